@@ -1,0 +1,216 @@
+#include "core/database/DatabaseHelper.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "core/database/DatabaseSchema.h"
+#include "core/database/RecordConventions.h"
+#include "features/finance/data/FeeRepository.h"
+
+namespace {
+constexpr int kSchemaVersion = 1;
+const auto kAuditRetention = std::chrono::seconds(7'776'000);
+}
+
+DatabaseHelper &DatabaseHelper::instance()
+{
+    static DatabaseHelper helper(defaultDatabasePath());
+    return helper;
+}
+
+QString DatabaseHelper::defaultDatabasePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(QStringLiteral("kolvane.db"));
+}
+
+DatabaseHelper::DatabaseHelper(QString path) : m_path(std::move(path))
+{
+    m_worker = std::thread([this] { workerLoop(); });
+}
+
+DatabaseHelper::~DatabaseHelper()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void DatabaseHelper::setFirstOpenJobsEnabled(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_firstOpenJobsEnabled = enabled;
+}
+
+void DatabaseHelper::post(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void DatabaseHelper::workerLoop()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            // Queued work still runs on shutdown, so nothing a caller handed over is lost.
+            if (m_jobs.empty())
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        const std::exception_ptr openError = ensureOpen();
+        job(m_connection.get(), openError);
+    }
+    m_connection.reset();
+}
+
+std::exception_ptr DatabaseHelper::ensureOpen()
+{
+    if (m_closed)
+        return std::make_exception_ptr(AppError(QStringLiteral("The database is closed.")));
+    if (m_connection)
+        return {};
+    try {
+        openDatabase();
+    } catch (...) {
+        return std::current_exception();
+    }
+    queueFirstOpenJobs();
+    return {};
+}
+
+void DatabaseHelper::openDatabase()
+{
+    qInfo().noquote() << "--- DATABASE DEBUG INFO ---";
+    qInfo().noquote() << QStringLiteral("DATABASE LOCATION: ") + m_path;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+
+    std::unique_ptr<SqlConnection> connection;
+    try {
+        connection = std::make_unique<SqlConnection>(m_path);
+        connection->execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+        qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
+
+        if (connection->scalar(QStringLiteral("PRAGMA user_version")).toInt() != kSchemaVersion) {
+            SqlTransaction tx(*connection, /*exclusive=*/true);
+            const int version = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
+            if (version == 0) {
+                qInfo().noquote() << QStringLiteral("⚡ onCreate: Creating all tables...");
+                DatabaseSchema::create(*connection);
+                qInfo().noquote() << QStringLiteral("✅ Database Schema initialized successfully");
+            } else if (version < 0) {
+                qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
+            }
+            connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+            tx.commit();
+        }
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
+        throw;
+    }
+    m_connection = std::move(connection);
+}
+
+void DatabaseHelper::queueFirstOpenJobs()
+{
+    if (m_firstOpenJobsQueued)
+        return;
+    m_firstOpenJobsQueued = true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_firstOpenJobsEnabled)
+            return;
+    }
+    post([this](SqlConnection *connection, const std::exception_ptr &openError) {
+        if (!openError)
+            maintenanceJob(*connection);
+    });
+    post([](SqlConnection *connection, const std::exception_ptr &openError) {
+        if (openError)
+            return;
+        try {
+            FeeRepository(*connection, RecordConventions::kSchoolKey).ensureDefaultCategoriesExist();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("❌ Error seeding default categories: ") + QString::fromUtf8(e.what());
+        }
+    });
+}
+
+void DatabaseHelper::maintenanceJob(SqlConnection &connection)
+{
+    try {
+        const QString cutoff = RecordConventions::timestamp(Clock::now() - kAuditRetention);
+        const int removed = connection.exec(QStringLiteral("DELETE FROM audit_logs WHERE timestamp < ?"), {cutoff});
+        if (removed > 0)
+            qInfo().noquote() << QStringLiteral("🧹 Database Maintenance: Cleaned up %1 old audit logs.").arg(removed);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("⚠️ Maintenance Error: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QFuture<void> DatabaseHelper::open()
+{
+    return run([](SqlConnection &) {});
+}
+
+QFuture<void> DatabaseHelper::close()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    post([this, promise](SqlConnection *, const std::exception_ptr &) {
+        m_connection.reset();
+        m_closed = true;
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<void> DatabaseHelper::performMaintenance()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    post([this, promise](SqlConnection *connection, const std::exception_ptr &openError) {
+        if (openError)
+            qWarning().noquote() << QStringLiteral("⚠️ Maintenance Error: ") + errorText(openError);
+        else
+            maintenanceJob(*connection);
+        promise->finish();
+    });
+    return future;
+}
+
+SqlTransaction::SqlTransaction(SqlConnection &connection, bool exclusive) : m_connection(connection)
+{
+    m_connection.execScript(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (!m_done) {
+        try {
+            m_connection.execScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The engine may already have rolled back after an error.
+        }
+    }
+}
+
+void SqlTransaction::commit()
+{
+    m_connection.execScript(QStringLiteral("COMMIT"));
+    m_done = true;
+}

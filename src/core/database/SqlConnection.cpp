@@ -1,0 +1,105 @@
+#include "core/database/SqlConnection.h"
+
+#include <sqlite3.h>
+
+#include "core/utils/AppError.h"
+
+SqlConnection::SqlConnection(const QString &path) : m_path(path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw AppError(QStringLiteral("Could not open the database: ") + message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqlConnection::~SqlConnection()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+SqlStatement SqlConnection::prepare(const QString &sql)
+{
+    return SqlStatement(m_db, sql);
+}
+
+void SqlConnection::execScript(const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : errorText();
+        sqlite3_free(error);
+        throw AppError(QStringLiteral("Database error: ") + message);
+    }
+}
+
+int SqlConnection::exec(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    statement.exec();
+    return changes();
+}
+
+QList<QVariantMap> SqlConnection::query(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    QList<QVariantMap> rows;
+    while (statement.step())
+        rows.append(statement.row());
+    return rows;
+}
+
+QVariantMap SqlConnection::queryOne(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.row() : QVariantMap();
+}
+
+QVariant SqlConnection::scalar(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+int SqlConnection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+qint64 SqlConnection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QString SqlConnection::errorText() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+bool SqlConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+QStringList SqlConnection::tableColumns(const QString &table)
+{
+    QStringList columns;
+    // table_info as a table-valued function takes the name as a bound value.
+    SqlStatement statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    statement.bind(1, table);
+    while (statement.step())
+        columns << statement.text(0);
+    return columns;
+}

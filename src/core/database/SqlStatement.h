@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement; finalised by its destructor. Runs on the database worker.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3 *db, const QString &sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+    SqlStatement(SqlStatement &&other) noexcept;
+    SqlStatement &operator=(SqlStatement &&other) noexcept;
+
+    // Positions start at 1, as in SQLite. An invalid QVariant binds NULL.
+    void bind(int position, const QVariant &value);
+    void bindAll(const QVariantList &values);
+
+    // True while a row is available; throws AppError on failure.
+    bool step();
+    // Runs to the end, discarding rows.
+    void exec();
+    // Ready for another set of bindings (bulk writes prepare once).
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    QString text(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QVariantMap row() const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};

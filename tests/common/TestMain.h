@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+// Like QTEST_MAIN, but every test runs with QStandardPaths in test mode so
+// that nothing touches the real home folder.
+#define KOLVANE_TEST_MAIN(TestClass)                                   \
+    int main(int argc, char *argv[])                                   \
+    {                                                                  \
+        QStandardPaths::setTestModeEnabled(true);                      \
+        QApplication app(argc, argv);                                  \
+        QApplication::setApplicationName(QStringLiteral("Kolvane"));   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                       \
+        TestClass tc;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                     \
+        return QTest::qExec(&tc, argc, argv);                          \
+    }
