@@ -1,0 +1,3 @@
+#include "core/backup/BackupController.h"
+
+BackupController::BackupController(QObject *parent) : QObject(parent) {}

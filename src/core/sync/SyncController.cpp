@@ -1,0 +1,3 @@
+#include "core/sync/SyncController.h"
+
+SyncController::SyncController(QObject *parent) : QObject(parent) {}
