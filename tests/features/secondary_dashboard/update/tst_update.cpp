@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include "common/TestMain.h"
+#include "component/MessageBar.h"
 #include "features/secondary_dashboard/screens/update/UpdateHandler.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
 
@@ -118,7 +119,7 @@ private slots:
         UpdateHandler::setProcessStarter([](const QString &, const QStringList &) { return false; });
         UpdateHandler::executeDownload(&screen, QStringLiteral("https://dl.example.org/p.zip"));
         QCOMPARE(exitCode, -1);
-        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("updateToast"))->text(), QStringLiteral("Updater failed to start"));
+        QCOMPARE(MessageBar::forWidget(&screen)->text(), QStringLiteral("Updater failed to start"));
     }
 };
 

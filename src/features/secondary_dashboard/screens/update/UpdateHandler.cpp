@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "component/MessageBar.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
 
 namespace {
@@ -159,19 +159,6 @@ void UpdateHandler::executeDownload(QWidget *context, const QString &patchUrl)
 
 void UpdateHandler::showToast(QWidget *context, const QString &text)
 {
-    if (!context)
-        return;
-    QWidget *host = context->window();
-    for (QLabel *old : host->findChildren<QLabel *>(QStringLiteral("updateToast")))
-        old->deleteLater();
-    auto *toast = new QLabel(text, host);
-    toast->setObjectName(QStringLiteral("updateToast"));
-    toast->setAlignment(Qt::AlignCenter);
-    toast->setFixedWidth(320);
-    toast->setMinimumHeight(40);
-    toast->setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 8px; padding: 10px;"));
-    toast->move((host->width() - toast->width()) / 2, std::max(0, host->height() - 80));
-    toast->show();
-    toast->raise();
-    QTimer::singleShot(2000, toast, &QObject::deleteLater);
+    if (context)
+        MessageBar::forWidget(context)->showInfo(text, 2000);
 }
