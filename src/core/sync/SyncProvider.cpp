@@ -308,13 +308,15 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
         const int marked = m_db.run([table, keys, toMark](SqlConnection &c) {
                                    SqlTransaction tx(c);
+                                   const bool stamped = c.tableColumns(table).contains(QStringLiteral("updated_at"));
                                    SqlStatement mark = c.prepare(QStringLiteral("UPDATE ") + SqlUpsert::quoted(table)
                                                                  + QStringLiteral(" SET is_synced = 1 WHERE ") + whereKey(keys)
-                                                                 + QStringLiteral(" AND updated_at IS ?"));
+                                                                 + (stamped ? QStringLiteral(" AND updated_at IS ?") : QString()));
                                    int count = 0;
                                    for (const QVariantMap &row : toMark) {
                                        QVariantList values = keyValues(row, keys);
-                                       values << row.value(QStringLiteral("updated_at"));
+                                       if (stamped)
+                                           values << row.value(QStringLiteral("updated_at"));
                                        mark.bindAll(values);
                                        mark.exec();
                                        count += c.changes();
