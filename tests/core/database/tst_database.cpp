@@ -14,6 +14,7 @@ private slots:
     void jobsRunInOrderAndCarryErrors();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
+    void nullAndEmptyTextStayApart();
 
 private:
     QTemporaryDir m_dir;
@@ -79,6 +80,21 @@ void DatabaseTest::closedDatabaseFailsClearly()
     } catch (const AppError &e) {
         QCOMPARE(e.message(), QStringLiteral("The database is closed."));
     }
+}
+
+void DatabaseTest::nullAndEmptyTextStayApart()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("null.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const auto rows = db.run([](SqlConnection &c) {
+        c.execScript(QStringLiteral("CREATE TABLE t (n INTEGER, v TEXT)"));
+        c.exec(QStringLiteral("INSERT INTO t VALUES (1, ?), (2, ?)"), {QString(), QStringLiteral("")});
+        return c.query(QStringLiteral("SELECT v, v IS NULL AS is_null FROM t ORDER BY n"));
+    }).result();
+    QCOMPARE(rows.at(0).value(QStringLiteral("is_null")).toInt(), 1);
+    QVERIFY(rows.at(0).value(QStringLiteral("v")).toString().isNull());
+    QCOMPARE(rows.at(1).value(QStringLiteral("is_null")).toInt(), 0);
+    QVERIFY(!rows.at(1).value(QStringLiteral("v")).toString().isNull());
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)
