@@ -11,7 +11,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
-#include "features/students/data/StudentFamilyRepository.h"
+#include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/students/utils/StudentExportHelper.h"
 
@@ -21,16 +21,14 @@ namespace {
 
 const QString kPhotoPreference = u"show_student_photos"_s;
 
-QString familySnapshotText(const QList<QVariantMap> &families)
+QString familySnapshotText(const QList<ParentModel> &families)
 {
     QList<QStringList> rows{{u"ID"_s, u"Father's Name"_s, u"Mother's Name"_s, u"Guardian Name"_s, u"Phone Number"_s,
                              u"Email"_s, u"Address"_s, u"Updated At"_s}};
-    auto orDash = [](const QVariant &v) { return v.isNull() ? u"-"_s : v.toString(); };
-    for (const QVariantMap &f : families) {
-        rows << QStringList{f.value(u"id"_s).toString(), orDash(f.value(u"father_name"_s)),
-                            orDash(f.value(u"mother_name"_s)), orDash(f.value(u"guardian_name"_s)),
-                            f.value(u"phone"_s).toString(), orDash(f.value(u"email"_s)),
-                            orDash(f.value(u"address"_s)), orDash(f.value(u"updated_at"_s))};
+    auto orDash = [](const QString &v) { return v.isNull() ? u"-"_s : v; };
+    for (const ParentModel &f : families) {
+        rows << QStringList{f.id, orDash(f.fatherName), orDash(f.motherName), orDash(f.guardianName), f.phone,
+                            orDash(f.email), orDash(f.address), orDash(f.updatedAt)};
     }
     return CsvCodec::registryText(rows);
 }
@@ -126,7 +124,7 @@ QFuture<void> StudentListController::deleteStudent(const QString &id)
     return m_db.run([schoolId, id](SqlConnection &c) { return StudentRepository(c, schoolId).deleteStudent(id); })
         .then(this, [this](int changed) {
             if (changed < 0)
-                emit loadFailed(u"The student could not be deleted."_s);
+                throw AppError(u"The student could not be deleted."_s);
             return loadData();
         })
         .unwrap();
@@ -143,9 +141,9 @@ QFuture<void> StudentListController::updateStatus(const QString &id, const QStri
         })
         .then(this, [this](int changed) {
             if (changed < 0)
-                emit loadFailed(u"The status could not be changed."_s);
-            else if (changed == 0)
-                emit loadFailed(u"This student no longer exists; the status was not changed."_s);
+                throw AppError(u"The status could not be changed."_s);
+            if (changed == 0)
+                throw AppError(u"This student no longer exists; the status was not changed."_s);
             return loadData();
         })
         .unwrap();
@@ -158,8 +156,8 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
     m_snapshotWriter(u"students"_s, StudentExportHelper::snapshotText(m_allStudents));
     const QString schoolId = m_schoolId;
     auto result = std::make_shared<StudentImportHelper::Result>();
-    return m_db.run([schoolId](SqlConnection &c) { return StudentFamilyRepository(c, schoolId).allFamilies(); })
-        .then(this, [this, rows](const QList<QVariantMap> &families) {
+    return m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
+        .then(this, [this, rows](const QList<ParentModel> &families) {
             m_snapshotWriter(u"parents"_s, familySnapshotText(families));
             return StudentImportHelper::processImport(m_db, rows);
         })

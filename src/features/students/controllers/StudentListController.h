@@ -33,6 +33,7 @@ public:
     void applyFilters();
     void togglePhotoVisibility();
     void resetFilters();
+    // Both fail with the text to show when the write did not happen.
     QFuture<void> deleteStudent(const QString &id);
     QFuture<void> updateStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
                                const std::optional<QString> &exitDate);

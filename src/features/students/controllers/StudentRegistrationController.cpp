@@ -7,7 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/FeeRepository.h"
-#include "features/students/data/StudentFamilyRepository.h"
+#include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/transport/controllers/StopController.h"
 
@@ -173,12 +173,11 @@ QFuture<void> StudentRegistrationController::populateFields(const StudentModel &
     }
     emit changed();
 
-    const QString schoolId = m_schoolId;
     const QString parentId = orText(s.parentId);
-    return m_db.run([schoolId](SqlConnection &c) { return StudentFamilyRepository(c, schoolId).searchFamilies({}); })
-        .then(this, [this, parentId](const QList<QVariantMap> &families) {
-            for (const QVariantMap &family : families) {
-                if (family.value(u"id"_s).toString() == parentId) {
+    return m_db.run([](SqlConnection &c) { return ParentRepository(c).searchParents(QString()); })
+        .then(this, [this, parentId](const QList<ParentModel> &families) {
+            for (const ParentModel &family : families) {
+                if (family.id == parentId) {
                     m_linkedParent = family;
                     break;
                 }
@@ -212,7 +211,7 @@ std::optional<QString> StudentRegistrationController::pickDocument()
     return takePick(m_filePicker ? m_filePicker(true) : QString(), true);
 }
 
-void StudentRegistrationController::setLinkedParent(const std::optional<QVariantMap> &parent)
+void StudentRegistrationController::setLinkedParent(const std::optional<ParentModel> &parent)
 {
     m_linkedParent = parent;
     emit changed();
@@ -248,7 +247,7 @@ StudentModel StudentRegistrationController::buildRecord(const QString &key, cons
 {
     StudentModel r;
     r.id = key;
-    r.parentId = m_linkedParent->value(u"id"_s).toString();
+    r.parentId = m_linkedParent->id;
     r.schoolId = editing && editing->schoolId ? *editing->schoolId : m_schoolId;
     r.firstName = text(u"first_name"_s).trimmed();
     r.lastName = text(u"last_name"_s).trimmed();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "features/parents/models/ParentModel.h"
 #include "features/students/models/StudentModel.h"
 
 class DatabaseHelper;
@@ -58,8 +59,8 @@ public:
 
     bool isLoading() const { return m_isLoading; }
     bool isEditMode() const { return m_isEditMode; }
-    const std::optional<QVariantMap> &linkedParent() const { return m_linkedParent; }
-    void setLinkedParent(const std::optional<QVariantMap> &parent);
+    const std::optional<ParentModel> &linkedParent() const { return m_linkedParent; }
+    void setLinkedParent(const std::optional<ParentModel> &parent);
     const QList<StudentModel> &recentStudents() const { return m_recentStudents; }
     const QStringList &schoolGrades() const { return m_schoolGrades; }
     const QStringList &schoolSections() const { return m_schoolSections; }
@@ -95,7 +96,7 @@ private:
     QHash<QString, QString> m_texts;
     bool m_isLoading = false;
     bool m_isEditMode = false;
-    std::optional<QVariantMap> m_linkedParent;
+    std::optional<ParentModel> m_linkedParent;
     QList<StudentModel> m_recentStudents;
     QStringList m_schoolGrades;
     QStringList m_schoolSections;

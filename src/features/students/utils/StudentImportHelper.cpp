@@ -7,7 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/data/FeeRepository.h"
-#include "features/students/data/StudentFamilyRepository.h"
+#include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -121,7 +121,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
     const QString batchId =
         u"IMP_"_s + QString::number(Clock::nowDateTime().toMSecsSinceEpoch());
     StudentRepository students(c, schoolId);
-    StudentFamilyRepository families(c, schoolId);
+    ParentRepository families(c);
     FeeRepository fees(c, schoolId);
 
     QHash<QString, QString> known;
@@ -144,16 +144,22 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             RowSavepoint savepoint(c, u"import_row"_s);
             QString familyId = phoneCache.value(phone);
             if (familyId.isEmpty()) {
-                if (const auto found = families.findFamilyByPhone(phone)) {
-                    familyId = *found;
+                // The exact phone: a phone that merely contains the typed
+                // digits belongs to another family.
+                if (const auto found = families.findByPhone(phone)) {
+                    familyId = found->id;
                 } else {
-                    StudentFamilyRepository::NewFamily family;
+                    ParentModel family;
+                    family.id = RecordConventions::newUuid();
+                    family.schoolId = schoolId;
                     family.fatherName = cellOr(row, u"Father Name*"_s, u"Unknown"_s);
                     family.motherName = cellOr(row, u"Mother Name"_s);
                     family.phone = phone;
                     family.address = cell(row, u"Guardian Address"_s).value_or(cellOr(row, u"Permanent Address"_s));
+                    family.updatedAt = RecordConventions::nowTimestamp();
                     family.importBatchId = batchId;
-                    familyId = families.createFamily(family);
+                    families.registerParent(family);
+                    familyId = family.id;
                 }
             }
 
