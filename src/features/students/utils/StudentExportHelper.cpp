@@ -1,11 +1,7 @@
 #include "features/students/utils/StudentExportHelper.h"
 
-#include <QDir>
-#include <QSaveFile>
-
-#include "core/utils/AppError.h"
 #include "core/utils/CsvCodec.h"
-#include "core/utils/DesktopServices.h"
+#include "core/utils/ImportTemplates.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +41,5 @@ QString StudentExportHelper::snapshotText(const QList<StudentModel> &students)
 
 void StudentExportHelper::saveAndOpenSheet(const QString &csvText)
 {
-    const QString path = QDir::tempPath() + u"/Student_Import_Template.csv"_s;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csvText.toUtf8()) < 0 || !file.commit())
-        throw AppError(u"Could not save or open the file: "_s + file.errorString());
-    if (!DesktopServices::openFile(path))
-        throw AppError(u"Could not save or open the file: no program opens "_s + path);
+    ImportTemplates::saveAndOpen(u"Student_Import_Template.csv"_s, csvText);
 }

@@ -13,7 +13,7 @@ public:
     // Header row plus the students, as registry CSV text.
     static QString snapshotText(const QList<StudentModel> &students);
 
-    // Writes the text to the temporary folder and opens it with the default
-    // program; throws AppError("Could not save or open the file: ...").
+    // Writes the text to the private template folder and opens it with the
+    // default program; throws AppError("Could not save or open the file: ...").
     static void saveAndOpenSheet(const QString &csvText);
 };
