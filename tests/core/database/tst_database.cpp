@@ -110,6 +110,7 @@ private slots:
     void upsertKeepsReferencingRows_data();
     void upsertKeepsReferencingRows();
     void upsertChecksNamesAgainstSchema();
+    void softDeleteMarksForSync();
     void auditRowNamesUserAndDetails();
     void auditRowFollowsCallersTransaction();
     void auditFailureStaysWithTheService();
@@ -451,6 +452,33 @@ void DatabaseTest::upsertChecksNamesAgainstSchema()
     QCOMPARE(errors.value(4), QString());
     QCOMPARE(errors.value(5), QStringLiteral("b"));
     QCOMPARE(errors.value(6), QStringLiteral("1"));
+}
+
+void DatabaseTest::softDeleteMarksForSync()
+{
+    auto db = freshDatabase(QStringLiteral("soft-delete.db"));
+    const auto outcome = db->run([](SqlConnection &c) {
+                              c.exec(QStringLiteral("INSERT INTO parents (id, school_id, is_synced, updated_at) VALUES ('p', ?, 1, '2000-01-01T00:00:00.000')"),
+                                     {RecordConventions::kSchoolKey});
+                              const int marked = RecordConventions::softDelete(c, QStringLiteral("parents"), QStringLiteral("p"));
+                              bool refused = false;
+                              try {
+                                  RecordConventions::softDelete(c, QStringLiteral("sync_info"), QStringLiteral("p"));
+                              } catch (const AppError &) {
+                                  refused = true;
+                              }
+                              QVariantMap row = c.queryOne(QStringLiteral("SELECT * FROM parents WHERE id = 'p'"));
+                              row[QStringLiteral("marked")] = marked;
+                              row[QStringLiteral("refused")] = refused;
+                              row[QStringLiteral("live")] = c.scalar(QStringLiteral("SELECT count(*) FROM parents WHERE ") + RecordConventions::kLiveRows);
+                              return row;
+                          }).result();
+    QCOMPARE(outcome.value(QStringLiteral("marked")).toInt(), 1);
+    QCOMPARE(outcome.value(QStringLiteral("is_deleted")).toInt(), 1);
+    QCOMPARE(outcome.value(QStringLiteral("is_synced")).toInt(), 0);
+    QVERIFY(outcome.value(QStringLiteral("updated_at")).toString() > QStringLiteral("2000-01-01T00:00:00.000"));
+    QCOMPARE(outcome.value(QStringLiteral("live")).toInt(), 0);
+    QVERIFY(outcome.value(QStringLiteral("refused")).toBool());
 }
 
 void DatabaseTest::auditRowNamesUserAndDetails()
