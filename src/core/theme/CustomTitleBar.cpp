@@ -147,11 +147,12 @@ CustomTitleBar::CustomTitleBar(QWidget *parent) : QWidget(parent)
     maximise->setObjectName(QStringLiteral("titleBarMaximise"));
     auto *close = new TitleBarButton(TitleBarButton::Kind::Close, this);
     close->setObjectName(QStringLiteral("titleBarClose"));
-    row->setSpacing(0);
-    row->addSpacing(0);
-    row->addWidget(minimise);
-    row->addWidget(maximise);
-    row->addWidget(close);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(minimise);
+    buttons->addWidget(maximise);
+    buttons->addWidget(close);
+    row->addLayout(buttons);
 
     connect(minimise, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
     connect(maximise, &QAbstractButton::clicked, this, [this] { toggleMaximised(window()); });

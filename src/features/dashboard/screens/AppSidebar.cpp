@@ -295,7 +295,8 @@ QPushButton *AppSidebar::makeEntry(const SidebarMenu::Entry &entry, bool topLeve
         button->setIcon(IconFont::icon(entry.pageId == QLatin1String("home") ? Icon::Dashboard : Icon::Settings, 16, Qt::white));
         button->setIconSize(QSize(16, 16));
     }
-    button->setStyleSheet(topLevel ? QStringLiteral("padding-left: 12px;") : QStringLiteral("padding-left: 46px;"));
+    button->setStyleSheet(topLevel ? QStringLiteral("QPushButton { padding-left: 12px; }")
+                                   : QStringLiteral("QPushButton { padding-left: 46px; }"));
     const QString pageId = entry.pageId;
     connect(button, &QPushButton::clicked, this, [this, pageId] { m_onNavigate(pageId); });
     m_entryButtons.append({button, entry});
@@ -310,8 +311,9 @@ QWidget *AppSidebar::buildMenu()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; } QScrollBar:vertical { background: transparent; width: 6px; }"
-        " QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 3px; }"
+        "QScrollArea { background: transparent; } QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px; }"
+        " QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 2px; min-height: 30px; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
         " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     auto *menu = new QWidget;
     menu->setObjectName(QStringLiteral("menu"));
@@ -340,7 +342,7 @@ QWidget *AppSidebar::buildMenu()
         w.header->setFixedHeight(40);
         w.header->setIcon(IconFont::icon(sectionIcon(section.icon), 16, Qt::white));
         w.header->setIconSize(QSize(16, 16));
-        w.header->setStyleSheet(QStringLiteral("padding-left: 12px;"));
+        w.header->setStyleSheet(QStringLiteral("QPushButton { padding-left: 12px; }"));
         w.chevron = new QLabel(w.header);
         w.chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         w.chevron->setFixedSize(16, 16);

@@ -22,7 +22,13 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#dashboardScreen { background: %1; }").arg(ShellStyle::scaffold().name()));
+    setStyleSheet(QStringLiteral("#dashboardScreen { background: %1; }"
+                                 "#pageArea QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                 "#pageArea QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 40px; }"
+                                 "#pageArea QScrollBar::add-line:vertical, #pageArea QScrollBar::sub-line:vertical { height: 0; }"
+                                 "#pageArea QScrollBar::add-page:vertical, #pageArea QScrollBar::sub-page:vertical"
+                                 " { background: transparent; }")
+                      .arg(ShellStyle::scaffold().name()));
 
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);

@@ -122,38 +122,48 @@ private:
 // apart; the column count follows the whole window's width.
 class TileGrid : public QWidget {
 public:
-    explicit TileGrid(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    explicit TileGrid(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
     void addTile(QWidget *tile) { m_tiles.append(tile); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int columns = SecondaryDashboard::columnsForWidth(window()->width());
+        const qreal tileH = tileWidth(width, columns) / 2.5;
+        const int rows = (int(m_tiles.size()) + columns - 1) / columns;
+        return qRound(rows * tileH + (rows - 1) * kGap);
+    }
+    QSize sizeHint() const override { return {800, heightForWidth(800)}; }
+    QSize minimumSizeHint() const override { return {200, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+
+private:
+    static constexpr int kGap = 20;
+    static qreal tileWidth(int width, int columns) { return (width - kGap * (columns - 1)) / qreal(columns); }
 
     void relayout()
     {
         const int columns = SecondaryDashboard::columnsForWidth(window()->width());
-        const int gap = 20;
-        const int w = width();
-        const qreal tileW = (w - gap * (columns - 1)) / qreal(columns);
+        const qreal tileW = tileWidth(width(), columns);
         const qreal tileH = tileW / 2.5;
         for (int i = 0; i < m_tiles.size(); ++i) {
             const int r = i / columns;
             const int c = i % columns;
-            m_tiles[i]->setGeometry(qRound(c * (tileW + gap)), qRound(r * (tileH + gap)), qRound(tileW), qRound(tileH));
+            m_tiles[i]->setGeometry(qRound(c * (tileW + kGap)), qRound(r * (tileH + kGap)), qRound(tileW), qRound(tileH));
         }
-        const int rows = (int(m_tiles.size()) + columns - 1) / columns;
-        const int height = qRound(rows * tileH + (rows - 1) * gap);
-        if (minimumHeight() != height)
-            setFixedHeight(height);
-        m_columns = columns;
+        // The column count may have changed with the window: ask for a new height.
+        updateGeometry();
     }
 
-    int columns() const { return m_columns; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { relayout(); }
-    void showEvent(QShowEvent *) override { relayout(); }
-
-private:
     QList<QWidget *> m_tiles;
-    int m_columns = 0;
 };
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
@@ -195,6 +205,7 @@ SecondaryDashboard::SecondaryDashboard(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll);
 
