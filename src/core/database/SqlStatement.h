@@ -19,7 +19,8 @@ public:
     SqlStatement(SqlStatement &&other) noexcept;
     SqlStatement &operator=(SqlStatement &&other) noexcept;
 
-    // Positions start at 1, as in SQLite. An invalid QVariant binds NULL.
+    // Positions start at 1, as in SQLite. An invalid QVariant and a null
+    // QString bind NULL; an empty QString binds ''.
     void bind(int position, const QVariant &value);
     void bindAll(const QVariantList &values);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "features/parents/models/ParentModel.h"
+
+class SqlConnection;
+
+// Every statement on `parents`. Runs on the database worker; construct it
+// inside a DatabaseHelper job.
+class ParentRepository {
+public:
+    explicit ParentRepository(SqlConnection &connection);
+
+    // Live families, by father's name (NULL first).
+    QList<ParentModel> getAllParents();
+    // Live families whose father's name or phone contains the text (LIKE).
+    QList<ParentModel> searchParents(const QString &text);
+    // Live family whose phone equals the trimmed phone exactly, if any.
+    std::optional<ParentModel> findByPhone(const QString &phone);
+    std::optional<ParentModel> findById(const QString &id);
+
+    // Stores the family, replacing the values of a row with the same id
+    // (deleted or not) without deleting it. Returns the row id (> 0).
+    qint64 registerParent(const ParentModel &parent);
+    // Rows changed (0 when the family is gone).
+    int updateParent(const ParentModel &parent);
+    int deleteParent(const QString &id);
+
+private:
+    SqlConnection &m_db;
+};
