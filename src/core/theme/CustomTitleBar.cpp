@@ -11,10 +11,10 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 
 namespace {
-const QColor kDeepGreen(0x2D, 0x6A, 0x4F);
 
 // The constant "LIVE" decoration: a glowing green dot and the word.
 class LiveBadge : public QWidget {
@@ -171,10 +171,11 @@ void CustomTitleBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
-    QColor top = kDeepGreen;
+    const QColor deepGreen = AppTheme::primary();
+    QColor top = deepGreen;
     top.setAlphaF(0.95);
     gradient.setColorAt(0, top);
-    gradient.setColorAt(1, kDeepGreen);
+    gradient.setColorAt(1, deepGreen);
     p.fillRect(rect(), gradient);
     p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 60));
 }

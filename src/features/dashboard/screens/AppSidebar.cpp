@@ -145,6 +145,7 @@ public:
         buttons->addStretch(1);
         m_cancel = new QPushButton(QStringLiteral("CANCEL"), card);
         m_cancel->setObjectName(QStringLiteral("logoutCancel"));
+        m_cancel->setFlat(true);
         m_cancel->setCursor(Qt::PointingHandCursor);
         m_cancel->setMinimumSize(90, 40);
         m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: #475569; background: transparent; border: none;"
@@ -214,12 +215,12 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
     setStyleSheet(QStringLiteral(
         "#appSidebar { background: %1; }"
         "QPushButton[menuEntry=\"true\"] { text-align: left; border: none; border-radius: 8px; color: rgba(255,255,255,0.7);"
-        " background: transparent; font-size: 13px; font-weight: normal; }"
+        " background: transparent; font-size: 13px; font-weight: normal; min-height: 30px; max-height: 30px; padding-top: 0px; padding-bottom: 0px; }"
         "QPushButton[menuEntry=\"true\"]:hover { background: rgba(255,255,255,0.06); }"
         "QPushButton[menuEntry=\"true\"][active=\"true\"] { color: white; font-weight: bold; background: rgba(255,255,255,0.12); }"
-        "QPushButton[topEntry=\"true\"] { font-size: 14px; }"
+        "QPushButton[topEntry=\"true\"] { font-size: 14px; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
         "QPushButton#sectionHeader { text-align: left; border: none; border-radius: 8px; color: white; background: transparent;"
-        " font-size: 14px; font-weight: 500; }"
+        " font-size: 14px; font-weight: 500; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
         "QPushButton#sectionHeader:hover { background: rgba(255,255,255,0.06); }")
                       .arg(ShellStyle::primary().name()));
 
@@ -285,8 +286,11 @@ QWidget *AppSidebar::buildHeader()
 
 QPushButton *AppSidebar::makeEntry(const SidebarMenu::Entry &entry, bool topLevel, QWidget *parent)
 {
-    auto *button = new QPushButton(entry.label, parent);
+    // "&" would otherwise mark a shortcut letter and vanish from the label.
+    auto *button = new QPushButton(QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    button->setProperty("label", entry.label);
     button->setObjectName(QStringLiteral("menuEntry_") + entry.pageId);
+    button->setFlat(true);
     button->setProperty("menuEntry", true);
     button->setProperty("topEntry", topLevel);
     button->setCursor(Qt::PointingHandCursor);
@@ -338,6 +342,7 @@ QWidget *AppSidebar::buildMenu()
         boxLayout->setSpacing(1);
         w.header = new QPushButton(section.title, w.box);
         w.header->setObjectName(QStringLiteral("sectionHeader"));
+        w.header->setFlat(true);
         w.header->setCursor(Qt::PointingHandCursor);
         w.header->setFixedHeight(40);
         w.header->setIcon(IconFont::icon(sectionIcon(section.icon), 16, Qt::white));
@@ -457,6 +462,7 @@ QWidget *AppSidebar::buildSyncTile()
     m_lastSync->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;"));
     m_syncNow = new QPushButton(QStringLiteral("SYNC NOW"), tile);
     m_syncNow->setObjectName(QStringLiteral("syncNow"));
+    m_syncNow->setFlat(true);
     m_syncNow->setCursor(Qt::PointingHandCursor);
     m_syncNow->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 11px;"
                                             " font-weight: bold; } QPushButton:hover { color: white; }")
@@ -553,6 +559,7 @@ QWidget *AppSidebar::buildUserTile()
 
     auto *logout = new QPushButton(tile);
     logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setFlat(true);
     logout->setToolTip(QStringLiteral("Logout"));
     logout->setCursor(Qt::PointingHandCursor);
     logout->setFixedSize(34, 34);

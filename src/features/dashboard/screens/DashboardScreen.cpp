@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
+#include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/CustomTitleBar.h"
 #include "core/theme/IconFont.h"
@@ -86,8 +89,8 @@ void DashboardScreen::finishLoading(const QString &error)
     buildMain();
     if (!error.isEmpty()) {
         qInfo().noquote() << QStringLiteral("❌ Main window load error: ") + error;
-        m_messageBar->setText(error);
-        m_messageBar->show();
+        // It stays until the window closes: nothing on screen is current without it.
+        m_messageBar->showError(error, std::numeric_limits<int>::max());
     }
     emit loaded();
 }
@@ -125,6 +128,7 @@ void DashboardScreen::buildMain()
     headerRow->addStretch(1);
     m_extendedView = new QPushButton(QStringLiteral("Extended View"), header);
     m_extendedView->setObjectName(QStringLiteral("extendedViewButton"));
+    m_extendedView->setFlat(true);
     m_extendedView->setCursor(Qt::PointingHandCursor);
     m_extendedView->setIcon(IconFont::icon(IconFont::Icon::Insights, 14, ShellStyle::primary()));
     m_extendedView->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(45,106,79,0.08); border: none;"
@@ -140,18 +144,12 @@ void DashboardScreen::buildMain()
     line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
     column->addWidget(line);
 
-    m_messageBar = new QLabel(area);
-    m_messageBar->setObjectName(QStringLiteral("messageBar"));
-    m_messageBar->setWordWrap(true);
-    m_messageBar->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 10px 28px; font-size: 13px;"
-                                               " font-weight: 600;")
-                                    .arg(ShellStyle::error().name()));
-    m_messageBar->hide();
-    column->addWidget(m_messageBar);
-
     m_pageSlot = new QVBoxLayout;
     m_pageSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_pageSlot, 1);
+    m_messageBar = new MessageBar(area);
+    m_messageBar->setObjectName(QStringLiteral("messageBar"));
+    column->addWidget(m_messageBar);
     row->addWidget(area, 1);
     m_body->addLayout(row, 1);
 

@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class AppSidebar;
+class MessageBar;
 
 // The main window's content for a signed-in user: title bar, sidebar and the
 // page area with its breadcrumb. It loads the user, the school row and the
@@ -29,6 +30,7 @@ public:
     QStringList breadcrumbTexts() const { return m_breadcrumb; }
     QWidget *currentPage() const { return m_page; }
     AppSidebar *sidebar() const { return m_sidebar; }
+    MessageBar *messageBar() const { return m_messageBar; }
 
 signals:
     // Finished loading (successfully or not); tests wait for it.
@@ -54,7 +56,7 @@ private:
     AppSidebar *m_sidebar = nullptr;
     QWidget *m_breadcrumbBar = nullptr;
     QPushButton *m_extendedView = nullptr;
-    QLabel *m_messageBar = nullptr;
+    MessageBar *m_messageBar = nullptr;
     QVBoxLayout *m_pageSlot = nullptr;
     QPointer<QWidget> m_page;
 };

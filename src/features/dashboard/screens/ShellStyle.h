@@ -2,13 +2,15 @@
 
 #include <QColor>
 
+#include "core/theme/AppTheme.h"
+
 // Colours of the main window's own chrome (sidebar, breadcrumb, home page).
 // The shared palette lives in the application theme; these are the shades
 // that only the shell uses.
 namespace ShellStyle {
-inline QColor primary() { return QColor(0x2D, 0x6A, 0x4F); }
-inline QColor accent() { return QColor(0x52, 0xB7, 0x88); }
-inline QColor scaffold() { return QColor(0xF8, 0xFA, 0xF9); }
+inline QColor primary() { return AppTheme::primary(); }
+inline QColor accent() { return AppTheme::secondary(); }
+inline QColor scaffold() { return AppTheme::background(); }
 inline QColor slate900() { return QColor(0x0F, 0x17, 0x2A); }
 inline QColor slate800() { return QColor(0x1E, 0x29, 0x3B); }
 inline QColor slate700() { return QColor(0x33, 0x41, 0x55); }
@@ -26,5 +28,5 @@ inline QColor red300() { return QColor(0xE5, 0x73, 0x73); }
 inline QColor orange() { return QColor(0xFF, 0x98, 0x00); }
 inline QColor amber() { return QColor(0xFF, 0xC1, 0x07); }
 inline QColor green() { return QColor(0x4C, 0xAF, 0x50); }
-inline QColor error() { return QColor(0xE6, 0x39, 0x46); }
+inline QColor error() { return AppTheme::error(); }
 } // namespace ShellStyle

@@ -11,18 +11,17 @@
 #include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
+#include "features/secondary_dashboard/screens/update/UpdateHandler.h"
 
 namespace {
 
 using IconFont::Icon;
 
-void startUpdateFlowDefault(QWidget *);
-SecondaryDashboard::UpdateStarter g_updateStarter = &startUpdateFlowDefault;
-
-void startUpdateFlowDefault(QWidget *)
+void startUpdateFlowDefault(QWidget *context)
 {
-    // Wired to the update flow once it lands.
+    UpdateHandler::startUpdateFlow(context);
 }
+SecondaryDashboard::UpdateStarter g_updateStarter = &startUpdateFlowDefault;
 
 struct TileSpec {
     const char *title;

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "core/theme/AppTheme.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/CustomTitleBar.h"
@@ -18,22 +20,15 @@
 
 namespace {
 
-// Until the shared schema carries every table, the fixture makes the columns it needs.
-const QString kUsersTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, school_id TEXT, email TEXT, username TEXT,"
-    " password_hash TEXT, role TEXT, permissions TEXT, last_login TEXT, updated_at TEXT,"
-    " is_synced INTEGER DEFAULT 0, is_active INTEGER DEFAULT 1)");
-
 void seed(const QString &role, const QString &permissions, const QString &name = QStringLiteral("Hari Prasad Koirala"))
 {
     DatabaseHelper::instance()
         .run([=](SqlConnection &c) {
-            c.execScript(kUsersTable);
             c.exec(QStringLiteral("DELETE FROM users"));
-            c.exec(QStringLiteral("DELETE FROM schools"));
-            c.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at) VALUES (?, ?, ?)"),
-                   {RecordConventions::kSchoolKey, QStringLiteral("Shree Janapriya Secondary School"),
-                    RecordConventions::nowTimestamp()});
+            c.exec(QStringLiteral("INSERT OR IGNORE INTO schools (id, name) VALUES (?, '')"), {RecordConventions::kSchoolKey});
+            c.exec(QStringLiteral("UPDATE schools SET name = ?, updated_at = ? WHERE id = ?"),
+                   {QStringLiteral("Shree Janapriya Secondary School"), RecordConventions::nowTimestamp(),
+                    RecordConventions::kSchoolKey});
             const QString sql = QStringLiteral(
                 "INSERT INTO users (id, school_id, email, username, role, permissions, last_login, updated_at)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -62,7 +57,7 @@ QStringList shownEntries(AppSidebar *sidebar)
     QStringList out;
     for (QPushButton *b : sidebar->findChildren<QPushButton *>()) {
         if (b->property("menuEntry").toBool() && !b->isHidden())
-            out << b->text();
+            out << b->property("label").toString();
     }
     out.sort();
     return out;
@@ -88,6 +83,7 @@ class DashboardScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
     void principalGetsTheWholeWindow();
     void routesAndBreadcrumbs();
     void quickActionsFollowPermissions();
@@ -115,7 +111,7 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("schoolName"))->text(), QStringLiteral("SHREE JANAPRIYA SECONDARY SCHOOL"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userName"))->text(), QStringLiteral("Hari Prasad Koirala"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userRole"))->text(), QStringLiteral("PRINCIPAL"));
-    QVERIFY(screen.findChild<QLabel *>(QStringLiteral("messageBar"))->isHidden());
+    QVERIFY(!screen.messageBar()->isShowing());
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Cloud Synced"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: Never"));
     shoot(&screen, QStringLiteral("01-home"));
@@ -268,8 +264,9 @@ void DashboardScreenTest::failedLoadShowsTheError()
         screen.resize(1280, 800);
         screen.show();
         QTRY_VERIFY(!screen.isLoading());
-        auto *bar = screen.findChild<QLabel *>(QStringLiteral("messageBar"));
-        QVERIFY(!bar->isHidden());
+        MessageBar *bar = screen.messageBar();
+        QVERIFY(bar->isShowing());
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
         QVERIFY2(bar->text().contains(QLatin1String("schools")), qPrintable(bar->text()));
         QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("loadingView")));
         // The window still works: the user can go on or log out.
