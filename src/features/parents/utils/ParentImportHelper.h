@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "features/parents/models/ParentModel.h"
+
+class SqlConnection;
+
+struct ImportResult {
+    int added = 0;
+    int updated = 0;
+};
+
+// Export rows and the family CSV exchange. Safe on any thread, except
+// processImport, which runs on the database worker.
+namespace ParentExportHelper {
+QStringList fullHeaders();
+QList<QStringList> mapParentData(const QList<ParentModel> &parents);
+} // namespace ParentExportHelper
+
+namespace ParentImportHelper {
+inline const QString kTemplateFileName = QStringLiteral("Parent_Import_Template.csv");
+
+QStringList templateHeaders();
+// The template as registry CSV text (one row).
+QString generateTemplate();
+// Rows are maps of trimmed column name to cell text; a missing key is "no cell".
+// Families are matched by their exact phone; a matched family keeps the
+// stored value of every column the file does not carry.
+ImportResult processImport(SqlConnection &db, const QList<QVariantMap> &rows);
+} // namespace ParentImportHelper
