@@ -1,0 +1,119 @@
+#include "features/parents/controllers/ParentListController.h"
+
+#include "core/database/DatabaseHelper.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+#include "features/dashboard/utils/PermissionUtils.h"
+#include "features/parents/data/ParentRepository.h"
+
+ParentListController::ParentListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+void ParentListController::setLoading(bool loading)
+{
+    m_loading = loading;
+    emit changed();
+}
+
+void ParentListController::load()
+{
+    setLoading(true);
+    auto parents = m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); });
+    auto user = AuthService(AppRoot::instance().cloudClient(), m_db).getCurrentUser();
+    parents
+        .then(this, [this, user](const QList<ParentModel> &rows) mutable {
+            m_all = rows;
+            m_loadError.clear();
+            std::optional<QVariantMap> current;
+            try {
+                current = user.result();
+            } catch (...) {
+            }
+            m_role = current ? current->value(QStringLiteral("role")).toString().toLower() : QString();
+            if (m_role.isEmpty())
+                m_role = QStringLiteral("staff");
+            m_permissions = current ? PermissionUtils::parsePermissions(current->value(QStringLiteral("permissions")))
+                                    : QVariantMap();
+            applyFilter();
+            m_loading = false;
+            emit changed();
+        })
+        .onFailed(this, [this](const std::exception &e) {
+            m_loadError = QString::fromUtf8(e.what());
+            m_loading = false;
+            emit changed();
+        });
+}
+
+bool ParentListController::matches(const ParentModel &p, const QString &search)
+{
+    return p.fatherName.toLower().contains(search.toLower()) || p.phone.contains(search);
+}
+
+void ParentListController::applyFilter()
+{
+    m_filtered.clear();
+    for (const ParentModel &p : m_all) {
+        if (matches(p, m_search))
+            m_filtered.append(p);
+    }
+    const int lastPage = m_filtered.isEmpty() ? 0 : int((m_filtered.size() - 1) / m_rowsPerPage);
+    m_page = std::clamp(m_page, 0, lastPage);
+}
+
+QList<ParentModel> ParentListController::pageRows() const
+{
+    return m_filtered.mid(qsizetype(m_page) * m_rowsPerPage, m_rowsPerPage);
+}
+
+void ParentListController::setSearchText(const QString &text)
+{
+    m_search = text;
+    m_page = 0;
+    applyFilter();
+    emit changed();
+}
+
+void ParentListController::setRowsPerPage(int rows)
+{
+    m_rowsPerPage = rows;
+    m_page = 0;
+    emit changed();
+}
+
+bool ParentListController::canGoNext() const
+{
+    return qsizetype(m_page + 1) * m_rowsPerPage < m_filtered.size();
+}
+
+void ParentListController::nextPage()
+{
+    if (canGoNext()) {
+        ++m_page;
+        emit changed();
+    }
+}
+
+void ParentListController::previousPage()
+{
+    if (canGoPrevious()) {
+        --m_page;
+        emit changed();
+    }
+}
+
+int ParentListController::firstRow() const
+{
+    return m_filtered.isEmpty() ? 0 : m_page * m_rowsPerPage + 1;
+}
+
+int ParentListController::lastRow() const
+{
+    return int(std::min<qsizetype>(qsizetype(m_page) * m_rowsPerPage + m_rowsPerPage, m_filtered.size()));
+}
+
+bool ParentListController::canDelete() const
+{
+    if (m_role == QLatin1String("developer") || m_role == QLatin1String("principal"))
+        return true;
+    return PermissionUtils::isGranted(m_permissions.value(QStringLiteral("can_delete_all")));
+}
