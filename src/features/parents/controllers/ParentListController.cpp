@@ -17,31 +17,31 @@ void ParentListController::setLoading(bool loading)
 void ParentListController::load()
 {
     setLoading(true);
-    auto parents = m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); });
-    auto user = AuthService(AppRoot::instance().cloudClient(), m_db).getCurrentUser();
-    parents
-        .then(this, [this, user](const QList<ParentModel> &rows) mutable {
+    m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
+        .then(this, [this](const QList<ParentModel> &rows) {
             m_all = rows;
             m_loadError.clear();
-            std::optional<QVariantMap> current;
-            try {
-                current = user.result();
-            } catch (...) {
-            }
-            m_role = current ? current->value(QStringLiteral("role")).toString().toLower() : QString();
-            if (m_role.isEmpty())
-                m_role = QStringLiteral("staff");
-            m_permissions = current ? PermissionUtils::parsePermissions(current->value(QStringLiteral("permissions")))
-                                    : QVariantMap();
-            applyFilter();
-            m_loading = false;
-            emit changed();
+            AuthService(AppRoot::instance().cloudClient(), m_db)
+                .getCurrentUser()
+                .then(this, [this](const std::optional<QVariantMap> &user) { finishLoad(user); })
+                .onFailed(this, [this] { finishLoad(std::nullopt); });
         })
         .onFailed(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
             m_loading = false;
             emit changed();
         });
+}
+
+void ParentListController::finishLoad(const std::optional<QVariantMap> &user)
+{
+    m_role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
+    if (m_role.isEmpty())
+        m_role = QStringLiteral("staff");
+    m_permissions = user ? PermissionUtils::parsePermissions(user->value(QStringLiteral("permissions"))) : QVariantMap();
+    applyFilter();
+    m_loading = false;
+    emit changed();
 }
 
 bool ParentListController::matches(const ParentModel &p, const QString &search)

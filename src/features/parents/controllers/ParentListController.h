@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -48,6 +50,7 @@ signals:
 
 private:
     void applyFilter();
+    void finishLoad(const std::optional<QVariantMap> &user);
 
     DatabaseHelper &m_db;
     QList<ParentModel> m_all;
