@@ -34,7 +34,17 @@ QStringList ParentImportHelper::templateHeaders()
             QStringLiteral("Parent Phone*"), QStringLiteral("Email"), QStringLiteral("Address")};
 }
 
-ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<QVariantMap> &rows)
+QString ParentImportHelper::generateTemplate()
+{
+    return CsvCodec::registryText({templateHeaders()});
+}
+
+QList<CsvRecord> ParentImportHelper::parseParentCsv(const QString &path)
+{
+    return CsvCodec::readRecordsFile(path);
+}
+
+ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<CsvRecord> &rows)
 {
     const QString batchId = QStringLiteral("IMP_PAR_")
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
@@ -42,8 +52,8 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<QV
     const QList<ParentModel> existing = repo.getAllParents();
 
     ImportResult result;
-    for (const QVariantMap &row : rows) {
-        const QString phone = row.value(QStringLiteral("Parent Phone*")).toString().trimmed();
+    for (const CsvRecord &row : rows) {
+        const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
         if (phone.isEmpty())
             continue;
         const ParentModel *match = nullptr;
@@ -64,7 +74,7 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<QV
         auto take = [&row](const char *column, QString &field) {
             const QString key = QLatin1String(column);
             if (row.contains(key))
-                field = row.value(key).toString();
+                field = row.value(key);
         };
         take("Father Name*", family.fatherName);
         take("Mother Name", family.motherName);

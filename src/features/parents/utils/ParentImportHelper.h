@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/utils/CsvCodec.h"
 #include "features/parents/models/ParentModel.h"
 
 class SqlConnection;
@@ -27,8 +28,10 @@ inline const QString kTemplateFileName = QStringLiteral("Parent_Import_Template.
 QStringList templateHeaders();
 // The template as registry CSV text (one row).
 QString generateTemplate();
-// Rows are maps of trimmed column name to cell text; a missing key is "no cell".
+// The family rows of a CSV file; errors are raised unchanged.
+QList<CsvRecord> parseParentCsv(const QString &path);
+// A missing key in a row is "no cell".
 // Families are matched by their exact phone; a matched family keeps the
 // stored value of every column the file does not carry.
-ImportResult processImport(SqlConnection &db, const QList<QVariantMap> &rows);
+ImportResult processImport(SqlConnection &db, const QList<CsvRecord> &rows);
 } // namespace ParentImportHelper

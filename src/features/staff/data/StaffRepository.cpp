@@ -1,5 +1,6 @@
 #include "features/staff/data/StaffRepository.h"
 
+#include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 
@@ -61,7 +62,14 @@ qint64 StaffRepository::registerStaff(const StaffModel &staff)
         + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
         + QLatin1Char(')');
     m_db.exec(sql, values);
-    return m_db.lastInsertId();
+    const qint64 rowId = m_db.lastInsertId();
+    if (rowId > 0 && staff.importBatchId.isEmpty()) {
+        AuditService::log(m_db, QStringLiteral("INSERT"), staff.id, QStringLiteral("staff"),
+                          {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName},
+                           {QStringLiteral("role"), staff.designation},
+                           {QStringLiteral("staff_no"), staff.staffNo}});
+    }
+    return rowId;
 }
 
 int StaffRepository::updateStaff(const StaffModel &staff)
@@ -79,23 +87,36 @@ int StaffRepository::updateStaff(const StaffModel &staff)
         values << row.value(c);
     }
     values << staff.id << RecordConventions::kSchoolKey;
-    return m_db.exec(QStringLiteral("UPDATE staff SET ") + sets.join(QStringLiteral(", "))
-                         + QStringLiteral(" WHERE id = ? AND school_id = ?"),
-                     values);
+    const int changed = m_db.exec(QStringLiteral("UPDATE staff SET ") + sets.join(QStringLiteral(", "))
+                                      + QStringLiteral(" WHERE id = ? AND school_id = ?"),
+                                  values);
+    if (changed > 0) {
+        AuditService::log(m_db, QStringLiteral("UPDATE"), staff.id, QStringLiteral("staff"),
+                          {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName}});
+    }
+    return changed;
 }
 
 void StaffRepository::updateStatusDetails(const QString &id, const QString &status, const QString &remarks,
                                           const QString &effectiveDate)
 {
-    m_db.exec(QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
-                             "WHERE id = ?"),
-              {status, remarks, effectiveDate.isEmpty() ? QVariant() : QVariant(effectiveDate),
-               RecordConventions::nowTimestamp(), id});
+    const int changed = m_db.exec(
+        QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
+                       "WHERE id = ?"),
+        {status, remarks, effectiveDate.isEmpty() ? QVariant() : QVariant(effectiveDate),
+         RecordConventions::nowTimestamp(), id});
+    if (changed > 0) {
+        AuditService::log(m_db, QStringLiteral("STATUS_CHANGE"), id, QStringLiteral("staff"),
+                          {{QStringLiteral("status"), status}, {QStringLiteral("remarks"), remarks}});
+    }
 }
 
 int StaffRepository::deleteStaff(const QString &id)
 {
-    return m_db.exec(QStringLiteral("UPDATE staff SET is_deleted = 1, is_synced = 0, updated_at = ? "
-                                    "WHERE id = ? AND school_id = ?"),
-                     {RecordConventions::nowTimestamp(), id, RecordConventions::kSchoolKey});
+    const int changed = m_db.exec(QStringLiteral("UPDATE staff SET is_deleted = 1, is_synced = 0, updated_at = ? "
+                                                 "WHERE id = ? AND school_id = ?"),
+                                  {RecordConventions::nowTimestamp(), id, RecordConventions::kSchoolKey});
+    if (changed > 0)
+        AuditService::log(m_db, QStringLiteral("DELETE"), id, QStringLiteral("staff"));
+    return changed;
 }

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/database/RecordConventions.h"
+#include "core/utils/AppError.h"
 #include "features/staff/data/StaffRepository.h"
 
 namespace {
@@ -56,26 +57,26 @@ double parseSalary(const QString &text)
 }
 
 // Copies every column the row carries; with `fresh`, a missing cell takes the new-record default.
-void applyRow(StaffModel &staff, const QVariantMap &row, bool fresh)
+void applyRow(StaffModel &staff, const CsvRecord &row, bool fresh)
 {
     const QString typeKey = QStringLiteral("Staff Type");
     if (row.contains(typeKey))
-        staff.staffType = row.value(typeKey).toString();
+        staff.staffType = row.value(typeKey);
     else if (fresh)
         staff.staffType = QStringLiteral("Teaching");
     for (const TextCell &c : kTextCells) {
         const QString key = QLatin1String(c.header);
         if (row.contains(key))
-            staff.*c.member = row.value(key).toString();
+            staff.*c.member = row.value(key);
     }
     for (const FlagCell &c : kFlagCells) {
         const QString key = QLatin1String(c.header);
         if (row.contains(key) || fresh)
-            staff.*c.member = StaffImportHelper::parseFlag(row.value(key).toString());
+            staff.*c.member = StaffImportHelper::parseFlag(row.value(key));
     }
     const QString salaryKey = QStringLiteral("Basic Salary");
     if (row.contains(salaryKey))
-        staff.basicSalary = parseSalary(row.value(salaryKey).toString());
+        staff.basicSalary = parseSalary(row.value(salaryKey));
     else if (fresh)
         staff.basicSalary = 0.0;
 }
@@ -111,7 +112,21 @@ bool StaffImportHelper::parseFlag(const QString &cell)
     return v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1");
 }
 
-ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<QVariantMap> &rows)
+QString StaffImportHelper::generateTemplate()
+{
+    return CsvCodec::registryText({StaffExportHelper::fullHeaders()});
+}
+
+QList<CsvRecord> StaffImportHelper::parseStaffCsv(const QString &path)
+{
+    try {
+        return CsvCodec::readRecordsFile(path);
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Failed to parse CSV: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<CsvRecord> &rows)
 {
     const QString batchId = QStringLiteral("IMP_STF_")
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
@@ -119,10 +134,10 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<QVa
     const QList<StaffModel> existing = repo.getAllStaff();
 
     ImportResult result;
-    for (const QVariantMap &row : rows) {
+    for (const CsvRecord &row : rows) {
         try {
-            const QString first = row.value(QStringLiteral("First Name")).toString().trimmed();
-            const QString phone = row.value(QStringLiteral("Phone")).toString().trimmed();
+            const QString first = row.value(QStringLiteral("First Name")).trimmed();
+            const QString phone = row.value(QStringLiteral("Phone")).trimmed();
             if (first.isEmpty())
                 continue;
             const StaffModel *match = nullptr;

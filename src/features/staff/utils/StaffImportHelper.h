@@ -24,6 +24,8 @@ inline const QString kTemplateFileName = QStringLiteral("Staff_Import_Template.c
 QString generateTemplate();
 // "yes", "true" or "1", trimmed and in any case.
 bool parseFlag(const QString &cell);
+// The staff rows of a CSV file; any failure is raised as "Failed to parse CSV: " + cause.
+QList<CsvRecord> parseStaffCsv(const QString &path);
 // Staff are matched by exact, non-empty phone; a failing row is logged and skipped.
-ImportResult processImport(SqlConnection &db, const QList<QVariantMap> &rows);
+ImportResult processImport(SqlConnection &db, const QList<CsvRecord> &rows);
 } // namespace StaffImportHelper
