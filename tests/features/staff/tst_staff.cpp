@@ -1,6 +1,7 @@
 #include "common/TestDatabase.h"
 #include "common/TestMain.h"
 #include "core/utils/CsvCodec.h"
+#include "features/staff/controllers/StaffListController.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/staff/utils/StaffImportHelper.h"
 
@@ -37,6 +38,7 @@ private slots:
     void importSalaryAndMatching();
     void statusChangeKeepsOrClearsDate();
     void fromMapDefaults();
+    void directoryPagingAndFilters();
 };
 
 void StaffTest::nextStaffNo_data()
@@ -159,6 +161,59 @@ void StaffTest::fromMapDefaults()
     const QVariantMap map = s.toMap();
     QCOMPARE(map.size(), 44);
     QCOMPARE(map.value(QStringLiteral("is_admin")).toInt(), 1);
+}
+
+void StaffTest::directoryPagingAndFilters()
+{
+    TestDatabase db;
+    for (int i = 0; i < 31; ++i) {
+        StaffModel s = person(QStringLiteral("s%1").arg(i), QString::number(2001 + i), QStringLiteral("98%1").arg(i));
+        s.status = i == 0 ? QStringLiteral("Active") : (i % 2 ? QStringLiteral("resigned") : QStringLiteral("active"));
+        s.shift = i % 3 == 0 ? QStringLiteral("Morning") : QStringLiteral("Day");
+        s.designation = i == 5 ? QStringLiteral("Head Teacher") : QString();
+        s.isManager = i == 7;
+        db.run([s](SqlConnection &c) { StaffRepository(c).registerStaff(s); });
+    }
+    StaffListController list(db.helper());
+    list.reload();
+    QTRY_COMPARE(list.allStaff().size(), 31);
+    QCOMPARE(list.pageCount(), 3);
+    list.nextPage();
+    list.nextPage();
+    list.nextPage(); // stays on the last page
+    QCOMPARE(list.pageIndex(), 2);
+    QCOMPARE(list.pageRows().size(), 1);
+    QCOMPARE(list.firstRow(), 31);
+    QCOMPARE(list.lastRow(), 31);
+
+    StaffListController::Filters f;
+    f.search = QStringLiteral("head t");
+    list.setFilters(f);
+    QCOMPARE(list.pageIndex(), 0);
+    QCOMPARE(list.filtered().size(), 1);
+
+    f = {};
+    f.status = QStringLiteral("active"); // "Active" with a capital counts
+    list.setFilters(f);
+    QCOMPARE(list.filtered().size(), 16);
+    f = {};
+    f.shift = QStringLiteral("Morning");
+    list.setFilters(f);
+    QCOMPARE(list.filtered().size(), 11);
+    f = {};
+    f.role = QStringLiteral("Admin");
+    list.setFilters(f);
+    QCOMPARE(list.filtered().size(), 0); // the Manager flag is no role filter
+
+    // A deletion that empties the last page brings the index back.
+    list.clearFilters();
+    list.nextPage();
+    list.nextPage();
+    db.run([](SqlConnection &c) { StaffRepository(c).deleteStaff(QStringLiteral("s0")); });
+    list.reload();
+    QTRY_COMPARE(list.allStaff().size(), 30);
+    QCOMPARE(list.pageIndex(), 1);
+    QVERIFY(!list.pageRows().isEmpty());
 }
 
 KOLVANE_TEST_MAIN(StaffTest)

@@ -3,7 +3,6 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppRoot.h"
 #include "features/auth/data/AuthService.h"
-#include "features/dashboard/utils/PermissionUtils.h"
 #include "features/parents/data/ParentRepository.h"
 
 ParentListController::ParentListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
@@ -35,10 +34,7 @@ void ParentListController::load()
 
 void ParentListController::finishLoad(const std::optional<QVariantMap> &user)
 {
-    m_role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
-    if (m_role.isEmpty())
-        m_role = QStringLiteral("staff");
-    m_permissions = user ? PermissionUtils::parsePermissions(user->value(QStringLiteral("permissions"))) : QVariantMap();
+    m_access = RegistryAccess::fromUserRow(user);
     applyFilter();
     m_loading = false;
     emit changed();
@@ -113,7 +109,5 @@ int ParentListController::lastRow() const
 
 bool ParentListController::canDelete() const
 {
-    if (m_role == QLatin1String("developer") || m_role == QLatin1String("principal"))
-        return true;
-    return PermissionUtils::isGranted(m_permissions.value(QStringLiteral("can_delete_all")));
+    return m_access.has(QStringLiteral("can_delete_all"));
 }

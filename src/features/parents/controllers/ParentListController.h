@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "features/parents/models/ParentModel.h"
+#include "features/students/utils/RegistryAccess.h"
 
 class DatabaseHelper;
 
@@ -60,6 +61,5 @@ private:
     int m_page = 0;
     bool m_loading = true;
     QString m_loadError;
-    QString m_role = QStringLiteral("staff");
-    QVariantMap m_permissions;
+    RegistryAccess m_access;
 };

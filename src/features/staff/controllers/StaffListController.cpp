@@ -3,7 +3,6 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppRoot.h"
 #include "features/auth/data/AuthService.h"
-#include "features/dashboard/utils/PermissionUtils.h"
 #include "features/staff/data/StaffRepository.h"
 
 bool StaffListController::Filters::isDefault() const
@@ -19,17 +18,11 @@ void StaffListController::loadPermissions()
     AuthService(AppRoot::instance().cloudClient(), m_db)
         .getCurrentUser()
         .then(this, [this](const std::optional<QVariantMap> &user) {
-            m_role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
-            if (m_role.isEmpty())
-                m_role = QStringLiteral("staff");
-            m_permissions = user ? PermissionUtils::parsePermissions(user->value(QStringLiteral("permissions")))
-                                 : QVariantMap();
-            m_permissionsLoaded = true;
+            m_access = RegistryAccess::fromUserRow(user);
             emit changed();
         })
         .onFailed(this, [this] {
-            m_role = QStringLiteral("staff");
-            m_permissionsLoaded = true;
+            m_access = RegistryAccess::fromUserRow(std::nullopt);
             emit changed();
         });
 }
@@ -158,11 +151,7 @@ void StaffListController::previousPage()
 
 bool StaffListController::hasPermission(const QString &key) const
 {
-    if (!m_permissionsLoaded)
-        return false;
-    if (m_role == QLatin1String("developer") || m_role == QLatin1String("principal"))
-        return true;
-    return PermissionUtils::isGranted(m_permissions.value(key));
+    return m_access.isLoaded() && m_access.has(key);
 }
 
 void StaffListController::clampPage()

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "features/staff/models/StaffModel.h"
+#include "features/students/utils/RegistryAccess.h"
 
 class DatabaseHelper;
 
@@ -65,7 +66,5 @@ private:
     int m_pageIndex = 0;
     bool m_loading = false;
     QString m_loadError;
-    QString m_role;
-    QVariantMap m_permissions;
-    bool m_permissionsLoaded = false;
+    RegistryAccess m_access;
 };
