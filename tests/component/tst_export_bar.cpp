@@ -333,6 +333,8 @@ void TestExportBar::tabulationPdf()
         headers << u"Subject %1"_s.arg(i + 1);
     const Rows rows{QStringList{u"1"_s, u"राम प्रसाद श्रेष्ठ with a rather long name"_s, u"2082"_s, u"10"_s, u"A"_s}
                     + QStringList(12, u"88"_s)};
+    QCOMPARE(TableExportWriter::tabulationFontSize(15), 8.0);
+    QCOMPARE(TableExportWriter::tabulationFontSize(16), 6.5);
     QTemporaryDir dir;
     TabulationExportComponent bar(u"Anything"_s, headers, rows, rows);
     const QString path = dir.filePath(u"tab.pdf"_s);
