@@ -312,8 +312,11 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
     // A file that cannot be stored stops the save, so a stored reference is
     // never replaced by nothing.
     auto store = [this, save](const QString &file, const QString &category, StudentModel::Text Save::*target) {
-        if (file.isEmpty() || !m_mediaSaver)
+        if (file.isEmpty())
             return QtFuture::makeReadyFuture();
+        if (!m_mediaSaver)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
+                AppError(u"The media store is not available, so the file could not be stored."_s)));
         return m_mediaSaver(file, save->key, category).then(this, [save, target, category](const std::optional<QString> &name) {
             if (!name || name->isEmpty())
                 throw AppError(category == u"profiles"_s ? u"The photo could not be stored. Nothing was saved."_s

@@ -1,6 +1,9 @@
 #include "features/students/screens/StudentDates.h"
 
+#if __has_include("component/NepaliDatePicker.h")
 #include "component/NepaliDatePicker.h"
+#define KOLVANE_HAS_DAY_PICKER 1
+#endif
 #include "core/utils/NepaliDateTime.h"
 
 namespace StudentDates {
@@ -42,6 +45,7 @@ std::optional<QDateTime> pickDate(QWidget *parent, const std::optional<QDateTime
         g_hasNextPick = false;
         return g_nextPick;
     }
+#ifdef KOLVANE_HAS_DAY_PICKER
     std::optional<NepaliDateTime> start;
     if (initial)
         start = NepaliDateTime::fromDateTime(*initial);
@@ -49,6 +53,11 @@ std::optional<QDateTime> pickDate(QWidget *parent, const std::optional<QDateTime
     if (!picked)
         return std::nullopt;
     return picked->toDateTime();
+#else
+    Q_UNUSED(parent);
+    Q_UNUSED(initial);
+    return std::nullopt;
+#endif
 }
 
 void setNextPick(std::optional<QDateTime> answer)

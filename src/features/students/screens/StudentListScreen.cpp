@@ -378,14 +378,14 @@ void StudentListScreen::rebuildTable()
 
 void StudentListScreen::showProfile(const StudentModel &student)
 {
-    StudentProfileDialog::show(this, student, m_photoLoader);
+    StudentProfileDialog::present(this, student, m_photoLoader);
 }
 
 void StudentListScreen::changeStatus(const StudentModel &student)
 {
     if (!m_access.has(u"can_update_status"_s))
         return;
-    StudentStatusDialog::show(this, student,
+    StudentStatusDialog::present(this, student,
                               [this, id = student.id](const QString &status, const QString &remarks,
                                                       const std::optional<QString> &exitDate) {
                                   return m_controller->updateStatus(id, status, remarks, exitDate)

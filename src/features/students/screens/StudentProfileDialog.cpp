@@ -150,7 +150,7 @@ StudentProfileDialog::StudentProfileDialog(const StudentModel &student, PictureL
     refreshTopBar();
 }
 
-StudentProfileDialog *StudentProfileDialog::show(QWidget *parent, const StudentModel &student, PictureLoader loader)
+StudentProfileDialog *StudentProfileDialog::present(QWidget *parent, const StudentModel &student, PictureLoader loader)
 {
     auto *dialog = new StudentProfileDialog(student, std::move(loader), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,7 +23,7 @@ public:
     StudentProfileDialog(const StudentModel &student, PictureLoader loader, QWidget *parent = nullptr);
 
     // Opens the dossier over the page and returns at once.
-    static StudentProfileDialog *show(QWidget *parent, const StudentModel &student, PictureLoader loader);
+    static StudentProfileDialog *present(QWidget *parent, const StudentModel &student, PictureLoader loader);
 
     bool showsDocument() const { return m_showDocument; }
     void setShowDocument(bool show);

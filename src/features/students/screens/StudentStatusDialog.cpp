@@ -118,7 +118,7 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     refresh();
 }
 
-StudentStatusDialog *StudentStatusDialog::show(QWidget *parent, const StudentModel &student, OnUpdate onUpdate)
+StudentStatusDialog *StudentStatusDialog::present(QWidget *parent, const StudentModel &student, OnUpdate onUpdate)
 {
     auto *dialog = new StudentStatusDialog(student, std::move(onUpdate), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -28,7 +28,7 @@ public:
     StudentStatusDialog(const StudentModel &student, OnUpdate onUpdate, QWidget *parent = nullptr);
 
     // Opens the dialog over the page and returns at once.
-    static StudentStatusDialog *show(QWidget *parent, const StudentModel &student, OnUpdate onUpdate);
+    static StudentStatusDialog *present(QWidget *parent, const StudentModel &student, OnUpdate onUpdate);
 
     static const QStringList &statuses();
 
