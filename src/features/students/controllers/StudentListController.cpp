@@ -97,6 +97,7 @@ void StudentListController::applyFilters()
             m_filteredStudents << s;
     }
     m_currentPage = 0;
+    ++m_filterGeneration;
     emit changed();
 }
 

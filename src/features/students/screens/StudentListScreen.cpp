@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/database/DatabaseHelper.h"
@@ -25,6 +26,7 @@
 #include "features/students/screens/StudentProfileDialog.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/students/screens/StudentStatusDialog.h"
+#include "features/students/utils/StudentExportHelper.h"
 
 using namespace Qt::StringLiterals;
 
@@ -120,7 +122,7 @@ void StudentListScreen::buildUi()
     new QHBoxLayout(m_importSlot);
     m_importSlot->layout()->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_importSlot);
-    m_registerButton = new QPushButton(u"＋  Register Student"_s);
+    m_registerButton = new QPushButton(u"+  Register Student"_s);
     m_registerButton->setObjectName(u"registerButton"_s);
     m_registerButton->setProperty("primary", true);
     m_registerButton->setCursor(Qt::PointingHandCursor);
@@ -172,11 +174,9 @@ void StudentListScreen::buildUi()
     m_photoToggle->setCursor(Qt::PointingHandCursor);
     connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
     filters->addWidget(m_photoToggle);
-    m_exportSlot = new QWidget;
-    m_exportSlot->setObjectName(u"exportSlot"_s);
-    new QHBoxLayout(m_exportSlot);
-    m_exportSlot->layout()->setContentsMargins(0, 0, 0, 0);
-    filters->addWidget(m_exportSlot);
+    m_exportBar = new DataExportComponent(u"Student_Report"_s, StudentExportHelper::fullHeaders(), {}, {});
+    m_exportBar->setObjectName(u"exportBar"_s);
+    filters->addWidget(m_exportBar);
     root->addWidget(filterCard);
 
     m_tableStack = new QStackedWidget;
@@ -295,6 +295,13 @@ void StudentListScreen::rebuild()
     m_importSlot->setEnabled(mayRegister && !m_controller->isLoading());
     rebuildFilters();
     m_tableStack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
+    // The rows only change with a load or a filter, not with a page turn.
+    if (m_exportedGeneration != m_controller->filterGeneration()) {
+        m_exportedGeneration = m_controller->filterGeneration();
+        m_exportBar->setData(u"Student_Report"_s, StudentExportHelper::fullHeaders(),
+                             StudentExportHelper::mapStudentData(m_controller->filteredStudents()),
+                             StudentExportHelper::mapStudentData(m_controller->allStudents()));
+    }
     rebuildTable();
     const int total = static_cast<int>(m_controller->filteredStudents().size());
     m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->pageFirstRow())
@@ -309,7 +316,7 @@ QWidget *StudentListScreen::photoCell(const StudentModel &student)
 {
     auto *label = new QLabel;
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(StudentScreenStyle::personAvatar(36, student.firstName));
+    label->setPixmap(StudentScreenStyle::personAvatar(36));
     const QString name = orText(student.photoPath);
     if (!name.isEmpty() && m_photoLoader) {
         QPointer<QLabel> target(label);

@@ -9,6 +9,7 @@
 #include "features/students/models/StudentModel.h"
 #include "features/students/utils/RegistryAccess.h"
 
+class DataExportComponent;
 class DatabaseHelper;
 class MessageBar;
 class QComboBox;
@@ -78,7 +79,8 @@ private:
     QToolButton *m_next = nullptr;
     QPushButton *m_registerButton = nullptr;
     QWidget *m_importSlot = nullptr;
-    QWidget *m_exportSlot = nullptr;
+    DataExportComponent *m_exportBar = nullptr;
     MessageBar *m_messageBar = nullptr;
     bool m_updatingFilters = false;
+    quint64 m_exportedGeneration = ~quint64(0);
 };

@@ -112,7 +112,8 @@ StudentProfileDialog::StudentProfileDialog(const StudentModel &student, PictureL
     bar->setStyleSheet(u"background: #f1f5f4; border-bottom: 1px solid #e3e8ee;"_s);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 10, 12, 10);
-    auto *badgeIcon = new QLabel(u"🪪"_s);
+    auto *badgeIcon = new QLabel(u"◆"_s);
+    badgeIcon->setStyleSheet(u"color: #2d6a4f;"_s);
     m_profileCrumb = new QPushButton(u"PROFILE"_s);
     m_profileCrumb->setObjectName(u"profileCrumb"_s);
     m_profileCrumb->setFlat(true);
@@ -257,15 +258,17 @@ QWidget *StudentProfileDialog::buildProfileView()
     gender->setObjectName(u"genderBadge"_s);
     auto *batch = StudentScreenStyle::badge(u"BATCH: "_s + orNA(s.batch), u"#334155"_s, u"#eef2f7"_s);
     batch->setObjectName(u"batchBadge"_s);
-    badges->addWidget(status);
-    badges->addWidget(gender);
-    badges->addWidget(batch);
+    for (QLabel *b : {status, gender, batch}) {
+        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        badges->addWidget(b, 0, Qt::AlignTop);
+    }
     badges->addStretch();
     titleBlock->addLayout(badges);
+    titleBlock->addStretch();
     header->addLayout(titleBlock, 1);
     layout->addLayout(header);
 
-    layout->addWidget(sectionTitle(u"🗓"_s, u"Enrollment Status"_s));
+    layout->addWidget(sectionTitle(u"◆"_s, u"Enrollment Status"_s));
     auto *enrolment = new QFrame;
     enrolment->setObjectName(u"card"_s);
     auto *enrolLayout = new QVBoxLayout(enrolment);
@@ -287,7 +290,7 @@ QWidget *StudentProfileDialog::buildProfileView()
     }
     layout->addWidget(enrolment);
 
-    layout->addWidget(sectionTitle(u"🎓"_s, u"Academic Records"_s));
+    layout->addWidget(sectionTitle(u"◆"_s, u"Academic Records"_s));
     auto *academic = new QHBoxLayout;
     academic->addWidget(box(u"Grade"_s, valueLabel(u"gradeValue"_s, orText(s.grade, u"-"_s))));
     academic->addWidget(box(u"Section"_s, valueLabel(u"sectionValue"_s, orText(s.section, u"-"_s))));
@@ -311,8 +314,8 @@ QWidget *StudentProfileDialog::buildProfileView()
     };
     QGridLayout *family = nullptr;
     QGridLayout *personal = nullptr;
-    cards->addWidget(makeCard(u"👪"_s, u"Family Details"_s, &family), 1);
-    cards->addWidget(makeCard(u"❤"_s, u"Personal & Health"_s, &personal), 1);
+    cards->addWidget(makeCard(u"◆"_s, u"Family Details"_s, &family), 1);
+    cards->addWidget(makeCard(u"◆"_s, u"Personal & Health"_s, &personal), 1);
     addDetail(family, u"Father's Name"_s, valueLabel(u"fatherValue"_s, orNA(s.fatherName)));
     addDetail(family, u"Mother's Name"_s, valueLabel(u"motherValue"_s, orNA(s.motherName)));
     addDetail(family, u"Guardian"_s, valueLabel(u"guardianValue"_s, orNA(s.guardianName)));

@@ -192,7 +192,6 @@ QWidget *StudentRegistrationScreen::buildForm()
     });
     m_gradeStack->addWidget(m_grade);
     m_gradeStack->addWidget(notice(u"noGradesNotice"_s, u"No Grades Found"_s));
-    m_gradeStack->setFixedHeight(m_grade->sizeHint().height() + 6);
     m_sectionStack = new QStackedWidget;
     m_section = new QComboBox;
     m_section->setObjectName(u"sectionCombo"_s);
@@ -202,7 +201,6 @@ QWidget *StudentRegistrationScreen::buildForm()
     });
     m_sectionStack->addWidget(m_section);
     m_sectionStack->addWidget(notice(u"noSectionsNotice"_s, u"No Sections Found"_s));
-    m_sectionStack->setFixedHeight(m_section->sizeHint().height() + 6);
     addCard(u"Academic Details"_s,
             {labelled(u"Grade/Class *"_s, m_gradeStack), labelled(u"Section *"_s, m_sectionStack),
              labelled(u"Roll No"_s, textField(u"roll_no"_s, u"rollNoField"_s)),
@@ -315,9 +313,9 @@ void StudentRegistrationScreen::refresh()
     m_saveButton->setText(m_con->isLoading() ? u"⏳  Saving…"_s
                                              : (m_student ? u"UPDATE PROFILE"_s : u"REGISTER STUDENT"_s));
     m_gender->setCurrentIndex(m_gender->findText(m_con->selectedGender()));
-    m_dob->setText(m_con->selectedDob() ? u"📅  "_s + StudentDates::formatDateTime(m_con->selectedDob()->startOfDay(),
-                                                                                  u"yyyy-MM-dd"_s)
-                                        : u"📅  Select Date"_s);
+    m_dob->setText(m_con->selectedDob()
+                       ? StudentDates::formatDateTime(m_con->selectedDob()->startOfDay(), u"yyyy-MM-dd"_s)
+                       : u"Select Date"_s);
     refreshChoices();
     refreshBanner();
     refreshMedia();

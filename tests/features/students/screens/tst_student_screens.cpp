@@ -153,16 +153,20 @@ void StudentScreensTest::guardedActionsFollowPermissions()
     auto screen = openList(user);
     QTRY_COMPARE(screen->findChild<QTableWidget *>(u"studentTable"_s)->rowCount(), 1);
     QTRY_VERIFY(screen->access().isLoaded());
+    // The row's own buttons: replaced cell widgets are deleted later.
+    auto action = [&](const QString &name) {
+        return screen->findChild<QTableWidget *>(u"studentTable"_s)->cellWidget(0, 6)->findChild<QToolButton *>(name);
+    };
     QCOMPARE(screen->findChild<QPushButton *>(u"registerButton"_s)->isEnabled(), mayRegister);
-    QCOMPARE(screen->findChild<QToolButton *>(u"editAction"_s)->isEnabled(), mayRegister);
-    auto *status = screen->findChild<QToolButton *>(u"statusAction"_s);
+    QCOMPARE(action(u"editAction"_s)->isEnabled(), mayRegister);
+    auto *status = action(u"statusAction"_s);
     QCOMPARE(status->isEnabled(), mayStatus);
     QCOMPARE(status->toolTip(), mayStatus ? u"Change Status"_s : u"Access Denied: Missing Permission"_s);
-    QCOMPARE(screen->findChild<QToolButton *>(u"deleteAction"_s)->isEnabled(), mayDelete);
-    QVERIFY(screen->findChild<QToolButton *>(u"viewAction"_s)->isEnabled());
+    QCOMPARE(action(u"deleteAction"_s)->isEnabled(), mayDelete);
+    QVERIFY(action(u"viewAction"_s)->isEnabled());
     if (mayDelete) {
         MessageBoxes::setNextAnswer(QMessageBox::Yes);
-        QTest::mouseClick(screen->findChild<QToolButton *>(u"deleteAction"_s), Qt::LeftButton);
+        QTest::mouseClick(action(u"deleteAction"_s), Qt::LeftButton);
         QTRY_COMPARE(screen->findChild<QTableWidget *>(u"studentTable"_s)->rowCount(), 0);
         QCOMPARE(MessageBoxes::lastText(), u"Remove Asha?"_s);
         QCOMPARE(m_db->scalar(u"SELECT is_deleted FROM students"_s).toInt(), 1);
