@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
@@ -32,6 +33,14 @@ StudentRegistrationController::StudentRegistrationController(DatabaseHelper &db,
 {
     for (const QString &field : textFields())
         m_texts.insert(field, QString());
+    m_mediaSaver = [](const QString &file, const QString &id, const QString &category) {
+        return StudentMediaService::processAndSaveImage(file, id, category)
+            .then([](const std::optional<QString> &name) -> std::optional<QString> {
+                if (!name || *name == StudentMediaService::kTooLarge)
+                    return std::nullopt;
+                return name;
+            });
+    };
 }
 
 const QStringList &StudentRegistrationController::textFields()

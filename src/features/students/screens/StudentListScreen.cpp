@@ -1,6 +1,7 @@
 #include "features/students/screens/StudentListScreen.h"
 
 #include <QComboBox>
+#include <QtConcurrent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include <QVBoxLayout>
 
 #include "component/DataExportComponent.h"
+#include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
 #include "features/auth/data/AuthService.h"
@@ -27,6 +30,7 @@
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/students/screens/StudentStatusDialog.h"
 #include "features/students/utils/StudentExportHelper.h"
+#include "features/students/utils/StudentImportHelper.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +67,12 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
                                      const std::optional<QString> &initialSection, QWidget *parent)
     : StudentListScreen(
           db, std::move(onRegister), std::move(onEdit), initialSearch, initialGrade, initialSection,
-          [&db] { return AuthService(AppRoot::instance().cloudClient(), db).getCurrentUser(); }, {}, parent)
+          [&db] { return AuthService(AppRoot::instance().cloudClient(), db).getCurrentUser(); },
+          [](const QString &name) {
+              return StudentMediaService::decryptImage(name).then(
+                  [](const std::optional<QByteArray> &bytes) { return bytes.value_or(QByteArray()); });
+          },
+          parent)
 {
 }
 
@@ -121,6 +130,22 @@ void StudentListScreen::buildUi()
     m_importSlot->setObjectName(u"importSlot"_s);
     new QHBoxLayout(m_importSlot);
     m_importSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *importButton = new DataImportComponent(
+        u"Bulk Import"_s,
+        std::function<void()>([this] {
+            try {
+                StudentExportHelper::saveAndOpenSheet(StudentImportHelper::generateTemplate());
+            } catch (const std::exception &e) {
+                m_messageBar->showError(QString::fromUtf8(e.what()));
+            }
+        }),
+        std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
+            return QtConcurrent::run([path] { return StudentImportHelper::parseUnifiedCsv(path); });
+        }),
+        std::function<QFuture<void>(const QList<CsvRecord> &)>(
+            [this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+    importButton->setObjectName(u"importButton"_s);
+    m_importSlot->layout()->addWidget(importButton);
     header->addWidget(m_importSlot);
     m_registerButton = new QPushButton(u"+  Register Student"_s);
     m_registerButton->setObjectName(u"registerButton"_s);
