@@ -120,6 +120,7 @@ private slots:
     void jobsRunInOrderAndCarryErrors();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
+    void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
 
 private:
@@ -652,6 +653,31 @@ void DatabaseTest::nullAndEmptyTextStayApart()
     QVERIFY(rows.at(0).value(QStringLiteral("v")).toString().isNull());
     QCOMPARE(rows.at(1).value(QStringLiteral("is_null")).toInt(), 0);
     QVERIFY(!rows.at(1).value(QStringLiteral("v")).toString().isNull());
+}
+
+void DatabaseTest::nestedTransactionIsAllOrNothing()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("nested.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const auto values = db.transaction([](SqlConnection &c) {
+                              c.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+                              c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+                              try {
+                                  SqlTransaction inner(c);
+                                  c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+                                  throw AppError(QStringLiteral("inner step failed"));
+                              } catch (const AppError &) {
+                              }
+                              {
+                                  SqlTransaction inner(c);
+                                  c.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+                                  inner.commit();
+                              }
+                              return c.inTransaction();
+                          }).result();
+    QVERIFY(values);
+    QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
+             QStringLiteral("1,3"));
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

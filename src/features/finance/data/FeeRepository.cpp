@@ -1,7 +1,6 @@
 #include "features/finance/data/FeeRepository.h"
 
 #include <algorithm>
-#include <optional>
 
 #include <QDebug>
 
@@ -30,17 +29,14 @@ void FeeRepository::ensureDefaultCategoriesExist()
         {u"Transport", u"Monthly"},
     };
     // All four or none: a partial set would count as "has categories" and never be completed.
-    std::optional<SqlTransaction> tx;
-    if (!m_db.inTransaction())
-        tx.emplace(m_db);
+    SqlTransaction tx(m_db);
     for (const auto &[name, frequency] : kDefaults) {
         m_db.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, "
                                  "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, 0, 0)"),
                   {RecordConventions::newUuid(), m_schoolId, QString::fromUtf16(name), QString::fromUtf16(frequency),
                    RecordConventions::nowTimestamp()});
     }
-    if (tx)
-        tx->commit();
+    tx.commit();
 }
 
 void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
