@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libssl-dev libcrypt-dev zlib1g-dev
   libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
   libbenchmark-dev
-  fonts-noto-core fonts-liberation2
+  fonts-noto-core fonts-liberation2 fonts-font-awesome
   xvfb xauth poppler-utils python3 python3-openpyxl tzdata
 )
 

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -15,6 +16,8 @@
 #include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/PdfPrintPreview.h"
+#include "core/pdf/PdfTable.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
@@ -82,6 +85,7 @@ private slots:
     void pdfHoldsDevanagariAndPageSize();
     void pdfRunsOverPages();
     void tabulationPdf();
+    void printerDrawsTheSameDocument();
     void barScreenshot();
 };
 
@@ -334,6 +338,37 @@ void TestExportBar::tabulationPdf()
     QVERIFY(!text.contains(u"Anything"_s));
     QVERIFY(text.contains(u"राम"_s));
     QVERIFY(text.contains(u"with a rather long"_s));
+}
+
+void TestExportBar::printerDrawsTheSameDocument()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QTemporaryDir dir;
+    PdfPageSetup setup;
+    setup.orientation = QPageLayout::Landscape;
+    setup.margins = QMarginsF(20, 20, 20, 20);
+    const PdfDrawing drawing = [](PdfCanvas &canvas) {
+        PdfTable::draw(canvas, {u"Name"_s, u"Fee"_s}, {{u"राम"_s, u"1500"_s}}, PdfTableStyle());
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
+    PdfPrintPreview::print(printer, setup, drawing);
+    const QString path = writeTemp(dir, u"written.pdf"_s, PdfRenderer::toPdf(setup, drawing));
+    bool ok = false;
+    const QString written = runTool(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s}, &ok);
+    const QString printed = runTool(u"pdftotext"_s, {u"-bbox"_s, dir.filePath(u"printed.pdf"_s), u"-"_s}, &ok);
+    // The same words at the same places (to a tenth of a point) on both devices.
+    const QRegularExpression word(u"<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"_s);
+    auto words = [&](const QString &xml) {
+        QStringList out;
+        for (const auto &m : word.globalMatch(xml))
+            out << u"%1@%2,%3"_s.arg(m.captured(3)).arg(qRound(m.captured(1).toDouble() * 10)).arg(qRound(m.captured(2).toDouble() * 10));
+        return out;
+    };
+    QCOMPARE(words(printed).size(), 4);
+    QCOMPARE(words(printed), words(written));
 }
 
 void TestExportBar::barScreenshot()
