@@ -180,7 +180,7 @@ private slots:
     void expiredTokenIsRefreshed()
     {
         CloudStandin::Options shortOptions;
-        shortOptions.tokenLifetime = 1;
+        shortOptions.tokenLifetime = 2;
         CloudStandin shortLived(shortOptions);
         QVERIFY2(shortLived.start(), qPrintable(shortLived.errorString()));
         CloudClient::Options options = shortLived.clientOptions();
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(client);
         const QString firstToken = client->currentSession()->accessToken;
 
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         auto select = client->select(QStringLiteral("profiles"));
         QVERIFY(waitFor(select));
         QVERIFY(!failureOfVoid(select));
@@ -199,7 +199,7 @@ private slots:
 
         // Our clock says the token is still good, the service says it expired:
         // the 401 leads to one refresh and a successful retry.
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         const auto behind = Clock::now() - std::chrono::minutes(10);
         Clock::setOverride([behind] { return behind; });
         auto retried = client->select(QStringLiteral("profiles"));
