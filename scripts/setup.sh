@@ -10,7 +10,7 @@ packages=(
   libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
   libbenchmark-dev
   fonts-noto-core fonts-liberation2
-  xvfb xauth poppler-utils python3 python3-openpyxl
+  xvfb xauth poppler-utils python3 python3-openpyxl tzdata
 )
 
 missing=()

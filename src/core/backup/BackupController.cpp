@@ -1,3 +1,79 @@
 #include "core/backup/BackupController.h"
 
-BackupController::BackupController(QObject *parent) : QObject(parent) {}
+#include <memory>
+
+#include <QDebug>
+#include <QPromise>
+#include <QStandardPaths>
+
+#include "core/backup/BackupKeyStore.h"
+#include "core/backup/BackupService.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/utils/AppError.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+
+BackupController::BackupController(QObject *parent) : QObject(parent)
+{
+    // Until the media store is wired in, the media root is the application-data folder.
+    m_mediaRoot = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+    m_schoolCode = [this] {
+        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), *m_db);
+        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) {
+            return user ? user->value(QStringLiteral("school_id")).toString() : QString();
+        });
+    };
+}
+
+QFuture<bool> BackupController::runManualBackup()
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> result = promise->future();
+    if (m_isBackingUp) {
+        promise->addResult(false);
+        promise->finish();
+        return result;
+    }
+    if (!m_db)
+        m_db = &DatabaseHelper::instance();
+    m_isBackingUp = true;
+    emit changed();
+
+    auto done = [this, promise](bool success) {
+        finish(success);
+        promise->addResult(success);
+        promise->finish();
+    };
+    auto fail = [done](const QString &why) {
+        qWarning().noquote() << QStringLiteral("Backup failed: ") + why;
+        done(false);
+    };
+
+    m_schoolCode()
+        .then(this, [this, done, fail](const QString &schoolId) {
+            const QString code = schoolId.isEmpty() ? QStringLiteral("unknown_school") : schoolId;
+            BackupKeyStore::keys(true)
+                .then(this, [this, code, done, fail](const BackupKeys &keys) {
+                    BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys)
+                        .then(this, [this, done](const QString &path) {
+                            m_lastPath = path;
+                            done(true);
+                        })
+                        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
+                        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+                })
+                .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
+                .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+        })
+        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
+        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+    return result;
+}
+
+void BackupController::finish(bool success)
+{
+    m_isBackingUp = false;
+    emit changed();
+    emit backupFinished(success);
+}

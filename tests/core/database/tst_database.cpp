@@ -1,14 +1,104 @@
+#include <mutex>
+
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include "common/TestMain.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/DatabaseSchema.h"
 #include "core/database/RecordConventions.h"
+#include "ExpectedSchema.h"
+
+namespace {
+// Console lines written by the worker, for the tests that check them.
+std::mutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        std::lock_guard lock(g_logMutex);
+        g_log << message;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+QStringList takeLog()
+{
+    std::lock_guard lock(g_logMutex);
+    return std::exchange(g_log, {});
+}
+
+QStringList describeColumns(SqlConnection &c, const QString &table)
+{
+    QStringList out;
+    for (const QVariantMap &col : c.query(QStringLiteral("SELECT * FROM pragma_table_info(?) ORDER BY cid"), {table})) {
+        QString d = col.value(QStringLiteral("name")).toString() + u' ' + col.value(QStringLiteral("type")).toString();
+        if (col.value(QStringLiteral("notnull")).toInt())
+            d += QStringLiteral(" NN");
+        if (const int pk = col.value(QStringLiteral("pk")).toInt())
+            d += QStringLiteral(" PK%1").arg(pk);
+        if (!col.value(QStringLiteral("dflt_value")).isNull())
+            d += QStringLiteral(" =") + col.value(QStringLiteral("dflt_value")).toString();
+        out << d;
+    }
+    return out;
+}
+
+QStringList describeForeignKeys(SqlConnection &c, const QString &table)
+{
+    QStringList out;
+    for (const QVariantMap &fk : c.query(QStringLiteral("SELECT * FROM pragma_foreign_key_list(?) ORDER BY id DESC"), {table})) {
+        QString d = fk.value(QStringLiteral("from")).toString() + u'>' + fk.value(QStringLiteral("table")).toString()
+            + u'.' + fk.value(QStringLiteral("to")).toString();
+        const QString onDelete = fk.value(QStringLiteral("on_delete")).toString();
+        if (onDelete != QLatin1String("NO ACTION"))
+            d += QStringLiteral(" ON DELETE ") + onDelete;
+        if (fk.value(QStringLiteral("on_update")).toString() != QLatin1String("NO ACTION"))
+            d += QStringLiteral(" ON UPDATE ") + fk.value(QStringLiteral("on_update")).toString();
+        out << d;
+    }
+    return out;
+}
+
+QStringList describeUniques(SqlConnection &c, const QString &table)
+{
+    QStringList out;
+    for (const QVariantMap &index : c.query(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'u'"), {table})) {
+        QStringList cols;
+        for (const QVariantMap &col : c.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
+                                              {index.value(QStringLiteral("name"))}))
+            cols << col.value(QStringLiteral("name")).toString();
+        out << cols.join(u',');
+    }
+    out.sort();
+    return out;
+}
+
+QStringList tablesInCreationOrder(SqlConnection &c)
+{
+    QStringList names;
+    for (const QVariantMap &row : c.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
+}
+} // namespace
 
 class DatabaseTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void newFileGetsSchemaOnce();
+    void schemaMatchesLayout_data();
+    void schemaMatchesLayout();
+    void uniqueKeysReplaceOrRefuse_data();
+    void uniqueKeysReplaceOrRefuse();
+    void foreignKeysRefuseOrphans_data();
+    void foreignKeysRefuseOrphans();
     void timestampFormat_data();
     void timestampFormat();
     void jobsRunInOrderAndCarryErrors();
@@ -17,8 +107,190 @@ private slots:
     void nullAndEmptyTextStayApart();
 
 private:
+    // A fresh database with the schema and one school row under the school key.
+    std::unique_ptr<DatabaseHelper> freshDatabase(const QString &name);
+
     QTemporaryDir m_dir;
+    std::unique_ptr<DatabaseHelper> m_layoutDb;
 };
+
+void DatabaseTest::initTestCase()
+{
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+std::unique_ptr<DatabaseHelper> DatabaseTest::freshDatabase(const QString &name)
+{
+    auto db = std::make_unique<DatabaseHelper>(m_dir.filePath(name));
+    db->setFirstOpenJobsEnabled(false);
+    db->run([](SqlConnection &c) {
+          c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, ?)"),
+                 {RecordConventions::kSchoolKey, QStringLiteral("Test School")});
+      }).waitForFinished();
+    return db;
+}
+
+void DatabaseTest::newFileGetsSchemaOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("new.db"));
+    QStringList expected;
+    for (const ExpectedTable &t : ExpectedSchema::tables())
+        expected << t.name;
+    QCOMPARE(expected.size(), 32);
+    QCOMPARE(DatabaseSchema::tableNames(), expected);
+
+    takeLog();
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        auto state = db.run([](SqlConnection &c) {
+            c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES ('s', 'Kept')"));
+            return std::make_pair(c.scalar(QStringLiteral("PRAGMA user_version")).toInt(), tablesInCreationOrder(c));
+        });
+        QCOMPARE(state.result().first, 1);
+        QCOMPARE(state.result().second, expected);
+        QVERIFY(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(); }).result() == 1);
+    }
+    const QStringList firstLog = takeLog();
+    QVERIFY(firstLog.contains(QStringLiteral("⚡ onCreate: Creating all tables...")));
+    QVERIFY(firstLog.contains(QStringLiteral("✅ Database Schema initialized successfully")));
+    QVERIFY(firstLog.contains(QStringLiteral("DATABASE LOCATION: ") + path));
+
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    QCOMPARE(again.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM schools")).toString(); }).result(),
+             QStringLiteral("Kept"));
+    const QStringList secondLog = takeLog();
+    QVERIFY(secondLog.contains(QStringLiteral("⚙️ Foreign Keys Enabled")));
+    QVERIFY(!secondLog.contains(QStringLiteral("⚡ onCreate: Creating all tables...")));
+}
+
+void DatabaseTest::schemaMatchesLayout_data()
+{
+    QTest::addColumn<ExpectedTable>("expected");
+    for (const ExpectedTable &t : ExpectedSchema::tables())
+        QTest::newRow(qPrintable(t.name)) << t;
+}
+
+void DatabaseTest::schemaMatchesLayout()
+{
+    QFETCH(ExpectedTable, expected);
+    if (!m_layoutDb) {
+        m_layoutDb = std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("layout.db")));
+        m_layoutDb->setFirstOpenJobsEnabled(false);
+    }
+    const auto actual = m_layoutDb->run([name = expected.name](SqlConnection &c) {
+                              return ExpectedTable{name, describeColumns(c, name), describeForeignKeys(c, name),
+                                                   describeUniques(c, name)};
+                          }).result();
+    QCOMPARE(actual.columns, expected.columns);
+    QCOMPARE(actual.foreignKeys, expected.foreignKeys);
+    QStringList uniques = expected.uniques;
+    uniques.sort();
+    QCOMPARE(actual.uniques, uniques);
+}
+
+void DatabaseTest::uniqueKeysReplaceOrRefuse_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("replaces");
+    // Each insert is run twice with a new id; ? is that id.
+    QTest::newRow("exam_schedules triple replaces")
+        << QStringLiteral("INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level) VALUES (?, 's', 'e1', 'sub', '5')")
+        << QStringLiteral("exam_schedules") << true;
+    QTest::newRow("promotion settings per class replace")
+        << QStringLiteral("INSERT INTO result_promotion_settings (id, school_id, target_grade) VALUES (?, 's', 'Grade 1')")
+        << QStringLiteral("result_promotion_settings") << true;
+    QTest::newRow("marks_entry refuses")
+        << QStringLiteral("INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, batch) VALUES (?, 's', 'st', 'sub', 'e1', '5', '2081')")
+        << QStringLiteral("marks_entry") << false;
+    QTest::newRow("exam_results_final refuses")
+        << QStringLiteral("INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, batch) VALUES (?, 's', 'e1', 'st', '5', 'A', '2081')")
+        << QStringLiteral("exam_results_final") << false;
+    QTest::newRow("staff_attendance refuses")
+        << QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date) VALUES (?, 's', 'Teaching', 'Morning', '2024-01-01')")
+        << QStringLiteral("staff_attendance") << false;
+    QTest::newRow("student_credits refuses")
+        << QStringLiteral("INSERT INTO student_credits (id, school_id, student_id) VALUES (?, 's', 'st')")
+        << QStringLiteral("student_credits") << false;
+    QTest::newRow("users e-mail refuses")
+        << QStringLiteral("INSERT INTO users (id, school_id, email) VALUES (?, 'Badr_qkldie_10', 'a@b.np')")
+        << QStringLiteral("users") << false;
+    QTest::newRow("feature_overrides refuses")
+        << QStringLiteral("INSERT INTO feature_overrides (school_id, feature_key, feature_value) VALUES ('s', 'k', ?)")
+        << QStringLiteral("feature_overrides") << false;
+}
+
+void DatabaseTest::uniqueKeysReplaceOrRefuse()
+{
+    QFETCH(QString, insert);
+    QFETCH(QString, table);
+    QFETCH(bool, replaces);
+    auto db = freshDatabase(QStringLiteral("unique-%1.db").arg(table));
+    auto outcome = db->run([insert, table](SqlConnection &c) {
+        c.execScript(QStringLiteral(
+            "INSERT INTO exam_types (id, school_id, name) VALUES ('t1', 's', 'Terminal');"
+            "INSERT INTO exams (id, school_id, exam_type_id, session_id) VALUES ('e1', 's', 't1', '2081');"
+            "INSERT INTO students (id, first_name) VALUES ('st', 'Asha');"));
+        c.exec(insert, {QStringLiteral("first")});
+        bool refused = false;
+        try {
+            c.exec(insert, {QStringLiteral("second")});
+        } catch (const AppError &) {
+            refused = true;
+        }
+        // Table names come from the test table, not from outside input.
+        const QString sql = QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table);
+        return std::make_pair(refused, c.scalar(sql).toInt());
+    });
+    QCOMPARE(outcome.result().first, !replaces);
+    QCOMPARE(outcome.result().second, 1);
+}
+
+void DatabaseTest::foreignKeysRefuseOrphans_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("user of unknown school")
+        << QStringLiteral("INSERT INTO users (id, school_id) VALUES ('u', 'nowhere')") << false;
+    QTest::newRow("parent of unknown school")
+        << QStringLiteral("INSERT INTO parents (id, school_id) VALUES ('p', 'nowhere')") << false;
+    QTest::newRow("staff of unknown school")
+        << QStringLiteral("INSERT INTO staff (id, school_id, first_name) VALUES ('x', 'nowhere', 'Ram')") << false;
+    QTest::newRow("student of unknown school")
+        << QStringLiteral("INSERT INTO students (id, school_id, first_name) VALUES ('x', 'nowhere', 'Sita')") << false;
+    QTest::newRow("student of unknown family")
+        << QStringLiteral("INSERT INTO students (id, school_id, parent_id, first_name) VALUES ('x', 'Badr_qkldie_10', 'nobody', 'Sita')") << false;
+    QTest::newRow("student without school or family")
+        << QStringLiteral("INSERT INTO students (id, first_name) VALUES ('x', 'Sita')") << true;
+    QTest::newRow("parent of the school")
+        << QStringLiteral("INSERT INTO parents (id, school_id) VALUES ('p', 'Badr_qkldie_10')") << true;
+    QTest::newRow("invoice of unknown category")
+        << QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, remaining_balance)"
+                          " VALUES ('i', 's', 'st', 'nothing', 'Tuition', '2024-01', 100, 100)") << false;
+}
+
+void DatabaseTest::foreignKeysRefuseOrphans()
+{
+    QFETCH(QString, insert);
+    QFETCH(bool, accepted);
+    auto db = freshDatabase(QStringLiteral("fk-%1.db").arg(RecordConventions::newUuid()));
+    auto result = db->run([insert](SqlConnection &c) {
+        c.exec(QStringLiteral("INSERT INTO students (id, first_name) VALUES ('st', 'Asha')"));
+        c.exec(insert);
+    });
+    if (accepted) {
+        result.waitForFinished();
+    } else {
+        try {
+            result.waitForFinished();
+            QFAIL("the engine accepted a row that points nowhere");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("FOREIGN KEY")), qPrintable(e.message()));
+        }
+    }
+}
 
 void DatabaseTest::timestampFormat_data()
 {

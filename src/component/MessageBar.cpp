@@ -1,0 +1,103 @@
+#include "component/MessageBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+QString colourOf(MessageBar::Kind kind)
+{
+    switch (kind) {
+    case MessageBar::Kind::Success: return QStringLiteral("#2E7D32");
+    case MessageBar::Kind::Warning: return QStringLiteral("#EF6C00");
+    case MessageBar::Kind::Error: return QStringLiteral("#C62828");
+    case MessageBar::Kind::Info: break;
+    }
+    return QStringLiteral("#334155");
+}
+} // namespace
+
+MessageBar::MessageBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("messageBar"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("messageBarText"));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_label, 1);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
+    hide();
+}
+
+void MessageBar::showError(const QString &text, int ms) { showMessage(Kind::Error, text, ms); }
+void MessageBar::showSuccess(const QString &text, int ms) { showMessage(Kind::Success, text, ms); }
+void MessageBar::showWarning(const QString &text, int ms) { showMessage(Kind::Warning, text, ms); }
+void MessageBar::showInfo(const QString &text, int ms) { showMessage(Kind::Info, text, ms); }
+
+void MessageBar::showMessage(Kind kind, const QString &text, int ms)
+{
+    m_kind = kind;
+    m_text = text;
+    m_label->setText(text);
+    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 6px; }"
+                                 "#messageBarText { color: white; font-weight: 600; }")
+                      .arg(colourOf(kind)));
+    if (m_floating)
+        placeFloating();
+    show();
+    raise();
+    m_timer->start(qMax(ms, 1));
+    emit messageShown(kind, text);
+}
+
+void MessageBar::dismiss()
+{
+    m_timer->stop();
+    hide();
+}
+
+bool MessageBar::isShowing() const { return !isHidden(); }
+
+MessageBar *MessageBar::forWidget(QWidget *from)
+{
+    if (!from)
+        return nullptr;
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *own = qobject_cast<MessageBar *>(w))
+            return own;
+        if (auto *bar = w->findChild<MessageBar *>(QString(), Qt::FindDirectChildrenOnly))
+            return bar;
+        if (w->isWindow())
+            break;
+    }
+    QWidget *window = from->window();
+    auto *bar = new MessageBar(window);
+    bar->m_floating = true;
+    window->installEventFilter(bar);
+    return bar;
+}
+
+bool MessageBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_floating && watched == parentWidget() && event->type() == QEvent::Resize && isShowing())
+        placeFloating();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageBar::placeFloating()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    const int margin = 16;
+    const int width = qMax(200, host->width() - 2 * margin);
+    const int height = qMax(sizeHint().height(), heightForWidth(width));
+    setGeometry(margin, host->height() - height - margin, width, height);
+}

@@ -1,0 +1,67 @@
+#include "component/MessageBoxes.h"
+
+namespace {
+std::optional<QMessageBox::StandardButton> g_nextAnswer;
+std::optional<QMessageBox::StandardButton> g_autoAnswer;
+QString g_lastTitle;
+QString g_lastText;
+int g_count = 0;
+} // namespace
+
+MessageBoxes::Button MessageBoxes::question(QWidget *parent, const QString &title, const QString &text,
+                                            Buttons buttons, Button defaultButton)
+{
+    return ask(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+MessageBoxes::Button MessageBoxes::information(QWidget *parent, const QString &title, const QString &text,
+                                               Buttons buttons, Button defaultButton)
+{
+    return ask(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+MessageBoxes::Button MessageBoxes::warning(QWidget *parent, const QString &title, const QString &text,
+                                           Buttons buttons, Button defaultButton)
+{
+    return ask(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+MessageBoxes::Button MessageBoxes::critical(QWidget *parent, const QString &title, const QString &text,
+                                            Buttons buttons, Button defaultButton)
+{
+    return ask(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
+}
+
+void MessageBoxes::setNextAnswer(Button answer) { g_nextAnswer = answer; }
+void MessageBoxes::setAutoAnswer(std::optional<Button> answer) { g_autoAnswer = answer; }
+QString MessageBoxes::lastTitle() { return g_lastTitle; }
+QString MessageBoxes::lastText() { return g_lastText; }
+int MessageBoxes::shownCount() { return g_count; }
+
+void MessageBoxes::resetRecord()
+{
+    g_lastTitle.clear();
+    g_lastText.clear();
+    g_count = 0;
+}
+
+MessageBoxes::Button MessageBoxes::ask(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                       const QString &text, Buttons buttons, Button defaultButton)
+{
+    g_lastTitle = title;
+    g_lastText = text;
+    ++g_count;
+    if (g_nextAnswer) {
+        const Button answer = *g_nextAnswer;
+        g_nextAnswer.reset();
+        return answer;
+    }
+    if (g_autoAnswer)
+        return *g_autoAnswer;
+
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.setObjectName(QStringLiteral("messageBox"));
+    return static_cast<Button>(box.exec());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Every message box of the program goes through here, so that a test can
+// answer the next one in advance instead of blocking on a modal dialog.
+// UI thread only.
+class MessageBoxes {
+public:
+    using Button = QMessageBox::StandardButton;
+    using Buttons = QMessageBox::StandardButtons;
+
+    static Button question(QWidget *parent, const QString &title, const QString &text,
+                           Buttons buttons = QMessageBox::Yes | QMessageBox::No,
+                           Button defaultButton = QMessageBox::NoButton);
+    static Button information(QWidget *parent, const QString &title, const QString &text,
+                              Buttons buttons = QMessageBox::Ok,
+                              Button defaultButton = QMessageBox::NoButton);
+    static Button warning(QWidget *parent, const QString &title, const QString &text,
+                          Buttons buttons = QMessageBox::Ok,
+                          Button defaultButton = QMessageBox::NoButton);
+    static Button critical(QWidget *parent, const QString &title, const QString &text,
+                           Buttons buttons = QMessageBox::Ok,
+                           Button defaultButton = QMessageBox::NoButton);
+
+    // Tests: the next box is not shown and returns this answer instead.
+    static void setNextAnswer(Button answer);
+    // Tests: every box is answered with this until cleared (nullopt).
+    static void setAutoAnswer(std::optional<Button> answer);
+    // Tests: title and text of the last box asked for, shown or answered.
+    static QString lastTitle();
+    static QString lastText();
+    static int shownCount();
+    static void resetRecord();
+
+private:
+    static Button ask(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                      const QString &text, Buttons buttons, Button defaultButton);
+};

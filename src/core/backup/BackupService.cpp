@@ -1,0 +1,180 @@
+#include "core/backup/BackupService.h"
+
+#include <sqlite3.h>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/backup/BackupCipher.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/utils/AppError.h"
+#include "core/utils/Clock.h"
+
+namespace {
+
+const QString kOuterEntry = QStringLiteral("Bak_vault.kolvane");
+const QString kInnerEntry = QStringLiteral("data.bin");
+
+QByteArray zipOne(const QString &entry, const QByteArray &content)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(zip.getZipError()));
+    QuaZipFile file(&zip);
+    QuaZipNewInfo info(entry);
+    info.dateTime = Clock::nowDateTime();
+    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION)
+        || file.write(content) != content.size())
+        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(file.getZipError()));
+    file.close();
+    if (file.getZipError() != UNZ_OK)
+        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(file.getZipError()));
+    zip.close();
+    if (zip.getZipError() != UNZ_OK)
+        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(zip.getZipError()));
+    return bytes;
+}
+
+// The entry's content; an empty optional when the archive has no such entry.
+std::optional<QByteArray> unzipOne(const QByteArray &archive, const QString &entry)
+{
+    QByteArray copy = archive;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw AppError(QStringLiteral("The file is not a ZIP archive."));
+    if (!zip.setCurrentFile(entry, QuaZip::csSensitive))
+        return std::nullopt;
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("The archive entry %1 could not be read.").arg(entry));
+    QByteArray content = file.readAll();
+    file.close();
+    if (file.getZipError() != UNZ_OK)
+        throw AppError(QStringLiteral("The archive entry %1 is damaged.").arg(entry));
+    return content;
+}
+
+// A wrong key or a damaged archive must never reach the school's database file.
+void checkDatabase(const QByteArray &bytes)
+{
+    static const QByteArray kHeader("SQLite format 3\0", 16);
+    if (!bytes.startsWith(kHeader))
+        throw AppError(QStringLiteral("The decrypted backup is not a database: the backup key does not match or the archive is damaged."));
+
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        throw AppError(QStringLiteral("The backup could not be checked."));
+    }
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
+    if (!copy)
+        throw AppError(QStringLiteral("The backup could not be checked."));
+    memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    if (sqlite3_deserialize(db.get(), "main", copy, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        throw AppError(QStringLiteral("The decrypted backup is not a readable database."));
+
+    sqlite3_stmt *raw_stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &raw_stmt, nullptr) != SQLITE_OK) {
+        throw AppError(QStringLiteral("The decrypted backup is not a readable database: ")
+                       + QString::fromUtf8(sqlite3_errmsg(db.get())));
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw_stmt, sqlite3_finalize);
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0)));
+    if (rc != SQLITE_DONE)
+        throw AppError(QStringLiteral("The decrypted backup is not a readable database: ")
+                       + QString::fromUtf8(sqlite3_errmsg(db.get())));
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw AppError(QStringLiteral("The backup database failed its integrity check: ") + problems.join(u"; "));
+}
+
+} // namespace
+
+QString BackupService::backupFileName(const QString &schoolCode, const QDate &date)
+{
+    const QString code = schoolCode.left(3).toUpper();
+    return QStringLiteral("BAK_") + code + QLatin1Char('_') + date.toString(QStringLiteral("MMddyyyy"))
+           + QStringLiteral(".zip");
+}
+
+QByteArray BackupService::buildArchive(const QByteArray &database, const BackupKeys &keys)
+{
+    const QByteArray encrypted = BackupCipher::encrypt(database, keys.key, keys.iv);
+    return zipOne(kOuterEntry, zipOne(kInnerEntry, encrypted));
+}
+
+QByteArray BackupService::openArchive(const QByteArray &archive, const BackupKeys &keys)
+{
+    const auto inner = unzipOne(archive, kOuterEntry);
+    if (!inner)
+        throw AppError(QStringLiteral("Exception: Invalid Kolvane Backup Format"));
+    const auto data = unzipOne(*inner, kInnerEntry);
+    if (!data)
+        throw AppError(QStringLiteral("Exception: Corruption: Encrypted data missing"));
+    QByteArray database = BackupCipher::decrypt(*data, keys.key, keys.iv);
+    checkDatabase(database);
+    return database;
+}
+
+QFuture<QString> BackupService::generateBackup(DatabaseHelper &db, const QString &baseFolder,
+                                               const QString &schoolCode, const BackupKeys &keys)
+{
+    const QString dbPath = db.getDatabasePath();
+    return db.run([dbPath, baseFolder, schoolCode, keys](SqlConnection &) {
+        const QString folder = QDir(baseFolder).filePath(QStringLiteral("backups/database"));
+        if (!QDir().mkpath(folder))
+            throw AppError(QStringLiteral("Could not create the backup folder ") + folder);
+        QFile source(dbPath);
+        if (!source.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("Could not read the database file: ") + source.errorString());
+        const QByteArray database = source.readAll();
+        if (source.error() != QFileDevice::NoError)
+            throw AppError(QStringLiteral("Could not read the database file: ") + source.errorString());
+
+        const QByteArray archive = buildArchive(database, keys);
+        const QString path = QDir(folder).filePath(backupFileName(schoolCode, Clock::nowDateTime().date()));
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
+            throw AppError(QStringLiteral("Could not write the backup: ") + out.errorString());
+        return path;
+    });
+}
+
+QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys)
+{
+    // The promise form carries our own exception type unchanged to the caller.
+    return QtConcurrent::run([&db, archivePath, keys](QPromise<void> &promise) {
+        try {
+            QFile file(archivePath);
+            if (!file.open(QIODevice::ReadOnly))
+                throw AppError(QStringLiteral("Could not read the backup file: ") + file.errorString());
+            const QByteArray database = openArchive(file.readAll(), keys);
+
+            const QString dbPath = db.getDatabasePath();
+            db.close().waitForFinished();
+            QSaveFile out(dbPath);
+            if (!out.open(QIODevice::WriteOnly) || out.write(database) != database.size() || !out.commit())
+                throw AppError(QStringLiteral("Could not write the database file: ") + out.errorString());
+            qInfo().noquote() << QStringLiteral("✅ Database Restored Successfully. Restart app recommended.");
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("❌ Restore Protocol Failed: ") + errorText(std::current_exception());
+            promise.setException(std::current_exception());
+        }
+    });
+}

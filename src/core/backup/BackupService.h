@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QFuture>
+#include <QString>
+
+#include "core/backup/BackupKeyStore.h"
+
+class DatabaseHelper;
+
+// Writes encrypted backup archives of the whole database file and puts one
+// back in place of it. The archive: a ZIP with the one entry
+// "Bak_vault.kolvane", itself a ZIP with the one entry "data.bin", the
+// database padded and encrypted by BackupCipher.
+// The pure functions are safe on any thread; the futures finish off the UI thread.
+class BackupService {
+public:
+    // "BAK_" + the first three letters of the school code in capitals + "_" + MMddyyyy + ".zip".
+    static QString backupFileName(const QString &schoolCode, const QDate &date);
+
+    static QByteArray buildArchive(const QByteArray &database, const BackupKeys &keys);
+
+    // The database bytes inside an archive, checked to be a sound SQLite
+    // database; throws AppError with the reason otherwise.
+    static QByteArray openArchive(const QByteArray &archive, const BackupKeys &keys);
+
+    // Reads the database file on the database worker (so no write lands
+    // half-way through the copy), writes the archive under
+    // baseFolder/backups/database, replacing one of the same name, and gives its path.
+    static QFuture<QString> generateBackup(DatabaseHelper &db, const QString &baseFolder, const QString &schoolCode,
+                                           const BackupKeys &keys);
+
+    // Checks the whole archive first; only then closes the connection and
+    // replaces the database file. On any failure before that the file is untouched.
+    static QFuture<void> restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys);
+};

@@ -1,0 +1,35 @@
+#include "core/backup/UnifiedBackupHelper.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include "core/utils/Clock.h"
+
+QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const QString &csvText,
+                                                   const QString &baseFolder)
+{
+    try {
+        if (baseFolder.isEmpty())
+            throw std::runtime_error("no media folder is set");
+        const QString folder = QDir(baseFolder).filePath(QStringLiteral("backups/") + module);
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error((QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder)).toStdString());
+
+        const QByteArray content = csvText.toUtf8().toBase64();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        const QString path = QDir::toNativeSeparators(
+            QDir(folder).filePath(QStringLiteral("pre_import_%1.bak").arg(ms)));
+
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        if (file.write(content) != content.size() || !file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+        qInfo().noquote() << QStringLiteral("System: Backup created at ") + path;
+        return path;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Backup failed: ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}

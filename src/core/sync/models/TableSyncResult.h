@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// What one pull or push of one table did: rows written, failures and one
+// error text per failure. A plain value, safe on any thread.
+struct TableSyncResult {
+    int successCount = 0;
+    int failureCount = 0;
+    QStringList errors;
+
+    void fail(const QString &error)
+    {
+        ++failureCount;
+        errors.append(error);
+    }
+
+    TableSyncResult operator+(const TableSyncResult &other) const
+    {
+        return {successCount + other.successCount, failureCount + other.failureCount, errors + other.errors};
+    }
+    bool operator==(const TableSyncResult &) const = default;
+};
+
+// Table name to result, kept in the order tables were first stored.
+class TableResults {
+public:
+    void insert(const QString &table, const TableSyncResult &result)
+    {
+        if (!m_values.contains(table))
+            m_order.append(table);
+        m_values.insert(table, result);
+    }
+    void clear()
+    {
+        m_order.clear();
+        m_values.clear();
+    }
+    bool isEmpty() const { return m_order.isEmpty(); }
+    qsizetype size() const { return m_order.size(); }
+    bool contains(const QString &table) const { return m_values.contains(table); }
+    TableSyncResult value(const QString &table) const { return m_values.value(table); }
+    const QStringList &tables() const { return m_order; }
+
+private:
+    QStringList m_order;
+    QHash<QString, TableSyncResult> m_values;
+};

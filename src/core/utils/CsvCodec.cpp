@@ -1,0 +1,146 @@
+#include "core/utils/CsvCodec.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "core/utils/AppError.h"
+
+QByteArray CsvCodec::exportTable(const QStringList &headers, const QList<QStringList> &rows)
+{
+    QString text = headers.join(QLatin1Char(','));
+    text += QLatin1Char('\n');
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (const QString &cell : row)
+            cells << quoted(cell);
+        lines << cells.join(QLatin1Char(','));
+    }
+    text += lines.join(QLatin1Char('\n'));
+    return text.toUtf8();
+}
+
+QString CsvCodec::quoted(const QString &cell)
+{
+    QString out = cell;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString CsvCodec::quoteIfNeeded(const QString &cell)
+{
+    // A lone CR or LF is quoted too: our reader (and spreadsheets) end rows there.
+    static const QString special = QStringLiteral(",\"\r\n");
+    for (QChar c : cell) {
+        if (special.contains(c))
+            return quoted(cell);
+    }
+    return cell;
+}
+
+QString CsvCodec::registryText(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (const QString &cell : row)
+            cells << quoteIfNeeded(cell);
+        lines << cells.join(QLatin1Char(','));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QList<QStringList> CsvCodec::parse(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw AppError(QStringLiteral("The file is not UTF-8 text. Save it as \"CSV UTF-8\" and try again."));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool inQuotes = false;
+    bool rowStarted = false; // anything seen since the last row end
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    cell += c;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            rowStarted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << cell;
+            cell.clear();
+            rowStarted = true;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            row << cell;
+            cell.clear();
+            rows << row;
+            row.clear();
+            rowStarted = false;
+        } else {
+            cell += c;
+            rowStarted = true;
+        }
+    }
+    if (inQuotes)
+        throw AppError(QStringLiteral("The file ends inside a quoted field (a double quote is never closed)."));
+    if (rowStarted) {
+        row << cell;
+        rows << row;
+    }
+    return rows;
+}
+
+QList<CsvRecord> CsvCodec::parseRecords(const QByteArray &bytes)
+{
+    const QList<QStringList> rows = parse(bytes);
+    QList<CsvRecord> records;
+    if (rows.size() < 2)
+        return records;
+    QStringList names;
+    for (const QString &h : rows.first())
+        names << h.trimmed();
+    records.reserve(rows.size() - 1);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        CsvRecord record;
+        const qsizetype count = qMin(row.size(), names.size());
+        for (qsizetype i = 0; i < count; ++i)
+            record.insert(names.at(i), row.at(i));
+        records << record;
+    }
+    return records;
+}
+
+QList<CsvRecord> CsvCodec::readRecordsFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
+    return parseRecords(bytes);
+}

@@ -1,0 +1,107 @@
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "common/TestMain.h"
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "core/utils/DesktopServices.h"
+
+using namespace Qt::StringLiterals;
+
+class TestComponents : public QObject {
+    Q_OBJECT
+private slots:
+    void messageBoxAnswersInAdvance();
+    void fileDialogAnswersInAdvance();
+    void desktopServicesRecords();
+    void messageBarShowsAndHides();
+    void messageBarFoundFromInsidePage();
+};
+
+void TestComponents::messageBoxAnswersInAdvance()
+{
+    MessageBoxes::resetRecord();
+    MessageBoxes::setNextAnswer(QMessageBox::Yes);
+    QCOMPARE(MessageBoxes::question(nullptr, u"Delete"_s, u"Remove Ram?"_s), QMessageBox::Yes);
+    QCOMPARE(MessageBoxes::lastText(), u"Remove Ram?"_s);
+    MessageBoxes::setAutoAnswer(QMessageBox::No);
+    QCOMPARE(MessageBoxes::warning(nullptr, u"t"_s, u"a"_s), QMessageBox::No);
+    QCOMPARE(MessageBoxes::information(nullptr, u"t"_s, u"b"_s), QMessageBox::No);
+    MessageBoxes::setAutoAnswer(std::nullopt);
+    QCOMPARE(MessageBoxes::shownCount(), 3);
+}
+
+void TestComponents::fileDialogAnswersInAdvance()
+{
+    FileDialogs::resetRecord();
+    FileDialogs::setNextFileName(u"/tmp/out.csv"_s);
+    QCOMPARE(FileDialogs::getSaveFileName(nullptr, u"Save"_s, u"Report_1.csv"_s, u"CSV (*.csv)"_s),
+             u"/tmp/out.csv"_s);
+    QCOMPARE(FileDialogs::lastSuggestedName(), u"Report_1.csv"_s);
+    QCOMPARE(FileDialogs::lastFilter(), u"CSV (*.csv)"_s);
+    FileDialogs::setNextFileName(QString()); // cancelled
+    QCOMPARE(FileDialogs::getOpenFileName(nullptr, u"Open"_s), QString());
+    FileDialogs::setNextDirectory(u"/srv/media"_s);
+    QCOMPARE(FileDialogs::getExistingDirectory(nullptr, u"Folder"_s), u"/srv/media"_s);
+}
+
+void TestComponents::desktopServicesRecords()
+{
+    DesktopServices::recordCalls(false);
+    QVERIFY(!DesktopServices::openFile(u"/tmp/a b.csv"_s));
+    QVERIFY(!DesktopServices::openUrl(QUrl(u"https://example.org/"_s)));
+    QCOMPARE(DesktopServices::recordedCalls(),
+             (QList<QUrl>{QUrl::fromLocalFile(u"/tmp/a b.csv"_s), QUrl(u"https://example.org/"_s)}));
+    DesktopServices::setHook({});
+}
+
+void TestComponents::messageBarShowsAndHides()
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *bar = new MessageBar(&page);
+    layout->addStretch();
+    layout->addWidget(bar);
+    page.resize(600, 400);
+    page.show();
+    QVERIFY(!bar->isShowing());
+
+    QSignalSpy spy(bar, &MessageBar::messageShown);
+    bar->showError(u"Import Failed: boom"_s, 50);
+    QVERIFY(bar->isShowing());
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QCOMPARE(bar->findChild<QLabel *>(u"messageBarText"_s)->text(), u"Import Failed: boom"_s);
+    QTRY_VERIFY(!bar->isShowing());
+    QCOMPARE(bar->text(), u"Import Failed: boom"_s);
+
+    bar->showSuccess(u"Saved"_s);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Success);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.last().at(1).toString(), u"Saved"_s);
+}
+
+void TestComponents::messageBarFoundFromInsidePage()
+{
+    QWidget page;
+    auto *inner = new QWidget(&page);
+    auto *deeper = new QWidget(inner);
+    auto *bar = new MessageBar(&page);
+    QCOMPARE(MessageBar::forWidget(deeper), bar);
+
+    // A widget without a page bar gets one floating over its window, once.
+    QWidget lone;
+    lone.resize(500, 300);
+    auto *child = new QWidget(&lone);
+    lone.show();
+    MessageBar *floating = MessageBar::forWidget(child);
+    QVERIFY(floating);
+    QCOMPARE(MessageBar::forWidget(child), floating);
+    floating->showInfo(u"Data copied to clipboard"_s);
+    QVERIFY(floating->geometry().bottom() < lone.height());
+    QVERIFY(floating->width() > 300);
+}
+
+KOLVANE_TEST_MAIN(TestComponents)
+#include "tst_components.moc"

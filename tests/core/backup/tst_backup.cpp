@@ -1,0 +1,275 @@
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "common/TestMain.h"
+#include "core/backup/BackupCipher.h"
+#include "core/backup/BackupController.h"
+#include "core/backup/BackupKeyStore.h"
+#include "core/backup/BackupService.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/utils/AppError.h"
+#include "core/utils/Clock.h"
+
+namespace {
+
+const BackupKeys kKeys{QByteArray("0123456789abcdef0123456789ABCDEF"), QByteArray("fedcba9876543210")};
+
+QByteArray zipEntries(const QList<std::pair<QString, QByteArray>> &entries)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, content] : entries) {
+        QuaZipFile f(&zip);
+        f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
+        f.write(content);
+        f.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+QStringList entryNames(const QByteArray &archive)
+{
+    QByteArray copy = archive;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdUnzip);
+    return zip.getFileNameList();
+}
+
+QByteArray entry(const QByteArray &archive, const QString &name)
+{
+    QByteArray copy = archive;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdUnzip);
+    zip.setCurrentFile(name);
+    QuaZipFile f(&zip);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A small real database with a few rows, closed again.
+QString makeDatabase(const QString &dir, const QString &name, int rows)
+{
+    const QString path = QDir(dir).filePath(name);
+    SqlConnection c(path);
+    c.execScript(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, v TEXT)"));
+    for (int i = 0; i < rows; ++i)
+        c.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {QString::number(i), QStringLiteral("नमस्ते %1").arg(i)});
+    return path;
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { BackupKeyStore::resetForTests(); BackupKeyStore::setSecureStorageEnabled(false); }
+    void cleanup() { Clock::setOverride({}); }
+
+    // NIST SP 800-38A F.5.5 / F.5.6: CTR-AES256 encrypt and decrypt.
+    void nistCtrAes256()
+    {
+        const QByteArray key = QByteArray::fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+        const QByteArray counter = QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
+        const QByteArray plain = QByteArray::fromHex(
+            "6bc1bee22e409f96e93d7e117393172a" "ae2d8a571e03ac9c9eb76fac45af8e51"
+            "30c81c46a35ce411e5fbc1191a0a52ef" "f69f2445df4f9b17ad2b417be66c3710");
+        const QByteArray cipher = QByteArray::fromHex(
+            "601ec313775789a5b7a7f504bbf3d228" "f443e3ca4d62b59aca84e990cacaf5c5"
+            "2b0930daa23de94ce87017ba2d84988d" "dfc9c58db67aada613c2dd08457941a6");
+        QCOMPARE(BackupCipher::ctrTransform(plain, key, counter).toHex(), cipher.toHex());
+        QCOMPARE(BackupCipher::ctrTransform(cipher, key, counter).toHex(), plain.toHex());
+        // Block by block the counter counts up, so a later block alone needs the later counter.
+        const QByteArray counter3 = QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdff02");
+        QCOMPARE(BackupCipher::ctrTransform(plain.mid(48), key, counter3).toHex(), cipher.mid(48).toHex());
+    }
+
+    void paddingIsPkcs7()
+    {
+        QCOMPARE(BackupCipher::encrypt(QByteArray(16, 'a'), kKeys.key, kKeys.iv).size(), 32);
+        QCOMPARE(BackupCipher::encrypt(QByteArray(5, 'a'), kKeys.key, kKeys.iv).size(), 16);
+        const QByteArray padded = BackupCipher::ctrTransform(BackupCipher::encrypt("abc", kKeys.key, kKeys.iv), kKeys.key, kKeys.iv);
+        QCOMPARE(padded, QByteArray("abc") + QByteArray(13, char(13)));
+        QCOMPARE(BackupCipher::decrypt(BackupCipher::encrypt("abc", kKeys.key, kKeys.iv), kKeys.key, kKeys.iv), QByteArray("abc"));
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupCipher::decrypt(QByteArray(15, 'x'), kKeys.key, kKeys.iv));
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("school key") << QStringLiteral("Badr_qkldie_10") << QStringLiteral("BAK_BAD_01122025.zip");
+        QTest::newRow("two letters") << QStringLiteral("ab") << QStringLiteral("BAK_AB_01122025.zip");
+        QTest::newRow("no user") << QStringLiteral("unknown_school") << QStringLiteral("BAK_UNK_01122025.zip");
+    }
+    void fileName()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QCOMPARE(BackupService::backupFileName(code, QDate(2025, 1, 12)), expected);
+    }
+
+    void archiveHasTheTwoEntries()
+    {
+        const QByteArray archive = BackupService::buildArchive(QByteArray("SQLite format 3\0xxxx", 20), kKeys);
+        QCOMPARE(entryNames(archive), QStringList{QStringLiteral("Bak_vault.kolvane")});
+        const QByteArray inner = entry(archive, QStringLiteral("Bak_vault.kolvane"));
+        QCOMPARE(entryNames(inner), QStringList{QStringLiteral("data.bin")});
+        QCOMPARE(entry(inner, QStringLiteral("data.bin")).size(), 32);
+    }
+
+    // Written through the controller, restored through the service: the file comes back byte for byte.
+    void roundTripThroughController()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 200);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const QByteArray original = readFile(dbPath);
+        BackupKeyStore::setConfigured(QString::fromLatin1(kKeys.key), QString::fromLatin1(kKeys.iv));
+
+        BackupController controller;
+        controller.setDatabase(&db);
+        controller.setMediaRootProvider([&] { return dir.path() + QStringLiteral("/media"); });
+        controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(1736683200)); }); // 2025-01-12
+        QSignalSpy finished(&controller, &BackupController::backupFinished);
+        controller.runManualBackup();
+        QVERIFY(controller.isBackingUp());
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!controller.isBackingUp());
+        const QString expected = dir.path() + QStringLiteral("/media/backups/database/BAK_BAD_01122025.zip");
+        QCOMPARE(controller.lastBackupPath(), expected);
+
+        // A second backup the same day replaces the first.
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/media/backups/database")).entryList(QDir::Files).size(), 1);
+
+        // Change the live database, then restore.
+        db.run([](SqlConnection &c) { c.exec(QStringLiteral("DELETE FROM t")); }).waitForFinished();
+        BackupService::restoreFromBackup(db, expected, kKeys).waitForFinished();
+        QCOMPARE(readFile(dbPath), original);
+    }
+
+    void failedBackupIsReported()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 1);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        writeFile(dir.path() + QStringLiteral("/blocked"), "a file where the folder should be");
+        BackupController controller;
+        controller.setDatabase(&db);
+        controller.setMediaRootProvider([&] { return dir.path() + QStringLiteral("/blocked"); });
+        controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QString()); });
+        QSignalSpy finished(&controller, &BackupController::backupFinished);
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(!controller.isBackingUp());
+    }
+
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a zip") << 0 << QStringLiteral("The file is not a ZIP archive.");
+        QTest::newRow("no vault entry") << 1 << QStringLiteral("Exception: Invalid Kolvane Backup Format");
+        QTest::newRow("no data entry") << 2 << QStringLiteral("Exception: Corruption: Encrypted data missing");
+        QTest::newRow("wrong key") << 3 << QStringLiteral("");
+        QTest::newRow("encrypted garbage") << 4 << QStringLiteral("not a database");
+        QTest::newRow("damaged database") << 5 << QStringLiteral("database");
+    }
+    // Every refusal leaves the live database file byte-identical and the connection open.
+    void restoreRefusals()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 20);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const QByteArray before = readFile(dbPath);
+        const QByteArray other = readFile(makeDatabase(dir.path(), QStringLiteral("other.db"), 300));
+
+        QByteArray archive;
+        switch (kind) {
+        case 0: archive = "PK\x03\x04 this is not really a zip"; break;
+        case 1: archive = zipEntries({{QStringLiteral("other.txt"), "x"}}); break;
+        case 2: archive = zipEntries({{QStringLiteral("Bak_vault.kolvane"), zipEntries({{QStringLiteral("x.bin"), "x"}})}}); break;
+        case 3: archive = BackupService::buildArchive(other, {QByteArray(32, 'k'), QByteArray(16, 'i')}); break;
+        case 4: {
+            const QByteArray garbage = BackupCipher::encrypt(QByteArray(4096, 'g'), kKeys.key, kKeys.iv);
+            archive = zipEntries({{QStringLiteral("Bak_vault.kolvane"), zipEntries({{QStringLiteral("data.bin"), garbage}})}});
+            break;
+        }
+        case 5: {
+            QByteArray damaged = other;
+            // Scribble over the second page (a b-tree page), keeping the header sound.
+            for (int i = 4096 + 8; i < 4096 + 200; ++i)
+                damaged[i] = char(0x5a);
+            const QByteArray enc = BackupCipher::encrypt(damaged, kKeys.key, kKeys.iv);
+            archive = zipEntries({{QStringLiteral("Bak_vault.kolvane"), zipEntries({{QStringLiteral("data.bin"), enc}})}});
+            break;
+        }
+        }
+        const QString archivePath = dir.path() + QStringLiteral("/in.zip");
+        writeFile(archivePath, archive);
+
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }).result(), 20);
+        QString error;
+        try {
+            BackupService::restoreFromBackup(db, archivePath, kKeys).waitForFinished();
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        QVERIFY2(!error.isEmpty(), "the restore must fail");
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(readFile(dbPath), before);
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }).result(), 20);
+    }
+
+    void keysWithoutSecureStorage()
+    {
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupKeyStore::setConfigured(QStringLiteral("short"), QStringLiteral("0123456789abcdef")));
+        // Restore with no key at all is refused, not guessed.
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupKeyStore::keys(false).waitForFinished());
+        const BackupKeys first = BackupKeyStore::keys(true).result();
+        QCOMPARE(first.key.size(), 32);
+        QCOMPARE(first.iv.size(), 16);
+        QCOMPARE(BackupKeyStore::keys(false).result().key, first.key); // kept for the run
+    }
+};
+
+KOLVANE_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"

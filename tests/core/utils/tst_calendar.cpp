@@ -1,0 +1,394 @@
+#include <functional>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "common/TestMain.h"
+#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateFormat.h"
+#include "core/utils/NepaliDateTime.h"
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString fields(const NepaliDateTime &d)
+{
+    return d.toString();
+}
+
+QDateTime instant(const char *iso)
+{
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
+    Q_ASSERT(t.isValid());
+    return t;
+}
+
+// BS 2081-01-05 is a Wednesday.
+const NepaliDateTime kSample(2081, 1, 5, 9, 5, 3, 7, 42);
+
+} // namespace
+
+class CalendarTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void zoneInEffect();
+
+    void instantToBs_data();
+    void instantToBs();
+    void bsToGregorian_data();
+    void bsToGregorian();
+    void toDateTimeIsLocalWallClock();
+    void everyDayRoundTrips();
+
+    void monthLengthsAndWeekday();
+    void comparisonAndArithmetic();
+    void outOfRangeFails_data();
+    void outOfRangeFails();
+    void textForms();
+
+    void format_data();
+    void format();
+    void twelveHourClock_data();
+    void twelveHourClock();
+    void parse_data();
+    void parse();
+    void parseRejects_data();
+    void parseRejects();
+};
+
+// The zone variants of this test are only worth something if the zone is live.
+void CalendarTest::zoneInEffect()
+{
+    const QByteArray tz = qgetenv("TZ");
+    struct Expect { const char *zone; int winter; int summer; };
+    const Expect known[] = {{"UTC", 0, 0}, {"Asia/Kathmandu", 20700, 20700}, {"Europe/London", 0, 3600}};
+    for (const Expect &e : known) {
+        if (tz != e.zone)
+            continue;
+        QCOMPARE(QDateTime(QDate(2024, 1, 15), QTime(12, 0)).offsetFromUtc(), e.winter);
+        QCOMPARE(QDateTime(QDate(2024, 7, 15), QTime(12, 0)).offsetFromUtc(), e.summer);
+        return;
+    }
+    QSKIP("running under the machine's own zone");
+}
+
+void CalendarTest::instantToBs_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("bs");
+    QTest::addColumn<int>("weekday");
+    QTest::newRow("noon UTC") << instant("2024-04-13T12:00:00Z") << u"2081-01-01 17:45:00.000"_s << 7;
+    QTest::newRow("Nepal's date already changed")
+        << instant("2024-04-12T20:00:00Z") << u"2081-01-01 01:45:00.000"_s << 7;
+    QTest::newRow("Nepal noon, no correction")
+        << instant("2024-04-13T12:00:00+05:45") << u"2081-01-01 12:00:00.000"_s << 7;
+    QTest::newRow("epoch of the BS side")
+        << instant("1913-04-13T00:00:00+05:45") << u"1970-01-01 00:00:00.000"_s << 1;
+    QTest::newRow("first day of the table")
+        << instant("1913-01-01T00:00:00+05:45") << u"1969-09-18 00:00:00.000"_s << 4;
+    QTest::newRow("last day of the table")
+        << instant("2194-04-21T23:59:59.999+05:45") << u"2250-12-30 23:59:59.999"_s << 2;
+    QTest::newRow("milliseconds kept") << instant("2024-04-13T00:00:00.250Z") << u"2081-01-01 05:45:00.250"_s << 7;
+}
+
+void CalendarTest::instantToBs()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, bs);
+    QFETCH(int, weekday);
+    const NepaliDateTime d = toNepaliDateTime(when);
+    QCOMPARE(fields(d), bs);
+    QCOMPARE(d.weekday(), weekday);
+    // The same instant seen from the local zone gives the same BS value.
+    QCOMPARE(fields(NepaliDateTime::fromDateTime(when.toLocalTime())), bs);
+}
+
+void CalendarTest::bsToGregorian_data()
+{
+    QTest::addColumn<QString>("bs");
+    QTest::addColumn<QDate>("gregorian");
+    QTest::newRow("first day of the table") << u"1969-09-18"_s << QDate(1913, 1, 1);
+    QTest::newRow("1970-01-01") << u"1970-01-01"_s << QDate(1913, 4, 13);
+    QTest::newRow("last day of 2080") << u"2080-12-30"_s << QDate(2024, 4, 12);
+    QTest::newRow("new year 2081") << u"2081-01-01"_s << QDate(2024, 4, 13);
+    QTest::newRow("new year 2082") << u"2082-01-01"_s << QDate(2025, 4, 14);
+    QTest::newRow("372-day year ends") << u"2200-12-31"_s << QDate(2144, 4, 21);
+    QTest::newRow("after the 372-day year") << u"2201-01-01"_s << QDate(2144, 4, 22);
+    QTest::newRow("last day of the table") << u"2250-12-30"_s << QDate(2194, 4, 21);
+    QTest::newRow("month 13 is next Baishakh") << u"2080-13-01"_s << QDate(2024, 4, 13);
+    QTest::newRow("day past month end runs on") << u"2081-01-32"_s << QDate(2024, 5, 14);
+    QTest::newRow("hour past midnight carries") << u"2081-01-01T24"_s << QDate(2024, 4, 14);
+}
+
+void CalendarTest::bsToGregorian()
+{
+    QFETCH(QString, bs);
+    QFETCH(QDate, gregorian);
+    const NepaliDateTime value = NepaliDateTime::parse(bs);
+    QCOMPARE(value.toDateTime().date(), gregorian);
+    if (value.hour() == 0)
+        QCOMPARE(value.toGregorianDate(), gregorian);
+}
+
+void CalendarTest::toDateTimeIsLocalWallClock()
+{
+    const QDateTime t = NepaliDateTime(2081, 1, 1).toDateTime();
+    QCOMPARE(t.timeSpec(), Qt::LocalTime);
+    QCOMPARE(t.date(), QDate(2024, 4, 13));
+    QCOMPARE(t.time(), QTime(0, 0));
+
+    const NepaliDateTime withClock(2081, 1, 5, 9, 5, 3, 7, 42);
+    QCOMPARE(withClock.toDateTime().time(), QTime(9, 5, 3, 7));
+    QCOMPARE(withClock.microsecondsSinceEpoch(), withClock.toDateTime().toMSecsSinceEpoch() * 1000 + 42);
+    QCOMPARE(withClock.millisecondsSinceEpoch(), withClock.toDateTime().toMSecsSinceEpoch());
+
+    // Wall clocks that some zone skips still give a date-time on that day.
+    for (const QDateTime &skipped : {QDateTime(QDate(1986, 1, 1), QTime(0, 0)),
+                                     QDateTime(QDate(2024, 3, 31), QTime(1, 30))}) {
+        const NepaliDateTime day = NepaliDateTime::fromGregorianDate(skipped.date());
+        const NepaliDateTime value(day.year(), day.month(), day.day(), skipped.time().hour(),
+                                   skipped.time().minute());
+        const QDateTime local = value.toDateTime();
+        QVERIFY(local.isValid());
+        QCOMPARE(local.date(), skipped.date());
+        QVERIFY(toNepaliDateTime(local).isSameDay(value));
+    }
+}
+
+// Every day of the table, in order: BS to AD moves one Gregorian day per BS
+// day, AD to BS gives the day back, both as a date and through a local instant.
+void CalendarTest::everyDayRoundTrips()
+{
+    QDate expected(1913, 1, 1);
+    int days = 0;
+    for (int y = NepaliDateTime::kFirstYear; y <= NepaliDateTime::kLastYear; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= NepaliDateTime::daysInMonth(y, m); ++d) {
+                if (y == NepaliDateTime::kFirstYear
+                    && (m < NepaliDateTime::kFirstMonthOfFirstYear
+                        || (m == NepaliDateTime::kFirstMonthOfFirstYear && d < NepaliDateTime::kFirstDayOfFirstMonth)))
+                    continue;
+                const NepaliDateTime bs(y, m, d);
+                const QDate ad = bs.toGregorianDate();
+                if (ad != expected)
+                    QFAIL(qPrintable(u"BS %1 gave %2, expected %3"_s.arg(bs.toString(), ad.toString(Qt::ISODate),
+                                                                          expected.toString(Qt::ISODate))));
+                const NepaliDateTime back = NepaliDateTime::fromGregorianDate(ad);
+                const NepaliDateTime viaInstant = toNepaliDateTime(bs.toDateTime());
+                if (!back.isSameDay(bs) || !viaInstant.isSameDay(bs))
+                    QFAIL(qPrintable(u"BS %1 came back as %2 and %3"_s.arg(bs.toString(), back.toString(),
+                                                                           viaInstant.toString())));
+                expected = expected.addDays(1);
+                ++days;
+            }
+        }
+    }
+    QCOMPARE(expected, QDate(2194, 4, 22));
+    QCOMPARE(days, QDate(1913, 1, 1).daysTo(QDate(2194, 4, 22)));
+}
+
+void CalendarTest::monthLengthsAndWeekday()
+{
+    QCOMPARE(NepaliDateTime(2081, 1, 10).totalDays(), 31);
+    QCOMPARE(NepaliDateTime(2080, 12, 5).totalDays(), 30);
+    QCOMPARE(NepaliDateTime(2200, 12, 10).totalDays(), 31);
+    QCOMPARE(NepaliDateTime(2081, 1, 1).weekday(), 7);
+    QCOMPARE(NepaliDateTime(1970, 1, 1).weekday(), 1);
+    QCOMPARE(kSample.weekday(), 4);
+    QCOMPARE(kSample.timeZoneOffset(), 20700s);
+}
+
+void CalendarTest::comparisonAndArithmetic()
+{
+    const NepaliDateTime newYear(2081, 1, 1);
+    const NepaliDateTime lastDay(2080, 12, 30);
+    QCOMPARE(newYear.compareTo(lastDay), 1);
+    QCOMPARE(lastDay.compareTo(newYear), -1);
+    QCOMPARE(newYear.compareTo(NepaliDateTime(2081, 1, 1)), 0);
+    QVERIFY(newYear.isAfter(lastDay));
+    QVERIFY(lastDay.isBefore(newYear));
+    QVERIFY(!newYear.isAfter(NepaliDateTime(2081, 1, 1)));
+    QVERIFY(NepaliDateTime(2081, 1, 1, 0, 0, 0, 0, 1).isAfter(newYear));
+    // Month 13 and the next Baishakh are the same day.
+    QCOMPARE(NepaliDateTime(2080, 13, 1).compareTo(newYear), 0);
+    QCOMPARE(newYear.difference(lastDay), NepaliDateTime::Duration(24h));
+    QCOMPARE(NepaliDateTime(2081, 1, 1, 0, 0, 0, 0, 5).difference(newYear), NepaliDateTime::Duration(5us));
+
+    // Arithmetic runs on the local Gregorian equivalent and answers in
+    // Nepal's wall clock, so the clock of the result depends on the zone.
+    const NepaliDateTime next = lastDay.add(24h);
+    const QDateTime expected =
+        QDateTime(QDate(2024, 4, 12), QTime(0, 0)).addSecs(86400).toUTC().addSecs(NepaliDateTime::kNepalOffsetSeconds);
+    QVERIFY(next.isSameDay(newYear));
+    QCOMPARE(next.hour(), qint64(expected.time().hour()));
+    QCOMPARE(next.minute(), qint64(expected.time().minute()));
+    if (qgetenv("TZ") == "UTC")
+        QCOMPARE(next.toString(), u"2081-01-01 05:45:00.000"_s);
+    QVERIFY(next.subtract(24h).isSameDay(lastDay));
+}
+
+void CalendarTest::outOfRangeFails_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("year 2251 to Gregorian") << 0;
+    QTest::newRow("year 2251 month length") << 1;
+    QTest::newRow("month 14") << 2;
+    QTest::newRow("month 14 month length") << 3;
+    QTest::newRow("Nepal's 2194-04-22") << 4;
+    QTest::newRow("before the table") << 5;
+    QTest::newRow("year before the table") << 6;
+    QTest::newRow("Gregorian date after the table") << 7;
+}
+
+void CalendarTest::outOfRangeFails()
+{
+    QFETCH(int, which);
+    const std::function<void()> calls[] = {
+        [] { NepaliDateTime(2251, 1, 1).toDateTime(); },
+        [] { NepaliDateTime(2251, 1, 1).totalDays(); },
+        [] { NepaliDateTime(2081, 14, 1).toGregorianDate(); },
+        [] { NepaliDateTime(2081, 14, 1).totalDays(); },
+        [] { toNepaliDateTime(instant("2194-04-22T00:00:00+05:45")); },
+        [] { NepaliDateTime(1969, 9, 17).toGregorianDate(); },
+        [] { NepaliDateTime(1968, 1, 1).weekday(); },
+        [] { NepaliDateTime::fromGregorianDate(QDate(2194, 4, 22)); },
+    };
+    try {
+        calls[which]();
+        QFAIL("no error raised");
+    } catch (const NepaliDateRangeError &e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+}
+
+void CalendarTest::textForms()
+{
+    QCOMPARE(kSample.toString(), u"2081-01-05 09:05:03.007042"_s);
+    const NepaliDateTime noMicros(2081, 1, 5, 9, 5, 3, 7);
+    QCOMPARE(noMicros.toIso8601String(), u"2081-01-05T09:05:03.007"_s);
+    QCOMPARE(noMicros.toString(), u"2081-01-05 09:05:03.007"_s);
+    QCOMPARE(NepaliDateTime(12345, 1, 1).toIso8601String(), u"+012345-01-01T00:00:00.000"_s);
+    QCOMPARE(NepaliDateTime(81, 1, 1).toString(), u"0081-01-01 00:00:00.000"_s);
+    QVERIFY_THROWS_EXCEPTION(NepaliDateNotImplementedError, kSample.toUtc());
+}
+
+void CalendarTest::format_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char *pattern, const char16_t *text) {
+        QTest::newRow(pattern) << QString::fromUtf8(pattern) << QString::fromUtf16(text);
+    };
+    row("yyyy-MM-dd", u"2081-01-05");
+    row("dd/MM/yy", u"05/01/81");
+    row("yyyyMMdd", u"20810105");
+    row("y-MM-dd", u"2081-01-05");
+    row("MMMM dd, yyyy", u"Baishakh 05, 2081");
+    row("dd MMM, yyyy", u"05 Bai, 2081");
+    row("MMMMM", u"Baisak");
+    row("M/d", u"1/5");
+    row("dd MMMM (EEE)", u"05 Baishakh (Wednesday)");
+    row("EEE, MMM dd", u"Wednesday, Bai 05");
+    row("E", u"W");
+    row("EE", u"Wed");
+    row("y MMMM d, EEEE", u"2081 Baishakh 5, EEEE");
+    row("yyy D k", u"yyy D k");
+    row("G", u"BS");
+    row("GG", u"B.S.");
+    row("GGG", u"Bikram Sambat");
+    row("Q", u"1");
+    row("QQ", u"01");
+    row("QQQ", u"Q1");
+    row("QQQQ", u"1st quarter");
+    row("HH:mm:ss.SSS", u"09:05:03.007");
+    row("H:m:s", u"9:5:3");
+    row("S", u"0");
+    row("SS", u"00");
+    row("SSSS", u"0070");
+    row("SSSSSS", u"007042");
+    row("h aa", u"9 AM");
+    row("hh a", u"09 am");
+    row("'Date:' yyyy", u"Date: 2081");
+    row("yyyy 'o''clock'", u"2081 o'clock");
+    row("''yyyy''", u"'2081'");
+    row("- yyyy", u"- 2081");
+    row("yyyy 'abc", u"");
+}
+
+void CalendarTest::format()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(NepaliDateFormat(pattern).format(kSample), text);
+    QCOMPARE(kSample.format(pattern), text);
+}
+
+void CalendarTest::twelveHourClock_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("midnight") << 0 << u"12 12 am AM"_s;
+    QTest::newRow("morning") << 9 << u"9 09 am AM"_s;
+    QTest::newRow("noon") << 12 << u"12 12 pm PM"_s;
+    QTest::newRow("afternoon") << 14 << u"2 02 pm PM"_s;
+    QTest::newRow("last hour") << 23 << u"11 11 pm PM"_s;
+}
+
+void CalendarTest::twelveHourClock()
+{
+    QFETCH(int, hour);
+    QFETCH(QString, text);
+    QCOMPARE(NepaliDateTime(2081, 1, 5, hour).format(u"h hh a aa"_s), text);
+}
+
+void CalendarTest::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bs");
+    QTest::newRow("date") << u"2081-01-05"_s << u"2081-01-05 00:00:00.000"_s;
+    QTest::newRow("no hyphens") << u"20810105"_s << u"2081-01-05 00:00:00.000"_s;
+    QTest::newRow("zone ignored") << u"2081-01-05 00:00:00Z"_s << u"2081-01-05 00:00:00.000"_s;
+    QTest::newRow("offset ignored") << u"2081-01-05T10:30+05:45"_s << u"2081-01-05 10:30:00.000"_s;
+    QTest::newRow("comma fraction") << u"2081-01-05T10:30:15,5"_s << u"2081-01-05 10:30:15.500"_s;
+    QTest::newRow("microseconds") << u"2081-01-05 10:30:15.123456"_s << u"2081-01-05 10:30:15.123456"_s;
+    QTest::newRow("compact clock") << u"2081-01-05T103015"_s << u"2081-01-05 10:30:15.000"_s;
+    QTest::newRow("sign") << u"+2081-01-05"_s << u"2081-01-05 00:00:00.000"_s;
+    QTest::newRow("not range checked") << u"2081-13-45"_s << u"2081-13-45 00:00:00.000"_s;
+    QTest::newRow("own text form") << kSample.toIso8601String() << kSample.toString();
+}
+
+void CalendarTest::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bs);
+    QCOMPARE(NepaliDateTime::parse(text).toString(), bs);
+}
+
+void CalendarTest::parseRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one-digit month and day") << u"2081-1-5"_s;
+    QTest::newRow("two-digit year") << u"81-01-05"_s;
+    QTest::newRow("slashes") << u"2081/01/05"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("Devanagari digits") << u"\u0968\u0966\u096E\u0967-01-05"_s;
+    QTest::newRow("trailing text") << u"2081-01-05x"_s;
+}
+
+void CalendarTest::parseRejects()
+{
+    QFETCH(QString, text);
+    try {
+        NepaliDateTime::parse(text);
+        QFAIL("parsed");
+    } catch (const NepaliDateFormatError &e) {
+        QCOMPARE(e.message(), u"Invalid NepaliDateTime format"_s);
+        QCOMPARE(e.source(), text);
+    }
+}
+
+KOLVANE_TEST_MAIN(CalendarTest)
+#include "tst_calendar.moc"

@@ -1,0 +1,127 @@
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "features/secondary_dashboard/screens/update/UpdateHandler.h"
+#include "features/secondary_dashboard/utils/UpdaterService.h"
+
+namespace {
+// Answers every request with one fixed HTTP response.
+class FixedServer : public QTcpServer {
+public:
+    FixedServer(int status, QByteArray body) : m_status(status), m_body(std::move(body))
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                s->readAll();
+                s->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+                         + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/manifest.json").arg(serverPort())); }
+
+private:
+    int m_status;
+    QByteArray m_body;
+};
+
+QByteArray manifest(const QString &version, const QString &patch = QStringLiteral("https://dl.example.org/p.zip"))
+{
+    return QStringLiteral(R"({"latest_version":"%1","patch_url":"%2","changelog":["Faster sync","Fixes"]})")
+        .arg(version, patch)
+        .toUtf8();
+}
+} // namespace
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void compare_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("hasUpdate");
+        QTest::newRow("equal") << 200 << manifest(QStringLiteral("1.0.4")) << false;
+        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << false;
+        QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << true;
+        QTest::newRow("newer by number not text") << 200 << manifest(QStringLiteral("1.0.10")) << true;
+        QTest::newRow("longer equal") << 200 << manifest(QStringLiteral("1.0.4.0")) << false;
+        QTest::newRow("not a number") << 200 << manifest(QStringLiteral("1.0.5-beta")) << false;
+        QTest::newRow("http patch refused") << 200 << manifest(QStringLiteral("2.0.0"), QStringLiteral("http://dl.example.org/p.zip")) << false;
+        QTest::newRow("non-200") << 404 << manifest(QStringLiteral("9.9.9")) << false;
+        QTest::newRow("bad JSON") << 200 << QByteArray("{latest_version:") << false;
+        QTest::newRow("version not text") << 200 << QByteArray(R"({"latest_version":105})") << false;
+    }
+    void compare()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, hasUpdate);
+        FixedServer server(status, body);
+        QNetworkAccessManager network;
+        UpdaterService service(&network, server.url(), QStringLiteral("1.0.4"));
+        auto future = service.checkForUpdate();
+        QTRY_VERIFY(future.isFinished());
+        const UpdateResult result = future.result();
+        QCOMPARE(result.hasUpdate, hasUpdate);
+        if (hasUpdate) {
+            QCOMPARE(result.patchUrl, QStringLiteral("https://dl.example.org/p.zip"));
+            QCOMPARE(result.changelog, QStringLiteral("Faster sync\nFixes"));
+        } else {
+            QVERIFY(result.version.isEmpty());
+        }
+    }
+
+    void unreachable()
+    {
+        QNetworkAccessManager network;
+        UpdaterService service(&network, QUrl(QStringLiteral("http://127.0.0.1:1/m.json")), QStringLiteral("1.0.4"));
+        auto future = service.checkForUpdate();
+        QTRY_VERIFY(future.isFinished());
+        QVERIFY(!future.result().hasUpdate);
+    }
+
+    void upgradeStartsUpdaterBesideProgram()
+    {
+        QString program;
+        QStringList args;
+        int exitCode = -1;
+        UpdateHandler::setExitHandler([&](int code) { exitCode = code; });
+        UpdateHandler::setProcessStarter([&](const QString &p, const QStringList &a) {
+            program = p;
+            args = a;
+            return true;
+        });
+        QWidget screen;
+        screen.resize(600, 400);
+        screen.show();
+        UpdateHandler::showNewVersionDialog(&screen, {true, QStringLiteral("1.0.5"), QStringLiteral("https://dl.example.org/p.zip"), QStringLiteral("Fixes")});
+        auto *dialog = screen.findChild<QDialog *>(QStringLiteral("updateOfferDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), QStringLiteral("🚀 Update v1.0.5"));
+        dialog->findChild<QPushButton *>(QStringLiteral("upgradeButton"))->click();
+        QCOMPARE(program, QCoreApplication::applicationDirPath() + QStringLiteral("/updater"));
+        QCOMPARE(args, (QStringList{QStringLiteral("https://dl.example.org/p.zip"), QCoreApplication::applicationFilePath()}));
+        QCOMPARE(exitCode, 0);
+
+        // A start that fails keeps the program running and says so.
+        exitCode = -1;
+        UpdateHandler::setProcessStarter([](const QString &, const QStringList &) { return false; });
+        UpdateHandler::executeDownload(&screen, QStringLiteral("https://dl.example.org/p.zip"));
+        QCOMPARE(exitCode, -1);
+        QCOMPARE(MessageBar::forWidget(&screen)->text(), QStringLiteral("Updater failed to start"));
+    }
+};
+
+KOLVANE_TEST_MAIN(TestUpdate)
+#include "tst_update.moc"
