@@ -1,12 +1,18 @@
+#include <algorithm>
 #include <mutex>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtConcurrent>
 
 #include "common/TestMain.h"
+#include "core/database/AuditService.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/SqlUpsert.h"
+#include "features/finance/data/FeeRepository.h"
 #include "ExpectedSchema.h"
 
 namespace {
@@ -99,6 +105,16 @@ private slots:
     void uniqueKeysReplaceOrRefuse();
     void foreignKeysRefuseOrphans_data();
     void foreignKeysRefuseOrphans();
+    void upsertKeepsReferencingRows_data();
+    void upsertKeepsReferencingRows();
+    void upsertChecksNamesAgainstSchema();
+    void auditRowNamesUserAndDetails();
+    void auditRowFollowsCallersTransaction();
+    void auditFailureStaysWithTheService();
+    void maintenanceKeepsRowsAtCutoff();
+    void defaultCategories_data();
+    void defaultCategories();
+    void concurrentFirstCallersShareOneOpening();
     void timestampFormat_data();
     void timestampFormat();
     void jobsRunInOrderAndCarryErrors();
@@ -290,6 +306,275 @@ void DatabaseTest::foreignKeysRefuseOrphans()
             QVERIFY2(e.message().contains(QStringLiteral("FOREIGN KEY")), qPrintable(e.message()));
         }
     }
+}
+
+void DatabaseTest::upsertKeepsReferencingRows_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("parentTable");
+    QTest::addColumn<QVariantMap>("restored");
+    QTest::addColumn<QString>("childTable");
+    QTest::newRow("subject keeps its class links")
+        << QStringLiteral("INSERT INTO subjects (id, school_id, name) VALUES ('sub', 's', 'Maths');"
+                          "INSERT INTO class_subjects (id, school_id, grade_level, subject_id) VALUES ('cs', 's', '5', 'sub');")
+        << QStringLiteral("subjects")
+        << QVariantMap{{QStringLiteral("id"), QStringLiteral("sub")}, {QStringLiteral("school_id"), QStringLiteral("s")},
+                       {QStringLiteral("name"), QStringLiteral("Mathematics")}, {QStringLiteral("is_synced"), 1}}
+        << QStringLiteral("class_subjects");
+    QTest::newRow("vehicle keeps its stops")
+        << QStringLiteral("INSERT INTO transport_vehicles (id, school_id, vehicle_name) VALUES ('v', 's', 'Bus 1');"
+                          "INSERT INTO transport_stops (id, school_id, vehicle_id, stop_name) VALUES ('st1', 's', 'v', 'Chowk');"
+                          "INSERT INTO transport_stops (id, school_id, vehicle_id, stop_name) VALUES ('st2', 's', 'v', 'Bazar');")
+        << QStringLiteral("transport_vehicles")
+        << QVariantMap{{QStringLiteral("id"), QStringLiteral("v")}, {QStringLiteral("school_id"), QStringLiteral("s")},
+                       {QStringLiteral("vehicle_name"), QStringLiteral("Bus One")}, {QStringLiteral("is_synced"), 1}}
+        << QStringLiteral("transport_stops");
+}
+
+void DatabaseTest::upsertKeepsReferencingRows()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, parentTable);
+    QFETCH(QVariantMap, restored);
+    QFETCH(QString, childTable);
+    auto db = freshDatabase(QStringLiteral("upsert-%1.db").arg(parentTable));
+    const auto outcome = db->run([&](SqlConnection &c) {
+                              c.execScript(setup);
+                              const int before = c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(childTable)).toInt();
+                              const int changed = SqlUpsert::upsert(c, parentTable, restored);
+                              // A new row goes in through the same call.
+                              QVariantMap fresh = restored;
+                              fresh[QStringLiteral("id")] = QStringLiteral("other");
+                              SqlUpsert::upsert(c, parentTable, fresh);
+                              return QVariantList{
+                                  before, changed,
+                                  c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(childTable)),
+                                  c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(parentTable)),
+                                  c.queryOne(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?").arg(parentTable), {restored.value(QStringLiteral("id"))})};
+                          }).result();
+    QVERIFY(outcome[0].toInt() > 0);
+    QCOMPARE(outcome[1].toInt(), 1);
+    QCOMPARE(outcome[2].toInt(), outcome[0].toInt());
+    QCOMPARE(outcome[3].toInt(), 2);
+    const QVariantMap row = outcome[4].toMap();
+    for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+        QCOMPARE(row.value(it.key()).toString(), it.value().toString());
+}
+
+void DatabaseTest::upsertChecksNamesAgainstSchema()
+{
+    auto db = freshDatabase(QStringLiteral("upsert-names.db"));
+    const auto errors = db->run([](SqlConnection &c) {
+                             QStringList messages;
+                             const auto attempt = [&](const QString &table, const QVariantMap &row, const QStringList &keys) {
+                                 try {
+                                     SqlUpsert::upsert(c, table, row, keys);
+                                     messages << QString();
+                                 } catch (const AppError &e) {
+                                     messages << e.message();
+                                 }
+                             };
+                             const QString id = QStringLiteral("id");
+                             attempt(QStringLiteral("subjects; DROP TABLE schools"), {{id, 1}}, {id});
+                             attempt(QStringLiteral("subjects"), {{id, 1}, {QStringLiteral("name) VALUES(1); --"), 2}}, {id});
+                             attempt(QStringLiteral("subjects"), {{QStringLiteral("name"), QStringLiteral("x")}}, {id});
+                             // A composite key: the second store updates the first row.
+                             const QVariantMap sync{{QStringLiteral("school_id"), QStringLiteral("s")},
+                                                    {QStringLiteral("table_name"), QStringLiteral("students")},
+                                                    {QStringLiteral("last_pulled_at"), QStringLiteral("a")}};
+                             const QStringList syncKey{QStringLiteral("school_id"), QStringLiteral("table_name")};
+                             attempt(QStringLiteral("sync_info"), sync, syncKey);
+                             QVariantMap later = sync;
+                             later[QStringLiteral("last_pulled_at")] = QStringLiteral("b");
+                             later[QStringLiteral("column_from_a_newer_cloud")] = 1;
+                             attempt(QStringLiteral("sync_info"), SqlUpsert::filterToTable(c, QStringLiteral("sync_info"), later), syncKey);
+                             messages << c.scalar(QStringLiteral("SELECT group_concat(last_pulled_at) FROM sync_info")).toString();
+                             messages << c.scalar(QStringLiteral("SELECT count(*) FROM schools")).toString();
+                             return messages;
+                         }).result();
+    QCOMPARE(errors.value(0), QStringLiteral("Unknown table \"subjects; DROP TABLE schools\"."));
+    QCOMPARE(errors.value(1), QStringLiteral("Unknown column \"name) VALUES(1); --\" in \"subjects\"."));
+    QCOMPARE(errors.value(2), QStringLiteral("The key column \"id\" of \"subjects\" is missing from the row."));
+    QCOMPARE(errors.value(3), QString());
+    QCOMPARE(errors.value(4), QString());
+    QCOMPARE(errors.value(5), QStringLiteral("b"));
+    QCOMPARE(errors.value(6), QStringLiteral("1"));
+}
+
+void DatabaseTest::auditRowNamesUserAndDetails()
+{
+    auto db = freshDatabase(QStringLiteral("audit.db"));
+    const QString auditSql = QStringLiteral(
+        "SELECT user_id, user_name, user_role, table_name, record_id, action, details, school_id, is_synced "
+        "FROM audit_logs WHERE record_id = ?");
+    // Nobody signed in.
+    AuditService::log(QStringLiteral("INSERT"), QStringLiteral("r1"), QStringLiteral("students"), {}, db.get()).waitForFinished();
+    // Two signed-in users; the later sign-in is the current one.
+    db->run([](SqlConnection &c) {
+          c.execScript(QStringLiteral(
+              "INSERT INTO users (id, school_id, email, username, role, last_login) VALUES "
+              "('u1', 'Badr_qkldie_10', 'a@x.np', 'Anita', 'admin', '2024-05-01T09:00:00.000'),"
+              "('u2', 'Badr_qkldie_10', 'b@x.np', NULL, NULL, '2024-05-02T09:00:00.000'),"
+              "('u3', 'Badr_qkldie_10', 'c@x.np', 'Gone', 'admin', NULL)"));
+      }).waitForFinished();
+    AuditService::log(QStringLiteral("STATUS_CHANGE"), QStringLiteral("r2"), QStringLiteral("staff"),
+                      {{QStringLiteral("from"), QStringLiteral("active")}, {QStringLiteral("to"), QStringLiteral("left")}},
+                      db.get()).waitForFinished();
+    const auto rows = db->run([auditSql](SqlConnection &c) {
+                           return QList<QVariantMap>{c.queryOne(auditSql, {QStringLiteral("r1")}), c.queryOne(auditSql, {QStringLiteral("r2")})};
+                       }).result();
+    const QVariantMap anonymous = rows[0];
+    QVERIFY(anonymous.value(QStringLiteral("user_id")).isNull());
+    QCOMPARE(anonymous.value(QStringLiteral("user_name")).toString(), QStringLiteral("System"));
+    QCOMPARE(anonymous.value(QStringLiteral("user_role")).toString(), QStringLiteral("staff"));
+    QVERIFY(anonymous.value(QStringLiteral("details")).isNull());
+    QCOMPARE(anonymous.value(QStringLiteral("action")).toString(), QStringLiteral("INSERT"));
+    QCOMPARE(anonymous.value(QStringLiteral("table_name")).toString(), QStringLiteral("students"));
+    QCOMPARE(anonymous.value(QStringLiteral("school_id")).toString(), RecordConventions::kSchoolKey);
+    QCOMPARE(anonymous.value(QStringLiteral("is_synced")).toInt(), 0);
+
+    const QVariantMap signedIn = rows[1];
+    QCOMPARE(signedIn.value(QStringLiteral("user_id")).toString(), QStringLiteral("u2"));
+    QCOMPARE(signedIn.value(QStringLiteral("user_name")).toString(), QStringLiteral("System"));
+    QCOMPARE(signedIn.value(QStringLiteral("user_role")).toString(), QStringLiteral("staff"));
+    QCOMPARE(signedIn.value(QStringLiteral("details")).toString(), QStringLiteral(R"({"from":"active","to":"left"})"));
+}
+
+void DatabaseTest::auditRowFollowsCallersTransaction()
+{
+    auto db = freshDatabase(QStringLiteral("audit-tx.db"));
+    auto failed = db->transaction([](SqlConnection &c) {
+        c.exec(QStringLiteral("INSERT INTO parents (id, school_id) VALUES ('p', 'Badr_qkldie_10')"));
+        AuditService::log(c, QStringLiteral("INSERT"), QStringLiteral("p"), QStringLiteral("parents"));
+        throw AppError(QStringLiteral("validation failed"));
+    });
+    QVERIFY_THROWS_EXCEPTION(AppError, failed.waitForFinished());
+    db->transaction([](SqlConnection &c) {
+          c.exec(QStringLiteral("INSERT INTO parents (id, school_id) VALUES ('q', 'Badr_qkldie_10')"));
+          AuditService::log(c, QStringLiteral("INSERT"), QStringLiteral("q"), QStringLiteral("parents"));
+      }).waitForFinished();
+    const auto ids = db->run([](SqlConnection &c) {
+                          return c.scalar(QStringLiteral("SELECT group_concat(record_id) FROM audit_logs")).toString();
+                      }).result();
+    QCOMPARE(ids, QStringLiteral("q"));
+}
+
+void DatabaseTest::auditFailureStaysWithTheService()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("audit-missing.db")));
+    db.setFirstOpenJobsEnabled(false);
+    takeLog();
+    auto job = db.transaction([](SqlConnection &c) {
+        c.execScript(QStringLiteral("DROP TABLE audit_logs"));
+        AuditService::log(c, QStringLiteral("DELETE"), QStringLiteral("x"), QStringLiteral("students"));
+        return c.scalar(QStringLiteral("SELECT 42")).toInt();
+    });
+    QCOMPARE(job.result(), 42);
+    const QStringList log = takeLog();
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &l) { return l.startsWith(QStringLiteral("Audit Log Error: ")); }));
+}
+
+void DatabaseTest::maintenanceKeepsRowsAtCutoff()
+{
+    const Clock::TimePoint now{std::chrono::microseconds(1'717'000'000'000'000)};
+    Clock::setOverride([now] { return now; });
+    const auto guard = qScopeGuard([] { Clock::setOverride({}); });
+    const Clock::TimePoint cutoff = now - std::chrono::seconds(7'776'000);
+
+    auto db = freshDatabase(QStringLiteral("maintenance.db"));
+    const auto insertAudit = [&db](const QString &id, Clock::TimePoint t) {
+        db->run([id, t](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) "
+                                    "VALUES (?, 's', 'students', 'r', 'INSERT', ?)"),
+                     {id, RecordConventions::timestamp(t)});
+          }).waitForFinished();
+    };
+    insertAudit(QStringLiteral("at-cutoff"), cutoff);
+    insertAudit(QStringLiteral("recent"), now);
+    takeLog();
+    db->performMaintenance().waitForFinished();
+    QVERIFY(!takeLog().join(u'\n').contains(QStringLiteral("Cleaned up")));
+
+    insertAudit(QStringLiteral("older"), cutoff - std::chrono::microseconds(1));
+    db->performMaintenance().waitForFinished();
+    QVERIFY(takeLog().contains(QStringLiteral("🧹 Database Maintenance: Cleaned up 1 old audit logs.")));
+    const auto left = db->run([](SqlConnection &c) {
+                           return c.scalar(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM audit_logs ORDER BY id)")).toString();
+                       }).result();
+    QCOMPARE(left, QStringLiteral("at-cutoff,recent"));
+}
+
+void DatabaseTest::defaultCategories_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList defaults{QStringLiteral("Admission|One-Time"), QStringLiteral("Exam Fees|Event-Based"),
+                               QStringLiteral("Fine/Penalty|Event-Based"), QStringLiteral("Transport|Monthly")};
+    QTest::newRow("new database") << QString() << defaults;
+    QTest::newRow("a live category")
+        << QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('c', 'Badr_qkldie_10', 'Tuition', 1500)")
+        << QStringList{QStringLiteral("Tuition|")};
+    QTest::newRow("only deleted categories")
+        << QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount, is_deleted) VALUES ('c', 'Badr_qkldie_10', 'Tuition', 1500, 1)")
+        << QStringList{QStringLiteral("Tuition|")} + defaults;
+    QTest::newRow("another school's category")
+        << QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('c', 'elsewhere', 'Tuition', 1500)")
+        << QStringList{QStringLiteral("Tuition|")} + defaults;
+}
+
+void DatabaseTest::defaultCategories()
+{
+    QFETCH(QString, existing);
+    QFETCH(QStringList, expected);
+    auto db = freshDatabase(QStringLiteral("categories-%1.db").arg(RecordConventions::newUuid()));
+    const auto rows = db->run([existing](SqlConnection &c) {
+                           if (!existing.isEmpty())
+                               c.exec(existing);
+                           FeeRepository repository(c, RecordConventions::kSchoolKey);
+                           repository.ensureDefaultCategoriesExist();
+                           repository.ensureDefaultCategoriesExist();
+                           return c.query(QStringLiteral("SELECT * FROM fee_categories ORDER BY rowid"));
+                       }).result();
+    QStringList names;
+    for (const QVariantMap &row : rows) {
+        names << row.value(QStringLiteral("name")).toString() + u'|' + row.value(QStringLiteral("frequency")).toString();
+        if (row.value(QStringLiteral("id")) == QStringLiteral("c"))
+            continue;
+        QCOMPARE(row.value(QStringLiteral("amount")).toDouble(), 0.0);
+        QCOMPARE(row.value(QStringLiteral("applied_to_grade")).toString(), QStringLiteral("All"));
+        QCOMPARE(row.value(QStringLiteral("school_id")).toString(), RecordConventions::kSchoolKey);
+        QCOMPARE(QUuid::fromString(row.value(QStringLiteral("id")).toString()).version(), QUuid::Random);
+        QVERIFY(!row.value(QStringLiteral("updated_at")).toString().isEmpty());
+        QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), 0);
+        QCOMPARE(row.value(QStringLiteral("is_deleted")).toInt(), 0);
+    }
+    QCOMPARE(names, expected);
+}
+
+void DatabaseTest::concurrentFirstCallersShareOneOpening()
+{
+    const QString path = m_dir.filePath(QStringLiteral("concurrent.db"));
+    takeLog();
+    {
+        DatabaseHelper db(path);
+        QThreadPool pool;
+        pool.setMaxThreadCount(8);
+        QList<QFuture<int>> callers;
+        for (int i = 0; i < 8; ++i) {
+            callers << QtConcurrent::run(&pool, [&db] {
+                return db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("PRAGMA user_version")).toInt(); }).result();
+            });
+        }
+        for (auto &caller : callers)
+            QCOMPARE(caller.result(), 1);
+        db.open().waitForFinished();
+        db.performMaintenance().waitForFinished();
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT count(*) FROM fee_categories")).toInt(); }).result(), 4);
+    }
+    const QStringList log = takeLog();
+    QCOMPARE(log.count(QStringLiteral("--- DATABASE DEBUG INFO ---")), 1);
+    QCOMPARE(log.count(QStringLiteral("⚡ onCreate: Creating all tables...")), 1);
+    QCOMPARE(log.count(QStringLiteral("🌱 Initializing default fee categories in background...")), 1);
 }
 
 void DatabaseTest::timestampFormat_data()
