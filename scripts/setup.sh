@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libssl-dev libcrypt-dev zlib1g-dev
   libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
   libbenchmark-dev
-  fonts-noto-core fonts-liberation2
+  fonts-noto-core fonts-liberation2 fonts-font-awesome
   xvfb xauth poppler-utils python3 python3-openpyxl tzdata
 )
 
@@ -25,7 +25,14 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run this script as root (or install sudo) to install them." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

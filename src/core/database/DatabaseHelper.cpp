@@ -1,5 +1,7 @@
 #include "core/database/DatabaseHelper.h"
 
+#include <atomic>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -195,22 +197,34 @@ QFuture<void> DatabaseHelper::performMaintenance()
 
 SqlTransaction::SqlTransaction(SqlConnection &connection, bool exclusive) : m_connection(connection)
 {
+    if (m_connection.inTransaction()) {
+        // Savepoint names only need to be unique among the open ones on this connection.
+        static std::atomic<quint64> counter{0};
+        m_savepoint = QStringLiteral("kolvane_sp_%1").arg(++counter);
+        m_connection.execScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        return;
+    }
     m_connection.execScript(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 SqlTransaction::~SqlTransaction()
 {
-    if (!m_done) {
-        try {
+    if (m_done)
+        return;
+    try {
+        if (m_savepoint.isEmpty()) {
             m_connection.execScript(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            // The engine may already have rolled back after an error.
+        } else {
+            m_connection.execScript(QStringLiteral("ROLLBACK TO ") + m_savepoint);
+            m_connection.execScript(QStringLiteral("RELEASE ") + m_savepoint);
         }
+    } catch (...) {
+        // The engine may already have rolled back after an error.
     }
 }
 
 void SqlTransaction::commit()
 {
-    m_connection.execScript(QStringLiteral("COMMIT"));
+    m_connection.execScript(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
     m_done = true;
 }

@@ -91,6 +91,8 @@ private:
 };
 
 // Begins an IMMEDIATE transaction and rolls back unless commit() was called.
+// Inside a transaction already (a repository called within another's job) it
+// becomes a savepoint, so its work still goes all or nothing within the outer one.
 // Runs on the database worker.
 class SqlTransaction {
 public:
@@ -102,6 +104,7 @@ public:
 
 private:
     SqlConnection &m_connection;
+    QString m_savepoint;
     bool m_done = false;
 };
 

@@ -2,6 +2,10 @@
 
 #include <QUuid>
 
+#include "core/database/SqlConnection.h"
+#include "core/database/SqlUpsert.h"
+#include "core/utils/AppError.h"
+
 namespace RecordConventions {
 
 QString newUuid()
@@ -20,6 +24,18 @@ QString timestamp(Clock::TimePoint t)
     if (micro != 0)
         text += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
     return text;
+}
+
+int softDelete(SqlConnection &connection, const QString &table, const QString &id)
+{
+    const QStringList columns = connection.tableColumns(table);
+    for (const char *needed : {"id", "is_deleted", "is_synced", "updated_at"}) {
+        if (!columns.contains(QLatin1String(needed)))
+            throw AppError(QStringLiteral("Records of \"%1\" cannot be deleted this way.").arg(table));
+    }
+    return connection.exec(QStringLiteral("UPDATE %1 SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?")
+                               .arg(SqlUpsert::quoted(table)),
+                           {nowTimestamp(), id});
 }
 
 } // namespace RecordConventions

@@ -4,6 +4,8 @@
 
 #include "core/utils/Clock.h"
 
+class SqlConnection;
+
 // Rules every writer follows: the one school key, random ids, the updated_at
 // stamp and soft deletion. Safe on any thread.
 namespace RecordConventions {
@@ -19,5 +21,13 @@ QString newUuid();
 // only when not zero, so that stamps order correctly as text.
 QString timestamp(Clock::TimePoint t);
 inline QString nowTimestamp() { return timestamp(Clock::now()); }
+
+// The condition every read of live rows adds.
+inline const QString kLiveRows = QStringLiteral("is_deleted = 0");
+
+// Deletes the way every table does: is_deleted 1, is_synced 0, updated_at now,
+// so the sync carries the deletion. Returns the number of rows marked; AppError
+// for a table without those columns. Runs on the database worker.
+int softDelete(SqlConnection &connection, const QString &table, const QString &id);
 
 } // namespace RecordConventions

@@ -99,6 +99,8 @@ class DatabaseTest : public QObject {
 private slots:
     void initTestCase();
     void newFileGetsSchemaOnce();
+    void openingExistingFiles_data();
+    void openingExistingFiles();
     void schemaMatchesLayout_data();
     void schemaMatchesLayout();
     void uniqueKeysReplaceOrRefuse_data();
@@ -108,6 +110,7 @@ private slots:
     void upsertKeepsReferencingRows_data();
     void upsertKeepsReferencingRows();
     void upsertChecksNamesAgainstSchema();
+    void softDeleteMarksForSync();
     void auditRowNamesUserAndDetails();
     void auditRowFollowsCallersTransaction();
     void auditFailureStaysWithTheService();
@@ -120,6 +123,7 @@ private slots:
     void jobsRunInOrderAndCarryErrors();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
+    void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
 
 private:
@@ -179,6 +183,55 @@ void DatabaseTest::newFileGetsSchemaOnce()
     const QStringList secondLog = takeLog();
     QVERIFY(secondLog.contains(QStringLiteral("⚙️ Foreign Keys Enabled")));
     QVERIFY(!secondLog.contains(QStringLiteral("⚡ onCreate: Creating all tables...")));
+}
+
+void DatabaseTest::openingExistingFiles_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("tables");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("newer version opens unchanged")
+        << QStringLiteral("PRAGMA user_version = 5") << true << 0 << QString();
+    QTest::newRow("negative version is only marked")
+        << QStringLiteral("PRAGMA user_version = -1") << true << 0 << QStringLiteral("🔄 Upgrading from -1 to 1...");
+    QTest::newRow("an existing sync_info is kept")
+        << QStringLiteral("CREATE TABLE sync_info (school_id TEXT, table_name TEXT, last_pulled_at TEXT, last_pushed_at TEXT)")
+        << true << 32 << QStringLiteral("✅ Database Schema initialized successfully");
+    QTest::newRow("a clashing table leaves nothing half-made")
+        << QStringLiteral("CREATE TABLE students (x)") << false << 1 << QStringLiteral(" during open, closing...");
+}
+
+void DatabaseTest::openingExistingFiles()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, opens);
+    QFETCH(int, tables);
+    QFETCH(QString, line);
+    const QString path = m_dir.filePath(QStringLiteral("existing-%1.db").arg(RecordConventions::newUuid()));
+    SqlConnection(path).execScript(before);
+    takeLog();
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        auto first = db.open();
+        if (opens) {
+            first.waitForFinished();
+        } else {
+            QVERIFY_THROWS_EXCEPTION(AppError, first.waitForFinished());
+            // Nothing was cached: the next job tries the opening again.
+            QVERIFY_THROWS_EXCEPTION(AppError, db.open().waitForFinished());
+        }
+    }
+    const QStringList log = takeLog();
+    if (!line.isEmpty())
+        QVERIFY2(std::any_of(log.cbegin(), log.cend(), [&](const QString &l) { return l.endsWith(line); }), qPrintable(log.join(u'\n')));
+    if (!opens)
+        QCOMPARE(log.count(QStringLiteral("--- DATABASE DEBUG INFO ---")), 2);
+
+    SqlConnection check(path);
+    QCOMPARE(tablesInCreationOrder(check).size(), tables);
+    QCOMPARE(check.scalar(QStringLiteral("PRAGMA user_version")).toInt(), opens ? 1 : 0);
 }
 
 void DatabaseTest::schemaMatchesLayout_data()
@@ -399,6 +452,33 @@ void DatabaseTest::upsertChecksNamesAgainstSchema()
     QCOMPARE(errors.value(4), QString());
     QCOMPARE(errors.value(5), QStringLiteral("b"));
     QCOMPARE(errors.value(6), QStringLiteral("1"));
+}
+
+void DatabaseTest::softDeleteMarksForSync()
+{
+    auto db = freshDatabase(QStringLiteral("soft-delete.db"));
+    const auto outcome = db->run([](SqlConnection &c) {
+                              c.exec(QStringLiteral("INSERT INTO parents (id, school_id, is_synced, updated_at) VALUES ('p', ?, 1, '2000-01-01T00:00:00.000')"),
+                                     {RecordConventions::kSchoolKey});
+                              const int marked = RecordConventions::softDelete(c, QStringLiteral("parents"), QStringLiteral("p"));
+                              bool refused = false;
+                              try {
+                                  RecordConventions::softDelete(c, QStringLiteral("sync_info"), QStringLiteral("p"));
+                              } catch (const AppError &) {
+                                  refused = true;
+                              }
+                              QVariantMap row = c.queryOne(QStringLiteral("SELECT * FROM parents WHERE id = 'p'"));
+                              row[QStringLiteral("marked")] = marked;
+                              row[QStringLiteral("refused")] = refused;
+                              row[QStringLiteral("live")] = c.scalar(QStringLiteral("SELECT count(*) FROM parents WHERE ") + RecordConventions::kLiveRows);
+                              return row;
+                          }).result();
+    QCOMPARE(outcome.value(QStringLiteral("marked")).toInt(), 1);
+    QCOMPARE(outcome.value(QStringLiteral("is_deleted")).toInt(), 1);
+    QCOMPARE(outcome.value(QStringLiteral("is_synced")).toInt(), 0);
+    QVERIFY(outcome.value(QStringLiteral("updated_at")).toString() > QStringLiteral("2000-01-01T00:00:00.000"));
+    QCOMPARE(outcome.value(QStringLiteral("live")).toInt(), 0);
+    QVERIFY(outcome.value(QStringLiteral("refused")).toBool());
 }
 
 void DatabaseTest::auditRowNamesUserAndDetails()
@@ -652,6 +732,31 @@ void DatabaseTest::nullAndEmptyTextStayApart()
     QVERIFY(rows.at(0).value(QStringLiteral("v")).toString().isNull());
     QCOMPARE(rows.at(1).value(QStringLiteral("is_null")).toInt(), 0);
     QVERIFY(!rows.at(1).value(QStringLiteral("v")).toString().isNull());
+}
+
+void DatabaseTest::nestedTransactionIsAllOrNothing()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("nested.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const auto values = db.transaction([](SqlConnection &c) {
+                              c.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+                              c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+                              try {
+                                  SqlTransaction inner(c);
+                                  c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+                                  throw AppError(QStringLiteral("inner step failed"));
+                              } catch (const AppError &) {
+                              }
+                              {
+                                  SqlTransaction inner(c);
+                                  c.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+                                  inner.commit();
+                              }
+                              return c.inTransaction();
+                          }).result();
+    QVERIFY(values);
+    QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
+             QStringLiteral("1,3"));
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

@@ -1,6 +1,217 @@
 #include "features/dashboard/screens/DashboardScreen.h"
 
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "component/MessageBar.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/CustomTitleBar.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+#include "features/dashboard/screens/AppSidebar.h"
+#include "features/dashboard/screens/BusySpinner.h"
+#include "features/dashboard/screens/HomePage.h"
+#include "features/dashboard/screens/ShellStyle.h"
+#include "features/dashboard/utils/PermissionUtils.h"
+
 DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#dashboardScreen { background: %1; }"
+                                 "#pageArea QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                 "#pageArea QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 40px; }"
+                                 "#pageArea QScrollBar::add-line:vertical, #pageArea QScrollBar::sub-line:vertical { height: 0; }"
+                                 "#pageArea QScrollBar::add-page:vertical, #pageArea QScrollBar::sub-page:vertical"
+                                 " { background: transparent; }")
+                      .arg(ShellStyle::scaffold().name()));
+
+    m_body = new QVBoxLayout(this);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    // The title bar stays even while loading, so the window can always be moved or closed.
+    m_body->addWidget(new CustomTitleBar(this));
+
+    m_loadingView = new QWidget(this);
+    m_loadingView->setObjectName(QStringLiteral("loadingView"));
+    auto *centre = new QVBoxLayout(m_loadingView);
+    centre->addStretch(1);
+    centre->addWidget(new BusySpinner(40, ShellStyle::primary(), 4, m_loadingView), 0, Qt::AlignCenter);
+    centre->addStretch(1);
+    m_body->addWidget(m_loadingView, 1);
+
+    loadUserAndPermissions();
+}
+
+void DashboardScreen::loadUserAndPermissions()
+{
+    AuthService auth(AppRoot::instance().cloudClient(), DatabaseHelper::instance());
+    auth.getCurrentUser().then(this, [this](QFuture<std::optional<QVariantMap>> done) {
+        try {
+            m_session.user = done.result();
+        } catch (...) {
+            finishLoading(errorText(std::current_exception()));
+            return;
+        }
+        loadSchool();
+    });
+}
+
+void DashboardScreen::loadSchool()
+{
+    DatabaseHelper::instance()
+        .run([](SqlConnection &c) { return c.queryOne(QStringLiteral("SELECT * FROM schools LIMIT 1")); })
+        .then(this, [this](QFuture<QVariantMap> done) {
+            try {
+                const QVariantMap row = done.result();
+                if (!row.isEmpty())
+                    m_session.schoolInfo = row;
+            } catch (...) {
+                finishLoading(errorText(std::current_exception()));
+                return;
+            }
+            finishLoading(QString());
+        });
+}
+
+void DashboardScreen::finishLoading(const QString &error)
+{
+    m_session.permissions =
+        PermissionUtils::parsePermissions(m_session.user ? m_session.user->value(QStringLiteral("permissions")) : QVariant());
+    m_loading = false;
+    buildMain();
+    if (!error.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("❌ Main window load error: ") + error;
+        // It stays until the window closes: nothing on screen is current without it.
+        m_messageBar->showError(error, std::numeric_limits<int>::max());
+    }
+    emit loaded();
+}
+
+void DashboardScreen::buildMain()
+{
+    delete m_loadingView;
+    m_loadingView = nullptr;
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    m_sidebar = new AppSidebar(m_session, m_state.currentPageId, [this](const QString &id) { navigate(id); }, this);
+    connect(m_sidebar, &AppSidebar::logoutCompleted, this, &DashboardScreen::logoutCompleted);
+    row->addWidget(m_sidebar);
+
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("pageArea"));
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(area);
+    header->setObjectName(QStringLiteral("breadcrumbHeader"));
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(QStringLiteral("#breadcrumbHeader { background: white; }"));
+    header->setFixedHeight(56);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(28, 0, 24, 0);
+    m_breadcrumbBar = new QWidget(header);
+    m_breadcrumbBar->setObjectName(QStringLiteral("breadcrumb"));
+    auto *trail = new QHBoxLayout(m_breadcrumbBar);
+    trail->setContentsMargins(0, 0, 0, 0);
+    trail->setSpacing(8);
+    headerRow->addWidget(m_breadcrumbBar);
+    headerRow->addStretch(1);
+    m_extendedView = new QPushButton(QStringLiteral("Extended View"), header);
+    m_extendedView->setObjectName(QStringLiteral("extendedViewButton"));
+    m_extendedView->setFlat(true);
+    m_extendedView->setCursor(Qt::PointingHandCursor);
+    m_extendedView->setIcon(IconFont::icon(IconFont::Icon::Insights, 14, ShellStyle::primary()));
+    m_extendedView->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(45,106,79,0.08); border: none;"
+                                                 " border-radius: 8px; padding: 8px 14px; font-weight: 600; }"
+                                                 " QPushButton:hover { background: rgba(45,106,79,0.16); }")
+                                      .arg(ShellStyle::primary().name()));
+    connect(m_extendedView, &QPushButton::clicked, this, [this] { goTo(QStringLiteral("secondary_home")); });
+    headerRow->addWidget(m_extendedView);
+    column->addWidget(header);
+
+    auto *line = new QFrame(area);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    column->addWidget(line);
+
+    m_pageSlot = new QVBoxLayout;
+    m_pageSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_pageSlot, 1);
+    m_messageBar = new MessageBar(area);
+    m_messageBar->setObjectName(QStringLiteral("messageBar"));
+    column->addWidget(m_messageBar);
+    row->addWidget(area, 1);
+    m_body->addLayout(row, 1);
+
+    buildPage();
+}
+
+void DashboardScreen::changeState(const std::function<void(ShellState &)> &change)
+{
+    change(m_state);
+    if (m_loading)
+        return;
+    buildPage();
+    m_sidebar->setCurrentPageId(m_state.currentPageId);
+}
+
+void DashboardScreen::buildPage()
+{
+    const Route *route = PageRouter::resolve(m_state.currentPageId, m_session);
+    QWidget *page = route ? route->build(*this) : nullptr;
+    if (!page) {
+        route = nullptr;
+        page = new HomePage(m_session, [this](const QString &id) { goTo(id); });
+    }
+
+    // The old page may be the one whose callback brought us here: let it finish first.
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_pageSlot->addWidget(page);
+    setBreadcrumb(PageRouter::breadcrumb(route, m_state));
+    m_extendedView->setVisible(m_state.currentPageId == QLatin1String("home"));
+
+    // The student filter reaches the list once: it is forgotten after this frame.
+    if (m_state.currentPageId == QLatin1String("student_list") && m_state.studentFilter)
+        QTimer::singleShot(0, this, [this] { m_state.studentFilter.reset(); });
+}
+
+void DashboardScreen::setBreadcrumb(const QStringList &trail)
+{
+    m_breadcrumb = trail;
+    auto *layout = static_cast<QHBoxLayout *>(m_breadcrumbBar->layout());
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QColor grey = ShellStyle::grey400();
+    for (qsizetype i = 0; i < trail.size(); ++i) {
+        if (i > 0) {
+            auto *chevron = new QLabel(m_breadcrumbBar);
+            chevron->setPixmap(IconFont::pixmap(IconFont::Icon::ChevronRight, 10, grey));
+            layout->addWidget(chevron);
+        }
+        const bool last = i == trail.size() - 1;
+        auto *text = new QLabel(trail[i], m_breadcrumbBar);
+        text->setObjectName(last ? QStringLiteral("breadcrumbCurrent") : QStringLiteral("breadcrumbItem"));
+        QFont f = text->font();
+        f.setPointSize(14);
+        f.setBold(last);
+        text->setFont(f);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(last ? ShellStyle::primary().name() : grey.name()));
+        layout->addWidget(text);
+    }
 }

@@ -1,0 +1,186 @@
+#include "component/DataExportComponent.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QtConcurrent>
+#include <QtDebug>
+
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "core/export/TableExportWriter.h"
+#include "core/utils/AppError.h"
+
+namespace {
+// Small drawn icons: the bar must look the same with or without an icon theme.
+QIcon badgeIcon(const QString &label, const QColor &colour)
+{
+    QPixmap pix(40, 40);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(2, 6, 36, 28), 5, 5);
+    QFont f = p.font();
+    f.setPixelSize(label.size() > 3 ? 9 : 12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 6, 36, 28), Qt::AlignCenter, label);
+    return QIcon(pix);
+}
+
+QIcon copyIcon()
+{
+    QPixmap pix(40, 40);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x45, 0x5A, 0x64), 3));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(6, 4, 20, 24), 3, 3);
+    p.drawRoundedRect(QRectF(14, 12, 20, 24), 3, 3);
+    return QIcon(pix);
+}
+
+QString extensionOf(const QString &kind)
+{
+    if (kind == QLatin1String("excel"))
+        return QStringLiteral("xlsx");
+    if (kind == QLatin1String("pdf"))
+        return QStringLiteral("pdf");
+    return QStringLiteral("csv");
+}
+} // namespace
+
+DataExportComponent::DataExportComponent(const QString &title, const QStringList &headers,
+                                         const QList<QStringList> &currentRows,
+                                         const QList<QStringList> &allRows, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dataExportBar"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_chip = new QPushButton(this);
+    m_chip->setObjectName(QStringLiteral("exportScopeChip"));
+    m_chip->setCheckable(true);
+    m_chip->setCursor(Qt::PointingHandCursor);
+    QFont chipFont = m_chip->font();
+    chipFont.setPointSizeF(10);
+    chipFont.setBold(true);
+    m_chip->setFont(chipFont);
+    m_chip->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid #B0BEC5; border-radius: 14px; padding: 4px 12px; background: #ECEFF1; color: #263238; }"
+        "QPushButton:checked { background: #263238; color: white; border-color: #263238; }"));
+    connect(m_chip, &QPushButton::toggled, this, &DataExportComponent::setShowAll);
+    layout->addWidget(m_chip);
+
+    auto addButton = [&](const QString &name, const QString &tip, const QIcon &icon, auto action) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setIcon(icon);
+        button->setIconSize(QSize(26, 26));
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, this, action);
+        layout->addWidget(button);
+    };
+    addButton(QStringLiteral("exportCopyButton"), QStringLiteral("Copy"), copyIcon(),
+              [this] { copyToClipboard(); });
+    addButton(QStringLiteral("exportPdfButton"), QStringLiteral("PDF"), badgeIcon(QStringLiteral("PDF"), QColor(0xC6, 0x28, 0x28)),
+              [this] { handleDownload(QStringLiteral("pdf")); });
+    addButton(QStringLiteral("exportExcelButton"), QStringLiteral("Excel"), badgeIcon(QStringLiteral("XLSX"), QColor(0x2E, 0x7D, 0x32)),
+              [this] { handleDownload(QStringLiteral("excel")); });
+    addButton(QStringLiteral("exportCsvButton"), QStringLiteral("CSV"), badgeIcon(QStringLiteral("CSV"), QColor(0x15, 0x65, 0xC0)),
+              [this] { handleDownload(QStringLiteral("csv")); });
+
+    setData(title, headers, currentRows, allRows);
+    setShowAll(false);
+}
+
+void DataExportComponent::setData(const QString &title, const QStringList &headers,
+                                  const QList<QStringList> &currentRows, const QList<QStringList> &allRows)
+{
+    m_title = title;
+    m_headers = headers;
+    m_currentRows = currentRows;
+    m_allRows = allRows;
+}
+
+void DataExportComponent::setShowAll(bool showAll)
+{
+    m_showAll = showAll;
+    const QSignalBlocker block(m_chip);
+    m_chip->setChecked(showAll);
+    m_chip->setText(showAll ? QStringLiteral("All Loaded") : QStringLiteral("Search Results"));
+}
+
+QByteArray DataExportComponent::generatePdfBytes() const
+{
+    return TableExportWriter::tablePdf(m_title, m_headers, activeData());
+}
+
+QByteArray DataExportComponent::generateExcelBytes() const
+{
+    return TableExportWriter::xlsxBytes(m_headers, activeData());
+}
+
+void DataExportComponent::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setText(TableExportWriter::clipboardText(m_headers, activeData()));
+    if (MessageBar *bar = MessageBar::forWidget(this))
+        bar->showInfo(QStringLiteral("Data copied to clipboard"), 4000);
+}
+
+void DataExportComponent::handleDownload(const QString &kind)
+{
+    const QString extension = extensionOf(kind);
+    QByteArray bytes;
+    QString path;
+    try {
+        if (kind == QLatin1String("pdf"))
+            bytes = generatePdfBytes();
+        else if (kind == QLatin1String("excel"))
+            bytes = generateExcelBytes();
+        else
+            bytes = TableExportWriter::csvBytes(m_headers, activeData());
+        const QString filter = QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+        path = FileDialogs::getSaveFileName(this, QStringLiteral("Save file"),
+                                            TableExportWriter::suggestedFileName(m_title, extension), filter);
+    } catch (...) {
+        reportFailure(errorText(std::current_exception()));
+        return;
+    }
+    if (path.isEmpty())
+        return;
+
+    QtConcurrent::run([path, bytes] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    })
+        .then(this, [this, path] { emit exportSaved(path); })
+        .onFailed(this, [this](const std::exception &error) { reportFailure(QString::fromUtf8(error.what())); });
+}
+
+void DataExportComponent::reportFailure(const QString &error)
+{
+    qWarning().noquote() << QStringLiteral("Export Error: ") + error;
+    // A save that silently fails would leave the user believing the file exists.
+    if (MessageBar *bar = MessageBar::forWidget(this))
+        bar->showError(QStringLiteral("Export Error: ") + error);
+    emit exportFailed(error);
+}
+
+QByteArray TabulationExportComponent::generatePdfBytes() const
+{
+    return TableExportWriter::tabulationPdf(headers(), activeData());
+}

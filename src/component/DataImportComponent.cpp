@@ -1,0 +1,124 @@
+#include "component/DataImportComponent.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "core/utils/AppError.h"
+
+namespace {
+// A busy dialog that only the flow itself closes.
+class BusyDialog : public QDialog {
+public:
+    explicit BusyDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    {
+        setObjectName(QStringLiteral("importBusyDialog"));
+        setModal(true);
+        auto *layout = new QVBoxLayout(this);
+        auto *spinner = new QProgressBar(this);
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedWidth(160);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    void reject() override {} // Escape does not close it
+};
+} // namespace
+
+DataImportComponent::DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate,
+                                         QWidget *parent)
+    : QWidget(parent), m_downloadTemplate(std::move(onDownloadTemplate))
+{
+    setObjectName(QStringLiteral("dataImportButton"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_button = new QToolButton(this);
+    m_button->setObjectName(QStringLiteral("importMenuButton"));
+    m_button->setText(QStringLiteral("⤓ ") + label);
+    m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_button->setPopupMode(QToolButton::InstantPopup);
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #546E7A; border-radius: 6px; padding: 5px 12px; color: #263238; }"
+        "QToolButton::menu-indicator { image: none; }"));
+    auto *menu = new QMenu(m_button);
+    menu->setObjectName(QStringLiteral("importMenu"));
+    QAction *download = menu->addAction(QStringLiteral("Download Template"));
+    download->setObjectName(QStringLiteral("download"));
+    download->setData(QStringLiteral("download"));
+    QAction *upload = menu->addAction(QStringLiteral("Upload Completed File"));
+    upload->setObjectName(QStringLiteral("upload"));
+    upload->setData(QStringLiteral("upload"));
+    connect(download, &QAction::triggered, this, &DataImportComponent::downloadTemplate);
+    connect(upload, &QAction::triggered, this, &DataImportComponent::pickFile);
+    m_button->setMenu(menu);
+    layout->addWidget(m_button);
+}
+
+void DataImportComponent::downloadTemplate()
+{
+    // The page's template action reports its own failures; the button stays quiet.
+    try {
+        if (m_downloadTemplate)
+            m_downloadTemplate();
+    } catch (...) {
+    }
+}
+
+void DataImportComponent::pickFile()
+{
+    if (m_busy)
+        return;
+    const QString path = FileDialogs::getOpenFileName(this, QStringLiteral("Choose the completed file"), QString(),
+                                                      QStringLiteral("Data files (*.xlsx *.xls *.csv)"));
+    if (path.isEmpty())
+        return;
+
+    m_busy = new BusyDialog(window());
+    m_busy->show();
+
+    QFuture<void> flow;
+    try {
+        flow = m_run(path);
+    } catch (const AppError &e) {
+        finish(false, QStringLiteral("Exception: ") + e.message());
+        return;
+    } catch (const std::exception &e) {
+        finish(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    watch(flow);
+}
+
+void DataImportComponent::watch(QFuture<void> flow)
+{
+    flow.then(this, [this] { finish(true, QString()); })
+        .onFailed(this, [this](const AppError &e) { finish(false, QStringLiteral("Exception: ") + e.message()); })
+        .onFailed(this, [this](const std::exception &e) { finish(false, QString::fromUtf8(e.what())); })
+        .onFailed(this, [this] { finish(false, QStringLiteral("Unknown error")); });
+}
+
+void DataImportComponent::finish(bool ok, const QString &error)
+{
+    if (m_busy) {
+        m_busy->close();
+        m_busy->deleteLater();
+        m_busy = nullptr;
+    }
+    QString message;
+    if (MessageBar *bar = MessageBar::forWidget(this)) {
+        if (ok) {
+            message = QStringLiteral("Data imported successfully!");
+            bar->showSuccess(message, 4000);
+        } else {
+            message = QStringLiteral("Import Failed: ") + error;
+            bar->showError(message);
+        }
+    }
+    emit importFinished(ok, message);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QDialog;
+class QToolButton;
+
+// The import button of a list page: a menu with "Download Template" and
+// "Upload Completed File". The page supplies three actions: write and open
+// the template, parse the chosen file into rows, save the rows. While a file
+// is parsed and saved a modal busy dialog blocks the page; the outcome ends
+// in one message in the page's message bar. UI thread only; the page's
+// futures may finish on any thread.
+class DataImportComponent : public QWidget {
+    Q_OBJECT
+public:
+    template <typename Row>
+    DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate,
+                        std::function<QFuture<QList<Row>>(const QString &path)> onParseFile,
+                        std::function<QFuture<void>(const QList<Row> &rows)> onImportData,
+                        QWidget *parent = nullptr)
+        : DataImportComponent(label, std::move(onDownloadTemplate), parent)
+    {
+        m_run = [this, onParseFile, onImportData](const QString &path) {
+            return onParseFile(path)
+                .then(this, [onImportData](const QList<Row> &rows) { return onImportData(rows); })
+                .unwrap();
+        };
+    }
+
+    // Runs the upload flow as the menu entry does (also for tests).
+    void pickFile();
+    void downloadTemplate();
+
+signals:
+    // The flow's end, after its message: success, or the text shown.
+    void importFinished(bool ok, const QString &message);
+
+private:
+    DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate, QWidget *parent);
+    void watch(QFuture<void> flow);
+    void finish(bool ok, const QString &message);
+
+    std::function<void()> m_downloadTemplate;
+    std::function<QFuture<void>(const QString &)> m_run;
+    QPointer<QDialog> m_busy;
+    QToolButton *m_button = nullptr;
+};

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVariantMap>
+
+#include "core/cloud/CloudError.h"
+#include "core/cloud/CloudSession.h"
+
+class QNetworkAccessManager;
+class SessionStore;
+
+// Filters of a table select: every filter must hold (AND). Column names are
+// plain identifiers; values are sent as text (booleans as true/false).
+class CloudQuery {
+public:
+    struct Filter {
+        QString column;
+        QString op; // "eq" or "gt"
+        QVariant value;
+    };
+
+    CloudQuery &eq(const QString &column, const QVariant &value);
+    // For updated_at the service compares as timestamptz: a value without a
+    // zone is read as UTC, one with a zone ("+05:45", "Z") is honoured.
+    CloudQuery &gt(const QString &column, const QVariant &value);
+    // The column the pages are ordered by; it must be unique within the
+    // filtered rows (the default "id"; "doc_type" for document_settings).
+    CloudQuery &orderBy(const QString &column);
+    // The select list, "*" by default.
+    CloudQuery &columns(const QString &list);
+
+    const QList<Filter> &filters() const { return m_filters; }
+    const QString &order() const { return m_order; }
+    const QString &columnList() const { return m_columns; }
+
+private:
+    QList<Filter> m_filters;
+    QString m_order = QStringLiteral("id");
+    QString m_columns = QStringLiteral("*");
+};
+
+// The client of the cloud service (auth, tables, storage) over its HTTP
+// protocol: every request carries the `apikey` header, and the signed-in
+// session's bearer token (the public key's when signed out).
+//
+// Every call is asynchronous and returns a QFuture that finishes on the UI
+// thread; continue with `.then(this, ...)` and `.onFailed(this, ...)`. A
+// failure is a CloudError (an AppError) of one of three kinds: no
+// connection, auth refusal (the service's own message), other.
+//
+//   // sign-in (AuthService)
+//   cloud->signInWithPassword(email, password)
+//       .then(this, [=](const CloudSession &s) {
+//           return cloud->selectOne(u"profiles"_s, CloudQuery().eq(u"id"_s, s.user.id)); })
+//       .unwrap() ...
+//   cloud->signOut();                      // local session gone at once
+//
+//   // first-run screen
+//   cloud->selectOne(u"schools"_s, CloudQuery().eq(u"id"_s, schoolKey));
+//   cloud->select(u"document_settings"_s,
+//                 CloudQuery().eq(u"school_id"_s, schoolKey).orderBy(u"doc_type"_s));
+//
+//   // sync: every changed row, however many pages the service needs
+//   cloud->select(table, CloudQuery().eq(u"school_id"_s, key).gt(u"updated_at"_s, since));
+//   cloud->upsert(table, rows);                        // key column "id"
+//   cloud->upsert(u"document_settings"_s, rows, {u"doc_type"_s, u"school_id"_s});
+//   cloud->upload(key + u"/profiles/"_s + fileName, bytes);
+//   cloud->download(key + u"/profiles/"_s + fileName);
+//
+// The access token is refreshed before it expires: by a timer while the
+// program runs (Options::autoRefresh), and in any case before a call that
+// would otherwise send an expired token; a call answered 401 is retried once
+// after a refresh. A refresh the auth service refuses ends the session (the
+// stored copy is removed and sessionChanged() fires). UI thread only.
+class CloudClient : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString url;     // SUPABASE_URL, e.g. "https://xyz.supabase.co"
+        QString anonKey; // SUPABASE_ANON_KEY
+        // A request with no answer for this long fails as "no connection".
+        int timeoutMs = 30000;
+        // Rows asked for per page; the service may answer fewer (its row cap),
+        // the select then simply asks for more pages.
+        int pageSize = 1000;
+        // Refresh the access token by timer shortly before it expires.
+        bool autoRefresh = true;
+        QString bucket = QStringLiteral("student-media");
+    };
+
+    // The store is not owned and must outlive the client; null keeps the
+    // session in memory only.
+    CloudClient(Options options, SessionStore *store, QObject *parent = nullptr);
+    ~CloudClient() override;
+
+    const Options &options() const { return m_options; }
+
+    // Loads the stored session, if any, and finishes; an expired one is then
+    // refreshed in the background. Never fails.
+    QFuture<void> initialize();
+
+    // ---- auth ----
+    // POST /auth/v1/token?grant_type=password. The new session becomes the
+    // current one and is stored. A wrong password or unknown user fails with
+    // Kind::Auth and the service's message ("Invalid login credentials").
+    QFuture<CloudSession> signInWithPassword(const QString &email, const QString &password);
+    // POST /auth/v1/token?grant_type=refresh_token, now. Concurrent callers share one refresh.
+    QFuture<CloudSession> refreshSession();
+    // POST /auth/v1/logout. The local and the stored session are gone when
+    // this returns; the future fails only to report that the service could
+    // not be told (its refresh token then lapses on its own).
+    QFuture<void> signOut();
+    std::optional<CloudSession> currentSession() const { return m_session; }
+    std::optional<CloudUser> currentUser() const;
+
+    // ---- tables (/rest/v1/<table>) ----
+    // Every row matching the query, in query order, fetched page by page
+    // until the service has none left.
+    QFuture<QList<QVariantMap>> select(const QString &table, const CloudQuery &query = {});
+    // The first matching row, or none.
+    QFuture<std::optional<QVariantMap>> selectOne(const QString &table, const CloudQuery &query);
+    // Inserts the rows, or updates the columns they carry where a row with the
+    // same key exists (Prefer: resolution=merge-duplicates). The key is the
+    // table's primary key unless onConflict names other unique columns. One
+    // request for all rows, applied whole or not at all; every row must carry
+    // the same columns. An empty list sends nothing.
+    QFuture<void> upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict = {});
+
+    // ---- storage (bucket Options::bucket) ----
+    // Stores the bytes under the object path ("<school>/<folder>/<file>"),
+    // replacing any object there (x-upsert: true), cache-control 3600 s.
+    QFuture<void> upload(const QString &path, const QByteArray &bytes,
+                         const QString &contentType = QStringLiteral("application/octet-stream"));
+    // The object's bytes; a missing object fails with Kind::Other.
+    QFuture<QByteArray> download(const QString &path);
+
+signals:
+    // Signed in, token refreshed, signed out (also when a refresh was refused).
+    void sessionChanged();
+
+private:
+    enum class Service { Auth, Rest, Storage };
+    struct Request {
+        QByteArray method;
+        QString path;  // already encoded, from the service root ("/rest/v1/...")
+        QString query; // already encoded, without '?'
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        Service service = Service::Rest;
+        bool useSession = true;  // bearer of the current session, refreshed as needed
+        QString bearerOverride;  // sent instead when set
+    };
+    struct Response {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentRange;
+    };
+    using Done = std::function<void(const Response &)>;
+    using Failed = std::function<void(const CloudError &)>;
+    using RefreshWaiter = std::function<void(const CloudError *error)>;
+
+    void call(const Request &request, Done done, Failed failed, bool retried = false);
+    void send(const Request &request, Done done, Failed failed, bool retried);
+    void withFreshToken(RefreshWaiter waiter);
+    void startRefresh();
+    void finishRefresh(const CloudError *error);
+    void setSession(const CloudSession &session);
+    void clearSession();
+    void scheduleRefresh();
+    bool tokenNeedsRefresh() const;
+    void selectPage(const QString &table, const CloudQuery &query, qint64 offset,
+                    std::shared_ptr<QList<QVariantMap>> rows, std::shared_ptr<QPromise<QList<QVariantMap>>> promise);
+    CloudError configError() const;
+
+    Options m_options;
+    SessionStore *m_store;
+    QNetworkAccessManager *m_network;
+    std::optional<CloudSession> m_session;
+    QTimer m_refreshTimer;
+    bool m_refreshing = false;
+    std::vector<RefreshWaiter> m_refreshWaiters;
+};

@@ -1,0 +1,142 @@
+#include "core/export/TableExportWriter.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "core/export/XlsxWriterLibrary.h"
+#include "core/pdf/PdfCanvas.h"
+#include "core/pdf/PdfTable.h"
+#include "core/utils/AppError.h"
+#include "core/utils/Clock.h"
+#include "core/utils/CsvCodec.h"
+
+namespace {
+constexpr qreal kMm = 72.0 / 25.4;
+
+PdfPageSetup landscapeA4(qreal margin)
+{
+    PdfPageSetup setup;
+    setup.pageSize = QPageSize(QPageSize::A4);
+    setup.orientation = QPageLayout::Landscape;
+    setup.margins = QMarginsF(margin, margin, margin, margin);
+    return setup;
+}
+
+QString xlsxError(const XlsxWriterLibrary &x, lxw_error code)
+{
+    return QStringLiteral("Could not build the workbook: ") + QString::fromUtf8(x.lxw_strerror(code));
+}
+} // namespace
+
+QString TableExportWriter::clipboardText(const QStringList &headers, const QList<QStringList> &rows)
+{
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : rows)
+        lines << row.join(QLatin1Char('\t'));
+    return headers.join(QLatin1Char('\t')) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+}
+
+QByteArray TableExportWriter::csvBytes(const QStringList &headers, const QList<QStringList> &rows)
+{
+    return CsvCodec::exportTable(headers, rows);
+}
+
+QByteArray TableExportWriter::xlsxBytes(const QStringList &headers, const QList<QStringList> &rows)
+{
+    if (rows.size() >= LXW_ROW_MAX)
+        throw AppError(QStringLiteral("Too many rows for one worksheet."));
+    if (headers.size() > LXW_COL_MAX)
+        throw AppError(QStringLiteral("Too many columns for one worksheet."));
+    const XlsxWriterLibrary &x = XlsxWriterLibrary::instance();
+    // This libxlsxwriter writes only to files; build in a private folder.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw AppError(QStringLiteral("Could not build the workbook: no temporary folder."));
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
+
+    lxw_workbook *book = x.workbook_new(path.constData());
+    if (!book)
+        throw AppError(QStringLiteral("Could not build the workbook."));
+    lxw_worksheet *sheet = x.workbook_add_worksheet(book, "Sheet1");
+    lxw_format *head = x.workbook_add_format(book);
+    x.format_set_bold(head);
+    x.format_set_align(head, LXW_ALIGN_CENTER);
+    x.format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format *body = x.workbook_add_format(book);
+    x.format_set_align(body, LXW_ALIGN_CENTER);
+    x.format_set_align(body, LXW_ALIGN_VERTICAL_CENTER);
+
+    lxw_error status = LXW_NO_ERROR;
+    auto put = [&](qsizetype r, qsizetype c, const QString &text, lxw_format *format) {
+        if (status != LXW_NO_ERROR)
+            return;
+        const QByteArray utf8 = text.toUtf8();
+        status = x.worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.constData(), format);
+    };
+    for (qsizetype c = 0; c < headers.size(); ++c)
+        put(0, c, headers.at(c), head);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        for (qsizetype c = 0; c < row.size(); ++c)
+            put(r + 1, c, row.at(c), body);
+    }
+    const lxw_error closed = x.workbook_close(book);
+    if (status != LXW_NO_ERROR)
+        throw AppError(xlsxError(x, status));
+    if (closed != LXW_NO_ERROR)
+        throw AppError(xlsxError(x, closed));
+
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Could not build the workbook: ") + file.errorString());
+    return file.readAll();
+}
+
+QByteArray TableExportWriter::tablePdf(const QString &title, const QStringList &headers,
+                                       const QList<QStringList> &rows)
+{
+    return PdfRenderer::toPdf(landscapeA4(20), [&](PdfCanvas &canvas) {
+        const QFont heading = canvas.font(18, true);
+        const QRectF area = canvas.contentRect();
+        const qreal textHeight = canvas.textHeight(title, heading, area.width());
+        canvas.drawText(QRectF(area.left(), canvas.y(), area.width(), textHeight), title, heading,
+                        Qt::black, Qt::AlignLeft | Qt::AlignTop);
+        canvas.advance(textHeight + 1 * kMm);
+        QPainter &p = canvas.painter();
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(QPointF(area.left(), canvas.y() + 0.5), QPointF(area.right(), canvas.y() + 0.5));
+        canvas.advance(1 + 5 * kMm);
+
+        PdfTable::draw(canvas, headers, rows, PdfTableStyle());
+    }, title);
+}
+
+QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QList<QStringList> &rows)
+{
+    const QString heading = QStringLiteral("Tabulation_Sheet");
+    return PdfRenderer::toPdf(landscapeA4(12), [&](PdfCanvas &canvas) {
+        const QFont font = canvas.font(14, true);
+        const QRectF area = canvas.contentRect();
+        const qreal textHeight = canvas.textHeight(heading, font, area.width());
+        canvas.drawText(QRectF(area.left(), canvas.y(), area.width(), textHeight), heading, font, Qt::black,
+                        Qt::AlignLeft | Qt::AlignTop);
+        canvas.advance(textHeight + 10);
+
+        const qreal size = headers.size() < 16 ? 8 : 6.5;
+        PdfTableStyle style;
+        style.headerFontSize = size;
+        style.bodyFontSize = size - 0.5;
+        style.padding = QMarginsF(2, 4, 2, 4);
+        style.columnWidths.insert(0, PdfColumnWidth::intrinsic());
+        style.columnWidths.insert(1, PdfColumnWidth::fixed(90));
+        PdfTable::draw(canvas, headers, rows, style);
+    }, heading);
+}
+
+QString TableExportWriter::suggestedFileName(const QString &title, const QString &extension)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    return title + QLatin1Char('_') + QString::number(ms) + QLatin1Char('.') + extension;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The files of a table page's export bar, built from its headers and rows.
+// Builders throw AppError on failure. Any thread after the application
+// object exists (PDF text needs the font database).
+class TableExportWriter {
+public:
+    // Header line, LF, rows; cells joined by tabs, no line end after the last row.
+    static QString clipboardText(const QStringList &headers, const QList<QStringList> &rows);
+    static QByteArray csvBytes(const QStringList &headers, const QList<QStringList> &rows);
+    // One sheet "Sheet1"; bold centred header row; every cell a centred text cell.
+    static QByteArray xlsxBytes(const QStringList &headers, const QList<QStringList> &rows);
+    // A4 landscape, 20 pt margins, the title as an underlined heading, then the table.
+    static QByteArray tablePdf(const QString &title, const QStringList &headers,
+                               const QList<QStringList> &rows);
+    // The tabulation sheet's layout: 12 pt margins, smaller type for many columns.
+    static QByteArray tabulationPdf(const QStringList &headers, const QList<QStringList> &rows);
+    // title + "_" + milliseconds since 1970 + "." + extension.
+    static QString suggestedFileName(const QString &title, const QString &extension);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <xlsxwriter.h>
+
+// libxlsxwriter, loaded at run time. On Linux it and QuaZip both export the
+// minizip functions (zipOpen, zipClose, ...); linked into one program, the
+// workbook writer would call QuaZip's variants and crash. Loaded with deep
+// binding, it keeps to its own zip library. Any thread; instance() throws
+// AppError when the library cannot be loaded.
+struct XlsxWriterLibrary {
+    decltype(&::workbook_new) workbook_new = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_align) format_set_align = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+
+    static const XlsxWriterLibrary &instance();
+};

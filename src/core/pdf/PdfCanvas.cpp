@@ -1,0 +1,127 @@
+#include "core/pdf/PdfCanvas.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include "core/pdf/PdfFonts.h"
+#include "core/utils/AppError.h"
+
+namespace {
+QTextOption wrapOption(Qt::Alignment align)
+{
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Lays the text out in lines of at most `width`; returns the total height.
+qreal layoutLines(QTextLayout &layout, qreal width)
+{
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+} // namespace
+
+PdfCanvas::PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup)
+    : m_painter(painter), m_device(device), m_setup(setup)
+{
+    const QPageLayout layout(setup.pageSize, setup.orientation, QMarginsF());
+    m_pageSize = layout.fullRect(QPageLayout::Point).size();
+    m_dpi = device.logicalDpiX();
+    m_y = setup.margins.top();
+}
+
+QRectF PdfCanvas::contentRect() const
+{
+    return QRectF(QPointF(0, 0), m_pageSize).marginsRemoved(m_setup.margins);
+}
+
+void PdfCanvas::newPage()
+{
+    m_device.newPage();
+    ++m_page;
+    m_y = m_setup.margins.top();
+}
+
+QFont PdfCanvas::font(qreal points, bool bold) const { return PdfFonts::font(points, bold, m_dpi); }
+
+QPaintDevice *PdfCanvas::device() const { return &m_device; }
+
+qreal PdfCanvas::textHeight(const QString &text, const QFont &font, qreal width) const
+{
+    QTextLayout layout(text, font, &m_device);
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    return layoutLines(layout, width);
+}
+
+qreal PdfCanvas::textWidth(const QString &text, const QFont &font) const
+{
+    QTextLayout layout(text, font, &m_device);
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    qreal width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setNumColumns(text.size());
+        width = qMax(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return width;
+}
+
+qreal PdfCanvas::lineHeight(const QFont &font) const { return QFontMetricsF(font, &m_device).height(); }
+
+void PdfCanvas::drawText(const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
+                         Qt::Alignment align)
+{
+    QTextLayout layout(text, font, &m_device);
+    layout.setTextOption(wrapOption(align & Qt::AlignHorizontal_Mask));
+    const qreal height = layoutLines(layout, rect.width());
+    qreal top = rect.top();
+    if (align & Qt::AlignVCenter)
+        top += (rect.height() - height) / 2;
+    else if (align & Qt::AlignBottom)
+        top += rect.height() - height;
+    m_painter.save();
+    m_painter.setPen(color);
+    layout.draw(&m_painter, QPointF(rect.left(), top));
+    m_painter.restore();
+}
+
+void PdfRenderer::render(QPagedPaintDevice &device, const PdfPageSetup &setup, const PdfDrawing &drawing)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw AppError(QStringLiteral("Could not start drawing the document."));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const qreal scale = device.logicalDpiX() / 72.0;
+    painter.scale(scale, device.logicalDpiY() / 72.0);
+    PdfCanvas canvas(painter, device, setup);
+    drawing(canvas);
+    painter.end();
+}
+
+QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Kolvane"));
+        writer.setTitle(title);
+        writer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
+        render(writer, setup, drawing);
+    }
+    return bytes;
+}

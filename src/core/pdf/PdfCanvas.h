@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QFont>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+
+struct PdfPageSetup {
+    QPageSize pageSize{QPageSize::A4};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins; // points
+};
+
+// A document page in points (1/72 inch), with the origin at the page's top
+// left corner and a cursor that flows content down the page. The same drawing
+// goes to a PDF file (QPdfWriter) or to a printer and its preview (QPrinter).
+// Used on the thread that owns the painter.
+class PdfCanvas {
+public:
+    PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup);
+
+    QPainter &painter() { return m_painter; }
+    QSizeF pageSize() const { return m_pageSize; }
+    QRectF contentRect() const;
+    qreal y() const { return m_y; }
+    void setY(qreal y) { m_y = y; }
+    void advance(qreal dy) { m_y += dy; }
+    qreal remaining() const { return contentRect().bottom() - m_y; }
+    void newPage();
+    int pageNumber() const { return m_page; }
+
+    QFont font(qreal points, bool bold = false) const;
+    QPaintDevice *device() const;
+
+    // Wrapped text laid out in `width` points: its height, and drawing it.
+    qreal textHeight(const QString &text, const QFont &font, qreal width) const;
+    void drawText(const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
+                  Qt::Alignment align) ;
+    qreal textWidth(const QString &text, const QFont &font) const;
+    qreal lineHeight(const QFont &font) const;
+
+private:
+    QPainter &m_painter;
+    QPagedPaintDevice &m_device;
+    PdfPageSetup m_setup;
+    QSizeF m_pageSize;
+    qreal m_dpi;
+    qreal m_y = 0;
+    int m_page = 1;
+};
+
+using PdfDrawing = std::function<void(PdfCanvas &)>;
+
+// Runs a drawing on a paged device or into PDF bytes. Throws AppError when
+// the device cannot be painted on. Any thread for toPdf (after the
+// application object exists); render on the device's thread.
+class PdfRenderer {
+public:
+    static void render(QPagedPaintDevice &device, const PdfPageSetup &setup, const PdfDrawing &drawing);
+    static QByteArray toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title = {});
+};

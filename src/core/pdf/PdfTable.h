@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QMarginsF>
+#include <QStringList>
+
+class PdfCanvas;
+
+struct PdfBorderSide {
+    qreal width = 0; // points; 0 draws no line
+    QColor color = Qt::black;
+};
+
+// The six lines of a table grid.
+struct PdfTableBorder {
+    PdfBorderSide top, bottom, left, right, horizontalInside, verticalInside;
+    static PdfTableBorder all(qreal width, const QColor &color);
+};
+
+// The thin grid the fee, exam and accounts documents share: all six lines
+// solid, 0.5 point, in the given colour.
+PdfTableBorder thinTableBorder(const QColor &color);
+
+struct PdfColumnWidth {
+    enum class Kind { Auto, Intrinsic, Fixed };
+    Kind kind = Kind::Auto;
+    qreal points = 0;
+    static PdfColumnWidth intrinsic() { return {Kind::Intrinsic, 0}; }
+    static PdfColumnWidth fixed(qreal points) { return {Kind::Fixed, points}; }
+};
+
+struct PdfTableStyle {
+    qreal headerFontSize = 9;
+    bool headerBold = true;
+    QColor headerTextColor = Qt::white;
+    QColor headerBackground = QColor(0x26, 0x32, 0x38);
+    qreal bodyFontSize = 8;
+    QColor bodyTextColor = Qt::black;
+    QMarginsF padding{5, 5, 5, 5};
+    Qt::Alignment alignment = Qt::AlignCenter;
+    PdfTableBorder border = PdfTableBorder::all(1, Qt::black);
+    bool repeatHeader = true;
+    // Columns not named here are sized by the table: their natural widths,
+    // stretched or shrunk (wrapping their text) to fill the content width.
+    QHash<int, PdfColumnWidth> columnWidths;
+};
+
+// A table that flows down the canvas from its cursor, over as many pages as
+// it needs, with the header row repeated on each. Rows are never split.
+class PdfTable {
+public:
+    static void draw(PdfCanvas &canvas, const QStringList &headers, const QList<QStringList> &rows,
+                     const PdfTableStyle &style);
+    static QList<qreal> columnWidths(PdfCanvas &canvas, const QStringList &headers,
+                                     const QList<QStringList> &rows, const PdfTableStyle &style);
+};

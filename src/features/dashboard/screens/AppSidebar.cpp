@@ -1,0 +1,611 @@
+#include "features/dashboard/screens/AppSidebar.h"
+
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/sync/SyncController.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+#include "features/dashboard/screens/BusySpinner.h"
+#include "features/dashboard/screens/ShellStyle.h"
+
+namespace {
+
+using IconFont::Icon;
+
+constexpr int kWidth = 260;
+constexpr int kAutoSyncMs = 30 * 60 * 1000;
+
+Icon sectionIcon(const QString &name)
+{
+    static const QHash<QString, Icon> icons = {
+        {QStringLiteral("registry"), Icon::Users},      {QStringLiteral("exams"), Icon::Exams},
+        {QStringLiteral("attendance"), Icon::Attendance}, {QStringLiteral("academics"), Icon::Book},
+        {QStringLiteral("transport"), Icon::Bus},       {QStringLiteral("finance"), Icon::Money},
+        {QStringLiteral("documents"), Icon::Documents}, {QStringLiteral("sync"), Icon::Database},
+    };
+    return icons.value(name, Icon::Circle);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border: none;"));
+    return line;
+}
+
+void repolish(QWidget *w)
+{
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+// The school's name over its logo, faded.
+class FadedHeader : public QWidget {
+public:
+    FadedHeader(QString name, QWidget *parent) : QWidget(parent), m_name(std::move(name))
+    {
+        setObjectName(QStringLiteral("sidebarHeader"));
+        setFixedHeight(170);
+        auto *label = new QLabel(m_name, this);
+        label->setObjectName(QStringLiteral("schoolName"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        QFont f = label->font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+        label->setFont(f);
+        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        auto *shadow = new QGraphicsDropShadowEffect(label);
+        shadow->setBlurRadius(10);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 110));
+        label->setGraphicsEffect(shadow);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->addWidget(label);
+    }
+
+    // The decoded logo, or a null image for the school icon.
+    void setLogo(const QImage &logo)
+    {
+        m_logo = logo;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(0.35);
+        const QRectF box(0, (height() - 130) / 2.0, width(), 130);
+        if (!m_logo.isNull()) {
+            QSizeF fitted = QSizeF(m_logo.size()).scaled(box.size(), Qt::KeepAspectRatio) * 1.1;
+            const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                                fitted.width(), fitted.height());
+            p.drawImage(target, m_logo);
+        } else {
+            p.setFont(IconFont::font(96));
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, IconFont::text(Icon::School));
+        }
+    }
+
+private:
+    QString m_name;
+    QImage m_logo;
+};
+
+// The logout question over a dimmed window; a click outside closes it.
+class LogoutConfirmation : public QWidget {
+public:
+    LogoutConfirmation(QWidget *window, std::function<void(LogoutConfirmation *)> onLogout)
+        : QWidget(window), m_onLogout(std::move(onLogout))
+    {
+        setObjectName(QStringLiteral("logoutDialog"));
+        setGeometry(window->rect());
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("#logoutDialog { background: rgba(15,23,42,0.45); }"));
+
+        auto *card = new QFrame(this);
+        m_card = card;
+        card->setObjectName(QStringLiteral("logoutCard"));
+        card->setStyleSheet(QStringLiteral("#logoutCard { background: white; border-radius: 20px; }"));
+        card->setFixedWidth(400);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(28, 26, 28, 22);
+        column->setSpacing(12);
+        auto *title = new QLabel(QStringLiteral("Confirm Exit"), card);
+        title->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 20px; font-weight: bold;"));
+        auto *text = new QLabel(QStringLiteral("Are you sure you want to log out of Kolvane?"), card);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+        column->addWidget(title);
+        column->addWidget(text);
+        column->addSpacing(12);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        m_cancel = new QPushButton(QStringLiteral("CANCEL"), card);
+        m_cancel->setObjectName(QStringLiteral("logoutCancel"));
+        m_cancel->setFlat(true);
+        m_cancel->setCursor(Qt::PointingHandCursor);
+        m_cancel->setMinimumSize(90, 40);
+        m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: #475569; background: transparent; border: none;"
+                                               " font-weight: bold; } QPushButton:hover { background: #F1F5F9;"
+                                               " border-radius: 10px; } QPushButton:disabled { color: #CBD5E1; }"));
+        m_logout = new QPushButton(QStringLiteral("LOGOUT"), card);
+        m_logout->setObjectName(QStringLiteral("logoutConfirm"));
+        m_logout->setCursor(Qt::PointingHandCursor);
+        m_logout->setMinimumSize(100, 40);
+        m_logout->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #E53935; border: none;"
+                                               " border-radius: 10px; font-weight: bold; padding: 0 16px; }"
+                                               " QPushButton:hover { background: #C62828; }"
+                                               " QPushButton:disabled { background: #EF9A9A; }"));
+        m_spinner = new BusySpinner(18, Qt::white, 2, m_logout);
+        m_spinner->hide();
+        buttons->addWidget(m_cancel);
+        buttons->addWidget(m_logout);
+        column->addLayout(buttons);
+        card->adjustSize();
+        centreCard();
+
+        connect(m_cancel, &QPushButton::clicked, this, [this] { deleteLater(); });
+        connect(m_logout, &QPushButton::clicked, this, [this] {
+            setBusy(true);
+            m_onLogout(this);
+        });
+    }
+
+    void setBusy(bool busy)
+    {
+        m_busy = busy;
+        m_cancel->setEnabled(!busy);
+        m_logout->setEnabled(!busy);
+        m_logout->setText(busy ? QString() : QStringLiteral("LOGOUT"));
+        m_spinner->move((m_logout->width() - m_spinner->width()) / 2, (m_logout->height() - m_spinner->height()) / 2);
+        m_spinner->setVisible(busy);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // While the logout runs the question stays, so its end is always seen.
+        if (!m_busy && !m_card->geometry().contains(event->position().toPoint()))
+            deleteLater();
+    }
+    void resizeEvent(QResizeEvent *) override { centreCard(); }
+
+private:
+    void centreCard() { m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2); }
+
+    std::function<void(LogoutConfirmation *)> m_onLogout;
+    QFrame *m_card = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_logout = nullptr;
+    BusySpinner *m_spinner = nullptr;
+    bool m_busy = false;
+};
+
+} // namespace
+
+AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId, Navigate onNavigate, QWidget *parent)
+    : QWidget(parent), m_session(session), m_currentPageId(currentPageId), m_onNavigate(std::move(onNavigate))
+{
+    setObjectName(QStringLiteral("appSidebar"));
+    setFixedWidth(kWidth);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral(
+        "#appSidebar { background: %1; }"
+        "QPushButton[menuEntry=\"true\"] { text-align: left; border: none; border-radius: 8px; color: rgba(255,255,255,0.7);"
+        " background: transparent; font-size: 13px; font-weight: normal; min-height: 30px; max-height: 30px; padding-top: 0px; padding-bottom: 0px; }"
+        "QPushButton[menuEntry=\"true\"]:hover { background: rgba(255,255,255,0.06); }"
+        "QPushButton[menuEntry=\"true\"][active=\"true\"] { color: white; font-weight: bold; background: rgba(255,255,255,0.12); }"
+        "QPushButton[topEntry=\"true\"] { font-size: 14px; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
+        "QPushButton#sectionHeader { text-align: left; border: none; border-radius: 8px; color: white; background: transparent;"
+        " font-size: 14px; font-weight: 500; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
+        "QPushButton#sectionHeader:hover { background: rgba(255,255,255,0.06); }")
+                      .arg(ShellStyle::primary().name()));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    m_searchField = new QLineEdit(this);
+    m_searchField->setObjectName(QStringLiteral("menuSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search menu..."));
+    m_searchField->addAction(IconFont::icon(Icon::Search, 14, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
+    m_searchField->setClearButtonEnabled(false);
+    m_searchField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: rgba(255,255,255,0.1); border: 1px solid rgba(255,255,255,0.12); border-radius: 10px;"
+        " color: white; padding: 8px 8px; font-size: 13px; }"
+        "QLineEdit:focus { border: 1px solid rgba(255,255,255,0.35); }"));
+    auto *searchBox = new QWidget(this);
+    auto *searchLayout = new QVBoxLayout(searchBox);
+    searchLayout->setContentsMargins(14, 4, 14, 12);
+    searchLayout->addWidget(m_searchField);
+    column->addWidget(searchBox);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_search = text;
+        applySearch();
+    });
+
+    column->addWidget(divider(this));
+    column->addWidget(buildMenu(), 1);
+    column->addWidget(divider(this));
+    column->addWidget(buildSyncTile());
+    column->addWidget(buildUserTile());
+
+    applySearch();
+    applyActive();
+    logDiagnostics();
+
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setInterval(kAutoSyncMs);
+    connect(m_syncTimer, &QTimer::timeout, this, &AppSidebar::checkSync);
+    m_syncTimer->start();
+
+    SyncController &sync = AppRoot::instance().syncController();
+    connect(&sync, &SyncController::changed, this, &AppSidebar::refreshSyncFromController);
+    // After the first frame: the last-sync text, then the staleness check.
+    QTimer::singleShot(0, this, [this] {
+        refreshSyncFromController();
+        checkSync();
+    });
+}
+
+QWidget *AppSidebar::buildHeader()
+{
+    QString name = QStringLiteral("KOLVANE DEMO");
+    if (m_session.schoolInfo) {
+        const QVariant value = m_session.schoolInfo->value(QStringLiteral("name"));
+        if (value.isValid() && !value.isNull())
+            name = value.toString().toUpper();
+    }
+    // The logo waits for the media store; until then the school icon stands in.
+    return new FadedHeader(name, this);
+}
+
+QPushButton *AppSidebar::makeEntry(const SidebarMenu::Entry &entry, bool topLevel, QWidget *parent)
+{
+    // "&" would otherwise mark a shortcut letter and vanish from the label.
+    auto *button = new QPushButton(QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    button->setProperty("label", entry.label);
+    button->setObjectName(QStringLiteral("menuEntry_") + entry.pageId);
+    button->setFlat(true);
+    button->setProperty("menuEntry", true);
+    button->setProperty("topEntry", topLevel);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(topLevel ? 40 : 32);
+    if (topLevel) {
+        button->setIcon(IconFont::icon(entry.pageId == QLatin1String("home") ? Icon::Dashboard : Icon::Settings, 16, Qt::white));
+        button->setIconSize(QSize(16, 16));
+    }
+    button->setStyleSheet(topLevel ? QStringLiteral("QPushButton { padding-left: 12px; }")
+                                   : QStringLiteral("QPushButton { padding-left: 46px; }"));
+    const QString pageId = entry.pageId;
+    connect(button, &QPushButton::clicked, this, [this, pageId] { m_onNavigate(pageId); });
+    m_entryButtons.append({button, entry});
+    return button;
+}
+
+QWidget *AppSidebar::buildMenu()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("menuScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px; }"
+        " QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 2px; min-height: 30px; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    auto *menu = new QWidget;
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setStyleSheet(QStringLiteral("#menu { background: transparent; }"));
+    auto *column = new QVBoxLayout(menu);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(2);
+
+    m_dashboardEntry = makeEntry({QStringLiteral("Dashboard"), QString(), QStringLiteral("home"), QStringLiteral("home"), false},
+                                 true, menu);
+    column->addWidget(m_dashboardEntry);
+
+    // Every section and entry the user may see is built once; the search only hides them.
+    const SidebarMenu::Visible all = SidebarMenu::visibleMenu(m_session.role(), m_session.permissions, QString());
+    for (const SidebarMenu::VisibleSection &visible : all.sections) {
+        const SidebarMenu::Section &section = *visible.section;
+        SectionWidgets w;
+        w.box = new QWidget(menu);
+        w.box->setObjectName(QStringLiteral("menuSection_") + section.title);
+        auto *boxLayout = new QVBoxLayout(w.box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->setSpacing(1);
+        w.header = new QPushButton(section.title, w.box);
+        w.header->setObjectName(QStringLiteral("sectionHeader"));
+        w.header->setFlat(true);
+        w.header->setCursor(Qt::PointingHandCursor);
+        w.header->setFixedHeight(40);
+        w.header->setIcon(IconFont::icon(sectionIcon(section.icon), 16, Qt::white));
+        w.header->setIconSize(QSize(16, 16));
+        w.header->setStyleSheet(QStringLiteral("QPushButton { padding-left: 12px; }"));
+        w.chevron = new QLabel(w.header);
+        w.chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w.chevron->setFixedSize(16, 16);
+        auto *headerRow = new QHBoxLayout(w.header);
+        headerRow->setContentsMargins(0, 0, 10, 0);
+        headerRow->addStretch(1);
+        headerRow->addWidget(w.chevron);
+        boxLayout->addWidget(w.header);
+        w.entries = new QWidget(w.box);
+        auto *entryLayout = new QVBoxLayout(w.entries);
+        entryLayout->setContentsMargins(0, 0, 0, 4);
+        entryLayout->setSpacing(1);
+        for (const SidebarMenu::Entry &entry : visible.entries)
+            entryLayout->addWidget(makeEntry(entry, false, w.entries));
+        boxLayout->addWidget(w.entries);
+        column->addWidget(w.box);
+        const QString title = section.title;
+        connect(w.header, &QPushButton::clicked, this, [this, title] { setSectionOpen(title, !isSectionOpen(title)); });
+        m_sections.insert(title, w);
+        setSectionOpen(title, false);
+    }
+
+    m_settingsEntry = makeEntry(
+        {QStringLiteral("Settings"), QString(), QStringLiteral("school_settings"), QStringLiteral("school_settings"), false}, true,
+        menu);
+    column->addWidget(m_settingsEntry);
+    column->addStretch(1);
+    scroll->setWidget(menu);
+    return scroll;
+}
+
+void AppSidebar::setSectionOpen(const QString &title, bool open)
+{
+    auto it = m_sections.find(title);
+    if (it == m_sections.end())
+        return;
+    if (open) {
+        // Accordion: opening one section closes every other.
+        for (auto other = m_sections.begin(); other != m_sections.end(); ++other) {
+            if (other.key() != title && m_open.value(other.key()))
+                setSectionOpen(other.key(), false);
+        }
+    }
+    m_open.insert(title, open);
+    it->entries->setVisible(open);
+    it->chevron->setPixmap(
+        IconFont::pixmap(open ? Icon::ChevronDown : Icon::ChevronRight, 11, QColor(255, 255, 255, open ? 230 : 150)));
+}
+
+void AppSidebar::applySearch()
+{
+    const SidebarMenu::Visible shown = SidebarMenu::visibleMenu(m_session.role(), m_session.permissions, m_search);
+    m_dashboardEntry->setVisible(shown.dashboard);
+    m_settingsEntry->setVisible(shown.settings);
+    QSet<QString> shownPages;
+    QSet<QString> shownSections;
+    for (const SidebarMenu::VisibleSection &section : shown.sections) {
+        shownSections.insert(section.section->title);
+        for (const SidebarMenu::Entry &entry : section.entries)
+            shownPages.insert(entry.pageId);
+    }
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+        it->box->setVisible(shownSections.contains(it.key()));
+    for (const auto &[button, entry] : std::as_const(m_entryButtons)) {
+        if (button != m_dashboardEntry && button != m_settingsEntry)
+            button->setVisible(shownPages.contains(entry.pageId));
+    }
+}
+
+void AppSidebar::setCurrentPageId(const QString &pageId)
+{
+    m_currentPageId = pageId;
+    applyActive();
+}
+
+void AppSidebar::applyActive()
+{
+    for (const auto &[button, entry] : std::as_const(m_entryButtons)) {
+        const bool active = SidebarMenu::isActive(entry, m_currentPageId);
+        if (button->property("active").toBool() != active || !button->property("active").isValid()) {
+            button->setProperty("active", active);
+            repolish(button);
+        }
+    }
+}
+
+QWidget *AppSidebar::buildSyncTile()
+{
+    auto *tile = new QWidget(this);
+    tile->setObjectName(QStringLiteral("syncTile"));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(18, 12, 18, 10);
+    column->setSpacing(6);
+
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    m_syncSpinner = new BusySpinner(12, ShellStyle::amber(), 2, tile);
+    m_syncSpinner->setObjectName(QStringLiteral("syncSpinner"));
+    m_syncDot = new QLabel(tile);
+    m_syncDot->setObjectName(QStringLiteral("syncDot"));
+    m_syncDot->setFixedSize(8, 8);
+    m_syncStatus = new QLabel(tile);
+    m_syncStatus->setObjectName(QStringLiteral("syncStatus"));
+    status->addWidget(m_syncSpinner);
+    status->addWidget(m_syncDot);
+    status->addWidget(m_syncStatus, 1);
+    column->addLayout(status);
+
+    auto *second = new QHBoxLayout;
+    m_lastSync = new QLabel(tile);
+    m_lastSync->setObjectName(QStringLiteral("lastSync"));
+    m_lastSync->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;"));
+    m_syncNow = new QPushButton(QStringLiteral("SYNC NOW"), tile);
+    m_syncNow->setObjectName(QStringLiteral("syncNow"));
+    m_syncNow->setFlat(true);
+    m_syncNow->setCursor(Qt::PointingHandCursor);
+    m_syncNow->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 11px;"
+                                            " font-weight: bold; } QPushButton:hover { color: white; }")
+                                 .arg(QColor(0xB7, 0xE4, 0xC7).name()));
+    second->addWidget(m_lastSync, 1);
+    second->addWidget(m_syncNow);
+    column->addLayout(second);
+    connect(m_syncNow, &QPushButton::clicked, this, [] {
+        // Starts the manual sync once the sync controller offers it.
+    });
+    showSync(SyncTileView{});
+    return tile;
+}
+
+void AppSidebar::showSync(const SyncTileView &view)
+{
+    m_syncSpinner->setVisible(view.syncing);
+    m_syncDot->setVisible(!view.syncing);
+    QColor color;
+    QString text;
+    if (view.syncing) {
+        color = ShellStyle::amber();
+        if (view.step.isEmpty())
+            text = QStringLiteral("Checking for updates...");
+        else
+            text = QStringLiteral("Updating ") + (view.stepLabel.isEmpty() ? view.step : view.stepLabel) + QStringLiteral("...");
+    } else if (view.errorMessage.isEmpty()) {
+        color = QColor(0x69, 0xF0, 0xAE);
+        text = QStringLiteral("Cloud Synced");
+    } else {
+        color = ShellStyle::orange();
+        text = QStringLiteral("Sync Interrupted");
+    }
+    m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    m_syncStatus->setText(text);
+    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(color.name()));
+    m_lastSync->setText(QStringLiteral("Last: ") + view.lastSync);
+    m_syncNow->setVisible(!view.syncing && m_session.canSee(QStringLiteral("sync")));
+}
+
+void AppSidebar::refreshSyncFromController()
+{
+    // The controller's fields arrive with the sync engine; until then the
+    // tile shows its starting state.
+    showSync(SyncTileView{});
+}
+
+void AppSidebar::checkSync()
+{
+    if (!m_session.canSee(QStringLiteral("sync")))
+        return;
+    // autoSyncIfStale() of the sync controller goes here once it exists.
+}
+
+QWidget *AppSidebar::buildUserTile()
+{
+    auto *tile = new QWidget(this);
+    tile->setObjectName(QStringLiteral("userTile"));
+    tile->setAttribute(Qt::WA_StyledBackground, true);
+    tile->setStyleSheet(QStringLiteral("#userTile { background: rgba(0,0,0,0.12); }"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 12, 10, 12);
+    row->setSpacing(10);
+
+    const QString role = m_session.role();
+    const bool admin = role == QLatin1String("admin");
+    auto *avatar = new QLabel(tile);
+    avatar->setObjectName(admin ? QStringLiteral("avatarAdmin") : QStringLiteral("avatarUser"));
+    avatar->setFixedSize(38, 38);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setPixmap(IconFont::pixmap(admin ? Icon::Shield : Icon::User, 16, Qt::white));
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 19px;")
+                              .arg(admin ? ShellStyle::amber().name() : QColor(0x60, 0x7D, 0x8B).name()));
+    row->addWidget(avatar);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    const QString userName = m_session.userName();
+    auto *name = new QLabel(userName.isEmpty() ? QStringLiteral("Active User") : userName, tile);
+    name->setObjectName(QStringLiteral("userName"));
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 13px;"));
+    auto *roleLabel = new QLabel(role.toUpper(), tile);
+    roleLabel->setObjectName(QStringLiteral("userRole"));
+    roleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; letter-spacing: 1px;")
+                                 .arg(admin ? ShellStyle::amber().name() : QStringLiteral("rgba(255,255,255,0.54)")));
+    texts->addWidget(name);
+    texts->addWidget(roleLabel);
+    row->addLayout(texts, 1);
+
+    auto *separator = new QFrame(tile);
+    separator->setFixedSize(1, 26);
+    separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.15);"));
+    row->addWidget(separator);
+
+    auto *logout = new QPushButton(tile);
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setFlat(true);
+    logout->setToolTip(QStringLiteral("Logout"));
+    logout->setCursor(Qt::PointingHandCursor);
+    logout->setFixedSize(34, 34);
+    logout->setIcon(IconFont::icon(Icon::Power, 16, QColor(0xFF, 0x6B, 0x6B)));
+    logout->setIconSize(QSize(16, 16));
+    logout->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 17px; }"
+                                         " QPushButton:hover { background: rgba(255,107,107,0.15); }"));
+    connect(logout, &QPushButton::clicked, this, &AppSidebar::showLogoutConfirmation);
+    row->addWidget(logout);
+    return tile;
+}
+
+void AppSidebar::showLogoutConfirmation()
+{
+    auto *dialog = new LogoutConfirmation(window(), [this](LogoutConfirmation *confirmation) {
+        QPointer<LogoutConfirmation> guard(confirmation);
+        AuthService auth(AppRoot::instance().cloudClient(), DatabaseHelper::instance());
+        auth.logout().then(this, [this, guard](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                qInfo().noquote() << QStringLiteral("❌ Logout error: ") + errorText(std::current_exception());
+                if (guard)
+                    guard->setBusy(false);
+                return;
+            }
+            qInfo().noquote() << QStringLiteral("🧹 Database session cleared.");
+            if (guard)
+                guard->deleteLater();
+            emit logoutCompleted();
+        });
+    });
+    dialog->show();
+    dialog->raise();
+}
+
+void AppSidebar::logDiagnostics() const
+{
+    const QString permissionsJson =
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m_session.permissions)).toJson(QJsonDocument::Compact));
+    const auto yesNo = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    qInfo().noquote() << QStringLiteral("================ SIDEBAR DEBUG ================");
+    qInfo().noquote() << QStringLiteral("LOGGED IN USER: ") + m_session.userName().toUpper();
+    qInfo().noquote() << QStringLiteral("USER ROLE: ") + m_session.role();
+    qInfo().noquote() << QStringLiteral("PERMISSIONS JSON: ") + permissionsJson;
+    qInfo().noquote() << QStringLiteral("CAN SEE REGISTRY?: ") + yesNo(m_session.canSee(QStringLiteral("registry")));
+    qInfo().noquote() << QStringLiteral("CAN SEE ADMISSION?: ") + yesNo(m_session.canSee(QStringLiteral("reg_admission")));
+    qInfo().noquote() << QStringLiteral("===============================================");
+}

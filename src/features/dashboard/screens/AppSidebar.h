@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include "features/dashboard/screens/PageRouter.h"
+#include "features/dashboard/utils/SidebarMenu.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class BusySpinner;
+
+// What the sync tile shows; read from the long-lived sync controller.
+struct SyncTileView {
+    bool syncing = false;
+    QString step;      // the controller's current step text
+    QString stepLabel; // its display label, empty when there is none
+    QString errorMessage;
+    QString lastSync = QStringLiteral("Never");
+};
+
+// The navigation column: school header, menu search, the sections the user
+// may see, the sync tile and the user tile with logout. UI thread only.
+class AppSidebar : public QWidget {
+    Q_OBJECT
+public:
+    using Navigate = std::function<void(const QString &pageId)>;
+
+    AppSidebar(const ShellSession &session, const QString &currentPageId, Navigate onNavigate, QWidget *parent = nullptr);
+
+    void setCurrentPageId(const QString &pageId);
+    void showSync(const SyncTileView &view);
+
+    // Runs the automatic sync check now (the timer and the first frame call it).
+    void checkSync();
+
+    bool isSectionOpen(const QString &title) const { return m_open.value(title, false); }
+    void setSectionOpen(const QString &title, bool open);
+
+signals:
+    void logoutCompleted();
+
+private:
+    struct SectionWidgets {
+        QWidget *box = nullptr;
+        QPushButton *header = nullptr;
+        QWidget *entries = nullptr;
+        QLabel *chevron = nullptr;
+    };
+
+    QWidget *buildHeader();
+    QWidget *buildMenu();
+    QWidget *buildSyncTile();
+    QWidget *buildUserTile();
+    QPushButton *makeEntry(const SidebarMenu::Entry &entry, bool topLevel, QWidget *parent);
+    void applySearch();
+    void applyActive();
+    void logDiagnostics() const;
+    void showLogoutConfirmation();
+    void refreshSyncFromController();
+
+    ShellSession m_session;
+    QString m_currentPageId;
+    Navigate m_onNavigate;
+    QString m_search;
+
+    QLineEdit *m_searchField = nullptr;
+    QPushButton *m_dashboardEntry = nullptr;
+    QPushButton *m_settingsEntry = nullptr;
+    QHash<QString, SectionWidgets> m_sections; // by section title
+    QHash<QString, bool> m_open;               // by section title; survives every refresh
+    QList<QPair<QPushButton *, SidebarMenu::Entry>> m_entryButtons;
+
+    BusySpinner *m_syncSpinner = nullptr;
+    QLabel *m_syncDot = nullptr;
+    QLabel *m_syncStatus = nullptr;
+    QLabel *m_lastSync = nullptr;
+    QPushButton *m_syncNow = nullptr;
+    QTimer *m_syncTimer = nullptr;
+};

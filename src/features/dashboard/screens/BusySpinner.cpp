@@ -1,0 +1,50 @@
+#include "features/dashboard/screens/BusySpinner.h"
+
+#include <QPainter>
+#include <QTimer>
+
+BusySpinner::BusySpinner(int diameter, QColor color, qreal strokeWidth, QWidget *parent)
+    : QWidget(parent), m_color(color), m_stroke(strokeWidth), m_timer(new QTimer(this))
+{
+    setFixedSize(diameter, diameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer->setInterval(16);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 8) % 360;
+        update();
+    });
+}
+
+void BusySpinner::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void BusySpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = m_stroke / 2 + 0.5;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QColor track = m_color;
+    track.setAlphaF(0.2);
+    p.setPen(QPen(track, m_stroke));
+    p.drawEllipse(box);
+    QPen arc(m_color, m_stroke);
+    arc.setCapStyle(Qt::RoundCap);
+    p.setPen(arc);
+    p.drawArc(box, -m_angle * 16, 100 * 16);
+}
+
+void BusySpinner::showEvent(QShowEvent *event)
+{
+    m_timer->start();
+    QWidget::showEvent(event);
+}
+
+void BusySpinner::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}

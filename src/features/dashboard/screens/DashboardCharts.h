@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+struct RevenuePoint {
+    QString month;
+    double amount = 0;
+};
+
+// The revenue curve (a smooth line through the months' amounts) and the
+// projected expenses (dashed, at 70 % of each amount). The scale is fixed:
+// 0 on the bottom edge, 1,500,000 on the top.
+class BiGraphPainter {
+public:
+    explicit BiGraphPainter(QList<RevenuePoint> points) : m_points(std::move(points)) {}
+    void paint(QPainter &painter, const QSizeF &size) const;
+
+    static constexpr double kScaleTop = 1'500'000.0;
+    QPainterPath revenuePath(const QSizeF &size) const;
+    // 4-px dashes every 8 px from the start; the last dash keeps its length.
+    static QList<QLineF> dashes(const QPointF &from, const QPointF &to);
+
+private:
+    QList<RevenuePoint> m_points;
+};
+
+struct PieData {
+    double value = 0;
+    QColor color;
+};
+
+// Slices clockwise from 12 o'clock, then a white disc of 65 % of the radius.
+class PieChartPainter {
+public:
+    explicit PieChartPainter(QList<PieData> slices) : m_slices(std::move(slices)) {}
+    void paint(QPainter &painter, const QSizeF &size) const;
+
+private:
+    QList<PieData> m_slices;
+};
+
+// A widget that paints itself with a chart painter.
+class ChartView : public QWidget {
+public:
+    using Painter = std::function<void(QPainter &, const QSizeF &)>;
+    ChartView(Painter painter, QSize hint, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return m_hint; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Painter m_painter;
+    QSize m_hint;
+};
+
+namespace DashboardCharts {
+// As wide as its parent, 250 px high.
+QWidget *buildBiGraph(const QList<RevenuePoint> &points);
+// Three fixed slices: 40 blue, 35 indigo, 25 cyan; 200 x 200 preferred.
+QWidget *buildStudentPie();
+} // namespace DashboardCharts

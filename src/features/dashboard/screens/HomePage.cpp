@@ -1,0 +1,373 @@
+#include "features/dashboard/screens/HomePage.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/theme/IconFont.h"
+#include "features/dashboard/screens/DashboardCharts.h"
+#include "features/dashboard/screens/FlowLayout.h"
+#include "features/dashboard/screens/PageRouter.h"
+#include "features/dashboard/screens/ShellStyle.h"
+
+namespace {
+
+using IconFont::Icon;
+
+// The sample content; nothing here is read from the database.
+namespace Sample {
+const QString schoolName = QStringLiteral("Kolvane Demo");
+constexpr int totalStudents = 1240;
+constexpr int staffPresent = 78;
+constexpr int staffTotal = 82;
+constexpr int dailyCollection = 45200;
+constexpr double avgScore = 72.4;
+
+QList<RevenuePoint> revenue()
+{
+    return {{QStringLiteral("Sep"), 800000},
+            {QStringLiteral("Oct"), 950000},
+            {QStringLiteral("Nov"), 700000},
+            {QStringLiteral("Dec"), 1100000},
+            {QStringLiteral("Jan"), 1250000}};
+}
+
+struct Activity {
+    const char *title;
+    const char *subtitle;
+    const char *time;
+};
+const Activity activities[] = {
+    {"New Admission", "Aarav Shrestha - Grade 10", "10 mins ago"},
+    {"Fee Paid", "Sita Gurung - Npr. 5,500", "25 mins ago"},
+    {"Staff Leave", "Ramesh Adhikari (Maths)", "1 hour ago"},
+};
+
+struct Task {
+    const char *task;
+    const char *priority;
+};
+const Task tasks[] = {{"Approve Payroll", "High"}, {"Sign Grade Sheets", "Medium"}, {"Parent Meeting", "Low"}};
+} // namespace Sample
+
+struct QuickAction {
+    const char *label;
+    bool primary;
+    const char *pageId; // empty: the action does nothing
+    const char *key;    // empty: shown to everyone
+    Icon icon;
+};
+
+const QuickAction kActions[] = {
+    {"Fee Portal", true, "fee_collection", "fin_fees", Icon::Money},
+    {"Marks Entry", true, "marks_entry", "aca_exams", Icon::Pencil},
+    {"Exam Routine", false, "exam_schedule", "exam_routine", Icon::Calendar},
+    {"Staff Attendance", false, "staff_attendance", "staff_attendance", Icon::UserCheck},
+    {"Monthly Billing", false, "fee_billing", "fee_billing", Icon::Receipt},
+    {"Transfer Certificates", false, "gen_tc", "gen_tc", Icon::Certificate},
+    // Opens the exam setup page, where admit cards start from.
+    {"Admit Cards", false, "exam_setup", "exam_setup", Icon::IdCard},
+    {"Notice Board", false, "", "", Icon::Bullhorn},
+    {"School Settings", false, "school_settings", "settings", Icon::Settings},
+};
+
+QColor priorityColor(const QString &priority)
+{
+    if (priority == QLatin1String("High"))
+        return ShellStyle::red();
+    if (priority == QLatin1String("Medium"))
+        return ShellStyle::orange();
+    return ShellStyle::blue();
+}
+
+QString rgba(QColor c, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+class GradientStatCard : public QWidget {
+public:
+    GradientStatCard(QString label, QString value, QColor from, QColor to, Icon icon, QWidget *parent)
+        : QWidget(parent), m_label(std::move(label)), m_value(std::move(value)), m_from(from), m_to(to), m_icon(icon)
+    {
+        setMinimumHeight(132);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(m_label);
+    }
+    QString value() const { return m_value; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, m_from);
+        g.setColorAt(1, m_to);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), 18, 18);
+        // A faint ring in the corner gives the card some depth.
+        p.setBrush(QColor(255, 255, 255, 22));
+        p.drawEllipse(QPointF(width() - 20, 12), 56, 56);
+
+        p.setFont(IconFont::font(22));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(20, 18, 28, 28), Qt::AlignCenter, IconFont::text(m_icon));
+        QFont valueFont = font();
+        valueFont.setPixelSize(26);
+        valueFont.setBold(true);
+        p.setFont(valueFont);
+        p.drawText(QRectF(20, 54, width() - 40, 34), Qt::AlignLeft | Qt::AlignVCenter, m_value);
+        QFont labelFont = font();
+        labelFont.setPixelSize(13);
+        p.setFont(labelFont);
+        p.setPen(QColor(255, 255, 255, 179));
+        p.drawText(QRectF(20, 92, width() - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    }
+
+private:
+    QString m_label;
+    QString m_value;
+    QColor m_from;
+    QColor m_to;
+    Icon m_icon;
+};
+
+// A white rounded card with a soft shadow and an 18-point bold title.
+QWidget *sectionCard(const QString &title, QWidget *content, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("sectionCard"));
+    card->setStyleSheet(QStringLiteral("#sectionCard { background: white; border-radius: 16px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(15, 23, 42, 20));
+    card->setGraphicsEffect(shadow);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 20, 22, 20);
+    column->setSpacing(16);
+    auto *heading = new QLabel(title, card);
+    QFont f = heading->font();
+    f.setPointSize(18);
+    f.setBold(true);
+    heading->setFont(f);
+    heading->setStyleSheet(QStringLiteral("color: #1E293B; background: transparent;"));
+    column->addWidget(heading);
+    column->addWidget(content);
+    return card;
+}
+
+QWidget *legendLine(const QColor &color, const QString &text)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *dot = new QLabel;
+    dot->setFixedSize(10, 10);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px; background: transparent;"));
+    layout->addWidget(dot);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *taskList()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("taskList"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    for (const auto &task : Sample::tasks) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *icon = new QLabel;
+        icon->setPixmap(IconFont::pixmap(Icon::CheckCircle, 18, ShellStyle::grey400()));
+        auto *text = new QLabel(QString::fromUtf8(task.task));
+        text->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 14px; background: transparent;"));
+        const QString priority = QString::fromUtf8(task.priority);
+        const QColor color = priorityColor(priority);
+        auto *chip = new QLabel(priority);
+        chip->setObjectName(QStringLiteral("priorityChip"));
+        chip->setStyleSheet(QStringLiteral("color: %1; background: %2; font-weight: bold; font-size: 11px;"
+                                           " border-radius: 8px; padding: 3px 9px;")
+                                .arg(color.name(), rgba(color, 0.12)));
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        row->addWidget(chip);
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return box;
+}
+
+QWidget *activityFeed()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("activityFeed"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bool first = true;
+    for (const auto &activity : Sample::activities) {
+        if (!first) {
+            auto *divider = new QFrame;
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            column->addWidget(divider);
+        }
+        first = false;
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 12, 0, 12);
+        row->setSpacing(12);
+        auto *avatar = new QLabel;
+        avatar->setFixedSize(40, 40);
+        avatar->setAlignment(Qt::AlignCenter);
+        avatar->setPixmap(IconFont::pixmap(Icon::Bell, 16, ShellStyle::blue700()));
+        avatar->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 20px;"));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new QLabel(QString::fromUtf8(activity.title));
+        title->setStyleSheet(QStringLiteral("color: #1E293B; font-weight: bold; font-size: 14px; background: transparent;"));
+        auto *subtitle = new QLabel(QString::fromUtf8(activity.subtitle));
+        subtitle->setWordWrap(true);
+        subtitle->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px; background: transparent;"));
+        auto *time = new QLabel(QString::fromUtf8(activity.time));
+        time->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; background: transparent;"));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        texts->addWidget(time);
+        row->addWidget(avatar, 0, Qt::AlignTop);
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+    }
+    column->addStretch(1);
+    return box;
+}
+
+QPushButton *actionButton(const QuickAction &action, QWidget *parent)
+{
+    const QString label = QString::fromUtf8(action.label);
+    auto *button = new QPushButton(label, parent);
+    button->setObjectName(QStringLiteral("quickAction_") + label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(42);
+    const QColor blue = ShellStyle::blue700();
+    button->setIcon(IconFont::icon(action.icon, 16, action.primary ? QColor(Qt::white) : blue));
+    if (action.primary) {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                             " padding: 0 18px; font-weight: 600; }"
+                                             "QPushButton:hover { background: #1565C0; }")
+                                  .arg(blue.name()));
+    } else {
+        button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                             " border-radius: 10px; padding: 0 18px; font-weight: 600; }"
+                                             "QPushButton:hover { background: #E3F2FD; }")
+                                  .arg(blue.name()));
+    }
+    return button;
+}
+
+} // namespace
+
+HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    content->setStyleSheet(QStringLiteral("#homeContent { background: #F8FAF9; }"));
+    scroll->setWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(32, 28, 32, 32);
+    column->setSpacing(24);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto *caption = new QLabel(QStringLiteral("PRINCIPAL DASHBOARD"), content);
+    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 12px; letter-spacing: 1.5px;")
+                               .arg(ShellStyle::blue700().name()));
+    auto *name = new QLabel(Sample::schoolName, content);
+    name->setObjectName(QStringLiteral("homeSchoolName"));
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(32);
+    nameFont.setWeight(QFont::Black);
+    name->setFont(nameFont);
+    name->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    header->addWidget(caption);
+    header->addWidget(name);
+    column->addLayout(header);
+
+    auto *stats = new QHBoxLayout;
+    stats->setSpacing(20);
+    stats->addWidget(new GradientStatCard(QStringLiteral("Daily Collection"),
+                                          QStringLiteral("NPR %1").arg(Sample::dailyCollection), QColor(0x5C, 0x6B, 0xC0),
+                                          QColor(0x3F, 0x51, 0xB5), Icon::Money, content));
+    stats->addWidget(new GradientStatCard(QStringLiteral("Active Students"), QString::number(Sample::totalStudents),
+                                          QColor(0x42, 0xA5, 0xF5), QColor(0x1E, 0x88, 0xE5), Icon::Graduate, content));
+    stats->addWidget(new GradientStatCard(QStringLiteral("Staff On-Duty"),
+                                          QStringLiteral("%1/%2").arg(Sample::staffPresent).arg(Sample::staffTotal),
+                                          QColor(0x26, 0xA6, 0x9A), QColor(0x00, 0x89, 0x7B), Icon::Users, content));
+    stats->addWidget(new GradientStatCard(QStringLiteral("Avg. Academic Score"),
+                                          QString::number(Sample::avgScore) + QLatin1Char('%'), QColor(0xAB, 0x47, 0xBC),
+                                          QColor(0x8E, 0x24, 0xAA), Icon::Trophy, content));
+    column->addLayout(stats);
+
+    auto *main = new QHBoxLayout;
+    main->setSpacing(20);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(20);
+    left->addWidget(sectionCard(QStringLiteral("Revenue vs Projected Expenses"), DashboardCharts::buildBiGraph(Sample::revenue()),
+                                content));
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(20);
+    auto *pieBox = new QWidget;
+    auto *pieColumn = new QVBoxLayout(pieBox);
+    pieColumn->setContentsMargins(0, 0, 0, 0);
+    pieColumn->setSpacing(8);
+    QWidget *pie = DashboardCharts::buildStudentPie();
+    pie->setFixedHeight(150);
+    pieColumn->addWidget(pie);
+    pieColumn->addSpacing(8);
+    pieColumn->addWidget(legendLine(ShellStyle::blue(), QStringLiteral("Primary")));
+    pieColumn->addWidget(legendLine(ShellStyle::indigo(), QStringLiteral("Secondary")));
+    pair->addWidget(sectionCard(QStringLiteral("Student Distribution"), pieBox, content), 1);
+    pair->addWidget(sectionCard(QStringLiteral("Pending Actions"), taskList(), content), 1);
+    left->addLayout(pair);
+    main->addLayout(left, 3);
+    auto *right = new QVBoxLayout;
+    right->addWidget(sectionCard(QStringLiteral("Live Activity"), activityFeed(), content));
+    right->addStretch(1);
+    main->addLayout(right, 1);
+    column->addLayout(main);
+
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("quickActions"));
+    auto *flow = new FlowLayout(actions, 12);
+    for (const QuickAction &action : kActions) {
+        const QString key = QString::fromLatin1(action.key);
+        if (!key.isEmpty() && !session.canSee(key))
+            continue;
+        QPushButton *button = actionButton(action, actions);
+        flow->addWidget(button);
+        const QString pageId = QString::fromLatin1(action.pageId);
+        if (!pageId.isEmpty())
+            connect(button, &QPushButton::clicked, this, [openPage, pageId] { openPage(pageId); });
+    }
+    column->addWidget(sectionCard(QStringLiteral("Administrative Controls"), actions, content));
+    column->addStretch(1);
+}

@@ -1,0 +1,186 @@
+#include "features/dashboard/screens/PageRouter.h"
+
+#include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+#include "features/dashboard/utils/PermissionUtils.h"
+
+namespace {
+// A value of the users row, or the fallback when there is no user or no value.
+QString userValue(const std::optional<QVariantMap> &user, const QString &column, const QString &fallback)
+{
+    const QVariant value = user ? user->value(column) : QVariant();
+    return value.isValid() && !value.isNull() ? value.toString() : fallback;
+}
+} // namespace
+
+QString ShellSession::role() const
+{
+    return userValue(user, QStringLiteral("role"), QStringLiteral("staff"));
+}
+
+QString ShellSession::userName() const
+{
+    return userValue(user, QStringLiteral("username"), QStringLiteral("User"));
+}
+
+bool ShellSession::canSee(const QString &key) const
+{
+    return PermissionUtils::canSee(role(), permissions, key);
+}
+
+void PageHost::goTo(const QString &pageId)
+{
+    changeState([pageId](ShellState &s) { s.currentPageId = pageId; });
+}
+
+void PageHost::navigate(const QString &pageId)
+{
+    changeState([pageId](ShellState &s) {
+        s.currentPageId = pageId;
+        if (pageId.contains(QLatin1String("list"))) {
+            s.studentToEdit.reset();
+            s.parentToEdit.reset();
+            s.staffToEdit.reset();
+        }
+    });
+}
+
+void PageHost::navigateToStudentWithFilter(const QString &rollNo, const QString &grade, const QString &section)
+{
+    changeState([=](ShellState &s) {
+        s.studentFilter = ShellState::StudentFilter{rollNo, grade, section};
+        s.currentPageId = QStringLiteral("student_list");
+    });
+}
+
+namespace PageRouter {
+
+namespace {
+
+QStringList texts(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *t : list)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+Route row(const char *id, std::initializer_list<const char *> trail, const char *key,
+          std::function<QWidget *(PageHost &)> build = {})
+{
+    return Route{QString::fromLatin1(id), texts(trail), QString::fromLatin1(key), {}, std::move(build)};
+}
+
+Route formRow(const char *id, std::initializer_list<const char *> trail, const char *key,
+              std::function<QString(const ShellState &)> tail, std::function<QWidget *(PageHost &)> build = {})
+{
+    Route r = row(id, trail, key, std::move(build));
+    r.breadcrumbTail = std::move(tail);
+    return r;
+}
+
+// Rows whose build function is empty show the home page until their page
+// exists. Each comment says what the router hands that page.
+QList<Route> makeRoutes()
+{
+    return {
+        // onRegister: clear studentToEdit, goTo("student_reg"); onEdit: store it, goTo("student_reg");
+        // initial search/grade/section from studentFilter, cleared after the first frame.
+        row("student_list", {"Registry", "Students"}, "reg_admission"),
+        // the student to edit; onSaved: goTo("student_list").
+        formRow("student_reg", {"Registry", "Students"}, "reg_admission",
+                [](const ShellState &s) {
+                    return s.studentToEdit.has_value() ? QStringLiteral("Edit Student") : QStringLiteral("New Registration");
+                }),
+        // onRegister, onEdit as for students; onNavigateToStudent: navigateToStudentWithFilter.
+        row("parent_list", {"Registry", "Parents"}, "reg_parents"),
+        formRow("parent_reg", {"Registry", "Parents"}, "reg_parents",
+                [](const ShellState &s) {
+                    return s.parentToEdit.has_value() ? QStringLiteral("Edit Parent") : QStringLiteral("New Registration");
+                }),
+        // one callback with a staff record or none: store it as staffToEdit, goTo("staff_reg").
+        row("staff_list", {"Registry", "Staff"}, "reg_staff"),
+        formRow("staff_reg", {"Registry", "Staff"}, "reg_staff",
+                [](const ShellState &s) {
+                    return s.staffToEdit.has_value() ? QStringLiteral("Edit Staff") : QStringLiteral("Registration");
+                }),
+        // mark callback (grade, section, date): store studentAttendance, goTo("mark_attendance").
+        row("student_attendance", {"Attendance", "Students"}, "student_attendance"),
+        // grade and section ("All" when none), the stored date, done: goTo("student_attendance").
+        row("mark_attendance", {"Attendance", "Students", "Mark Attendance"}, "student_attendance"),
+        row("staff_attendance", {"Attendance", "Staff"}, "staff_attendance"),
+        // staff type and shift ("All" when none), the stored date or today, done: goTo("staff_attendance").
+        row("mark_staff_attendance", {"Attendance", "Staff", "Mark Attendance"}, "staff_attendance"),
+        // examFormOpen ? exam form (saved/back clear the flag and examToEdit) : exam list (new/edit set the flag).
+        row("exam_setup", {"Examination", "Setup"}, "exam_setup"),
+        row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards"),
+        // navigate(pageId, examId): set currentPageId and routineExamId; no exam id.
+        row("exam_schedule", {"Examination", "Routine"}, "exam_routine"),
+        // navigate(pageId); routineExamId.
+        row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine"),
+        row("subject_list", {"Examination", "Subject Library"}, "subject_list"),
+        row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
+        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
+        row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings"),
+        row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup"),
+        row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees"),
+        row("fee_billing", {"Finance", "Monthly Billing"}, "fee_billing"),
+        // No sidebar entry of its own: fines are part of fee collection.
+        row("fee_penalty", {"Finance", "Add Penalty/Fine"}, "fin_fees"),
+        row("scholarship_management", {"Finance", "Scholarships"}, "scholarship_management"),
+        // record-expense callback: goTo("add_expense").
+        row("expenditure_mgmt", {"Finance", "Expenditure & Assets"}, "expenditure"),
+        // saved and back callbacks: goTo("expenditure_mgmt").
+        row("add_expense", {"Finance", "Expenditure & Assets", "New Record"}, "expenditure"),
+        row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
+        row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
+        row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
+        row("due_report", {"Finance", "Due Report"}, "due_report"),
+        row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet"),
+        row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops"),
+        row("school_settings", {"System", "School Settings"}, "settings"),
+        row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
+        // document kind "transfer_cert".
+        row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc"),
+        // document kind "character_cert".
+        row("gen_character", {"Documents", "Character Certificate"}, "gen_character"),
+        // colours 0xFF2D6A4F and 0xFF52B788.
+        row("sync", {"System", "Cloud Sync"}, "sync_status"),
+        row("secondary_home", {"System", "Extended Dashboard"}, "",
+            [](PageHost &) -> QWidget * { return new SecondaryDashboard; }),
+    };
+}
+
+} // namespace
+
+const QList<Route> &routes()
+{
+    static const QList<Route> table = makeRoutes();
+    return table;
+}
+
+const Route *resolve(const QList<Route> &table, const QString &pageId, const ShellSession &session)
+{
+    for (const Route &route : table) {
+        if (route.pageId != pageId)
+            continue;
+        if (!route.build)
+            return nullptr;
+        if (!route.permissionKey.isEmpty() && !session.canSee(route.permissionKey))
+            return nullptr;
+        return &route;
+    }
+    return nullptr;
+}
+
+QStringList breadcrumb(const Route *route, const ShellState &state)
+{
+    QStringList trail{QStringLiteral("Home")};
+    if (!route)
+        return trail;
+    trail << route->breadcrumb;
+    if (route->breadcrumbTail)
+        trail << route->breadcrumbTail(state);
+    return trail;
+}
+
+} // namespace PageRouter

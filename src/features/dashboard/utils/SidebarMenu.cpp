@@ -1,0 +1,103 @@
+#include "features/dashboard/utils/SidebarMenu.h"
+
+#include "features/dashboard/utils/PermissionUtils.h"
+
+namespace SidebarMenu {
+
+namespace {
+Entry equalsEntry(const char *label, const char *key, const char *pageId)
+{
+    const QString page = QString::fromLatin1(pageId);
+    return {QString::fromUtf8(label), QString::fromLatin1(key), page, page, false};
+}
+
+Entry containsEntry(const char *label, const char *key, const char *pageId, const char *activeText)
+{
+    return {QString::fromUtf8(label), QString::fromLatin1(key), QString::fromLatin1(pageId), QString::fromLatin1(activeText),
+            true};
+}
+} // namespace
+
+const QList<Section> &sections()
+{
+    static const QList<Section> table = {
+        {QStringLiteral("Registry"), QStringLiteral("registry"), QStringLiteral("registry"),
+         {containsEntry("Students", "reg_admission", "student_list", "student"),
+          containsEntry("Parents", "reg_parents", "parent_list", "parent"),
+          containsEntry("Staff Members", "reg_staff", "staff_list", "staff")}},
+        {QStringLiteral("Examination"), QStringLiteral("exams"), QStringLiteral("exams"),
+         {equalsEntry("Exam Setup", "exam_setup", "exam_setup"),
+          containsEntry("Exam Routine", "exam_routine", "exam_schedule", "exam_schedule"),
+          equalsEntry("Admit Cards", "admit_cards", "generate_admit_cards"),
+          equalsEntry("Subject Library", "subject_list", "subject_list")}},
+        {QStringLiteral("Attendance"), QStringLiteral("attendance"), QStringLiteral("attendance"),
+         {equalsEntry("Student Attendance", "student_attendance", "student_attendance"),
+          equalsEntry("Staff Attendance", "staff_attendance", "staff_attendance")}},
+        {QStringLiteral("Academics"), QStringLiteral("academics"), QStringLiteral("academics"),
+         {equalsEntry("Marks Entry", "aca_exams", "marks_entry"),
+          equalsEntry("Tabulation Sheet", "tabulation_sheet", "tabulation_sheet"),
+          equalsEntry("Mark Sheets", "mark_sheets", "mark_sheets"),
+          equalsEntry("Grade Settings", "grade_settings", "grade_settings")}},
+        {QStringLiteral("Transport"), QStringLiteral("transport"), QStringLiteral("transport"),
+         {equalsEntry("Vehicle Fleet", "trans_fleet", "transport_fleet"),
+          equalsEntry("Stops & Routes", "trans_stops", "transport_stops")}},
+        {QStringLiteral("Finance"), QStringLiteral("finance"), QStringLiteral("finance"),
+         {equalsEntry("Fee Collection", "fin_fees", "fee_collection"),
+          equalsEntry("Monthly Billing", "fee_billing", "fee_billing"),
+          equalsEntry("Fee Categories", "fee_setup", "fee_setup"),
+          equalsEntry("Expenditure & Assets", "expenditure", "expenditure_mgmt"),
+          equalsEntry("Staff Ledger", "staff_ledger", "staff_ledger"),
+          equalsEntry("Scholarships", "scholarship_management", "scholarship_management"),
+          equalsEntry("Income & Expenditure", "fin_audit", "finance_report"),
+          equalsEntry("Receipt Center", "receipt_center", "receipt_center"),
+          equalsEntry("Due Report", "due_report", "due_report")}},
+        {QStringLiteral("Documents"), QStringLiteral("reports"), QStringLiteral("documents"),
+         {equalsEntry("Print Marksheets", "mark_sheets", "gen_marksheet"),
+          equalsEntry("Transfer Certificate", "gen_tc", "gen_tc"),
+          equalsEntry("Character Certificate", "gen_character", "gen_character")}},
+        {QStringLiteral("Data Management"), QStringLiteral("sync"), QStringLiteral("sync"),
+         {equalsEntry("Sync Status", "sync_status", "sync"),
+          equalsEntry("Backup & Restore", "data_backup", "data_backup")}},
+    };
+    return table;
+}
+
+bool isActive(const Entry &entry, const QString &currentPageId)
+{
+    return entry.activeContains ? currentPageId.contains(entry.activeText) : currentPageId == entry.activeText;
+}
+
+bool matches(const QString &label, const QString &search)
+{
+    return label.toLower().contains(search.toLower());
+}
+
+Visible visibleMenu(const QString &role, const QVariantMap &permissions, const QString &search)
+{
+    using PermissionUtils::canSee;
+    Visible result;
+    result.dashboard = matches(QStringLiteral("Dashboard"), search);
+    for (const Section &section : sections()) {
+        bool sectionAllowed = canSee(role, permissions, section.key);
+        QList<Entry> built;
+        for (const Entry &entry : section.entries) {
+            if (canSee(role, permissions, entry.key)) {
+                sectionAllowed = true;
+                built.append(entry);
+            }
+        }
+        if (!sectionAllowed || built.isEmpty())
+            continue;
+        VisibleSection visible{&section, {}};
+        for (const Entry &entry : built) {
+            if (matches(entry.label, search))
+                visible.entries.append(entry);
+        }
+        if (!visible.entries.isEmpty())
+            result.sections.append(visible);
+    }
+    result.settings = canSee(role, permissions, QStringLiteral("settings")) && matches(QStringLiteral("Settings"), search);
+    return result;
+}
+
+} // namespace SidebarMenu

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+// The extended dashboard ("Control Center"): fixed tiles and a fixed console.
+// Only "System Updates" does real work; the other tiles announce that their
+// feature is coming. UI thread only.
+class SecondaryDashboard : public QWidget {
+    Q_OBJECT
+public:
+    explicit SecondaryDashboard(QWidget *parent = nullptr);
+
+    // Tile columns for the whole window's width.
+    static int columnsForWidth(int windowWidth);
+
+    // The announcement now shown, if any (tests).
+    QLabel *currentSnackBar() const { return m_snack; }
+
+    // The update check; replaced in tests so no network is touched.
+    using UpdateStarter = void (*)(QWidget *context);
+    static void setUpdateStarter(UpdateStarter starter);
+
+private:
+    void announce(const QString &title);
+
+    QPointer<QLabel> m_snack;
+};

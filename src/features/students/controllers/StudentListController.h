@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+
+#include "core/utils/CsvCodec.h"
+#include "features/students/models/StudentModel.h"
+#include "features/students/utils/StudentImportHelper.h"
+
+class DatabaseHelper;
+
+// State of the student list: one load of every live student, then search,
+// filters and paging in memory. UI thread only.
+class StudentListController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRowsPerPage = 15;
+    // Writes the pre-import snapshot of a module ("students", "parents").
+    using SnapshotWriter = std::function<void(const QString &module, const QString &csvText)>;
+
+    explicit StudentListController(DatabaseHelper &db, QObject *parent = nullptr);
+
+    void setSnapshotWriter(SnapshotWriter writer) { m_snapshotWriter = std::move(writer); }
+
+    void init(const std::optional<QString> &grade, const std::optional<QString> &search,
+              const std::optional<QString> &section);
+    void loadPreferences();
+    QFuture<void> loadData();
+    void applyFilters();
+    void togglePhotoVisibility();
+    void resetFilters();
+    // Both fail with the text to show when the write did not happen.
+    QFuture<void> deleteStudent(const QString &id);
+    QFuture<void> updateStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
+                               const std::optional<QString> &exitDate);
+    // Snapshots of students and families first, then the import and a reload.
+    // Fails when the import stored no row at all.
+    QFuture<StudentImportHelper::Result> processBulkImport(const QList<CsvRecord> &rows);
+
+    void setSearchQuery(const QString &text);
+    void setGradeFilter(const std::optional<QString> &value);
+    void setSectionFilter(const std::optional<QString> &value);
+    void setBatchFilter(const std::optional<QString> &value);
+    void setStatusFilter(const std::optional<QString> &value);
+    void setCurrentPage(int page);
+
+    const QList<StudentModel> &allStudents() const { return m_allStudents; }
+    const QList<StudentModel> &filteredStudents() const { return m_filteredStudents; }
+    QList<StudentModel> pageStudents() const;
+    bool isLoading() const { return m_isLoading; }
+    bool showPhotos() const { return m_showPhotos; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    const std::optional<QString> &gradeFilter() const { return m_gradeFilter; }
+    const std::optional<QString> &sectionFilter() const { return m_sectionFilter; }
+    const std::optional<QString> &batchFilter() const { return m_batchFilter; }
+    const std::optional<QString> &statusFilter() const { return m_statusFilter; }
+    bool hasActiveFilter() const;
+    int currentPage() const { return m_currentPage; }
+    int pageCount() const;
+    // First (1-based, 0 when empty), last and total rows of the page shown.
+    int pageFirstRow() const;
+    int pageLastRow() const;
+    QStringList availableGrades() const;
+    QStringList availableSections() const;
+    QStringList availableBatches() const;
+
+signals:
+    void changed();
+    // The search box text is set by the controller (init, resetFilters).
+    void searchTextReset(const QString &text);
+    void loadFailed(const QString &message);
+
+private:
+    QStringList optionsOf(StudentModel::Text StudentModel::*field) const;
+    void clampPage();
+
+    DatabaseHelper &m_db;
+    const QString m_schoolId;
+    SnapshotWriter m_snapshotWriter;
+    QList<StudentModel> m_allStudents;
+    QList<StudentModel> m_filteredStudents;
+    bool m_isLoading = true;
+    bool m_showPhotos = true;
+    QString m_searchQuery;
+    std::optional<QString> m_gradeFilter;
+    std::optional<QString> m_sectionFilter;
+    std::optional<QString> m_batchFilter;
+    std::optional<QString> m_statusFilter;
+    int m_currentPage = 0;
+};

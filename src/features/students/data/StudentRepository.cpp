@@ -1,0 +1,236 @@
+#include "features/students/data/StudentRepository.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kInsertSql = [] {
+    const QStringList &cols = StudentModel::columns();
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        marks << u"?"_s;
+    return u"INSERT INTO students (%1) VALUES (%2)"_s.arg(cols.join(u", "_s), marks.join(u", "_s));
+}();
+
+const QString kUpdateSql = [] {
+    QStringList sets;
+    for (const QString &c : StudentModel::columns())
+        sets << c + u" = ?"_s;
+    return u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s));
+}();
+
+QVariantList valuesOf(const QVariantMap &map)
+{
+    QVariantList values;
+    for (const QString &c : StudentModel::columns())
+        values << map.value(c);
+    return values;
+}
+
+QStringList jsonTextList(const QVariant &stored, const char *what)
+{
+    const QString text = stored.isNull() ? u"[]"_s : stored.toString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw AppError(u"The school's %1 list is not valid: %2"_s.arg(QString::fromLatin1(what), text));
+    QStringList out;
+    for (const QJsonValue &v : doc.array()) {
+        if (!v.isString())
+            throw AppError(u"The school's %1 list holds a value that is not text."_s.arg(QString::fromLatin1(what)));
+        out << v.toString();
+    }
+    return out;
+}
+
+} // namespace
+
+StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId)
+    : m_db(connection), m_schoolId(std::move(schoolId))
+{
+}
+
+QList<StudentModel> StudentRepository::getAllStudents()
+{
+    // rowid order: the "recently added" panel takes the last rows as the newest.
+    const auto rows = m_db.query(
+        u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+        "p.phone AS guardian_phone FROM students s "
+        "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+        "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid"_s,
+        {m_schoolId});
+    QList<StudentModel> out;
+    out.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        out << StudentModel::fromMap(row);
+    return out;
+}
+
+QStringList StudentRepository::distinct(const QString &column, bool dropEmpty)
+{
+    // column is one of two fixed names chosen by the callers below.
+    const QString sql = dropEmpty
+        ? u"SELECT DISTINCT %1 FROM students WHERE is_deleted = 0 AND %1 IS NOT NULL AND %1 != '' ORDER BY %1"_s
+        : u"SELECT DISTINCT %1 FROM students WHERE is_deleted = 0 AND %1 IS NOT NULL ORDER BY %1"_s;
+    QStringList out;
+    for (const QVariantMap &row : m_db.query(sql.arg(column)))
+        out << row.value(column).toString();
+    return out;
+}
+
+QStringList StudentRepository::getDistinctClasses() { return distinct(u"grade"_s, true); }
+QStringList StudentRepository::getDistinctSections() { return distinct(u"section"_s, true); }
+QStringList StudentRepository::getUniqueGrades() { return distinct(u"grade"_s, false); }
+QStringList StudentRepository::getUniqueSections() { return distinct(u"section"_s, false); }
+
+QVariantMap StudentRepository::getSchoolSettings()
+{
+    const QVariantMap row = m_db.queryOne(
+        u"SELECT available_grades, available_sections FROM schools WHERE id = ?"_s, {m_schoolId});
+    if (row.isEmpty())
+        return {{u"grades"_s, QStringList()}, {u"sections"_s, QStringList()}};
+    return {{u"grades"_s, jsonTextList(row.value(u"available_grades"_s), "class")},
+            {u"sections"_s, jsonTextList(row.value(u"available_sections"_s), "section")}};
+}
+
+QList<StudentModel> StudentRepository::getStudentsByParentId(const QString &parentId)
+{
+    try {
+        QList<StudentModel> out;
+        for (const QVariantMap &row : m_db.query(
+                 u"SELECT * FROM students WHERE parent_id = ? AND is_deleted = 0 ORDER BY rowid"_s, {parentId}))
+            out << StudentModel::fromMap(row);
+        return out;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Error fetching students by parent ID: "_s + QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+QString StudentRepository::generateNextRegNo()
+{
+    const QVariant top = m_db.scalar(
+        u"SELECT reg_no FROM students WHERE school_id = ? AND is_deleted = 0 AND reg_no GLOB '[0-9]*' "
+        "ORDER BY CAST(reg_no AS INTEGER) DESC LIMIT 1"_s,
+        {m_schoolId});
+    if (!top.isValid())
+        return u"10001"_s;
+    bool ok = false;
+    const qlonglong n = top.toString().toLongLong(&ok);
+    return QString::number((ok ? n : 10000) + 1);
+}
+
+bool StudentRepository::regNoExists(const QString &regNo)
+{
+    return m_db.scalar(u"SELECT 1 FROM students WHERE school_id = ? AND is_deleted = 0 AND reg_no = ? LIMIT 1"_s,
+                       {m_schoolId, regNo})
+        .isValid();
+}
+
+qint64 StudentRepository::registerStudent(const StudentModel &student)
+{
+    QVariantMap map = student.toMap();
+    map[u"school_id"_s] = m_schoolId;
+    if (map.value(u"admission_date"_s).toString().isEmpty())
+        map[u"admission_date"_s] = RecordConventions::nowTimestamp();
+    map[u"status"_s] = u"active"_s;
+    m_db.exec(kInsertSql, valuesOf(map));
+    const qint64 rowId = m_db.lastInsertId();
+    if (rowId > 0 && orText(student.importBatchId).isEmpty())
+        audit(u"INSERT"_s, student.id,
+              {{u"name"_s, student.firstName + u' ' + student.lastName}, {u"reg_no"_s, map.value(u"reg_no"_s)}});
+    return rowId;
+}
+
+int StudentRepository::updateStudent(const StudentModel &student)
+{
+    try {
+        QVariantMap map = student.toMap();
+        if (map.value(u"school_id"_s).isNull())
+            map[u"school_id"_s] = m_schoolId;
+        QVariantList params = valuesOf(map);
+        params << student.id;
+        const int changed = m_db.exec(kUpdateSql, params);
+        if (changed > 0)
+            audit(u"UPDATE"_s, student.id);
+        return changed;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Error updating student: "_s + QString::fromUtf8(e.what());
+        throw;
+    }
+}
+
+int StudentRepository::updateImportedStudent(const QString &id, const QVariantMap &values)
+{
+    QStringList sets;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!StudentModel::columns().contains(it.key()) || it.key() == u"id"_s)
+            throw AppError(u"Unknown student column: "_s + it.key());
+        sets << it.key() + u" = ?"_s;
+        params << it.value();
+    }
+    sets << u"updated_at = ?"_s << u"is_synced = 0"_s;
+    params << RecordConventions::nowTimestamp() << id;
+    const int changed = m_db.exec(u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s)), params);
+    if (changed > 0)
+        audit(u"UPDATE"_s, id);
+    return changed;
+}
+
+int StudentRepository::updateStudentStatus(const QString &id, const QString &status,
+                                           const std::optional<QString> &remarks,
+                                           const std::optional<QString> &exitDate)
+{
+    try {
+        const int changed = m_db.exec(
+            u"UPDATE students SET status = ?, remarks = ?, exit_date = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
+            {status, remarks ? QVariant(*remarks) : QVariant(), exitDate ? QVariant(*exitDate) : QVariant(),
+             RecordConventions::nowTimestamp(), id});
+        if (changed > 0)
+            audit(u"STATUS_CHANGE"_s, id,
+                  {{u"status"_s, status}, {u"remarks"_s, remarks ? QVariant(*remarks) : QVariant()}});
+        return changed;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Error updating student status: "_s + QString::fromUtf8(e.what());
+        return -1;
+    }
+}
+
+int StudentRepository::deleteStudent(const QString &id)
+{
+    try {
+        const int changed = m_db.exec(
+            u"UPDATE students SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
+            {RecordConventions::nowTimestamp(), id});
+        if (changed > 0)
+            audit(u"DELETE"_s, id);
+        return changed;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Error deleting student: "_s + QString::fromUtf8(e.what());
+        return -1;
+    }
+}
+
+std::optional<QString> StudentRepository::getHighestBatchYear()
+{
+    const QVariant top = m_db.scalar(u"SELECT MAX(CAST(batch AS INTEGER)) FROM students WHERE is_deleted = 0"_s);
+    if (!top.isValid() || top.isNull())
+        return std::nullopt;
+    return QString::number(top.toLongLong());
+}
+
+void StudentRepository::audit(const QString &action, const QString &recordId, const QVariantMap &details)
+{
+    Q_UNUSED(action);
+    Q_UNUSED(recordId);
+    Q_UNUSED(details);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "features/students/models/StudentModel.h"
+
+class SqlConnection;
+
+// Every query and write of the students table; also the shared student
+// service of fees, exams, results and attendance. Runs on the database worker:
+// construct it inside a DatabaseHelper job, so that several repositories can
+// share one transaction.
+class StudentRepository {
+public:
+    StudentRepository(SqlConnection &connection, QString schoolId);
+
+    // Live students of the school with their family fields, oldest first.
+    QList<StudentModel> getAllStudents();
+    QStringList getDistinctClasses();
+    QStringList getDistinctSections();
+    QStringList getUniqueGrades();
+    QStringList getUniqueSections();
+    // {"grades": [...], "sections": [...]} from the school row.
+    QVariantMap getSchoolSettings();
+    QList<StudentModel> getStudentsByParentId(const QString &parentId);
+
+    QString generateNextRegNo();
+    bool regNoExists(const QString &regNo);
+
+    // Plain insert: the same id twice fails. Returns the new row number.
+    qint64 registerStudent(const StudentModel &student);
+    int updateStudent(const StudentModel &student);
+    // An import row matched to a stored student: only the given columns change.
+    int updateImportedStudent(const QString &id, const QVariantMap &values);
+    // Rows changed, or -1 on a database error (written to the console).
+    int updateStudentStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
+                            const std::optional<QString> &exitDate);
+    int deleteStudent(const QString &id);
+    std::optional<QString> getHighestBatchYear();
+
+private:
+    QStringList distinct(const QString &column, bool dropEmpty);
+    void audit(const QString &action, const QString &recordId, const QVariantMap &details = {});
+
+    SqlConnection &m_db;
+    QString m_schoolId;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QVariantMap>
+
+// One student row, widened by the family fields that the list query joins in.
+// A plain value; safe on any thread.
+struct StudentModel {
+    using Text = std::optional<QString>;
+
+    QString id;
+    Text parentId;
+    Text schoolId;
+    QString firstName = QStringLiteral("Unknown");
+    QString lastName;
+    QString gender = QStringLiteral("Other");
+    QString dobBs;
+    QString guardianPhone;
+    Text photoPath;
+    Text dobDocPath;
+    QString updatedAt;
+    Text admissionDate;
+    QString status = QStringLiteral("active");
+    Text remarks;
+    Text exitDate;
+    Text importBatchId;
+    int isSynced = 0;
+    int isDeleted = 0;
+    Text grade;
+    Text section;
+    Text rollNo;
+    Text regNo;
+    Text symbolNo;
+    Text batch;
+    Text fatherName;
+    Text motherName;
+    Text guardianName;
+    Text busStop;
+    Text house;
+    Text permanentAddress;
+    Text temporaryAddress;
+    Text height;
+    Text weight;
+    Text bloodGroup;
+    Text religion;
+    Text ethnicity;
+    Text nationality;
+    Text ecaFee;
+    Text parentEmail;
+
+    static StudentModel fromMap(const QVariantMap &map);
+    // The 34 stored columns in table order; a field without a value is NULL.
+    // The joined family fields are never part of it.
+    QVariantMap toMap() const;
+    static const QStringList &columns();
+
+    QString fullName() const { return firstName + QLatin1Char(' ') + lastName; }
+};
+
+// The value of an optional text, or the fallback when it has none.
+inline QString orText(const StudentModel::Text &value, const QString &fallback = {})
+{
+    return value ? *value : fallback;
+}

@@ -1,0 +1,110 @@
+#include "features/students/screens/StudentScreenStyle.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace StudentScreenStyle {
+
+QString pageStyle()
+{
+    return uR"(
+QWidget { font-size: 13px; color: #1f2933; }
+QLabel#pageTitle { font-size: 22px; font-weight: 700; color: #1b4332; }
+QLabel#pageSubtitle, QLabel[muted="true"] { color: #6b7785; }
+QFrame#card { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }
+QLabel#cardTitle { font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #2d6a4f; }
+QLineEdit, QComboBox, QPlainTextEdit { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 8px; min-height: 20px; }
+QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #2d6a4f; }
+QPushButton { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 7px 14px; }
+QPushButton:hover { background: #f1f5f4; }
+QPushButton[primary="true"] { background: #2d6a4f; color: #ffffff; border: none; font-weight: 600; }
+QPushButton[primary="true"]:hover { background: #245a42; }
+QPushButton[primary="true"]:disabled { background: #9db8ab; }
+QPushButton[flat="true"] { border: none; color: #b42318; background: transparent; }
+QPushButton:disabled { color: #9aa5b1; }
+QTableWidget { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; alternate-background-color: #f8faf9; }
+QHeaderView::section { background: #f1f5f4; color: #52606d; font-weight: 600; border: none; border-bottom: 1px solid #e3e8ee; padding: 8px; }
+QToolButton#prevPageButton, QToolButton#nextPageButton { font-size: 18px; min-width: 30px; border: 1px solid #cfd6de; border-radius: 6px; background: #ffffff; }
+QToolButton#prevPageButton:disabled, QToolButton#nextPageButton:disabled { color: #c3c9d1; }
+QToolButton#photoToggle { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }
+QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
+)"_s;
+}
+
+QPixmap personAvatar(int size, const QString &name)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xe8, 0xf3, 0xee));
+    p.drawEllipse(0, 0, size, size);
+    p.setBrush(QColor(0x74, 0xa5, 0x8e));
+    if (name.isEmpty()) {
+        // Head and shoulders.
+        const double s = size;
+        p.drawEllipse(QRectF(s * 0.34, s * 0.18, s * 0.32, s * 0.32));
+        QPainterPath body;
+        body.addEllipse(QRectF(s * 0.18, s * 0.56, s * 0.64, s * 0.5));
+        QPainterPath circle;
+        circle.addEllipse(0, 0, s, s);
+        p.drawPath(body.intersected(circle));
+    } else {
+        QFont f = p.font();
+        f.setPixelSize(size / 2);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x2d, 0x6a, 0x4f));
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name.left(1).toUpper());
+    }
+    return pm;
+}
+
+QPixmap roundPicture(const QImage &image, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(0, 0, size, size);
+    p.setClipPath(clip);
+    const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawImage(QPoint((size - scaled.width()) / 2, (size - scaled.height()) / 2), scaled);
+    return pm;
+}
+
+QFrame *card(const QString &title, QWidget **body)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(u"card"_s);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 14, 18, 16);
+    layout->setSpacing(10);
+    if (!title.isEmpty()) {
+        auto *label = new QLabel(title.toUpper());
+        label->setObjectName(u"cardTitle"_s);
+        layout->addWidget(label);
+    }
+    auto *inner = new QWidget;
+    layout->addWidget(inner);
+    *body = inner;
+    return frame;
+}
+
+QLabel *badge(const QString &text, const QString &foreground, const QString &background)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
+                         "font-size: 11px; font-weight: 700; }"_s.arg(foreground, background));
+    return label;
+}
+
+} // namespace StudentScreenStyle

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+// The look shared by the student pages and dialogs. UI thread only.
+namespace StudentScreenStyle {
+
+QString pageStyle();
+// A round placeholder with the person's initial (or a person glyph).
+QPixmap personAvatar(int size, const QString &name = {});
+QPixmap roundPicture(const QImage &image, int size);
+// A white rounded card with an upper-case title.
+QFrame *card(const QString &title, QWidget **body);
+QLabel *badge(const QString &text, const QString &foreground, const QString &background);
+
+} // namespace StudentScreenStyle

@@ -1,0 +1,215 @@
+#include "features/students/utils/StudentImportHelper.h"
+
+#include <QDebug>
+#include <QHash>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/parents/data/ParentRepository.h"
+#include "features/students/data/StudentRepository.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Template column, student column, value when the row has no such cell.
+struct Mapped {
+    QString column;
+    QString field;
+    QString fallback;
+};
+
+const QList<Mapped> &mappedColumns()
+{
+    static const QList<Mapped> list = {
+        {u"Gender"_s, u"gender"_s, u"Male"_s},
+        {u"DOB (YYYY-MM-DD)"_s, u"dob_bs"_s, {}},
+        {u"Registration No"_s, u"reg_no"_s, {}},
+        {u"Symbol No"_s, u"symbol_no"_s, {}},
+        {u"Batch"_s, u"batch"_s, {}},
+        {u"House Color"_s, u"house"_s, {}},
+        {u"Permanent Address"_s, u"permanent_address"_s, {}},
+        {u"Temporary Address"_s, u"temporary_address"_s, {}},
+        {u"Height (cm)"_s, u"height"_s, {}},
+        {u"Weight (kg)"_s, u"weight"_s, {}},
+        {u"Blood Group"_s, u"blood_group"_s, {}},
+        {u"Religion"_s, u"religion"_s, {}},
+        {u"Ethnicity"_s, u"ethnicity"_s, {}},
+        {u"Nationality"_s, u"nationality"_s, u"Nepali"_s},
+        {u"ECA Fee"_s, u"eca_fee"_s, {}},
+        {u"Bus Stop"_s, u"bus_stop"_s, {}},
+    };
+    return list;
+}
+
+QString knownKey(const QString &first, const QString &last, const QString &grade, const QString &section,
+                 const QString &roll)
+{
+    return QStringList{first.toLower(), last.toLower(), grade, section, roll}.join(QChar(0x1f));
+}
+
+// A savepoint per row: a row is stored whole or not at all, inside the run's
+// one transaction.
+class RowSavepoint {
+public:
+    RowSavepoint(SqlConnection &c, QString name) : m_c(c), m_name(std::move(name))
+    {
+        m_c.execScript(u"SAVEPOINT "_s + m_name);
+    }
+    ~RowSavepoint()
+    {
+        if (!m_done) {
+            try {
+                m_c.execScript(u"ROLLBACK TO "_s + m_name + u"; RELEASE "_s + m_name);
+            } catch (...) {
+            }
+        }
+    }
+    void release()
+    {
+        m_c.execScript(u"RELEASE "_s + m_name);
+        m_done = true;
+    }
+
+private:
+    SqlConnection &m_c;
+    QString m_name;
+    bool m_done = false;
+};
+
+} // namespace
+
+const QStringList &StudentImportHelper::templateHeaders()
+{
+    static const QStringList headers = {
+        u"First Name*"_s, u"Last Name"_s, u"Grade*"_s, u"Section"_s, u"Roll No"_s, u"Gender"_s,
+        u"DOB (YYYY-MM-DD)"_s, u"Registration No"_s, u"Symbol No"_s, u"Batch"_s, u"House Color"_s,
+        u"Permanent Address"_s, u"Temporary Address"_s, u"Height (cm)"_s, u"Weight (kg)"_s,
+        u"Blood Group"_s, u"Religion"_s, u"Ethnicity"_s, u"Nationality"_s, u"ECA Fee"_s, u"Bus Stop"_s,
+        u"Father Name*"_s, u"Mother Name"_s, u"Parent Phone*"_s, u"Guardian Address"_s};
+    return headers;
+}
+
+QString StudentImportHelper::generateTemplate()
+{
+    return CsvCodec::registryText({templateHeaders()});
+}
+
+QList<CsvRecord> StudentImportHelper::parseUnifiedCsv(const QString &path)
+{
+    return CsvCodec::readRecordsFile(path);
+}
+
+std::optional<QString> StudentImportHelper::cell(const CsvRecord &row, const QString &column)
+{
+    const auto it = row.constFind(column);
+    if (it == row.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString StudentImportHelper::cellOr(const CsvRecord &row, const QString &column, const QString &fallback)
+{
+    return cell(row, column).value_or(fallback);
+}
+
+StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows)
+{
+    const QString schoolId = RecordConventions::kSchoolKey;
+    const QString batchId =
+        u"IMP_"_s + QString::number(Clock::nowDateTime().toMSecsSinceEpoch());
+    StudentRepository students(c, schoolId);
+    ParentRepository families(c);
+    FeeRepository fees(c, schoolId);
+
+    QHash<QString, QString> known;
+    for (const StudentModel &s : students.getAllStudents()) {
+        const QString key = knownKey(s.firstName, s.lastName, orText(s.grade), orText(s.section), orText(s.rollNo));
+        if (!known.contains(key))
+            known.insert(key, s.id);
+    }
+    QHash<QString, QString> phoneCache;
+    Result result;
+
+    SqlTransaction tx(c);
+    for (const CsvRecord &row : rows) {
+        const QString phone = cellOr(row, u"Parent Phone*"_s).trimmed();
+        const QString first = cellOr(row, u"First Name*"_s).trimmed();
+        const QString grade = cellOr(row, u"Grade*"_s).trimmed();
+        if (phone.isEmpty() || first.isEmpty() || grade.isEmpty())
+            continue;
+        try {
+            RowSavepoint savepoint(c, u"import_row"_s);
+            QString familyId = phoneCache.value(phone);
+            if (familyId.isEmpty()) {
+                // The exact phone: a phone that merely contains the typed
+                // digits belongs to another family.
+                if (const auto found = families.findByPhone(phone)) {
+                    familyId = found->id;
+                } else {
+                    ParentModel family;
+                    family.id = RecordConventions::newUuid();
+                    family.schoolId = schoolId;
+                    family.fatherName = cellOr(row, u"Father Name*"_s, u"Unknown"_s);
+                    family.motherName = cellOr(row, u"Mother Name"_s);
+                    family.phone = phone;
+                    family.address = cell(row, u"Guardian Address"_s).value_or(cellOr(row, u"Permanent Address"_s));
+                    family.updatedAt = RecordConventions::nowTimestamp();
+                    family.importBatchId = batchId;
+                    families.registerParent(family);
+                    familyId = family.id;
+                }
+            }
+
+            const QString last = cellOr(row, u"Last Name"_s).trimmed();
+            const QString section = cellOr(row, u"Section"_s, u"A"_s).trimmed();
+            const QString roll = cellOr(row, u"Roll No"_s).trimmed();
+            const QString knownId = known.value(knownKey(first, last, grade, section, roll));
+            if (!knownId.isEmpty()) {
+                QVariantMap values{{u"parent_id"_s, familyId}, {u"first_name"_s, first}, {u"last_name"_s, last}};
+                for (const Mapped &m : mappedColumns()) {
+                    if (const auto value = cell(row, m.column))
+                        values.insert(m.field, *value);
+                }
+                students.updateImportedStudent(knownId, values);
+                savepoint.release();
+                phoneCache.insert(phone, familyId);
+                ++result.updated;
+                continue;
+            }
+
+            QVariantMap map{{u"id"_s, RecordConventions::newUuid()}, {u"parent_id"_s, familyId},
+                            {u"school_id"_s, schoolId}, {u"first_name"_s, first}, {u"last_name"_s, last},
+                            {u"grade"_s, grade}, {u"section"_s, section}, {u"roll_no"_s, roll},
+                            {u"updated_at"_s, RecordConventions::nowTimestamp()}, {u"is_synced"_s, 0},
+                            {u"is_deleted"_s, 0}, {u"import_batch_id"_s, batchId}};
+            for (const Mapped &m : mappedColumns())
+                map.insert(m.field, cellOr(row, m.column, m.fallback));
+            const StudentModel student = StudentModel::fromMap(map);
+            students.registerStudent(student);
+            // The bill has its own savepoint: a failed bill leaves the student stored.
+            try {
+                RowSavepoint billSavepoint(c, u"import_bill"_s);
+                fees.createInitialAdmissionInvoice(student);
+                billSavepoint.release();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
+            }
+            savepoint.release();
+            phoneCache.insert(phone, familyId);
+            ++result.added;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
+        }
+    }
+    tx.commit();
+    return result;
+}
+
+QFuture<StudentImportHelper::Result> StudentImportHelper::processImport(DatabaseHelper &db,
+                                                                        const QList<CsvRecord> &rows)
+{
+    return db.run([rows](SqlConnection &c) { return processImport(c, rows); });
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include <QFuture>
+#include <QStringList>
+
+#include "core/utils/CsvCodec.h"
+
+class DatabaseHelper;
+class SqlConnection;
+
+// The student import: template, parsing and the import run itself. A run
+// links each row to a family by its exact phone (creating the family when
+// none has it), recognises students already registered and adds the others
+// with their admission bill. The helpers for reading cells are shared by the
+// other registry imports.
+class StudentImportHelper {
+public:
+    struct Result {
+        int added = 0;
+        int updated = 0;
+    };
+
+    static const QStringList &templateHeaders();
+    // The template: one row of column names, registry CSV text.
+    static QString generateTemplate();
+
+    // Reads a CSV file into rows keyed by column name; every cell stays text.
+    // Throws AppError on a read failure or bytes that are not UTF-8.
+    static QList<CsvRecord> parseUnifiedCsv(const QString &path);
+
+    // The run, on the database worker, in one transaction: each row is kept or
+    // dropped whole, and a failing row is written to the console and skipped.
+    static Result processImport(SqlConnection &connection, const QList<CsvRecord> &rows);
+    // The same from the UI thread.
+    static QFuture<Result> processImport(DatabaseHelper &db, const QList<CsvRecord> &rows);
+
+    // The cell of a column; none when the row has no such cell (a missing
+    // column or a short row), which is not the same as an empty cell.
+    static std::optional<QString> cell(const CsvRecord &row, const QString &column);
+    static QString cellOr(const CsvRecord &row, const QString &column, const QString &fallback = {});
+};

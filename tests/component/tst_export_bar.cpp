@@ -1,0 +1,386 @@
+#include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/TestMain.h"
+#include "component/DataExportComponent.h"
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "component/PdfPrintPreview.h"
+#include "core/pdf/PdfTable.h"
+#include "core/export/TableExportWriter.h"
+#include "core/utils/AppError.h"
+#include "core/utils/Clock.h"
+#include "core/utils/XlsxReader.h"
+
+using namespace Qt::StringLiterals;
+using Rows = QList<QStringList>;
+
+namespace {
+const QStringList kHeaders{u"ID"_s, u"Name"_s, u"Address"_s, u"Fee"_s};
+const Rows kCurrent{{u"1"_s, u"राम बहादुर"_s, u"Kathmandu, Ward 4"_s, u"1500"_s}};
+const Rows kAll{{u"1"_s, u"राम बहादुर"_s, u"Kathmandu, Ward 4"_s, u"1500"_s},
+                {u"2"_s, u"Sita \"Maya\" Shah"_s, u"Pokhara"_s, u"20.50"_s}};
+
+QString runTool(const QString &program, const QStringList &args, bool *ran = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ran)
+        *ran = ok;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Debian's python3 carries python3-openpyxl; a python3 earlier on PATH may not.
+QString python()
+{
+    return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+}
+
+// KOLVANE_KEEP_EXPORTS names a folder that keeps the files for a look by eye.
+void keep(const QString &path, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS")) {
+        const QString target = qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u'/' + name;
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+}
+
+QString writeTemp(QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+} // namespace
+
+class TestExportBar : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { FileDialogs::resetRecord(); }
+    void cleanup() { Clock::setOverride({}); }
+    void chipChoosesRows();
+    void clipboardText();
+    void csvSavedThroughDialog();
+    void cancelWritesNothing();
+    void failedWriteIsShown();
+    void xlsxReadBackByOurReader();
+    void xlsxReadBackByOpenpyxl();
+    void xlsxReaderFirstSheetAndTypes();
+    void xlsxReaderRejectsNonWorkbook();
+    void pdfHoldsDevanagariAndPageSize();
+    void pdfRunsOverPages();
+    void tabulationPdf();
+    void printerDrawsTheSameDocument();
+    void barScreenshot();
+};
+
+void TestExportBar::chipChoosesRows()
+{
+    DataExportComponent bar(u"Student_Report"_s, kHeaders, kCurrent, kAll);
+    auto *chip = bar.findChild<QPushButton *>(u"exportScopeChip"_s);
+    QCOMPARE(chip->text(), u"Search Results"_s);
+    QCOMPARE(bar.activeData(), kCurrent);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCOMPARE(chip->text(), u"All Loaded"_s);
+    QVERIFY(chip->isChecked());
+    QCOMPARE(bar.activeData(), kAll);
+    bar.setData(u"Student_Report"_s, kHeaders, {}, kCurrent); // page rebuild keeps the choice
+    QCOMPARE(bar.activeData(), kCurrent);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCOMPARE(bar.activeData(), Rows{});
+    for (const char *name : {"exportCopyButton", "exportPdfButton", "exportExcelButton", "exportCsvButton"})
+        QVERIFY(bar.findChild<QToolButton *>(QLatin1String(name))->isEnabled());
+}
+
+void TestExportBar::clipboardText()
+{
+    QCOMPARE(TableExportWriter::clipboardText(kHeaders, {}), u"ID\tName\tAddress\tFee\n"_s);
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *bar = new DataExportComponent(u"Staff_List"_s, {u"A"_s, u"B"_s}, {{u"1"_s, u"x"_s}, {u"2"_s, u"y"_s}}, {}, &page);
+    auto *messages = new MessageBar(&page);
+    layout->addWidget(bar);
+    layout->addWidget(messages);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCopyButton"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"A\tB\n1\tx\n2\ty"_s);
+    QCOMPARE(messages->text(), u"Data copied to clipboard"_s);
+}
+
+void TestExportBar::csvSavedThroughDialog()
+{
+    QTemporaryDir dir;
+    Clock::setOverride([] { return Clock::TimePoint(std::chrono::milliseconds(1765432109876)); });
+    DataExportComponent bar(u"Student_Report"_s, kHeaders, kCurrent, kAll);
+    QSignalSpy saved(&bar, &DataExportComponent::exportSaved);
+    const QString target = dir.filePath(u"out.csv"_s);
+    FileDialogs::setNextFileName(target);
+    QTest::mouseClick(bar.findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
+    QCOMPARE(FileDialogs::lastSuggestedName(), u"Student_Report_1765432109876.csv"_s);
+    QCOMPARE(FileDialogs::lastFilter(), u"CSV (*.csv)"_s);
+    QTRY_COMPARE(saved.count(), 1);
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), (u"ID,Name,Address,Fee\n\"1\",\"राम बहादुर\",\"Kathmandu, Ward 4\",\"1500\""_s).toUtf8());
+}
+
+void TestExportBar::cancelWritesNothing()
+{
+    QTemporaryDir dir;
+    QWidget page;
+    auto *bar = new DataExportComponent(u"R"_s, kHeaders, kCurrent, kAll, &page);
+    auto *messages = new MessageBar(&page);
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QSignalSpy failed(bar, &DataExportComponent::exportFailed);
+    FileDialogs::setNextFileName(QString());
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportExcelButton"_s), Qt::LeftButton);
+    QCOMPARE(FileDialogs::shownCount(), 1);
+    QCOMPARE(FileDialogs::lastFilter(), u"XLSX (*.xlsx)"_s);
+    QTest::qWait(50);
+    QCOMPARE(saved.count() + failed.count(), 0);
+    QVERIFY(!messages->isShowing());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestExportBar::failedWriteIsShown()
+{
+    QTemporaryDir dir;
+    QWidget page;
+    auto *bar = new DataExportComponent(u"R"_s, kHeaders, kCurrent, kAll, &page);
+    auto *messages = new MessageBar(&page);
+    QSignalSpy failed(bar, &DataExportComponent::exportFailed);
+    FileDialogs::setNextFileName(dir.filePath(u"no/such/folder/out.csv"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Export Error: "_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(messages->kind(), MessageBar::Kind::Error);
+    QVERIFY(messages->text().startsWith(u"Export Error: "_s));
+}
+
+void TestExportBar::xlsxReadBackByOurReader()
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, u"t.xlsx"_s, TableExportWriter::xlsxBytes(kHeaders, kAll));
+    const XlsxReader::Sheet sheet = XlsxReader::readFirstSheet(path);
+    QCOMPARE(sheet.name, u"Sheet1"_s);
+    QCOMPARE(sheet.rows.size(), 3);
+    QCOMPARE(sheet.rows[0], (QVariantList{u"ID"_s, u"Name"_s, u"Address"_s, u"Fee"_s}));
+    QCOMPARE(sheet.rows[1].at(1), QVariant(u"राम बहादुर"_s));
+    QCOMPARE(sheet.rows[1].at(3).typeId(), QMetaType::QString); // 1500 stays text
+    QCOMPARE(sheet.rows[2].at(1), QVariant(u"Sita \"Maya\" Shah"_s));
+
+    const QString empty = writeTemp(dir, u"e.xlsx"_s, TableExportWriter::xlsxBytes(kHeaders, {}));
+    QCOMPARE(XlsxReader::readFirstSheet(empty).rows.size(), 1);
+}
+
+void TestExportBar::xlsxReadBackByOpenpyxl()
+{
+    bool haveOpenpyxl = false;
+    runTool(python(), {u"-c"_s, u"import openpyxl"_s}, &haveOpenpyxl);
+    if (!haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, u"t.xlsx"_s, TableExportWriter::xlsxBytes(kHeaders, kAll));
+    const QString script = uR"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+out = {"sheets": wb.sheetnames,
+       "rows": [[c.value for c in r] for r in ws.iter_rows()],
+       "types": [c.data_type for c in ws[2]],
+       "bold": [c.font.b for c in ws[1]] + [c.font.b for c in ws[2]],
+       "align": [(c.alignment.horizontal, c.alignment.vertical) for c in ws[2]]}
+print(json.dumps(out, ensure_ascii=False))
+)"_s;
+    bool ok = false;
+    const QString out = runTool(python(), {u"-c"_s, script, path}, &ok);
+    QVERIFY2(ok, qPrintable(out));
+    const QJsonObject json = QJsonDocument::fromJson(out.toUtf8()).object();
+    QCOMPARE(json[u"sheets"_s].toArray(), QJsonArray{u"Sheet1"_s});
+    QCOMPARE(json[u"rows"_s].toArray().size(), 3);
+    QCOMPARE(json[u"rows"_s].toArray()[1].toArray()[1].toString(), u"राम बहादुर"_s);
+    QCOMPARE(json[u"rows"_s].toArray()[1].toArray()[3].toString(), u"1500"_s);
+    QCOMPARE(json[u"types"_s].toArray()[3].toString(), u"s"_s);
+    QCOMPARE(json[u"bold"_s].toArray(), (QJsonArray{true, true, true, true, false, false, false, false}));
+    QCOMPARE(json[u"align"_s].toArray()[0].toArray(), (QJsonArray{u"center"_s, u"center"_s}));
+}
+
+void TestExportBar::xlsxReaderFirstSheetAndTypes()
+{
+    bool haveOpenpyxl = false;
+    runTool(python(), {u"-c"_s, u"import openpyxl"_s}, &haveOpenpyxl);
+    if (!haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"marks.xlsx"_s);
+    // Three sheets, the first not named Sheet1; numbers, booleans, a gap and an
+    // inline string written by hand into the XML afterwards.
+    const QString script = uR"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Marks"
+ws.append(["Roll", "Name", "Maths", "Passed"])
+ws.append([1, "Hari", 78.5, True])
+ws["A4"] = 3
+ws["C4"] = "ab"
+wb.create_sheet("Second")["A1"] = "not me"
+wb.create_sheet("Third")
+wb.save(sys.argv[1])
+)"_s;
+    bool ok = false;
+    runTool(python(), {u"-c"_s, script, path}, &ok);
+    QVERIFY(ok);
+    const XlsxReader::Sheet sheet = XlsxReader::readFirstSheet(path);
+    QCOMPARE(sheet.name, u"Marks"_s);
+    QCOMPARE(sheet.rows.size(), 4);
+    QCOMPARE(sheet.rows[1], (QVariantList{1.0, u"Hari"_s, 78.5, true}));
+    QCOMPARE(sheet.rows[2], QVariantList{});
+    QCOMPARE(sheet.rows[3].size(), 3);
+    QVERIFY(!sheet.rows[3][1].isValid());
+    QCOMPARE(sheet.rows[3][2], QVariant(u"ab"_s));
+}
+
+void TestExportBar::xlsxReaderRejectsNonWorkbook()
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, u"fake.xlsx"_s, "Name,Phone\nRam,98\n");
+    QVERIFY_THROWS_EXCEPTION(AppError, XlsxReader::readFirstSheet(path));
+    QVERIFY_THROWS_EXCEPTION(AppError, XlsxReader::readFirstSheet(dir.filePath(u"missing.xlsx"_s)));
+    int r = 0, c = 0;
+    QVERIFY(XlsxReader::parseCellReference(u"AB12", r, c));
+    QCOMPARE(r, 11);
+    QCOMPARE(c, 27);
+    QVERIFY(!XlsxReader::parseCellReference(u"12", r, c));
+}
+
+void TestExportBar::pdfHoldsDevanagariAndPageSize()
+{
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, u"t.pdf"_s, TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, kAll));
+    keep(path, u"table.pdf"_s);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    bool ok = false;
+    const QString text = runTool(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}, &ok);
+    QVERIFY(ok);
+    QVERIFY2(text.contains(u"Student_Report"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"राम"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Kathmandu, Ward 4"_s));
+
+    const QString info = runTool(u"pdfinfo"_s, {path}, &ok);
+    // A4 landscape; Qt writes the page box in whole points.
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+(841\\.\\d+|842) x 595(\\.\\d+)? pts"_s)), qPrintable(info));
+    const QString fonts = runTool(u"pdffonts"_s, {path}, &ok);
+    QVERIFY2(fonts.contains(u"LiberationSans"_s) && fonts.contains(u"NotoSansDevanagari"_s), qPrintable(fonts));
+    for (const QString &line : fonts.split(u'\n').mid(2)) {
+        if (!line.trimmed().isEmpty())
+            QVERIFY2(line.contains(u" yes "_s), qPrintable(line)); // embedded
+    }
+}
+
+void TestExportBar::pdfRunsOverPages()
+{
+    Rows many;
+    for (int i = 0; i < 120; ++i)
+        many << QStringList{QString::number(i), u"Student %1"_s.arg(i), u"Ward %1"_s.arg(i), u"100"_s};
+    QTemporaryDir dir;
+    const QString path = writeTemp(dir, u"m.pdf"_s, TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, many));
+    keep(path, u"many.pdf"_s);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    bool ok = false;
+    const QString info = runTool(u"pdfinfo"_s, {path}, &ok);
+    const int pages = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(info).captured(1).toInt();
+    QVERIFY2(pages >= 3, qPrintable(info));
+    // The header row is repeated at the top of every page.
+    const QString last = runTool(u"pdftotext"_s, {u"-f"_s, QString::number(pages), u"-l"_s, QString::number(pages), path, u"-"_s}, &ok);
+    QVERIFY(last.contains(u"Address"_s));
+    QVERIFY(last.contains(u"Student 119"_s));
+}
+
+void TestExportBar::tabulationPdf()
+{
+    QStringList headers{u"Roll"_s, u"Name"_s, u"Batch"_s, u"Grade"_s, u"Sec"_s};
+    for (int i = 0; i < 12; ++i)
+        headers << u"Subject %1"_s.arg(i + 1);
+    const Rows rows{QStringList{u"1"_s, u"राम प्रसाद श्रेष्ठ with a rather long name"_s, u"2082"_s, u"10"_s, u"A"_s}
+                    + QStringList(12, u"88"_s)};
+    QTemporaryDir dir;
+    TabulationExportComponent bar(u"Anything"_s, headers, rows, rows);
+    const QString path = dir.filePath(u"tab.pdf"_s);
+    FileDialogs::setNextFileName(path);
+    QSignalSpy saved(&bar, &DataExportComponent::exportSaved);
+    QTest::mouseClick(bar.findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Anything_"_s));
+    QVERIFY(FileDialogs::lastSuggestedName().endsWith(u".pdf"_s));
+    QTRY_COMPARE(saved.count(), 1);
+    keep(path, u"tabulation.pdf"_s);
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    bool ok = false;
+    const QString text = runTool(u"pdftotext"_s, {path, u"-"_s}, &ok);
+    QVERIFY(text.contains(u"Tabulation_Sheet"_s));
+    QVERIFY(!text.contains(u"Anything"_s));
+    QVERIFY(text.contains(u"राम"_s));
+    QVERIFY(text.contains(u"with a rather long"_s));
+}
+
+void TestExportBar::printerDrawsTheSameDocument()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QTemporaryDir dir;
+    PdfPageSetup setup;
+    setup.orientation = QPageLayout::Landscape;
+    setup.margins = QMarginsF(20, 20, 20, 20);
+    const PdfDrawing drawing = [](PdfCanvas &canvas) {
+        PdfTable::draw(canvas, {u"Name"_s, u"Fee"_s}, {{u"राम"_s, u"1500"_s}}, PdfTableStyle());
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
+    PdfPrintPreview::print(printer, setup, drawing);
+    const QString path = writeTemp(dir, u"written.pdf"_s, PdfRenderer::toPdf(setup, drawing));
+    bool ok = false;
+    const QString written = runTool(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s}, &ok);
+    const QString printed = runTool(u"pdftotext"_s, {u"-bbox"_s, dir.filePath(u"printed.pdf"_s), u"-"_s}, &ok);
+    // The same words at the same places (to a tenth of a point) on both devices.
+    const QRegularExpression word(u"<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"_s);
+    auto words = [&](const QString &xml) {
+        QStringList out;
+        for (const auto &m : word.globalMatch(xml))
+            out << u"%1@%2,%3"_s.arg(m.captured(3)).arg(qRound(m.captured(1).toDouble() * 10)).arg(qRound(m.captured(2).toDouble() * 10));
+        return out;
+    };
+    QCOMPARE(words(printed).size(), 4);
+    QCOMPARE(words(printed), words(written));
+}
+
+void TestExportBar::barScreenshot()
+{
+    if (!qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        QSKIP("set KOLVANE_KEEP_EXPORTS to a folder to keep a picture of the bar");
+    DataExportComponent bar(u"Student_Report"_s, kHeaders, kCurrent, kAll);
+    bar.show();
+    bar.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/bar.png"_s);
+    bar.setShowAll(true);
+    bar.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/bar-all.png"_s);
+}
+
+KOLVANE_TEST_MAIN(TestExportBar)
+#include "tst_export_bar.moc"

@@ -1,0 +1,425 @@
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "core/theme/AppTheme.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/CustomTitleBar.h"
+#include "features/dashboard/screens/AppSidebar.h"
+#include "features/dashboard/screens/DashboardCharts.h"
+#include "features/dashboard/screens/DashboardScreen.h"
+#include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+
+namespace {
+
+void seed(const QString &role, const QString &permissions, const QString &name = QStringLiteral("Hari Prasad Koirala"))
+{
+    DatabaseHelper::instance()
+        .run([=](SqlConnection &c) {
+            c.exec(QStringLiteral("DELETE FROM users"));
+            c.exec(QStringLiteral("INSERT OR IGNORE INTO schools (id, name) VALUES (?, '')"), {RecordConventions::kSchoolKey});
+            c.exec(QStringLiteral("UPDATE schools SET name = ?, updated_at = ? WHERE id = ?"),
+                   {QStringLiteral("Shree Janapriya Secondary School"), RecordConventions::nowTimestamp(),
+                    RecordConventions::kSchoolKey});
+            const QString sql = QStringLiteral(
+                "INSERT INTO users (id, school_id, email, username, role, permissions, last_login, updated_at)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            c.exec(sql, {QStringLiteral("u-1"), RecordConventions::kSchoolKey, QStringLiteral("principal@school.np"), name, role,
+                         permissions, QStringLiteral("2026-12-14T09:00:00.000"), RecordConventions::nowTimestamp()});
+            c.exec(sql, {QStringLiteral("u-2"), RecordConventions::kSchoolKey, QStringLiteral("office@school.np"),
+                         QStringLiteral("Office"), QStringLiteral("staff"), QStringLiteral("{}"),
+                         QStringLiteral("2026-12-13T09:00:00.000"), RecordConventions::nowTimestamp()});
+        })
+        .waitForFinished();
+}
+
+QStringList shownSections(AppSidebar *sidebar)
+{
+    QStringList out;
+    for (QWidget *w : sidebar->findChildren<QWidget *>()) {
+        if (w->objectName().startsWith(QLatin1String("menuSection_")) && !w->isHidden())
+            out << w->objectName().mid(12);
+    }
+    out.sort();
+    return out;
+}
+
+QStringList shownEntries(AppSidebar *sidebar)
+{
+    QStringList out;
+    for (QPushButton *b : sidebar->findChildren<QPushButton *>()) {
+        if (b->property("menuEntry").toBool() && !b->isHidden())
+            out << b->property("label").toString();
+    }
+    out.sort();
+    return out;
+}
+
+QString shotDir()
+{
+    return qEnvironmentVariable("KOLVANE_SHOTS");
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    if (shotDir().isEmpty())
+        return;
+    QDir().mkpath(shotDir());
+    QTest::qWait(100);
+    w->grab().save(QDir(shotDir()).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class DashboardScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+    void principalGetsTheWholeWindow();
+    void routesAndBreadcrumbs();
+    void quickActionsFollowPermissions();
+    void capitalPrincipalSeesOnlyDashboard();
+    void sidebarSearchAndAccordion();
+    void failedLoadShowsTheError();
+    void logoutWorksWithoutTheCloud();
+    void extendedDashboard();
+    void titleBarControlsTheWindow();
+    void charts();
+};
+
+void DashboardScreenTest::principalGetsTheWholeWindow()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(screen.isLoading());
+    QTRY_VERIFY(!screen.isLoading());
+    QCOMPARE(screen.breadcrumbTexts(), QStringList{QStringLiteral("Home")});
+    QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton"))->isHidden());
+    QCOMPARE(screen.currentPage()->objectName(), QStringLiteral("homePage"));
+    QCOMPARE(shownSections(screen.sidebar()).size(), 8);
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("schoolName"))->text(), QStringLiteral("SHREE JANAPRIYA SECONDARY SCHOOL"));
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userName"))->text(), QStringLiteral("Hari Prasad Koirala"));
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userRole"))->text(), QStringLiteral("PRINCIPAL"));
+    QVERIFY(!screen.messageBar()->isShowing());
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Cloud Synced"));
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: Never"));
+    shoot(&screen, QStringLiteral("01-home"));
+
+    const QStringList sections{QStringLiteral("Registry"),  QStringLiteral("Examination"), QStringLiteral("Attendance"),
+                               QStringLiteral("Academics"), QStringLiteral("Transport"),   QStringLiteral("Finance"),
+                               QStringLiteral("Documents"), QStringLiteral("Data Management")};
+    int n = 2;
+    for (const QString &title : sections) {
+        auto *box = screen.sidebar()->findChild<QWidget *>(QStringLiteral("menuSection_") + title);
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("sectionHeader")), Qt::LeftButton);
+        QVERIFY(screen.sidebar()->isSectionOpen(title));
+        shoot(&screen, QStringLiteral("%1-section-%2").arg(n++, 2, 10, QLatin1Char('0')).arg(title));
+    }
+}
+
+void DashboardScreenTest::routesAndBreadcrumbs()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton")), Qt::LeftButton);
+    QCOMPARE(screen.currentPageId(), QStringLiteral("secondary_home"));
+    QCOMPARE(screen.breadcrumbTexts(),
+             (QStringList{QStringLiteral("Home"), QStringLiteral("System"), QStringLiteral("Extended Dashboard")}));
+    QCOMPARE(screen.currentPage()->objectName(), QStringLiteral("secondaryDashboard"));
+    QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton"))->isHidden());
+    auto *current = screen.findChild<QLabel *>(QStringLiteral("breadcrumbCurrent"));
+    QCOMPARE(current->text(), QStringLiteral("Extended Dashboard"));
+    QVERIFY(current->font().bold());
+    shoot(&screen, QStringLiteral("20-extended"));
+
+    // An id without a page shows the home page under "Home" alone, without "Extended View".
+    screen.navigate(QStringLiteral("mark_sheets"));
+    QCOMPARE(screen.currentPage()->objectName(), QStringLiteral("homePage"));
+    QCOMPARE(screen.breadcrumbTexts(), QStringList{QStringLiteral("Home")});
+    QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton"))->isHidden());
+
+    // The sidebar's Dashboard entry goes home and is marked active.
+    auto *dashboard = screen.findChild<QPushButton *>(QStringLiteral("menuEntry_home"));
+    QVERIFY(!dashboard->property("active").toBool());
+    QTest::mouseClick(dashboard, Qt::LeftButton);
+    QCOMPARE(screen.currentPageId(), QStringLiteral("home"));
+    QVERIFY(dashboard->property("active").toBool());
+
+    // Choosing an entry marks it and its namesakes active.
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_attendance")), Qt::LeftButton);
+    QCOMPARE(screen.currentPageId(), QStringLiteral("student_attendance"));
+    QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->property("active").toBool());
+    QVERIFY(!dashboard->property("active").toBool());
+}
+
+void DashboardScreenTest::quickActionsFollowPermissions()
+{
+    const auto actions = [](DashboardScreen &screen) {
+        QStringList out;
+        for (QPushButton *b : screen.currentPage()->findChildren<QPushButton *>())
+            if (b->objectName().startsWith(QLatin1String("quickAction_")))
+                out << b->text();
+        return out;
+    };
+
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    {
+        DashboardScreen screen;
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(actions(screen).size(), 9);
+        QTest::mouseClick(screen.currentPage()->findChild<QPushButton *>(QStringLiteral("quickAction_Admit Cards")),
+                          Qt::LeftButton);
+        QCOMPARE(screen.currentPageId(), QStringLiteral("exam_setup"));
+    }
+
+    seed(QStringLiteral("accountant"), QStringLiteral(R"({"fin_fees":true})"));
+    DashboardScreen screen;
+    QTRY_VERIFY(!screen.isLoading());
+    QCOMPARE(actions(screen), (QStringList{QStringLiteral("Fee Portal"), QStringLiteral("Notice Board")}));
+    QTest::mouseClick(screen.currentPage()->findChild<QPushButton *>(QStringLiteral("quickAction_Notice Board")),
+                      Qt::LeftButton);
+    QCOMPARE(screen.currentPageId(), QStringLiteral("home"));
+    QTest::mouseClick(screen.currentPage()->findChild<QPushButton *>(QStringLiteral("quickAction_Fee Portal")), Qt::LeftButton);
+    QCOMPARE(screen.currentPageId(), QStringLiteral("fee_collection"));
+}
+
+void DashboardScreenTest::capitalPrincipalSeesOnlyDashboard()
+{
+    seed(QStringLiteral("Principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    QTRY_VERIFY(!screen.isLoading());
+    QCOMPARE(shownSections(screen.sidebar()), QStringList());
+    QCOMPARE(shownEntries(screen.sidebar()), QStringList{QStringLiteral("Dashboard")});
+    // No sync right: no "SYNC NOW", though the status line shows.
+    QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("syncNow"))->isHidden());
+    QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->isHidden());
+    // Reaching a page through a callback does not get round the sidebar.
+    screen.goTo(QStringLiteral("secondary_home"));
+    QCOMPARE(screen.currentPage()->objectName(), QStringLiteral("secondaryDashboard"));
+
+    seed(QStringLiteral("admin"), QStringLiteral("{}"));
+    DashboardScreen admin;
+    QTRY_VERIFY(!admin.isLoading());
+    QCOMPARE(shownEntries(admin.sidebar()), QStringList{QStringLiteral("Dashboard")});
+    QVERIFY(admin.findChild<QLabel *>(QStringLiteral("avatarAdmin")));
+}
+
+void DashboardScreenTest::sidebarSearchAndAccordion()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    AppSidebar *sidebar = screen.sidebar();
+
+    sidebar->setSectionOpen(QStringLiteral("Registry"), true);
+    QTest::mouseClick(sidebar->findChild<QWidget *>(QStringLiteral("menuSection_Finance"))
+                          ->findChild<QPushButton *>(QStringLiteral("sectionHeader")),
+                      Qt::LeftButton);
+    QVERIFY(sidebar->isSectionOpen(QStringLiteral("Finance")));
+    QVERIFY(!sidebar->isSectionOpen(QStringLiteral("Registry")));
+
+    auto *search = sidebar->findChild<QLineEdit *>(QStringLiteral("menuSearch"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search menu..."));
+    QTest::keyClicks(search, QStringLiteral("fee"));
+    QCOMPARE(shownSections(sidebar), QStringList{QStringLiteral("Finance")});
+    QCOMPARE(shownEntries(sidebar), (QStringList{QStringLiteral("Fee Categories"), QStringLiteral("Fee Collection")}));
+    shoot(&screen, QStringLiteral("21-search-fee"));
+
+    // The search survives navigation; the open section survives the search.
+    screen.navigate(QStringLiteral("fee_setup"));
+    QCOMPARE(search->text(), QStringLiteral("fee"));
+    search->clear();
+    QCOMPARE(shownSections(sidebar).size(), 8);
+    QVERIFY(sidebar->isSectionOpen(QStringLiteral("Finance")));
+    // Closing a section changes nothing else.
+    sidebar->setSectionOpen(QStringLiteral("Finance"), false);
+    QVERIFY(!sidebar->isSectionOpen(QStringLiteral("Registry")));
+}
+
+void DashboardScreenTest::failedLoadShowsTheError()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DatabaseHelper::instance()
+        .run([](SqlConnection &c) { c.execScript(QStringLiteral("ALTER TABLE schools RENAME TO schools_away")); })
+        .waitForFinished();
+    {
+        DashboardScreen screen;
+        screen.resize(1280, 800);
+        screen.show();
+        QTRY_VERIFY(!screen.isLoading());
+        MessageBar *bar = screen.messageBar();
+        QVERIFY(bar->isShowing());
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY2(bar->text().contains(QLatin1String("schools")), qPrintable(bar->text()));
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("loadingView")));
+        // The window still works: the user can go on or log out.
+        QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("logoutButton")));
+        shoot(&screen, QStringLiteral("22-load-error"));
+    }
+    DatabaseHelper::instance()
+        .run([](SqlConnection &c) { c.execScript(QStringLiteral("ALTER TABLE schools_away RENAME TO schools")); })
+        .waitForFinished();
+}
+
+void DashboardScreenTest::logoutWorksWithoutTheCloud()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    QSignalSpy done(&screen, &DashboardScreen::logoutCompleted);
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+    QWidget *dialog = screen.findChild<QWidget *>(QStringLiteral("logoutDialog"));
+    QVERIFY(dialog && dialog->isVisible());
+    shoot(&screen, QStringLiteral("23-logout"));
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("logoutCancel")), Qt::LeftButton);
+    QTRY_VERIFY(!screen.findChild<QWidget *>(QStringLiteral("logoutDialog")));
+    QCOMPARE(done.count(), 0);
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("logoutConfirm")), Qt::LeftButton);
+    QTRY_COMPARE(done.count(), 1);
+    const int signedIn = DatabaseHelper::instance()
+                             .run([](SqlConnection &c) {
+                                 return c.scalar(QStringLiteral("SELECT count(*) FROM users WHERE last_login IS NOT NULL"))
+                                     .toInt();
+                             })
+                             .result();
+    QCOMPARE(signedIn, 0);
+}
+
+void DashboardScreenTest::extendedDashboard()
+{
+    QCOMPARE(SecondaryDashboard::columnsForWidth(1280), 4);
+    QCOMPARE(SecondaryDashboard::columnsForWidth(1000), 3);
+    QCOMPARE(SecondaryDashboard::columnsForWidth(800), 2);
+
+    static int updates = 0;
+    SecondaryDashboard::setUpdateStarter([](QWidget *) { ++updates; });
+    QWidget window;
+    window.resize(1280, 800);
+    auto *page = new SecondaryDashboard(&window);
+    page->resize(1000, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *security = page->findChild<QAbstractButton *>(QStringLiteral("tile_Security"));
+    QTest::mouseClick(security, Qt::LeftButton);
+    QTest::mouseClick(security, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.findChildren<QLabel *>(QStringLiteral("snackBar")).size(), 1);
+    QCOMPARE(page->currentSnackBar()->text(), QStringLiteral("Security feature coming soon!"));
+    QCOMPARE(page->currentSnackBar()->width(), 320);
+
+    QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("tile_System Updates")), Qt::LeftButton);
+    QCOMPARE(updates, 1);
+    QCOMPARE(page->currentSnackBar()->text(), QStringLiteral("Security feature coming soon!"));
+    SecondaryDashboard::setUpdateStarter(nullptr);
+}
+
+void DashboardScreenTest::titleBarControlsTheWindow()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new CustomTitleBar(&window);
+    layout->addWidget(bar);
+    layout->addStretch(1);
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(bar->height(), 40);
+
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    QTRY_VERIFY(window.isMaximized());
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    QTRY_VERIFY(!window.isMaximized());
+    auto *maximise = bar->findChild<TitleBarButton *>(QStringLiteral("titleBarMaximise"));
+    QTest::mouseClick(maximise, Qt::LeftButton);
+    QTRY_VERIFY(window.isMaximized());
+    QTest::mouseClick(maximise, Qt::LeftButton);
+    QTRY_VERIFY(!window.isMaximized());
+
+    auto *close = bar->findChild<TitleBarButton *>(QStringLiteral("titleBarClose"));
+    auto *minimise = bar->findChild<TitleBarButton *>(QStringLiteral("titleBarMinimise"));
+    QCOMPARE(close->hoverBackground().red(), 0xE8);
+    QCOMPARE(close->hoverBackground().alpha(), 204);
+    QCOMPARE(minimise->hoverBackground(), QColor(255, 255, 255, 26));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(close, &enter);
+    QVERIFY(close->isHovered());
+    QTRY_COMPARE(close->currentBackground(), close->hoverBackground());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(close, &leave);
+    QVERIFY(!close->isHovered());
+    QTRY_COMPARE(close->currentBackground().alpha(), 0);
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+void DashboardScreenTest::charts()
+{
+    // Dashes of 4 px every 8 px; the last one keeps its full length.
+    const QList<QLineF> dashes = BiGraphPainter::dashes(QPointF(0, 0), QPointF(10, 0));
+    QCOMPARE(dashes.size(), 2);
+    QCOMPARE(dashes[0], QLineF(0, 0, 4, 0));
+    QCOMPARE(dashes[1], QLineF(8, 0, 12, 0));
+
+    // The curve passes through every point on the fixed scale.
+    const QList<RevenuePoint> points{{QStringLiteral("Sep"), 800000},
+                                     {QStringLiteral("Oct"), 950000},
+                                     {QStringLiteral("Nov"), 700000},
+                                     {QStringLiteral("Dec"), 1100000},
+                                     {QStringLiteral("Jan"), 1250000}};
+    const QPainterPath path = BiGraphPainter(points).revenuePath(QSizeF(400, 300));
+    QCOMPARE(path.elementAt(0).x, 0.0);
+    QCOMPARE(path.elementAt(0).y, 300 - 800000 / 1500000.0 * 300);
+    const auto end = path.elementAt(path.elementCount() - 1);
+    QCOMPARE(end.x, 400.0);
+    QCOMPARE(end.y, 300 - 1250000 / 1500000.0 * 300);
+    QCOMPARE(path.elementCount(), 1 + 4 * 3);
+    // One point draws no curve segment and no division by zero.
+    QCOMPARE(BiGraphPainter({{QStringLiteral("Sep"), 1}}).revenuePath(QSizeF(100, 100)).elementCount(), 1);
+
+    // The ring: 144, 126 and 90 degrees clockwise from 12 o'clock, white inside 65 %.
+    QImage image(200, 200, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        PieChartPainter({{40, Qt::blue}, {35, Qt::red}, {25, Qt::green}}).paint(p, QSizeF(200, 200));
+    }
+    const auto at = [&](double degreesClockwise) {
+        const double rad = qDegreesToRadians(degreesClockwise);
+        return image.pixelColor(int(100 + 85 * std::sin(rad)), int(100 - 85 * std::cos(rad)));
+    };
+    QCOMPARE(at(10), QColor(Qt::blue));
+    QCOMPARE(at(140), QColor(Qt::blue));
+    QCOMPARE(at(150), QColor(Qt::red));
+    QCOMPARE(at(265), QColor(Qt::red));
+    QCOMPARE(at(275), QColor(Qt::green));
+    QCOMPARE(at(355), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(100, 100), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(100, 100 - 60), QColor(Qt::white));
+}
+
+KOLVANE_TEST_MAIN(DashboardScreenTest)
+#include "tst_dashboard_screen.moc"

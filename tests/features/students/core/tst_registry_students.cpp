@@ -1,0 +1,433 @@
+#include <QFile>
+#include <QSignalSpy>
+
+#include "../StudentTestFixture.h"
+#include "common/TestMain.h"
+#include "core/utils/AppError.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/students/controllers/StudentListController.h"
+#include "features/students/controllers/StudentRegistrationController.h"
+#include "features/students/data/StudentRepository.h"
+#include "features/students/utils/StudentImportHelper.h"
+
+using namespace Qt::StringLiterals;
+
+class RegistryStudentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_db = std::make_unique<StudentTestDatabase>(); }
+    void cleanup() { m_db.reset(); }
+
+    void generateNextRegNo_data();
+    void generateNextRegNo();
+    void repositoryQueries();
+    void saveWithoutFamilyIsRefusedBeforeAnyNumberCheck();
+    void duplicateRegistrationNumberIsRefused();
+    void registrationWritesStudentAndAdmissionBillTogether();
+    void failedBillLeavesNoStudent();
+    void editKeepsStoredPhotoWhenTheStoreFails();
+    void crlfAndLfFilesImportTheSameRows();
+    void cellsStayText();
+    void oneNewPhoneMakesOneFamily();
+    void partialPhoneDoesNotLink();
+    void knownStudentIsUpdatedNotAdded();
+    void importWritesBothSnapshotsFirst();
+    void importThatStoresNothingFails();
+    void listFiltersAndPages();
+
+private:
+    QList<CsvRecord> parse(const QByteArray &bytes);
+    StudentImportHelper::Result import(const QByteArray &csv);
+
+    std::unique_ptr<StudentTestDatabase> m_db;
+};
+
+QList<CsvRecord> RegistryStudentsTest::parse(const QByteArray &bytes)
+{
+    const QString path = m_db->dir() + u"/import.csv"_s;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    file.close();
+    return StudentImportHelper::parseUnifiedCsv(path);
+}
+
+StudentImportHelper::Result RegistryStudentsTest::import(const QByteArray &csv)
+{
+    return StudentImportHelper::processImport(m_db->db(), parse(csv)).result();
+}
+
+void RegistryStudentsTest::generateNextRegNo_data()
+{
+    QTest::addColumn<QStringList>("live");
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("none") << QStringList() << QStringList() << u"10001"_s;
+    QTest::newRow("numeric order, not text order") << QStringList{u"10001"_s, u"10050"_s, u"9999"_s} << QStringList()
+                                                   << u"10051"_s;
+    QTest::newRow("top is 123A") << QStringList{u"123A"_s} << QStringList() << u"10001"_s;
+    QTest::newRow("leading zeros") << QStringList{u"00123"_s} << QStringList() << u"124"_s;
+    QTest::newRow("non-numeric ignored") << QStringList{u"ABC"_s, u"10007"_s} << QStringList() << u"10008"_s;
+    QTest::newRow("deleted never counted") << QStringList{u"10002"_s} << QStringList{u"20000"_s} << u"10003"_s;
+}
+
+void RegistryStudentsTest::generateNextRegNo()
+{
+    QFETCH(QStringList, live);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, next);
+    for (const QString &n : live)
+        m_db->addStudent({{u"reg_no"_s, n}});
+    for (const QString &n : deleted)
+        m_db->addStudent({{u"reg_no"_s, n}, {u"is_deleted"_s, 1}});
+    const QString got = m_db->db()
+                            .run([](SqlConnection &c) {
+                                return StudentRepository(c, RecordConventions::kSchoolKey).generateNextRegNo();
+                            })
+                            .result();
+    QCOMPARE(got, next);
+}
+
+void RegistryStudentsTest::repositoryQueries()
+{
+    const QString family = m_db->addFamily(u"Hari"_s, u"9841000000"_s);
+    m_db->addStudent({{u"grade"_s, u"1"_s}, {u"batch"_s, u"2080"_s}, {u"parent_id"_s, family}});
+    m_db->addStudent({{u"grade"_s, u"10"_s}, {u"batch"_s, u"2081"_s}});
+    m_db->addStudent({{u"grade"_s, u"2"_s}});
+    m_db->addStudent({{u"grade"_s, u""_s}});
+    m_db->addStudent({{u"grade"_s, u"5"_s}, {u"batch"_s, u"2099"_s}, {u"is_deleted"_s, 1}});
+    m_db->exec(u"UPDATE parents SET is_deleted = 1"_s);
+    m_db->db()
+        .run([](SqlConnection &c) {
+            StudentRepository repo(c, RecordConventions::kSchoolKey);
+            QCOMPARE(repo.getDistinctClasses(), (QStringList{u"1"_s, u"10"_s, u"2"_s}));
+            QCOMPARE(repo.getUniqueGrades(), (QStringList{u""_s, u"1"_s, u"10"_s, u"2"_s}));
+            QCOMPARE(repo.getHighestBatchYear(), std::optional<QString>(u"2081"_s));
+            const auto all = repo.getAllStudents();
+            QCOMPARE(all.size(), 4);
+            QCOMPARE(all.first().grade, std::optional<QString>(u"1"_s));
+            // The family row is deleted: the student stays, without family fields.
+            QCOMPARE(all.first().guardianPhone, QString());
+            QCOMPARE(all.first().fatherName, std::nullopt);
+            QCOMPARE(repo.getSchoolSettings().value(u"grades"_s).toStringList(),
+                     (QStringList{u"1"_s, u"2"_s, u"10"_s}));
+            QCOMPARE(repo.deleteStudent(all.first().id), 1);
+            QCOMPARE(repo.deleteStudent(all.first().id), 1);
+            QCOMPARE(repo.getAllStudents().size(), 3);
+        })
+        .waitForFinished();
+}
+
+void RegistryStudentsTest::saveWithoutFamilyIsRefusedBeforeAnyNumberCheck()
+{
+    StudentRegistrationController controller(m_db->db());
+    // A closed database makes any query fail with its own text.
+    m_db->db().close().waitForFinished();
+    controller.setText(u"first_name"_s, u"Sita"_s);
+    QStringList errors;
+    bool succeeded = false;
+    auto f = controller.saveStudent([&](const QString &e) { errors << e; }, [&] { succeeded = true; }, std::nullopt);
+    QVERIFY(waitFor(f));
+    QCOMPARE(errors, QStringList{u"Please link a parent account"_s});
+    QVERIFY(!succeeded);
+    QVERIFY(!controller.isLoading());
+}
+
+void RegistryStudentsTest::duplicateRegistrationNumberIsRefused()
+{
+    m_db->addStudent({{u"reg_no"_s, u"10005"_s}});
+    const QString family = m_db->addFamily(u"Ram"_s, u"9800000001"_s);
+    StudentRegistrationController controller(m_db->db());
+    ParentModel parent;
+    parent.id = family;
+    controller.setLinkedParent(parent);
+    controller.setText(u"first_name"_s, u"Gita"_s);
+    controller.setText(u"reg_no"_s, u" 10005 "_s);
+    QString error;
+    auto f = controller.saveStudent([&](const QString &e) { error = e; }, [] {}, std::nullopt);
+    QVERIFY(waitFor(f));
+    QCOMPARE(error, u"Registration Number already taken!"_s);
+    QCOMPARE(m_db->count(u"students"_s), 1);
+}
+
+void RegistryStudentsTest::registrationWritesStudentAndAdmissionBillTogether()
+{
+    m_db->exec(u"INSERT INTO fee_categories (id, school_id, name, frequency, amount, is_deleted) "
+               "VALUES ('cat-adm', ?, 'Admission Fee', 'One-Time', 5000, 0)"_s,
+               {RecordConventions::kSchoolKey});
+    const QString family = m_db->addFamily(u"Ram"_s, u"9800000001"_s);
+    StudentRegistrationController controller(m_db->db());
+    QVERIFY(waitFor(controller.init(std::nullopt)));
+    QTRY_COMPARE(controller.text(u"reg_no"_s), u"10001"_s);
+    QCOMPARE(controller.text(u"grade"_s), u"1"_s);
+    QCOMPARE(controller.selectedSection(), u"A"_s);
+    ParentModel parent;
+    parent.id = family;
+    controller.setLinkedParent(parent);
+    controller.setText(u"first_name"_s, u"  Gita "_s);
+    controller.setSelectedDob(QDate(2015, 4, 14));
+    bool ok = false;
+    auto f = controller.saveStudent([](const QString &e) { QFAIL(qPrintable(e)); }, [&] { ok = true; }, std::nullopt);
+    QVERIFY(waitFor(f));
+    QVERIFY(ok);
+    const auto students = m_db->query(u"SELECT * FROM students"_s);
+    QCOMPARE(students.size(), 1);
+    const QVariantMap s = students.first();
+    QCOMPARE(s.value(u"first_name"_s).toString(), u"Gita"_s);
+    QCOMPARE(s.value(u"dob_bs"_s).toString(), u"2015-04-14"_s);
+    QCOMPARE(s.value(u"status"_s).toString(), u"active"_s);
+    QVERIFY(!s.value(u"admission_date"_s).toString().isEmpty());
+    const auto bills = m_db->query(u"SELECT * FROM fee_invoices"_s);
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(bills.first().value(u"id"_s).toString(), u"INV-"_s + s.value(u"id"_s).toString() + u"-cat-adm"_s);
+    QCOMPARE(bills.first().value(u"amount_due"_s).toDouble(), 5000.0);
+    // The form is ready for the next admission: names and family cleared, next number shown.
+    QVERIFY(!controller.linkedParent());
+    QCOMPARE(controller.text(u"first_name"_s), QString());
+    QTRY_COMPARE(controller.text(u"reg_no"_s), u"10002"_s);
+    QCOMPARE(controller.text(u"grade"_s), u"1"_s);
+
+    // A 20 % scholarship on a second call for a student: the bill is not duplicated.
+    m_db->db()
+        .run([](SqlConnection &c) {
+            StudentModel st;
+            st.id = u"x"_s;
+            c.exec(u"INSERT INTO students (id, school_id, first_name) VALUES ('x', ?, 'X')"_s,
+                   {RecordConventions::kSchoolKey});
+            c.exec(u"INSERT INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, "
+                   "is_active) VALUES ('sch', ?, 'x', 'Admission Fee', 'Percentage', 20, 1)"_s,
+                   {RecordConventions::kSchoolKey});
+            FeeRepository fees(c, RecordConventions::kSchoolKey);
+            fees.createInitialAdmissionInvoice(st);
+            fees.createInitialAdmissionInvoice(st);
+        })
+        .waitForFinished();
+    const auto discounted = m_db->query(u"SELECT * FROM fee_invoices WHERE student_id = 'x'"_s);
+    QCOMPARE(discounted.size(), 1);
+    QCOMPARE(discounted.first().value(u"amount_due"_s).toDouble(), 4000.0);
+    QCOMPARE(discounted.first().value(u"scholarship_amount"_s).toDouble(), 1000.0);
+}
+
+void RegistryStudentsTest::failedBillLeavesNoStudent()
+{
+    m_db->exec(u"INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat-adm', ?, 'Admission', 100)"_s,
+               {RecordConventions::kSchoolKey});
+    m_db->exec(u"CREATE TRIGGER refuse_bills BEFORE INSERT ON fee_invoices "
+               "BEGIN SELECT RAISE(ABORT, 'billing is closed'); END"_s);
+    const QString family = m_db->addFamily(u"Ram"_s, u"9800000001"_s);
+    StudentRegistrationController controller(m_db->db());
+    ParentModel parent;
+    parent.id = family;
+    controller.setLinkedParent(parent);
+    controller.setText(u"first_name"_s, u"Gita"_s);
+    controller.setText(u"reg_no"_s, u"10001"_s);
+    QString error;
+    auto f = controller.saveStudent([&](const QString &e) { error = e; }, [] {}, std::nullopt);
+    QVERIFY(waitFor(f));
+    QVERIFY2(error.contains(u"billing is closed"_s), qPrintable(error));
+    QCOMPARE(m_db->count(u"students"_s), 0);
+    // The form keeps its values, so saving again after the fault is fixed works.
+    QCOMPARE(controller.text(u"first_name"_s), u"Gita"_s);
+    QVERIFY(controller.linkedParent().has_value());
+}
+
+void RegistryStudentsTest::editKeepsStoredPhotoWhenTheStoreFails()
+{
+    const QString family = m_db->addFamily(u"Ram"_s, u"9800000001"_s);
+    const QString id = m_db->addStudent({{u"first_name"_s, u"Old"_s}, {u"photo_path"_s, u"old.enc"_s},
+                                         {u"parent_id"_s, family}, {u"status"_s, u"left"_s},
+                                         {u"exit_date"_s, u"2024-01-01T00:00:00.000"_s}});
+    const StudentModel stored = StudentModel::fromMap(m_db->query(u"SELECT * FROM students"_s).first());
+    StudentRegistrationController controller(m_db->db());
+    controller.setMediaSaver([](const QString &, const QString &, const QString &) {
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    });
+    QVERIFY(waitFor(controller.init(stored)));
+    QTRY_VERIFY(controller.linkedParent().has_value());
+    QCOMPARE(controller.text(u"first_name"_s), u"Old"_s);
+    controller.setText(u"first_name"_s, u"New"_s);
+    const QString photo = m_db->dir() + u"/photo.png"_s;
+    QImage(8, 8, QImage::Format_RGB32).save(photo);
+    QCOMPARE(controller.takePick(photo, false), std::nullopt);
+    QString error;
+    QVERIFY(waitFor(controller.saveStudent([&](const QString &e) { error = e; }, [] {}, stored)));
+    QCOMPARE(error, u"The photo could not be stored. Nothing was saved."_s);
+    QCOMPARE(m_db->scalar(u"SELECT photo_path FROM students WHERE id = ?"_s, {id}).toString(), u"old.enc"_s);
+    QCOMPARE(m_db->scalar(u"SELECT first_name FROM students WHERE id = ?"_s, {id}).toString(), u"Old"_s);
+
+    // Without a new photo the edit saves and keeps status, exit date and photo.
+    controller.takePick(QString(), false);
+    StudentRegistrationController again(m_db->db());
+    QVERIFY(waitFor(again.init(stored)));
+    QTRY_VERIFY(again.linkedParent().has_value());
+    again.setText(u"first_name"_s, u"New"_s);
+    error.clear();
+    QVERIFY(waitFor(again.saveStudent([&](const QString &e) { error = e; }, [] {}, stored)));
+    QCOMPARE(error, QString());
+    const QVariantMap row = m_db->query(u"SELECT * FROM students WHERE id = ?"_s, {id}).first();
+    QCOMPARE(row.value(u"first_name"_s).toString(), u"New"_s);
+    QCOMPARE(row.value(u"photo_path"_s).toString(), u"old.enc"_s);
+    QCOMPARE(row.value(u"status"_s).toString(), u"left"_s);
+    QCOMPARE(row.value(u"exit_date"_s).toString(), u"2024-01-01T00:00:00.000"_s);
+}
+
+void RegistryStudentsTest::crlfAndLfFilesImportTheSameRows()
+{
+    const QByteArray crlf = "First Name*,Grade*,Parent Phone*,Section\r\nAsha,1,9841000001,A\r\n"
+                            "\"Bikash, Jr\",2,9841000002,B\r\n";
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    const auto a = parse(crlf);
+    const auto b = parse(lf);
+    QCOMPARE(a.size(), 2);
+    QCOMPARE(a, b);
+    QCOMPARE(a.at(1).value(u"First Name*"_s), u"Bikash, Jr"_s);
+    const auto result = import(lf);
+    QCOMPARE(result.added, 2);
+    QCOMPARE(m_db->count(u"students"_s), 2);
+}
+
+void RegistryStudentsTest::cellsStayText()
+{
+    const auto result = import("First Name*,Grade*,Parent Phone*,Registration No,Roll No\n"
+                               "Asha,1,0981234567,0123,007\n");
+    QCOMPARE(result.added, 1);
+    QCOMPARE(m_db->scalar(u"SELECT phone FROM parents"_s).toString(), u"0981234567"_s);
+    const QVariantMap s = m_db->query(u"SELECT * FROM students"_s).first();
+    QCOMPARE(s.value(u"reg_no"_s).toString(), u"0123"_s);
+    QCOMPARE(s.value(u"roll_no"_s).toString(), u"007"_s);
+    // Defaults apply only where the file has no such column.
+    QCOMPARE(s.value(u"section"_s).toString(), u"A"_s);
+    QCOMPARE(s.value(u"gender"_s).toString(), u"Male"_s);
+    QCOMPARE(s.value(u"nationality"_s).toString(), u"Nepali"_s);
+    QVERIFY(s.value(u"import_batch_id"_s).toString().startsWith(u"IMP_"_s));
+}
+
+void RegistryStudentsTest::oneNewPhoneMakesOneFamily()
+{
+    const auto result = import("First Name*,Grade*,Parent Phone*,Father Name*,Permanent Address\n"
+                               "Asha,1,9841000001,Hari,Pokhara\nBina,3, 9841000001 ,Hari,Pokhara\n");
+    QCOMPARE(result.added, 2);
+    QCOMPARE(m_db->count(u"parents"_s), 1);
+    QCOMPARE(m_db->scalar(u"SELECT address FROM parents"_s).toString(), u"Pokhara"_s);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(DISTINCT parent_id) FROM students"_s).toInt(), 1);
+}
+
+void RegistryStudentsTest::partialPhoneDoesNotLink()
+{
+    const QString existing = m_db->addFamily(u"Long Phone"_s, u"9841234567"_s);
+    const QString exact = m_db->addFamily(u"Exact"_s, u"984123"_s);
+    m_db->exec(u"UPDATE parents SET is_deleted = 1 WHERE id = ?"_s, {exact});
+    QCOMPARE(import("First Name*,Grade*,Parent Phone*\nAsha,1,984123\nBina,1,9841234567\n").added, 2);
+    const auto rows = m_db->query(u"SELECT s.first_name, s.parent_id FROM students s ORDER BY s.first_name"_s);
+    QVERIFY(rows.at(0).value(u"parent_id"_s).toString() != existing);
+    QVERIFY(rows.at(0).value(u"parent_id"_s).toString() != exact);
+    QCOMPARE(rows.at(1).value(u"parent_id"_s).toString(), existing);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM parents WHERE is_deleted = 0"_s).toInt(), 2);
+}
+
+void RegistryStudentsTest::knownStudentIsUpdatedNotAdded()
+{
+    const QString id = m_db->addStudent({{u"first_name"_s, u"Asha"_s}, {u"last_name"_s, u"Rai"_s},
+                                         {u"grade"_s, u"1"_s}, {u"section"_s, u"A"_s}, {u"roll_no"_s, u"5"_s},
+                                         {u"photo_path"_s, u"p.enc"_s}, {u"status"_s, u"hold"_s},
+                                         {u"house"_s, u"Red"_s}});
+    const auto result = import("First Name*,Last Name,Grade*,Section,Roll No,Parent Phone*,Batch\n"
+                               "ASHA,rai,1,A,5,9841000001,2081\nNew,One,1,A,6,9841000001,2081\n"
+                               "NoGrade,,,A,7,9841000001,2081\n");
+    QCOMPARE(result.updated, 1);
+    QCOMPARE(result.added, 1);
+    const QVariantMap row = m_db->query(u"SELECT * FROM students WHERE id = ?"_s, {id}).first();
+    QCOMPARE(row.value(u"batch"_s).toString(), u"2081"_s);
+    QCOMPARE(row.value(u"house"_s).toString(), u"Red"_s);
+    QCOMPARE(row.value(u"photo_path"_s).toString(), u"p.enc"_s);
+    QCOMPARE(row.value(u"status"_s).toString(), u"hold"_s);
+    QVERIFY(!row.value(u"parent_id"_s).toString().isEmpty());
+    QCOMPARE(m_db->count(u"fee_invoices"_s), 0);
+}
+
+void RegistryStudentsTest::importWritesBothSnapshotsFirst()
+{
+    m_db->addStudent({{u"first_name"_s, u"Before"_s}});
+    m_db->addFamily(u"Before"_s, u"9800000000"_s);
+    StudentListController controller(m_db->db());
+    struct Snapshot {
+        QString module;
+        QString text;
+        int students;
+        int families;
+    };
+    QList<Snapshot> snapshots;
+    controller.setSnapshotWriter([&](const QString &module, const QString &text) {
+        snapshots.append({module, text, m_db->count(u"students"_s), m_db->count(u"parents"_s)});
+    });
+    QVERIFY(waitFor(controller.loadData()));
+    auto f = controller.processBulkImport(parse("First Name*,Grade*,Parent Phone*\nAsha,1,9841000001\n"));
+    QVERIFY(waitFor(f));
+    QCOMPARE(f.result().added, 1);
+    QCOMPARE(snapshots.size(), 2);
+    QCOMPARE(snapshots.at(0).module, u"students"_s);
+    QCOMPARE(snapshots.at(1).module, u"parents"_s);
+    for (const Snapshot &s : snapshots) {
+        QCOMPARE(s.students, 1);
+        QCOMPARE(s.families, 1);
+    }
+    QVERIFY(snapshots.at(0).text.startsWith(u"ID,First Name,Last Name"_s));
+    QVERIFY(snapshots.at(0).text.contains(u"Before"_s));
+    QVERIFY(snapshots.at(1).text.contains(u"9800000000"_s));
+    QCOMPARE(controller.allStudents().size(), 2);
+    QVERIFY(!controller.isLoading());
+}
+
+void RegistryStudentsTest::importThatStoresNothingFails()
+{
+    StudentListController controller(m_db->db());
+    controller.setSnapshotWriter([](const QString &, const QString &) {});
+    QVERIFY(waitFor(controller.loadData()));
+    // The only row lacks a first name, so nothing is stored.
+    auto f = controller.processBulkImport(parse("First Name*,Grade*,Parent Phone*\n,1,9841000001\n"));
+    QVERIFY(waitFor(f));
+    QString error;
+    try {
+        f.waitForFinished();
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.startsWith(u"No student was imported"_s), qPrintable(error));
+    QVERIFY(!controller.isLoading());
+}
+
+void RegistryStudentsTest::listFiltersAndPages()
+{
+    for (int i = 1; i <= 31; ++i)
+        m_db->addStudent({{u"first_name"_s, u"Kid%1"_s.arg(i)}, {u"grade"_s, i % 2 ? u"10"_s : u"2"_s},
+                          {u"roll_no"_s, u"A%1"_s.arg(i)}});
+    m_db->addStudent({{u"first_name"_s, u"Maya"_s}, {u"last_name"_s, u"Gurung"_s}, {u"status"_s, u"left"_s}});
+    StudentListController c(m_db->db());
+    QVERIFY(waitFor(c.loadData()));
+    QCOMPARE(c.availableGrades(), (QStringList{u"10"_s, u"2"_s}));
+    c.setStatusFilter(u"active"_s);
+    QCOMPARE(c.filteredStudents().size(), 31);
+    c.setCurrentPage(2);
+    QCOMPARE(c.pageStudents().size(), 1);
+    QCOMPARE(c.pageFirstRow(), 31);
+    QCOMPARE(c.pageLastRow(), 31);
+    c.setCurrentPage(7); // clamped to the last page
+    QCOMPARE(c.currentPage(), 2);
+    c.setGradeFilter(u"2"_s);
+    QCOMPARE(c.currentPage(), 0);
+    QCOMPARE(c.filteredStudents().size(), 15);
+    c.resetFilters();
+    c.setSearchQuery(u"a1"_s); // roll numbers are case-sensitive
+    QCOMPARE(c.filteredStudents().size(), 0);
+    c.setSearchQuery(u"A1"_s);
+    QCOMPARE(c.filteredStudents().size(), 11);
+    c.setSearchQuery(u"maya gurung"_s); // names are tested apart
+    QCOMPARE(c.filteredStudents().size(), 0);
+    c.setSearchQuery(u"GUR"_s);
+    QCOMPARE(c.filteredStudents().size(), 1);
+}
+
+KOLVANE_TEST_MAIN(RegistryStudentsTest)
+#include "tst_registry_students.moc"

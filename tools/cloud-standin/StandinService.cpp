@@ -1,0 +1,920 @@
+#include "StandinService.h"
+
+#include <crypt.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QUuid>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+
+namespace {
+
+// Columns the cloud keeps as booleans where the program keeps 0/1.
+const QSet<QString> kBooleanColumns = {QStringLiteral("is_active"), QStringLiteral("is_default"),
+                                       QStringLiteral("has_onboarded"), QStringLiteral("is_published")};
+
+// A refusal with the service's status, code and message.
+struct RestFailure {
+    int status;
+    QString code;
+    QString message;
+};
+
+QByteArray compact(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+HttpResponse json(int status, const QJsonValue &body, QList<std::pair<QByteArray, QByteArray>> headers = {})
+{
+    return {status, std::move(headers), compact(body)};
+}
+
+HttpResponse restError(int status, const QString &code, const QString &message)
+{
+    return json(status, QJsonObject{{QStringLiteral("code"), code},
+                                    {QStringLiteral("details"), QJsonValue::Null},
+                                    {QStringLiteral("hint"), QJsonValue::Null},
+                                    {QStringLiteral("message"), message}});
+}
+
+HttpResponse authError(int status, const QString &code, const QString &message)
+{
+    return json(status, QJsonObject{{QStringLiteral("code"), status},
+                                    {QStringLiteral("error_code"), code},
+                                    {QStringLiteral("msg"), message}});
+}
+
+HttpResponse storageError(int status, const QString &error, const QString &message)
+{
+    return json(status, QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
+                                    {QStringLiteral("error"), error},
+                                    {QStringLiteral("message"), message}});
+}
+
+QString quoted(const QString &identifier)
+{
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString nowUtcText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QByteArray base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
+    return bytes;
+}
+
+QString bcryptHash(const QString &password)
+{
+    const QByteArray salt = randomBytes(16);
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$2b$", 10, salt.constData(), salt.size(), setting, sizeof setting))
+        throw AppError(QStringLiteral("bcrypt salt could not be made"));
+    crypt_data data{};
+    const char *hash = crypt_r(password.toUtf8().constData(), setting, &data);
+    if (!hash || hash[0] == '*')
+        throw AppError(QStringLiteral("bcrypt hashing failed"));
+    return QString::fromLatin1(hash);
+}
+
+bool bcryptMatches(const QString &password, const QString &stored)
+{
+    crypt_data data{};
+    const QByteArray storedBytes = stored.toLatin1();
+    const char *hash = crypt_r(password.toUtf8().constData(), storedBytes.constData(), &data);
+    if (!hash || hash[0] == '*')
+        return false;
+    const QByteArray computed(hash);
+    if (computed.size() != storedBytes.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < computed.size(); ++i)
+        diff |= static_cast<unsigned char>(computed[i] ^ storedBytes[i]);
+    return diff == 0;
+}
+
+// A timestamptz as stored here: UTC, fixed width, so text order is time order.
+// Input without a zone is UTC, as the service's session time zone is.
+std::optional<QString> normalizeTimestamp(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    const auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offset = 0;
+    const QString zone = m.captured(8);
+    if (!zone.isEmpty() && zone.compare(QLatin1String("z"), Qt::CaseInsensitive) != 0) {
+        const QString digits = QString(zone).remove(QLatin1Char(':'));
+        offset = digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60;
+        if (digits.startsWith(QLatin1Char('-')))
+            offset = -offset;
+    }
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    const QString micros = (m.captured(7) + QStringLiteral("000000")).left(6);
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + micros;
+}
+
+// The service's output form of a timestamptz: "2024-05-01T10:00:00.123+00:00".
+QString serviceTimestamp(const QString &stored)
+{
+    QString out = stored;
+    while (out.endsWith(QLatin1Char('0')))
+        out.chop(1);
+    if (out.endsWith(QLatin1Char('.')))
+        out.chop(1);
+    return out + QStringLiteral("+00:00");
+}
+
+} // namespace
+
+StandinService::StandinService(Options options) : m_options(std::move(options)) {}
+
+StandinService::~StandinService() = default;
+
+void StandinService::open()
+{
+    const bool fresh = !QFile::exists(m_options.dataFile) || QFile(m_options.dataFile).size() == 0;
+    m_db = std::make_unique<SqlConnection>(m_options.dataFile);
+    m_db->execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    if (fresh) {
+        SqlTransaction tx(*m_db);
+        createSchema();
+        tx.commit();
+    }
+    m_db->execScript(QStringLiteral("PRAGMA foreign_keys=ON;"));
+    loadTables();
+    m_secret = QByteArray::fromHex(
+        m_db->scalar(QStringLiteral("SELECT value FROM _standin_meta WHERE key = 'jwt_secret'")).toString().toLatin1());
+    if (fresh && !m_options.seedFile.isEmpty())
+        applySeed();
+}
+
+void StandinService::createSchema()
+{
+    m_db->execScript(QStringLiteral(R"(
+        CREATE TABLE _standin_meta (key TEXT PRIMARY KEY, value TEXT);
+        CREATE TABLE _auth_users (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, encrypted_password TEXT NOT NULL,
+                                  created_at TEXT NOT NULL, updated_at TEXT NOT NULL, last_sign_in_at TEXT);
+        CREATE TABLE _auth_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, created_at TEXT NOT NULL);
+        CREATE TABLE _auth_refresh_tokens (token TEXT PRIMARY KEY, session_id TEXT NOT NULL,
+                                           revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);
+        CREATE TABLE _storage_objects (bucket TEXT NOT NULL, name TEXT NOT NULL, id TEXT NOT NULL,
+                                       content_type TEXT, cache_control TEXT, data BLOB NOT NULL,
+                                       created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+                                       PRIMARY KEY (bucket, name));
+    )"));
+    m_db->exec(QStringLiteral("INSERT INTO _standin_meta (key, value) VALUES ('jwt_secret', ?)"),
+               {QString::fromLatin1(randomBytes(32).toHex())});
+
+    // The program's own schema, as the cloud keeps it: is_synced stays on
+    // the machine, the bookkeeping table is local only, and the accounts'
+    // public rows are "profiles".
+    SqlConnection scratch(QStringLiteral(":memory:"));
+    DatabaseSchema::create(scratch);
+    for (const QString &table : DatabaseSchema::tableNames()) {
+        if (table == QLatin1String("sync_info"))
+            continue;
+        if (table == QLatin1String("users")) {
+            QStringList parts;
+            QStringList keys;
+            const auto columns = scratch.query(QStringLiteral("SELECT * FROM pragma_table_info('users') ORDER BY cid"));
+            for (const QVariantMap &column : columns) {
+                QString name = column.value(QStringLiteral("name")).toString();
+                if (name == QLatin1String("email") || name == QLatin1String("password_hash")
+                    || name == QLatin1String("last_login") || name == QLatin1String("is_synced"))
+                    continue;
+                if (name == QLatin1String("username"))
+                    name = QStringLiteral("full_name");
+                QString part = quoted(name) + QLatin1Char(' ') + column.value(QStringLiteral("type")).toString();
+                if (column.value(QStringLiteral("notnull")).toInt())
+                    part += QStringLiteral(" NOT NULL");
+                if (column.value(QStringLiteral("dflt_value")).isValid())
+                    part += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
+                if (column.value(QStringLiteral("pk")).toInt())
+                    keys << quoted(name);
+                parts << part;
+            }
+            if (!keys.isEmpty())
+                parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
+            const auto foreign = scratch.query(QStringLiteral("SELECT * FROM pragma_foreign_key_list('users')"));
+            for (const QVariantMap &fk : foreign) {
+                parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3)")
+                             .arg(quoted(fk.value(QStringLiteral("from")).toString()),
+                                  quoted(fk.value(QStringLiteral("table")).toString()),
+                                  quoted(fk.value(QStringLiteral("to")).toString()));
+            }
+            m_db->execScript(QStringLiteral("CREATE TABLE profiles (%1)").arg(parts.join(QStringLiteral(", "))));
+            continue;
+        }
+        const QString sql =
+            scratch.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+                .toString();
+        m_db->execScript(sql);
+        if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
+            m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
+    }
+}
+
+void StandinService::loadTables()
+{
+    m_tables.clear();
+    const auto names = m_db->query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '\\_%' ESCAPE '\\' "
+        "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+    for (const QVariantMap &row : names) {
+        const QString name = row.value(QStringLiteral("name")).toString();
+        Table table;
+        QList<std::pair<int, QString>> keys;
+        for (const QVariantMap &column :
+             m_db->query(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid"), {name})) {
+            table.columns << column.value(QStringLiteral("name")).toString();
+            if (const int pk = column.value(QStringLiteral("pk")).toInt())
+                keys.append({pk, table.columns.last()});
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const auto &key : keys)
+            table.primaryKey << key.second;
+        m_tables.insert(name, table);
+    }
+}
+
+void StandinService::applySeed()
+{
+    QFile file(m_options.seedFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Seed file %1 cannot be read: %2").arg(m_options.seedFile, file.errorString()));
+    QJsonParseError parseError;
+    const QJsonObject seed = QJsonDocument::fromJson(file.readAll(), &parseError).object();
+    if (parseError.error != QJsonParseError::NoError)
+        throw AppError(QStringLiteral("Seed file %1 is not JSON: %2").arg(m_options.seedFile, parseError.errorString()));
+
+    SqlTransaction tx(*m_db);
+    for (const QJsonValue &value : seed.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject account = value.toObject();
+        const QString now = nowUtcText();
+        m_db->exec(QStringLiteral("INSERT INTO _auth_users (id, email, encrypted_password, created_at, updated_at) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {account.value(QStringLiteral("id")).toString(),
+                    account.value(QStringLiteral("email")).toString().trimmed().toLower(),
+                    bcryptHash(account.value(QStringLiteral("password")).toString()), now, now});
+    }
+    // Tables in schema order, so that rows others point to come first.
+    const QJsonObject tables = seed.value(QStringLiteral("tables")).toObject();
+    const auto order = m_db->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    for (const QVariantMap &row : order) {
+        const QString name = row.value(QStringLiteral("name")).toString();
+        if (!tables.contains(name))
+            continue;
+        if (!m_tables.contains(name))
+            throw AppError(QStringLiteral("Seed names an unknown table: %1").arg(name));
+        try {
+            upsertRows(name, tables.value(name).toArray(), m_tables.value(name).primaryKey, true);
+        } catch (const RestFailure &failure) {
+            throw AppError(QStringLiteral("Seed rows of %1 refused: %2").arg(name, failure.message));
+        }
+    }
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        if (!m_tables.contains(it.key()))
+            throw AppError(QStringLiteral("Seed names an unknown table: %1").arg(it.key()));
+    }
+    tx.commit();
+}
+
+HttpResponse StandinService::handle(const HttpRequest &request)
+{
+    const QStringList &s = request.pathSegments;
+    if (s.value(0) == QLatin1String("_standin"))
+        return handleAdmin(request);
+    if (s.size() == 2 && s[0] == QLatin1String("updates") && s[1] == QLatin1String("manifest.json")) {
+        QFile file(m_options.manifestFile);
+        if (m_options.manifestFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found")}});
+        return {200, {{"Content-Type", "application/json"}}, file.readAll()};
+    }
+
+    // The gateway in front of every service wants the public key.
+    QByteArray apikey = request.header("apikey");
+    if (apikey.isEmpty())
+        apikey = request.queryValue(QStringLiteral("apikey")).toUtf8();
+    if (apikey.isEmpty()) {
+        return json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")},
+                                     {QStringLiteral("hint"),
+                                      QStringLiteral("No `apikey` request header or url param was found.")}});
+    }
+    if (apikey != m_options.anonKey.toUtf8()) {
+        return json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
+                                     {QStringLiteral("hint"),
+                                      QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
+    }
+
+    try {
+        if (s.size() >= 3 && s[0] == QLatin1String("auth") && s[1] == QLatin1String("v1"))
+            return handleAuth(request);
+        if (s.size() == 3 && s[0] == QLatin1String("rest") && s[1] == QLatin1String("v1"))
+            return handleRest(request);
+        if (s.size() >= 4 && s[0] == QLatin1String("storage") && s[1] == QLatin1String("v1")
+            && s[2] == QLatin1String("object"))
+            return handleStorage(request);
+    } catch (const AppError &error) {
+        qWarning().noquote() << QStringLiteral("cloud-standin: ") + error.message();
+        return restError(500, QStringLiteral("XX000"), error.message());
+    }
+    return json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+}
+
+HttpResponse StandinService::handleAdmin(const HttpRequest &request)
+{
+    const QString action = request.pathSegments.value(1);
+    if (action == QLatin1String("health"))
+        return json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+    if (action == QLatin1String("faults") && request.method == "POST") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QString mode = body.value(QStringLiteral("mode")).toString();
+        const int count = body.value(QStringLiteral("count")).toInt(1);
+        HttpServer::Fault fault = HttpServer::Fault::None;
+        if (mode == QLatin1String("error"))
+            fault = HttpServer::Fault::Error;
+        else if (mode == QLatin1String("hang"))
+            fault = HttpServer::Fault::Hang;
+        else if (mode == QLatin1String("drop"))
+            fault = HttpServer::Fault::Drop;
+        else if (mode != QLatin1String("none"))
+            return json(400, QJsonObject{{QStringLiteral("message"), QStringLiteral("mode is error, hang, drop or none")}});
+        if (m_faultSink)
+            m_faultSink(fault, count);
+        return json(200, QJsonObject{{QStringLiteral("mode"), mode}, {QStringLiteral("count"), count}});
+    }
+    return json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found")}});
+}
+
+// ---- auth ----
+
+QByteArray StandinService::signToken(const QJsonObject &claims) const
+{
+    const QByteArray head = base64Url(R"({"alg":"HS256","typ":"JWT"})");
+    const QByteArray body = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(head + '.' + body, m_secret, QCryptographicHash::Sha256);
+    return head + '.' + body + '.' + base64Url(signature);
+}
+
+QJsonObject StandinService::userJson(const QString &userId)
+{
+    const QVariantMap user = m_db->queryOne(QStringLiteral("SELECT * FROM _auth_users WHERE id = ?"), {userId});
+    const QString created = user.value(QStringLiteral("created_at")).toString();
+    return QJsonObject{
+        {QStringLiteral("id"), userId},
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("email"), user.value(QStringLiteral("email")).toString()},
+        {QStringLiteral("email_confirmed_at"), created},
+        {QStringLiteral("phone"), QString()},
+        {QStringLiteral("confirmed_at"), created},
+        {QStringLiteral("last_sign_in_at"), user.value(QStringLiteral("last_sign_in_at")).toString()},
+        {QStringLiteral("app_metadata"),
+         QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                     {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+        {QStringLiteral("user_metadata"), QJsonObject{}},
+        {QStringLiteral("identities"), QJsonArray{}},
+        {QStringLiteral("created_at"), created},
+        {QStringLiteral("updated_at"), user.value(QStringLiteral("updated_at")).toString()},
+        {QStringLiteral("is_anonymous"), false},
+    };
+}
+
+HttpResponse StandinService::issueSession(const QString &userId, const QString &sessionId)
+{
+    const QString refresh = QString::fromLatin1(base64Url(randomBytes(24)));
+    m_db->exec(QStringLiteral("INSERT INTO _auth_refresh_tokens (token, session_id, created_at) VALUES (?, ?, ?)"),
+               {refresh, sessionId, nowUtcText()});
+    const qint64 now = nowSeconds();
+    const qint64 expires = now + m_options.tokenLifetime;
+    const QJsonObject user = userJson(userId);
+    const QByteArray token = signToken(QJsonObject{
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("exp"), expires},
+        {QStringLiteral("iat"), now},
+        {QStringLiteral("sub"), userId},
+        {QStringLiteral("email"), user.value(QStringLiteral("email"))},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("session_id"), sessionId},
+    });
+    return json(200, QJsonObject{
+                         {QStringLiteral("access_token"), QString::fromLatin1(token)},
+                         {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                         {QStringLiteral("expires_in"), m_options.tokenLifetime},
+                         {QStringLiteral("expires_at"), expires},
+                         {QStringLiteral("refresh_token"), refresh},
+                         {QStringLiteral("user"), user},
+                     });
+}
+
+HttpResponse StandinService::signInWithPassword(const HttpRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString email = body.value(QStringLiteral("email")).toString().trimmed().toLower();
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (email.isEmpty())
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("missing email or phone"));
+    const QVariantMap user = m_db->queryOne(QStringLiteral("SELECT * FROM _auth_users WHERE email = ?"), {email});
+    // One answer for an unknown user and a wrong password, as the service gives.
+    if (user.isEmpty() || !bcryptMatches(password, user.value(QStringLiteral("encrypted_password")).toString()))
+        return authError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+    const QString userId = user.value(QStringLiteral("id")).toString();
+    const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_db->exec(QStringLiteral("INSERT INTO _auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)"),
+               {sessionId, userId, nowUtcText()});
+    m_db->exec(QStringLiteral("UPDATE _auth_users SET last_sign_in_at = ? WHERE id = ?"), {nowUtcText(), userId});
+    return issueSession(userId, sessionId);
+}
+
+HttpResponse StandinService::refreshToken(const HttpRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString token = body.value(QStringLiteral("refresh_token")).toString();
+    const QVariantMap row = m_db->queryOne(
+        QStringLiteral("SELECT r.session_id, r.revoked, s.user_id FROM _auth_refresh_tokens r "
+                       "JOIN _auth_sessions s ON s.id = r.session_id WHERE r.token = ?"),
+        {token});
+    if (row.isEmpty() || row.value(QStringLiteral("revoked")).toInt()) {
+        return authError(400, QStringLiteral("refresh_token_not_found"),
+                         QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+    }
+    // Refresh tokens are single-use: the old one is spent by this answer.
+    m_db->exec(QStringLiteral("UPDATE _auth_refresh_tokens SET revoked = 1 WHERE token = ?"), {token});
+    return issueSession(row.value(QStringLiteral("user_id")).toString(), row.value(QStringLiteral("session_id")).toString());
+}
+
+HttpResponse StandinService::handleAuth(const HttpRequest &request)
+{
+    const QString endpoint = request.pathSegments.value(2);
+    if (endpoint == QLatin1String("token") && request.method == "POST") {
+        const QString grant = request.queryValue(QStringLiteral("grant_type"));
+        if (grant == QLatin1String("password"))
+            return signInWithPassword(request);
+        if (grant == QLatin1String("refresh_token"))
+            return refreshToken(request);
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type"));
+    }
+    if ((endpoint == QLatin1String("logout") && request.method == "POST")
+        || (endpoint == QLatin1String("user") && request.method == "GET")) {
+        const auto caller = authenticate(request, false, QString());
+        if (auto *refusal = std::get_if<HttpResponse>(&caller)) {
+            return authError(refusal->status == 401 ? 401 : 403, QStringLiteral("bad_jwt"),
+                             QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired"));
+        }
+        const Caller &who = std::get<Caller>(caller);
+        if (m_db->queryOne(QStringLiteral("SELECT id FROM _auth_sessions WHERE id = ?"), {who.sessionId}).isEmpty())
+            return authError(403, QStringLiteral("session_not_found"),
+                             QStringLiteral("Session from session_id claim in JWT does not exist"));
+        if (endpoint == QLatin1String("user"))
+            return json(200, userJson(who.userId));
+        m_db->exec(QStringLiteral("UPDATE _auth_refresh_tokens SET revoked = 1 WHERE session_id = ?"), {who.sessionId});
+        m_db->exec(QStringLiteral("DELETE FROM _auth_sessions WHERE id = ?"), {who.sessionId});
+        return {204, {}, {}};
+    }
+    return authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+}
+
+std::variant<StandinService::Caller, HttpResponse>
+StandinService::authenticate(const HttpRequest &request, bool storage, const QString &table)
+{
+    const QByteArray authorization = request.header("authorization");
+    const QByteArray bearer =
+        authorization.toLower().startsWith("bearer ") ? authorization.mid(7).trimmed() : QByteArray();
+    auto refuse = [&](const QString &message, const QString &code) -> HttpResponse {
+        if (storage)
+            return storageError(401, QStringLiteral("Unauthorized"), message);
+        return restError(401, code, message);
+    };
+    // The public key alone grants nothing here: every table and the bucket
+    // are for signed-in users.
+    if (bearer.isEmpty() || bearer == m_options.anonKey.toUtf8()) {
+        if (storage)
+            return storageError(403, QStringLiteral("Unauthorized"),
+                                QStringLiteral("new row violates row-level security policy"));
+        return restError(401, QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(table));
+    }
+    const QList<QByteArray> parts = bearer.split('.');
+    if (parts.size() != 3)
+        return refuse(QStringLiteral("JWT could not be decoded"), QStringLiteral("PGRST301"));
+    const QByteArray expected =
+        base64Url(QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256));
+    if (expected != parts[2])
+        return refuse(QStringLiteral("JWSError JWSInvalidSignature"), QStringLiteral("PGRST301"));
+    const QJsonObject claims = QJsonDocument::fromJson(
+                                   QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+    if (claims.value(QStringLiteral("exp")).toInteger() <= nowSeconds())
+        return refuse(storage ? QStringLiteral("jwt expired") : QStringLiteral("JWT expired"),
+                      QStringLiteral("PGRST301"));
+    return Caller{claims.value(QStringLiteral("sub")).toString(), claims.value(QStringLiteral("email")).toString(),
+                  claims.value(QStringLiteral("session_id")).toString()};
+}
+
+// ---- tables ----
+
+HttpResponse StandinService::handleRest(const HttpRequest &request)
+{
+    const QString table = request.pathSegments.value(2);
+    const auto caller = authenticate(request, false, table);
+    if (auto *refusal = std::get_if<HttpResponse>(&caller))
+        return *refusal;
+    if (!m_tables.contains(table)) {
+        return restError(404, QStringLiteral("PGRST205"),
+                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+    }
+    try {
+        if (request.method == "GET")
+            return select(table, request);
+        if (request.method == "POST")
+            return upsert(table, request);
+    } catch (const RestFailure &failure) {
+        return restError(failure.status, failure.code, failure.message);
+    }
+    return restError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+}
+
+namespace {
+
+QVariant sqlValue(const QString &column, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QVariant();
+    case QJsonValue::Bool:
+        return qint64(value.toBool() ? 1 : 0);
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)) && std::abs(d) < 9.0e15)
+            return qint64(d);
+        return d;
+    }
+    case QJsonValue::String:
+        if (column == QLatin1String("updated_at")) {
+            const auto normalized = normalizeTimestamp(value.toString());
+            if (!normalized) {
+                throw RestFailure{400, QStringLiteral("22007"),
+                                  QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"")
+                                      .arg(value.toString())};
+            }
+            return *normalized;
+        }
+        return value.toString();
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QString::fromUtf8(compact(value));
+    }
+    return QVariant();
+}
+
+QJsonValue jsonValue(const QString &table, const QString &column, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QJsonValue::Null;
+    if (kBooleanColumns.contains(column) && value.typeId() == QMetaType::LongLong)
+        return value.toLongLong() != 0;
+    if (column == QLatin1String("updated_at") && value.typeId() == QMetaType::QString)
+        return serviceTimestamp(value.toString());
+    // The profile's permission map is a JSON column in the cloud.
+    if (table == QLatin1String("profiles") && column == QLatin1String("permissions")
+        && value.typeId() == QMetaType::QString) {
+        const QByteArray text = value.toString().toUtf8();
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text + "]");
+        if (doc.isArray() && doc.array().size() == 1)
+            return doc.array().first();
+        return value.toString();
+    }
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return value.toString();
+    }
+}
+
+QVariant filterValue(const QString &column, const QString &text)
+{
+    if (column == QLatin1String("updated_at")) {
+        const auto normalized = normalizeTimestamp(text);
+        if (!normalized) {
+            throw RestFailure{400, QStringLiteral("22007"),
+                              QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text)};
+        }
+        return *normalized;
+    }
+    if (kBooleanColumns.contains(column)) {
+        if (text == QLatin1String("true"))
+            return qint64(1);
+        if (text == QLatin1String("false"))
+            return qint64(0);
+    }
+    return text;
+}
+
+} // namespace
+
+HttpResponse StandinService::select(const QString &table, const HttpRequest &request)
+{
+    const Table &info = m_tables[table];
+    auto checkColumn = [&](const QString &column) {
+        if (!info.columns.contains(column))
+            throw RestFailure{400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table, column)};
+    };
+
+    QString columns = QStringLiteral("*");
+    QStringList where;
+    QVariantList params;
+    QStringList order;
+    qint64 limit = -1;
+    qint64 offset = 0;
+    static const QHash<QString, QString> operators = {
+        {QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
+        {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
+        {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")},
+    };
+    for (const auto &[key, value] : request.query) {
+        if (key == QLatin1String("select")) {
+            if (value.trimmed() != QLatin1String("*")) {
+                QStringList list;
+                for (const QString &column : value.split(QLatin1Char(','))) {
+                    checkColumn(column.trimmed());
+                    list << quoted(column.trimmed());
+                }
+                columns = list.join(QStringLiteral(", "));
+            }
+        } else if (key == QLatin1String("order")) {
+            for (const QString &term : value.split(QLatin1Char(','))) {
+                const QStringList bits = term.split(QLatin1Char('.'));
+                checkColumn(bits.value(0));
+                QString sql = quoted(bits.value(0));
+                for (const QString &modifier : bits.mid(1)) {
+                    if (modifier == QLatin1String("desc"))
+                        sql += QStringLiteral(" DESC");
+                    else if (modifier == QLatin1String("asc"))
+                        sql += QStringLiteral(" ASC");
+                    else if (modifier == QLatin1String("nullsfirst"))
+                        sql += QStringLiteral(" NULLS FIRST");
+                    else if (modifier == QLatin1String("nullslast"))
+                        sql += QStringLiteral(" NULLS LAST");
+                    else
+                        throw RestFailure{400, QStringLiteral("PGRST100"),
+                                          QStringLiteral("\"failed to parse order (%1)\"").arg(term)};
+                }
+                order << sql;
+            }
+        } else if (key == QLatin1String("limit")) {
+            limit = value.toLongLong();
+        } else if (key == QLatin1String("offset")) {
+            offset = value.toLongLong();
+        } else if (key == QLatin1String("apikey") || key == QLatin1String("columns") || key == QLatin1String("on_conflict")) {
+            continue;
+        } else {
+            if (!isIdentifier(key))
+                throw RestFailure{400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(key)};
+            checkColumn(key);
+            const qsizetype dot = value.indexOf(QLatin1Char('.'));
+            const QString op = value.left(dot);
+            if (dot < 0 || !operators.contains(op)) {
+                throw RestFailure{400, QStringLiteral("PGRST100"),
+                                  QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(value)};
+            }
+            where << quoted(key) + QLatin1Char(' ') + operators.value(op) + QStringLiteral(" ?");
+            params << filterValue(key, value.mid(dot + 1));
+        }
+    }
+    // A Range header ("0-999", "items=0-999") is the other way to ask for a page.
+    const QByteArray range = request.header("range");
+    if (!range.isEmpty()) {
+        static const QRegularExpression pattern(QStringLiteral(R"(^(?:items=)?(\d+)-(\d*)$)"));
+        const auto m = pattern.match(QString::fromLatin1(range).trimmed());
+        if (m.hasMatch()) {
+            offset = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                limit = m.captured(2).toLongLong() - offset + 1;
+        }
+    }
+    // The service's row cap: it answers at most this many rows, whatever was asked.
+    if (limit < 0 || limit > m_options.maxRows)
+        limit = m_options.maxRows;
+
+    const QString whereSql = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    qint64 total = -1;
+    if (request.header("prefer").contains("count=exact"))
+        total = m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoted(table), whereSql), params).toLongLong();
+    if (total >= 0 && offset > 0 && offset >= total) {
+        return restError(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
+    }
+
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT ? OFFSET ?")
+                            .arg(columns, quoted(table), whereSql,
+                                 order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+    QVariantList allParams = params;
+    allParams << limit << offset;
+    SqlStatement statement = m_db->prepare(sql);
+    statement.bindAll(allParams);
+    QJsonArray rows;
+    while (statement.step()) {
+        QJsonObject row;
+        for (int i = 0; i < statement.columnCount(); ++i) {
+            const QString column = statement.columnName(i);
+            row.insert(column, jsonValue(table, column, statement.value(i)));
+        }
+        rows.append(row);
+    }
+    const QByteArray totalText = total >= 0 ? QByteArray::number(total) : QByteArray("*");
+    const QByteArray contentRange = rows.isEmpty()
+                                        ? "*/" + totalText
+                                        : QByteArray::number(offset) + '-' + QByteArray::number(offset + rows.size() - 1)
+                                              + '/' + totalText;
+    const bool partial = total >= 0 && (offset > 0 || offset + rows.size() < total);
+    return json(partial ? 206 : 200, rows, {{"Content-Range", contentRange}});
+}
+
+void StandinService::upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
+                                bool mergeDuplicates)
+{
+    if (rows.isEmpty())
+        return;
+    const Table &info = m_tables[table];
+    const QStringList columns = rows.first().toObject().keys();
+    for (const QString &column : columns) {
+        if (!info.columns.contains(column)) {
+            throw RestFailure{400, QStringLiteral("PGRST204"),
+                              QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table)};
+        }
+    }
+    QStringList quotedColumns;
+    QStringList updates;
+    for (const QString &column : columns) {
+        quotedColumns << quoted(column);
+        if (!conflictColumns.contains(column))
+            updates << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),
+                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    if (mergeDuplicates) {
+        QStringList target;
+        for (const QString &column : conflictColumns)
+            target << quoted(column);
+        sql += QStringLiteral(" ON CONFLICT (%1) ").arg(target.join(QStringLiteral(", ")));
+        sql += updates.isEmpty() ? QStringLiteral("DO NOTHING")
+                                 : QStringLiteral("DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    }
+    try {
+        SqlStatement statement = m_db->prepare(sql);
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            if (!value.isObject() || row.keys() != columns)
+                throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
+            QVariantList params;
+            for (const QString &column : columns)
+                params << sqlValue(column, row.value(column));
+            statement.reset();
+            statement.bindAll(params);
+            statement.exec();
+        }
+    } catch (const AppError &error) {
+        const QString message = error.message();
+        if (message.contains(QLatin1String("UNIQUE constraint failed")))
+            throw RestFailure{409, QStringLiteral("23505"),
+                              QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table)};
+        if (message.contains(QLatin1String("FOREIGN KEY constraint failed")))
+            throw RestFailure{409, QStringLiteral("23503"),
+                              QStringLiteral("insert or update on table \"%1\" violates foreign key constraint").arg(table)};
+        if (message.contains(QLatin1String("NOT NULL constraint failed")))
+            throw RestFailure{400, QStringLiteral("23502"),
+                              QStringLiteral("null value violates not-null constraint (%1)").arg(message)};
+        if (message.contains(QLatin1String("ON CONFLICT clause does not match")))
+            throw RestFailure{400, QStringLiteral("42P10"),
+                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification")};
+        throw RestFailure{400, QStringLiteral("XX000"), message};
+    }
+}
+
+HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !(doc.isArray() || doc.isObject()))
+        throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json")};
+    const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+
+    QStringList conflict = m_tables[table].primaryKey;
+    const QString onConflict = request.queryValue(QStringLiteral("on_conflict"));
+    if (!onConflict.isEmpty()) {
+        conflict.clear();
+        for (const QString &column : onConflict.split(QLatin1Char(','))) {
+            if (!m_tables[table].columns.contains(column.trimmed()))
+                throw RestFailure{400, QStringLiteral("42703"),
+                                  QStringLiteral("column %1.%2 does not exist").arg(table, column)};
+            conflict << column.trimmed();
+        }
+    }
+    const QByteArray prefer = request.header("prefer");
+    const bool merge = prefer.contains("resolution=merge-duplicates");
+
+    SqlTransaction tx(*m_db);
+    upsertRows(table, rows, conflict, merge);
+    tx.commit();
+    return {201, {}, {}};
+}
+
+// ---- storage ----
+
+HttpResponse StandinService::handleStorage(const HttpRequest &request)
+{
+    QStringList rest = request.pathSegments.mid(3);
+    if (!rest.isEmpty() && (rest.first() == QLatin1String("authenticated") || rest.first() == QLatin1String("public")))
+        rest.removeFirst();
+    const QString bucket = rest.value(0);
+    const QString name = rest.mid(1).join(QLatin1Char('/'));
+    const auto caller = authenticate(request, true, QString());
+    if (auto *refusal = std::get_if<HttpResponse>(&caller))
+        return *refusal;
+    if (bucket != m_options.bucket)
+        return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
+    if (name.isEmpty())
+        return storageError(400, QStringLiteral("invalid_key"), QStringLiteral("Invalid key"));
+
+    if (request.method == "GET") {
+        const QVariantMap object = m_db->queryOne(
+            QStringLiteral("SELECT data, content_type, cache_control FROM _storage_objects WHERE bucket = ? AND name = ?"),
+            {bucket, name});
+        if (object.isEmpty())
+            return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return {200,
+                {{"Content-Type", object.value(QStringLiteral("content_type")).toString().toUtf8()},
+                 {"Cache-Control", object.value(QStringLiteral("cache_control")).toString().toUtf8()}},
+                object.value(QStringLiteral("data")).toByteArray()};
+    }
+    if (request.method == "POST" || request.method == "PUT") {
+        const bool exists = !m_db->queryOne(QStringLiteral("SELECT name FROM _storage_objects WHERE bucket = ? AND name = ?"),
+                                            {bucket, name})
+                                 .isEmpty();
+        const bool replace = request.method == "PUT" || request.header("x-upsert") == "true";
+        if (exists && !replace)
+            return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("The resource already exists"));
+        if (!exists && request.method == "PUT")
+            return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        QByteArray cacheControl = request.header("cache-control");
+        if (cacheControl.isEmpty())
+            cacheControl = "max-age=3600";
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString now = nowUtcText();
+        m_db->exec(QStringLiteral("INSERT INTO _storage_objects (bucket, name, id, content_type, cache_control, data, "
+                                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                                  "ON CONFLICT (bucket, name) DO UPDATE SET content_type = excluded.content_type, "
+                                  "cache_control = excluded.cache_control, data = excluded.data, "
+                                  "updated_at = excluded.updated_at"),
+                   {bucket, name, id, QString::fromUtf8(request.header("content-type")), QString::fromUtf8(cacheControl),
+                    request.body, now, now});
+        return json(200, QJsonObject{{QStringLiteral("Key"), bucket + QLatin1Char('/') + name},
+                                     {QStringLiteral("Id"), id}});
+    }
+    return storageError(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"));
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "HttpServer.h"
+
+class SqlConnection;
+
+// The stand-in for the hosted cloud service: the auth, table and storage
+// endpoints the program uses, with the service's paths, headers, status codes
+// and JSON shapes, over its own SQLite file. Single-threaded.
+class StandinService {
+public:
+    struct Options {
+        QString dataFile;
+        QString seedFile;     // applied when the data file is new
+        QString manifestFile; // served at /updates/manifest.json
+        QString anonKey;
+        int maxRows = 1000;
+        int tokenLifetime = 3600; // seconds
+        QString bucket = QStringLiteral("student-media");
+    };
+
+    explicit StandinService(Options options);
+    ~StandinService();
+
+    // Opens (and on first use creates and seeds) the data file; throws AppError.
+    void open();
+    HttpResponse handle(const HttpRequest &request);
+    void setFaultSink(std::function<void(HttpServer::Fault, int)> sink) { m_faultSink = std::move(sink); }
+
+private:
+    struct Table {
+        QStringList columns;
+        QStringList primaryKey;
+    };
+    struct Caller {
+        QString userId;
+        QString email;
+        QString sessionId;
+    };
+
+    void createSchema();
+    void applySeed();
+    void loadTables();
+
+    HttpResponse handleAuth(const HttpRequest &request);
+    HttpResponse handleRest(const HttpRequest &request);
+    HttpResponse handleStorage(const HttpRequest &request);
+    HttpResponse handleAdmin(const HttpRequest &request);
+
+    HttpResponse signInWithPassword(const HttpRequest &request);
+    HttpResponse refreshToken(const HttpRequest &request);
+    HttpResponse issueSession(const QString &userId, const QString &sessionId);
+    QJsonObject userJson(const QString &userId);
+
+    // Checks the bearer: a live user token gives the caller; otherwise the answer to send.
+    std::variant<Caller, HttpResponse> authenticate(const HttpRequest &request, bool storage, const QString &table);
+    QByteArray signToken(const QJsonObject &claims) const;
+
+    HttpResponse select(const QString &table, const HttpRequest &request);
+    HttpResponse upsert(const QString &table, const HttpRequest &request);
+    void upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
+                    bool mergeDuplicates);
+
+    Options m_options;
+    std::unique_ptr<SqlConnection> m_db;
+    QByteArray m_secret;
+    QHash<QString, Table> m_tables; // the tables the REST endpoint serves
+    std::function<void(HttpServer::Fault, int)> m_faultSink;
+};
