@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/Await.h"
 #include "features/auth/screens/FirstRunScreen.h"
@@ -88,6 +89,9 @@ void KolvaneApp::chooseInitialScreen()
 
 void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choice)
 {
+    // An empty path leaves the media store on its default folder.
+    if (choice.screen != StartupRepository::InitialScreen::FirstRun)
+        StudentMediaService::setBaseFolder(choice.mediaRootPath);
     switch (choice.screen) {
     case StartupRepository::InitialScreen::FirstRun:
         showFirstRun();
