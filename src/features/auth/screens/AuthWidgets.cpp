@@ -23,13 +23,15 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Let the gradient show through the scroll area.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
     auto *content = new QWidget;
     auto *centre = new QVBoxLayout(content);
     centre->setContentsMargins(24, 32, 24, 32);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
 
     m_card = new QFrame;
     m_card->setObjectName(QStringLiteral("authCard"));

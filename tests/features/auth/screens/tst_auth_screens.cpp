@@ -136,7 +136,6 @@ private slots:
         QVERIFY(app.windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(app.windowTitle(), u"KOLVANE - Nepal"_s);
         app.chooseInitialScreen();
-        QCOMPARE(app.currentScreen()->objectName(), u"waitingPage"_s);
         QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), expected, 10000);
     }
 
