@@ -2,6 +2,8 @@
 
 #include <crypt.h>
 
+#include <cstdio>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -181,6 +183,8 @@ void StandinService::open()
         SqlTransaction tx(*m_db);
         createSchema();
         tx.commit();
+    } else {
+        upgradeSchema();
     }
     m_db->execScript(QStringLiteral("PRAGMA foreign_keys=ON;"));
     loadTables();
@@ -207,53 +211,110 @@ void StandinService::createSchema()
     m_db->exec(QStringLiteral("INSERT INTO _standin_meta (key, value) VALUES ('jwt_secret', ?)"),
                {QString::fromLatin1(randomBytes(32).toHex())});
 
-    // The program's own schema, as the cloud keeps it: is_synced stays on
-    // the machine, the bookkeeping table is local only, and the accounts'
-    // public rows are "profiles".
     SqlConnection scratch(QStringLiteral(":memory:"));
     DatabaseSchema::create(scratch);
+    for (const QString &table : DatabaseSchema::tableNames())
+        createCloudTable(scratch, table);
+}
+
+namespace {
+
+// The program's own schema, as the cloud keeps it: is_synced stays on the
+// machine, the bookkeeping table is local only, and the accounts' public
+// rows are "profiles".
+QString cloudName(const QString &table)
+{
+    return table == QLatin1String("users") ? QStringLiteral("profiles") : table;
+}
+
+bool keptInCloud(const QString &table, const QString &column)
+{
+    if (column == QLatin1String("is_synced"))
+        return false;
+    return table != QLatin1String("users")
+           || (column != QLatin1String("email") && column != QLatin1String("password_hash")
+               && column != QLatin1String("last_login"));
+}
+
+QString cloudColumn(const QString &table, const QString &column)
+{
+    return table == QLatin1String("users") && column == QLatin1String("username") ? QStringLiteral("full_name") : column;
+}
+
+} // namespace
+
+void StandinService::createCloudTable(SqlConnection &scratch, const QString &table)
+{
+    if (table == QLatin1String("sync_info"))
+        return;
+    if (table == QLatin1String("users")) {
+        QStringList parts;
+        QStringList keys;
+        const auto columns = scratch.query(QStringLiteral("SELECT * FROM pragma_table_info('users') ORDER BY cid"));
+        for (const QVariantMap &column : columns) {
+            const QString local = column.value(QStringLiteral("name")).toString();
+            if (!keptInCloud(table, local))
+                continue;
+            const QString name = cloudColumn(table, local);
+            QString part = quoted(name) + QLatin1Char(' ') + column.value(QStringLiteral("type")).toString();
+            if (column.value(QStringLiteral("notnull")).toInt())
+                part += QStringLiteral(" NOT NULL");
+            if (column.value(QStringLiteral("dflt_value")).isValid())
+                part += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
+            if (column.value(QStringLiteral("pk")).toInt())
+                keys << quoted(name);
+            parts << part;
+        }
+        if (!keys.isEmpty())
+            parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
+        const auto foreign = scratch.query(QStringLiteral("SELECT * FROM pragma_foreign_key_list('users')"));
+        for (const QVariantMap &fk : foreign) {
+            parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3)")
+                         .arg(quoted(fk.value(QStringLiteral("from")).toString()),
+                              quoted(fk.value(QStringLiteral("table")).toString()),
+                              quoted(fk.value(QStringLiteral("to")).toString()));
+        }
+        m_db->execScript(QStringLiteral("CREATE TABLE profiles (%1)").arg(parts.join(QStringLiteral(", "))));
+        return;
+    }
+    const QString sql =
+        scratch.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+            .toString();
+    m_db->execScript(sql);
+    if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
+        m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
+}
+
+void StandinService::upgradeSchema()
+{
+    // A data file kept across builds (scripts/run.sh) catches up with tables
+    // and columns the program's schema gained since it was made.
+    SqlConnection scratch(QStringLiteral(":memory:"));
+    DatabaseSchema::create(scratch);
+    SqlTransaction tx(*m_db);
     for (const QString &table : DatabaseSchema::tableNames()) {
         if (table == QLatin1String("sync_info"))
             continue;
-        if (table == QLatin1String("users")) {
-            QStringList parts;
-            QStringList keys;
-            const auto columns = scratch.query(QStringLiteral("SELECT * FROM pragma_table_info('users') ORDER BY cid"));
-            for (const QVariantMap &column : columns) {
-                QString name = column.value(QStringLiteral("name")).toString();
-                if (name == QLatin1String("email") || name == QLatin1String("password_hash")
-                    || name == QLatin1String("last_login") || name == QLatin1String("is_synced"))
-                    continue;
-                if (name == QLatin1String("username"))
-                    name = QStringLiteral("full_name");
-                QString part = quoted(name) + QLatin1Char(' ') + column.value(QStringLiteral("type")).toString();
-                if (column.value(QStringLiteral("notnull")).toInt())
-                    part += QStringLiteral(" NOT NULL");
-                if (column.value(QStringLiteral("dflt_value")).isValid())
-                    part += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
-                if (column.value(QStringLiteral("pk")).toInt())
-                    keys << quoted(name);
-                parts << part;
-            }
-            if (!keys.isEmpty())
-                parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
-            const auto foreign = scratch.query(QStringLiteral("SELECT * FROM pragma_foreign_key_list('users')"));
-            for (const QVariantMap &fk : foreign) {
-                parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3)")
-                             .arg(quoted(fk.value(QStringLiteral("from")).toString()),
-                                  quoted(fk.value(QStringLiteral("table")).toString()),
-                                  quoted(fk.value(QStringLiteral("to")).toString()));
-            }
-            m_db->execScript(QStringLiteral("CREATE TABLE profiles (%1)").arg(parts.join(QStringLiteral(", "))));
+        const QStringList existing = m_db->tableColumns(cloudName(table));
+        if (existing.isEmpty()) {
+            createCloudTable(scratch, table);
             continue;
         }
-        const QString sql =
-            scratch.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
-                .toString();
-        m_db->execScript(sql);
-        if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
-            m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
+        const auto columns = scratch.query(QStringLiteral("SELECT * FROM pragma_table_info(?) ORDER BY cid"), {table});
+        for (const QVariantMap &column : columns) {
+            const QString local = column.value(QStringLiteral("name")).toString();
+            const QString name = cloudColumn(table, local);
+            if (!keptInCloud(table, local) || existing.contains(name))
+                continue;
+            QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                              .arg(quoted(cloudName(table)), quoted(name), column.value(QStringLiteral("type")).toString());
+            if (column.value(QStringLiteral("dflt_value")).isValid())
+                sql += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
+            m_db->execScript(sql);
+            std::printf("cloud-standin: added column %s.%s\n", qPrintable(cloudName(table)), qPrintable(name));
+        }
     }
+    tx.commit();
 }
 
 void StandinService::loadTables()

@@ -50,6 +50,8 @@ private:
     };
 
     void createSchema();
+    void createCloudTable(SqlConnection &scratch, const QString &table);
+    void upgradeSchema();
     void applySeed();
     void loadTables();
 

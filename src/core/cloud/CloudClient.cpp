@@ -342,10 +342,13 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
     if (bearer.isEmpty())
         bearer = request.useSession && m_session ? m_session->accessToken : m_options.anonKey;
     netRequest.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-    if (!request.body.isEmpty() || request.method == "POST")
-        netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    for (const auto &[name, value] : request.headers)
+    bool typed = false;
+    for (const auto &[name, value] : request.headers) {
         netRequest.setRawHeader(name, value);
+        typed = typed || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!typed && (!request.body.isEmpty() || request.method == "POST"))
+        netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = m_network->sendCustomRequest(netRequest, request.method, request.body);

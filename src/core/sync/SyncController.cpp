@@ -1,3 +1,342 @@
 #include "core/sync/SyncController.h"
 
-SyncController::SyncController(QObject *parent) : QObject(parent) {}
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/sync/SyncLogger.h"
+#include "core/sync/SyncPrompter.h"
+#include "core/sync/SyncProvider.h"
+#include "core/sync/SyncRemote.h"
+#include "core/sync/SyncTables.h"
+#include "core/utils/AppError.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+
+namespace {
+
+QFuture<void> doneFuture()
+{
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
+}
+
+QDateTime parseUtc(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (t.isValid() && t.timeSpec() == Qt::LocalTime && !text.endsWith(QLatin1Char('Z')))
+        t.setTimeSpec(Qt::UTC); // the bookkeeping is always UTC
+    return t;
+}
+
+// Runs fn on the UI thread later, if the controller still exists then.
+template<class F>
+void onUiThread(const QPointer<SyncController> &self, F fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, fn] {
+        if (self)
+            fn(self.data());
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+SyncController::SyncController(QObject *parent) : QObject(parent)
+{
+    m_mediaRoot = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+    m_currentUser = [this] {
+        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
+        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) { return user; });
+    };
+    m_reauth = [this](const QString &password) {
+        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
+        return auth->reAuthenticate(password).then([auth](bool ok) { return ok; });
+    };
+    // The cloud calls themselves find out when the network is gone.
+    m_isOnline = [] { return true; };
+}
+
+SyncController::~SyncController() = default;
+
+const QStringList &SyncController::tables() const
+{
+    return SyncTables::order();
+}
+
+QString SyncController::tableDisplayName(const QString &table) const
+{
+    return SyncTables::displayName(table);
+}
+
+DatabaseHelper &SyncController::db()
+{
+    if (!m_db)
+        m_db = &DatabaseHelper::instance();
+    return *m_db;
+}
+
+bool SyncController::hasSession()
+{
+    if (!m_remote)
+        return false;
+    try {
+        const auto id = m_remote->sessionUserId();
+        return id && !id->isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool SyncController::roleMaySync(const std::optional<QVariantMap> &user)
+{
+    const QString role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
+    return role == QStringLiteral("admin") || role == QStringLiteral("developer") || role == QStringLiteral("principal");
+}
+
+QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
+{
+    if (m_isSyncing)
+        return doneFuture();
+    if (m_lastManualSync) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - *m_lastManualSync).count();
+        if (seconds < 15) {
+            qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
+            if (prompter)
+                prompter->showMessage(throttledText(), 1000);
+            return doneFuture();
+        }
+    }
+    return runManual(std::move(prompter));
+}
+
+QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> result = promise->future();
+    auto finish = [promise] { promise->finish(); };
+
+    auto start = [this, finish] {
+        m_lastManualSync = Clock::now();
+        internalSync(false).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
+    };
+    auto afterRole = [this, prompter, finish, start] {
+        m_isOnline(); // asked, as every run does; the cloud calls tell the truth
+        if (hasSession()) {
+            start();
+            return;
+        }
+        if (!prompter) {
+            m_errorMessage = QStringLiteral("Sync cancelled: Authentication required.");
+            emit changed();
+            finish();
+            return;
+        }
+        prompter->askPassword()
+            .then(this, [this, finish, start](const std::optional<QString> &password) {
+                if (!password || password->isEmpty()) {
+                    m_errorMessage = QStringLiteral("Sync cancelled: Authentication required.");
+                    emit changed();
+                    finish();
+                    return;
+                }
+                m_isSyncing = true;
+                m_currentTable = QStringLiteral("Authenticating with Cloud...");
+                emit changed();
+                auto refused = [this, finish] {
+                    m_errorMessage = QStringLiteral("Authentication failed. Please check your password.");
+                    m_isSyncing = false;
+                    m_currentTable.clear();
+                    emit changed();
+                    finish();
+                };
+                m_reauth(*password)
+                    .then(this, [this, refused, start](bool ok) {
+                        if (!ok) {
+                            refused();
+                            return;
+                        }
+                        m_isSyncing = false; // the run sets it again at once
+                        start();
+                    })
+                    .onFailed(this, [refused] { refused(); });
+            })
+            .onFailed(this, [finish] { finish(); });
+    };
+
+    m_currentUser()
+        .then(this, [this, finish, afterRole](const std::optional<QVariantMap> &user) {
+            if (!roleMaySync(user)) {
+                m_errorMessage = accessDeniedText();
+                emit changed();
+                finish();
+                return;
+            }
+            afterRole();
+        })
+        .onFailed(this, [this, finish] {
+            m_errorMessage = accessDeniedText();
+            emit changed();
+            finish();
+        });
+    return result;
+}
+
+QFuture<void> SyncController::autoSyncIfStale()
+{
+    if (m_isSyncing || !m_isOnline())
+        return doneFuture();
+    if (!hasSession()) {
+        qInfo().noquote() << QStringLiteral("Auto-sync skipped: No active cloud session.");
+        return doneFuture();
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> result = promise->future();
+    auto finish = [promise] { promise->finish(); };
+    auto fail = [finish](const QString &why) {
+        qWarning().noquote() << QStringLiteral("Auto-sync background error: ") + why;
+        finish();
+    };
+
+    m_currentUser()
+        .then(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
+            // The same rule as the manual sync: only these roles send the school's data.
+            if (!roleMaySync(user)) {
+                qInfo().noquote() << QStringLiteral("Auto-sync skipped: ") + accessDeniedText();
+                finish();
+                return;
+            }
+            db().run([](SqlConnection &c) {
+                    return c.scalar(QStringLiteral("SELECT MIN(last_pulled_at) as oldest_sync FROM sync_info")).toString();
+                })
+                .then(this, [this, finish, fail](const QString &oldest) {
+                    if (m_isSyncing) {
+                        finish();
+                        return;
+                    }
+                    if (!oldest.isEmpty()) {
+                        const QDateTime t = parseUtc(oldest);
+                        if (!t.isValid()) {
+                            fail(QStringLiteral("unreadable pull time ") + oldest);
+                            return;
+                        }
+                        const qint64 minutes = (Clock::nowDateTime().toMSecsSinceEpoch() - t.toMSecsSinceEpoch()) / 60000;
+                        if (minutes < 60) {
+                            qInfo().noquote() << QStringLiteral("Auto-sync skipped: Data is fresh (%1 mins old).").arg(minutes);
+                            finish();
+                            return;
+                        }
+                    }
+                    qInfo().noquote() << QStringLiteral("🚀 Starting Auto-Sync (Data is stale)...");
+                    internalSync(true).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
+                })
+                .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
+                .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+        })
+        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
+        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+    return result;
+}
+
+QFuture<void> SyncController::updateLastSyncTime()
+{
+    return db()
+        .run([](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT MAX(last_pulled_at) as last_time FROM sync_info")).toString();
+        })
+        .then(this, [this](const QString &latest) {
+            if (latest.isEmpty())
+                return;
+            const QDateTime t = parseUtc(latest);
+            if (!t.isValid())
+                throw AppError(QStringLiteral("Unreadable pull time: ") + latest);
+            m_lastSyncTime = QLocale::c().toString(t.toLocalTime(), QStringLiteral("h:mm AP"));
+            emit changed();
+        });
+}
+
+QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
+{
+    std::shared_ptr<SyncRemote> remote = m_remote;
+    DatabaseHelper *database = &db();
+    auto mediaRoot = m_mediaRoot;
+    return QtConcurrent::run([remote, database, mediaRoot, table]() -> TableSyncResult {
+        if (!remote)
+            return TableSyncResult{0, 1, {QStringLiteral("Auth Error")}};
+        SyncProvider provider(*remote, *database);
+        provider.setMediaRootProvider(mediaRoot);
+        return provider.pullTableChanges(table);
+    });
+}
+
+QFuture<void> SyncController::internalSync(bool keepResults)
+{
+    m_isSyncing = true;
+    m_errorMessage.reset();
+    m_progress = 0;
+    if (!keepResults)
+        m_tableResults.clear();
+    emit changed();
+
+    std::shared_ptr<SyncRemote> remote = m_remote;
+    DatabaseHelper *database = &db();
+    const QString mediaRoot = m_mediaRoot();
+    const QPointer<SyncController> self(this);
+
+    QFuture<std::optional<QString>> work = QtConcurrent::run([remote, database, mediaRoot, self]() -> std::optional<QString> {
+        const QStringList &tables = SyncTables::order();
+        const auto n = static_cast<double>(tables.size());
+        std::unique_ptr<SyncProvider> provider;
+        if (remote) {
+            provider = std::make_unique<SyncProvider>(*remote, *database);
+            provider->setMediaRootProvider([mediaRoot] { return mediaRoot; });
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString table = tables[i];
+            const double progress = static_cast<double>(i + 1) / n;
+            onUiThread(self, [table, progress](SyncController *c) {
+                c->m_currentTable = table;
+                c->m_progress = progress;
+                emit c->changed();
+            });
+            try {
+                TableSyncResult pull;
+                TableSyncResult push;
+                if (!provider) {
+                    pull.fail(QStringLiteral("Auth Error"));
+                } else {
+                    if (SyncTables::isPulled(table))
+                        pull = provider->pullTableChanges(table);
+                    if (SyncTables::isPushed(table))
+                        push = provider->pushTableChanges(table);
+                }
+                const TableSyncResult sum = pull + push;
+                onUiThread(self, [table, sum](SyncController *c) { c->m_tableResults.insert(table, sum); });
+            } catch (const std::exception &e) {
+                return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                return QStringLiteral("Sync Error: unknown error");
+            }
+        }
+        return std::nullopt;
+    });
+
+    return work.then(this, [this](const std::optional<QString> &error) {
+        if (error)
+            m_errorMessage = error;
+        m_isSyncing = false;
+        m_currentTable.clear();
+        updateLastSyncTime().onFailed(this, [](const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
+        });
+        emit changed();
+        SyncLogger::logSyncResult(m_tableResults, m_errorMessage);
+    });
+}

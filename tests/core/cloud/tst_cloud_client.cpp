@@ -498,6 +498,26 @@ private slots:
         QVERIFY(!after.result());
     }
 
+    void unconfiguredOrDamagedSetUp()
+    {
+        // Start-up goes on with an empty address when the configuration is missing.
+        CloudClient unconfigured(CloudClient::Options{}, nullptr);
+        auto signIn = unconfigured.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword());
+        QVERIFY(waitFor(signIn));
+        const auto error = failureOfVoid(signIn);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), CloudError::Kind::Other);
+
+        // A stored session that is not one is ignored, not fatal.
+        SecureSupabaseStorage store(QStringLiteral("Kolvane-tests"));
+        QVERIFY(waitFor(store.initialize()));
+        QVERIFY(waitFor(store.persistSession(QStringLiteral("{not json"))));
+        CloudClient client(m_standin.clientOptions(), &store);
+        QVERIFY(waitFor(client.initialize()));
+        QVERIFY(!client.currentSession());
+        QVERIFY(waitFor(store.removePersistedSession()));
+    }
+
     void configParsing_data()
     {
         QTest::addColumn<QByteArray>("text");

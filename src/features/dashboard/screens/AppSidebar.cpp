@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
 #include "core/sync/SyncController.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
@@ -280,8 +281,24 @@ QWidget *AppSidebar::buildHeader()
         if (value.isValid() && !value.isNull())
             name = value.toString().toUpper();
     }
-    // The logo waits for the media store; until then the school icon stands in.
-    return new FadedHeader(name, this);
+    auto *header = new FadedHeader(name, this);
+    const QString logoPath = m_session.schoolInfo ? m_session.schoolInfo->value(QStringLiteral("logo_path")).toString() : QString();
+    if (!logoPath.isEmpty()) {
+        // The school icon stands in while the logo loads and whenever it cannot be read.
+        QPointer<FadedHeader> guard(header);
+        StudentMediaService::decryptImage(logoPath).then(this, [guard](QFuture<std::optional<QByteArray>> done) {
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = done.result();
+            } catch (...) {
+                qInfo().noquote() << QStringLiteral("School logo could not be read: ") + errorText(std::current_exception());
+            }
+            QImage logo;
+            if (guard && bytes && logo.loadFromData(*bytes))
+                guard->setLogo(logo);
+        });
+    }
+    return header;
 }
 
 QPushButton *AppSidebar::makeEntry(const SidebarMenu::Entry &entry, bool topLevel, QWidget *parent)

@@ -1,6 +1,8 @@
 #include "features/parents/data/ParentRepository.h"
 
+#include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/SqlUpsert.h"
 #include "core/database/SqlConnection.h"
 
 namespace {
@@ -56,33 +58,38 @@ qint64 ParentRepository::registerParent(const ParentModel &parent)
     row[QStringLiteral("is_synced")] = 0;
     row[QStringLiteral("is_deleted")] = 0;
     // Families are referenced by students: re-storing one must not delete it first.
-    const qint64 rowId = m_db.scalar(QStringLiteral(
-        "INSERT INTO parents (id, school_id, father_name, mother_name, guardian_name, phone, email, address, "
-        "updated_at, is_synced, is_deleted, import_batch_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) "
-        "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, father_name = excluded.father_name, "
-        "mother_name = excluded.mother_name, guardian_name = excluded.guardian_name, phone = excluded.phone, "
-        "email = excluded.email, address = excluded.address, updated_at = excluded.updated_at, "
-        "is_synced = excluded.is_synced, is_deleted = excluded.is_deleted, import_batch_id = excluded.import_batch_id "
-        "RETURNING rowid"),
-        {row.value(QStringLiteral("id")), row.value(QStringLiteral("school_id")), row.value(QStringLiteral("father_name")),
-         row.value(QStringLiteral("mother_name")), row.value(QStringLiteral("guardian_name")), row.value(QStringLiteral("phone")),
-         row.value(QStringLiteral("email")), row.value(QStringLiteral("address")), row.value(QStringLiteral("updated_at")),
-         0, 0, row.value(QStringLiteral("import_batch_id"))}).toLongLong();
+    SqlUpsert::upsert(m_db, QStringLiteral("parents"), row);
+    const qint64 rowId = m_db.scalar(QStringLiteral("SELECT rowid FROM parents WHERE id = ?"), {parent.id}).toLongLong();
+    if (rowId > 0 && parent.importBatchId.isEmpty()) {
+        AuditService::log(m_db, QStringLiteral("INSERT"), parent.id, QStringLiteral("parents"),
+                          {{QStringLiteral("father"), parent.fatherName},
+                           {QStringLiteral("mother"), parent.motherName},
+                           {QStringLiteral("phone"), parent.phone}});
+    }
     return rowId;
 }
 
 int ParentRepository::updateParent(const ParentModel &parent)
 {
-    return m_db.exec(QStringLiteral(
+    const int changed = m_db.exec(QStringLiteral(
         "UPDATE parents SET school_id = ?, father_name = ?, mother_name = ?, guardian_name = ?, phone = ?, email = ?, "
         "address = ?, updated_at = ?, is_synced = 0, is_deleted = ?, import_batch_id = ? WHERE id = ?"),
         {RecordConventions::kSchoolKey, parent.fatherName, parent.motherName, parent.guardianName, parent.phone,
          parent.email, parent.address, RecordConventions::nowTimestamp(), parent.isDeleted ? 1 : 0,
          parent.importBatchId, parent.id});
+    if (changed > 0) {
+        AuditService::log(m_db, QStringLiteral("UPDATE"), parent.id, QStringLiteral("parents"),
+                          {{QStringLiteral("name"), parent.fatherName.isNull() ? parent.guardianName : parent.fatherName}});
+    }
+    return changed;
 }
 
 int ParentRepository::deleteParent(const QString &id)
 {
-    return m_db.exec(QStringLiteral("UPDATE parents SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"),
-                     {RecordConventions::nowTimestamp(), id});
+    const int changed = m_db.exec(
+        QStringLiteral("UPDATE parents SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"),
+        {RecordConventions::nowTimestamp(), id});
+    if (changed > 0)
+        AuditService::log(m_db, QStringLiteral("DELETE"), id, QStringLiteral("parents"));
+    return changed;
 }

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -89,6 +91,7 @@ private slots:
     void quickActionsFollowPermissions();
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
+    void syncTileStates();
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
     void extendedDashboard();
@@ -115,6 +118,12 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Cloud Synced"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: Never"));
     shoot(&screen, QStringLiteral("01-home"));
+    if (!shotDir().isEmpty()) {
+        auto *scroll = screen.currentPage()->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shoot(&screen, QStringLiteral("01-home-bottom"));
+        scroll->verticalScrollBar()->setValue(0);
+    }
 
     const QStringList sections{QStringLiteral("Registry"),  QStringLiteral("Examination"), QStringLiteral("Attendance"),
                                QStringLiteral("Academics"), QStringLiteral("Transport"),   QStringLiteral("Finance"),
@@ -251,6 +260,43 @@ void DashboardScreenTest::sidebarSearchAndAccordion()
     // Closing a section changes nothing else.
     sidebar->setSectionOpen(QStringLiteral("Finance"), false);
     QVERIFY(!sidebar->isSectionOpen(QStringLiteral("Registry")));
+}
+
+void DashboardScreenTest::syncTileStates()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    QTRY_VERIFY(!screen.isLoading());
+    AppSidebar *sidebar = screen.sidebar();
+    auto *status = sidebar->findChild<QLabel *>(QStringLiteral("syncStatus"));
+    auto *spinner = sidebar->findChild<QWidget *>(QStringLiteral("syncSpinner"));
+    auto *syncNow = sidebar->findChild<QPushButton *>(QStringLiteral("syncNow"));
+
+    SyncTileView view;
+    view.syncing = true;
+    view.step = QStringLiteral("students");
+    view.stepLabel = QStringLiteral("Student Records");
+    sidebar->showSync(view);
+    QCOMPARE(status->text(), QStringLiteral("Updating Student Records..."));
+    QVERIFY(!spinner->isHidden());
+    QVERIFY(syncNow->isHidden());
+    view.stepLabel.clear();
+    view.step = QStringLiteral("Authenticating with Cloud...");
+    sidebar->showSync(view);
+    QCOMPARE(status->text(), QStringLiteral("Updating Authenticating with Cloud......"));
+    view.step.clear();
+    sidebar->showSync(view);
+    QCOMPARE(status->text(), QStringLiteral("Checking for updates..."));
+
+    view = SyncTileView{};
+    view.errorMessage = QStringLiteral("Access Denied: Required privileges not met.");
+    view.lastSync = QStringLiteral("3:05 PM");
+    sidebar->showSync(view);
+    QCOMPARE(status->text(), QStringLiteral("Sync Interrupted"));
+    QVERIFY(status->styleSheet().contains(QLatin1String("#ff9800")));
+    QVERIFY(spinner->isHidden());
+    QVERIFY(!syncNow->isHidden());
+    QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: 3:05 PM"));
 }
 
 void DashboardScreenTest::failedLoadShowsTheError()

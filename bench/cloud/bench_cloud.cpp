@@ -1,0 +1,111 @@
+// 10,000 rows pushed to the cloud stand-in one request at a time (the way a
+// sync pushes row by row), then read back with one paged select, all over
+// loopback. Reports rows per second each way.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "common/CloudStandin.h"
+#include "core/cloud/CloudClient.h"
+#include "core/database/RecordConventions.h"
+
+namespace {
+
+constexpr int kRows = 10'000;
+
+CloudStandin *g_standin = nullptr;
+CloudClient *g_cloud = nullptr;
+
+QVariantMap row(int i, int round)
+{
+    return {{QStringLiteral("id"), QStringLiteral("bench-%1-%2").arg(round).arg(i)},
+            {QStringLiteral("school_id"), QStringLiteral("bench-school-%1").arg(round)},
+            {QStringLiteral("name"), QStringLiteral("Fee head %1").arg(i)},
+            {QStringLiteral("frequency"), QStringLiteral("Monthly")},
+            {QStringLiteral("amount"), 150.0 + i},
+            {QStringLiteral("applied_to_grade"), QString::number(1 + i % 10)},
+            {QStringLiteral("updated_at"), QStringLiteral("2024-06-01T10:00:00.000")},
+            {QStringLiteral("is_deleted"), 0}};
+}
+
+int g_round = 0;
+
+void BM_UpsertOneRowPerRequest(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const int round = ++g_round;
+        for (int i = 0; i < kRows; ++i) {
+            auto future = g_cloud->upsert(QStringLiteral("fee_categories"), {row(i, round)});
+            if (!waitFor(future) || future.isCanceled()) {
+                state.SkipWithError("upsert failed");
+                return;
+            }
+            try {
+                future.waitForFinished();
+            } catch (...) {
+                state.SkipWithError("upsert failed");
+                return;
+            }
+        }
+    }
+    state.counters["rows_per_second"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_UpsertOneRowPerRequest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SelectAllRows(benchmark::State &state)
+{
+    const int round = g_round; // the rows of the last upsert run
+    for (auto _ : state) {
+        auto future = g_cloud->select(QStringLiteral("fee_categories"),
+                                      CloudQuery()
+                                          .eq(QStringLiteral("school_id"), QStringLiteral("bench-school-%1").arg(round))
+                                          .gt(QStringLiteral("updated_at"), QStringLiteral("2024-01-01T00:00:00Z")));
+        if (!waitFor(future, 120000)) {
+            state.SkipWithError("select timed out");
+            return;
+        }
+        try {
+            if (future.result().size() != kRows) {
+                state.SkipWithError("select returned the wrong number of rows");
+                return;
+            }
+        } catch (...) {
+            state.SkipWithError("select failed");
+            return;
+        }
+    }
+    state.counters["rows_per_second"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SelectAllRows)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("KOLVANE_SOURCE_DIR"))
+        qputenv("KOLVANE_SOURCE_DIR", KOLVANE_DEFAULT_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("KOLVANE_BINARY_DIR"))
+        qputenv("KOLVANE_BINARY_DIR", KOLVANE_DEFAULT_BINARY_DIR);
+    QCoreApplication app(argc, argv);
+
+    CloudStandin standin;
+    if (!standin.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(standin.errorString()));
+        return 1;
+    }
+    CloudClient cloud(standin.clientOptions(60000), nullptr);
+    auto signIn = cloud.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword());
+    if (!waitFor(signIn) || !cloud.currentSession()) {
+        std::fprintf(stderr, "sign-in to the stand-in failed\n");
+        return 1;
+    }
+    g_standin = &standin;
+    g_cloud = &cloud;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The fixed facts of the sync: which tables, in which order, under which
+// names, and how their rows and files map to the cloud. Any thread.
+namespace SyncTables {
+
+// Every table of a run, in order: parents before their children.
+const QStringList &order();
+// Names shown on screens; empty for a table that has none.
+QString displayName(const QString &table);
+// The display name, or the table name with each word capitalised.
+QString formatName(const QString &table);
+
+QString cloudTable(const QString &table);
+// The columns that name one row: the table's primary key.
+QStringList keyColumns(const QString &table);
+// The column whose value names a row in error texts.
+QString keyColumn(const QString &table);
+
+bool isPulled(const QString &table);
+bool isPushed(const QString &table);
+
+// A file column of a table and its folder under the media root and in the bucket.
+struct MediaColumn {
+    QString column;
+    QString folder;
+};
+QList<MediaColumn> mediaColumns(const QString &table);
+
+// Columns the cloud keeps as true/false and this machine as 1/0.
+const QStringList &booleanColumns();
+
+// The part of a stored path after its last forward or backward slash.
+QString baseName(const QString &path);
+
+} // namespace SyncTables

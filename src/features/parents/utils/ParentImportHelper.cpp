@@ -1,0 +1,96 @@
+#include "features/parents/utils/ParentImportHelper.h"
+
+#include "core/database/RecordConventions.h"
+#include "features/parents/data/ParentRepository.h"
+
+namespace {
+QString orDash(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("-") : value;
+}
+}
+
+QStringList ParentExportHelper::fullHeaders()
+{
+    return {QStringLiteral("ID"), QStringLiteral("Father's Name"), QStringLiteral("Mother's Name"),
+            QStringLiteral("Guardian Name"), QStringLiteral("Phone Number"), QStringLiteral("Email"),
+            QStringLiteral("Address"), QStringLiteral("Updated At")};
+}
+
+QList<QStringList> ParentExportHelper::mapParentData(const QList<ParentModel> &parents)
+{
+    QList<QStringList> rows;
+    rows.reserve(parents.size());
+    for (const ParentModel &p : parents) {
+        rows.append({p.id, orDash(p.fatherName), orDash(p.motherName), orDash(p.guardianName), p.phone,
+                     orDash(p.email), orDash(p.address), orDash(p.updatedAt)});
+    }
+    return rows;
+}
+
+QStringList ParentImportHelper::templateHeaders()
+{
+    return {QStringLiteral("Father Name*"), QStringLiteral("Mother Name"), QStringLiteral("Guardian Name"),
+            QStringLiteral("Parent Phone*"), QStringLiteral("Email"), QStringLiteral("Address")};
+}
+
+QString ParentImportHelper::generateTemplate()
+{
+    return CsvCodec::registryText({templateHeaders()});
+}
+
+QList<CsvRecord> ParentImportHelper::parseParentCsv(const QString &path)
+{
+    return CsvCodec::readRecordsFile(path);
+}
+
+ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<CsvRecord> &rows)
+{
+    const QString batchId = QStringLiteral("IMP_PAR_")
+        + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    ParentRepository repo(db);
+    const QList<ParentModel> existing = repo.getAllParents();
+
+    ImportResult result;
+    for (const CsvRecord &row : rows) {
+        const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
+        if (phone.isEmpty())
+            continue;
+        const ParentModel *match = nullptr;
+        for (const ParentModel &p : existing) {
+            if (p.phone == phone) {
+                match = &p;
+                break;
+            }
+        }
+        ParentModel family = match ? *match : ParentModel{};
+        if (!match) {
+            family.id = RecordConventions::newUuid();
+            family.fatherName = QStringLiteral("Unknown");
+            family.motherName = QLatin1String("");
+            family.guardianName = QLatin1String("");
+        }
+        // A column the file does not carry keeps what is stored (or the new family's default).
+        auto take = [&row](const char *column, QString &field) {
+            const QString key = QLatin1String(column);
+            if (row.contains(key))
+                field = row.value(key);
+        };
+        take("Father Name*", family.fatherName);
+        take("Mother Name", family.motherName);
+        take("Guardian Name", family.guardianName);
+        take("Email", family.email);
+        take("Address", family.address);
+        family.schoolId = RecordConventions::kSchoolKey;
+        family.phone = phone;
+        family.isSynced = false;
+        family.isDeleted = false;
+        family.importBatchId = batchId;
+        repo.registerParent(family);
+        if (match)
+            ++result.updated;
+        else
+            ++result.added;
+    }
+    return result;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "features/staff/models/StaffModel.h"
+#include "features/students/utils/RegistryAccess.h"
+
+class DatabaseHelper;
+
+// Filters, paging and permissions of the staff directory. UI thread only.
+class StaffListController : public QObject {
+    Q_OBJECT
+public:
+    struct Filters {
+        QString search;
+        QString status = QStringLiteral("All");
+        QString type = QStringLiteral("All");
+        QString shift = QStringLiteral("All");
+        QString role = QStringLiteral("All");
+        bool isDefault() const;
+    };
+
+    explicit StaffListController(DatabaseHelper &db, QObject *parent = nullptr);
+
+    // Reads the current user's role and permission map once.
+    void loadPermissions();
+    // Reads all live staff again; the page index is kept but clamped.
+    void reload();
+
+    bool isLoading() const { return m_loading; }
+    QString loadError() const { return m_loadError; }
+    const QList<StaffModel> &allStaff() const { return m_all; }
+    QList<StaffModel> filtered() const;
+    QList<StaffModel> pageRows() const;
+
+    const Filters &filters() const { return m_filters; }
+    void setFilters(const Filters &filters); // back to the first page
+    void clearFilters();
+
+    int rowsPerPage() const { return m_rowsPerPage; }
+    void setRowsPerPage(int rows);
+    int pageIndex() const { return m_pageIndex; }
+    int pageCount() const;
+    int firstRow() const;
+    int lastRow() const;
+    void nextPage();
+    void previousPage();
+
+    // "developer"/"principal" in any case, or the boolean true under the key.
+    bool hasPermission(const QString &key) const;
+
+    static bool matches(const StaffModel &staff, const Filters &filters);
+
+signals:
+    void changed();
+
+private:
+    void clampPage();
+
+    DatabaseHelper &m_db;
+    QList<StaffModel> m_all;
+    Filters m_filters;
+    int m_rowsPerPage = 15;
+    int m_pageIndex = 0;
+    bool m_loading = false;
+    QString m_loadError;
+    RegistryAccess m_access;
+};

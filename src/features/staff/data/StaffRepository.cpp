@@ -1,0 +1,122 @@
+#include "features/staff/data/StaffRepository.h"
+
+#include "core/database/AuditService.h"
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+
+StaffRepository::StaffRepository(SqlConnection &connection) : m_db(connection) {}
+
+QList<StaffModel> StaffRepository::getAllStaff()
+{
+    QList<StaffModel> out;
+    const auto rows = m_db.query(
+        QStringLiteral("SELECT * FROM staff WHERE is_deleted = 0 AND school_id = ? ORDER BY updated_at DESC"),
+        {RecordConventions::kSchoolKey});
+    out.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        out.append(StaffModel::fromMap(row));
+    return out;
+}
+
+std::optional<StaffModel> StaffRepository::findById(const QString &id)
+{
+    const QVariantMap row = m_db.queryOne(QStringLiteral("SELECT * FROM staff WHERE id = ?"), {id});
+    if (row.isEmpty())
+        return std::nullopt;
+    return StaffModel::fromMap(row);
+}
+
+QString StaffRepository::generateNextStaffNo()
+{
+    const QVariantMap row = m_db.queryOne(
+        QStringLiteral("SELECT staff_no FROM staff WHERE school_id = ? AND is_deleted = 0 AND staff_no GLOB '[0-9]*' "
+                       "ORDER BY CAST(staff_no AS INTEGER) DESC LIMIT 1"),
+        {RecordConventions::kSchoolKey});
+    const QVariant top = row.value(QStringLiteral("staff_no"));
+    if (row.isEmpty() || top.isNull())
+        return QStringLiteral("2001");
+    bool ok = false;
+    const qlonglong number = top.toString().toLongLong(&ok, 10);
+    return ok ? QString::number(number + 1) : QStringLiteral("2001");
+}
+
+bool StaffRepository::staffNoExists(const QString &staffNo)
+{
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM staff WHERE staff_no = ? AND school_id = ? AND is_deleted = 0 LIMIT 1"),
+                       {staffNo, RecordConventions::kSchoolKey})
+        .isValid();
+}
+
+qint64 StaffRepository::registerStaff(const StaffModel &staff)
+{
+    QVariantMap row = staff.toMap();
+    row[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
+    row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
+    row[QStringLiteral("is_synced")] = 0;
+    row[QStringLiteral("is_deleted")] = 0;
+    const QStringList &columns = StaffModel::columns();
+    QVariantList values;
+    for (const QString &c : columns)
+        values << row.value(c);
+    const QString sql = QStringLiteral("INSERT INTO staff (") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+        + QLatin1Char(')');
+    m_db.exec(sql, values);
+    const qint64 rowId = m_db.lastInsertId();
+    if (rowId > 0 && staff.importBatchId.isEmpty()) {
+        AuditService::log(m_db, QStringLiteral("INSERT"), staff.id, QStringLiteral("staff"),
+                          {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName},
+                           {QStringLiteral("role"), staff.designation},
+                           {QStringLiteral("staff_no"), staff.staffNo}});
+    }
+    return rowId;
+}
+
+int StaffRepository::updateStaff(const StaffModel &staff)
+{
+    QVariantMap row = staff.toMap();
+    row[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
+    row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
+    row[QStringLiteral("is_synced")] = 0;
+    QStringList sets;
+    QVariantList values;
+    for (const QString &c : StaffModel::columns()) {
+        if (c == QLatin1String("id"))
+            continue;
+        sets << c + QStringLiteral(" = ?");
+        values << row.value(c);
+    }
+    values << staff.id << RecordConventions::kSchoolKey;
+    const int changed = m_db.exec(QStringLiteral("UPDATE staff SET ") + sets.join(QStringLiteral(", "))
+                                      + QStringLiteral(" WHERE id = ? AND school_id = ?"),
+                                  values);
+    if (changed > 0) {
+        AuditService::log(m_db, QStringLiteral("UPDATE"), staff.id, QStringLiteral("staff"),
+                          {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName}});
+    }
+    return changed;
+}
+
+void StaffRepository::updateStatusDetails(const QString &id, const QString &status, const QString &remarks,
+                                          const QString &effectiveDate)
+{
+    const int changed = m_db.exec(
+        QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
+                       "WHERE id = ?"),
+        {status, remarks, effectiveDate.isEmpty() ? QVariant() : QVariant(effectiveDate),
+         RecordConventions::nowTimestamp(), id});
+    if (changed > 0) {
+        AuditService::log(m_db, QStringLiteral("STATUS_CHANGE"), id, QStringLiteral("staff"),
+                          {{QStringLiteral("status"), status}, {QStringLiteral("remarks"), remarks}});
+    }
+}
+
+int StaffRepository::deleteStaff(const QString &id)
+{
+    const int changed = m_db.exec(QStringLiteral("UPDATE staff SET is_deleted = 1, is_synced = 0, updated_at = ? "
+                                                 "WHERE id = ? AND school_id = ?"),
+                                  {RecordConventions::nowTimestamp(), id, RecordConventions::kSchoolKey});
+    if (changed > 0)
+        AuditService::log(m_db, QStringLiteral("DELETE"), id, QStringLiteral("staff"));
+    return changed;
+}

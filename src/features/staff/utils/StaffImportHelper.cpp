@@ -1,0 +1,177 @@
+#include "features/staff/utils/StaffImportHelper.h"
+
+#include <QDebug>
+
+#include "core/database/RecordConventions.h"
+#include "core/utils/AppError.h"
+#include "features/staff/data/StaffRepository.h"
+
+namespace {
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString orEmpty(const QString &value)
+{
+    return value.isNull() ? QString(QLatin1String("")) : value;
+}
+
+// Cell text columns of the file and the member each one fills.
+struct TextCell {
+    const char *header;
+    QString StaffModel::*member;
+};
+
+const TextCell kTextCells[] = {
+    {"Last Name", &StaffModel::lastName},
+    {"Gender", &StaffModel::gender},
+    {"Address", &StaffModel::address},
+    {"Email", &StaffModel::email},
+    {"Caste", &StaffModel::caste},
+    {"Nationality", &StaffModel::nationality},
+    {"Citizenship No", &StaffModel::citizenshipNo},
+    {"DOB", &StaffModel::dob},
+    {"Designation", &StaffModel::designation},
+    {"Teaching Level", &StaffModel::teachingLevel},
+    {"Major Subject", &StaffModel::majorSubject},
+};
+
+struct FlagCell {
+    const char *header;
+    bool StaffModel::*member;
+};
+
+const FlagCell kFlagCells[] = {
+    {"Is Admin", &StaffModel::isAdmin},
+    {"Is Accountant", &StaffModel::isAccountant},
+    {"Is Manager", &StaffModel::isManager},
+    {"Is HOD", &StaffModel::isHod},
+};
+
+double parseSalary(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+// Copies every column the row carries; with `fresh`, a missing cell takes the new-record default.
+void applyRow(StaffModel &staff, const CsvRecord &row, bool fresh)
+{
+    const QString typeKey = QStringLiteral("Staff Type");
+    if (row.contains(typeKey))
+        staff.staffType = row.value(typeKey);
+    else if (fresh)
+        staff.staffType = QStringLiteral("Teaching");
+    for (const TextCell &c : kTextCells) {
+        const QString key = QLatin1String(c.header);
+        if (row.contains(key))
+            staff.*c.member = row.value(key);
+    }
+    for (const FlagCell &c : kFlagCells) {
+        const QString key = QLatin1String(c.header);
+        if (row.contains(key) || fresh)
+            staff.*c.member = StaffImportHelper::parseFlag(row.value(key));
+    }
+    const QString salaryKey = QStringLiteral("Basic Salary");
+    if (row.contains(salaryKey))
+        staff.basicSalary = parseSalary(row.value(salaryKey));
+    else if (fresh)
+        staff.basicSalary = 0.0;
+}
+}
+
+QStringList StaffExportHelper::fullHeaders()
+{
+    return {QStringLiteral("Staff Type"), QStringLiteral("First Name"), QStringLiteral("Last Name"),
+            QStringLiteral("Phone"), QStringLiteral("Gender"), QStringLiteral("Address"), QStringLiteral("Email"),
+            QStringLiteral("Caste"), QStringLiteral("Nationality"), QStringLiteral("Citizenship No"),
+            QStringLiteral("DOB"), QStringLiteral("Designation"), QStringLiteral("Teaching Level"),
+            QStringLiteral("Major Subject"), QStringLiteral("Is Admin"), QStringLiteral("Is Accountant"),
+            QStringLiteral("Is Manager"), QStringLiteral("Is HOD")};
+}
+
+QList<QStringList> StaffExportHelper::mapStaffToData(const QList<StaffModel> &staff)
+{
+    QList<QStringList> rows;
+    rows.reserve(staff.size());
+    for (const StaffModel &s : staff) {
+        rows.append({s.staffType.isNull() ? QStringLiteral("Teaching") : s.staffType, s.firstName, orEmpty(s.lastName),
+                     orEmpty(s.phone), orEmpty(s.gender), orEmpty(s.address), orEmpty(s.email), orEmpty(s.caste),
+                     orEmpty(s.nationality), orEmpty(s.citizenshipNo), orEmpty(s.dob), orEmpty(s.designation),
+                     orEmpty(s.teachingLevel), orEmpty(s.majorSubject), yesNo(s.isAdmin), yesNo(s.isAccountant),
+                     yesNo(s.isManager), yesNo(s.isHod)});
+    }
+    return rows;
+}
+
+bool StaffImportHelper::parseFlag(const QString &cell)
+{
+    const QString v = cell.trimmed().toLower();
+    return v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1");
+}
+
+QString StaffImportHelper::generateTemplate()
+{
+    return CsvCodec::registryText({StaffExportHelper::fullHeaders()});
+}
+
+QList<CsvRecord> StaffImportHelper::parseStaffCsv(const QString &path)
+{
+    try {
+        return CsvCodec::readRecordsFile(path);
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Failed to parse CSV: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<CsvRecord> &rows)
+{
+    const QString batchId = QStringLiteral("IMP_STF_")
+        + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    StaffRepository repo(db);
+    const QList<StaffModel> existing = repo.getAllStaff();
+
+    ImportResult result;
+    for (const CsvRecord &row : rows) {
+        try {
+            const QString first = row.value(QStringLiteral("First Name")).trimmed();
+            const QString phone = row.value(QStringLiteral("Phone")).trimmed();
+            if (first.isEmpty())
+                continue;
+            const StaffModel *match = nullptr;
+            if (!phone.isEmpty()) {
+                for (const StaffModel &s : existing) {
+                    if (s.phone == phone) {
+                        match = &s;
+                        break;
+                    }
+                }
+            }
+            if (match) {
+                StaffModel updated = *match;
+                updated.firstName = first;
+                updated.phone = phone;
+                applyRow(updated, row, /*fresh=*/false);
+                updated.importBatchId = batchId;
+                repo.updateStaff(updated);
+                ++result.updated;
+                continue;
+            }
+            StaffModel fresh;
+            fresh.id = RecordConventions::newUuid();
+            fresh.schoolId = RecordConventions::kSchoolKey;
+            fresh.firstName = first;
+            fresh.phone = phone;
+            applyRow(fresh, row, /*fresh=*/true);
+            fresh.status = QStringLiteral("active");
+            fresh.importBatchId = batchId;
+            repo.registerStaff(fresh);
+            ++result.added;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Error processing staff row: ") + QString::fromUtf8(e.what());
+        }
+    }
+    return result;
+}

@@ -1,0 +1,449 @@
+#include <atomic>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "FakeRemote.h"
+#include "common/TestMain.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/sync/SyncController.h"
+#include "core/sync/SyncPrompter.h"
+#include "core/sync/SyncProvider.h"
+#include "core/sync/SyncTables.h"
+
+using RecordConventions::kSchoolKey;
+
+namespace {
+
+// The tests' clock: each run starts an hour after the last, so the automatic
+// sync always finds the data stale.
+std::atomic<qint64> g_nowUs{0};
+
+// One school office: its own database and media folder, and a sync
+// controller wired to the shared fake cloud.
+struct Office {
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseHelper> db;
+    std::unique_ptr<SyncController> sync;
+    QString role = QStringLiteral("principal");
+
+    explicit Office(std::shared_ptr<FakeRemote> remote)
+    {
+        db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
+        db->setFirstOpenJobsEnabled(false);
+        exec(QStringLiteral("INSERT INTO schools (id, name, media_root_path, report_color, updated_at, is_synced) VALUES (?, 'Shree School', ?, '#111111', '2025-01-01T08:00:00.000', 1)"),
+             {kSchoolKey, mediaRoot()});
+        exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, is_active, last_login, updated_at, is_synced) "
+                            "VALUES ('u-principal', ?, 'p@school.np', 'Principal', '$2b$hash', 'principal', 1, '2025-01-01T08:00:00.000', '2025-01-01T08:00:00.000', 1)"),
+             {kSchoolKey});
+        sync = std::make_unique<SyncController>();
+        sync->setRemote(remote);
+        sync->setDatabase(db.get());
+        sync->setMediaRootProvider([this] { return mediaRoot(); });
+        sync->setCurrentUserProvider([this] {
+            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), role}}));
+        });
+        sync->setReauthenticator([](const QString &) { return QtFuture::makeReadyFuture(true); });
+    }
+
+    QString mediaRoot() const { return dir.filePath(QStringLiteral("media")); }
+
+    int exec(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.exec(sql, params); }).result();
+    }
+    QList<QVariantMap> query(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.query(sql, params); }).result();
+    }
+    QVariant scalar(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }).result();
+    }
+
+    // A full run through the controller, as the automatic sync starts it, an hour after the last.
+    void run()
+    {
+        g_nowUs += qint64(61) * 60 * 1000000;
+        autoRun();
+    }
+    void autoRun()
+    {
+        auto future = sync->autoSyncIfStale();
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 60000);
+    }
+
+    // Every synced table as the school sees it: local-only columns left out.
+    QMap<QString, QList<QVariantMap>> content()
+    {
+        QMap<QString, QList<QVariantMap>> all;
+        for (const QString &table : SyncTables::order()) {
+            if (table == QStringLiteral("audit_logs") || table == QStringLiteral("feature_overrides"))
+                continue;
+            QList<QVariantMap> rows = query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(table, SyncTables::keyColumn(table)));
+            for (QVariantMap &r : rows) {
+                for (const char *c : {"is_synced", "email", "password_hash", "last_login", "media_root_path", "report_color"})
+                    r.remove(QString::fromLatin1(c));
+            }
+            all.insert(table, rows);
+        }
+        return all;
+    }
+};
+
+class FakePrompter : public SyncPrompter {
+public:
+    std::optional<QString> password;
+    QStringList messages;
+    QFuture<std::optional<QString>> askPassword() override { return QtFuture::makeReadyFuture(password); }
+    void showMessage(const QString &text, int) override { messages << text; }
+};
+
+const QString kT1 = QStringLiteral("2025-01-05T10:00:00.000");
+
+void seedSchoolData(Office &o)
+{
+    o.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES ('p1', ?, 'Ram Bahadur', ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("INSERT INTO assets (id, school_id, name, category, purchase_price, purchase_date, condition, updated_at) "
+                          "VALUES ('a1', ?, 'Bus', 'Vehicles', 2500000.5, '2024-04-01T00:00:00.000', 'Good', ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("INSERT INTO other_income (id, school_id, category, amount, income_date, asset_id, updated_at) "
+                          "VALUES ('i1', ?, 'Asset Sale', 90000, '2025-01-04T00:00:00.000', 'a1', ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("INSERT INTO transport_vehicles (id, school_id, asset_id, vehicle_name, updated_at) VALUES ('v1', ?, 'a1', 'Bus 1', ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("INSERT INTO transport_stops (id, school_id, vehicle_id, stop_name, monthly_fee, updated_at) VALUES ('s1', ?, 'v1', 'Chowk', 800, ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("INSERT INTO document_settings (doc_type, school_id, template_id, updated_at) VALUES ('marksheet', ?, 'classic', ?)"), {kSchoolKey, kT1});
+    o.exec(QStringLiteral("UPDATE schools SET name = 'Shree Secondary School', updated_at = ?, is_synced = 0"), {kT1});
+}
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_nowUs = qint64(1767225600) * 1000000; // 2026-01-01
+        Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load())); });
+    }
+    void cleanup() { Clock::setOverride({}); }
+
+    // Two offices through one cloud end with the same rows, local-only columns apart.
+    void twoOfficesConverge()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office a(cloud);
+        Office b(cloud);
+        seedSchoolData(a);
+        a.exec(QStringLiteral("INSERT INTO audit_logs (id, school_id, action, table_name, record_id, timestamp) VALUES ('l1', ?, 'INSERT', 'parents', 'p1', ?)"), {kSchoolKey, kT1});
+        a.run();
+        QVERIFY2(!a.sync->errorMessage(), qPrintable(a.sync->errorMessage().value_or(QString())));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE is_synced = 0")).toInt(), 0);
+
+        // The cloud's form: profiles with full_name, schools without local columns.
+        const QVariantMap profile = cloud->tables[QStringLiteral("profiles")].value(QStringLiteral("u-principal"));
+        QVERIFY(cloud->tables[QStringLiteral("profiles")].isEmpty() || !profile.contains(QStringLiteral("password_hash")));
+        const QVariantMap school = cloud->tables[QStringLiteral("schools")].value(kSchoolKey);
+        QCOMPARE(school.value(QStringLiteral("name")).toString(), QStringLiteral("Shree Secondary School"));
+        QVERIFY(!school.contains(QStringLiteral("media_root_path")));
+        QVERIFY(!school.contains(QStringLiteral("report_color")));
+        QVERIFY(cloud->tables.contains(QStringLiteral("audit_logs")));
+
+        b.run();
+        QVERIFY(!b.sync->errorMessage());
+        QCOMPARE(b.content(), a.content());
+        // B keeps its own media folder and colour.
+        QCOMPARE(b.scalar(QStringLiteral("SELECT report_color FROM schools")).toString(), QStringLiteral("#111111"));
+        QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+
+        // An edit on B reaches A.
+        g_nowUs += 1000000;
+        b.exec(QStringLiteral("UPDATE parents SET father_name = 'Shyam', updated_at = ?, is_synced = 0 WHERE id = 'p1'"),
+               {RecordConventions::nowTimestamp()});
+        b.run();
+        a.run();
+        QCOMPARE(a.scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'p1'")).toString(), QStringLiteral("Shyam"));
+        QCOMPARE(b.content(), a.content());
+    }
+
+    void cloudValuesStoredAsLocalForms()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        cloud->put(QStringLiteral("students"), {{QStringLiteral("id"), QStringLiteral("st9")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                {QStringLiteral("first_name"), QStringLiteral("Gita")}, {QStringLiteral("updated_at"), kT1}});
+        cloud->put(QStringLiteral("scholarships"), {{QStringLiteral("id"), QStringLiteral("sc1")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                    {QStringLiteral("student_id"), QStringLiteral("st9")},
+                                                    {QStringLiteral("name"), QStringLiteral("Merit")}, {QStringLiteral("is_active"), true},
+                                                    {QStringLiteral("updated_at"), kT1}});
+        cloud->put(QStringLiteral("profiles"), {{QStringLiteral("id"), QStringLiteral("u-principal")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                {QStringLiteral("full_name"), QStringLiteral("Head Teacher")}, {QStringLiteral("role"), QStringLiteral("principal")},
+                                                {QStringLiteral("permissions"), QVariantMap{{QStringLiteral("sync"), true}}},
+                                                {QStringLiteral("is_active"), false}, {QStringLiteral("updated_at"), kT1}});
+        o.run();
+        const QVariantMap user = o.query(QStringLiteral("SELECT * FROM users WHERE id = 'u-principal'")).first();
+        QCOMPARE(user.value(QStringLiteral("username")).toString(), QStringLiteral("Head Teacher"));
+        QCOMPARE(user.value(QStringLiteral("password_hash")).toString(), QStringLiteral("$2b$hash"));
+        QCOMPARE(user.value(QStringLiteral("email")).toString(), QStringLiteral("p@school.np"));
+        QCOMPARE(user.value(QStringLiteral("is_active")).toInt(), 0);
+        QCOMPARE(user.value(QStringLiteral("permissions")).toString(), QStringLiteral(R"({"sync":true})"));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT is_active FROM scholarships WHERE id = 'sc1'")).toInt(), 1);
+    }
+
+    // A re-pulled vehicle is updated in place: its stops stay.
+    void repulledVehicleKeepsStops()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        seedSchoolData(o);
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM transport_stops")).toInt(), 1);
+        QVariantMap vehicle = cloud->tables[QStringLiteral("transport_vehicles")].value(QStringLiteral("v1"));
+        vehicle[QStringLiteral("vehicle_name")] = QStringLiteral("Bus One");
+        vehicle[QStringLiteral("updated_at")] = QStringLiteral("2099-01-01T00:00:00.000");
+        cloud->put(QStringLiteral("transport_vehicles"), vehicle);
+        QVariantMap asset = cloud->tables[QStringLiteral("assets")].value(QStringLiteral("a1"));
+        asset[QStringLiteral("updated_at")] = QStringLiteral("2099-01-01T00:00:00.000");
+        cloud->put(QStringLiteral("assets"), asset);
+        o.exec(QStringLiteral("DELETE FROM sync_info"));
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT vehicle_name FROM transport_vehicles")).toString(), QStringLiteral("Bus One"));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM transport_stops")).toInt(), 1);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT asset_id FROM other_income WHERE id = 'i1'")).toString(), QStringLiteral("a1"));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT asset_id FROM transport_vehicles")).toString(), QStringLiteral("a1"));
+    }
+
+    // The push writes its own column only; a failed row keeps the pull stamp still, so it comes again.
+    void bookkeeping()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        seedSchoolData(o);
+        o.run();
+        const auto row = o.query(QStringLiteral("SELECT * FROM sync_info WHERE table_name = 'parents'")).first();
+        QVERIFY(!row.value(QStringLiteral("last_pulled_at")).toString().isEmpty());
+        QVERIFY(!row.value(QStringLiteral("last_pushed_at")).toString().isEmpty());
+        QVERIFY(row.value(QStringLiteral("last_pulled_at")).toString().endsWith(QLatin1Char('Z')));
+
+        // A cloud row this machine cannot store.
+        cloud->put(QStringLiteral("expense_categories"), {{QStringLiteral("id"), QStringLiteral("ec1")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                          {QStringLiteral("name"), QVariant()}, {QStringLiteral("updated_at"), QStringLiteral("2099-01-01T00:00:00.000")}});
+        const QVariant before = o.scalar(QStringLiteral("SELECT last_pulled_at FROM sync_info WHERE table_name = 'expense_categories'"));
+        o.run();
+        const TableSyncResult r = o.sync->tableResults().value(QStringLiteral("expense_categories"));
+        QCOMPARE(r.failureCount, 1);
+        QVERIFY2(r.errors.first().startsWith(QStringLiteral("Key ec1: ")), qPrintable(r.errors.first()));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT last_pulled_at FROM sync_info WHERE table_name = 'expense_categories'")), before);
+
+        // Mended in the cloud without a new updated_at: still pulled next run.
+        cloud->tables[QStringLiteral("expense_categories")][QStringLiteral("ec1")][QStringLiteral("name")] = QStringLiteral("Stationery");
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT name FROM expense_categories WHERE id = 'ec1'")).toString(), QStringLiteral("Stationery"));
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("expense_categories")).failureCount, 0);
+    }
+
+    // A user's edit that lands while its row is being pushed is not marked synced.
+    void editDuringPushSurvives()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        seedSchoolData(o);
+        bool edited = false;
+        cloud->onUpsert = [&](const QString &table, const QList<QVariantMap> &) {
+            if (table == QStringLiteral("parents") && !edited) {
+                edited = true;
+                o.exec(QStringLiteral("UPDATE parents SET father_name = 'Hari', updated_at = '2025-01-07T09:00:00.000', is_synced = 0 WHERE id = 'p1'"));
+            }
+        };
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT is_synced FROM parents WHERE id = 'p1'")).toInt(), 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'p1'")).toString(), QStringLiteral("Hari"));
+        o.exec(QStringLiteral("DELETE FROM sync_info")); // run again at once
+        o.run();
+        QCOMPARE(cloud->tables[QStringLiteral("parents")].value(QStringLiteral("p1")).value(QStringLiteral("father_name")).toString(), QStringLiteral("Hari"));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT is_synced FROM parents WHERE id = 'p1'")).toInt(), 1);
+    }
+
+    void mediaUpload()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        seedSchoolData(o);
+        QDir().mkpath(o.mediaRoot() + QStringLiteral("/profiles"));
+        QFile photo(o.mediaRoot() + QStringLiteral("/profiles/st1.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write("jpeg bytes");
+        photo.close();
+        o.exec(QStringLiteral("INSERT INTO students (id, school_id, parent_id, first_name, last_name, photo_path, dob_doc_path, updated_at) "
+                              "VALUES ('st1', ?, 'p1', 'Sita', 'Rai', 'C:\\Old\\Folder\\st1.jpg', '/gone/doc.pdf', ?)"), {kSchoolKey, kT1});
+        cloud->failUpload = [](const QString &) { return true; };
+        o.run();
+        // The failed upload keeps the row unsynced and is counted.
+        QCOMPARE(o.scalar(QStringLiteral("SELECT is_synced FROM students WHERE id = 'st1'")).toInt(), 0);
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("students")).failureCount, 1);
+
+        cloud->failUpload = {};
+        o.exec(QStringLiteral("DELETE FROM sync_info"));
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT is_synced FROM students WHERE id = 'st1'")).toInt(), 1);
+        QCOMPARE(cloud->bucket.value(kSchoolKey + QStringLiteral("/profiles/st1.jpg")), QByteArray("jpeg bytes"));
+        QCOMPARE(cloud->bucket.size(), 1); // the missing document is skipped
+        QCOMPARE(cloud->tables[QStringLiteral("students")].value(QStringLiteral("st1")).value(QStringLiteral("photo_path")).toString(), QStringLiteral("st1.jpg"));
+    }
+
+    // Every third request failing loses nothing: what failed stays unsynced
+    // or unpulled, and the next clean run converges.
+    void flakyCloudConverges()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office a(cloud);
+        seedSchoolData(a);
+        for (int i = 0; i < 40; ++i) {
+            a.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("pa%1").arg(i), kSchoolKey, QStringLiteral("Father %1").arg(i), kT1});
+            cloud->put(QStringLiteral("parents"), {{QStringLiteral("id"), QStringLiteral("pc%1").arg(i)}, {QStringLiteral("school_id"), kSchoolKey},
+                                                   {QStringLiteral("father_name"), QStringLiteral("Cloud %1").arg(i)},
+                                                   {QStringLiteral("updated_at"), kT1}, {QStringLiteral("is_deleted"), 0}});
+        }
+        cloud->failEvery = 3;
+        a.run();
+        int failures = 0;
+        for (const QString &t : a.sync->tableResults().tables())
+            failures += a.sync->tableResults().value(t).failureCount;
+        QVERIFY(failures > 0);
+
+        cloud->failEvery = 0;
+        a.run();
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE is_synced = 0")).toInt(), 0);
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM parents")).toInt(), 81);
+        Office b(cloud);
+        b.run();
+        QCOMPARE(b.content(), a.content());
+    }
+
+    void roles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("principal any case") << QStringLiteral("PrInCiPaL") << true;
+        QTest::newRow("admin") << QStringLiteral("admin") << true;
+        QTest::newRow("developer") << QStringLiteral("Developer") << true;
+        QTest::newRow("teacher") << QStringLiteral("teacher") << false;
+        QTest::newRow("none") << QString() << false;
+    }
+    void roles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        o.role = role;
+        auto manual = o.sync->syncAll(std::make_shared<FakePrompter>());
+        QTRY_VERIFY_WITH_TIMEOUT(manual.isFinished(), 60000);
+        QCOMPARE(o.sync->errorMessage().value_or(QString()), allowed ? QString() : SyncController::accessDeniedText());
+        QCOMPARE(cloud->selects > 0, allowed);
+        // The automatic sync applies the same rule.
+        cloud->selects = 0;
+        o.exec(QStringLiteral("DELETE FROM sync_info"));
+        o.run();
+        QCOMPARE(cloud->selects > 0, allowed);
+    }
+
+    void passwordPrompt()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        cloud->user.reset();
+        Office o(cloud);
+        auto prompter = std::make_shared<FakePrompter>();
+        auto f = o.sync->syncAll(prompter);
+        QTRY_VERIFY(f.isFinished());
+        QCOMPARE(*o.sync->errorMessage(), QStringLiteral("Sync cancelled: Authentication required."));
+        prompter->password = QStringLiteral("secret");
+        o.sync->setReauthenticator([](const QString &) { return QtFuture::makeReadyFuture(false); });
+        f = o.sync->syncAll(prompter);
+        QTRY_VERIFY(f.isFinished());
+        QCOMPARE(*o.sync->errorMessage(), QStringLiteral("Authentication failed. Please check your password."));
+        QVERIFY(!o.sync->isSyncing());
+        QCOMPARE(cloud->selects, 0);
+    }
+
+    void manualThrottle_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("14.9 s") << 14900 << false;
+        QTest::newRow("15.0 s") << 15000 << true;
+    }
+    void manualThrottle()
+    {
+        QFETCH(int, afterMs);
+        QFETCH(bool, runs);
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        auto now = std::make_shared<Clock::TimePoint>(std::chrono::seconds(1736683200));
+        Clock::setOverride([now] { return *now; });
+        auto prompter = std::make_shared<FakePrompter>();
+        auto f = o.sync->syncAll(prompter);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 60000);
+        const int selects = cloud->selects;
+        *now += std::chrono::milliseconds(afterMs);
+        f = o.sync->syncAll(prompter);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 60000);
+        QCOMPARE(cloud->selects > selects, runs);
+        QCOMPARE(prompter->messages, runs ? QStringList() : QStringList{SyncController::throttledText()});
+    }
+
+    void autoStaleness_data()
+    {
+        QTest::addColumn<int>("minutesOld");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("59 min") << 59 << false;
+        QTest::newRow("60 min") << 60 << true;
+        QTest::newRow("no pull yet") << -1 << true;
+    }
+    void autoStaleness()
+    {
+        QFETCH(int, minutesOld);
+        QFETCH(bool, runs);
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        const QDateTime now = QDateTime(QDate(2025, 1, 12), QTime(10, 0, 30), Qt::UTC);
+        Clock::setOverride([now] { return Clock::TimePoint(std::chrono::milliseconds(now.toMSecsSinceEpoch())); });
+        if (minutesOld >= 0) {
+            o.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, 'parents', ?)"),
+                   {kSchoolKey, SyncProvider::utcStamp(now.addSecs(-60 * minutesOld))});
+            // A newer stamp does not hide the oldest one.
+            o.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, 'students', ?)"),
+                   {kSchoolKey, SyncProvider::utcStamp(now)});
+        }
+        o.autoRun();
+        QCOMPARE(cloud->selects > 0, runs);
+    }
+
+    void lastSyncText_data()
+    {
+        QTest::addColumn<QTime>("local");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("after midnight") << QTime(0, 7) << QStringLiteral("12:07 AM");
+        QTest::newRow("afternoon") << QTime(13, 5) << QStringLiteral("1:05 PM");
+        QTest::newRow("noon") << QTime(12, 30) << QStringLiteral("12:30 PM");
+    }
+    void lastSyncText()
+    {
+        QFETCH(QTime, local);
+        QFETCH(QString, text);
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        QCOMPARE(o.sync->lastSyncTime(), QStringLiteral("Never"));
+        auto none = o.sync->updateLastSyncTime();
+        QTRY_VERIFY(none.isFinished());
+        QCOMPARE(o.sync->lastSyncTime(), QStringLiteral("Never"));
+        o.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, 't', ?)"),
+               {kSchoolKey, SyncProvider::utcStamp(QDateTime(QDate(2025, 1, 12), local))});
+        o.sync->updateLastSyncTime();
+        QTRY_COMPARE(o.sync->lastSyncTime(), text);
+    }
+};
+
+KOLVANE_TEST_MAIN(TestSync)
+#include "tst_sync.moc"
