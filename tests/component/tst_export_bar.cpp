@@ -261,6 +261,19 @@ void TestExportBar::xlsxReaderRejectsNonWorkbook()
     const QString path = writeTemp(dir, u"fake.xlsx"_s, "Name,Phone\nRam,98\n");
     QVERIFY_THROWS_EXCEPTION(AppError, XlsxReader::readFirstSheet(path));
     QVERIFY_THROWS_EXCEPTION(AppError, XlsxReader::readFirstSheet(dir.filePath(u"missing.xlsx"_s)));
+
+    const QString noSheets = dir.filePath(u"empty.xlsx"_s);
+    bool ok = false;
+    runTool(python(), {u"-c"_s, u"import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                 "    z.writestr('xl/workbook.xml', '<workbook><sheets/></workbook>')"_s, noSheets}, &ok);
+    QVERIFY(ok);
+    try {
+        XlsxReader::readFirstSheet(noSheets);
+        QFAIL("no error");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), u"Excel file is empty"_s);
+    }
+
     int r = 0, c = 0;
     QVERIFY(XlsxReader::parseCellReference(u"AB12", r, c));
     QCOMPARE(r, 11);
@@ -320,6 +333,8 @@ void TestExportBar::tabulationPdf()
         headers << u"Subject %1"_s.arg(i + 1);
     const Rows rows{QStringList{u"1"_s, u"राम प्रसाद श्रेष्ठ with a rather long name"_s, u"2082"_s, u"10"_s, u"A"_s}
                     + QStringList(12, u"88"_s)};
+    QCOMPARE(TableExportWriter::tabulationFontSize(15), 8.0);
+    QCOMPARE(TableExportWriter::tabulationFontSize(16), 6.5);
     QTemporaryDir dir;
     TabulationExportComponent bar(u"Anything"_s, headers, rows, rows);
     const QString path = dir.filePath(u"tab.pdf"_s);

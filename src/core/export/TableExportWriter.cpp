@@ -124,7 +124,7 @@ QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QL
                         Qt::AlignLeft | Qt::AlignTop);
         canvas.advance(textHeight + 10);
 
-        const qreal size = headers.size() < 16 ? 8 : 6.5;
+        const qreal size = tabulationFontSize(headers.size());
         PdfTableStyle style;
         style.headerFontSize = size;
         style.bodyFontSize = size - 0.5;

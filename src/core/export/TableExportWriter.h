@@ -20,6 +20,8 @@ public:
                                const QList<QStringList> &rows);
     // The tabulation sheet's layout: 12 pt margins, smaller type for many columns.
     static QByteArray tabulationPdf(const QStringList &headers, const QList<QStringList> &rows);
+    // Header type size of the tabulation PDF; the body is half a point smaller.
+    static qreal tabulationFontSize(qsizetype columns) { return columns < 16 ? 8 : 6.5; }
     // title + "_" + milliseconds since 1970 + "." + extension.
     static QString suggestedFileName(const QString &title, const QString &extension);
 };

@@ -55,10 +55,10 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
     qreal fixedTotal = 0;
     QList<qsizetype> flexible;
     for (qsizetype c = 0; c < n; ++c) {
-        const PdfColumnWidth spec = style.columnWidths.value(int(c));
-        if (spec.kind == PdfColumnWidth::Kind::Fixed)
-            widths[c] = spec.points;
-        else if (spec.kind == PdfColumnWidth::Kind::Intrinsic)
+        const PdfColumnWidth rule = style.columnWidths.value(int(c));
+        if (rule.kind == PdfColumnWidth::Kind::Fixed)
+            widths[c] = rule.points;
+        else if (rule.kind == PdfColumnWidth::Kind::Intrinsic)
             widths[c] = natural[c];
         else {
             flexible << c;

@@ -113,7 +113,7 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
             throw AppError(unreadable(xml.errorString()));
     }
     if (relId.isEmpty())
-        throw AppError(unreadable(QStringLiteral("it has no sheet")));
+        throw AppError(QStringLiteral("Excel file is empty"));
 
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     {

@@ -8,7 +8,8 @@
 // QString (shared, inline and formula strings), double (numbers) or bool;
 // an empty cell is an invalid QVariant. Rows and columns keep their sheet
 // positions: row 1 is rows[0], column A is index 0, gaps are filled.
-// Throws AppError for a file that is not a readable workbook. Any thread.
+// Throws AppError for a file that is not a readable workbook, and
+// "Excel file is empty" for a workbook without sheets. Any thread.
 class XlsxReader {
 public:
     struct Sheet {

@@ -22,6 +22,7 @@
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/dashboard/screens/ShellStyle.h"
+#include "features/dashboard/screens/SidebarSyncPrompter.h"
 
 namespace {
 
@@ -267,8 +268,9 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
     SyncController &sync = AppRoot::instance().syncController();
     connect(&sync, &SyncController::changed, this, &AppSidebar::refreshSyncFromController);
     // After the first frame: the last-sync text, then the staleness check.
+    refreshSyncFromController();
     QTimer::singleShot(0, this, [this] {
-        refreshSyncFromController();
+        AppRoot::instance().syncController().updateLastSyncTime();
         checkSync();
     });
 }
@@ -487,9 +489,9 @@ QWidget *AppSidebar::buildSyncTile()
     second->addWidget(m_lastSync, 1);
     second->addWidget(m_syncNow);
     column->addLayout(second);
-    connect(m_syncNow, &QPushButton::clicked, this, [] {
-        // Starts the manual sync once the sync controller offers it.
-    });
+    // The sidebar neither waits for the manual sync nor looks at its outcome.
+    connect(m_syncNow, &QPushButton::clicked, this,
+            [this] { AppRoot::instance().syncController().syncAll(std::make_shared<SidebarSyncPrompter>(this)); });
     showSync(SyncTileView{});
     return tile;
 }
@@ -506,7 +508,7 @@ void AppSidebar::showSync(const SyncTileView &view)
             text = QStringLiteral("Checking for updates...");
         else
             text = QStringLiteral("Updating ") + (view.stepLabel.isEmpty() ? view.step : view.stepLabel) + QStringLiteral("...");
-    } else if (view.errorMessage.isEmpty()) {
+    } else if (!view.errorMessage) {
         color = QColor(0x69, 0xF0, 0xAE);
         text = QStringLiteral("Cloud Synced");
     } else {
@@ -522,16 +524,21 @@ void AppSidebar::showSync(const SyncTileView &view)
 
 void AppSidebar::refreshSyncFromController()
 {
-    // The controller's fields arrive with the sync engine; until then the
-    // tile shows its starting state.
-    showSync(SyncTileView{});
+    const SyncController &sync = AppRoot::instance().syncController();
+    SyncTileView view;
+    view.syncing = sync.isSyncing();
+    view.step = sync.currentTable();
+    view.stepLabel = view.step.isEmpty() ? QString() : sync.tableDisplayName(view.step);
+    view.errorMessage = sync.errorMessage();
+    view.lastSync = sync.lastSyncTime();
+    showSync(view);
 }
 
 void AppSidebar::checkSync()
 {
-    if (!m_session.canSee(QStringLiteral("sync")))
-        return;
-    // autoSyncIfStale() of the sync controller goes here once it exists.
+    // The controller itself decides whether a sync is due.
+    if (m_session.canSee(QStringLiteral("sync")))
+        AppRoot::instance().syncController().autoSyncIfStale();
 }
 
 QWidget *AppSidebar::buildUserTile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QHash>
 #include <QPointer>
@@ -21,7 +22,7 @@ struct SyncTileView {
     bool syncing = false;
     QString step;      // the controller's current step text
     QString stepLabel; // its display label, empty when there is none
-    QString errorMessage;
+    std::optional<QString> errorMessage; // none: the last run went well
     QString lastSync = QStringLiteral("Never");
 };
 

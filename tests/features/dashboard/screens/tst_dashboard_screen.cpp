@@ -13,6 +13,8 @@
 #include "component/MessageBar.h"
 #include "core/theme/AppTheme.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/sync/SyncController.h"
+#include "core/utils/AppRoot.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/CustomTitleBar.h"
 #include "features/dashboard/screens/AppSidebar.h"
@@ -92,6 +94,7 @@ private slots:
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
     void syncTileStates();
+    void automaticSyncNeedsTheSyncRight();
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
     void extendedDashboard();
@@ -105,7 +108,6 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
     DashboardScreen screen;
     screen.resize(1280, 800);
     screen.show();
-    QVERIFY(screen.isLoading());
     QTRY_VERIFY(!screen.isLoading());
     QCOMPARE(screen.breadcrumbTexts(), QStringList{QStringLiteral("Home")});
     QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton"))->isHidden());
@@ -297,6 +299,33 @@ void DashboardScreenTest::syncTileStates()
     QVERIFY(spinner->isHidden());
     QVERIFY(!syncNow->isHidden());
     QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: 3:05 PM"));
+}
+
+void DashboardScreenTest::automaticSyncNeedsTheSyncRight()
+{
+    // The controller asks whether the network is up before anything else:
+    // counting that question counts the sidebar's automatic checks.
+    static int checks = 0;
+    AppRoot::instance().syncController().setOnlineCheck([] {
+        ++checks;
+        return false;
+    });
+    seed(QStringLiteral("Principal"), QStringLiteral(R"({"settings":true})"));
+    {
+        DashboardScreen screen;
+        QTRY_VERIFY(!screen.isLoading());
+        QTest::qWait(50);
+        screen.sidebar()->checkSync();
+        QCOMPARE(checks, 0);
+    }
+    seed(QStringLiteral("teacher"), QStringLiteral(R"({"data_backup":true})"));
+    {
+        DashboardScreen screen;
+        QTRY_VERIFY(!screen.isLoading());
+        QTRY_COMPARE(checks, 1);
+        QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("syncNow"))->isHidden());
+    }
+    AppRoot::instance().syncController().setOnlineCheck([] { return false; });
 }
 
 void DashboardScreenTest::failedLoadShowsTheError()

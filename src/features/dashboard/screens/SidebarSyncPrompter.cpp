@@ -1,0 +1,42 @@
+#include "features/dashboard/screens/SidebarSyncPrompter.h"
+
+#include <memory>
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPromise>
+
+#include "component/MessageBar.h"
+
+QFuture<std::optional<QString>> SidebarSyncPrompter::askPassword()
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> future = promise->future();
+    if (!m_context) {
+        promise->addResult(std::nullopt);
+        promise->finish();
+        return future;
+    }
+    auto *dialog = new QInputDialog(m_context->window());
+    dialog->setObjectName(QStringLiteral("syncPasswordDialog"));
+    dialog->setWindowTitle(QStringLiteral("Cloud Authentication"));
+    dialog->setLabelText(QStringLiteral("Enter your password to sync with the cloud:"));
+    dialog->setTextEchoMode(QLineEdit::Password);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, promise](int result) {
+        if (result == QDialog::Accepted)
+            promise->addResult(std::optional<QString>(dialog->textValue()));
+        else
+            promise->addResult(std::nullopt);
+        promise->finish();
+    });
+    dialog->open();
+    return future;
+}
+
+void SidebarSyncPrompter::showMessage(const QString &text, int milliseconds)
+{
+    if (m_context)
+        MessageBar::forWidget(m_context)->showInfo(text, milliseconds);
+}
