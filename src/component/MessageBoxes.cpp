@@ -1,5 +1,7 @@
 #include "component/MessageBoxes.h"
 
+#include <QPushButton>
+
 namespace {
 std::optional<QMessageBox::StandardButton> g_nextAnswer;
 std::optional<QMessageBox::StandardButton> g_autoAnswer;
@@ -45,8 +47,16 @@ void MessageBoxes::resetRecord()
     g_count = 0;
 }
 
+MessageBoxes::Button MessageBoxes::confirm(QWidget *parent, const QString &title, const QString &text,
+                                           const QString &acceptText, const QString &rejectText)
+{
+    return ask(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
+               acceptText, rejectText);
+}
+
 MessageBoxes::Button MessageBoxes::ask(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                                       const QString &text, Buttons buttons, Button defaultButton)
+                                       const QString &text, Buttons buttons, Button defaultButton,
+                                       const QString &yesText, const QString &cancelText)
 {
     g_lastTitle = title;
     g_lastText = text;
@@ -63,5 +73,9 @@ MessageBoxes::Button MessageBoxes::ask(QMessageBox::Icon icon, QWidget *parent, 
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     box.setObjectName(QStringLiteral("messageBox"));
+    if (!yesText.isEmpty() && box.button(QMessageBox::Yes))
+        box.button(QMessageBox::Yes)->setText(yesText);
+    if (!cancelText.isEmpty() && box.button(QMessageBox::Cancel))
+        box.button(QMessageBox::Cancel)->setText(cancelText);
     return static_cast<Button>(box.exec());
 }

@@ -28,6 +28,11 @@ public:
                            Buttons buttons = QMessageBox::Ok,
                            Button defaultButton = QMessageBox::NoButton);
 
+    // A question whose two buttons read acceptText and rejectText; Yes when
+    // the first is chosen, Cancel otherwise.
+    static Button confirm(QWidget *parent, const QString &title, const QString &text, const QString &acceptText,
+                          const QString &rejectText = QStringLiteral("Cancel"));
+
     // Tests: the next box is not shown and returns this answer instead.
     static void setNextAnswer(Button answer);
     // Tests: every box is answered with this until cleared (nullopt).
@@ -40,5 +45,6 @@ public:
 
 private:
     static Button ask(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                      const QString &text, Buttons buttons, Button defaultButton);
+                      const QString &text, Buttons buttons, Button defaultButton,
+                      const QString &yesText = {}, const QString &cancelText = {});
 };

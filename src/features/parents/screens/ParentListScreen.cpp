@@ -1,0 +1,462 @@
+#include "features/parents/screens/ParentListScreen.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "component/DataExportComponent.h"
+#include "component/DataImportComponent.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "core/backup/UnifiedBackupHelper.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/media/StudentMediaService.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/CsvCodec.h"
+#include "core/utils/ImportTemplates.h"
+#include "features/parents/controllers/ParentListController.h"
+#include "features/parents/data/ParentRepository.h"
+#include "features/parents/utils/ParentImportHelper.h"
+#include "features/students/data/StudentRepository.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QColor kPrimary(0x2D, 0x6A, 0x4F);
+const QColor kOrange(0xEF, 0x6C, 0x00);
+const QColor kRed(0xE6, 0x39, 0x46);
+const QColor kGrey(0x9a, 0xa5, 0xb1);
+constexpr auto kEyeIcon = static_cast<IconFont::Icon>(0xf06e);
+constexpr auto kTrashIcon = static_cast<IconFont::Icon>(0xf1f8);
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+constexpr auto kUserPlusIcon = static_cast<IconFont::Icon>(0xf234);
+
+QString dash(const QString &v)
+{
+    return v.isNull() ? u"-"_s : v;
+}
+
+QToolButton *actionButton(const QString &name, IconFont::Icon icon, const QColor &color, const QString &tip)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIcon(IconFont::icon(icon, 16, color));
+    b->setToolTip(tip);
+    return b;
+}
+
+QFrame *panel(const QString &objectName, IconFont::Icon icon, const QString &title, QVBoxLayout **body,
+              QToolButton **close = nullptr)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(u"card"_s);
+    frame->setProperty("panel", objectName);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 12, 16, 16);
+    auto *head = new QHBoxLayout;
+    auto *glyph = new QLabel;
+    glyph->setPixmap(IconFont::pixmap(icon, 16, kPrimary));
+    head->addWidget(glyph);
+    auto *label = new QLabel(title);
+    label->setStyleSheet(u"font-weight: 700; color: #1b4332;"_s);
+    head->addWidget(label, 1);
+    if (close) {
+        *close = actionButton(objectName + u"Close"_s, kCloseIcon, kGrey, u"Close"_s);
+        head->addWidget(*close);
+    }
+    layout->addLayout(head);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(u"color: #e3e8ee;"_s);
+    layout->addWidget(line);
+    *body = new QVBoxLayout;
+    layout->addLayout(*body);
+    layout->addStretch();
+    return frame;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+}
+
+ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::function<void(const ParentModel &)> onEdit,
+                                   std::function<void(const QString &, const QString &, const QString &)> onNavigateToStudent,
+                                   QWidget *parent)
+    : QWidget(parent), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
+      m_onNavigateToStudent(std::move(onNavigateToStudent))
+{
+    setObjectName(u"parentListScreen"_s);
+    setStyleSheet(StudentScreenStyle::pageStyle());
+    m_controller = new ParentListController(DatabaseHelper::instance(), this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(14);
+
+    // Header
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(u"Parental Management"_s);
+    title->setObjectName(u"pageTitle"_s);
+    auto *subtitle = new QLabel(u"Manage guardian details and student-parent links"_s);
+    subtitle->setObjectName(u"pageSubtitle"_s);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    auto *import = new DataImportComponent(
+        u"Bulk Import"_s,
+        [this] {
+            try {
+                ImportTemplates::saveAndOpen(ParentImportHelper::kTemplateFileName, ParentImportHelper::generateTemplate());
+            } catch (const AppError &e) {
+                m_messages->showError(e.message());
+            }
+        },
+        std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
+            return QtConcurrent::run([path] { return ParentImportHelper::parseParentCsv(path); });
+        }),
+        std::function<QFuture<void>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+    import->setObjectName(u"importButton"_s);
+    header->addWidget(import);
+    auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"Register Parent"_s);
+    registerButton->setObjectName(u"registerButton"_s);
+    registerButton->setProperty("primary", true);
+    connect(registerButton, &QPushButton::clicked, this, [this] {
+        if (m_onRegister)
+            m_onRegister();
+    });
+    header->addWidget(registerButton);
+    column->addLayout(header);
+
+    // Search and export
+    auto *bar = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(u"Search Name or Phone..."_s);
+    m_search->setFixedWidth(280);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, m_controller, &ParentListController::setSearchText);
+    bar->addWidget(m_search);
+    bar->addStretch();
+    bar->addWidget(new QLabel(u"Export: "_s));
+    m_export = new DataExportComponent(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), {}, {});
+    m_export->setObjectName(u"exportBar"_s);
+    bar->addWidget(m_export);
+    column->addLayout(bar);
+
+    // Table and panels
+    auto *body = new QHBoxLayout;
+    body->setSpacing(12);
+    m_tableStack = new QStackedWidget;
+    auto *loading = new QProgressBar;
+    loading->setRange(0, 0);
+    loading->setMaximumWidth(200);
+    auto *loadingBox = new QWidget;
+    auto *lb = new QVBoxLayout(loadingBox);
+    lb->addWidget(loading, 0, Qt::AlignCenter);
+    m_tableStack->addWidget(loadingBox);
+    m_empty = new QLabel(u"No parents found."_s);
+    m_empty->setObjectName(u"emptyLabel"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty("muted", true);
+    m_tableStack->addWidget(m_empty);
+    m_table = new QTableWidget(0, 3);
+    m_table->setObjectName(u"parentTable"_s);
+    m_table->setHorizontalHeaderLabels({u"Father's Name"_s, u"Phone"_s, u"Actions"_s});
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    m_table->setColumnWidth(2, 130);
+    m_table->horizontalHeader()->setFixedHeight(50);
+    m_table->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #2D6A4F; color: white; }"_s);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        const QList<ParentModel> rows = m_controller->pageRows();
+        if (row >= 0 && row < rows.size())
+            select(rows.at(row));
+    });
+    m_tableStack->addWidget(m_table);
+    body->addWidget(m_tableStack, 4);
+
+    QToolButton *close = nullptr;
+    m_profilePanel = panel(u"profilePanel"_s, IconFont::Icon::IdCard, u"Parent Profile"_s, &m_profileBody, &close);
+    m_profilePanel->setObjectName(u"profilePanel"_s);
+    connect(close, &QToolButton::clicked, this, &ParentListScreen::closePanels);
+    m_studentsPanel = panel(u"studentsPanel"_s, IconFont::Icon::School, u"Linked Students"_s, &m_studentsBody);
+    m_studentsPanel->setObjectName(u"studentsPanel"_s);
+    body->addWidget(m_profilePanel, 3);
+    body->addWidget(m_studentsPanel, 3);
+    m_profilePanel->hide();
+    m_studentsPanel->hide();
+    column->addLayout(body, 1);
+
+    // Footer
+    auto *footer = new QHBoxLayout;
+    m_footer = new QLabel;
+    m_footer->setObjectName(u"footerLabel"_s);
+    footer->addWidget(m_footer);
+    footer->addStretch();
+    footer->addWidget(new QLabel(u"Rows:"_s));
+    m_rows = new QComboBox;
+    m_rows->setObjectName(u"rowsPerPage"_s);
+    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
+    connect(m_rows, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { m_controller->setRowsPerPage(text.toInt()); });
+    footer->addWidget(m_rows);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"prevPageButton"_s);
+    m_prev->setText(u"‹"_s);
+    connect(m_prev, &QToolButton::clicked, m_controller, &ParentListController::previousPage);
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(u"pageLabel"_s);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPageButton"_s);
+    m_next->setText(u"›"_s);
+    connect(m_next, &QToolButton::clicked, m_controller, &ParentListController::nextPage);
+    footer->addWidget(m_prev);
+    footer->addWidget(m_pageLabel);
+    footer->addWidget(m_next);
+    column->addLayout(footer);
+
+    m_messages = new MessageBar;
+    column->addWidget(m_messages);
+
+    connect(m_controller, &ParentListController::changed, this, &ParentListScreen::refresh);
+    m_controller->load();
+    refresh();
+}
+
+void ParentListScreen::refresh()
+{
+    const auto &filtered = m_controller->filteredParents();
+    m_export->setData(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), ParentExportHelper::mapParentData(filtered),
+                      ParentExportHelper::mapParentData(m_controller->allParents()));
+    if (!m_controller->loadError().isEmpty())
+        m_messages->showError(m_controller->loadError());
+    if (m_controller->isLoading())
+        m_tableStack->setCurrentIndex(0);
+    else if (filtered.isEmpty())
+        m_tableStack->setCurrentIndex(1);
+    else
+        m_tableStack->setCurrentIndex(2);
+    fillTable();
+    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->firstRow())
+                          .arg(m_controller->lastRow())
+                          .arg(filtered.size()));
+    m_pageLabel->setText(QString::number(m_controller->currentPage() + 1));
+    m_prev->setEnabled(m_controller->canGoPrevious());
+    m_next->setEnabled(m_controller->canGoNext());
+}
+
+void ParentListScreen::fillTable()
+{
+    const QList<ParentModel> rows = m_controller->pageRows();
+    const bool canDelete = m_controller->canDelete();
+    m_table->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const ParentModel &p = rows.at(i);
+        auto *name = new QTableWidgetItem(dash(p.fatherName));
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        m_table->setItem(i, 0, name);
+        m_table->setItem(i, 1, new QTableWidgetItem(p.phone));
+        const bool selected = m_selected && m_selected->id == p.id;
+        const QColor shade = selected ? QColor(0x2D, 0x6A, 0x4F, 26) : (i % 2 ? QColor(0x2D, 0x6A, 0x4F, 4) : QColor(Qt::white));
+        for (int c = 0; c < 2; ++c)
+            m_table->item(i, c)->setBackground(shade);
+
+        auto *actions = new QWidget;
+        auto *layout = new QHBoxLayout(actions);
+        layout->setContentsMargins(4, 0, 4, 0);
+        auto *view = actionButton(u"viewButton"_s, kEyeIcon, kPrimary, u"View"_s);
+        connect(view, &QToolButton::clicked, this, [this, p] { select(p); });
+        auto *edit = actionButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
+        connect(edit, &QToolButton::clicked, this, [this, p] {
+            if (m_onEdit)
+                m_onEdit(p);
+        });
+        auto *remove = actionButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
+                                    canDelete ? u"Delete Record"_s : u"Access Denied: You do not have permission"_s);
+        remove->setEnabled(canDelete);
+        connect(remove, &QToolButton::clicked, this, [this, p] { confirmDelete(p); });
+        layout->addWidget(view);
+        layout->addWidget(edit);
+        layout->addWidget(remove);
+        m_table->setCellWidget(i, 2, actions);
+    }
+}
+
+void ParentListScreen::select(const ParentModel &parent)
+{
+    m_selected = parent;
+    m_loadingStudents = true;
+    m_linked.clear();
+    showPanels();
+    fillTable();
+    const QString id = parent.id;
+    DatabaseHelper::instance()
+        .run([id](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getStudentsByParentId(id); })
+        .then(this, [this, id](const QList<StudentModel> &students) {
+            if (!m_selected || m_selected->id != id)
+                return;
+            m_linked = students;
+            m_loadingStudents = false;
+            showPanels();
+        })
+        .onFailed(this, [this] {
+            m_linked.clear();
+            m_loadingStudents = false;
+            showPanels();
+        });
+}
+
+void ParentListScreen::showPanels()
+{
+    const bool open = m_selected.has_value();
+    m_profilePanel->setVisible(open);
+    m_studentsPanel->setVisible(open);
+    clearLayout(m_profileBody);
+    clearLayout(m_studentsBody);
+    if (!open)
+        return;
+    const ParentModel &p = *m_selected;
+    const QList<QPair<QString, QString>> items = {
+        {u"Father Name"_s, p.fatherName}, {u"Mother Name"_s, p.motherName},       {u"Guardian Name"_s, p.guardianName},
+        {u"Contact Phone"_s, p.phone},    {u"Email Address"_s, p.email},          {u"Residential Address"_s, p.address}};
+    for (const auto &[label, value] : items) {
+        auto *caption = new QLabel(label);
+        caption->setStyleSheet(u"color: #8a96a3; font-size: 11px;"_s);
+        auto *text = new QLabel(dash(value));
+        text->setObjectName(u"profileValue"_s);
+        text->setWordWrap(true);
+        text->setStyleSheet(u"font-weight: 600;"_s);
+        m_profileBody->addWidget(caption);
+        m_profileBody->addWidget(text);
+    }
+
+    if (m_loadingStudents) {
+        auto *busy = new QProgressBar;
+        busy->setRange(0, 0);
+        m_studentsBody->addWidget(busy);
+        return;
+    }
+    if (m_linked.isEmpty()) {
+        auto *none = new QLabel(u"No linked students"_s);
+        none->setObjectName(u"noLinkedStudents"_s);
+        none->setProperty("muted", true);
+        m_studentsBody->addWidget(none);
+        return;
+    }
+    for (const StudentModel &s : m_linked) {
+        auto *row = new QPushButton;
+        row->setObjectName(u"linkedStudent"_s);
+        row->setStyleSheet(u"QPushButton { text-align: left; border: none; border-bottom: 1px solid #e3e8ee; "
+                           "border-radius: 0; padding: 8px 4px; }"_s);
+        row->setText(u"%1 %2\nRoll: %3 | Class: %4   ›"_s.arg(s.firstName, s.lastName, s.rollNo.value_or(QString()),
+                                                            s.grade.value_or(QString())));
+        connect(row, &QPushButton::clicked, this, [this, s] {
+            if (m_onNavigateToStudent)
+                m_onNavigateToStudent(s.rollNo.value_or(QString()), s.grade.value_or(QString()),
+                                      s.section.value_or(QString()));
+        });
+        m_studentsBody->addWidget(row);
+    }
+}
+
+void ParentListScreen::closePanels()
+{
+    m_selected.reset();
+    m_linked.clear();
+    showPanels();
+    fillTable();
+}
+
+void ParentListScreen::confirmDelete(const ParentModel &parent)
+{
+    if (!m_controller->canDelete()) {
+        m_messages->showError(u"Access Denied: You do not have permission to delete records."_s, 4000);
+        return;
+    }
+    const auto answer = MessageBoxes::confirm(
+        this, u"Delete Parent"_s,
+        u"Are you sure you want to remove "_s + parent.fatherName
+            + u"? This will not delete the students, but they will become unlinked."_s,
+        u"Delete"_s);
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString id = parent.id;
+    DatabaseHelper::instance()
+        .run([id](SqlConnection &c) { return ParentRepository(c).deleteParent(id); })
+        .then(this, [this](int) {
+            if (m_selected && !m_controller->allParents().isEmpty())
+                closePanels();
+            m_controller->load();
+        })
+        .onFailed(this, [this](const std::exception &e) { m_messages->showError(QString::fromUtf8(e.what())); });
+}
+
+QFuture<void> ParentListScreen::importRows(const QList<CsvRecord> &rows)
+{
+    if (rows.isEmpty())
+        return QtFuture::makeReadyFuture();
+    m_controller->setLoading(true);
+    QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
+    snapshot += ParentExportHelper::mapParentData(m_controller->allParents());
+    const QString text = CsvCodec::registryText(snapshot);
+    const QString base = StudentMediaService::baseDataFolder();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    DatabaseHelper::instance()
+        .run([rows, text, base](SqlConnection &c) {
+            // The snapshot goes first, so the families as they were can be restored.
+            UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, text, base);
+            return ParentImportHelper::processImport(c, rows);
+        })
+        .then(this, [this, promise](const ImportResult &result) {
+            m_controller->load();
+            if (result.added + result.updated == 0) {
+                const QString error = u"No family was imported: no row has a \"Parent Phone*\" value."_s;
+                m_messages->showError(u"Import failed: "_s + error);
+                promise->setException(std::make_exception_ptr(AppError(error)));
+            } else {
+                m_messages->showSuccess(u"Import Complete: %1 new, %2 updated. Backup created."_s.arg(result.added).arg(result.updated));
+            }
+            promise->finish();
+        })
+        .onFailed(this, [this, promise](const std::exception &e) {
+            const QString error = QString::fromUtf8(e.what());
+            m_messages->showError(u"Import failed: "_s + error);
+            m_controller->setLoading(false);
+            promise->setException(std::make_exception_ptr(AppError(error)));
+            promise->finish();
+        });
+    return promise->future();
+}
