@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include "common/CloudStandin.h"
@@ -540,6 +541,24 @@ private slots:
         QVERIFY(waitFor(client.initialize()));
         QVERIFY(!client.currentSession());
         QVERIFY(waitFor(store.removePersistedSession()));
+    }
+
+    void callsFromAnotherThread()
+    {
+        // The sync runs on its own thread and blocks on the client's futures.
+        auto worker = QtConcurrent::run([this] {
+            QList<QVariantMap> rows = m_cloud
+                                          ->select(QStringLiteral("document_settings"),
+                                                   CloudQuery()
+                                                       .eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                                       .orderBy(QStringLiteral("doc_type")))
+                                          .result();
+            m_cloud->upload(RecordConventions::kSchoolKey + QStringLiteral("/school/thread.dat"), "bytes")
+                .waitForFinished();
+            return rows.size() + int(m_cloud->currentUser().has_value());
+        });
+        QVERIFY(waitFor(worker));
+        QCOMPARE(worker.result(), 4);
     }
 
     void configParsing_data()
