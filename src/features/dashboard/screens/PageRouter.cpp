@@ -2,6 +2,8 @@
 
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/parents/screens/ParentListScreen.h"
+#include "features/parents/screens/ParentRegistrationScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -92,10 +94,25 @@ QList<Route> makeRoutes()
                     return s.studentToEdit.has_value() ? QStringLiteral("Edit Student") : QStringLiteral("New Registration");
                 }),
         // onRegister, onEdit as for students; onNavigateToStudent: navigateToStudentWithFilter.
-        row("parent_list", {"Registry", "Parents"}, "reg_parents"),
+        row("parent_list", {"Registry", "Parents"}, "reg_parents",
+            [](PageHost &host) -> QWidget * {
+                return new ParentListScreen(
+                    [&host] { host.changeState([](ShellState &s) { s.parentToEdit.reset(); s.currentPageId = QStringLiteral("parent_reg"); }); },
+                    [&host](const ParentModel &p) {
+                        host.changeState([p](ShellState &s) { s.parentToEdit = p; s.currentPageId = QStringLiteral("parent_reg"); });
+                    },
+                    [&host](const QString &roll, const QString &grade, const QString &section) {
+                        host.navigateToStudentWithFilter(roll, grade, section);
+                    });
+            }),
         formRow("parent_reg", {"Registry", "Parents"}, "reg_parents",
                 [](const ShellState &s) {
                     return s.parentToEdit.has_value() ? QStringLiteral("Edit Parent") : QStringLiteral("New Registration");
+                },
+                [](PageHost &host) -> QWidget * {
+                    const auto *p = std::any_cast<ParentModel>(&host.state().parentToEdit);
+                    return new ParentRegistrationScreen(p ? std::optional<ParentModel>(*p) : std::nullopt,
+                                                        [&host] { host.goTo(QStringLiteral("parent_list")); });
                 }),
         // one callback with a staff record or none: store it as staffToEdit, goTo("staff_reg").
         row("staff_list", {"Registry", "Staff"}, "reg_staff"),
