@@ -1,5 +1,9 @@
 #include <QBuffer>
+#include <ctime>
+
+#include <QScopeGuard>
 #include <QSet>
+#include <QTimeZone>
 #include <QtTest>
 
 #include "common/CloudStandin.h"
@@ -326,6 +330,26 @@ private slots:
         const auto error = failureOfVoid(select);
         QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         QCOMPARE(idsOf(select.result()), expected);
+    }
+
+    void gtWithLocalDateTime()
+    {
+        // 15:44:59 in Nepal is 09:59:59 UTC, before every row; read as UTC it would be after all but f-d.
+        // The machine's zone is Nepal's, as in a school office.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kathmandu");
+        tzset();
+        auto restore = qScopeGuard([zone] {
+            zone.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        const QDateTime nepal(QDate(2024, 3, 1), QTime(15, 44, 59), QTimeZone(QByteArrayLiteral("Asia/Kathmandu")));
+        auto select = m_cloud->select(QStringLiteral("fee_categories"),
+                                      CloudQuery()
+                                          .eq(QStringLiteral("school_id"), QStringLiteral("filter-school"))
+                                          .gt(QStringLiteral("updated_at"), nepal.toLocalTime()));
+        QVERIFY(waitFor(select));
+        QCOMPARE(idsOf(select.result()), ids("f-a f-b f-c f-d"));
     }
 
     void upsertInsertsThenMerges()
