@@ -39,7 +39,6 @@ enum class Icon : char16_t {
     Signal = 0xf012,
     Lock = 0xf023,
     Cloud = 0xf0c2,
-    Wallet = 0xf0d6,
     Graduate = 0xf19d,
     UserCheck = 0xf046,
     Trophy = 0xf091,

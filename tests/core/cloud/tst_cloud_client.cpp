@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include "common/CloudStandin.h"
@@ -180,7 +181,7 @@ private slots:
     void expiredTokenIsRefreshed()
     {
         CloudStandin::Options shortOptions;
-        shortOptions.tokenLifetime = 1;
+        shortOptions.tokenLifetime = 2;
         CloudStandin shortLived(shortOptions);
         QVERIFY2(shortLived.start(), qPrintable(shortLived.errorString()));
         CloudClient::Options options = shortLived.clientOptions();
@@ -189,7 +190,7 @@ private slots:
         QVERIFY(client);
         const QString firstToken = client->currentSession()->accessToken;
 
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         auto select = client->select(QStringLiteral("profiles"));
         QVERIFY(waitFor(select));
         QVERIFY(!failureOfVoid(select));
@@ -199,7 +200,7 @@ private slots:
 
         // Our clock says the token is still good, the service says it expired:
         // the 401 leads to one refresh and a successful retry.
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         const auto behind = Clock::now() - std::chrono::minutes(10);
         Clock::setOverride([behind] { return behind; });
         auto retried = client->select(QStringLiteral("profiles"));
@@ -540,6 +541,24 @@ private slots:
         QVERIFY(waitFor(client.initialize()));
         QVERIFY(!client.currentSession());
         QVERIFY(waitFor(store.removePersistedSession()));
+    }
+
+    void callsFromAnotherThread()
+    {
+        // The sync runs on its own thread and blocks on the client's futures.
+        auto worker = QtConcurrent::run([this] {
+            QList<QVariantMap> rows = m_cloud
+                                          ->select(QStringLiteral("document_settings"),
+                                                   CloudQuery()
+                                                       .eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                                       .orderBy(QStringLiteral("doc_type")))
+                                          .result();
+            m_cloud->upload(RecordConventions::kSchoolKey + QStringLiteral("/school/thread.dat"), "bytes")
+                .waitForFinished();
+            return rows.size() + int(m_cloud->currentUser().has_value());
+        });
+        QVERIFY(waitFor(worker));
+        QCOMPARE(worker.result(), 4);
     }
 
     void configParsing_data()
