@@ -49,6 +49,10 @@ enum class Icon : char16_t {
     Pencil = 0xf040,
     Receipt = 0xf0f6,
     Circle = 0xf111,
+    Envelope = 0xf0e0,
+    Eye = 0xf06e,
+    EyeSlash = 0xf070,
+    ErrorCircle = 0xf06a,
 };
 
 QString text(Icon icon);
