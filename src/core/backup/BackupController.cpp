@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 
+#include "core/media/StudentMediaService.h"
 #include "core/backup/BackupKeyStore.h"
 #include "core/backup/BackupService.h"
 #include "core/database/DatabaseHelper.h"
@@ -15,8 +16,8 @@
 
 BackupController::BackupController(QObject *parent) : QObject(parent)
 {
-    // Until the media store is wired in, the media root is the application-data folder.
-    m_mediaRoot = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+    // Media files and backups live under the media store's root.
+    m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_schoolCode = [this] {
         auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), *m_db);
         return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/media/StudentMediaService.h"
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/NetworkStatus.h"
 #include "core/database/DatabaseHelper.h"
@@ -52,7 +53,8 @@ void onUiThread(const QPointer<SyncController> &self, F fn)
 
 SyncController::SyncController(QObject *parent) : QObject(parent)
 {
-    m_mediaRoot = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+    // Media files and backups live under the media store's root.
+    m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_currentUser = [this] {
         auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
         return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) { return user; });
