@@ -18,6 +18,7 @@ private slots:
     void desktopServicesRecords();
     void messageBarShowsAndHides();
     void messageBarFoundFromInsidePage();
+    void messageBarScreenshot();
 };
 
 void TestComponents::messageBoxAnswersInAdvance()
@@ -101,6 +102,26 @@ void TestComponents::messageBarFoundFromInsidePage()
     floating->showInfo(u"Data copied to clipboard"_s);
     QVERIFY(floating->geometry().bottom() < lone.height());
     QVERIFY(floating->width() > 300);
+}
+
+void TestComponents::messageBarScreenshot()
+{
+    if (!qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        QSKIP("set KOLVANE_KEEP_EXPORTS to a folder to keep pictures of the bar");
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->addStretch();
+    auto *bar = new MessageBar(&page);
+    layout->addWidget(bar);
+    page.resize(640, 120);
+    page.show();
+    const QString dir = qEnvironmentVariable("KOLVANE_KEEP_EXPORTS");
+    bar->showError(u"Import Failed: Exception: Failed to parse CSV: the file is not UTF-8 text"_s);
+    QTest::qWait(20);
+    page.grab().save(dir + u"/message-error.png"_s);
+    bar->showSuccess(u"Data imported successfully!"_s);
+    QTest::qWait(20);
+    page.grab().save(dir + u"/message-success.png"_s);
 }
 
 KOLVANE_TEST_MAIN(TestComponents)

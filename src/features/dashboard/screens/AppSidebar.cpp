@@ -88,6 +88,7 @@ public:
     void setLogo(const QImage &logo)
     {
         m_logo = logo;
+        setProperty("hasLogo", !logo.isNull());
         update();
     }
 

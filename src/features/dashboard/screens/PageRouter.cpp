@@ -1,7 +1,10 @@
 #include "features/dashboard/screens/PageRouter.h"
 
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+#include "core/database/DatabaseHelper.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/students/screens/StudentListScreen.h"
+#include "features/students/screens/StudentRegistrationScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -78,6 +81,40 @@ Route formRow(const char *id, std::initializer_list<const char *> trail, const c
     return r;
 }
 
+QWidget *buildStudentList(PageHost &host)
+{
+    std::optional<QString> search, grade, section;
+    if (const auto &filter = host.state().studentFilter) {
+        search = filter->rollNo;
+        grade = filter->grade;
+        section = filter->section;
+    }
+    return new StudentListScreen(
+        DatabaseHelper::instance(),
+        [&host] {
+            host.changeState([](ShellState &s) {
+                s.studentToEdit.reset();
+                s.currentPageId = QStringLiteral("student_reg");
+            });
+        },
+        [&host](const StudentModel &student) {
+            host.changeState([student](ShellState &s) {
+                s.studentToEdit = student;
+                s.currentPageId = QStringLiteral("student_reg");
+            });
+        },
+        search, grade, section);
+}
+
+QWidget *buildStudentRegistration(PageHost &host)
+{
+    std::optional<StudentModel> student;
+    if (const auto *stored = std::any_cast<StudentModel>(&host.state().studentToEdit))
+        student = *stored;
+    return new StudentRegistrationScreen(DatabaseHelper::instance(), student,
+                                         [&host] { host.goTo(QStringLiteral("student_list")); });
+}
+
 // Rows whose build function is empty show the home page until their page
 // exists. Each comment says what the router hands that page.
 QList<Route> makeRoutes()
@@ -85,12 +122,13 @@ QList<Route> makeRoutes()
     return {
         // onRegister: clear studentToEdit, goTo("student_reg"); onEdit: store it, goTo("student_reg");
         // initial search/grade/section from studentFilter, cleared after the first frame.
-        row("student_list", {"Registry", "Students"}, "reg_admission"),
+        row("student_list", {"Registry", "Students"}, "reg_admission", buildStudentList),
         // the student to edit; onSaved: goTo("student_list").
         formRow("student_reg", {"Registry", "Students"}, "reg_admission",
                 [](const ShellState &s) {
                     return s.studentToEdit.has_value() ? QStringLiteral("Edit Student") : QStringLiteral("New Registration");
-                }),
+                },
+                buildStudentRegistration),
         // onRegister, onEdit as for students; onNavigateToStudent: navigateToStudentWithFilter.
         row("parent_list", {"Registry", "Parents"}, "reg_parents"),
         formRow("parent_reg", {"Registry", "Parents"}, "reg_parents",

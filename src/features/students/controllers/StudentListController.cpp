@@ -5,11 +5,11 @@
 #include <QDebug>
 #include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include "core/backup/UnifiedBackupHelper.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -44,8 +44,7 @@ StudentListController::StudentListController(DatabaseHelper &db, QObject *parent
     : QObject(parent), m_db(db), m_schoolId(RecordConventions::kSchoolKey)
 {
     m_snapshotWriter = [](const QString &module, const QString &text) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/media"_s;
-        UnifiedBackupHelper::createAutomaticBackup(module, text, base);
+        UnifiedBackupHelper::createAutomaticBackup(module, text, StudentMediaService::baseDataFolder());
     };
 }
 
@@ -97,6 +96,7 @@ void StudentListController::applyFilters()
             m_filteredStudents << s;
     }
     m_currentPage = 0;
+    ++m_filterGeneration;
     emit changed();
 }
 

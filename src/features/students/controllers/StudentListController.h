@@ -60,6 +60,8 @@ public:
     const std::optional<QString> &statusFilter() const { return m_statusFilter; }
     bool hasActiveFilter() const;
     int currentPage() const { return m_currentPage; }
+    // Counts the filter runs, so views redo derived rows only when they change.
+    quint64 filterGeneration() const { return m_filterGeneration; }
     int pageCount() const;
     // First (1-based, 0 when empty), last and total rows of the page shown.
     int pageFirstRow() const;
@@ -91,4 +93,5 @@ private:
     std::optional<QString> m_batchFilter;
     std::optional<QString> m_statusFilter;
     int m_currentPage = 0;
+    quint64 m_filterGeneration = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
@@ -32,6 +33,14 @@ StudentRegistrationController::StudentRegistrationController(DatabaseHelper &db,
 {
     for (const QString &field : textFields())
         m_texts.insert(field, QString());
+    m_mediaSaver = [](const QString &file, const QString &id, const QString &category) {
+        return StudentMediaService::processAndSaveImage(file, id, category)
+            .then([](const std::optional<QString> &name) -> std::optional<QString> {
+                if (!name || *name == StudentMediaService::kTooLarge)
+                    return std::nullopt;
+                return name;
+            });
+    };
 }
 
 const QStringList &StudentRegistrationController::textFields()
@@ -312,8 +321,11 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
     // A file that cannot be stored stops the save, so a stored reference is
     // never replaced by nothing.
     auto store = [this, save](const QString &file, const QString &category, StudentModel::Text Save::*target) {
-        if (file.isEmpty() || !m_mediaSaver)
+        if (file.isEmpty())
             return QtFuture::makeReadyFuture();
+        if (!m_mediaSaver)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
+                AppError(u"The media store is not available, so the file could not be stored."_s)));
         return m_mediaSaver(file, save->key, category).then(this, [save, target, category](const std::optional<QString> &name) {
             if (!name || name->isEmpty())
                 throw AppError(category == u"profiles"_s ? u"The photo could not be stored. Nothing was saved."_s

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
@@ -230,7 +231,5 @@ std::optional<QString> StudentRepository::getHighestBatchYear()
 
 void StudentRepository::audit(const QString &action, const QString &recordId, const QVariantMap &details)
 {
-    Q_UNUSED(action);
-    Q_UNUSED(recordId);
-    Q_UNUSED(details);
+    AuditService::log(m_db, action, recordId, u"students"_s, details);
 }

@@ -8,16 +8,30 @@
 
 using namespace Qt::StringLiterals;
 
+// Resources of a static library are registered by hand.
+static void initStudentResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(students);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace StudentScreenStyle {
 
 QString pageStyle()
 {
+    initStudentResources();
     return uR"(
 QWidget { font-size: 13px; color: #1f2933; }
 QLabel#pageTitle { font-size: 22px; font-weight: 700; color: #1b4332; }
 QLabel#pageSubtitle, QLabel[muted="true"] { color: #6b7785; }
 QFrame#card { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }
 QLabel#cardTitle { font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #2d6a4f; }
+QWidget#studentListScreen, QWidget#studentRegistrationScreen, QWidget#registrationForm, QWidget#profileView { background: #f8faf9; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
+QComboBox::down-arrow { image: url(:/students/chevron-down.png); width: 12px; height: 8px; }
 QLineEdit, QComboBox, QPlainTextEdit { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 8px; min-height: 20px; }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #2d6a4f; }
 QPushButton { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 7px 14px; }

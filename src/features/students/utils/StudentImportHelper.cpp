@@ -107,7 +107,8 @@ std::optional<QString> StudentImportHelper::cell(const CsvRecord &row, const QSt
     const auto it = row.constFind(column);
     if (it == row.constEnd())
         return std::nullopt;
-    return *it;
+    // An empty cell is empty text, never NULL.
+    return it->isNull() ? QStringLiteral("") : *it;
 }
 
 QString StudentImportHelper::cellOr(const CsvRecord &row, const QString &column, const QString &fallback)

@@ -7,12 +7,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "common/TestMain.h"
 #include "component/MessageBar.h"
 #include "core/theme/AppTheme.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
 #include "core/sync/SyncController.h"
 #include "core/utils/AppRoot.h"
 #include "core/database/RecordConventions.h"
@@ -93,6 +95,7 @@ private slots:
     void quickActionsFollowPermissions();
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
+    void schoolLogo();
     void syncTileStates();
     void automaticSyncNeedsTheSyncRight();
     void failedLoadShowsTheError();
@@ -262,6 +265,40 @@ void DashboardScreenTest::sidebarSearchAndAccordion()
     // Closing a section changes nothing else.
     sidebar->setSectionOpen(QStringLiteral("Finance"), false);
     QVERIFY(!sidebar->isSectionOpen(QStringLiteral("Registry")));
+}
+
+void DashboardScreenTest::schoolLogo()
+{
+    QTemporaryDir media;
+    StudentMediaService::setBaseFolder(media.path());
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString source = media.filePath(QStringLiteral("logo.png"));
+    QVERIFY(picture.save(source));
+    const auto stored = StudentMediaService::processAndSaveImageNow(source, RecordConventions::kSchoolKey, QStringLiteral("school"));
+    QVERIFY(stored);
+
+    const auto setLogo = [](const QVariant &path) {
+        DatabaseHelper::instance()
+            .run([path](SqlConnection &c) { c.exec(QStringLiteral("UPDATE schools SET logo_path = ?"), {path}); })
+            .waitForFinished();
+    };
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    setLogo(*stored);
+    {
+        DashboardScreen screen;
+        QTRY_VERIFY(!screen.isLoading());
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("sidebarHeader"))->property("hasLogo").toBool());
+    }
+    // A logo that cannot be read leaves the school icon.
+    setLogo(QStringLiteral("gone_school.dat"));
+    {
+        DashboardScreen screen;
+        QTRY_VERIFY(!screen.isLoading());
+        QTest::qWait(100);
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("sidebarHeader"))->property("hasLogo").toBool());
+    }
+    setLogo(QVariant());
 }
 
 void DashboardScreenTest::syncTileStates()

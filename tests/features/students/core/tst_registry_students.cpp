@@ -290,13 +290,16 @@ void RegistryStudentsTest::crlfAndLfFilesImportTheSameRows()
 
 void RegistryStudentsTest::cellsStayText()
 {
-    const auto result = import("First Name*,Grade*,Parent Phone*,Registration No,Roll No\n"
-                               "Asha,1,0981234567,0123,007\n");
+    const auto result = import("First Name*,Grade*,Parent Phone*,Registration No,Roll No,Ethnicity\n"
+                               "Asha,1,0981234567,0123,007,\n");
     QCOMPARE(result.added, 1);
     QCOMPARE(m_db->scalar(u"SELECT phone FROM parents"_s).toString(), u"0981234567"_s);
     const QVariantMap s = m_db->query(u"SELECT * FROM students"_s).first();
     QCOMPARE(s.value(u"reg_no"_s).toString(), u"0123"_s);
     QCOMPARE(s.value(u"roll_no"_s).toString(), u"007"_s);
+    // An empty cell is stored as empty text, not NULL.
+    QVERIFY(!s.value(u"ethnicity"_s).isNull());
+    QCOMPARE(s.value(u"ethnicity"_s).toString(), QString());
     // Defaults apply only where the file has no such column.
     QCOMPARE(s.value(u"section"_s).toString(), u"A"_s);
     QCOMPARE(s.value(u"gender"_s).toString(), u"Male"_s);

@@ -1,0 +1,444 @@
+#include "features/students/screens/StudentListScreen.h"
+
+#include <QComboBox>
+#include <QtConcurrent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/DataExportComponent.h"
+#include "component/DataImportComponent.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
+#include "core/utils/AppError.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/data/AuthService.h"
+#include "features/students/controllers/StudentListController.h"
+#include "features/students/screens/StudentProfileDialog.h"
+#include "features/students/screens/StudentScreenStyle.h"
+#include "features/students/screens/StudentStatusDialog.h"
+#include "features/students/utils/StudentExportHelper.h"
+#include "features/students/utils/StudentImportHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kStatuses = {u"active"_s, u"passed_out"_s, u"terminated"_s, u"left"_s, u"hold"_s};
+const QString kDenied = u"Access Denied: Missing Permission"_s;
+
+enum Column { PhotoColumn, RollColumn, NameColumn, ClassColumn, BatchColumn, PhoneColumn, ActionsColumn };
+
+QToolButton *actionButton(const QString &objectName, const QString &glyph, const QString &tooltip, bool enabled,
+                          const QString &colour)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setText(glyph);
+    b->setToolTip(tooltip);
+    b->setEnabled(enabled);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    b->setFixedSize(30, 28);
+    b->setStyleSheet(u"QToolButton { color: %1; font-size: 15px; border-radius: 6px; }"
+                     "QToolButton:hover { background: #eef2f7; }"
+                     "QToolButton:disabled { color: #c3c9d1; }"_s.arg(colour));
+    return b;
+}
+
+} // namespace
+
+StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> onRegister,
+                                     std::function<void(const StudentModel &)> onEdit,
+                                     const std::optional<QString> &initialSearch,
+                                     const std::optional<QString> &initialGrade,
+                                     const std::optional<QString> &initialSection, QWidget *parent)
+    : StudentListScreen(
+          db, std::move(onRegister), std::move(onEdit), initialSearch, initialGrade, initialSection,
+          [&db] { return AuthService(AppRoot::instance().cloudClient(), db).getCurrentUser(); },
+          [](const QString &name) {
+              return StudentMediaService::decryptImage(name).then(
+                  [](const std::optional<QByteArray> &bytes) { return bytes.value_or(QByteArray()); });
+          },
+          parent)
+{
+}
+
+StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> onRegister,
+                                     std::function<void(const StudentModel &)> onEdit,
+                                     const std::optional<QString> &initialSearch,
+                                     const std::optional<QString> &initialGrade,
+                                     const std::optional<QString> &initialSection, UserLoader userLoader,
+                                     PhotoLoader photoLoader, QWidget *parent)
+    : QWidget(parent), m_db(db), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
+      m_photoLoader(std::move(photoLoader))
+{
+    setObjectName(u"studentListScreen"_s);
+    m_controller = new StudentListController(db, this);
+    buildUi();
+    connect(m_controller, &StudentListController::changed, this, &StudentListScreen::rebuild);
+    connect(m_controller, &StudentListController::searchTextReset, this, [this](const QString &text) {
+        if (m_search->text() != text)
+            m_search->setText(text);
+    });
+    connect(m_controller, &StudentListController::loadFailed, this,
+            [this](const QString &message) { m_messageBar->showError(message); });
+    m_controller->init(initialGrade, initialSearch, initialSection);
+
+    if (userLoader) {
+        userLoader()
+            .then(this, [this](const std::optional<QVariantMap> &row) {
+                m_access = RegistryAccess::fromUserRow(row);
+                rebuild();
+            })
+            .onFailed(this, [this](const std::exception &) {
+                m_access = RegistryAccess::fromUserRow(std::nullopt);
+                rebuild();
+            });
+    }
+}
+
+void StudentListScreen::buildUi()
+{
+    setStyleSheet(StudentScreenStyle::pageStyle());
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 24, 28, 16);
+    root->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(u"Student Management"_s);
+    title->setObjectName(u"pageTitle"_s);
+    auto *subtitle = new QLabel(u"View, filter, and manage your student database"_s);
+    subtitle->setObjectName(u"pageSubtitle"_s);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    m_importSlot = new QWidget;
+    m_importSlot->setObjectName(u"importSlot"_s);
+    new QHBoxLayout(m_importSlot);
+    m_importSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    auto *importButton = new DataImportComponent(
+        u"Bulk Import"_s,
+        std::function<void()>([this] {
+            try {
+                StudentExportHelper::saveAndOpenSheet(StudentImportHelper::generateTemplate());
+            } catch (const std::exception &e) {
+                m_messageBar->showError(QString::fromUtf8(e.what()));
+            }
+        }),
+        std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
+            return QtConcurrent::run([path] { return StudentImportHelper::parseUnifiedCsv(path); });
+        }),
+        std::function<QFuture<void>(const QList<CsvRecord> &)>(
+            [this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+    importButton->setObjectName(u"importButton"_s);
+    m_importSlot->layout()->addWidget(importButton);
+    header->addWidget(m_importSlot);
+    m_registerButton = new QPushButton(u"+  Register Student"_s);
+    m_registerButton->setObjectName(u"registerButton"_s);
+    m_registerButton->setProperty("primary", true);
+    m_registerButton->setCursor(Qt::PointingHandCursor);
+    connect(m_registerButton, &QPushButton::clicked, this, [this] {
+        if (m_onRegister)
+            m_onRegister();
+    });
+    header->addWidget(m_registerButton);
+    root->addLayout(header);
+
+    auto *filterCard = new QFrame;
+    filterCard->setObjectName(u"card"_s);
+    auto *filters = new QHBoxLayout(filterCard);
+    filters->setContentsMargins(14, 10, 14, 10);
+    filters->setSpacing(10);
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(u"Search Name, Roll No..."_s);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+    connect(m_search, &QLineEdit::textEdited, m_controller, &StudentListController::setSearchQuery);
+    filters->addWidget(m_search, 2);
+    auto makeFilter = [&](const QString &name, auto setter) {
+        auto *box = new QComboBox;
+        box->setObjectName(name);
+        box->setMinimumWidth(110);
+        connect(box, &QComboBox::activated, this, [this, box, setter](int index) {
+            if (m_updatingFilters)
+                return;
+            const QVariant value = box->itemData(index);
+            (m_controller->*setter)(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
+        });
+        filters->addWidget(box);
+        return box;
+    };
+    m_grade = makeFilter(u"gradeFilter"_s, &StudentListController::setGradeFilter);
+    m_section = makeFilter(u"sectionFilter"_s, &StudentListController::setSectionFilter);
+    m_batch = makeFilter(u"batchFilter"_s, &StudentListController::setBatchFilter);
+    m_status = makeFilter(u"statusFilter"_s, &StudentListController::setStatusFilter);
+    m_clearFilters = new QPushButton(u"✕  Clear"_s);
+    m_clearFilters->setObjectName(u"clearFiltersButton"_s);
+    m_clearFilters->setProperty("flat", true);
+    connect(m_clearFilters, &QPushButton::clicked, m_controller, &StudentListController::resetFilters);
+    filters->addWidget(m_clearFilters);
+    filters->addStretch(1);
+    m_photoToggle = new QToolButton;
+    m_photoToggle->setObjectName(u"photoToggle"_s);
+    m_photoToggle->setCheckable(true);
+    m_photoToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
+    filters->addWidget(m_photoToggle);
+    m_exportBar = new DataExportComponent(u"Student_Report"_s, StudentExportHelper::fullHeaders(), {}, {});
+    m_exportBar->setObjectName(u"exportBar"_s);
+    filters->addWidget(m_exportBar);
+    root->addWidget(filterCard);
+
+    m_tableStack = new QStackedWidget;
+    auto *busy = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busy);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(220);
+    spinner->setTextVisible(false);
+    busyLayout->addStretch();
+    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    busyLayout->addStretch();
+    m_table = new QTableWidget(0, 7);
+    m_table->setObjectName(u"studentTable"_s);
+    m_table->setHorizontalHeaderLabels(
+        {u"Photo"_s, u"Roll"_s, u"Full Name"_s, u"Class/Sec"_s, u"Batch"_s, u"Guardian Phone"_s, u"Actions"_s});
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setTextElideMode(Qt::ElideRight);
+    auto *h = m_table->horizontalHeader();
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    m_table->setColumnWidth(PhotoColumn, 64);
+    m_table->setColumnWidth(RollColumn, 80);
+    m_table->setColumnWidth(ClassColumn, 110);
+    m_table->setColumnWidth(BatchColumn, 90);
+    m_table->setColumnWidth(PhoneColumn, 150);
+    m_table->setColumnWidth(ActionsColumn, 150);
+    m_tableStack->addWidget(busy);
+    m_tableStack->addWidget(m_table);
+    root->addWidget(m_tableStack, 1);
+
+    auto *footer = new QHBoxLayout;
+    m_footer = new QLabel;
+    m_footer->setObjectName(u"pageFooter"_s);
+    m_footer->setProperty("muted", true);
+    footer->addWidget(m_footer, 1);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"prevPageButton"_s);
+    m_prev->setText(u"‹"_s);
+    m_prev->setToolTip(u"Previous page"_s);
+    connect(m_prev, &QToolButton::clicked, this,
+            [this] { m_controller->setCurrentPage(m_controller->currentPage() - 1); });
+    m_pageNumber = new QLabel;
+    m_pageNumber->setObjectName(u"pageNumber"_s);
+    m_pageNumber->setStyleSheet(u"font-weight: 700; padding: 0 10px;"_s);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPageButton"_s);
+    m_next->setText(u"›"_s);
+    m_next->setToolTip(u"Next page"_s);
+    connect(m_next, &QToolButton::clicked, this,
+            [this] { m_controller->setCurrentPage(m_controller->currentPage() + 1); });
+    footer->addWidget(m_prev);
+    footer->addWidget(m_pageNumber);
+    footer->addWidget(m_next);
+    root->addLayout(footer);
+
+    m_messageBar = new MessageBar(this);
+    m_messageBar->setObjectName(u"messageBar"_s);
+    root->addWidget(m_messageBar);
+    rebuild();
+}
+
+QFuture<void> StudentListScreen::importRows(const QList<QMap<QString, QString>> &rows)
+{
+    QPointer<StudentListScreen> self(this);
+    return m_controller->processBulkImport(rows).then(this, [self](const StudentImportHelper::Result &r) {
+        if (self)
+            self->m_messageBar->showSuccess(
+                u"Import successful. %1 added, %2 updated."_s.arg(r.added).arg(r.updated), 4000);
+    });
+}
+
+void StudentListScreen::fillFilter(QComboBox *box, const QString &label, const QStringList &options,
+                                   const std::optional<QString> &value)
+{
+    box->clear();
+    box->addItem(u"All "_s + label, QVariant());
+    for (const QString &option : options)
+        box->addItem(option, option);
+    // A filter whose value no option holds still filters; the box shows "All".
+    const int index = value ? box->findData(*value) : 0;
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void StudentListScreen::rebuildFilters()
+{
+    m_updatingFilters = true;
+    fillFilter(m_grade, u"Class"_s, m_controller->availableGrades(), m_controller->gradeFilter());
+    fillFilter(m_section, u"Sec"_s, m_controller->availableSections(), m_controller->sectionFilter());
+    fillFilter(m_batch, u"Batch"_s, m_controller->availableBatches(), m_controller->batchFilter());
+    fillFilter(m_status, u"Status"_s, kStatuses, m_controller->statusFilter());
+    m_updatingFilters = false;
+    m_clearFilters->setVisible(m_controller->hasActiveFilter());
+    const bool photos = m_controller->showPhotos();
+    m_photoToggle->setChecked(photos);
+    m_photoToggle->setText(photos ? u"◉  Photos"_s : u"○  Photos"_s);
+    m_photoToggle->setToolTip(photos ? u"Hide photos"_s : u"Show photos"_s);
+}
+
+void StudentListScreen::rebuild()
+{
+    const bool loaded = m_access.isLoaded();
+    const bool mayRegister = loaded && m_access.has(u"reg_admission"_s);
+    m_registerButton->setEnabled(mayRegister);
+    m_registerButton->setToolTip(mayRegister ? QString() : kDenied);
+    m_importSlot->setEnabled(mayRegister && !m_controller->isLoading());
+    rebuildFilters();
+    m_tableStack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
+    // The rows only change with a load or a filter, not with a page turn.
+    if (m_exportedGeneration != m_controller->filterGeneration()) {
+        m_exportedGeneration = m_controller->filterGeneration();
+        m_exportBar->setData(u"Student_Report"_s, StudentExportHelper::fullHeaders(),
+                             StudentExportHelper::mapStudentData(m_controller->filteredStudents()),
+                             StudentExportHelper::mapStudentData(m_controller->allStudents()));
+    }
+    rebuildTable();
+    const int total = static_cast<int>(m_controller->filteredStudents().size());
+    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->pageFirstRow())
+                          .arg(m_controller->pageLastRow())
+                          .arg(total));
+    m_pageNumber->setText(QString::number(m_controller->currentPage() + 1));
+    m_prev->setEnabled(m_controller->currentPage() >= 1);
+    m_next->setEnabled(m_controller->pageLastRow() < total);
+}
+
+QWidget *StudentListScreen::photoCell(const StudentModel &student)
+{
+    auto *label = new QLabel;
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(StudentScreenStyle::personAvatar(36));
+    const QString name = orText(student.photoPath);
+    if (!name.isEmpty() && m_photoLoader) {
+        QPointer<QLabel> target(label);
+        m_photoLoader(name).then(this, [target](const QByteArray &bytes) {
+            QImage image;
+            if (target && !bytes.isEmpty() && image.loadFromData(bytes))
+                target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
+        });
+    }
+    return label;
+}
+
+void StudentListScreen::rebuildTable()
+{
+    m_table->setColumnHidden(PhotoColumn, !m_controller->showPhotos());
+    const QList<StudentModel> page = m_controller->pageStudents();
+    const bool mayChange = m_access.isLoaded() && m_access.has(u"reg_admission"_s);
+    const bool mayStatus = m_access.isLoaded() && m_access.has(u"can_update_status"_s);
+    const bool mayDelete = m_access.isLoaded() && m_access.has(u"can_delete_all"_s);
+    m_table->clearContents();
+    m_table->setRowCount(static_cast<int>(page.size()));
+    const QString dash = u"-"_s;
+    for (int row = 0; row < page.size(); ++row) {
+        const StudentModel &s = page.at(row);
+        if (m_controller->showPhotos())
+            m_table->setCellWidget(row, PhotoColumn, photoCell(s));
+        auto item = [](const QString &text) {
+            auto *it = new QTableWidgetItem(text);
+            it->setToolTip(text);
+            return it;
+        };
+        m_table->setItem(row, RollColumn, item(orText(s.rollNo, dash)));
+        auto *name = item(s.fullName());
+        QFont bold = name->font();
+        bold.setWeight(QFont::DemiBold);
+        name->setFont(bold);
+        m_table->setItem(row, NameColumn, name);
+        m_table->setItem(row, ClassColumn, item(orText(s.grade, dash) + u'-' + orText(s.section, dash)));
+        m_table->setItem(row, BatchColumn, item(orText(s.batch, dash)));
+        m_table->setItem(row, PhoneColumn, item(s.guardianPhone));
+
+        auto *actions = new QWidget;
+        auto *layout = new QHBoxLayout(actions);
+        layout->setContentsMargins(4, 0, 4, 0);
+        layout->setSpacing(2);
+        auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
+        auto *status = actionButton(u"statusAction"_s, u"⇄"_s, mayStatus ? u"Change Status"_s : kDenied, mayStatus,
+                                    u"#d97706"_s);
+        auto *edit = actionButton(u"editAction"_s, u"✎"_s, mayChange ? u"Edit Student"_s : kDenied, mayChange,
+                                  u"#2d6a4f"_s);
+        auto *del = actionButton(u"deleteAction"_s, u"🗑"_s, mayDelete ? u"Delete Student"_s : kDenied, mayDelete,
+                                 u"#dc2626"_s);
+        connect(view, &QToolButton::clicked, this, [this, s] { showProfile(s); });
+        connect(status, &QToolButton::clicked, this, [this, s] { changeStatus(s); });
+        connect(edit, &QToolButton::clicked, this, [this, s] {
+            if (m_onEdit)
+                m_onEdit(s);
+        });
+        connect(del, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
+        for (QToolButton *b : {view, status, edit, del})
+            layout->addWidget(b);
+        layout->addStretch();
+        m_table->setCellWidget(row, ActionsColumn, actions);
+    }
+}
+
+void StudentListScreen::showProfile(const StudentModel &student)
+{
+    StudentProfileDialog::present(this, student, m_photoLoader);
+}
+
+void StudentListScreen::changeStatus(const StudentModel &student)
+{
+    if (!m_access.has(u"can_update_status"_s))
+        return;
+    StudentStatusDialog::present(this, student,
+                              [this, id = student.id](const QString &status, const QString &remarks,
+                                                      const std::optional<QString> &exitDate) {
+                                  return m_controller->updateStatus(id, status, remarks, exitDate)
+                                      .onFailed(this, [this](const std::exception &e) {
+                                          m_messageBar->showError(QString::fromUtf8(e.what()));
+                                          throw AppError(QString::fromUtf8(e.what()));
+                                      });
+                              });
+}
+
+void StudentListScreen::confirmDelete(const StudentModel &student)
+{
+    if (!m_access.has(u"can_delete_all"_s)) {
+        m_messageBar->showError(u"Access Denied: You do not have permission to delete records."_s, 4000);
+        return;
+    }
+    const auto answer = MessageBoxes::question(this, u"Delete Student"_s, u"Remove "_s + student.firstName + u'?',
+                                               QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_controller->deleteStudent(student.id).onFailed(this, [this](const std::exception &e) {
+        m_messageBar->showError(QString::fromUtf8(e.what()));
+    });
+}

@@ -1,0 +1,305 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "../StudentTestFixture.h"
+#include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "core/utils/AppError.h"
+#include "features/students/controllers/StudentListController.h"
+#include "features/students/screens/StudentListScreen.h"
+#include "features/students/screens/StudentProfileDialog.h"
+#include "features/students/screens/StudentStatusDialog.h"
+
+using namespace Qt::StringLiterals;
+
+class StudentScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_db.reset(); }
+
+    void searchFiltersAndPagingOf31Students();
+    void guardedActionsFollowPermissions_data();
+    void guardedActionsFollowPermissions();
+    void initialFilterFromTheRouter();
+    void profilePlaceholders();
+    void profileLeftStudentAndMissingDocument();
+    void statusDialogChecksAndStaysOpenOnFailure();
+
+private:
+    std::unique_ptr<StudentListScreen> openList(const QVariantMap &user, const std::optional<QString> &search = {},
+                                                const std::optional<QString> &grade = {});
+    std::unique_ptr<StudentTestDatabase> m_db;
+};
+
+void StudentScreensTest::init()
+{
+    m_db = std::make_unique<StudentTestDatabase>();
+    QSettings().remove(u"show_student_photos"_s);
+}
+
+std::unique_ptr<StudentListScreen> StudentScreensTest::openList(const QVariantMap &user,
+                                                                const std::optional<QString> &search,
+                                                                const std::optional<QString> &grade)
+{
+    auto screen = std::make_unique<StudentListScreen>(
+        m_db->db(), [] {}, [](const StudentModel &) {}, search, grade, std::nullopt,
+        [user] { return QtFuture::makeReadyFuture(std::optional<QVariantMap>(user)); },
+        [](const QString &) { return QtFuture::makeReadyFuture(QByteArray()); });
+    screen->resize(1100, 760);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    return screen;
+}
+
+void StudentScreensTest::searchFiltersAndPagingOf31Students()
+{
+    const QString family = m_db->addFamily(u"Hari"_s, u"9841000000"_s);
+    for (int i = 1; i <= 31; ++i)
+        m_db->addStudent({{u"first_name"_s, u"Kid%1"_s.arg(i, 2, 10, QChar(u'0'))}, {u"last_name"_s, u"Thapa"_s},
+                          {u"grade"_s, i <= 20 ? u"10"_s : u"2"_s}, {u"section"_s, u"A"_s},
+                          {u"roll_no"_s, QString::number(i)}, {u"parent_id"_s, family}});
+    m_db->addStudent({{u"first_name"_s, u"Nograde"_s}, {u"status"_s, u"left"_s}});
+    auto screen = openList({{u"role"_s, u"principal"_s}});
+    auto *table = screen->findChild<QTableWidget *>(u"studentTable"_s);
+    auto *footer = screen->findChild<QLabel *>(u"pageFooter"_s);
+    auto *next = screen->findChild<QToolButton *>(u"nextPageButton"_s);
+    auto *prev = screen->findChild<QToolButton *>(u"prevPageButton"_s);
+    auto *search = screen->findChild<QLineEdit *>(u"searchField"_s);
+    auto *grade = screen->findChild<QComboBox *>(u"gradeFilter"_s);
+    auto *status = screen->findChild<QComboBox *>(u"statusFilter"_s);
+    auto *clear = screen->findChild<QPushButton *>(u"clearFiltersButton"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 32 entries"_s);
+    QCOMPARE(table->rowCount(), 15);
+    QCOMPARE(table->item(0, 3)->text(), u"10-A"_s);
+    QCOMPARE(table->item(0, 5)->text(), u"9841000000"_s);
+    QVERIFY(!prev->isEnabled());
+    QCOMPARE(grade->count(), 3);
+    QCOMPARE(grade->itemText(0), u"All Class"_s);
+    QCOMPARE(grade->itemText(1), u"10"_s);
+    QVERIFY(!clear->isVisible());
+
+    // Status "active": 31 rows in pages of 15, 15 and 1.
+    status->activated(status->findText(u"active"_s));
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 31 entries"_s);
+    QVERIFY(clear->isVisible());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(footer->text(), u"Showing 31 to 31 of 31 entries"_s);
+    QCOMPARE(table->rowCount(), 1);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(prev->isEnabled());
+    QCOMPARE(screen->findChild<QLabel *>(u"pageNumber"_s)->text(), u"3"_s);
+
+    // A filter chosen on page 3 returns to page 1.
+    grade->activated(grade->findText(u"2"_s));
+    QCOMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
+
+    // Typing filters at each key and the box keeps its focus.
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, u"kid2"_s);
+    QCOMPARE(footer->text(), u"Showing 1 to 9 of 9 entries"_s); // Kid21..Kid29
+    QVERIFY(search->hasFocus());
+    QTest::keyClicks(search, u"x"_s);
+    QCOMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
+    QVERIFY(!next->isEnabled() && !prev->isEnabled());
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(footer->text(), u"Showing 1 to 15 of 32 entries"_s);
+    QCOMPARE(grade->currentIndex(), 0);
+
+    // The photo column follows the stored preference.
+    QVERIFY(!table->isColumnHidden(0));
+    QTest::mouseClick(screen->findChild<QToolButton *>(u"photoToggle"_s), Qt::LeftButton);
+    QVERIFY(table->isColumnHidden(0));
+    QCOMPARE(QSettings().value(u"show_student_photos"_s).toBool(), false);
+}
+
+void StudentScreensTest::guardedActionsFollowPermissions_data()
+{
+    QTest::addColumn<QVariantMap>("user");
+    QTest::addColumn<bool>("mayRegister");
+    QTest::addColumn<bool>("mayStatus");
+    QTest::addColumn<bool>("mayDelete");
+    QTest::newRow("principal, any case") << QVariantMap{{u"role"_s, u"Principal"_s}} << true << true << true;
+    QTest::newRow("staff without keys") << QVariantMap{{u"role"_s, u"staff"_s}} << false << false << false;
+    QTest::newRow("keys in twice-encoded JSON")
+        << QVariantMap{{u"role"_s, u"teacher"_s},
+                       {u"permissions"_s, u"\"{\\\"reg_admission\\\":true,\\\"can_delete_all\\\":true}\""_s}}
+        << true << false << true;
+    QTest::newRow("text true grants nothing")
+        << QVariantMap{{u"role"_s, u"admin"_s}, {u"permissions"_s, u"{\"can_update_status\":\"true\"}"_s}} << false
+        << false << false;
+}
+
+void StudentScreensTest::guardedActionsFollowPermissions()
+{
+    QFETCH(QVariantMap, user);
+    QFETCH(bool, mayRegister);
+    QFETCH(bool, mayStatus);
+    QFETCH(bool, mayDelete);
+    m_db->addStudent({{u"first_name"_s, u"Asha"_s}});
+    auto screen = openList(user);
+    QTRY_COMPARE(screen->findChild<QTableWidget *>(u"studentTable"_s)->rowCount(), 1);
+    QTRY_VERIFY(screen->access().isLoaded());
+    // The row's own buttons: replaced cell widgets are deleted later.
+    auto action = [&](const QString &name) {
+        return screen->findChild<QTableWidget *>(u"studentTable"_s)->cellWidget(0, 6)->findChild<QToolButton *>(name);
+    };
+    QCOMPARE(screen->findChild<QPushButton *>(u"registerButton"_s)->isEnabled(), mayRegister);
+    QCOMPARE(action(u"editAction"_s)->isEnabled(), mayRegister);
+    auto *status = action(u"statusAction"_s);
+    QCOMPARE(status->isEnabled(), mayStatus);
+    QCOMPARE(status->toolTip(), mayStatus ? u"Change Status"_s : u"Access Denied: Missing Permission"_s);
+    QCOMPARE(action(u"deleteAction"_s)->isEnabled(), mayDelete);
+    QVERIFY(action(u"viewAction"_s)->isEnabled());
+    if (mayDelete) {
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(action(u"deleteAction"_s), Qt::LeftButton);
+        QTRY_COMPARE(screen->findChild<QTableWidget *>(u"studentTable"_s)->rowCount(), 0);
+        QCOMPARE(MessageBoxes::lastText(), u"Remove Asha?"_s);
+        QCOMPARE(m_db->scalar(u"SELECT is_deleted FROM students"_s).toInt(), 1);
+    }
+}
+
+void StudentScreensTest::initialFilterFromTheRouter()
+{
+    m_db->addStudent({{u"first_name"_s, u"Asha"_s}, {u"grade"_s, u"1"_s}, {u"roll_no"_s, u"7"_s}});
+    m_db->addStudent({{u"first_name"_s, u"Bina"_s}, {u"grade"_s, u"1"_s}, {u"roll_no"_s, u"8"_s}});
+    auto screen = openList({{u"role"_s, u"staff"_s}}, u"7"_s, u"1"_s);
+    auto *footer = screen->findChild<QLabel *>(u"pageFooter"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
+    QCOMPARE(screen->findChild<QLineEdit *>(u"searchField"_s)->text(), u"7"_s);
+    auto unknown = openList({{u"role"_s, u"staff"_s}}, std::nullopt, u"12"_s);
+    auto *unknownFooter = unknown->findChild<QLabel *>(u"pageFooter"_s);
+    QTRY_COMPARE(unknownFooter->text(), u"Showing 0 to 0 of 0 entries"_s);
+    QTRY_VERIFY(!unknown->controller()->isLoading());
+    QCOMPARE(unknown->findChild<QComboBox *>(u"gradeFilter"_s)->currentIndex(), 0);
+    auto *clear = unknown->findChild<QPushButton *>(u"clearFiltersButton"_s);
+    QVERIFY(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(unknownFooter->text(), u"Showing 1 to 2 of 2 entries"_s);
+}
+
+void StudentScreensTest::profilePlaceholders()
+{
+    StudentModel s = StudentModel::fromMap({{u"id"_s, u"s1"_s}, {u"first_name"_s, u"Asha"_s},
+                                            {u"last_name"_s, u"Rai"_s}, {u"status"_s, u"hold"_s},
+                                            {u"admission_date"_s, u""_s}, {u"dob_bs"_s, u"12/05/2024"_s},
+                                            {u"blood_group"_s, u""_s}, {u"photo_path"_s, u"missing.enc"_s}});
+    int reads = 0;
+    StudentProfileDialog dialog(s, [&](const QString &) {
+        ++reads;
+        return QtFuture::makeReadyFuture(QByteArray());
+    });
+    dialog.show();
+    auto text = [&](const char *name) { return dialog.findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    QCOMPARE(text("profileName"), u"Asha Rai"_s);
+    QCOMPARE(text("statusBadge"), u"HOLD"_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"statusBadge"_s)->property("tone").toString(), u"green"_s);
+    QCOMPARE(text("genderBadge"), u"GENDER: OTHER"_s);
+    QCOMPARE(text("batchBadge"), u"BATCH: N/A"_s);
+    QCOMPARE(text("admissionDate"), u"N/A"_s);
+    QVERIFY(!dialog.findChild<QLabel *>(u"exitDate"_s));
+    QVERIFY(!dialog.findChild<QFrame *>(u"remarksDivider"_s));
+    QCOMPARE(text("gradeValue"), u"-"_s);
+    QCOMPARE(text("sectionValue"), u"-"_s);
+    QCOMPARE(text("rollValue"), u"N/A"_s);
+    QCOMPARE(text("regValue"), u"N/A"_s);
+    QCOMPARE(text("fatherValue"), u"N/A"_s);
+    QCOMPARE(text("contactValue"), QString());
+    QCOMPARE(text("emailValue"), u"N/A"_s);
+    QCOMPARE(text("dobValue"), u"12/05/2024"_s); // not a date: shown as stored
+    QCOMPARE(text("bloodValue"), QString());     // stored empty: shown empty
+    QCOMPARE(text("religionValue"), u"N/A"_s);
+    QCOMPARE(text("heightWeightValue"), u"- / -"_s);
+    // A photo the store does not have ends on the placeholder, not a spinner.
+    auto *photo = dialog.findChild<QStackedWidget *>(u"photoBox"_s);
+    QTRY_COMPARE(photo->currentWidget()->objectName(), u"photoPlaceholder"_s);
+    QCOMPARE(reads, 1);
+    // No document name: no chip, and the certificate view cannot be reached.
+    QVERIFY(!dialog.findChild<QPushButton *>(u"documentChip"_s)->isVisible());
+    dialog.setShowDocument(true);
+    QVERIFY(!dialog.showsDocument());
+}
+
+void StudentScreensTest::profileLeftStudentAndMissingDocument()
+{
+    StudentModel s = StudentModel::fromMap({{u"id"_s, u"s2"_s}, {u"first_name"_s, u"Bina"_s}, {u"status"_s, u"Left"_s},
+                                            {u"admission_date"_s, u"2024-04-14T10:00:00.000"_s},
+                                            {u"exit_date"_s, u"2025-01-01T09:00:00.000"_s},
+                                            {u"remarks"_s, u"Moved to Pokhara"_s},
+                                            {u"dob_doc_path"_s, u"doc.enc"_s}, {u"batch"_s, u"2081"_s}});
+    StudentProfileDialog dialog(s, [](const QString &) { return QtFuture::makeReadyFuture(QByteArray()); });
+    dialog.show();
+    QCOMPARE(dialog.findChild<QLabel *>(u"statusBadge"_s)->text(), u"LEFT"_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"statusBadge"_s)->property("tone").toString(), u"red"_s);
+    QVERIFY(dialog.findChild<QLabel *>(u"exitDate"_s));
+    QVERIFY(dialog.findChild<QLabel *>(u"admissionDate"_s)->text().endsWith(u", 2081"_s));
+    QCOMPARE(dialog.findChild<QLabel *>(u"remarksValue"_s)->text(), u"Moved to Pokhara"_s);
+    auto *chip = dialog.findChild<QPushButton *>(u"documentChip"_s);
+    QVERIFY(chip->isVisible());
+    QCOMPARE(chip->text(), u"View Document"_s);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QVERIFY(dialog.showsDocument());
+    QCOMPARE(chip->text(), u"View Profile"_s);
+    QTRY_VERIFY(dialog.findChild<QWidget *>(u"documentMissingPanel"_s)->isVisible());
+    QTest::mouseClick(dialog.findChild<QPushButton *>(u"profileCrumb"_s), Qt::LeftButton);
+    QVERIFY(!dialog.showsDocument());
+}
+
+void StudentScreensTest::statusDialogChecksAndStaysOpenOnFailure()
+{
+    StudentModel s = StudentModel::fromMap({{u"id"_s, u"s3"_s}, {u"first_name"_s, u"Asha"_s}, {u"status"_s, u"Active"_s}});
+    QStringList calls;
+    bool fail = true;
+    StudentStatusDialog dialog(s, [&](const QString &status, const QString &remarks, const std::optional<QString> &exit) {
+        calls << status + u'|' + remarks + u'|' + exit.value_or(u"null"_s).left(4);
+        if (fail)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(AppError(u"disk is full"_s)));
+        return QtFuture::makeReadyFuture();
+    });
+    dialog.show();
+    auto *combo = dialog.findChild<QComboBox *>(u"statusCombo"_s);
+    auto *confirm = dialog.findChild<QPushButton *>(u"confirmButton"_s);
+    auto *remarks = dialog.findChild<QPlainTextEdit *>(u"remarksField"_s);
+    // A stored status outside the list: nothing chosen, the exit date is asked for.
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(dialog.findChild<QPushButton *>(u"exitDateField"_s)->isVisible());
+    remarks->setPlainText(u"   "_s);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QVERIFY(dialog.findChild<QLabel *>(u"statusError"_s)->isVisible());
+    QCOMPARE(dialog.findChild<QLabel *>(u"statusError"_s)->text(), u"Field required"_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"remarksError"_s)->text(), u"Remarks are compulsory for tracking history"_s);
+    QVERIFY(calls.isEmpty());
+
+    combo->activated(combo->findText(u"active"_s));
+    QVERIFY(!dialog.findChild<QPushButton *>(u"exitDateField"_s)->isVisible());
+    remarks->setPlainText(u"  back after leave  "_s);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(dialog.findChild<QLabel *>(u"updateError"_s)->isVisible());
+    QCOMPARE(dialog.findChild<QLabel *>(u"updateError"_s)->text(), u"disk is full"_s);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(calls, QStringList{u"active|back after leave|null"_s});
+
+    fail = false;
+    combo->activated(combo->findText(u"left"_s));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(calls.last(), u"left|back after leave|"_s + QString::number(QDate::currentDate().year()));
+}
+
+KOLVANE_TEST_MAIN(StudentScreensTest)
+#include "tst_student_screens.moc"
