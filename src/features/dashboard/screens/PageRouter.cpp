@@ -5,6 +5,7 @@
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
+#include "features/staff/screens/StaffListScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -115,6 +116,19 @@ QWidget *buildStudentRegistration(PageHost &host)
                                          [&host] { host.goTo(QStringLiteral("student_list")); });
 }
 
+QWidget *buildStaffList(PageHost &host)
+{
+    return new StaffListScreen([&host](std::optional<StaffModel> staff) {
+        host.changeState([staff](ShellState &s) {
+            if (staff)
+                s.staffToEdit = *staff;
+            else
+                s.staffToEdit.reset();
+            s.currentPageId = QStringLiteral("staff_reg");
+        });
+    });
+}
+
 // Rows whose build function is empty show the home page until their page
 // exists. Each comment says what the router hands that page.
 QList<Route> makeRoutes()
@@ -136,7 +150,7 @@ QList<Route> makeRoutes()
                     return s.parentToEdit.has_value() ? QStringLiteral("Edit Parent") : QStringLiteral("New Registration");
                 }),
         // one callback with a staff record or none: store it as staffToEdit, goTo("staff_reg").
-        row("staff_list", {"Registry", "Staff"}, "reg_staff"),
+        row("staff_list", {"Registry", "Staff"}, "reg_staff", buildStaffList),
         formRow("staff_reg", {"Registry", "Staff"}, "reg_staff",
                 [](const ShellState &s) {
                     return s.staffToEdit.has_value() ? QStringLiteral("Edit Staff") : QStringLiteral("Registration");
