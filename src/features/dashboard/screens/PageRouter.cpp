@@ -6,6 +6,7 @@
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
+#include "features/staff/screens/StaffRegistrationScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -129,6 +130,14 @@ QWidget *buildStaffList(PageHost &host)
     });
 }
 
+QWidget *buildStaffRegistration(PageHost &host)
+{
+    std::optional<StaffModel> staff;
+    if (const auto *stored = std::any_cast<StaffModel>(&host.state().staffToEdit))
+        staff = *stored;
+    return new StaffRegistrationScreen(staff, [&host] { host.goTo(QStringLiteral("staff_list")); });
+}
+
 // Rows whose build function is empty show the home page until their page
 // exists. Each comment says what the router hands that page.
 QList<Route> makeRoutes()
@@ -154,7 +163,8 @@ QList<Route> makeRoutes()
         formRow("staff_reg", {"Registry", "Staff"}, "reg_staff",
                 [](const ShellState &s) {
                     return s.staffToEdit.has_value() ? QStringLiteral("Edit Staff") : QStringLiteral("Registration");
-                }),
+                },
+                buildStaffRegistration),
         // mark callback (grade, section, date): store studentAttendance, goTo("mark_attendance").
         row("student_attendance", {"Attendance", "Students"}, "student_attendance"),
         // grade and section ("All" when none), the stored date, done: goTo("student_attendance").

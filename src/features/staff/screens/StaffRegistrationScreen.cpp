@@ -701,4 +701,7 @@ void StaffRegSidebar::render(bool expanded, const QList<StaffModel> &recent)
         layout->addWidget(line);
     }
     layout->addStretch();
+    // Children added to a body already on screen stay hidden until shown.
+    for (QWidget *child : m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->show();
 }
