@@ -207,7 +207,7 @@ void BM_LoadAndFilterThroughController(benchmark::State &state)
     for (auto _ : state) {
         auto loaded = controller.loadData();
         while (!loaded.isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         controller.setGradeFilter(QStringLiteral("5"));
         controller.setSectionFilter(QStringLiteral("B"));
         controller.setSearchQuery(QStringLiteral("student1"));

@@ -1,13 +1,89 @@
 #include <QApplication>
-#include <QLabel>
+#include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "core/cloud/CloudClient.h"
+#include "core/cloud/CloudConfig.h"
+#include "core/cloud/SecureSupabaseStorage.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
+#include "core/utils/AppError.h"
+#include "core/utils/AppRoot.h"
+#include "features/auth/screens/KolvaneApp.h"
+
+namespace {
+
+void console(const QString &line)
+{
+    qInfo().noquote() << line;
+}
+
+// Start-up waits for the cloud client's set-up, which may need the event
+// loop (the keychain answers asynchronously); the window keeps painting.
+void waitFor(QFuture<void> future)
+{
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    future.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
+    if (!future.isFinished())
+        loop.exec();
+}
+
+void probeStaffTable()
+{
+    try {
+        const bool exists = DatabaseHelper::instance()
+                                .run([](SqlConnection &c) {
+                                    return !c.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                                                      "type='table' AND name='staff'"))
+                                                .isEmpty();
+                                })
+                                .result();
+        console(exists ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
+                       : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
+    } catch (...) {
+        console(QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(std::current_exception()));
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
-    QLabel label(QStringLiteral("Kolvane"));
-    label.resize(1280, 800);
-    label.show();
-    return app.exec();
+    AppTheme::apply(app);
+
+    // The window is prepared first and shown as soon as the event loop runs,
+    // whatever step start-up has reached by then.
+    KolvaneApp window(DatabaseHelper::instance());
+    QTimer::singleShot(0, &window, &KolvaneApp::showWhenReady);
+
+    CloudConfig config;
+    try {
+        config = CloudConfig::load();
+        console(QStringLiteral("✅ DEBUG: .env file loaded successfully."));
+    } catch (...) {
+        console(QStringLiteral("❌ DEBUG: .env file could not be loaded: ") + errorText(std::current_exception()));
+    }
+
+    SecureSupabaseStorage sessionStore;
+    CloudClient::Options options;
+    options.url = config.url;
+    options.anonKey = config.anonKey;
+    CloudClient cloud(options, &sessionStore);
+    waitFor(cloud.initialize());
+
+    // The first opening of the run, before any screen exists.
+    probeStaffTable();
+
+    AppRoot::instance().setCloudClient(&cloud);
+    window.chooseInitialScreen();
+    const int code = app.exec();
+    AppRoot::instance().reset();
+    AppRoot::instance().setCloudClient(nullptr);
+    return code;
 }

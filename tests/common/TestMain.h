@@ -11,7 +11,9 @@
     {                                                                  \
         QStandardPaths::setTestModeEnabled(true);                      \
         QApplication app(argc, argv);                                  \
-        QApplication::setApplicationName(QStringLiteral("Kolvane"));   \
+        /* Own data folder per test program, so parallel runs never */ \
+        /* share the process-wide database file. */                    \
+        QApplication::setApplicationName(QStringLiteral("Kolvane-" #TestClass)); \
         app.setAttribute(Qt::AA_Use96Dpi, true);                       \
         TestClass tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                     \

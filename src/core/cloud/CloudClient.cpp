@@ -9,7 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 #include "core/cloud/SessionStore.h"
@@ -38,7 +40,7 @@ QString filterText(const QVariant &value)
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(Qt::ISODateWithMs);
+        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs); // a zone-less local time would read as UTC
     return value.toString();
 }
 
@@ -171,8 +173,25 @@ CloudError CloudClient::configError() const
     return CloudError(CloudError::Kind::Other, QStringLiteral("The cloud service address is not configured."));
 }
 
+// Another thread (the sync) may call in: the request is started on the
+// client's own thread, and the caller may block on the future it gets.
+template<class R, class F>
+QFuture<R> CloudClient::onOwnerThread(F start)
+{
+    QFuture<R> future;
+    QMetaObject::invokeMethod(this, [&future, &start] { future = start(); }, Qt::BlockingQueuedConnection);
+    return future;
+}
+
+bool CloudClient::isOwnerThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
 QFuture<void> CloudClient::initialize()
 {
+    if (!isOwnerThread())
+        return onOwnerThread<void>([this] { return initialize(); });
     auto promise = startedPromise<void>();
     if (!m_store) {
         promise->finish();
@@ -186,7 +205,10 @@ QFuture<void> CloudClient::initialize()
                   if (stored) {
                       const QJsonObject json = QJsonDocument::fromJson(stored->toUtf8()).object();
                       if (auto session = CloudSession::fromJson(json, nowSeconds())) {
-                          m_session = session;
+                          {
+                              QMutexLocker lock(&m_sessionMutex);
+                              m_session = session;
+                          }
                           emit sessionChanged();
                           if (tokenNeedsRefresh())
                               withFreshToken([](const CloudError *) {});
@@ -203,8 +225,15 @@ QFuture<void> CloudClient::initialize()
     return promise->future();
 }
 
+std::optional<CloudSession> CloudClient::currentSession() const
+{
+    QMutexLocker lock(&m_sessionMutex);
+    return m_session;
+}
+
 std::optional<CloudUser> CloudClient::currentUser() const
 {
+    QMutexLocker lock(&m_sessionMutex);
     if (!m_session)
         return std::nullopt;
     return m_session->user;
@@ -230,7 +259,10 @@ void CloudClient::scheduleRefresh()
 
 void CloudClient::setSession(const CloudSession &session)
 {
-    m_session = session;
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        m_session = session;
+    }
     if (m_store) {
         const QString text = QString::fromUtf8(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact));
         m_store->persistSession(text);
@@ -243,7 +275,10 @@ void CloudClient::clearSession()
 {
     m_refreshTimer.stop();
     const bool had = m_session.has_value();
-    m_session.reset();
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        m_session.reset();
+    }
     if (m_store)
         m_store->removePersistedSession();
     if (had)
@@ -417,6 +452,8 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
 
 QFuture<CloudSession> CloudClient::signInWithPassword(const QString &email, const QString &password)
 {
+    if (!isOwnerThread())
+        return onOwnerThread<CloudSession>([=, this] { return signInWithPassword(email, password); });
     auto promise = startedPromise<CloudSession>();
     Request request;
     request.method = "POST";
@@ -446,6 +483,8 @@ QFuture<CloudSession> CloudClient::signInWithPassword(const QString &email, cons
 
 QFuture<CloudSession> CloudClient::refreshSession()
 {
+    if (!isOwnerThread())
+        return onOwnerThread<CloudSession>([this] { return refreshSession(); });
     auto promise = startedPromise<CloudSession>();
     withFreshToken([this, promise](const CloudError *error) {
         if (error) {
@@ -460,6 +499,8 @@ QFuture<CloudSession> CloudClient::refreshSession()
 
 QFuture<void> CloudClient::signOut()
 {
+    if (!isOwnerThread())
+        return onOwnerThread<void>([this] { return signOut(); });
     auto promise = startedPromise<void>();
     if (!m_session) {
         clearSession();
@@ -532,6 +573,8 @@ void CloudClient::selectPage(const QString &table, const CloudQuery &query, qint
 
 QFuture<QList<QVariantMap>> CloudClient::select(const QString &table, const CloudQuery &query)
 {
+    if (!isOwnerThread())
+        return onOwnerThread<QList<QVariantMap>>([=, this] { return select(table, query); });
     auto promise = startedPromise<QList<QVariantMap>>();
     bool valid = isIdentifier(table) && isIdentifier(query.order());
     for (const auto &filter : query.filters())
@@ -556,6 +599,8 @@ QFuture<std::optional<QVariantMap>> CloudClient::selectOne(const QString &table,
 
 QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict)
 {
+    if (!isOwnerThread())
+        return onOwnerThread<void>([=, this] { return upsert(table, rows, onConflict); });
     auto promise = startedPromise<void>();
     bool valid = isIdentifier(table);
     for (const QString &column : onConflict)
@@ -588,6 +633,8 @@ QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap>
 
 QFuture<void> CloudClient::upload(const QString &path, const QByteArray &bytes, const QString &contentType)
 {
+    if (!isOwnerThread())
+        return onOwnerThread<void>([=, this] { return upload(path, bytes, contentType); });
     auto promise = startedPromise<void>();
     const auto encoded = objectPath(path);
     if (!encoded) {
@@ -608,6 +655,8 @@ QFuture<void> CloudClient::upload(const QString &path, const QByteArray &bytes, 
 
 QFuture<QByteArray> CloudClient::download(const QString &path)
 {
+    if (!isOwnerThread())
+        return onOwnerThread<QByteArray>([=, this] { return download(path); });
     auto promise = startedPromise<QByteArray>();
     const auto encoded = objectPath(path);
     if (!encoded) {

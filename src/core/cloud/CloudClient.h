@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -84,7 +85,12 @@ private:
 // program runs (Options::autoRefresh), and in any case before a call that
 // would otherwise send an expired token; a call answered 401 is retried once
 // after a refresh. A refresh the auth service refuses ends the session (the
-// stored copy is removed and sessionChanged() fires). UI thread only.
+// stored copy is removed and sessionChanged() fires).
+//
+// Lives on the UI thread. Another thread (the sync) may call in too: the
+// request is started on the client's thread and the caller may block on
+// the returned future (`future.result()`), as long as the UI thread is not
+// itself waiting for that caller.
 class CloudClient : public QObject {
     Q_OBJECT
 public:
@@ -123,7 +129,8 @@ public:
     // this returns; the future fails only to report that the service could
     // not be told (its refresh token then lapses on its own).
     QFuture<void> signOut();
-    std::optional<CloudSession> currentSession() const { return m_session; }
+    // Both safe to read from any thread.
+    std::optional<CloudSession> currentSession() const;
     std::optional<CloudUser> currentUser() const;
 
     // ---- tables (/rest/v1/<table>) ----
@@ -184,10 +191,14 @@ private:
     void selectPage(const QString &table, const CloudQuery &query, qint64 offset,
                     std::shared_ptr<QList<QVariantMap>> rows, std::shared_ptr<QPromise<QList<QVariantMap>>> promise);
     CloudError configError() const;
+    bool isOwnerThread() const;
+    template<class R, class F>
+    QFuture<R> onOwnerThread(F start);
 
     Options m_options;
     SessionStore *m_store;
     QNetworkAccessManager *m_network;
+    mutable QMutex m_sessionMutex; // guards m_session against readers on other threads
     std::optional<CloudSession> m_session;
     QTimer m_refreshTimer;
     bool m_refreshing = false;

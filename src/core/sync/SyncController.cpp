@@ -7,7 +7,10 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/cloud/CloudClient.h"
+#include "core/cloud/NetworkStatus.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/sync/CloudSyncRemote.h"
 #include "core/sync/SyncLogger.h"
 #include "core/sync/SyncPrompter.h"
 #include "core/sync/SyncProvider.h"
@@ -58,8 +61,9 @@ SyncController::SyncController(QObject *parent) : QObject(parent)
         auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
         return auth->reAuthenticate(password).then([auth](bool ok) { return ok; });
     };
-    // The cloud calls themselves find out when the network is gone.
-    m_isOnline = [] { return true; };
+    m_isOnline = [] { return NetworkStatus::instance().isOnline(); };
+    if (CloudClient *cloud = AppRoot::instance().cloudClient())
+        m_remote = std::make_shared<CloudSyncRemote>(cloud);
 }
 
 SyncController::~SyncController() = default;

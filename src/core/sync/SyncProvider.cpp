@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "core/database/DatabaseHelper.h"
@@ -42,6 +43,31 @@ QVariant localValue(const QVariant &value)
     default:
         return value;
     }
+}
+
+// The service answers updated_at in UTC with an offset; a stamp pushed
+// without a zone was read as UTC there, so the UTC wall time written in the
+// local form gives back exactly the text that was pushed.
+QVariant localStamp(const QVariant &value)
+{
+    const QString text = value.toString();
+    if (value.isNull() || !(text.endsWith(QLatin1Char('Z')) || text.contains(QLatin1Char('+'))
+                            || text.lastIndexOf(QLatin1Char('-')) > 9))
+        return value;
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return value;
+    const QDateTime utc = t.toUTC();
+    QString out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // Microseconds survive when the text carries them.
+    static const QRegularExpression kFraction(QStringLiteral("\\.(\\d{4,6})"));
+    const auto m = kFraction.match(text);
+    if (m.hasMatch()) {
+        const QString micros = (m.captured(1) + QStringLiteral("000000")).left(6);
+        if (!micros.endsWith(QStringLiteral("000")))
+            out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + micros;
+    }
+    return out;
 }
 
 QString whereKey(const QStringList &keys)
@@ -96,6 +122,8 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
             }
             for (auto it = row.begin(); it != row.end(); ++it)
                 it.value() = localValue(it.value());
+            if (row.contains(QStringLiteral("updated_at")))
+                row[QStringLiteral("updated_at")] = localStamp(row.value(QStringLiteral("updated_at")));
             if (isUsers) {
                 const QVariant name = row.take(QStringLiteral("full_name"));
                 row[QStringLiteral("username")] = name.isNull() ? QStringLiteral("No Name") : name.toString();

@@ -39,7 +39,6 @@ enum class Icon : char16_t {
     Signal = 0xf012,
     Lock = 0xf023,
     Cloud = 0xf0c2,
-    Wallet = 0xf0d6,
     Graduate = 0xf19d,
     UserCheck = 0xf046,
     Trophy = 0xf091,
@@ -50,6 +49,10 @@ enum class Icon : char16_t {
     Pencil = 0xf040,
     Receipt = 0xf0f6,
     Circle = 0xf111,
+    Envelope = 0xf0e0,
+    Eye = 0xf06e,
+    EyeSlash = 0xf070,
+    ErrorCircle = 0xf06a,
 };
 
 QString text(Icon icon);

@@ -1,5 +1,10 @@
 #include <QBuffer>
+#include <ctime>
+
+#include <QScopeGuard>
 #include <QSet>
+#include <QTimeZone>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include "common/CloudStandin.h"
@@ -176,7 +181,7 @@ private slots:
     void expiredTokenIsRefreshed()
     {
         CloudStandin::Options shortOptions;
-        shortOptions.tokenLifetime = 1;
+        shortOptions.tokenLifetime = 2;
         CloudStandin shortLived(shortOptions);
         QVERIFY2(shortLived.start(), qPrintable(shortLived.errorString()));
         CloudClient::Options options = shortLived.clientOptions();
@@ -185,7 +190,7 @@ private slots:
         QVERIFY(client);
         const QString firstToken = client->currentSession()->accessToken;
 
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         auto select = client->select(QStringLiteral("profiles"));
         QVERIFY(waitFor(select));
         QVERIFY(!failureOfVoid(select));
@@ -195,7 +200,7 @@ private slots:
 
         // Our clock says the token is still good, the service says it expired:
         // the 401 leads to one refresh and a successful retry.
-        QTest::qWait(2100);
+        QTest::qWait(3100);
         const auto behind = Clock::now() - std::chrono::minutes(10);
         Clock::setOverride([behind] { return behind; });
         auto retried = client->select(QStringLiteral("profiles"));
@@ -326,6 +331,26 @@ private slots:
         const auto error = failureOfVoid(select);
         QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         QCOMPARE(idsOf(select.result()), expected);
+    }
+
+    void gtWithLocalDateTime()
+    {
+        // 15:44:59 in Nepal is 09:59:59 UTC, before every row; read as UTC it would be after all but f-d.
+        // The machine's zone is Nepal's, as in a school office.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kathmandu");
+        tzset();
+        auto restore = qScopeGuard([zone] {
+            zone.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        const QDateTime nepal(QDate(2024, 3, 1), QTime(15, 44, 59), QTimeZone(QByteArrayLiteral("Asia/Kathmandu")));
+        auto select = m_cloud->select(QStringLiteral("fee_categories"),
+                                      CloudQuery()
+                                          .eq(QStringLiteral("school_id"), QStringLiteral("filter-school"))
+                                          .gt(QStringLiteral("updated_at"), nepal.toLocalTime()));
+        QVERIFY(waitFor(select));
+        QCOMPARE(idsOf(select.result()), ids("f-a f-b f-c f-d"));
     }
 
     void upsertInsertsThenMerges()
@@ -516,6 +541,24 @@ private slots:
         QVERIFY(waitFor(client.initialize()));
         QVERIFY(!client.currentSession());
         QVERIFY(waitFor(store.removePersistedSession()));
+    }
+
+    void callsFromAnotherThread()
+    {
+        // The sync runs on its own thread and blocks on the client's futures.
+        auto worker = QtConcurrent::run([this] {
+            QList<QVariantMap> rows = m_cloud
+                                          ->select(QStringLiteral("document_settings"),
+                                                   CloudQuery()
+                                                       .eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                                       .orderBy(QStringLiteral("doc_type")))
+                                          .result();
+            m_cloud->upload(RecordConventions::kSchoolKey + QStringLiteral("/school/thread.dat"), "bytes")
+                .waitForFinished();
+            return rows.size() + int(m_cloud->currentUser().has_value());
+        });
+        QVERIFY(waitFor(worker));
+        QCOMPARE(worker.result(), 4);
     }
 
     void configParsing_data()

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QFuture>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,10 +11,13 @@ class CloudClient;
 class DatabaseHelper;
 
 // Sign-in, the current user and re-authentication for the sync. A plain
-// object that keeps no state between calls. UI thread only (its futures
-// finish on the UI thread).
+// object that keeps no state between calls: a call keeps running after the
+// service that started it is gone. UI thread only (its futures finish on the
+// UI thread).
 class AuthService {
 public:
+    // The cloud client may be null (tests without a cloud); every cloud step
+    // then fails as an unexpected error.
     AuthService(CloudClient *cloud, DatabaseHelper &db);
 
     // A null text on success, otherwise the message to show. Never fails.
@@ -29,7 +33,17 @@ public:
     // removed; the cloud sign-out is tried, but its failure changes nothing.
     QFuture<void> logout();
 
+    // The messages that login() gives.
+    static QString invalidCredentialsMessage() { return QStringLiteral("Invalid login credentials."); }
+    static QString userNotFoundMessage() { return QStringLiteral("User not found."); }
+    static QString profileNotFoundMessage() { return QStringLiteral("Profile not found."); }
+    static QString noConnectionMessage()
+    {
+        return QStringLiteral("No internet connection. Please try again with a connection.");
+    }
+    static QString unexpectedErrorMessage() { return QStringLiteral("An unexpected error occurred."); }
+
 private:
-    CloudClient *m_cloud;
+    QPointer<CloudClient> m_cloud;
     DatabaseHelper &m_db;
 };

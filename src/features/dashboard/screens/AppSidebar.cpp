@@ -169,6 +169,8 @@ public:
         column->addLayout(buttons);
         card->adjustSize();
         centreCard();
+        // The overlay follows the window when it is resized or maximised.
+        window->installEventFilter(this);
 
         connect(m_cancel, &QPushButton::clicked, this, [this] { deleteLater(); });
         connect(m_logout, &QPushButton::clicked, this, [this] {
@@ -188,6 +190,13 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         // While the logout runs the question stays, so its end is always seen.

@@ -3,6 +3,8 @@
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/parents/screens/ParentListScreen.h"
+#include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
@@ -153,10 +155,25 @@ QList<Route> makeRoutes()
                 },
                 buildStudentRegistration),
         // onRegister, onEdit as for students; onNavigateToStudent: navigateToStudentWithFilter.
-        row("parent_list", {"Registry", "Parents"}, "reg_parents"),
+        row("parent_list", {"Registry", "Parents"}, "reg_parents",
+            [](PageHost &host) -> QWidget * {
+                return new ParentListScreen(
+                    [&host] { host.changeState([](ShellState &s) { s.parentToEdit.reset(); s.currentPageId = QStringLiteral("parent_reg"); }); },
+                    [&host](const ParentModel &p) {
+                        host.changeState([p](ShellState &s) { s.parentToEdit = p; s.currentPageId = QStringLiteral("parent_reg"); });
+                    },
+                    [&host](const QString &roll, const QString &grade, const QString &section) {
+                        host.navigateToStudentWithFilter(roll, grade, section);
+                    });
+            }),
         formRow("parent_reg", {"Registry", "Parents"}, "reg_parents",
                 [](const ShellState &s) {
                     return s.parentToEdit.has_value() ? QStringLiteral("Edit Parent") : QStringLiteral("New Registration");
+                },
+                [](PageHost &host) -> QWidget * {
+                    const auto *p = std::any_cast<ParentModel>(&host.state().parentToEdit);
+                    return new ParentRegistrationScreen(p ? std::optional<ParentModel>(*p) : std::nullopt,
+                                                        [&host] { host.goTo(QStringLiteral("parent_list")); });
                 }),
         // one callback with a staff record or none: store it as staffToEdit, goTo("staff_reg").
         row("staff_list", {"Registry", "Staff"}, "reg_staff", buildStaffList),

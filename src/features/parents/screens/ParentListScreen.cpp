@@ -64,8 +64,8 @@ QFrame *panel(const QString &objectName, IconFont::Icon icon, const QString &tit
               QToolButton **close = nullptr)
 {
     auto *frame = new QFrame;
-    frame->setObjectName(u"card"_s);
-    frame->setProperty("panel", objectName);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(u"QFrame#%1 { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }"_s.arg(objectName));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 12, 16, 16);
     auto *head = new QHBoxLayout;
@@ -197,6 +197,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->setStyleSheet(u"QTableWidget::item:selected { background: rgba(45, 106, 79, 26); color: #1f2933; }"_s);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
         const QList<ParentModel> rows = m_controller->pageRows();
         if (row >= 0 && row < rows.size())
@@ -207,10 +208,8 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
 
     QToolButton *close = nullptr;
     m_profilePanel = panel(u"profilePanel"_s, IconFont::Icon::IdCard, u"Parent Profile"_s, &m_profileBody, &close);
-    m_profilePanel->setObjectName(u"profilePanel"_s);
     connect(close, &QToolButton::clicked, this, &ParentListScreen::closePanels);
     m_studentsPanel = panel(u"studentsPanel"_s, IconFont::Icon::School, u"Linked Students"_s, &m_studentsBody);
-    m_studentsPanel->setObjectName(u"studentsPanel"_s);
     body->addWidget(m_profilePanel, 3);
     body->addWidget(m_studentsPanel, 3);
     m_profilePanel->hide();

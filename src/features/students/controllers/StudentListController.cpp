@@ -12,6 +12,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "features/parents/data/ParentRepository.h"
+#include "features/parents/utils/ParentImportHelper.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/students/utils/StudentExportHelper.h"
 
@@ -23,13 +24,8 @@ const QString kPhotoPreference = u"show_student_photos"_s;
 
 QString familySnapshotText(const QList<ParentModel> &families)
 {
-    QList<QStringList> rows{{u"ID"_s, u"Father's Name"_s, u"Mother's Name"_s, u"Guardian Name"_s, u"Phone Number"_s,
-                             u"Email"_s, u"Address"_s, u"Updated At"_s}};
-    auto orDash = [](const QString &v) { return v.isNull() ? u"-"_s : v; };
-    for (const ParentModel &f : families) {
-        rows << QStringList{f.id, orDash(f.fatherName), orDash(f.motherName), orDash(f.guardianName), f.phone,
-                            orDash(f.email), orDash(f.address), orDash(f.updatedAt)};
-    }
+    QList<QStringList> rows{ParentExportHelper::fullHeaders()};
+    rows += ParentExportHelper::mapParentData(families);
     return CsvCodec::registryText(rows);
 }
 

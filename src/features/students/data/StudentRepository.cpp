@@ -62,16 +62,37 @@ StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId
 QList<StudentModel> StudentRepository::getAllStudents()
 {
     // rowid order: the "recently added" panel takes the last rows as the newest.
-    const auto rows = m_db.query(
+    SqlStatement statement = m_db.prepare(
         u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
         "p.phone AS guardian_phone FROM students s "
         "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-        "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid"_s,
-        {m_schoolId});
+        "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid"_s);
+    statement.bind(1, m_schoolId);
+    return readStudents(statement);
+}
+
+QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
+{
+    // Records straight from the columns: the list reads every student at once.
+    const int count = statement.columnCount();
+    std::vector<StudentModel::Setter> setters(static_cast<size_t>(count));
+    int updatedAtColumn = -1;
+    for (int i = 0; i < count; ++i) {
+        const QString name = statement.columnName(i);
+        setters[static_cast<size_t>(i)] = StudentModel::setterFor(name);
+        if (name == u"updated_at"_s)
+            updatedAtColumn = i;
+    }
     QList<StudentModel> out;
-    out.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        out << StudentModel::fromMap(row);
+    while (statement.step()) {
+        StudentModel s;
+        for (int i = 0; i < count; ++i) {
+            if (setters[static_cast<size_t>(i)] && !statement.isNull(i))
+                setters[static_cast<size_t>(i)](s, statement.value(i));
+        }
+        s.stampIfUnset(updatedAtColumn >= 0 && !statement.isNull(updatedAtColumn));
+        out << s;
+    }
     return out;
 }
 
@@ -105,11 +126,10 @@ QVariantMap StudentRepository::getSchoolSettings()
 QList<StudentModel> StudentRepository::getStudentsByParentId(const QString &parentId)
 {
     try {
-        QList<StudentModel> out;
-        for (const QVariantMap &row : m_db.query(
-                 u"SELECT * FROM students WHERE parent_id = ? AND is_deleted = 0 ORDER BY rowid"_s, {parentId}))
-            out << StudentModel::fromMap(row);
-        return out;
+        SqlStatement statement =
+            m_db.prepare(u"SELECT * FROM students WHERE parent_id = ? AND is_deleted = 0 ORDER BY rowid"_s);
+        statement.bind(1, parentId);
+        return readStudents(statement);
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Error fetching students by parent ID: "_s + QString::fromUtf8(e.what());
         return {};

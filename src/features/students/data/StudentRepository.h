@@ -9,6 +9,7 @@
 #include "features/students/models/StudentModel.h"
 
 class SqlConnection;
+class SqlStatement;
 
 // Every query and write of the students table; also the shared student
 // service of fees, exams, results and attendance. Runs on the database worker:
@@ -44,6 +45,7 @@ public:
 
 private:
     QStringList distinct(const QString &column, bool dropEmpty);
+    static QList<StudentModel> readStudents(SqlStatement &statement);
     void audit(const QString &action, const QString &recordId, const QVariantMap &details = {});
 
     SqlConnection &m_db;

@@ -1,5 +1,7 @@
 #include "features/students/models/StudentModel.h"
 
+#include <QHash>
+
 #include "core/database/RecordConventions.h"
 
 using namespace Qt::StringLiterals;
@@ -24,18 +26,6 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
-QString text(const QVariantMap &map, const QString &key, const QString &fallback)
-{
-    return absent(map, key) ? fallback : textOf(map.value(key));
-}
-
-StudentModel::Text optionalText(const QVariantMap &map, const QString &key)
-{
-    if (absent(map, key))
-        return std::nullopt;
-    return textOf(map.value(key));
-}
-
 QVariant nullable(const StudentModel::Text &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -43,48 +33,48 @@ QVariant nullable(const StudentModel::Text &value)
 
 } // namespace
 
+#define KV_TEXT(key, field) {u"" key ""_s, [](StudentModel &s, const QVariant &v) { s.field = textOf(v); }}
+#define KV_INT(key, field) {u"" key ""_s, [](StudentModel &s, const QVariant &v) { s.field = v.toInt(); }}
+
+StudentModel::Setter StudentModel::setterFor(const QString &key)
+{
+    static const QHash<QString, Setter> setters = {
+        KV_TEXT("id", id), KV_TEXT("parent_id", parentId), KV_TEXT("school_id", schoolId),
+        KV_TEXT("first_name", firstName), KV_TEXT("last_name", lastName), KV_TEXT("gender", gender),
+        KV_TEXT("dob_bs", dobBs), KV_TEXT("guardian_phone", guardianPhone), KV_TEXT("photo_path", photoPath),
+        KV_TEXT("dob_doc_path", dobDocPath), KV_TEXT("updated_at", updatedAt),
+        KV_TEXT("admission_date", admissionDate), KV_TEXT("status", status), KV_TEXT("remarks", remarks),
+        KV_TEXT("exit_date", exitDate), KV_TEXT("import_batch_id", importBatchId), KV_INT("is_synced", isSynced),
+        KV_INT("is_deleted", isDeleted), KV_TEXT("grade", grade), KV_TEXT("section", section),
+        KV_TEXT("roll_no", rollNo), KV_TEXT("reg_no", regNo), KV_TEXT("symbol_no", symbolNo),
+        KV_TEXT("batch", batch), KV_TEXT("father_name", fatherName), KV_TEXT("mother_name", motherName),
+        KV_TEXT("guardian_name", guardianName), KV_TEXT("bus_stop", busStop), KV_TEXT("house", house),
+        KV_TEXT("permanent_address", permanentAddress), KV_TEXT("temporary_address", temporaryAddress),
+        KV_TEXT("height", height), KV_TEXT("weight", weight), KV_TEXT("blood_group", bloodGroup),
+        KV_TEXT("religion", religion), KV_TEXT("ethnicity", ethnicity), KV_TEXT("nationality", nationality),
+        KV_TEXT("eca_fee", ecaFee), KV_TEXT("parent_email", parentEmail)};
+    return setters.value(key, nullptr);
+}
+
+#undef KV_TEXT
+#undef KV_INT
+
+void StudentModel::stampIfUnset(bool updatedAtSeen)
+{
+    if (!updatedAtSeen)
+        updatedAt = RecordConventions::nowTimestamp();
+}
+
 StudentModel StudentModel::fromMap(const QVariantMap &m)
 {
     StudentModel s;
-    s.id = text(m, u"id"_s, {});
-    s.parentId = optionalText(m, u"parent_id"_s);
-    s.schoolId = optionalText(m, u"school_id"_s);
-    s.firstName = text(m, u"first_name"_s, u"Unknown"_s);
-    s.lastName = text(m, u"last_name"_s, {});
-    s.gender = text(m, u"gender"_s, u"Other"_s);
-    s.dobBs = text(m, u"dob_bs"_s, {});
-    s.guardianPhone = text(m, u"guardian_phone"_s, {});
-    s.photoPath = optionalText(m, u"photo_path"_s);
-    s.dobDocPath = optionalText(m, u"dob_doc_path"_s);
-    s.updatedAt = absent(m, u"updated_at"_s) ? RecordConventions::nowTimestamp() : textOf(m.value(u"updated_at"_s));
-    s.admissionDate = optionalText(m, u"admission_date"_s);
-    s.status = text(m, u"status"_s, u"active"_s);
-    s.remarks = optionalText(m, u"remarks"_s);
-    s.exitDate = optionalText(m, u"exit_date"_s);
-    s.importBatchId = optionalText(m, u"import_batch_id"_s);
-    s.isSynced = absent(m, u"is_synced"_s) ? 0 : m.value(u"is_synced"_s).toInt();
-    s.isDeleted = absent(m, u"is_deleted"_s) ? 0 : m.value(u"is_deleted"_s).toInt();
-    s.grade = optionalText(m, u"grade"_s);
-    s.section = optionalText(m, u"section"_s);
-    s.rollNo = optionalText(m, u"roll_no"_s);
-    s.regNo = optionalText(m, u"reg_no"_s);
-    s.symbolNo = optionalText(m, u"symbol_no"_s);
-    s.batch = optionalText(m, u"batch"_s);
-    s.fatherName = optionalText(m, u"father_name"_s);
-    s.motherName = optionalText(m, u"mother_name"_s);
-    s.guardianName = optionalText(m, u"guardian_name"_s);
-    s.busStop = optionalText(m, u"bus_stop"_s);
-    s.house = optionalText(m, u"house"_s);
-    s.permanentAddress = optionalText(m, u"permanent_address"_s);
-    s.temporaryAddress = optionalText(m, u"temporary_address"_s);
-    s.height = optionalText(m, u"height"_s);
-    s.weight = optionalText(m, u"weight"_s);
-    s.bloodGroup = optionalText(m, u"blood_group"_s);
-    s.religion = optionalText(m, u"religion"_s);
-    s.ethnicity = optionalText(m, u"ethnicity"_s);
-    s.nationality = optionalText(m, u"nationality"_s);
-    s.ecaFee = optionalText(m, u"eca_fee"_s);
-    s.parentEmail = optionalText(m, u"parent_email"_s);
+    for (auto it = m.cbegin(); it != m.cend(); ++it) {
+        if (it->isValid() && !it->isNull()) {
+            if (const Setter set = setterFor(it.key()))
+                set(s, *it);
+        }
+    }
+    s.stampIfUnset(!absent(m, u"updated_at"_s));
     return s;
 }
 

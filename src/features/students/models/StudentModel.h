@@ -51,6 +51,12 @@ struct StudentModel {
     Text parentEmail;
 
     static StudentModel fromMap(const QVariantMap &map);
+    // Writes one non-NULL column value into its field; null for a key that is
+    // no field. Lets a query fill records without building a map per row.
+    using Setter = void (*)(StudentModel &, const QVariant &);
+    static Setter setterFor(const QString &key);
+    // After the setters ran: what fromMap gives a record without updated_at.
+    void stampIfUnset(bool updatedAtSeen);
     // The 34 stored columns in table order; a field without a value is NULL.
     // The joined family fields are never part of it.
     QVariantMap toMap() const;

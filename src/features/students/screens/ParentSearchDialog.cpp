@@ -93,7 +93,7 @@ void ParentSearchDialog::showResults()
     for (int i = 0; i < m_results.size(); ++i) {
         const ParentModel &p = m_results.at(i);
         const QString father = p.fatherName.isNull() ? u"Unknown"_s : p.fatherName;
-        auto *item = new QListWidgetItem(u"👤  "_s + father + u"\n      Phone: "_s + p.phone);
+        auto *item = new QListWidgetItem(father + u"\nPhone: "_s + p.phone);
         item->setData(Qt::UserRole, i);
         m_list->addItem(item);
     }

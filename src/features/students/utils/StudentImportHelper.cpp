@@ -131,7 +131,14 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
         if (!known.contains(key))
             known.insert(key, s.id);
     }
+    // Every live family's exact (trimmed) phone, read once: a lookup per row
+    // would scan the families table for each student.
     QHash<QString, QString> phoneCache;
+    for (const ParentModel &family : families.getAllParents()) {
+        const QString phone = family.phone.trimmed();
+        if (!phone.isEmpty() && !phoneCache.contains(phone))
+            phoneCache.insert(phone, family.id);
+    }
     Result result;
 
     SqlTransaction tx(c);
@@ -145,23 +152,19 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             RowSavepoint savepoint(c, u"import_row"_s);
             QString familyId = phoneCache.value(phone);
             if (familyId.isEmpty()) {
-                // The exact phone: a phone that merely contains the typed
-                // digits belongs to another family.
-                if (const auto found = families.findByPhone(phone)) {
-                    familyId = found->id;
-                } else {
-                    ParentModel family;
-                    family.id = RecordConventions::newUuid();
-                    family.schoolId = schoolId;
-                    family.fatherName = cellOr(row, u"Father Name*"_s, u"Unknown"_s);
-                    family.motherName = cellOr(row, u"Mother Name"_s);
-                    family.phone = phone;
-                    family.address = cell(row, u"Guardian Address"_s).value_or(cellOr(row, u"Permanent Address"_s));
-                    family.updatedAt = RecordConventions::nowTimestamp();
-                    family.importBatchId = batchId;
-                    families.registerParent(family);
-                    familyId = family.id;
-                }
+                // Not among the exact phones: a phone that merely contains the
+                // typed digits belongs to another family, so a new one is made.
+                ParentModel family;
+                family.id = RecordConventions::newUuid();
+                family.schoolId = schoolId;
+                family.fatherName = cellOr(row, u"Father Name*"_s, u"Unknown"_s);
+                family.motherName = cellOr(row, u"Mother Name"_s);
+                family.phone = phone;
+                family.address = cell(row, u"Guardian Address"_s).value_or(cellOr(row, u"Permanent Address"_s));
+                family.updatedAt = RecordConventions::nowTimestamp();
+                family.importBatchId = batchId;
+                families.registerParent(family);
+                familyId = family.id;
             }
 
             const QString last = cellOr(row, u"Last Name"_s).trimmed();

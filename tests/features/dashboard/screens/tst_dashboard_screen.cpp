@@ -174,6 +174,14 @@ void DashboardScreenTest::routesAndBreadcrumbs()
     QCOMPARE(screen.currentPageId(), QStringLiteral("home"));
     QVERIFY(dashboard->property("active").toBool());
 
+    // A page that has landed opens under its trail; the form's last crumb follows the state.
+    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list")), Qt::LeftButton);
+    QCOMPARE(screen.breadcrumbTexts(), (QStringList{QStringLiteral("Home"), QStringLiteral("Registry"), QStringLiteral("Students")}));
+    QVERIFY(screen.currentPage()->objectName() != QLatin1String("homePage"));
+    shoot(&screen, QStringLiteral("24-students"));
+    screen.goTo(QStringLiteral("student_reg"));
+    QCOMPARE(screen.breadcrumbTexts().last(), QStringLiteral("New Registration"));
+
     // Choosing an entry marks it and its namesakes active.
     QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_attendance")), Qt::LeftButton);
     QCOMPARE(screen.currentPageId(), QStringLiteral("student_attendance"));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QObject>
+
+#include "core/utils/AppError.h"
+
+// Continues a future on the thread of `context` (by default the application
+// object, that is the UI thread) with either its value or its exception, so
+// that a chain of steps reads as plain code with one error path. A cancelled
+// future counts as an error. Call on any thread; `ok` and `fail` run on the
+// context's thread and are dropped with the context.
+template<class T, class Ok, class Fail>
+void await(QFuture<T> future, Ok ok, Fail fail, QObject *context = QCoreApplication::instance())
+{
+    future.then(context, [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {
+        std::exception_ptr error;
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error && done.isCanceled())
+            error = std::make_exception_ptr(AppError(QStringLiteral("The operation was interrupted.")));
+        if constexpr (std::is_void_v<T>) {
+            if (error)
+                fail(error);
+            else
+                ok();
+        } else {
+            if (!error && done.resultCount() == 0)
+                error = std::make_exception_ptr(AppError(QStringLiteral("The operation gave no result.")));
+            if (error)
+                fail(error);
+            else
+                ok(done.result());
+        }
+    });
+}

@@ -1,0 +1,203 @@
+#include "features/auth/screens/FirstRunScreen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/cloud/CloudClient.h"
+#include "core/cloud/CloudError.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/AppTheme.h"
+#include "core/theme/CustomTitleBar.h"
+#include "core/utils/AppRoot.h"
+#include "core/utils/Await.h"
+#include "features/auth/data/StartupRepository.h"
+#include "features/auth/screens/AuthWidgets.h"
+
+FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("firstRunScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new CustomTitleBar(this));
+
+    auto *backdrop = new AuthBackdrop(480);
+    page->addWidget(backdrop, 1);
+    QVBoxLayout *card = backdrop->cardLayout();
+
+    card->addWidget(AuthWidgets::badge(IconFont::Icon::Cloud), 0, Qt::AlignHCenter);
+    card->addSpacing(20);
+    auto *title = AuthWidgets::label(QStringLiteral("Welcome to Kolvane"), AppTheme::headlineMedium().pixelSize,
+                                     QFont::Black, AuthWidgets::slate());
+    title->setAlignment(Qt::AlignHCenter);
+    card->addWidget(title);
+    card->addSpacing(4);
+    auto *subtitle = AuthWidgets::label(QStringLiteral("Set up this computer for your school"), 15, QFont::Medium,
+                                        AuthWidgets::greyText());
+    subtitle->setAlignment(Qt::AlignHCenter);
+    card->addWidget(subtitle);
+    card->addSpacing(28);
+
+    card->addWidget(AuthWidgets::label(QStringLiteral("Connect School"), 22, QFont::Bold, AuthWidgets::slate()));
+    card->addSpacing(6);
+    card->addWidget(AuthWidgets::label(
+        QStringLiteral("Sign in with your school's cloud account. Kolvane will download the school profile and "
+                       "document settings and keep them on this computer."),
+        14, QFont::Normal, AuthWidgets::greyText()));
+    card->addSpacing(24);
+
+    m_messageBox = new AuthMessageBox;
+    card->addWidget(m_messageBox);
+    m_messageGap = new QWidget;
+    m_messageGap->setFixedHeight(16);
+    m_messageGap->setVisible(false);
+    card->addWidget(m_messageGap);
+
+    m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("School Account Email"), false);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    card->addWidget(m_email);
+    card->addSpacing(16);
+    m_password = AuthWidgets::textField(IconFont::Icon::Lock, QStringLiteral("Password"), true);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    card->addWidget(m_password);
+    card->addSpacing(24);
+
+    m_connectButton = new BusyButton(QStringLiteral("Connect and Download"));
+    m_connectButton->setObjectName(QStringLiteral("connectButton"));
+    connect(m_connectButton, &QPushButton::clicked, this, &FirstRunScreen::start);
+    card->addWidget(m_connectButton);
+    card->addSpacing(12);
+
+    m_status = AuthWidgets::label(QString(), 13, QFont::Normal, AuthWidgets::greyText());
+    m_status->setObjectName(QStringLiteral("statusText"));
+    m_status->setAlignment(Qt::AlignHCenter);
+    m_status->setVisible(false);
+    card->addWidget(m_status);
+}
+
+QString FirstRunScreen::message() const
+{
+    return m_messageBox->message();
+}
+
+QString FirstRunScreen::status() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
+
+void FirstRunScreen::setStatus(const QString &status)
+{
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+}
+
+void FirstRunScreen::failWith(const QString &message)
+{
+    m_busy = false;
+    m_connectButton->setBusy(false);
+    setStatus(QString());
+    m_messageBox->setMessage(message);
+    m_messageGap->setVisible(!message.isEmpty());
+}
+
+void FirstRunScreen::failWith(std::exception_ptr error, const QString &whatFailed)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudError &e) {
+        if (e.kind() == CloudError::Kind::NoConnection) {
+            failWith(QStringLiteral("No connection to the cloud service. Check the internet connection and try "
+                                    "again."));
+            return;
+        }
+        if (e.kind() == CloudError::Kind::Auth) {
+            failWith(QStringLiteral("Sign-in failed: %1. Check the e-mail and password and try again.")
+                         .arg(e.message()));
+            return;
+        }
+    } catch (...) {
+    }
+    failWith(whatFailed + errorText(error));
+}
+
+void FirstRunScreen::start()
+{
+    if (m_busy)
+        return;
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    if (email.isEmpty() || password.isEmpty()) {
+        failWith(QStringLiteral("Please fill in all fields"));
+        return;
+    }
+    CloudClient *cloud = AppRoot::instance().cloudClient();
+    if (!cloud || cloud->options().url.trimmed().isEmpty()) {
+        failWith(QStringLiteral("The cloud service address is missing from this copy of Kolvane, so the school "
+                                "record cannot be downloaded. Ask your Kolvane provider for a configured copy, "
+                                "then try again."));
+        return;
+    }
+
+    m_busy = true;
+    m_connectButton->setBusy(true);
+    m_messageBox->setMessage(QString());
+    m_messageGap->setVisible(false);
+    setStatus(QStringLiteral("Signing in…"));
+    await(
+        cloud->signInWithPassword(email, password), [this](const CloudSession &) { fetchSchool(); },
+        [this](std::exception_ptr e) { failWith(e, QStringLiteral("Sign-in failed: ")); }, this);
+}
+
+void FirstRunScreen::fetchSchool()
+{
+    QPointer<CloudClient> cloud = AppRoot::instance().cloudClient();
+    if (!cloud) {
+        failWith(QStringLiteral("The cloud service is not available. Please try again."));
+        return;
+    }
+    setStatus(QStringLiteral("Downloading the school profile…"));
+    const QString key = RecordConventions::kSchoolKey;
+    await(
+        cloud->selectOne(QStringLiteral("schools"), CloudQuery().eq(QStringLiteral("id"), key)),
+        [this, cloud, key](const std::optional<QVariantMap> &school) {
+            if (!school) {
+                failWith(QStringLiteral("This school's record was not found on the cloud service. Check that "
+                                        "the account belongs to the school, then try again."));
+                return;
+            }
+            if (!cloud) {
+                failWith(QStringLiteral("The cloud service is not available. Please try again."));
+                return;
+            }
+            setStatus(QStringLiteral("Downloading the document settings…"));
+            const QVariantMap schoolRow = *school;
+            await(
+                cloud->select(QStringLiteral("document_settings"),
+                              CloudQuery().eq(QStringLiteral("school_id"), key).orderBy(QStringLiteral("doc_type"))),
+                [this, schoolRow](const QList<QVariantMap> &settings) { store(schoolRow, settings); },
+                [this](std::exception_ptr e) {
+                    failWith(e, QStringLiteral("The document settings could not be downloaded: "));
+                },
+                this);
+        },
+        [this](std::exception_ptr e) { failWith(e, QStringLiteral("The school profile could not be downloaded: ")); },
+        this);
+}
+
+void FirstRunScreen::store(const QVariantMap &school, const QList<QVariantMap> &documentSettings)
+{
+    setStatus(QStringLiteral("Saving the school record on this computer…"));
+    await(
+        m_db.transaction([school, documentSettings](SqlConnection &c) {
+            StartupRepository::storeFirstRunData(c, school, documentSettings);
+        }),
+        [this] {
+            setStatus(QString());
+            emit completed();
+        },
+        [this](std::exception_ptr e) { failWith(e, QStringLiteral("The school record could not be saved: ")); },
+        this);
+}

@@ -1,0 +1,148 @@
+#include "features/auth/screens/KolvaneApp.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
+#include "core/theme/AppTheme.h"
+#include "core/utils/Await.h"
+#include "features/auth/screens/FirstRunScreen.h"
+#include "features/auth/screens/LoginScreen.h"
+#include "features/auth/screens/StartupErrorScreen.h"
+#include "features/dashboard/screens/BusySpinner.h"
+#include "features/dashboard/screens/DashboardScreen.h"
+
+namespace {
+
+QWidget *waitingPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("waitingPage"));
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(new BusySpinner(40, AppTheme::primary(), 4.0), 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+KolvaneApp::KolvaneApp(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("kolvaneApp"));
+    setWindowTitle(QStringLiteral("KOLVANE - Nepal"));
+    // The program draws its own title bar on every screen.
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    resize(kWidth, kHeight);
+}
+
+void KolvaneApp::showWhenReady()
+{
+    if (isFullScreen() || isMaximized() || isMinimized())
+        showNormal();
+    resize(kWidth, kHeight);
+
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect area = screen->availableGeometry();
+        if (area.isEmpty())
+            area = screen->geometry();
+        QRect frame = geometry();
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void KolvaneApp::chooseInitialScreen()
+{
+    const int choice = ++m_choice;
+    setScreen(waitingPage());
+    await(
+        m_db.run([](SqlConnection &c) { return StartupRepository::chooseInitialScreen(c); }),
+        [this, choice](const StartupRepository::InitialScreenChoice &result) {
+            if (choice == m_choice)
+                applyChoice(result);
+        },
+        [this, choice](std::exception_ptr error) {
+            if (choice != m_choice)
+                return;
+            const QString text = errorText(error);
+            qWarning().noquote() << QStringLiteral("❌ Choosing the first screen failed: ") + text;
+            showStartupError(text);
+        },
+        this);
+}
+
+void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choice)
+{
+    // An empty path leaves the media store on its default folder.
+    if (choice.screen != StartupRepository::InitialScreen::FirstRun)
+        StudentMediaService::setBaseFolder(choice.mediaRootPath);
+    switch (choice.screen) {
+    case StartupRepository::InitialScreen::FirstRun:
+        showFirstRun();
+        break;
+    case StartupRepository::InitialScreen::Login:
+        showLogin();
+        break;
+    case StartupRepository::InitialScreen::Dashboard:
+        showDashboard();
+        break;
+    }
+}
+
+void KolvaneApp::showFirstRun()
+{
+    auto *screen = new FirstRunScreen(m_db);
+    connect(screen, &FirstRunScreen::completed, this, [this] { showLogin(); });
+    setScreen(screen);
+}
+
+void KolvaneApp::showLogin(const QString &initialMessage)
+{
+    auto *screen = new LoginScreen(m_db, initialMessage);
+    connect(screen, &LoginScreen::signedIn, this, &KolvaneApp::showDashboard);
+    setScreen(screen);
+}
+
+void KolvaneApp::showDashboard()
+{
+    auto *screen = new DashboardScreen;
+    connect(screen, &DashboardScreen::logoutCompleted, this, [this] { showLogin(); });
+    setScreen(screen);
+}
+
+void KolvaneApp::showStartupError(const QString &error)
+{
+    auto *screen = new StartupErrorScreen(error);
+    connect(screen, &StartupErrorScreen::retryRequested, this, &KolvaneApp::chooseInitialScreen);
+    setScreen(screen);
+}
+
+void KolvaneApp::setScreen(QWidget *screen)
+{
+    if (m_screen) {
+        layout()->removeWidget(m_screen);
+        m_screen->hide();
+        // Later: the old screen may be inside the handler that asked for this.
+        m_screen->deleteLater();
+    }
+    m_screen = screen;
+    layout()->addWidget(screen);
+    screen->show();
+    emit screenChanged(screen);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "features/auth/data/StartupRepository.h"
+
+class DatabaseHelper;
+
+// The program's one frameless window. It chooses the first screen (first
+// run, login or main window) and then swaps screens as the user signs in and
+// out: login -> main window -> login. UI thread only.
+class KolvaneApp : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 800;
+
+    explicit KolvaneApp(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    // Starts a new choice of the first screen; a waiting page shows meanwhile.
+    void chooseInitialScreen();
+
+    // Sizes the window, centres it on the display under the mouse cursor,
+    // shows it and gives it the keyboard focus.
+    void showWhenReady();
+
+    QWidget *currentScreen() const { return m_screen; }
+
+    void showFirstRun();
+    void showLogin(const QString &initialMessage = {});
+    void showDashboard();
+    void showStartupError(const QString &error);
+
+signals:
+    void screenChanged(QWidget *screen);
+
+private:
+    void setScreen(QWidget *screen);
+    void applyChoice(const StartupRepository::InitialScreenChoice &choice);
+
+    DatabaseHelper &m_db;
+    QPointer<QWidget> m_screen;
+    // Each choice has a number, so that a late answer of an older one is ignored.
+    int m_choice = 0;
+};

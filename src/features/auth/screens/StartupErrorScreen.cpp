@@ -1,0 +1,56 @@
+#include "features/auth/screens/StartupErrorScreen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme/CustomTitleBar.h"
+#include "features/auth/screens/AuthWidgets.h"
+
+StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("startupErrorScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new CustomTitleBar(this));
+
+    auto *backdrop = new AuthBackdrop(480);
+    page->addWidget(backdrop, 1);
+    QVBoxLayout *card = backdrop->cardLayout();
+
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("errorBadge"));
+    icon->setFixedSize(80, 80);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconFont::pixmap(IconFont::Icon::Database, 36, QColor(0xDC, 0x26, 0x26)));
+    icon->setStyleSheet(QStringLiteral("QLabel#errorBadge { background: #FEE2E2; border-radius: 40px; }"));
+    card->addWidget(icon, 0, Qt::AlignHCenter);
+    card->addSpacing(20);
+
+    auto *title = AuthWidgets::label(QStringLiteral("The school's records could not be opened"), 22, QFont::Bold,
+                                     AuthWidgets::slate());
+    title->setAlignment(Qt::AlignHCenter);
+    card->addWidget(title);
+    card->addSpacing(10);
+    auto *hint = AuthWidgets::label(
+        QStringLiteral("Nothing has been changed. Another program may be using the database, or the disk may be "
+                       "unavailable. Close other copies of Kolvane and try again."),
+        14, QFont::Normal, AuthWidgets::greyText());
+    hint->setAlignment(Qt::AlignHCenter);
+    card->addWidget(hint);
+    card->addSpacing(20);
+
+    auto *message = new AuthMessageBox;
+    message->setMessage(error);
+    card->addWidget(message);
+    card->addSpacing(24);
+
+    auto *retry = new BusyButton(QStringLiteral("Try Again"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this, retry] {
+        retry->setBusy(true);
+        emit retryRequested();
+    });
+    card->addWidget(retry);
+}
