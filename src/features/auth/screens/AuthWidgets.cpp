@@ -36,6 +36,9 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     m_card = new QFrame;
     m_card->setObjectName(QStringLiteral("authCard"));
     m_card->setFixedWidth(cardWidth);
+    // Always as tall as its content, whichever rows are shown.
+    m_card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_contentWidth = cardWidth - 80;
     m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: 24px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setBlurRadius(48);
@@ -52,6 +55,14 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     centre->addStretch(1);
 }
 
+void AuthBackdrop::fitLabels()
+{
+    for (QLabel *label : m_card->findChildren<QLabel *>()) {
+        if (label->wordWrap() && label->objectName() != QStringLiteral("messageText"))
+            AuthWidgets::fitHeight(label, m_contentWidth);
+    }
+}
+
 void AuthBackdrop::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -66,8 +77,9 @@ void AuthBackdrop::paintEvent(QPaintEvent *)
     p.fillRect(rect(), gradient);
 }
 
-AuthMessageBox::AuthMessageBox(QWidget *parent) : QFrame(parent)
+AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_textWidth(width - 14 * 2 - 20 - 10)
 {
+    setFixedWidth(width);
     setObjectName(QStringLiteral("messageBox"));
     setStyleSheet(QStringLiteral(
         "QFrame#messageBox { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"
@@ -94,6 +106,7 @@ AuthMessageBox::AuthMessageBox(QWidget *parent) : QFrame(parent)
 void AuthMessageBox::setMessage(const QString &message)
 {
     m_text->setText(message);
+    AuthWidgets::fitHeight(m_text, m_textWidth);
     setVisible(!message.isEmpty());
 }
 
@@ -183,6 +196,12 @@ QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, const QC
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
     return l;
+}
+
+void fitHeight(QLabel *label, int width)
+{
+    label->setFixedWidth(width);
+    label->setFixedHeight(qMax(label->heightForWidth(width), label->fontMetrics().height()));
 }
 
 } // namespace AuthWidgets

@@ -24,6 +24,10 @@ public:
     // The card's column; add the card's content here.
     QVBoxLayout *cardLayout() const { return m_cardLayout; }
     QFrame *card() const { return m_card; }
+    // Width of the card's column.
+    int contentWidth() const { return m_contentWidth; }
+    // Sizes the card's word-wrapped labels; call once the card is filled.
+    void fitLabels();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,17 +35,20 @@ protected:
 private:
     QFrame *m_card;
     QVBoxLayout *m_cardLayout;
+    int m_contentWidth;
 };
 
 // The light red box with an error icon; hidden while it has no message.
 class AuthMessageBox : public QFrame {
 public:
-    explicit AuthMessageBox(QWidget *parent = nullptr);
+    // `width` is the box's own width: its text wraps inside it.
+    explicit AuthMessageBox(int width, QWidget *parent = nullptr);
     void setMessage(const QString &message);
     QString message() const;
 
 private:
     QLabel *m_text;
+    int m_textWidth;
 };
 
 // The dark full-width button that shows a white ring instead of its label
@@ -75,5 +82,9 @@ QLabel *badge(IconFont::Icon icon, QWidget *parent = nullptr);
 
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
               QWidget *parent = nullptr);
+
+// Gives a word-wrapped label the height its text needs at this width; layouts
+// inside a scroll area do not ask labels for it.
+void fitHeight(QLabel *label, int width);
 
 } // namespace AuthWidgets

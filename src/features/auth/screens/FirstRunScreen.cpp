@@ -49,7 +49,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
         14, QFont::Normal, AuthWidgets::greyText()));
     card->addSpacing(24);
 
-    m_messageBox = new AuthMessageBox;
+    m_messageBox = new AuthMessageBox(backdrop->contentWidth());
     card->addWidget(m_messageBox);
     m_messageGap = new QWidget;
     m_messageGap->setFixedHeight(16);
@@ -76,6 +76,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_status->setAlignment(Qt::AlignHCenter);
     m_status->setVisible(false);
     card->addWidget(m_status);
+    backdrop->fitLabels();
 }
 
 QString FirstRunScreen::message() const

@@ -49,7 +49,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
                                        QFont::Normal, AuthWidgets::greyText()));
     card->addSpacing(24);
 
-    m_messageBox = new AuthMessageBox;
+    m_messageBox = new AuthMessageBox(backdrop->contentWidth());
     card->addWidget(m_messageBox);
     // The gap under the message box goes with it.
     m_messageGap = new QWidget;
@@ -81,6 +81,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     card->addWidget(m_loginButton);
 
     setMessage(initialMessage);
+    backdrop->fitLabels();
 }
 
 QString LoginScreen::message() const

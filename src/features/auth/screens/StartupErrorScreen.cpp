@@ -41,7 +41,7 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
     card->addWidget(hint);
     card->addSpacing(20);
 
-    auto *message = new AuthMessageBox;
+    auto *message = new AuthMessageBox(backdrop->contentWidth());
     message->setMessage(error);
     card->addWidget(message);
     card->addSpacing(24);
@@ -53,4 +53,5 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
         emit retryRequested();
     });
     card->addWidget(retry);
+    backdrop->fitLabels();
 }

@@ -9,6 +9,7 @@
 #include "features/students/screens/StudentRegistrationScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
 #include "features/staff/screens/StaffRegistrationScreen.h"
+#include "features/sync/screens/SyncManagementScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -223,7 +224,8 @@ QList<Route> makeRoutes()
         // document kind "character_cert".
         row("gen_character", {"Documents", "Character Certificate"}, "gen_character"),
         // colours 0xFF2D6A4F and 0xFF52B788.
-        row("sync", {"System", "Cloud Sync"}, "sync_status"),
+        row("sync", {"System", "Cloud Sync"}, "sync_status",
+            [](PageHost &) -> QWidget * { return new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788)); }),
         row("secondary_home", {"System", "Extended Dashboard"}, "",
             [](PageHost &) -> QWidget * { return new SecondaryDashboard; }),
     };

@@ -1,0 +1,315 @@
+#include "features/sync/screens/SyncManagementScreen.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "component/MessageBar.h"
+#include "core/backup/BackupController.h"
+#include "core/sync/SyncController.h"
+#include "core/sync/SyncLogger.h"
+#include "core/sync/SyncTables.h"
+#include "core/utils/AppRoot.h"
+#include "core/utils/DesktopServices.h"
+#include "features/dashboard/screens/SidebarSyncPrompter.h"
+
+namespace {
+
+QLabel *label(const QString &text, const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(style);
+    l->setWordWrap(true);
+    return l;
+}
+
+QString rgba(const QColor &c, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+QString supportContact()
+{
+    return QSettings().value(QStringLiteral("support/contact_email"), QStringLiteral("support@kolvane.app")).toString();
+}
+
+} // namespace
+
+SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidget *parent)
+    : QWidget(parent), m_primary(primary), m_accent(accent)
+{
+    setObjectName(QStringLiteral("syncManagementScreen"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildLeftPanel(), 4);
+    row->addWidget(buildRightPanel(), 6);
+
+    m_arrowTimer = new QTimer(this);
+    m_arrowTimer->setInterval(100); // 15 steps make the 1.5 s sweep
+    connect(m_arrowTimer, &QTimer::timeout, this, &SyncManagementScreen::animateArrows);
+
+    SyncController &sync = AppRoot::instance().syncController();
+    BackupController &backup = AppRoot::instance().backupController();
+    connect(&sync, &SyncController::changed, this, &SyncManagementScreen::refresh);
+    connect(&backup, &BackupController::changed, this, &SyncManagementScreen::refresh);
+    connect(&backup, &BackupController::backupFinished, this, [this](bool ok) {
+        MessageBar *bar = MessageBar::forWidget(this);
+        if (ok)
+            bar->showSuccess(BackupController::successText(), 2000);
+        else
+            bar->showError(BackupController::failureText());
+    });
+    refresh();
+}
+
+QString SyncManagementScreen::formatName(const QString &table)
+{
+    return SyncTables::formatName(table);
+}
+
+QWidget *SyncManagementScreen::buildLeftPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("consolePanel"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#consolePanel { background: %1; } QLabel { color: white; }").arg(m_primary.name()));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(14);
+
+    column->addWidget(label(QStringLiteral("Cloud Console"), QStringLiteral("font-size: 26px; font-weight: bold;"), panel));
+    column->addWidget(label(QStringLiteral("V 2.0.4 • SECURE CONNECTION"),
+                            QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px; letter-spacing: 2px;"), panel));
+    column->addSpacing(20);
+
+    auto *transfer = new QWidget(panel);
+    transfer->setObjectName(QStringLiteral("transferPanel"));
+    transfer->setAttribute(Qt::WA_StyledBackground, true);
+    transfer->setStyleSheet(QStringLiteral("#transferPanel { background: rgba(255,255,255,0.08); border-radius: 16px; }"));
+    auto *t = new QVBoxLayout(transfer);
+    t->setContentsMargins(20, 20, 20, 20);
+    auto *nodes = new QHBoxLayout;
+    nodes->addWidget(label(QStringLiteral("🗄\nLocal DB"), QStringLiteral("font-size: 12px; qproperty-alignment: AlignCenter;"), transfer));
+    nodes->addStretch();
+    m_arrows = label(QString(), QStringLiteral("font-size: 16px;"), transfer);
+    m_arrows->setObjectName(QStringLiteral("movingArrows"));
+    m_arrows->setTextFormat(Qt::RichText);
+    m_doneIcon = label(QStringLiteral("✔"), QStringLiteral("font-size: 22px; color: %1;").arg(m_accent.name()), transfer);
+    m_doneIcon->setObjectName(QStringLiteral("syncedIcon"));
+    nodes->addWidget(m_arrows);
+    nodes->addWidget(m_doneIcon);
+    nodes->addStretch();
+    nodes->addWidget(label(QStringLiteral("☁\nSecure Server"), QStringLiteral("font-size: 12px; qproperty-alignment: AlignCenter;"), transfer));
+    t->addLayout(nodes);
+    m_progress = new QProgressBar(transfer);
+    m_progress->setObjectName(QStringLiteral("syncProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(10);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: 5px; }"
+                                             "QProgressBar::chunk { background: %1; border-radius: 5px; }").arg(m_accent.name()));
+    t->addWidget(m_progress);
+    m_status = label(QString(), QStringLiteral("font-size: 11px; font-weight: bold; letter-spacing: 1px;"), transfer);
+    m_status->setObjectName(QStringLiteral("syncStatusText"));
+    t->addWidget(m_status);
+    column->addWidget(transfer);
+
+    for (const auto &[icon, text] : {std::pair{"⚡", "Real-time Database Tunnel"}, std::pair{"🔒", "End-to-End Encrypted"},
+                                     std::pair{"🛡", "Admin Protocol Active"}})
+        column->addWidget(label(QString::fromUtf8(icon) + QStringLiteral("  ") + QString::fromUtf8(text),
+                                QStringLiteral("font-family: monospace; font-size: 12px; color: rgba(255,255,255,0.8);"), panel));
+    column->addStretch();
+
+    m_syncButton = new QPushButton(panel);
+    m_syncButton->setObjectName(QStringLiteral("syncButton"));
+    m_syncButton->setMinimumHeight(48);
+    m_syncButton->setCursor(Qt::PointingHandCursor);
+    connect(m_syncButton, &QPushButton::clicked, this, [this] {
+        AppRoot::instance().syncController().syncAll(std::make_shared<SidebarSyncPrompter>(this));
+    });
+    m_backupButton = new QPushButton(panel);
+    m_backupButton->setObjectName(QStringLiteral("backupButton"));
+    m_backupButton->setMinimumHeight(48);
+    m_backupButton->setCursor(Qt::PointingHandCursor);
+    connect(m_backupButton, &QPushButton::clicked, this, [] { AppRoot::instance().backupController().runManualBackup(); });
+    column->addWidget(m_syncButton);
+    column->addWidget(m_backupButton);
+    return panel;
+}
+
+QWidget *SyncManagementScreen::buildRightPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("syncRightPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#syncRightPanel { background: #F8FAF9; }"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(20);
+
+    auto *top = new QHBoxLayout;
+    m_chip = new QLabel(panel);
+    m_chip->setObjectName(QStringLiteral("statusChip"));
+    auto *logs = new QPushButton(QStringLiteral(">_"), panel);
+    logs->setObjectName(QStringLiteral("openLogsButton"));
+    logs->setToolTip(QStringLiteral("Open the sync log"));
+    logs->setFixedSize(36, 36);
+    logs->setCursor(Qt::PointingHandCursor);
+    connect(logs, &QPushButton::clicked, this, &SyncManagementScreen::openLogs);
+    top->addWidget(m_chip);
+    top->addStretch();
+    top->addWidget(logs);
+    column->addLayout(top);
+
+    m_views = new QStackedWidget(panel);
+    m_failures = new QWidget(m_views);
+    m_failures->setObjectName(QStringLiteral("failedTablesView"));
+    auto *f = new QVBoxLayout(m_failures);
+    f->setContentsMargins(0, 0, 0, 0);
+    f->addWidget(label(QStringLiteral("System Alert: Connection Failures"),
+                       QStringLiteral("color: #E63946; font-size: 18px; font-weight: bold;"), m_failures));
+    m_failureGrid = new QGridLayout;
+    m_failureGrid->setSpacing(16);
+    f->addLayout(m_failureGrid);
+    f->addStretch();
+    m_views->addWidget(buildGuide());
+    m_views->addWidget(m_failures);
+    column->addWidget(m_views, 1);
+    return panel;
+}
+
+QWidget *SyncManagementScreen::buildGuide()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("guideView"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *guide = new QWidget(scroll);
+    auto *g = new QVBoxLayout(guide);
+    const QString heading = QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(m_primary.name());
+    auto tile = [&](const QString &icon, const QString &title, const QString &text) {
+        auto *w = new QWidget(guide);
+        auto *r = new QHBoxLayout(w);
+        r->addWidget(label(icon, QStringLiteral("font-size: 20px;"), w), 0, Qt::AlignTop);
+        auto *c = new QVBoxLayout;
+        c->addWidget(label(title, QStringLiteral("font-weight: bold; color: #1B1B1B;"), w));
+        c->addWidget(label(text, QStringLiteral("color: #555;"), w));
+        r->addLayout(c, 1);
+        g->addWidget(w);
+    };
+    g->addWidget(label(QStringLiteral("System Protocol & Data Integrity"), heading, guide));
+    tile(QStringLiteral("🏛"), QStringLiteral("Hybrid Architecture"),
+         QStringLiteral("Kolvane utilizes an offline-first deployment. Cloud synchronization serves as a secondary redundant layer to ensure total data persistence and catastrophic recovery."));
+    tile(QStringLiteral("🔑"), QStringLiteral("Privileged Access Only"),
+         QStringLiteral("Synchronization protocols are restricted to the Principal account. Administrative access is only granted via explicit authorization within the System Management settings."));
+    tile(QStringLiteral("🔐"), QStringLiteral("End-to-End Encryption (E2EE)"),
+         QStringLiteral("All data packets are encrypted locally before transmission. Data remains inaccessible to unauthorized parties during both transit and storage phases."));
+    auto *line = new QFrame(guide);
+    line->setFrameShape(QFrame::HLine);
+    g->addWidget(line);
+    g->addWidget(label(QStringLiteral("Contingency Measures"), heading, guide));
+    tile(QStringLiteral("📡"), QStringLiteral("Connectivity Disruptions"),
+         QStringLiteral("In the event of network instability, your local database remains the 'Source of Truth.' The system will attempt a re-sync once a stable handshake is established."));
+    tile(QStringLiteral("🧰"), QStringLiteral("Manual Intervention"),
+         QStringLiteral("Should persistent sync issues occur, utilize the 'Manual Backup' feature. Forward the generated encrypted archive to ")
+             + supportContact() + QStringLiteral(" for professional restoration."));
+    g->addWidget(label(QStringLiteral("• System logs are strictly local and used only for terminal debugging."), QStringLiteral("color: #777; font-size: 11px;"), guide));
+    g->addWidget(label(QStringLiteral("• Ensure high-speed uplinks for large database transfers to prevent timeout errors."), QStringLiteral("color: #777; font-size: 11px;"), guide));
+    g->addStretch();
+    scroll->setWidget(guide);
+    return scroll;
+}
+
+void SyncManagementScreen::refresh()
+{
+    SyncController &sync = AppRoot::instance().syncController();
+    const bool syncing = sync.isSyncing();
+    const bool backingUp = AppRoot::instance().backupController().isBackingUp();
+
+    m_arrows->setVisible(syncing);
+    m_doneIcon->setVisible(!syncing);
+    if (syncing && !m_arrowTimer->isActive()) {
+        m_arrowStep = 0;
+        m_arrowTimer->start();
+        animateArrows();
+    } else if (!syncing) {
+        m_arrowTimer->stop();
+    }
+    m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : 1000);
+    m_status->setText(syncing ? QStringLiteral("SYNCING: ") + formatName(sync.currentTable()).toUpper()
+                              : QStringLiteral("DATABASE SYNCHRONIZED"));
+
+    const QString green = m_accent.name();
+    m_syncButton->setEnabled(!syncing);
+    m_syncButton->setText(syncing ? QStringLiteral("⟳  PROCESSING...") : QStringLiteral("⇅  INITIALIZE CLOUD SYNC"));
+    m_syncButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: bold; }")
+                                    .arg(syncing ? rgba(m_accent, 0.5) : green));
+    m_backupButton->setEnabled(!syncing && !backingUp);
+    m_backupButton->setText(backingUp ? QStringLiteral("⟳  PROCESSING...") : QStringLiteral("⛁  GENERATE MANUAL BACKUP"));
+    m_backupButton->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.1); color: rgba(255,255,255,0.7); "
+                                                 "border: none; border-radius: 10px; font-weight: bold; }"));
+
+    QColor chipColour(0xFF52B788);
+    QString chipText = QStringLiteral("SYSTEM READY");
+    if (syncing) {
+        chipColour = QColor(0x1E88E5);
+        chipText = QStringLiteral("SYNC IN PROGRESS");
+    } else if (backingUp) {
+        chipColour = QColor(0x1E88E5);
+        chipText = QStringLiteral("SECURING DATA...");
+    }
+    m_chip->setText(chipText);
+    m_chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 6px 14px; font-weight: bold; font-size: 11px;")
+                              .arg(chipColour.name(), rgba(chipColour, 0.1)));
+
+    // The failed tables of the last run, while no run is going on.
+    while (QLayoutItem *item = m_failureGrid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int shown = 0;
+    if (!syncing) {
+        const TableResults &results = sync.tableResults();
+        for (const QString &table : results.tables()) {
+            if (results.value(table).failureCount <= 0)
+                continue;
+            auto *card = label(QStringLiteral("⛔  ") + formatName(table),
+                               QStringLiteral("background: white; border: 1px solid #F5C2C7; border-radius: 10px; padding: 14px; "
+                                              "font-weight: bold; color: #1B1B1B;"),
+                               m_failures);
+            card->setObjectName(QStringLiteral("failedTable_") + table);
+            m_failureGrid->addWidget(card, shown / 2, shown % 2);
+            ++shown;
+        }
+    }
+    m_views->setCurrentWidget(shown > 0 ? m_failures : m_views->widget(0));
+}
+
+void SyncManagementScreen::animateArrows()
+{
+    // Five arrows fading in one after the other over 1.5 s.
+    const double t = (m_arrowStep % 15) / 15.0;
+    ++m_arrowStep;
+    QString html;
+    for (int i = 0; i < 5; ++i) {
+        const double opacity = std::clamp(t - 0.15 * i, 0.0, 1.0);
+        html += QStringLiteral("<span style=\"color: rgba(255,255,255,%1)\">➜</span>").arg(opacity);
+    }
+    m_arrows->setText(html);
+}
+
+void SyncManagementScreen::openLogs()
+{
+    const QString path = SyncLogger::logFilePath();
+    if (QFile::exists(path))
+        DesktopServices::openFile(path);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+
+// The cloud sync console (page "sync"): the state of the sync and backup
+// controllers, the manual sync and backup, the tables that failed in the last
+// run, and the sync log. It keeps no state of its own. UI thread only.
+class SyncManagementScreen : public QWidget {
+    Q_OBJECT
+public:
+    SyncManagementScreen(QColor primary, QColor accent, QWidget *parent = nullptr);
+
+    // The display name of a table: the sync's own, or the name's words capitalised.
+    static QString formatName(const QString &table);
+
+private:
+    QWidget *buildLeftPanel();
+    QWidget *buildRightPanel();
+    QWidget *buildGuide();
+    void refresh();
+    void openLogs();
+    void animateArrows();
+
+    QColor m_primary;
+    QColor m_accent;
+    QLabel *m_arrows = nullptr;
+    QLabel *m_doneIcon = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_syncButton = nullptr;
+    QPushButton *m_backupButton = nullptr;
+    QLabel *m_chip = nullptr;
+    QStackedWidget *m_views = nullptr;
+    QWidget *m_failures = nullptr;
+    QGridLayout *m_failureGrid = nullptr;
+    QTimer *m_arrowTimer = nullptr;
+    int m_arrowStep = 0;
+};
