@@ -7,6 +7,8 @@
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
+#include "features/staff/screens/StaffListScreen.h"
+#include "features/staff/screens/StaffRegistrationScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
 namespace {
@@ -118,6 +120,27 @@ QWidget *buildStudentRegistration(PageHost &host)
                                          [&host] { host.goTo(QStringLiteral("student_list")); });
 }
 
+QWidget *buildStaffList(PageHost &host)
+{
+    return new StaffListScreen([&host](std::optional<StaffModel> staff) {
+        host.changeState([staff](ShellState &s) {
+            if (staff)
+                s.staffToEdit = *staff;
+            else
+                s.staffToEdit.reset();
+            s.currentPageId = QStringLiteral("staff_reg");
+        });
+    });
+}
+
+QWidget *buildStaffRegistration(PageHost &host)
+{
+    std::optional<StaffModel> staff;
+    if (const auto *stored = std::any_cast<StaffModel>(&host.state().staffToEdit))
+        staff = *stored;
+    return new StaffRegistrationScreen(staff, [&host] { host.goTo(QStringLiteral("staff_list")); });
+}
+
 // Rows whose build function is empty show the home page until their page
 // exists. Each comment says what the router hands that page.
 QList<Route> makeRoutes()
@@ -154,11 +177,12 @@ QList<Route> makeRoutes()
                                                         [&host] { host.goTo(QStringLiteral("parent_list")); });
                 }),
         // one callback with a staff record or none: store it as staffToEdit, goTo("staff_reg").
-        row("staff_list", {"Registry", "Staff"}, "reg_staff"),
+        row("staff_list", {"Registry", "Staff"}, "reg_staff", buildStaffList),
         formRow("staff_reg", {"Registry", "Staff"}, "reg_staff",
                 [](const ShellState &s) {
                     return s.staffToEdit.has_value() ? QStringLiteral("Edit Staff") : QStringLiteral("Registration");
-                }),
+                },
+                buildStaffRegistration),
         // mark callback (grade, section, date): store studentAttendance, goTo("mark_attendance").
         row("student_attendance", {"Attendance", "Students"}, "student_attendance"),
         // grade and section ("All" when none), the stored date, done: goTo("student_attendance").

@@ -1,0 +1,503 @@
+#include "features/staff/screens/StaffListScreen.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "component/DataExportComponent.h"
+#include "component/DataImportComponent.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "core/backup/UnifiedBackupHelper.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/media/StudentMediaService.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/CsvCodec.h"
+#include "core/utils/ImportTemplates.h"
+#include "features/staff/controllers/StaffListController.h"
+#include "features/staff/data/StaffRepository.h"
+#include "features/staff/screens/StaffProfileModal.h"
+#include "features/staff/screens/StaffStatusDialog.h"
+#include "features/staff/utils/StaffImportHelper.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kPhotoKey = u"show_staff_photos"_s;
+const QColor kPrimary(0x2D, 0x6A, 0x4F);
+const QColor kBlue(0x19, 0x76, 0xD2);
+const QColor kOrange(0xEF, 0x6C, 0x00);
+const QColor kRed(0xE6, 0x39, 0x46);
+const QColor kGrey(0x9a, 0xa5, 0xb1);
+constexpr auto kEyeIcon = static_cast<IconFont::Icon>(0xf06e);
+constexpr auto kTrashIcon = static_cast<IconFont::Icon>(0xf1f8);
+constexpr auto kSwapIcon = static_cast<IconFont::Icon>(0xf021);
+constexpr auto kFilterOffIcon = static_cast<IconFont::Icon>(0xf00d);
+constexpr auto kUserPlusIcon = static_cast<IconFont::Icon>(0xf234);
+constexpr auto kImageIcon = static_cast<IconFont::Icon>(0xf03e);
+
+QString dash(const QString &v)
+{
+    return v.isEmpty() ? u"-"_s : v;
+}
+
+QToolButton *actionButton(const QString &name, IconFont::Icon icon, const QColor &color, const QString &tip)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIcon(IconFont::icon(icon, 16, color));
+    b->setToolTip(tip);
+    return b;
+}
+
+QWidget *centred(QWidget *content)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch();
+    return box;
+}
+
+QComboBox *filterCombo(const QString &name, const QStringList &options)
+{
+    auto *combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(options);
+    combo->setMinimumWidth(110);
+    return combo;
+}
+
+QString tagStyle(const QColor &c)
+{
+    return u"QLabel { color: %1; background: rgba(%2, %3, %4, 28); border-radius: 4px; padding: 2px 6px; "
+           "font-size: 11px; font-weight: 700; }"_s.arg(c.name())
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+QLabel *tag(const QString &text, const QColor &c)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(tagStyle(c));
+    return label;
+}
+} // namespace
+
+StaffListScreen::StaffListScreen(std::function<void(std::optional<StaffModel>)> onOpenForm, QWidget *parent)
+    : StaffListScreen(DatabaseHelper::instance(), std::move(onOpenForm), parent)
+{
+}
+
+StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::optional<StaffModel>)> onOpenForm,
+                                 QWidget *parent)
+    : QWidget(parent), m_db(db), m_onOpenForm(std::move(onOpenForm))
+{
+    setObjectName(u"staffListScreen"_s);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(StudentScreenStyle::pageStyle()
+                  + u"QWidget#staffListScreen { background: #f8faf9; }"
+                    "QComboBox[active=\"true\"] { border: 1px solid #2d6a4f; background: #e8f3ee; font-weight: 600; }"_s);
+    m_controller = new StaffListController(m_db, this);
+    m_showPhotos = QSettings().value(kPhotoKey, true).toBool();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(14);
+
+    // Header
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(u"Staff Directory"_s);
+    title->setObjectName(u"pageTitle"_s);
+    auto *subtitle = new QLabel(u"Manage employee records and system access"_s);
+    subtitle->setObjectName(u"pageSubtitle"_s);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    m_photoToggle = new QToolButton;
+    m_photoToggle->setObjectName(u"photoToggle"_s);
+    m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_photoToggle->setIcon(IconFont::icon(kImageIcon, 14, kPrimary));
+    connect(m_photoToggle, &QToolButton::clicked, this, &StaffListScreen::togglePhotos);
+    header->addWidget(m_photoToggle);
+    auto *import = new DataImportComponent(
+        u"Import Staff"_s,
+        [this] {
+            try {
+                ImportTemplates::saveAndOpen(StaffImportHelper::kTemplateFileName, StaffImportHelper::generateTemplate());
+            } catch (const AppError &e) {
+                m_messages->showError(e.message());
+            }
+        },
+        std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
+            return QtConcurrent::run([path] { return StaffImportHelper::parseStaffCsv(path); });
+        }),
+        std::function<QFuture<void>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+    import->setObjectName(u"importButton"_s);
+    header->addWidget(import);
+    m_export = new DataExportComponent(u"Staff_List"_s, StaffExportHelper::fullHeaders(), {}, {});
+    m_export->setObjectName(u"exportBar"_s);
+    header->addWidget(m_export);
+    auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"REGISTER STAFF"_s);
+    registerButton->setObjectName(u"registerButton"_s);
+    registerButton->setProperty("primary", true);
+    connect(registerButton, &QPushButton::clicked, this, [this] {
+        if (m_onOpenForm)
+            m_onOpenForm(std::nullopt);
+    });
+    header->addWidget(registerButton);
+    column->addLayout(header);
+
+    // Filters
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(u"Search staff..."_s);
+    m_search->setMinimumWidth(240);
+    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &StaffListScreen::applyFilters);
+    filters->addWidget(m_search, 1);
+    const auto addFilter = [&](const QString &label, QComboBox *combo) {
+        auto *caption = new QLabel(label);
+        caption->setProperty("muted", true);
+        filters->addWidget(caption);
+        filters->addWidget(combo);
+        connect(combo, &QComboBox::currentTextChanged, this, &StaffListScreen::applyFilters);
+    };
+    m_status = filterCombo(u"statusFilter"_s, {u"All"_s, u"active"_s, u"resigned"_s, u"retired"_s, u"on_leave"_s, u"terminated"_s});
+    m_type = filterCombo(u"typeFilter"_s, {u"All"_s, u"Teaching"_s, u"Non-Teaching"_s});
+    m_shift = filterCombo(u"shiftFilter"_s, {u"All"_s, u"Day"_s, u"Morning"_s, u"Evening"_s});
+    m_role = filterCombo(u"roleFilter"_s, {u"All"_s, u"Admin"_s, u"Accountant"_s, u"HOD"_s});
+    addFilter(u"Status"_s, m_status);
+    addFilter(u"Type"_s, m_type);
+    addFilter(u"Shift"_s, m_shift);
+    addFilter(u"Role"_s, m_role);
+    m_clear = actionButton(u"clearFiltersButton"_s, kFilterOffIcon, kRed, u"Clear All Filters"_s);
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        const QSignalBlocker b1(m_search), b2(m_status), b3(m_type), b4(m_shift), b5(m_role);
+        m_search->clear();
+        for (QComboBox *c : {m_status, m_type, m_shift, m_role})
+            c->setCurrentIndex(0);
+        applyFilters();
+    });
+    m_clear->hide();
+    filters->addWidget(m_clear);
+    column->addLayout(filters);
+
+    // Table area: spinner, empty state, or table with its footer.
+    m_tableStack = new QStackedWidget;
+    m_tableStack->setObjectName(u"tableArea"_s);
+    auto *loadingBox = new QWidget;
+    auto *lb = new QVBoxLayout(loadingBox);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(200);
+    lb->addWidget(spinner, 0, Qt::AlignCenter);
+    m_tableStack->addWidget(loadingBox);
+    auto *empty = new QLabel(u"No records match your filters"_s);
+    empty->setObjectName(u"emptyLabel"_s);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setProperty("muted", true);
+    m_tableStack->addWidget(empty);
+
+    auto *tablePage = new QWidget;
+    auto *tableColumn = new QVBoxLayout(tablePage);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_table = new QTableWidget;
+    m_table->setObjectName(u"staffTable"_s);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    tableColumn->addWidget(m_table, 1);
+
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(new QLabel(u"Rows per page: "_s));
+    m_rows = new QComboBox;
+    m_rows->setObjectName(u"rowsPerPage"_s);
+    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
+    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_controller->setRowsPerPage(text.toInt());
+        reload();
+    });
+    footer->addWidget(m_rows);
+    footer->addStretch();
+    m_showing = new QLabel;
+    m_showing->setObjectName(u"showingLabel"_s);
+    footer->addWidget(m_showing);
+    footer->addSpacing(16);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"prevPageButton"_s);
+    m_prev->setText(u"‹"_s);
+    m_prev->setToolTip(u"Previous page"_s);
+    connect(m_prev, &QToolButton::clicked, this, [this] {
+        m_controller->previousPage();
+        reload();
+    });
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(u"pageLabel"_s);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPageButton"_s);
+    m_next->setText(u"›"_s);
+    m_next->setToolTip(u"Next page"_s);
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        m_controller->nextPage();
+        reload();
+    });
+    footer->addWidget(m_prev);
+    footer->addWidget(m_pageLabel);
+    footer->addWidget(m_next);
+    tableColumn->addLayout(footer);
+    m_tableStack->addWidget(tablePage);
+    column->addWidget(m_tableStack, 1);
+
+    m_messages = new MessageBar;
+    m_messages->setObjectName(u"messageBar"_s);
+    column->addWidget(m_messages);
+
+    connect(m_controller, &StaffListController::changed, this, &StaffListScreen::refresh);
+    m_controller->loadPermissions();
+    reload();
+}
+
+void StaffListScreen::reload()
+{
+    m_controller->reload();
+}
+
+void StaffListScreen::applyFilters()
+{
+    StaffListController::Filters f;
+    f.search = m_search->text();
+    f.status = m_status->currentText();
+    f.type = m_type->currentText();
+    f.shift = m_shift->currentText();
+    f.role = m_role->currentText();
+    for (QComboBox *c : {m_status, m_type, m_shift, m_role}) {
+        c->setProperty("active", c->currentIndex() > 0);
+        c->style()->unpolish(c);
+        c->style()->polish(c);
+    }
+    m_clear->setVisible(!f.isDefault());
+    m_controller->setFilters(f);
+    reload();
+}
+
+void StaffListScreen::togglePhotos()
+{
+    m_showPhotos = !m_showPhotos;
+    QSettings().setValue(kPhotoKey, m_showPhotos);
+    reload();
+}
+
+void StaffListScreen::refresh()
+{
+    m_photoToggle->setText(m_showPhotos ? u"HIDE PHOTOS"_s : u"SHOW PHOTOS"_s);
+    const QList<StaffModel> filtered = m_controller->filtered();
+    m_export->setData(u"Staff_List"_s, StaffExportHelper::fullHeaders(), StaffExportHelper::mapStaffToData(filtered),
+                      StaffExportHelper::mapStaffToData(m_controller->allStaff()));
+    if (m_controller->isLoading()) {
+        m_tableStack->setCurrentIndex(0);
+        return;
+    }
+    if (!m_controller->loadError().isEmpty())
+        m_messages->showError(u"Could not load staff: "_s + m_controller->loadError());
+    if (filtered.isEmpty()) {
+        m_tableStack->setCurrentIndex(1);
+        return;
+    }
+    fillTable();
+    m_showing->setText(u"Showing %1 to %2 of %3"_s.arg(m_controller->firstRow())
+                           .arg(m_controller->lastRow())
+                           .arg(filtered.size()));
+    m_pageLabel->setText(u"Page %1 of %2"_s.arg(m_controller->pageIndex() + 1).arg(m_controller->pageCount()));
+    m_prev->setEnabled(m_controller->pageIndex() > 0);
+    m_next->setEnabled(m_controller->pageIndex() < m_controller->pageCount() - 1);
+    m_tableStack->setCurrentIndex(2);
+}
+
+QWidget *StaffListScreen::photoCell(const StaffModel &staff)
+{
+    auto *label = new QLabel;
+    label->setObjectName(u"photoCell"_s);
+    label->setFixedSize(36, 36);
+    label->setPixmap(StudentScreenStyle::personAvatar(36));
+    if (!staff.photoPath.isEmpty()) {
+        QPointer<QLabel> target(label);
+        StudentMediaService::decryptImage(staff.photoPath).then(this, [target](const std::optional<QByteArray> &bytes) {
+            if (!target || !bytes)
+                return;
+            const QImage image = QImage::fromData(*bytes);
+            if (!image.isNull())
+                target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
+        });
+    }
+    return centred(label);
+}
+
+void StaffListScreen::fillTable()
+{
+    QStringList headers{u"ID"_s};
+    if (m_showPhotos)
+        headers << u"PHOTO"_s;
+    headers << u"NAME"_s << u"CATEGORY"_s << u"SHIFT"_s << u"DESIGNATION"_s << u"CONTACT"_s << u"ROLES"_s << u"ACTIONS"_s;
+    m_table->clear();
+    m_table->setColumnCount(int(headers.size()));
+    m_table->setHorizontalHeaderLabels(headers);
+    auto *head = m_table->horizontalHeader();
+    head->setSectionResizeMode(QHeaderView::ResizeToContents);
+    head->setSectionResizeMode(int(headers.indexOf(u"NAME"_s)), QHeaderView::Stretch);
+    head->setSectionResizeMode(int(headers.indexOf(u"DESIGNATION"_s)), QHeaderView::Stretch);
+
+    const QList<StaffModel> rows = m_controller->pageRows();
+    const bool canStatus = m_controller->hasPermission(u"can_update_status"_s);
+    const bool canDelete = m_controller->hasPermission(u"can_delete_all"_s);
+    m_table->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const StaffModel &s = rows.at(i);
+        int c = 0;
+        m_table->setItem(i, c++, new QTableWidgetItem(dash(s.staffNo)));
+        if (m_showPhotos)
+            m_table->setCellWidget(i, c++, photoCell(s));
+        auto *name = new QTableWidgetItem(s.firstName + u' ' + s.lastName);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        m_table->setItem(i, c++, name);
+        const QString type = s.staffType.isNull() ? u"Teaching"_s : s.staffType;
+        m_table->setCellWidget(i, c++, centred(tag(type.toUpper(), type == u"Teaching"_s ? kBlue : kOrange)));
+        auto *shift = new QLabel(s.shift.isNull() ? u"Day"_s : s.shift);
+        shift->setStyleSheet(u"QLabel { border: 1px solid #cfd6de; border-radius: 4px; padding: 1px 6px; font-size: 11px; }"_s);
+        m_table->setCellWidget(i, c++, centred(shift));
+        m_table->setItem(i, c++, new QTableWidgetItem(s.designation.isNull() ? u"-"_s : s.designation));
+        m_table->setItem(i, c++, new QTableWidgetItem(s.phone.isNull() ? u"-"_s : s.phone));
+
+        auto *roles = new QWidget;
+        roles->setObjectName(u"rolesCell"_s);
+        auto *rl = new QHBoxLayout(roles);
+        rl->setContentsMargins(4, 0, 4, 0);
+        rl->setSpacing(4);
+        if (s.isAdmin)
+            rl->addWidget(tag(u"ADM"_s, kRed));
+        if (s.isAccountant)
+            rl->addWidget(tag(u"ACC"_s, QColor(0x2e, 0x7d, 0x32)));
+        if (s.isHod)
+            rl->addWidget(tag(u"HOD"_s, QColor(0x7b, 0x1f, 0xa2)));
+        if (!s.isAdmin && !s.isAccountant && !s.isHod)
+            rl->addWidget(new QLabel(u"-"_s));
+        rl->addStretch();
+        m_table->setCellWidget(i, c++, roles);
+
+        auto *actions = new QWidget;
+        auto *al = new QHBoxLayout(actions);
+        al->setContentsMargins(4, 0, 4, 0);
+        al->setSpacing(2);
+        auto *status = actionButton(u"statusButton"_s, kSwapIcon, canStatus ? kPrimary : kGrey,
+                                    canStatus ? u"Update Status"_s : u"No Permission"_s);
+        status->setEnabled(canStatus);
+        connect(status, &QToolButton::clicked, this, [this, s] { openStatus(s); });
+        auto *view = actionButton(u"viewButton"_s, kEyeIcon, kBlue, u"View Profile"_s);
+        connect(view, &QToolButton::clicked, this, [this, s] { StaffProfileModal::present(this, s); });
+        auto *edit = actionButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
+        connect(edit, &QToolButton::clicked, this, [this, s] {
+            if (m_onOpenForm)
+                m_onOpenForm(s);
+        });
+        auto *remove = actionButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
+                                    canDelete ? u"Delete Staff"_s : u"No Permission"_s);
+        remove->setEnabled(canDelete);
+        connect(remove, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
+        for (QToolButton *b : {status, view, edit, remove})
+            al->addWidget(b);
+        m_table->setCellWidget(i, c++, actions);
+    }
+}
+
+void StaffListScreen::openStatus(const StaffModel &staff)
+{
+    auto *dialog = StaffStatusDialog::present(this, staff, m_db);
+    connect(dialog, &StaffStatusDialog::statusSaved, this, &StaffListScreen::reload);
+}
+
+void StaffListScreen::confirmDelete(const StaffModel &staff)
+{
+    const auto answer = MessageBoxes::confirm(this, u"Confirm Delete"_s,
+                                              u"Are you sure you want to delete "_s + staff.firstName + u"?"_s,
+                                              u"Delete"_s, u"Cancel"_s);
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString id = staff.id;
+    m_db.run([id](SqlConnection &c) {
+            if (StaffRepository(c).deleteStaff(id) == 0)
+                throw AppError(u"This staff record no longer exists."_s);
+        })
+        .then(this, [this] { reload(); })
+        .onFailed(this, [this](const std::exception &e) {
+            m_messages->showError(u"Could not delete staff: "_s + QString::fromUtf8(e.what()));
+            reload();
+        });
+}
+
+QFuture<void> StaffListScreen::importRows(const QList<CsvRecord> &rows)
+{
+    if (rows.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const QString base = StudentMediaService::baseDataFolder();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_db.run([rows, base](SqlConnection &c) {
+            // The staff as they were go to a snapshot before any row changes;
+            // the snapshot's own failure does not stop the import.
+            try {
+                QList<QStringList> snapshot{StaffExportHelper::fullHeaders()};
+                snapshot += StaffExportHelper::mapStaffToData(StaffRepository(c).getAllStaff());
+                UnifiedBackupHelper::createAutomaticBackup(u"staff"_s, CsvCodec::registryText(snapshot), base);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << u"Staff snapshot failed: "_s + QString::fromUtf8(e.what());
+            }
+            return StaffImportHelper::processImport(c, rows);
+        })
+        .then(this, [this, promise](const ImportResult &result) {
+            if (result.added + result.updated == 0) {
+                const QString error = u"No staff member was added or updated."_s;
+                m_messages->showError(u"Error during import: "_s + error);
+                promise->setException(std::make_exception_ptr(AppError(error)));
+            } else {
+                m_messages->showSuccess(u"Imported %1 new, updated %2 staff."_s.arg(result.added).arg(result.updated));
+            }
+            promise->finish();
+            reload();
+        })
+        .onFailed(this, [this, promise](const std::exception &e) {
+            const QString error = QString::fromUtf8(e.what());
+            m_messages->showError(u"Error during import: "_s + error);
+            promise->setException(std::make_exception_ptr(AppError(error)));
+            promise->finish();
+            reload();
+        });
+    return promise->future();
+}
