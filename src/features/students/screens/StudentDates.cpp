@@ -1,9 +1,6 @@
 #include "features/students/screens/StudentDates.h"
 
-#if __has_include("component/NepaliDatePicker.h")
 #include "component/NepaliDatePicker.h"
-#define KOLVANE_HAS_DAY_PICKER 1
-#endif
 #include "core/utils/NepaliDateTime.h"
 
 namespace StudentDates {
@@ -45,19 +42,14 @@ std::optional<QDateTime> pickDate(QWidget *parent, const std::optional<QDateTime
         g_hasNextPick = false;
         return g_nextPick;
     }
-#ifdef KOLVANE_HAS_DAY_PICKER
     std::optional<NepaliDateTime> start;
     if (initial)
-        start = NepaliDateTime::fromDateTime(*initial);
+        start = NepaliDateTime::fromGregorianDate(initial->date());
     const auto picked = NepaliDatePicker::pick(parent, start);
     if (!picked)
         return std::nullopt;
-    return picked->toDateTime();
-#else
-    Q_UNUSED(parent);
-    Q_UNUSED(initial);
-    return std::nullopt;
-#endif
+    // A picked day is a calendar date: convert it calendar to calendar.
+    return picked->toGregorianDate().startOfDay();
 }
 
 void setNextPick(std::optional<QDateTime> answer)
