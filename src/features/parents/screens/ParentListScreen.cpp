@@ -50,16 +50,6 @@ QString dash(const QString &v)
     return v.isNull() ? u"-"_s : v;
 }
 
-QToolButton *actionButton(const QString &name, IconFont::Icon icon, const QColor &color, const QString &tip)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setIcon(IconFont::icon(icon, 16, color));
-    b->setToolTip(tip);
-    return b;
-}
-
 QFrame *panel(const QString &objectName, IconFont::Icon icon, const QString &title, QVBoxLayout **body,
               QToolButton **close = nullptr)
 {
@@ -76,7 +66,7 @@ QFrame *panel(const QString &objectName, IconFont::Icon icon, const QString &tit
     label->setStyleSheet(u"font-weight: 700; color: #1b4332;"_s);
     head->addWidget(label, 1);
     if (close) {
-        *close = actionButton(objectName + u"Close"_s, kCloseIcon, kGrey, u"Close"_s);
+        *close = StudentScreenStyle::iconButton(objectName + u"Close"_s, kCloseIcon, kGrey, u"Close"_s);
         head->addWidget(*close);
     }
     layout->addLayout(head);
@@ -295,14 +285,14 @@ void ParentListScreen::fillTable()
         auto *actions = new QWidget;
         auto *layout = new QHBoxLayout(actions);
         layout->setContentsMargins(4, 0, 4, 0);
-        auto *view = actionButton(u"viewButton"_s, kEyeIcon, kPrimary, u"View"_s);
+        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, kEyeIcon, kPrimary, u"View"_s);
         connect(view, &QToolButton::clicked, this, [this, p] { select(p); });
-        auto *edit = actionButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
+        auto *edit = StudentScreenStyle::iconButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
         connect(edit, &QToolButton::clicked, this, [this, p] {
             if (m_onEdit)
                 m_onEdit(p);
         });
-        auto *remove = actionButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
+        auto *remove = StudentScreenStyle::iconButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
                                     canDelete ? u"Delete Record"_s : u"Access Denied: You do not have permission"_s);
         remove->setEnabled(canDelete);
         connect(remove, &QToolButton::clicked, this, [this, p] { confirmDelete(p); });

@@ -33,20 +33,6 @@ QLineEdit *field(const QString &objectName, const QString &placeholder, const QS
     return edit;
 }
 
-QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setProperty("muted", true);
-    layout->addWidget(caption);
-    layout->addWidget(input);
-    if (error)
-        layout->addWidget(error);
-    return box;
-}
 }
 
 ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> parent, std::function<void()> onSaved,
@@ -94,9 +80,9 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     m_father = field(u"fatherField"_s, u"Father's Full Name"_s, start.fatherName);
     m_mother = field(u"motherField"_s, u"Mother's Full Name"_s, start.motherName);
     m_guardian = field(u"guardianField"_s, u"Other Guardian Name"_s, start.guardianName);
-    names->addWidget(labelled(u"Father's Full Name"_s, m_father));
-    names->addWidget(labelled(u"Mother's Full Name"_s, m_mother));
-    names->addWidget(labelled(u"Other Guardian Name"_s, m_guardian));
+    names->addWidget(StudentScreenStyle::labelled(u"Father's Full Name"_s, m_father));
+    names->addWidget(StudentScreenStyle::labelled(u"Mother's Full Name"_s, m_mother));
+    names->addWidget(StudentScreenStyle::labelled(u"Other Guardian Name"_s, m_guardian));
 
     // Contact
     QWidget *contactBody = nullptr;
@@ -110,14 +96,14 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     m_phoneError->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
     m_phoneError->hide();
     m_email = field(u"emailField"_s, u"Email Address"_s, start.email);
-    row->addWidget(labelled(u"Primary Phone *"_s, m_phone, m_phoneError));
-    row->addWidget(labelled(u"Email Address"_s, m_email));
+    row->addWidget(StudentScreenStyle::labelled(u"Primary Phone *"_s, m_phone, m_phoneError));
+    row->addWidget(StudentScreenStyle::labelled(u"Email Address"_s, m_email));
     contact->addLayout(row);
     m_address = new QPlainTextEdit(start.address);
     m_address->setObjectName(u"addressField"_s);
     m_address->setPlaceholderText(u"Permanent Address"_s);
     m_address->setFixedHeight(64);
-    contact->addWidget(labelled(u"Permanent Address"_s, m_address));
+    contact->addWidget(StudentScreenStyle::labelled(u"Permanent Address"_s, m_address));
 
     m_save = new QPushButton(isEditing() ? u"UPDATE FAMILY RECORD"_s : u"REGISTER FAMILY"_s);
     m_save->setObjectName(u"saveButton"_s);

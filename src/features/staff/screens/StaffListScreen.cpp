@@ -56,16 +56,6 @@ QString dash(const QString &v)
     return v.isEmpty() ? u"-"_s : v;
 }
 
-QToolButton *actionButton(const QString &name, IconFont::Icon icon, const QColor &color, const QString &tip)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setIcon(IconFont::icon(icon, 16, color));
-    b->setToolTip(tip);
-    return b;
-}
-
 QWidget *centred(QWidget *content)
 {
     auto *box = new QWidget;
@@ -193,7 +183,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     addFilter(u"Type"_s, m_type);
     addFilter(u"Shift"_s, m_shift);
     addFilter(u"Role"_s, m_role);
-    m_clear = actionButton(u"clearFiltersButton"_s, kFilterOffIcon, kRed, u"Clear All Filters"_s);
+    m_clear = StudentScreenStyle::iconButton(u"clearFiltersButton"_s, kFilterOffIcon, kRed, u"Clear All Filters"_s);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         const QSignalBlocker b1(m_search), b2(m_status), b3(m_type), b4(m_shift), b5(m_role);
         m_search->clear();
@@ -416,18 +406,18 @@ void StaffListScreen::fillTable()
         auto *al = new QHBoxLayout(actions);
         al->setContentsMargins(4, 0, 4, 0);
         al->setSpacing(2);
-        auto *status = actionButton(u"statusButton"_s, kSwapIcon, canStatus ? kPrimary : kGrey,
+        auto *status = StudentScreenStyle::iconButton(u"statusButton"_s, kSwapIcon, canStatus ? kPrimary : kGrey,
                                     canStatus ? u"Update Status"_s : u"No Permission"_s);
         status->setEnabled(canStatus);
         connect(status, &QToolButton::clicked, this, [this, s] { openStatus(s); });
-        auto *view = actionButton(u"viewButton"_s, kEyeIcon, kBlue, u"View Profile"_s);
+        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, kEyeIcon, kBlue, u"View Profile"_s);
         connect(view, &QToolButton::clicked, this, [this, s] { StaffProfileModal::present(this, s); });
-        auto *edit = actionButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
+        auto *edit = StudentScreenStyle::iconButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
         connect(edit, &QToolButton::clicked, this, [this, s] {
             if (m_onOpenForm)
                 m_onOpenForm(s);
         });
-        auto *remove = actionButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
+        auto *remove = StudentScreenStyle::iconButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
                                     canDelete ? u"Delete Staff"_s : u"No Permission"_s);
         remove->setEnabled(canDelete);
         connect(remove, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });

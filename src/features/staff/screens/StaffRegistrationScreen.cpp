@@ -48,21 +48,6 @@ QLineEdit *field(const QString &name, const QString &placeholder = {})
     return edit;
 }
 
-QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setProperty("muted", true);
-    layout->addWidget(caption);
-    layout->addWidget(input);
-    if (error)
-        layout->addWidget(error);
-    return box;
-}
-
 QHBoxLayout *pair(QVBoxLayout *into, QWidget *a, QWidget *b = nullptr)
 {
     auto *row = new QHBoxLayout;
@@ -169,54 +154,54 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_staffNo = field(u"staffNoField"_s);
     m_staffTypeCombo = choice(u"staffTypeCombo"_s, {u"Teaching"_s, u"Non-Teaching"_s}, m_staffType);
     connect(m_staffTypeCombo, &QComboBox::activated, this, &StaffRegistrationScreen::refreshSections);
-    pair(employment, labelled(u"Staff ID No *"_s, m_staffNo, required(m_staffNo)),
-         labelled(u"Staff Category"_s, m_staffTypeCombo));
+    pair(employment, StudentScreenStyle::labelled(u"Staff ID No *"_s, m_staffNo, required(m_staffNo)),
+         StudentScreenStyle::labelled(u"Staff Category"_s, m_staffTypeCombo));
     m_joinedButton = new QPushButton;
     m_joinedButton->setObjectName(u"joiningDateField"_s);
     m_joinedButton->setProperty("dateField", true);
     m_joinedButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
     connect(m_joinedButton, &QPushButton::clicked, this, [this] { pickDate(m_joined, m_joinedButton); });
     m_shiftCombo = choice(u"shiftCombo"_s, {u"Day"_s, u"Morning"_s, u"Evening"_s}, m_shift);
-    pair(employment, labelled(u"Joining Date (BS)"_s, m_joinedButton), labelled(u"Work Shift"_s, m_shiftCombo));
+    pair(employment, StudentScreenStyle::labelled(u"Joining Date (BS)"_s, m_joinedButton), StudentScreenStyle::labelled(u"Work Shift"_s, m_shiftCombo));
     m_salary = field(u"salaryField"_s);
     m_salary->setText(u"0"_s);
     auto *validator = new QDoubleValidator(0, 1e12, 2, m_salary);
     validator->setNotation(QDoubleValidator::StandardNotation);
     validator->setLocale(QLocale::c());
     m_salary->setValidator(validator);
-    pair(employment, labelled(u"Basic Salary"_s, m_salary, required(m_salary)));
+    pair(employment, StudentScreenStyle::labelled(u"Basic Salary"_s, m_salary, required(m_salary)));
 
     // Personal
     auto *personal = section(column, u"Personal Information"_s);
     m_firstName = field(u"firstNameField"_s);
     m_lastName = field(u"lastNameField"_s);
-    pair(personal, labelled(u"First Name *"_s, m_firstName, required(m_firstName)), labelled(u"Last Name"_s, m_lastName));
+    pair(personal, StudentScreenStyle::labelled(u"First Name *"_s, m_firstName, required(m_firstName)), StudentScreenStyle::labelled(u"Last Name"_s, m_lastName));
     m_dobButton = new QPushButton;
     m_dobButton->setObjectName(u"dobField"_s);
     m_dobButton->setProperty("dateField", true);
     m_dobButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
     connect(m_dobButton, &QPushButton::clicked, this, [this] { pickDate(m_dob, m_dobButton); });
     m_genderCombo = choice(u"genderCombo"_s, {u"Male"_s, u"Female"_s, u"Other"_s}, m_gender);
-    pair(personal, labelled(u"Date of Birth (BS)"_s, m_dobButton), labelled(u"Gender"_s, m_genderCombo));
+    pair(personal, StudentScreenStyle::labelled(u"Date of Birth (BS)"_s, m_dobButton), StudentScreenStyle::labelled(u"Gender"_s, m_genderCombo));
     m_father = field(u"fatherNameField"_s);
     m_mother = field(u"motherNameField"_s);
-    pair(personal, labelled(u"Father's Name"_s, m_father), labelled(u"Mother's Name"_s, m_mother));
+    pair(personal, StudentScreenStyle::labelled(u"Father's Name"_s, m_father), StudentScreenStyle::labelled(u"Mother's Name"_s, m_mother));
     m_caste = field(u"casteField"_s);
     m_disability = field(u"disabilityField"_s);
-    pair(personal, labelled(u"Caste"_s, m_caste), labelled(u"Disability"_s, m_disability));
+    pair(personal, StudentScreenStyle::labelled(u"Caste"_s, m_caste), StudentScreenStyle::labelled(u"Disability"_s, m_disability));
     m_motherTongue = field(u"motherTongueField"_s);
     m_bloodCombo = choice(u"bloodGroupCombo"_s, {u"A+"_s, u"A-"_s, u"B+"_s, u"B-"_s, u"O+"_s, u"O-"_s, u"AB+"_s, u"AB-"_s},
                           m_bloodGroup);
-    pair(personal, labelled(u"Mother Tongue"_s, m_motherTongue), labelled(u"Blood Group"_s, m_bloodCombo));
+    pair(personal, StudentScreenStyle::labelled(u"Mother Tongue"_s, m_motherTongue), StudentScreenStyle::labelled(u"Blood Group"_s, m_bloodCombo));
 
     // Contact and documents
     auto *contact = section(column, u"Contact & Documents"_s);
     m_phone = field(u"phoneField"_s);
     m_email = field(u"emailField"_s);
-    pair(contact, labelled(u"Contact Number *"_s, m_phone, required(m_phone)), labelled(u"Email Address"_s, m_email));
+    pair(contact, StudentScreenStyle::labelled(u"Contact Number *"_s, m_phone, required(m_phone)), StudentScreenStyle::labelled(u"Email Address"_s, m_email));
     m_citizenship = field(u"citizenshipField"_s);
     m_pan = field(u"panField"_s);
-    pair(contact, labelled(u"Citizenship No."_s, m_citizenship), labelled(u"PAN Number"_s, m_pan));
+    pair(contact, StudentScreenStyle::labelled(u"Citizenship No."_s, m_citizenship), StudentScreenStyle::labelled(u"PAN Number"_s, m_pan));
     const auto tile = [this](const QString &name, bool photo) {
         auto *t = new QToolButton;
         t->setObjectName(name);
@@ -229,17 +214,17 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     };
     m_photoTile = tile(u"photoTile"_s, true);
     m_documentTile = tile(u"documentTile"_s, false);
-    pair(contact, labelled(u"Staff Photo"_s, m_photoTile), labelled(u"Document (ID/Contract)"_s, m_documentTile));
+    pair(contact, StudentScreenStyle::labelled(u"Staff Photo"_s, m_photoTile), StudentScreenStyle::labelled(u"Document (ID/Contract)"_s, m_documentTile));
 
     // Teaching
     auto *teaching = section(column, u"Academic & Teaching Info"_s, &m_teachingSection);
     m_teachingSection->setObjectName(u"teachingSection"_s);
     m_designation = field(u"designationField"_s);
     m_levelCombo = choice(u"teachingLevelCombo"_s, {u"Primary"_s, u"Lower Secondary"_s, u"Secondary"_s}, m_teachingLevel);
-    pair(teaching, labelled(u"Designation"_s, m_designation), labelled(u"Teaching Level"_s, m_levelCombo));
+    pair(teaching, StudentScreenStyle::labelled(u"Designation"_s, m_designation), StudentScreenStyle::labelled(u"Teaching Level"_s, m_levelCombo));
     m_majorSubject = field(u"majorSubjectField"_s);
     m_teachingLanguage = field(u"teachingLanguageField"_s);
-    pair(teaching, labelled(u"Major Subject"_s, m_majorSubject), labelled(u"Teaching Language"_s, m_teachingLanguage));
+    pair(teaching, StudentScreenStyle::labelled(u"Major Subject"_s, m_majorSubject), StudentScreenStyle::labelled(u"Teaching Language"_s, m_teachingLanguage));
     m_classTeacher = new QCheckBox(u"Is this person a Class Teacher?"_s);
     m_classTeacher->setObjectName(u"classTeacherCheck"_s);
     connect(m_classTeacher, &QCheckBox::toggled, this, &StaffRegistrationScreen::refreshSections);
@@ -249,7 +234,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_classRow = new QWidget;
     auto *classLayout = new QVBoxLayout(m_classRow);
     classLayout->setContentsMargins(0, 0, 0, 0);
-    pair(classLayout, labelled(u"Assigned Grade"_s, m_gradeCombo), labelled(u"Assigned Section"_s, m_sectionCombo));
+    pair(classLayout, StudentScreenStyle::labelled(u"Assigned Grade"_s, m_gradeCombo), StudentScreenStyle::labelled(u"Assigned Section"_s, m_sectionCombo));
     teaching->addWidget(m_classRow);
 
     // Roles

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +120,31 @@ QLabel *badge(const QString &text, const QString &foreground, const QString &bac
     label->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
                          "font-size: 11px; font-weight: 700; }"_s.arg(foreground, background));
     return label;
+}
+
+QWidget *labelled(const QString &label, QWidget *input, QLabel *error)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *caption = new QLabel(label);
+    caption->setProperty("muted", true);
+    layout->addWidget(caption);
+    layout->addWidget(input);
+    if (error)
+        layout->addWidget(error);
+    return box;
+}
+
+QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setIcon(IconFont::icon(icon, 16, color));
+    button->setToolTip(tooltip);
+    return button;
 }
 
 } // namespace StudentScreenStyle

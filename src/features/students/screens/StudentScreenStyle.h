@@ -4,7 +4,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include "core/theme/IconFont.h"
+
 class QFrame;
+class QToolButton;
 class QLabel;
 class QWidget;
 
@@ -18,5 +21,9 @@ QPixmap roundPicture(const QImage &image, int size);
 // A white rounded card with an upper-case title.
 QFrame *card(const QString &title, QWidget **body);
 QLabel *badge(const QString &text, const QString &foreground, const QString &background);
+// A field with its caption above it and, when given, its error line below.
+QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr);
+// A flat icon button for the actions of a table row.
+QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
 
 } // namespace StudentScreenStyle
