@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QPainter>
+#include <QToolButton>
 
 #include "core/theme/AppTheme.h"
 
@@ -151,4 +152,19 @@ CalendarDayButton *CalendarDayGrid::dayButton(int day) const
         if (b->day() == day)
             return b;
     return nullptr;
+}
+
+QToolButton *calendarArrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(glyph);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(36, 36);
+    QFont f = b->font();
+    f.setPixelSize(22);
+    b->setFont(f);
+    return b;
 }

@@ -82,6 +82,11 @@ private:
     QList<CalendarDayButton *> m_buttons;
 };
 
+class QToolButton;
+
+// The pickers' month and year arrows.
+QToolButton *calendarArrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent);
+
 // Colours the pickers share.
 namespace CalendarColors {
 QColor primary();

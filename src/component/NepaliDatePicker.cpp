@@ -16,21 +16,6 @@ namespace {
 
 constexpr int kFirstListedYear = 2000;
 
-QToolButton *arrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(glyph);
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(36, 36);
-    QFont f = b->font();
-    f.setPixelSize(22);
-    b->setFont(f);
-    return b;
-}
-
 } // namespace
 
 NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidget *parent)
@@ -96,9 +81,9 @@ void NepaliDatePicker::buildUi()
     monthLayout->setContentsMargins(0, 0, 0, 0);
     monthLayout->setSpacing(8);
     auto *bar = new QHBoxLayout;
-    m_previous = arrowButton(QStringLiteral("previousMonthButton"), QStringLiteral("‹"),
+    m_previous = calendarArrowButton(QStringLiteral("previousMonthButton"), QStringLiteral("‹"),
                              QStringLiteral("Previous month"), monthPage);
-    m_next = arrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"),
+    m_next = calendarArrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"),
                          monthPage);
     m_monthLabel = new QLabel(monthPage);
     m_monthLabel->setObjectName(QStringLiteral("monthLabel"));

@@ -17,21 +17,6 @@
 
 namespace {
 
-QToolButton *arrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(glyph);
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(36, 36);
-    QFont f = b->font();
-    f.setPixelSize(22);
-    b->setFont(f);
-    return b;
-}
-
 QLabel *label(const QString &name, const QString &text, int pixelSize, bool bold, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -118,9 +103,9 @@ void NepaliDateRangePicker::buildUi()
     body->setContentsMargins(16, 12, 16, 8);
     body->setSpacing(8);
     auto *bar = new QHBoxLayout;
-    m_previous = arrowButton(QStringLiteral("previousMonthButton"), QStringLiteral("‹"),
+    m_previous = calendarArrowButton(QStringLiteral("previousMonthButton"), QStringLiteral("‹"),
                              QStringLiteral("Previous month"), this);
-    m_next = arrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"), this);
+    m_next = calendarArrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"), this);
     m_monthLabel = label(QStringLiteral("monthLabel"), QString(), 16, true, this);
     bar->addWidget(m_previous);
     bar->addStretch(1);

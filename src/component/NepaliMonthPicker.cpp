@@ -10,25 +10,6 @@
 #include "component/CalendarDayGrid.h"
 #include "core/utils/NepaliDateFormat.h"
 
-namespace {
-
-QToolButton *arrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(glyph);
-    b->setToolTip(tip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(36, 36);
-    QFont f = b->font();
-    f.setPixelSize(22);
-    b->setFont(f);
-    return b;
-}
-
-} // namespace
-
 MonthTile::MonthTile(int month, QWidget *parent) : QAbstractButton(parent), m_month(month)
 {
     setObjectName(QStringLiteral("month_%1").arg(month));
@@ -76,9 +57,9 @@ NepaliMonthPicker::NepaliMonthPicker(const NepaliDateTime &current, QWidget *par
     root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *band = new QHBoxLayout;
-    m_back = arrowButton(QStringLiteral("previousYearButton"), QStringLiteral("‹"), QStringLiteral("Previous year"),
+    m_back = calendarArrowButton(QStringLiteral("previousYearButton"), QStringLiteral("‹"), QStringLiteral("Previous year"),
                          this);
-    m_forward = arrowButton(QStringLiteral("nextYearButton"), QStringLiteral("›"), QStringLiteral("Next year"), this);
+    m_forward = calendarArrowButton(QStringLiteral("nextYearButton"), QStringLiteral("›"), QStringLiteral("Next year"), this);
     m_yearLabel = new QLabel(this);
     m_yearLabel->setObjectName(QStringLiteral("yearLabel"));
     m_yearLabel->setAlignment(Qt::AlignCenter);

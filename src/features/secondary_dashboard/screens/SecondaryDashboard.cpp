@@ -23,14 +23,14 @@ void startUpdateFlowDefault(QWidget *context)
 }
 SecondaryDashboard::UpdateStarter g_updateStarter = &startUpdateFlowDefault;
 
-struct TileSpec {
+struct TileInfo {
     const char *title;
     const char *subtitle;
     QColor color;
     Icon icon;
 };
 
-const TileSpec kTiles[] = {
+const TileInfo kTiles[] = {
     {"System Updates", "Check for Patches", QColor(0x21, 0x96, 0xF3), Icon::Download},
     {"CCTV Feeds", "4 Active Nodes", QColor(0xFF, 0x52, 0x52), Icon::Camera},
     {"Student Stats", "+12% Growth", QColor(0x00, 0x96, 0x88), Icon::BarChart},
@@ -58,10 +58,10 @@ const ConsoleLine kConsole[] = {
 // card is the button.
 class ProTile : public QAbstractButton {
 public:
-    ProTile(const TileSpec &spec, QWidget *parent) : QAbstractButton(parent), m_spec(spec)
+    ProTile(const TileInfo &info, QWidget *parent) : QAbstractButton(parent), m_info(info)
     {
         setCursor(Qt::PointingHandCursor);
-        setText(QString::fromUtf8(spec.title));
+        setText(QString::fromUtf8(info.title));
         setAttribute(Qt::WA_Hover);
     }
 
@@ -82,14 +82,14 @@ protected:
 
         const qreal box = qMin<qreal>(48, height() - 24);
         const QRectF iconBox(20, (height() - box) / 2, box, box);
-        QColor tint = m_spec.color;
+        QColor tint = m_info.color;
         tint.setAlphaF(0.1);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawRoundedRect(iconBox, 12, 12);
         p.setFont(IconFont::font(qRound(box * 0.45)));
-        p.setPen(m_spec.color);
-        p.drawText(iconBox, Qt::AlignCenter, IconFont::text(m_spec.icon));
+        p.setPen(m_info.color);
+        p.drawText(iconBox, Qt::AlignCenter, IconFont::text(m_info.icon));
 
         const qreal textLeft = iconBox.right() + 16;
         const QRectF textArea(textLeft, 0, width() - textLeft - 12, height());
@@ -110,11 +110,11 @@ protected:
         p.setPen(QColor(0x64, 0x74, 0x8B));
         p.drawText(QRectF(textArea.left(), top + tm.height() + 4, textArea.width(), sm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(QString::fromUtf8(m_spec.subtitle), Qt::ElideRight, textArea.width()));
+                   sm.elidedText(QString::fromUtf8(m_info.subtitle), Qt::ElideRight, textArea.width()));
     }
 
 private:
-    TileSpec m_spec;
+    TileInfo m_info;
 };
 
 // Lays the tiles out in rows; each tile 2.5 times as wide as high, 20 px
@@ -233,9 +233,9 @@ SecondaryDashboard::SecondaryDashboard(QWidget *parent) : QWidget(parent)
     column->addSpacing(16);
     auto *grid = new TileGrid(content);
     grid->setObjectName(QStringLiteral("tileGrid"));
-    for (const TileSpec &spec : kTiles) {
-        auto *tile = new ProTile(spec, grid);
-        const QString title = QString::fromUtf8(spec.title);
+    for (const TileInfo &info : kTiles) {
+        auto *tile = new ProTile(info, grid);
+        const QString title = QString::fromUtf8(info.title);
         tile->setObjectName(QStringLiteral("tile_") + title);
         if (title == QLatin1String("System Updates"))
             connect(tile, &QAbstractButton::clicked, this, [this] { g_updateStarter(this); });

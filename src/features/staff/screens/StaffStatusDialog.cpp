@@ -35,22 +35,6 @@ QColor statusColor(const QString &status)
     return QColor(0xEF, 0x6C, 0x00);
 }
 
-QLabel *fieldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
-    return label;
-}
-
-QLabel *errorLabel(const QString &name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setStyleSheet(u"color: #b42318; font-size: 12px;"_s);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
-}
 } // namespace
 
 const QStringList &StaffStatusDialog::statuses()
@@ -117,7 +101,7 @@ StaffStatusDialog::StaffStatusDialog(const StaffModel &staff, DatabaseHelper &db
     layout->setSpacing(6);
     outer->addWidget(body);
 
-    layout->addWidget(fieldLabel(u"Select Status"_s));
+    layout->addWidget(StudentScreenStyle::fieldLabel(u"Select Status"_s));
     m_status = new QComboBox;
     m_status->setObjectName(u"statusCombo"_s);
     for (const QString &s : statuses())
@@ -133,7 +117,7 @@ StaffStatusDialog::StaffStatusDialog(const StaffModel &staff, DatabaseHelper &db
     auto *dateLayout = new QVBoxLayout(m_dateBlock);
     dateLayout->setContentsMargins(0, 6, 0, 0);
     dateLayout->setSpacing(4);
-    dateLayout->addWidget(fieldLabel(u"Effective Date *"_s));
+    dateLayout->addWidget(StudentScreenStyle::fieldLabel(u"Effective Date *"_s));
     m_date = new QLineEdit(staff.resignedAt);
     m_date->setObjectName(u"effectiveDateField"_s);
     m_date->setReadOnly(true);
@@ -142,20 +126,20 @@ StaffStatusDialog::StaffStatusDialog(const StaffModel &staff, DatabaseHelper &db
     m_date->addAction(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x6b, 0x77, 0x85)), QLineEdit::TrailingPosition);
     m_date->installEventFilter(this);
     dateLayout->addWidget(m_date);
-    m_dateError = errorLabel(u"dateError"_s);
+    m_dateError = StudentScreenStyle::errorLabel(u"dateError"_s);
     dateLayout->addWidget(m_dateError);
     layout->addWidget(m_dateBlock);
 
     layout->addSpacing(6);
-    layout->addWidget(fieldLabel(u"Official Remarks *"_s));
+    layout->addWidget(StudentScreenStyle::fieldLabel(u"Official Remarks *"_s));
     m_remarks = new QPlainTextEdit(staff.remarks);
     m_remarks->setObjectName(u"remarksField"_s);
     m_remarks->setPlaceholderText(u"Provide reason for this change..."_s);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 3 + 22);
     layout->addWidget(m_remarks);
-    m_remarksError = errorLabel(u"remarksError"_s);
+    m_remarksError = StudentScreenStyle::errorLabel(u"remarksError"_s);
     layout->addWidget(m_remarksError);
-    m_failure = errorLabel(u"updateError"_s);
+    m_failure = StudentScreenStyle::errorLabel(u"updateError"_s);
     layout->addWidget(m_failure);
 
     auto *buttons = new QHBoxLayout;

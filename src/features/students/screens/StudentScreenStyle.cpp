@@ -147,4 +147,21 @@ QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QC
     return button;
 }
 
+QLabel *fieldLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
+    return label;
+}
+
+QLabel *errorLabel(const QString &objectName)
+{
+    auto *label = new QLabel;
+    label->setObjectName(objectName);
+    label->setStyleSheet(u"color: #b42318; font-size: 12px;"_s);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
 } // namespace StudentScreenStyle

@@ -23,6 +23,10 @@ QFrame *card(const QString &title, QWidget **body);
 QLabel *badge(const QString &text, const QString &foreground, const QString &background);
 // A field with its caption above it and, when given, its error line below.
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr);
+// A bold caption over a dialog's field.
+QLabel *fieldLabel(const QString &text);
+// A hidden red line under a field, shown when its check fails.
+QLabel *errorLabel(const QString &objectName);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
 

@@ -13,26 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QLabel *fieldLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setStyleSheet(u"font-weight: 600; color: #334155;"_s);
-    return label;
-}
-
-QLabel *errorLabel(const QString &name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setStyleSheet(u"color: #b42318; font-size: 12px;"_s);
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 const QStringList &StudentStatusDialog::statuses()
 {
     static const QStringList list = {u"active"_s, u"passed_out"_s, u"left"_s, u"terminated"_s, u"hold"_s};
@@ -64,7 +44,7 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     line->setStyleSheet(u"color: #e3e8ee;"_s);
     layout->addWidget(line);
 
-    layout->addWidget(fieldLabel(u"Select New Status *"_s));
+    layout->addWidget(StudentScreenStyle::fieldLabel(u"Select New Status *"_s));
     m_status = new QComboBox;
     m_status->setObjectName(u"statusCombo"_s);
     m_status->setPlaceholderText(u"Choose Status"_s);
@@ -75,13 +55,13 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
         refresh();
     });
     layout->addWidget(m_status);
-    m_statusError = errorLabel(u"statusError"_s);
+    m_statusError = StudentScreenStyle::errorLabel(u"statusError"_s);
     layout->addWidget(m_statusError);
 
     m_exitBlock = new QWidget;
     auto *exitLayout = new QVBoxLayout(m_exitBlock);
     exitLayout->setContentsMargins(0, 4, 0, 0);
-    exitLayout->addWidget(fieldLabel(u"Exit Date *"_s));
+    exitLayout->addWidget(StudentScreenStyle::fieldLabel(u"Exit Date *"_s));
     m_exitField = new QPushButton;
     m_exitField->setObjectName(u"exitDateField"_s);
     m_exitField->setStyleSheet(u"text-align: left;"_s);
@@ -90,15 +70,15 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     exitLayout->addWidget(m_exitField);
     layout->addWidget(m_exitBlock);
 
-    layout->addWidget(fieldLabel(u"Remarks / Reason *"_s));
+    layout->addWidget(StudentScreenStyle::fieldLabel(u"Remarks / Reason *"_s));
     m_remarks = new QPlainTextEdit;
     m_remarks->setObjectName(u"remarksField"_s);
     m_remarks->setPlaceholderText(u"Enter the reason for status change..."_s);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 3 + 22);
     layout->addWidget(m_remarks);
-    m_remarksError = errorLabel(u"remarksError"_s);
+    m_remarksError = StudentScreenStyle::errorLabel(u"remarksError"_s);
     layout->addWidget(m_remarksError);
-    m_failure = errorLabel(u"updateError"_s);
+    m_failure = StudentScreenStyle::errorLabel(u"updateError"_s);
     m_failure->setWordWrap(true);
     layout->addWidget(m_failure);
 
