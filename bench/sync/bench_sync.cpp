@@ -1,0 +1,318 @@
+// A first full sync of a school of 2,000 students over loopback: every table
+// of a seeded office pushed into an empty stand-in, then pulled from it into
+// an empty office database. Reports rows per second each way and the peak
+// resident memory of this process during each direction (the stand-in runs
+// as its own process and is not counted).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "common/CloudStandin.h"
+#include "core/cloud/CloudClient.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/sync/CloudSyncRemote.h"
+#include "core/sync/SyncProvider.h"
+#include "core/sync/SyncTables.h"
+
+using RecordConventions::kSchoolKey;
+
+namespace {
+
+constexpr int kStudents = 2000;
+constexpr int kMonths = 12;
+constexpr int kFeeHeads = 4;       // invoices: students × months × heads = 96,000
+constexpr int kSubjects = 9;
+constexpr int kExams = 5;          // marks: students × subjects × exams = 90,000
+constexpr int kSections = 40;      // 50 students a section
+constexpr int kSchoolDays = 200;   // attendance: sections × days = 8,000
+const QString kStamp = QStringLiteral("2024-06-01T10:00:00.000");
+
+CloudClient *g_cloud = nullptr;
+
+double statusMiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Peak resident set of this process, in MiB, since the last resetPeak().
+double peakMiB() { return statusMiB("VmHWM:"); }
+double residentMiB() { return statusMiB("VmRSS:"); }
+
+// Freed heap goes back to the system first, so the peak of one direction
+// does not start from what the seeding or the other direction left behind.
+void resetPeak()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Office {
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseHelper> db;
+
+    Office()
+    {
+        db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
+        db->setFirstOpenJobsEnabled(false);
+        db->run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', ?, 1)"),
+                     {kSchoolKey, kStamp});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
+                                    "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', ?, 1)"),
+                     {CloudStandin::seedUserId(), kSchoolKey, CloudStandin::seedEmail(), kStamp});
+          }).waitForFinished();
+    }
+
+    qint64 count(const QString &table)
+    {
+        return db->run([table](SqlConnection &c) {
+                     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
+                 }).result();
+    }
+
+    qint64 totalRows()
+    {
+        qint64 n = 0;
+        for (const QString &t : SyncTables::order())
+            n += count(t);
+        return n;
+    }
+};
+
+// Every row unsynced, as an office that has never synced has them.
+qint64 seed(Office &office)
+{
+    office.db->transaction([](SqlConnection &c) {
+        auto insert = [&c](const QString &sql) { return c.prepare(sql); };
+        auto parents = insert(QStringLiteral("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, updated_at) "
+                                             "VALUES (?, ?, ?, ?, ?, 'Kathmandu-4', ?)"));
+        auto students = insert(QStringLiteral("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, section, "
+                                              "roll_no, dob_bs, reg_no, batch, admission_date, updated_at) "
+                                              "VALUES (?, ?, ?, ?, 'Shrestha', ?, ?, ?, ?, '2068-04-12', ?, '2081', '2081-01-15', ?)"));
+        for (int i = 0; i < kStudents; ++i) {
+            const QString parentId = QStringLiteral("par-%1").arg(i);
+            parents.bindAll({parentId, kSchoolKey, QStringLiteral("Father %1").arg(i), QStringLiteral("Mother %1").arg(i),
+                             QStringLiteral("98%1").arg(i, 8, 10, QLatin1Char('0')), kStamp});
+            parents.exec();
+            parents.reset();
+            const int section = i % kSections;
+            students.bindAll({QStringLiteral("stu-%1").arg(i), parentId, kSchoolKey, QStringLiteral("Student %1").arg(i),
+                              i % 2 ? QStringLiteral("Male") : QStringLiteral("Female"), QString::number(1 + section / 4),
+                              QString(QChar(u'A' + section % 4)), QString::number(i / kSections + 1),
+                              QStringLiteral("REG-%1").arg(i), kStamp});
+            students.exec();
+            students.reset();
+        }
+
+        for (int f = 0; f < kFeeHeads; ++f) {
+            c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at) "
+                                  "VALUES (?, ?, ?, 'Monthly', ?, 'All', ?)"),
+                   {QStringLiteral("fee-%1").arg(f), kSchoolKey, QStringLiteral("Fee head %1").arg(f), 500.0 + 100 * f, kStamp});
+        }
+        auto invoices = insert(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
+                                              "fee_name, billing_month, amount_due, remaining_balance, status, updated_at) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < kStudents; ++i) {
+            const int section = i % kSections;
+            for (int m = 1; m <= kMonths; ++m) {
+                for (int f = 0; f < kFeeHeads; ++f) {
+                    const double due = 500.0 + 100 * f;
+                    invoices.bindAll({QStringLiteral("inv-%1-%2-%3").arg(i).arg(m).arg(f), kSchoolKey, QStringLiteral("stu-%1").arg(i),
+                                      QString::number(1 + section / 4), QString(QChar(u'A' + section % 4)),
+                                      QStringLiteral("fee-%1").arg(f), QStringLiteral("Fee head %1").arg(f),
+                                      QStringLiteral("2081-%1").arg(m, 2, 10, QLatin1Char('0')), due, m < 6 ? 0.0 : due,
+                                      m < 6 ? QStringLiteral("Paid") : QStringLiteral("Unpaid"), kStamp});
+                    invoices.exec();
+                    invoices.reset();
+                }
+            }
+        }
+
+        c.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('et-1', ?, 'Terminal', ?)"), {kSchoolKey, kStamp});
+        for (int e = 0; e < kExams; ++e) {
+            c.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) VALUES (?, ?, 'et-1', '2081', ?, ?)"),
+                   {QStringLiteral("exam-%1").arg(e), kSchoolKey, QStringLiteral("Exam %1").arg(e + 1), kStamp});
+        }
+        for (int s = 0; s < kSubjects; ++s) {
+            c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, code, updated_at) VALUES (?, ?, ?, ?, ?)"),
+                   {QStringLiteral("sub-%1").arg(s), kSchoolKey, QStringLiteral("Subject %1").arg(s + 1),
+                    QStringLiteral("S%1").arg(s + 1), kStamp});
+        }
+        auto marks = insert(QStringLiteral("INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
+                                           "marks_obtained, snapshot_subject_name, snapshot_subject_type, snapshot_fm, snapshot_pm, "
+                                           "snapshot_credit, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '2081', ?, ?, 'Main', 100, 40, 4, ?)"));
+        for (int i = 0; i < kStudents; ++i) {
+            const int section = i % kSections;
+            for (int e = 0; e < kExams; ++e) {
+                for (int s = 0; s < kSubjects; ++s) {
+                    marks.bindAll({QStringLiteral("mrk-%1-%2-%3").arg(i).arg(e).arg(s), kSchoolKey, QStringLiteral("stu-%1").arg(i),
+                                   QStringLiteral("sub-%1").arg(s), QStringLiteral("exam-%1").arg(e), QString::number(1 + section / 4),
+                                   QString(QChar(u'A' + section % 4)), double((i * 7 + s * 13 + e * 3) % 61 + 40),
+                                   QStringLiteral("Subject %1").arg(s + 1), kStamp});
+                    marks.exec();
+                    marks.reset();
+                }
+            }
+        }
+
+        auto attendance = insert(QStringLiteral("INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+                                                "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (int section = 0; section < kSections; ++section) {
+            for (int d = 0; d < kSchoolDays; ++d) {
+                QJsonObject present;
+                for (int i = section; i < kStudents; i += kSections)
+                    present.insert(QStringLiteral("stu-%1").arg(i), (i + d) % 17 ? QStringLiteral("P") : QStringLiteral("A"));
+                attendance.bindAll({QStringLiteral("att-%1-%2").arg(section).arg(d), kSchoolKey, QString::number(1 + section / 4),
+                                    QString(QChar(u'A' + section % 4)),
+                                    QStringLiteral("2081-%1-%2").arg(1 + d / 20, 2, 10, QLatin1Char('0')).arg(1 + d % 20, 2, 10, QLatin1Char('0')),
+                                    QString::fromUtf8(QJsonDocument(present).toJson(QJsonDocument::Compact)), kStamp});
+                attendance.exec();
+                attendance.reset();
+            }
+        }
+        // The seeded school and user go up as well, as in a first sync.
+        c.exec(QStringLiteral("UPDATE schools SET is_synced = 0"));
+        c.exec(QStringLiteral("UPDATE users SET is_synced = 0"));
+    }).waitForFinished();
+    return office.totalRows();
+}
+
+// Runs fn on a thread of its own (the sync's blocking calls must not run on
+// the thread whose event loop serves the cloud client) and pumps events here.
+template<class F>
+void onSyncThread(F fn)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        fn();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+}
+
+std::unique_ptr<Office> g_seeded;
+qint64 g_rows = 0;
+
+void BM_PushIntoEmptyCloud(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_seeded = std::make_unique<Office>();
+        g_rows = seed(*g_seeded);
+        resetPeak();
+        const double before = residentMiB();
+        state.ResumeTiming();
+
+        TableSyncResult total;
+        CloudSyncRemote remote(g_cloud);
+        onSyncThread([&] {
+            SyncProvider provider(remote, *g_seeded->db);
+            for (const QString &table : SyncTables::order()) {
+                if (SyncTables::isPushed(table))
+                    total = total + provider.pushTableChanges(table);
+            }
+        });
+        if (total.failureCount > 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("push failures: %1, first: %2").arg(total.failureCount).arg(total.errors.value(0))));
+            return;
+        }
+        state.counters["rows"] = double(total.successCount);
+        state.counters["rows_per_second"] = benchmark::Counter(double(total.successCount), benchmark::Counter::kIsRate);
+        state.counters["peak_rss_MiB"] = peakMiB();
+        state.counters["rss_before_MiB"] = before;
+    }
+}
+BENCHMARK(BM_PushIntoEmptyCloud)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_PullIntoEmptyOffice(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_seeded.reset();
+        auto office = std::make_unique<Office>();
+        resetPeak();
+        const double before = residentMiB();
+        state.ResumeTiming();
+
+        TableSyncResult total;
+        CloudSyncRemote remote(g_cloud);
+        onSyncThread([&] {
+            SyncProvider provider(remote, *office->db);
+            for (const QString &table : SyncTables::order()) {
+                if (SyncTables::isPulled(table))
+                    total = total + provider.pullTableChanges(table);
+            }
+        });
+        state.PauseTiming();
+        const qint64 landed = office->totalRows();
+        state.ResumeTiming();
+        if (total.failureCount > 0 || landed < g_rows) {
+            state.SkipWithError(qPrintable(QStringLiteral("pull failures: %1, rows %2 of %3, first: %4")
+                                               .arg(total.failureCount).arg(landed).arg(g_rows).arg(total.errors.value(0))));
+            return;
+        }
+        state.counters["rows"] = double(total.successCount);
+        state.counters["rows_per_second"] = benchmark::Counter(double(total.successCount), benchmark::Counter::kIsRate);
+        state.counters["peak_rss_MiB"] = peakMiB();
+        state.counters["rss_before_MiB"] = before;
+    }
+}
+BENCHMARK(BM_PullIntoEmptyOffice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("KOLVANE_SOURCE_DIR"))
+        qputenv("KOLVANE_SOURCE_DIR", KOLVANE_DEFAULT_SOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("KOLVANE_BINARY_DIR"))
+        qputenv("KOLVANE_BINARY_DIR", KOLVANE_DEFAULT_BINARY_DIR);
+    QCoreApplication app(argc, argv);
+
+    CloudStandin standin;
+    if (!standin.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(standin.errorString()));
+        return 1;
+    }
+    // Long timeout: a page of a first pull counts the whole table.
+    CloudClient cloud(standin.clientOptions(120000), nullptr);
+    auto signIn = cloud.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword());
+    if (!waitFor(signIn) || !cloud.currentSession()) {
+        std::fprintf(stderr, "sign-in to the stand-in failed\n");
+        return 1;
+    }
+    g_cloud = &cloud;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_seeded.reset();
+    return 0;
+}
