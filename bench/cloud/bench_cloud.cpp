@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "common/CloudStandin.h"
+#include "common/StandinBench.h"
 #include "core/cloud/CloudClient.h"
 #include "core/database/RecordConventions.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kRows = 10'000;
 
-CloudStandin *g_standin = nullptr;
 CloudClient *g_cloud = nullptr;
 
 QVariantMap row(int i, int round)
@@ -84,28 +84,5 @@ BENCHMARK(BM_SelectAllRows)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("KOLVANE_SOURCE_DIR"))
-        qputenv("KOLVANE_SOURCE_DIR", KOLVANE_DEFAULT_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("KOLVANE_BINARY_DIR"))
-        qputenv("KOLVANE_BINARY_DIR", KOLVANE_DEFAULT_BINARY_DIR);
-    QCoreApplication app(argc, argv);
-
-    CloudStandin standin;
-    if (!standin.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(standin.errorString()));
-        return 1;
-    }
-    CloudClient cloud(standin.clientOptions(60000), nullptr);
-    auto signIn = cloud.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword());
-    if (!waitFor(signIn) || !cloud.currentSession()) {
-        std::fprintf(stderr, "sign-in to the stand-in failed\n");
-        return 1;
-    }
-    g_standin = &standin;
-    g_cloud = &cloud;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWithStandin(argc, argv, 60000, g_cloud);
 }

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 #ifdef __GLIBC__
@@ -21,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "common/CloudStandin.h"
+#include "common/StandinBench.h"
 #include "core/cloud/CloudClient.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -220,33 +220,57 @@ void onSyncThread(F fn)
 std::unique_ptr<Office> g_seeded;
 qint64 g_rows = 0;
 
+enum class Direction { Push, Pull };
+
+struct Run {
+    TableSyncResult result;
+    double residentBefore = 0;
+    double peak = 0;
+};
+
+// One direction over every table in sync order; the caller has paused the
+// timing, and it runs again from here.
+Run syncEveryTable(benchmark::State &state, Office &office, Direction direction)
+{
+    Run run;
+    resetPeak();
+    run.residentBefore = residentMiB();
+    state.ResumeTiming();
+    CloudSyncRemote remote(g_cloud);
+    onSyncThread([&] {
+        SyncProvider provider(remote, *office.db);
+        for (const QString &table : SyncTables::order()) {
+            if (direction == Direction::Push && SyncTables::isPushed(table))
+                run.result = run.result + provider.pushTableChanges(table);
+            else if (direction == Direction::Pull && SyncTables::isPulled(table))
+                run.result = run.result + provider.pullTableChanges(table);
+        }
+    });
+    run.peak = peakMiB();
+    return run;
+}
+
+void report(benchmark::State &state, const Run &run)
+{
+    state.counters["rows"] = double(run.result.successCount);
+    state.counters["rows_per_second"] = benchmark::Counter(double(run.result.successCount), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MiB"] = run.peak;
+    state.counters["rss_before_MiB"] = run.residentBefore;
+}
+
 void BM_PushIntoEmptyCloud(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         g_seeded = std::make_unique<Office>();
         g_rows = seed(*g_seeded);
-        resetPeak();
-        const double before = residentMiB();
-        state.ResumeTiming();
-
-        TableSyncResult total;
-        CloudSyncRemote remote(g_cloud);
-        onSyncThread([&] {
-            SyncProvider provider(remote, *g_seeded->db);
-            for (const QString &table : SyncTables::order()) {
-                if (SyncTables::isPushed(table))
-                    total = total + provider.pushTableChanges(table);
-            }
-        });
-        if (total.failureCount > 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("push failures: %1, first: %2").arg(total.failureCount).arg(total.errors.value(0))));
+        const Run run = syncEveryTable(state, *g_seeded, Direction::Push);
+        if (run.result.failureCount > 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("push failures: %1, first: %2")
+                                               .arg(run.result.failureCount).arg(run.result.errors.value(0))));
             return;
         }
-        state.counters["rows"] = double(total.successCount);
-        state.counters["rows_per_second"] = benchmark::Counter(double(total.successCount), benchmark::Counter::kIsRate);
-        state.counters["peak_rss_MiB"] = peakMiB();
-        state.counters["rss_before_MiB"] = before;
+        report(state, run);
     }
 }
 BENCHMARK(BM_PushIntoEmptyCloud)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -257,19 +281,8 @@ void BM_PullIntoEmptyOffice(benchmark::State &state)
         state.PauseTiming();
         g_seeded.reset();
         auto office = std::make_unique<Office>();
-        resetPeak();
-        const double before = residentMiB();
-        state.ResumeTiming();
-
-        TableSyncResult total;
-        CloudSyncRemote remote(g_cloud);
-        onSyncThread([&] {
-            SyncProvider provider(remote, *office->db);
-            for (const QString &table : SyncTables::order()) {
-                if (SyncTables::isPulled(table))
-                    total = total + provider.pullTableChanges(table);
-            }
-        });
+        const Run run = syncEveryTable(state, *office, Direction::Pull);
+        const TableSyncResult &total = run.result;
         state.PauseTiming();
         const qint64 landed = office->totalRows();
         state.ResumeTiming();
@@ -278,10 +291,7 @@ void BM_PullIntoEmptyOffice(benchmark::State &state)
                                                .arg(total.failureCount).arg(landed).arg(g_rows).arg(total.errors.value(0))));
             return;
         }
-        state.counters["rows"] = double(total.successCount);
-        state.counters["rows_per_second"] = benchmark::Counter(double(total.successCount), benchmark::Counter::kIsRate);
-        state.counters["peak_rss_MiB"] = peakMiB();
-        state.counters["rss_before_MiB"] = before;
+        report(state, run);
     }
 }
 BENCHMARK(BM_PullIntoEmptyOffice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -290,29 +300,8 @@ BENCHMARK(BM_PullIntoEmptyOffice)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("KOLVANE_SOURCE_DIR"))
-        qputenv("KOLVANE_SOURCE_DIR", KOLVANE_DEFAULT_SOURCE_DIR);
-    if (qEnvironmentVariableIsEmpty("KOLVANE_BINARY_DIR"))
-        qputenv("KOLVANE_BINARY_DIR", KOLVANE_DEFAULT_BINARY_DIR);
-    QCoreApplication app(argc, argv);
-
-    CloudStandin standin;
-    if (!standin.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(standin.errorString()));
-        return 1;
-    }
     // Long timeout: a page of a first pull counts the whole table.
-    CloudClient cloud(standin.clientOptions(120000), nullptr);
-    auto signIn = cloud.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword());
-    if (!waitFor(signIn) || !cloud.currentSession()) {
-        std::fprintf(stderr, "sign-in to the stand-in failed\n");
-        return 1;
-    }
-    g_cloud = &cloud;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = runWithStandin(argc, argv, 120000, g_cloud);
     g_seeded.reset();
-    return 0;
+    return rc;
 }
