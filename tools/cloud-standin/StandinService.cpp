@@ -892,7 +892,7 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
                               QStringLiteral("null value violates not-null constraint (%1)").arg(message)};
         if (message.contains(QLatin1String("ON CONFLICT clause does not match")))
             throw RestFailure{400, QStringLiteral("42P10"),
-                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification")};
+                              QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT columns")};
         throw RestFailure{400, QStringLiteral("XX000"), message};
     }
 }
