@@ -72,6 +72,5 @@ private:
     QLabel *m_monthLabel = nullptr;
     QComboBox *m_yearCombo = nullptr;
     CalendarDayGrid *m_grid = nullptr;
-    QPushButton *m_cancel = nullptr;
     QPushButton *m_select = nullptr;
 };
