@@ -13,7 +13,7 @@
 MonthTile::MonthTile(int month, QWidget *parent) : QAbstractButton(parent), m_month(month)
 {
     setObjectName(QStringLiteral("month_%1").arg(month));
-    setText(NepaliDateTime(2000, month, 1).format(QStringLiteral("MMMM")));
+    setText(NepaliDateFormat::monthName(month));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
