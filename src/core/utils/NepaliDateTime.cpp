@@ -223,10 +223,8 @@ NepaliDateTime NepaliDateTime::fromMicrosecondsSinceEpoch(qint64 microsUtc)
     const qint64 nepal = microsUtc + kNepalOffsetSeconds * 1'000'000;
     const qint64 days = floorDiv(nepal, kMicrosPerDay);
     qint64 rest = nepal - days * kMicrosPerDay;
-    const qint64 jd = days + kUnixEpochJulianDay;
-    if (jd < kFirstJulianDay || jd > kLastJulianDay)
-        throwOutOfRange(QDate::fromJulianDay(jd).toString(Qt::ISODate));
-    const NepaliDateTime date = fromGregorianDate(QDate::fromJulianDay(jd));
+    // fromGregorianDate checks the range.
+    const NepaliDateTime date = fromGregorianDate(QDate::fromJulianDay(days + kUnixEpochJulianDay));
     const qint64 us = rest % 1000;
     rest /= 1000;
     const qint64 ms = rest % 1000;
