@@ -19,6 +19,7 @@
 #include "core/sync/SyncController.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/Await.h"
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/dashboard/screens/ShellStyle.h"
@@ -294,17 +295,17 @@ QWidget *AppSidebar::buildHeader()
     if (!logoPath.isEmpty()) {
         // The school icon stands in while the logo loads and whenever it cannot be read.
         QPointer<FadedHeader> guard(header);
-        StudentMediaService::decryptImage(logoPath).then(this, [guard](QFuture<std::optional<QByteArray>> done) {
-            std::optional<QByteArray> bytes;
-            try {
-                bytes = done.result();
-            } catch (...) {
-                qInfo().noquote() << QStringLiteral("School logo could not be read: ") + errorText(std::current_exception());
-            }
-            QImage logo;
-            if (guard && bytes && logo.loadFromData(*bytes))
-                guard->setLogo(logo);
-        });
+        await(
+            StudentMediaService::decryptImage(logoPath),
+            [guard](const std::optional<QByteArray> &bytes) {
+                QImage logo;
+                if (guard && bytes && logo.loadFromData(*bytes))
+                    guard->setLogo(logo);
+            },
+            [](std::exception_ptr error) {
+                qInfo().noquote() << QStringLiteral("School logo could not be read: ") + errorText(error);
+            },
+            this);
     }
     return header;
 }
