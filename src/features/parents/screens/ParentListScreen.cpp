@@ -108,14 +108,8 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
 
     // Header
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Parental Management"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage guardian details and student-parent links"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Parental Management"_s,
+                                                      u"Manage guardian details and student-parent links"_s), 1);
     auto *import = new DataImportComponent(
         u"Bulk Import"_s,
         [this] {

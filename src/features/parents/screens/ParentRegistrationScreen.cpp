@@ -61,14 +61,8 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     icon->setPixmap(isEditing() ? IconFont::pixmap(IconFont::Icon::Pencil, 30, kOrange)
                                 : IconFont::pixmap(IconFont::Icon::Users, 30, QColor(0x2D, 0x6A, 0x4F)));
     header->addWidget(icon);
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(isEditing() ? u"Update Family Record"_s : u"Parent Registration"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage guardian and contact details"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles);
+    header->addLayout(StudentScreenStyle::pageHeading(isEditing() ? u"Update Family Record"_s : u"Parent Registration"_s,
+                                                      u"Manage guardian and contact details"_s));
     header->addStretch();
     column->addLayout(header);
 

@@ -116,14 +116,8 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
 
     // Header
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Staff Directory"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage employee records and system access"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
+                                                      u"Manage employee records and system access"_s), 1);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

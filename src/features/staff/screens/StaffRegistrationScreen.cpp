@@ -131,14 +131,8 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(16);
 
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Staff Registration"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage employee details and roles"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    column->addLayout(titles);
+    column->addLayout(StudentScreenStyle::pageHeading(u"Staff Registration"_s,
+                                                      u"Manage employee details and roles"_s));
 
     const auto required = [this](QLineEdit *edit) {
         auto *error = new QLabel(u"Required"_s);

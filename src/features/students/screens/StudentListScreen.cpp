@@ -118,14 +118,8 @@ void StudentListScreen::buildUi()
     root->setSpacing(14);
 
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Student Management"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"View, filter, and manage your student database"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Student Management"_s,
+                                                      u"View, filter, and manage your student database"_s), 1);
     m_importSlot = new QWidget;
     m_importSlot->setObjectName(u"importSlot"_s);
     new QHBoxLayout(m_importSlot);

@@ -51,6 +51,18 @@ QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
 )"_s;
 }
 
+QVBoxLayout *pageHeading(const QString &title, const QString &subtitle)
+{
+    auto *titles = new QVBoxLayout;
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(u"pageTitle"_s);
+    auto *subtitleLabel = new QLabel(subtitle);
+    subtitleLabel->setObjectName(u"pageSubtitle"_s);
+    titles->addWidget(titleLabel);
+    titles->addWidget(subtitleLabel);
+    return titles;
+}
+
 QPixmap personAvatar(int size, const QString &name)
 {
     QPixmap pm(size, size);

@@ -9,12 +9,15 @@
 class QFrame;
 class QToolButton;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // The look shared by the student pages and dialogs. UI thread only.
 namespace StudentScreenStyle {
 
 QString pageStyle();
+// The page's title over its subtitle.
+QVBoxLayout *pageHeading(const QString &title, const QString &subtitle);
 // A round placeholder with the person's initial (or a person glyph).
 QPixmap personAvatar(int size, const QString &name = {});
 QPixmap roundPicture(const QImage &image, int size);
