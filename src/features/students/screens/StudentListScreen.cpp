@@ -377,10 +377,6 @@ void StudentListScreen::rebuildTable()
         m_table->setItem(row, BatchColumn, item(orText(s.batch, dash)));
         m_table->setItem(row, PhoneColumn, item(s.guardianPhone));
 
-        auto *actions = new QWidget;
-        auto *layout = new QHBoxLayout(actions);
-        layout->setContentsMargins(4, 0, 4, 0);
-        layout->setSpacing(2);
         auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
         auto *status = actionButton(u"statusAction"_s, u"⇄"_s, mayStatus ? u"Change Status"_s : kDenied, mayStatus,
                                     u"#d97706"_s);
@@ -395,10 +391,7 @@ void StudentListScreen::rebuildTable()
                 m_onEdit(s);
         });
         connect(del, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
-        for (QToolButton *b : {view, status, edit, del})
-            layout->addWidget(b);
-        layout->addStretch();
-        m_table->setCellWidget(row, ActionsColumn, actions);
+        m_table->setCellWidget(row, ActionsColumn, StudentScreenStyle::actionCell({view, status, edit, del}, 2, true));
     }
 }
 

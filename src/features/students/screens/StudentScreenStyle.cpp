@@ -1,6 +1,7 @@
 #include "features/students/screens/StudentScreenStyle.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,6 +158,28 @@ QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QC
     button->setIcon(IconFont::icon(icon, 16, color));
     button->setToolTip(tooltip);
     return button;
+}
+
+QToolButton *permittedButton(const QString &objectName, IconFont::Icon icon, const QColor &color,
+                             const QString &tooltip, bool allowed, const QString &deniedTooltip)
+{
+    auto *button = iconButton(objectName, icon, allowed ? color : QColor(0x9a, 0xa5, 0xb1),
+                              allowed ? tooltip : deniedTooltip);
+    button->setEnabled(allowed);
+    return button;
+}
+
+QWidget *actionCell(const QList<QToolButton *> &buttons, int spacing, bool packLeft)
+{
+    auto *cell = new QWidget;
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(spacing);
+    for (QToolButton *button : buttons)
+        layout->addWidget(button);
+    if (packLeft)
+        layout->addStretch();
+    return cell;
 }
 
 QLabel *fieldLabel(const QString &text)

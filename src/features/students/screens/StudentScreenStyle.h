@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -32,5 +33,12 @@ QLabel *fieldLabel(const QString &text);
 QLabel *errorLabel(const QString &objectName);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
+// An action button the user may lack the right for: greyed out, disabled and
+// saying why when not allowed.
+QToolButton *permittedButton(const QString &objectName, IconFont::Icon icon, const QColor &color,
+                             const QString &tooltip, bool allowed, const QString &deniedTooltip);
+// A table cell holding a row's action buttons side by side; a negative
+// spacing keeps the style's own.
+QWidget *actionCell(const QList<QToolButton *> &buttons, int spacing = -1, bool packLeft = false);
 
 } // namespace StudentScreenStyle
