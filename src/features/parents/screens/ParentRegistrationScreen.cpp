@@ -85,10 +85,7 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     contact->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
     m_phone = field(u"phoneField"_s, u"Primary Phone *"_s, start.phone);
-    m_phoneError = new QLabel(u"Required"_s);
-    m_phoneError->setObjectName(u"phoneError"_s);
-    m_phoneError->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
-    m_phoneError->hide();
+    m_phoneError = StudentScreenStyle::requiredError(u"phoneError"_s);
     m_email = field(u"emailField"_s, u"Email Address"_s, start.email);
     row->addWidget(StudentScreenStyle::labelled(u"Primary Phone *"_s, m_phone, m_phoneError));
     row->addWidget(StudentScreenStyle::labelled(u"Email Address"_s, m_email));

@@ -135,10 +135,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
                                                       u"Manage employee details and roles"_s));
 
     const auto required = [this](QLineEdit *edit) {
-        auto *error = new QLabel(u"Required"_s);
-        error->setObjectName(edit->objectName().replace(u"Field"_s, u"Error"_s));
-        error->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
-        error->hide();
+        auto *error = StudentScreenStyle::requiredError(edit->objectName().replace(u"Field"_s, u"Error"_s));
         m_required.append({edit, error});
         return error;
     };

@@ -199,4 +199,13 @@ QLabel *errorLabel(const QString &objectName)
     return label;
 }
 
+QLabel *requiredError(const QString &objectName)
+{
+    auto *label = new QLabel(u"Required"_s);
+    label->setObjectName(objectName);
+    label->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
+    label->hide();
+    return label;
+}
+
 } // namespace StudentScreenStyle

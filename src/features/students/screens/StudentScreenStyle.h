@@ -31,6 +31,8 @@ QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr)
 QLabel *fieldLabel(const QString &text);
 // A hidden red line under a field, shown when its check fails.
 QLabel *errorLabel(const QString &objectName);
+// A hidden "Required" under a form field, shown when the field is left empty.
+QLabel *requiredError(const QString &objectName);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
 // An action button the user may lack the right for: greyed out, disabled and
