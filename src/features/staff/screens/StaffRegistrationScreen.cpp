@@ -139,6 +139,14 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
         m_required.append({edit, error});
         return error;
     };
+    const auto dateButton = [this](const QString &name, std::optional<QDate> &held) {
+        auto *button = new QPushButton;
+        button->setObjectName(name);
+        button->setProperty("dateField", true);
+        button->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
+        connect(button, &QPushButton::clicked, this, [this, &held, button] { pickDate(held, button); });
+        return button;
+    };
 
     // Employment
     auto *employment = section(column, u"Employment Info"_s);
@@ -147,11 +155,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     connect(m_staffTypeCombo, &QComboBox::activated, this, &StaffRegistrationScreen::refreshSections);
     pair(employment, StudentScreenStyle::labelled(u"Staff ID No *"_s, m_staffNo, required(m_staffNo)),
          StudentScreenStyle::labelled(u"Staff Category"_s, m_staffTypeCombo));
-    m_joinedButton = new QPushButton;
-    m_joinedButton->setObjectName(u"joiningDateField"_s);
-    m_joinedButton->setProperty("dateField", true);
-    m_joinedButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
-    connect(m_joinedButton, &QPushButton::clicked, this, [this] { pickDate(m_joined, m_joinedButton); });
+    m_joinedButton = dateButton(u"joiningDateField"_s, m_joined);
     m_shiftCombo = choice(u"shiftCombo"_s, {u"Day"_s, u"Morning"_s, u"Evening"_s}, m_shift);
     pair(employment, StudentScreenStyle::labelled(u"Joining Date (BS)"_s, m_joinedButton), StudentScreenStyle::labelled(u"Work Shift"_s, m_shiftCombo));
     m_salary = field(u"salaryField"_s);
@@ -167,11 +171,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_firstName = field(u"firstNameField"_s);
     m_lastName = field(u"lastNameField"_s);
     pair(personal, StudentScreenStyle::labelled(u"First Name *"_s, m_firstName, required(m_firstName)), StudentScreenStyle::labelled(u"Last Name"_s, m_lastName));
-    m_dobButton = new QPushButton;
-    m_dobButton->setObjectName(u"dobField"_s);
-    m_dobButton->setProperty("dateField", true);
-    m_dobButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
-    connect(m_dobButton, &QPushButton::clicked, this, [this] { pickDate(m_dob, m_dobButton); });
+    m_dobButton = dateButton(u"dobField"_s, m_dob);
     m_genderCombo = choice(u"genderCombo"_s, {u"Male"_s, u"Female"_s, u"Other"_s}, m_gender);
     pair(personal, StudentScreenStyle::labelled(u"Date of Birth (BS)"_s, m_dobButton), StudentScreenStyle::labelled(u"Gender"_s, m_genderCombo));
     m_father = field(u"fatherNameField"_s);
