@@ -37,6 +37,14 @@ protected:
     }
 };
 
+// The form's captions are bolder than the shared muted ones.
+QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr)
+{
+    auto *caption = new QLabel(label);
+    caption->setStyleSheet(u"color: #52606d; font-size: 12px; font-weight: 600;"_s);
+    return StudentScreenStyle::labelled(caption, field, error);
+}
+
 QLabel *notice(const QString &name, const QString &text)
 {
     auto *label = new QLabel(u"⚠  "_s + text);
@@ -100,21 +108,6 @@ QLineEdit *StudentRegistrationScreen::textField(const QString &field, const QStr
             edit->setText(m_con->text(field));
     });
     return edit;
-}
-
-QWidget *StudentRegistrationScreen::labelled(const QString &label, QWidget *field, QLabel *error)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setStyleSheet(u"color: #52606d; font-size: 12px; font-weight: 600;"_s);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    if (error)
-        layout->addWidget(error);
-    return box;
 }
 
 QWidget *StudentRegistrationScreen::buildForm()

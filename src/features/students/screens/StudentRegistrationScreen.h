@@ -35,7 +35,6 @@ private:
     QWidget *buildForm();
     QWidget *buildSidebar();
     QLineEdit *textField(const QString &field, const QString &objectName);
-    QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr);
     QFrame *mediaCard(bool document);
     void refresh();
     void refreshChoices();

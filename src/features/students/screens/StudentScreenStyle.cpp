@@ -137,12 +137,17 @@ QLabel *badge(const QString &text, const QString &foreground, const QString &bac
 
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error)
 {
+    auto *caption = new QLabel(label);
+    caption->setProperty("muted", true);
+    return labelled(caption, input, error);
+}
+
+QWidget *labelled(QLabel *caption, QWidget *input, QLabel *error)
+{
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setProperty("muted", true);
     layout->addWidget(caption);
     layout->addWidget(input);
     if (error)

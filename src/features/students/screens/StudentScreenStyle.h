@@ -27,6 +27,8 @@ QFrame *card(const QString &title, QWidget **body);
 QLabel *badge(const QString &text, const QString &foreground, const QString &background);
 // A field with its caption above it and, when given, its error line below.
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr);
+// The same with a caption styled by the caller.
+QWidget *labelled(QLabel *caption, QWidget *input, QLabel *error = nullptr);
 // A bold caption over a dialog's field.
 QLabel *fieldLabel(const QString &text);
 // A hidden red line under a field, shown when its check fails.
