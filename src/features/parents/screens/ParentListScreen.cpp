@@ -1,7 +1,6 @@
 #include "features/parents/screens/ParentListScreen.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleValidator>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

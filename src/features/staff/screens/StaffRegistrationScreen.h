@@ -106,8 +106,6 @@ private:
     QPushButton *m_joinedButton = nullptr;
     QToolButton *m_photoTile = nullptr;
     QToolButton *m_documentTile = nullptr;
-    QByteArray m_storedPhoto;
-    QByteArray m_storedDocument;
     QCheckBox *m_classTeacher = nullptr;
     QWidget *m_teachingSection = nullptr;
     QWidget *m_classRow = nullptr;

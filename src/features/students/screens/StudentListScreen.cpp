@@ -6,8 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +80,7 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
                                      const std::optional<QString> &initialGrade,
                                      const std::optional<QString> &initialSection, UserLoader userLoader,
                                      PhotoLoader photoLoader, QWidget *parent)
-    : QWidget(parent), m_db(db), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
+    : QWidget(parent), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
       m_photoLoader(std::move(photoLoader))
 {
     setObjectName(u"studentListScreen"_s);

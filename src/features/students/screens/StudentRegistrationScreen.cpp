@@ -118,11 +118,11 @@ QWidget *StudentRegistrationScreen::buildForm()
     layout->setContentsMargins(28, 22, 28, 28);
     layout->setSpacing(16);
 
-    m_title = new QLabel(m_student ? u"Edit Profile"_s : u"New Admission"_s);
-    m_title->setObjectName(u"pageTitle"_s);
+    auto *title = new QLabel(m_student ? u"Edit Profile"_s : u"New Admission"_s);
+    title->setObjectName(u"pageTitle"_s);
     auto *subtitle = new QLabel(u"Student Management System"_s);
     subtitle->setObjectName(u"pageSubtitle"_s);
-    layout->addWidget(m_title);
+    layout->addWidget(title);
     layout->addWidget(subtitle);
 
     m_banner = new QFrame;

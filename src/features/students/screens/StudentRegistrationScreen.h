@@ -53,7 +53,6 @@ private:
     bool m_sidebarOpen = true;
     bool m_refreshing = false;
 
-    QLabel *m_title = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerTitle = nullptr;
     QLabel *m_bannerLine = nullptr;
