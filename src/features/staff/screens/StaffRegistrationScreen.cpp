@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -606,51 +605,25 @@ void StaffRegistrationScreen::resetForm()
 }
 
 StaffRegSidebar::StaffRegSidebar(std::function<void()> onToggle, QWidget *parent)
-    : QWidget(parent), m_onToggle(std::move(onToggle))
+    : RecentSidebar(u"staffRegSidebar"_s, parent), m_onToggle(std::move(onToggle))
 {
-    setObjectName(u"staffRegSidebar"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(u"QWidget#staffRegSidebar { background: #ffffff; border-left: 1px solid #e3e8ee; }"_s);
-    setFixedWidth(280);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 12, 10, 12);
-    m_toggle = new QToolButton;
-    m_toggle->setObjectName(u"sidebarToggle"_s);
-    m_toggle->setAutoRaise(true);
-    connect(m_toggle, &QToolButton::clicked, this, [this] {
+    connect(toggleButton(), &QToolButton::clicked, this, [this] {
         if (m_onToggle)
             m_onToggle();
     });
-    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
-    m_body = new QWidget;
-    layout->addWidget(m_body, 1);
-    m_animation = new QPropertyAnimation(this, "minimumWidth", this);
-    m_animation->setDuration(300);
-    connect(m_animation, &QPropertyAnimation::valueChanged, this, [this](const QVariant &v) { setMaximumWidth(v.toInt()); });
 }
 
 void StaffRegSidebar::render(bool expanded, const QList<StaffModel> &recent)
 {
     if (expanded != m_shownExpanded) {
         m_shownExpanded = expanded;
-        m_animation->stop();
-        m_animation->setStartValue(width());
-        m_animation->setEndValue(expanded ? 280 : 60);
-        m_animation->start();
+        slide(expanded);
     }
-    m_toggle->setIcon(IconFont::icon(expanded ? kCollapseIcon : kHistoryIcon, 18, kGrey));
-    m_toggle->setToolTip(expanded ? u"Collapse"_s : u"Recently added"_s);
-    delete m_body->layout();
-    qDeleteAll(m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    m_body->setVisible(expanded);
-    if (!expanded)
+    toggleButton()->setIcon(IconFont::icon(expanded ? kCollapseIcon : kHistoryIcon, 18, kGrey));
+    toggleButton()->setToolTip(expanded ? u"Collapse"_s : u"Recently added"_s);
+    QVBoxLayout *layout = resetBody(expanded, u"RECENTLY ADDED"_s, 10);
+    if (!layout)
         return;
-    auto *layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(10);
-    auto *heading = new QLabel(u"RECENTLY ADDED"_s);
-    heading->setObjectName(u"cardTitle"_s);
-    layout->addWidget(heading);
     for (const StaffModel &s : recent) {
         auto *line = new QWidget;
         line->setObjectName(u"recentLine"_s);
@@ -677,6 +650,6 @@ void StaffRegSidebar::render(bool expanded, const QList<StaffModel> &recent)
     }
     layout->addStretch();
     // Children added to a body already on screen stay hidden until shown.
-    for (QWidget *child : m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *child : body()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->show();
 }
