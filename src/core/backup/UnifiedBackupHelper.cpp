@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
 
 QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const QString &csvText,
@@ -11,10 +12,10 @@ QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const 
 {
     try {
         if (baseFolder.isEmpty())
-            throw std::runtime_error("no media folder is set");
+            throw AppError(QStringLiteral("no media folder is set"));
         const QString folder = QDir(baseFolder).filePath(QStringLiteral("backups/") + module);
         if (!QDir().mkpath(folder))
-            throw std::runtime_error((QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder)).toStdString());
+            throw AppError(QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder));
 
         const QByteArray content = csvText.toUtf8().toBase64();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
@@ -22,10 +23,8 @@ QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const 
             QDir(folder).filePath(QStringLiteral("pre_import_%1.bak").arg(ms)));
 
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        if (file.write(content) != content.size() || !file.commit())
-            throw std::runtime_error(file.errorString().toStdString());
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+            throw AppError(file.errorString());
         qInfo().noquote() << QStringLiteral("System: Backup created at ") + path;
         return path;
     } catch (const std::exception &e) {
