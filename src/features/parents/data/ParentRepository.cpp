@@ -69,9 +69,7 @@ int ParentRepository::updateParent(const ParentModel &parent)
 
 int ParentRepository::deleteParent(const QString &id)
 {
-    const int changed = m_db.exec(
-        QStringLiteral("UPDATE parents SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"),
-        {RecordConventions::nowTimestamp(), id});
+    const int changed = RecordConventions::softDelete(m_db, QStringLiteral("parents"), id);
     if (changed > 0)
         AuditService::log(m_db, QStringLiteral("DELETE"), id, QStringLiteral("parents"));
     return changed;

@@ -229,9 +229,7 @@ int StudentRepository::updateStudentStatus(const QString &id, const QString &sta
 int StudentRepository::deleteStudent(const QString &id)
 {
     try {
-        const int changed = m_db.exec(
-            u"UPDATE students SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
-            {RecordConventions::nowTimestamp(), id});
+        const int changed = RecordConventions::softDelete(m_db, u"students"_s, id);
         if (changed > 0)
             audit(u"DELETE"_s, id);
         return changed;
