@@ -10,12 +10,21 @@
 
 namespace {
 
+const QDate kFirstDay(1913, 1, 1);
+const QDate kLastDay(2194, 4, 21);
+
+std::vector<QDate> everyGregorianDay()
+{
+    std::vector<QDate> out;
+    for (QDate d = kFirstDay; d <= kLastDay; d = d.addDays(1))
+        out.push_back(d);
+    return out;
+}
+
 std::vector<NepaliDateTime> everyBsDay()
 {
     std::vector<NepaliDateTime> out;
-    const QDate first(1913, 1, 1);
-    const QDate last(2194, 4, 21);
-    for (QDate d = first; d <= last; d = d.addDays(1))
+    for (const QDate &d : everyGregorianDay())
         out.push_back(NepaliDateTime::fromGregorianDate(d));
     return out;
 }
@@ -38,9 +47,7 @@ void BM_BsToGregorianDate(benchmark::State &state)
 
 void BM_GregorianDateToBs(benchmark::State &state)
 {
-    std::vector<QDate> days;
-    for (QDate d(1913, 1, 1); d <= QDate(2194, 4, 21); d = d.addDays(1))
-        days.push_back(d);
+    const std::vector<QDate> days = everyGregorianDay();
     for (auto _ : state)
         for (const QDate &d : days)
             benchmark::DoNotOptimize(NepaliDateTime::fromGregorianDate(d));
@@ -51,9 +58,9 @@ void BM_InstantToBs(benchmark::State &state)
 {
     // Noon in Nepal of every day, as microseconds since 1970.
     std::vector<qint64> instants;
-    const qint64 firstNoon = (QDate(1913, 1, 1).toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86'400'000'000LL
+    const qint64 firstNoon = (kFirstDay.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86'400'000'000LL
                              + 12LL * 3'600'000'000LL - NepaliDateTime::kNepalOffsetSeconds * 1'000'000LL;
-    const qint64 count = QDate(1913, 1, 1).daysTo(QDate(2194, 4, 21)) + 1;
+    const qint64 count = kFirstDay.daysTo(kLastDay) + 1;
     for (qint64 i = 0; i < count; ++i)
         instants.push_back(firstNoon + i * 86'400'000'000LL);
     for (auto _ : state)

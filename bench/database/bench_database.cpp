@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include "common/BenchDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 
@@ -44,18 +45,10 @@ const std::vector<Row> &rows()
 
 double g_best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
 QTemporaryDir *g_dir = nullptr;
-int g_fileNo = 0;
 
-// A new file with the whole schema and the school row, closed again.
 QString freshDatabase()
 {
-    const QString path = g_dir->filePath(QStringLiteral("bench-%1.db").arg(++g_fileNo));
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
-    db.run([](SqlConnection &c) {
-          c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'Bench School')"), {RecordConventions::kSchoolKey});
-      }).waitForFinished();
-    return path;
+    return freshBenchDatabase(*g_dir);
 }
 
 void record(benchmark::State &state, int which, std::chrono::steady_clock::duration elapsed)

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include "common/BenchDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/students/controllers/StudentListController.h"
@@ -19,21 +20,15 @@ namespace {
 constexpr int kImportRows = 5'000;
 constexpr int kListRows = 20'000;
 QTemporaryDir *g_dir = nullptr;
-int g_fileNo = 0;
 
+// With the admission fee that every imported student is billed.
 QString freshDatabase()
 {
-    const QString path = g_dir->filePath(QStringLiteral("bench-%1.db").arg(++g_fileNo));
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
-    db.run([](SqlConnection &c) {
-          c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'Bench School')"),
-                 {RecordConventions::kSchoolKey});
-          c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
-                                "VALUES ('adm', ?, 'Admission', 'One-Time', 5000)"),
-                 {RecordConventions::kSchoolKey});
-      }).waitForFinished();
-    return path;
+    return freshBenchDatabase(*g_dir, [](SqlConnection &c) {
+        c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
+                              "VALUES ('adm', ?, 'Admission', 'One-Time', 5000)"),
+               {RecordConventions::kSchoolKey});
+    });
 }
 
 // Two students per family phone, as siblings are in a real school.

@@ -75,18 +75,13 @@ void SqlStatement::bind(int position, const QVariant &value)
                                      SQLITE_TRANSIENT);
             break;
         }
-        case QMetaType::QString: {
-            // A null QString is SQL NULL; an empty one is ''.
-            const QString &text = *static_cast<const QString *>(value.constData());
-            if (text.isNull()) {
+        case QMetaType::QString:
+            // A null QString is SQL NULL; an empty one is '' (bound as text below).
+            if (static_cast<const QString *>(value.constData())->isNull()) {
                 rc = sqlite3_bind_null(m_stmt, position);
                 break;
             }
-            const QByteArray utf8 = text.toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, position, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
+            [[fallthrough]];
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
             rc = sqlite3_bind_text64(m_stmt, position, utf8.constData(), sqlite3_uint64(utf8.size()),

@@ -23,6 +23,16 @@ PdfPageSetup landscapeA4(qreal margin)
     return setup;
 }
 
+// The title across the content width at the cursor; returns its height.
+qreal drawTitle(PdfCanvas &canvas, const QString &title, const QFont &font)
+{
+    const QRectF area = canvas.contentRect();
+    const qreal height = canvas.textHeight(title, font, area.width());
+    canvas.drawText(QRectF(area.left(), canvas.y(), area.width(), height), title, font, Qt::black,
+                    Qt::AlignLeft | Qt::AlignTop);
+    return height;
+}
+
 QString xlsxError(const XlsxWriterLibrary &x, lxw_error code)
 {
     return QStringLiteral("Could not build the workbook: ") + QString::fromUtf8(x.lxw_strerror(code));
@@ -98,12 +108,8 @@ QByteArray TableExportWriter::tablePdf(const QString &title, const QStringList &
                                        const QList<QStringList> &rows)
 {
     return PdfRenderer::toPdf(landscapeA4(20), [&](PdfCanvas &canvas) {
-        const QFont heading = canvas.font(18, true);
+        canvas.advance(drawTitle(canvas, title, canvas.font(18, true)) + 1 * kMm);
         const QRectF area = canvas.contentRect();
-        const qreal textHeight = canvas.textHeight(title, heading, area.width());
-        canvas.drawText(QRectF(area.left(), canvas.y(), area.width(), textHeight), title, heading,
-                        Qt::black, Qt::AlignLeft | Qt::AlignTop);
-        canvas.advance(textHeight + 1 * kMm);
         QPainter &p = canvas.painter();
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(QPointF(area.left(), canvas.y() + 0.5), QPointF(area.right(), canvas.y() + 0.5));
@@ -117,12 +123,7 @@ QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QL
 {
     const QString heading = QStringLiteral("Tabulation_Sheet");
     return PdfRenderer::toPdf(landscapeA4(12), [&](PdfCanvas &canvas) {
-        const QFont font = canvas.font(14, true);
-        const QRectF area = canvas.contentRect();
-        const qreal textHeight = canvas.textHeight(heading, font, area.width());
-        canvas.drawText(QRectF(area.left(), canvas.y(), area.width(), textHeight), heading, font, Qt::black,
-                        Qt::AlignLeft | Qt::AlignTop);
-        canvas.advance(textHeight + 10);
+        canvas.advance(drawTitle(canvas, heading, canvas.font(14, true)) + 10);
 
         const qreal size = tabulationFontSize(headers.size());
         PdfTableStyle style;

@@ -43,10 +43,7 @@ const XlsxWriterLibrary &XlsxWriterLibrary::instance()
             && resolve(lib, table.workbook_close, "workbook_close")
             && resolve(lib, table.format_set_bold, "format_set_bold")
             && resolve(lib, table.format_set_align, "format_set_align")
-            && resolve(lib, table.format_set_num_format, "format_set_num_format")
             && resolve(lib, table.worksheet_write_string, "worksheet_write_string")
-            && resolve(lib, table.worksheet_write_number, "worksheet_write_number")
-            && resolve(lib, table.worksheet_set_column, "worksheet_set_column")
             && resolve(lib, table.lxw_strerror, "lxw_strerror");
         if (!ok)
             failure = QStringLiteral("The Excel writer (libxlsxwriter) is missing functions: ") + lib.errorString();

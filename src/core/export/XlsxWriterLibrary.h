@@ -14,10 +14,7 @@ struct XlsxWriterLibrary {
     decltype(&::workbook_close) workbook_close = nullptr;
     decltype(&::format_set_bold) format_set_bold = nullptr;
     decltype(&::format_set_align) format_set_align = nullptr;
-    decltype(&::format_set_num_format) format_set_num_format = nullptr;
     decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
-    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
-    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
 
     static const XlsxWriterLibrary &instance();

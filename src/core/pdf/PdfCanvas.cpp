@@ -48,13 +48,10 @@ QRectF PdfCanvas::contentRect() const
 void PdfCanvas::newPage()
 {
     m_device.newPage();
-    ++m_page;
     m_y = m_setup.margins.top();
 }
 
 QFont PdfCanvas::font(qreal points, bool bold) const { return PdfFonts::font(points, bold, m_dpi); }
-
-QPaintDevice *PdfCanvas::device() const { return &m_device; }
 
 qreal PdfCanvas::textHeight(const QString &text, const QFont &font, qreal width) const
 {

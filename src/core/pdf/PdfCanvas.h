@@ -28,22 +28,18 @@ public:
     PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup);
 
     QPainter &painter() { return m_painter; }
-    QSizeF pageSize() const { return m_pageSize; }
     QRectF contentRect() const;
     qreal y() const { return m_y; }
-    void setY(qreal y) { m_y = y; }
     void advance(qreal dy) { m_y += dy; }
     qreal remaining() const { return contentRect().bottom() - m_y; }
     void newPage();
-    int pageNumber() const { return m_page; }
 
     QFont font(qreal points, bool bold = false) const;
-    QPaintDevice *device() const;
 
     // Wrapped text laid out in `width` points: its height, and drawing it.
     qreal textHeight(const QString &text, const QFont &font, qreal width) const;
     void drawText(const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
-                  Qt::Alignment align) ;
+                  Qt::Alignment align);
     qreal textWidth(const QString &text, const QFont &font) const;
     qreal lineHeight(const QFont &font) const;
 
@@ -54,7 +50,6 @@ private:
     QSizeF m_pageSize;
     qreal m_dpi;
     qreal m_y = 0;
-    int m_page = 1;
 };
 
 using PdfDrawing = std::function<void(PdfCanvas &)>;

@@ -22,12 +22,6 @@ qreal longestWord(PdfCanvas &canvas, const QString &text, const QFont &font)
         widest = qMax(widest, canvas.textWidth(word, font));
     return widest;
 }
-
-struct RowLayout {
-    const QStringList *cells;
-    bool header;
-    qreal height;
-};
 } // namespace
 
 QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &headers,

@@ -5,20 +5,27 @@
 
 #include "core/utils/AppError.h"
 
-QByteArray CsvCodec::exportTable(const QStringList &headers, const QList<QStringList> &rows)
+namespace {
+// Rows of cells passed through `quote`, joined by commas and `lineEnd`.
+QString joinRows(const QList<QStringList> &rows, QString (*quote)(const QString &), const QString &lineEnd)
 {
-    QString text = headers.join(QLatin1Char(','));
-    text += QLatin1Char('\n');
     QStringList lines;
     lines.reserve(rows.size());
     for (const QStringList &row : rows) {
         QStringList cells;
         cells.reserve(row.size());
         for (const QString &cell : row)
-            cells << quoted(cell);
+            cells << quote(cell);
         lines << cells.join(QLatin1Char(','));
     }
-    text += lines.join(QLatin1Char('\n'));
+    return lines.join(lineEnd);
+}
+} // namespace
+
+QByteArray CsvCodec::exportTable(const QStringList &headers, const QList<QStringList> &rows)
+{
+    const QString text = headers.join(QLatin1Char(',')) + QLatin1Char('\n')
+        + joinRows(rows, &CsvCodec::quoted, QStringLiteral("\n"));
     return text.toUtf8();
 }
 
@@ -42,16 +49,7 @@ QString CsvCodec::quoteIfNeeded(const QString &cell)
 
 QString CsvCodec::registryText(const QList<QStringList> &rows)
 {
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const QStringList &row : rows) {
-        QStringList cells;
-        cells.reserve(row.size());
-        for (const QString &cell : row)
-            cells << quoteIfNeeded(cell);
-        lines << cells.join(QLatin1Char(','));
-    }
-    return lines.join(QStringLiteral("\r\n"));
+    return joinRows(rows, &CsvCodec::quoteIfNeeded, QStringLiteral("\r\n"));
 }
 
 QList<QStringList> CsvCodec::parse(const QByteArray &bytes)

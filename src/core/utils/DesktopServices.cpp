@@ -9,8 +9,6 @@ QList<QUrl> g_recorded;
 
 bool DesktopServices::openFile(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
 
-bool DesktopServices::openFolder(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
-
 bool DesktopServices::openUrl(const QUrl &url)
 {
     if (g_hook)
@@ -30,5 +28,3 @@ void DesktopServices::recordCalls(bool result)
 }
 
 QList<QUrl> DesktopServices::recordedCalls() { return g_recorded; }
-
-void DesktopServices::clearRecordedCalls() { g_recorded.clear(); }

@@ -6,14 +6,13 @@
 #include <QString>
 #include <QUrl>
 
-// "Open with the default program" for files, folders and web addresses,
+// "Open with the default program" for files and web addresses,
 // behind a seam so that tests record the call instead of starting a program.
 // UI thread only.
 class DesktopServices {
 public:
     // Each returns whether the system (or the test hook) accepted the request.
     static bool openFile(const QString &path);
-    static bool openFolder(const QString &path);
     static bool openUrl(const QUrl &url);
 
     // Tests: every request goes to this function instead of the system;
@@ -22,5 +21,4 @@ public:
     // Tests: a hook that records each request and answers `result`.
     static void recordCalls(bool result = true);
     static QList<QUrl> recordedCalls();
-    static void clearRecordedCalls();
 };

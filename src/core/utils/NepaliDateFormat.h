@@ -9,18 +9,7 @@ class NepaliDateTime;
 // weekday tokens convert the value. Safe on any thread.
 class NepaliDateFormat {
 public:
-    enum class Language { english };
-
-    // The application-wide display language; English in this program.
-    static Language displayLanguage() { return Language::english; }
-
-    explicit NepaliDateFormat(QString pattern, Language language = displayLanguage())
-        : m_pattern(std::move(pattern)), m_language(language)
-    {
-    }
-
-    const QString &pattern() const { return m_pattern; }
-    Language language() const { return m_language; }
+    explicit NepaliDateFormat(QString pattern) : m_pattern(std::move(pattern)) {}
 
     // Empty text when the pattern opens a quote and never closes it.
     QString format(const NepaliDateTime &date) const;
@@ -34,5 +23,4 @@ public:
 
 private:
     QString m_pattern;
-    Language m_language;
 };

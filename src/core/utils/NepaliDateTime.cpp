@@ -188,6 +188,17 @@ QString sixDigits(qint64 n)
     return sign + QString::number(abs).rightJustified(6, QLatin1Char('0'));
 }
 
+// "year-MM-dd<separator>HH:mm:ss.zzz", with the microseconds when there are any.
+QString fieldsText(const NepaliDateTime &d, const QString &year, QChar dateTimeSeparator)
+{
+    QString text = year + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day())
+                   + dateTimeSeparator + twoDigits(d.hour()) + QLatin1Char(':') + twoDigits(d.minute())
+                   + QLatin1Char(':') + twoDigits(d.second()) + QLatin1Char('.') + threeDigits(d.millisecond());
+    if (d.microsecond() != 0)
+        text += threeDigits(d.microsecond());
+    return text;
+}
+
 } // namespace
 
 NepaliDateTime NepaliDateTime::fromGregorianDate(QDate date)
@@ -212,10 +223,8 @@ NepaliDateTime NepaliDateTime::fromMicrosecondsSinceEpoch(qint64 microsUtc)
     const qint64 nepal = microsUtc + kNepalOffsetSeconds * 1'000'000;
     const qint64 days = floorDiv(nepal, kMicrosPerDay);
     qint64 rest = nepal - days * kMicrosPerDay;
-    const qint64 jd = days + kUnixEpochJulianDay;
-    if (jd < kFirstJulianDay || jd > kLastJulianDay)
-        throwOutOfRange(QDate::fromJulianDay(jd).toString(Qt::ISODate));
-    const NepaliDateTime date = fromGregorianDate(QDate::fromJulianDay(jd));
+    // fromGregorianDate checks the range.
+    const NepaliDateTime date = fromGregorianDate(QDate::fromJulianDay(days + kUnixEpochJulianDay));
     const qint64 us = rest % 1000;
     rest /= 1000;
     const qint64 ms = rest % 1000;
@@ -338,23 +347,13 @@ NepaliDateTime NepaliDateTime::add(Duration d) const
 
 QString NepaliDateTime::toString() const
 {
-    QString text = fourDigits(m_year) + QLatin1Char('-') + twoDigits(m_month) + QLatin1Char('-') + twoDigits(m_day)
-                   + QLatin1Char(' ') + twoDigits(m_hour) + QLatin1Char(':') + twoDigits(m_minute)
-                   + QLatin1Char(':') + twoDigits(m_second) + QLatin1Char('.') + threeDigits(m_millisecond);
-    if (m_microsecond != 0)
-        text += threeDigits(m_microsecond);
-    return text;
+    return fieldsText(*this, fourDigits(m_year), QLatin1Char(' '));
 }
 
 QString NepaliDateTime::toIso8601String() const
 {
     const QString year = (m_year < -9999 || m_year > 9999) ? sixDigits(m_year) : fourDigits(m_year);
-    QString text = year + QLatin1Char('-') + twoDigits(m_month) + QLatin1Char('-') + twoDigits(m_day)
-                   + QLatin1Char('T') + twoDigits(m_hour) + QLatin1Char(':') + twoDigits(m_minute)
-                   + QLatin1Char(':') + twoDigits(m_second) + QLatin1Char('.') + threeDigits(m_millisecond);
-    if (m_microsecond != 0)
-        text += threeDigits(m_microsecond);
-    return text;
+    return fieldsText(*this, year, QLatin1Char('T'));
 }
 
 QDateTime NepaliDateTime::toUtc() const

@@ -34,8 +34,7 @@ QByteArray readEntry(QuaZip &zip, const QString &name, bool required)
 // Text of an <si> or <is> element: all <t> inside it, skipping phonetic runs.
 QString richText(QXmlStreamReader &xml)
 {
-    const QStringView end = xml.name();
-    const QString endName = end.toString();
+    const QString endName = xml.name().toString();
     QString text;
     int phonetic = 0;
     while (!xml.atEnd()) {

@@ -11,12 +11,12 @@ namespace StartupRepository {
 InitialScreenChoice chooseInitialScreen(SqlConnection &connection)
 {
     InitialScreenChoice choice;
-    const QList<QVariantMap> schools = connection.query(QStringLiteral("SELECT * FROM schools"));
-    if (schools.isEmpty()) {
+    const QVariantMap school = connection.queryOne(QStringLiteral("SELECT media_root_path FROM schools LIMIT 1"));
+    if (school.isEmpty()) {
         choice.screen = InitialScreen::FirstRun;
         return choice;
     }
-    choice.mediaRootPath = schools.first().value(QStringLiteral("media_root_path")).toString();
+    choice.mediaRootPath = school.value(QStringLiteral("media_root_path")).toString();
 
     const QVariantMap user = connection.queryOne(
         QStringLiteral("SELECT email FROM users WHERE last_login IS NOT NULL AND last_login != '' LIMIT 1"));

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/AppTheme.h"
+#include "core/theme/CustomTitleBar.h"
 #include "features/dashboard/screens/BusySpinner.h"
 
 AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
@@ -53,6 +54,17 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     centre->addStretch(1);
     centre->addWidget(m_card, 0, Qt::AlignHCenter);
     centre->addStretch(1);
+}
+
+AuthBackdrop *AuthBackdrop::fillScreen(QWidget *screen, int cardWidth)
+{
+    auto *page = new QVBoxLayout(screen);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new CustomTitleBar(screen));
+    auto *backdrop = new AuthBackdrop(cardWidth);
+    page->addWidget(backdrop, 1);
+    return backdrop;
 }
 
 void AuthBackdrop::fitLabels()
@@ -103,11 +115,22 @@ AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_t
     setVisible(false);
 }
 
+void AuthMessageBox::addTo(QVBoxLayout *column, int gapBelow)
+{
+    column->addWidget(this);
+    m_gap = new QWidget;
+    m_gap->setFixedHeight(gapBelow);
+    m_gap->setVisible(false);
+    column->addWidget(m_gap);
+}
+
 void AuthMessageBox::setMessage(const QString &message)
 {
     m_text->setText(message);
     AuthWidgets::fitHeight(m_text, m_textWidth);
     setVisible(!message.isEmpty());
+    if (m_gap)
+        m_gap->setVisible(!message.isEmpty());
 }
 
 QString AuthMessageBox::message() const

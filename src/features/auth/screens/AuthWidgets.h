@@ -21,9 +21,11 @@ class BusySpinner;
 class AuthBackdrop : public QWidget {
 public:
     explicit AuthBackdrop(int cardWidth, QWidget *parent = nullptr);
+    // Lays out a whole screen: the title bar over a backdrop that takes the
+    // rest of it. Returns the backdrop.
+    static AuthBackdrop *fillScreen(QWidget *screen, int cardWidth);
     // The card's column; add the card's content here.
     QVBoxLayout *cardLayout() const { return m_cardLayout; }
-    QFrame *card() const { return m_card; }
     // Width of the card's column.
     int contentWidth() const { return m_contentWidth; }
     // Sizes the card's word-wrapped labels; call once the card is filled.
@@ -43,12 +45,15 @@ class AuthMessageBox : public QFrame {
 public:
     // `width` is the box's own width: its text wraps inside it.
     explicit AuthMessageBox(int width, QWidget *parent = nullptr);
+    // Adds the box to a column with a gap under it that shows and hides with it.
+    void addTo(QVBoxLayout *column, int gapBelow);
     void setMessage(const QString &message);
     QString message() const;
 
 private:
     QLabel *m_text;
     int m_textWidth;
+    QWidget *m_gap = nullptr;
 };
 
 // The dark full-width button that shows a white ring instead of its label

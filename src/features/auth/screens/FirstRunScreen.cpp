@@ -10,7 +10,6 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/AppTheme.h"
-#include "core/theme/CustomTitleBar.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
 #include "features/auth/data/StartupRepository.h"
@@ -19,13 +18,7 @@
 FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("firstRunScreen"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new CustomTitleBar(this));
-
-    auto *backdrop = new AuthBackdrop(480);
-    page->addWidget(backdrop, 1);
+    auto *backdrop = AuthBackdrop::fillScreen(this, 480);
     QVBoxLayout *card = backdrop->cardLayout();
 
     card->addWidget(AuthWidgets::badge(IconFont::Icon::Cloud), 0, Qt::AlignHCenter);
@@ -50,11 +43,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     card->addSpacing(24);
 
     m_messageBox = new AuthMessageBox(backdrop->contentWidth());
-    card->addWidget(m_messageBox);
-    m_messageGap = new QWidget;
-    m_messageGap->setFixedHeight(16);
-    m_messageGap->setVisible(false);
-    card->addWidget(m_messageGap);
+    m_messageBox->addTo(card, 16);
 
     m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("School Account Email"), false);
     m_email->setObjectName(QStringLiteral("emailField"));
@@ -95,13 +84,16 @@ void FirstRunScreen::setStatus(const QString &status)
     m_status->setVisible(!status.isEmpty());
 }
 
+bool FirstRunScreen::isBusy() const
+{
+    return m_connectButton->isBusy();
+}
+
 void FirstRunScreen::failWith(const QString &message)
 {
-    m_busy = false;
     m_connectButton->setBusy(false);
     setStatus(QString());
     m_messageBox->setMessage(message);
-    m_messageGap->setVisible(!message.isEmpty());
 }
 
 void FirstRunScreen::failWith(std::exception_ptr error, const QString &whatFailed)
@@ -126,7 +118,7 @@ void FirstRunScreen::failWith(std::exception_ptr error, const QString &whatFaile
 
 void FirstRunScreen::start()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
@@ -142,10 +134,8 @@ void FirstRunScreen::start()
         return;
     }
 
-    m_busy = true;
     m_connectButton->setBusy(true);
     m_messageBox->setMessage(QString());
-    m_messageGap->setVisible(false);
     setStatus(QStringLiteral("Signing in…"));
     await(
         cloud->signInWithPassword(email, password), [this](const CloudSession &) { fetchSchool(); },

@@ -20,7 +20,7 @@ class FirstRunScreen : public QWidget {
 public:
     explicit FirstRunScreen(DatabaseHelper &db, QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString message() const;
     QString status() const;
 
@@ -36,11 +36,9 @@ private:
     void failWith(std::exception_ptr error, const QString &whatFailed);
 
     DatabaseHelper &m_db;
-    bool m_busy = false;
     QLineEdit *m_email;
     QLineEdit *m_password;
     AuthMessageBox *m_messageBox;
-    QWidget *m_messageGap;
     QLabel *m_status;
     BusyButton *m_connectButton;
 };

@@ -1,14 +1,12 @@
 #include "features/auth/screens/LoginScreen.h"
 
 #include <QFuture>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/theme/AppTheme.h"
-#include "core/theme/CustomTitleBar.h"
 #include "core/utils/AppRoot.h"
 #include "features/auth/data/AuthService.h"
 #include "features/auth/screens/AuthWidgets.h"
@@ -17,13 +15,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     : QWidget(parent), m_db(db)
 {
     setObjectName(QStringLiteral("loginScreen"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new CustomTitleBar(this));
-
-    auto *backdrop = new AuthBackdrop(450);
-    page->addWidget(backdrop, 1);
+    auto *backdrop = AuthBackdrop::fillScreen(this, 450);
     QVBoxLayout *card = backdrop->cardLayout();
 
     card->addWidget(AuthWidgets::badge(IconFont::Icon::School), 0, Qt::AlignHCenter);
@@ -50,12 +42,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     card->addSpacing(24);
 
     m_messageBox = new AuthMessageBox(backdrop->contentWidth());
-    card->addWidget(m_messageBox);
-    // The gap under the message box goes with it.
-    m_messageGap = new QWidget;
-    m_messageGap->setFixedHeight(16);
-    m_messageGap->setVisible(false);
-    card->addWidget(m_messageGap);
+    m_messageBox->addTo(card, 16);
 
     m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("Email Address"), false);
     m_email->setObjectName(QStringLiteral("emailField"));
@@ -80,7 +67,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
     card->addWidget(m_loginButton);
 
-    setMessage(initialMessage);
+    m_messageBox->setMessage(initialMessage);
     backdrop->fitLabels();
 }
 
@@ -89,23 +76,21 @@ QString LoginScreen::message() const
     return m_messageBox->message();
 }
 
-void LoginScreen::setMessage(const QString &message)
+bool LoginScreen::isBusy() const
 {
-    m_messageBox->setMessage(message);
-    m_messageGap->setVisible(!message.isEmpty());
+    return m_loginButton->isBusy();
 }
 
 void LoginScreen::handleLogin()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     if (m_email->text().isEmpty() || m_password->text().isEmpty()) {
-        setMessage(QStringLiteral("Please fill in all fields"));
+        m_messageBox->setMessage(QStringLiteral("Please fill in all fields"));
         return;
     }
-    m_busy = true;
     m_loginButton->setBusy(true);
-    setMessage(QString());
+    m_messageBox->setMessage(QString());
 
     AuthService auth(AppRoot::instance().cloudClient(), m_db);
     auth.login(m_email->text().trimmed(), m_password->text().trimmed()).then(this, [this](const QString &result) {
@@ -114,8 +99,7 @@ void LoginScreen::handleLogin()
             emit signedIn();
             return;
         }
-        m_busy = false;
         m_loginButton->setBusy(false);
-        setMessage(result);
+        m_messageBox->setMessage(result);
     });
 }

@@ -16,7 +16,7 @@ class LoginScreen : public QWidget {
 public:
     explicit LoginScreen(DatabaseHelper &db, const QString &initialMessage = {}, QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString message() const;
 
 signals:
@@ -24,13 +24,10 @@ signals:
 
 private:
     void handleLogin();
-    void setMessage(const QString &message);
 
     DatabaseHelper &m_db;
-    bool m_busy = false;
     QLineEdit *m_email;
     QLineEdit *m_password;
     AuthMessageBox *m_messageBox;
-    QWidget *m_messageGap;
     BusyButton *m_loginButton;
 };

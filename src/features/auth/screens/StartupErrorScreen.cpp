@@ -4,19 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/theme/CustomTitleBar.h"
 #include "features/auth/screens/AuthWidgets.h"
 
 StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("startupErrorScreen"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new CustomTitleBar(this));
-
-    auto *backdrop = new AuthBackdrop(480);
-    page->addWidget(backdrop, 1);
+    auto *backdrop = AuthBackdrop::fillScreen(this, 480);
     QVBoxLayout *card = backdrop->cardLayout();
 
     auto *icon = new QLabel;

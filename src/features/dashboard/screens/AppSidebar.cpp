@@ -19,6 +19,7 @@
 #include "core/sync/SyncController.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/Await.h"
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/dashboard/screens/ShellStyle.h"
@@ -60,11 +61,11 @@ void repolish(QWidget *w)
 // The school's name over its logo, faded.
 class FadedHeader : public QWidget {
 public:
-    FadedHeader(QString name, QWidget *parent) : QWidget(parent), m_name(std::move(name))
+    FadedHeader(const QString &name, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("sidebarHeader"));
         setFixedHeight(170);
-        auto *label = new QLabel(m_name, this);
+        auto *label = new QLabel(name, this);
         label->setObjectName(QStringLiteral("schoolName"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -113,7 +114,6 @@ protected:
     }
 
 private:
-    QString m_name;
     QImage m_logo;
 };
 
@@ -255,10 +255,7 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
     searchLayout->setContentsMargins(14, 4, 14, 12);
     searchLayout->addWidget(m_searchField);
     column->addWidget(searchBox);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_search = text;
-        applySearch();
-    });
+    connect(m_searchField, &QLineEdit::textChanged, this, &AppSidebar::applySearch);
 
     column->addWidget(divider(this));
     column->addWidget(buildMenu(), 1);
@@ -270,10 +267,10 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
     applyActive();
     logDiagnostics();
 
-    m_syncTimer = new QTimer(this);
-    m_syncTimer->setInterval(kAutoSyncMs);
-    connect(m_syncTimer, &QTimer::timeout, this, &AppSidebar::checkSync);
-    m_syncTimer->start();
+    auto *syncTimer = new QTimer(this);
+    syncTimer->setInterval(kAutoSyncMs);
+    connect(syncTimer, &QTimer::timeout, this, &AppSidebar::checkSync);
+    syncTimer->start();
 
     SyncController &sync = AppRoot::instance().syncController();
     connect(&sync, &SyncController::changed, this, &AppSidebar::refreshSyncFromController);
@@ -298,17 +295,17 @@ QWidget *AppSidebar::buildHeader()
     if (!logoPath.isEmpty()) {
         // The school icon stands in while the logo loads and whenever it cannot be read.
         QPointer<FadedHeader> guard(header);
-        StudentMediaService::decryptImage(logoPath).then(this, [guard](QFuture<std::optional<QByteArray>> done) {
-            std::optional<QByteArray> bytes;
-            try {
-                bytes = done.result();
-            } catch (...) {
-                qInfo().noquote() << QStringLiteral("School logo could not be read: ") + errorText(std::current_exception());
-            }
-            QImage logo;
-            if (guard && bytes && logo.loadFromData(*bytes))
-                guard->setLogo(logo);
-        });
+        await(
+            StudentMediaService::decryptImage(logoPath),
+            [guard](const std::optional<QByteArray> &bytes) {
+                QImage logo;
+                if (guard && bytes && logo.loadFromData(*bytes))
+                    guard->setLogo(logo);
+            },
+            [](std::exception_ptr error) {
+                qInfo().noquote() << QStringLiteral("School logo could not be read: ") + errorText(error);
+            },
+            this);
     }
     return header;
 }
@@ -408,6 +405,12 @@ QWidget *AppSidebar::buildMenu()
     return scroll;
 }
 
+bool AppSidebar::isSectionOpen(const QString &title) const
+{
+    const auto it = m_sections.constFind(title);
+    return it != m_sections.cend() && it->open;
+}
+
 void AppSidebar::setSectionOpen(const QString &title, bool open)
 {
     auto it = m_sections.find(title);
@@ -416,11 +419,11 @@ void AppSidebar::setSectionOpen(const QString &title, bool open)
     if (open) {
         // Accordion: opening one section closes every other.
         for (auto other = m_sections.begin(); other != m_sections.end(); ++other) {
-            if (other.key() != title && m_open.value(other.key()))
+            if (other.key() != title && other->open)
                 setSectionOpen(other.key(), false);
         }
     }
-    m_open.insert(title, open);
+    it->open = open;
     it->entries->setVisible(open);
     it->chevron->setPixmap(
         IconFont::pixmap(open ? Icon::ChevronDown : Icon::ChevronRight, 11, QColor(255, 255, 255, open ? 230 : 150)));
@@ -428,7 +431,7 @@ void AppSidebar::setSectionOpen(const QString &title, bool open)
 
 void AppSidebar::applySearch()
 {
-    const SidebarMenu::Visible shown = SidebarMenu::visibleMenu(m_session.role(), m_session.permissions, m_search);
+    const SidebarMenu::Visible shown = SidebarMenu::visibleMenu(m_session.role(), m_session.permissions, m_searchField->text());
     m_dashboardEntry->setVisible(shown.dashboard);
     m_settingsEntry->setVisible(shown.settings);
     QSet<QString> shownPages;

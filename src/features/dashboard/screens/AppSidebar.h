@@ -13,7 +13,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QVBoxLayout;
 class BusySpinner;
 
@@ -41,7 +40,7 @@ public:
     // Runs the automatic sync check now (the timer and the first frame call it).
     void checkSync();
 
-    bool isSectionOpen(const QString &title) const { return m_open.value(title, false); }
+    bool isSectionOpen(const QString &title) const;
     void setSectionOpen(const QString &title, bool open);
 
 signals:
@@ -53,6 +52,7 @@ private:
         QPushButton *header = nullptr;
         QWidget *entries = nullptr;
         QLabel *chevron = nullptr;
+        bool open = false;
     };
 
     QWidget *buildHeader();
@@ -69,13 +69,11 @@ private:
     ShellSession m_session;
     QString m_currentPageId;
     Navigate m_onNavigate;
-    QString m_search;
 
     QLineEdit *m_searchField = nullptr;
     QPushButton *m_dashboardEntry = nullptr;
     QPushButton *m_settingsEntry = nullptr;
     QHash<QString, SectionWidgets> m_sections; // by section title
-    QHash<QString, bool> m_open;               // by section title; survives every refresh
     QList<QPair<QPushButton *, SidebarMenu::Entry>> m_entryButtons;
 
     BusySpinner *m_syncSpinner = nullptr;
@@ -83,5 +81,4 @@ private:
     QLabel *m_syncStatus = nullptr;
     QLabel *m_lastSync = nullptr;
     QPushButton *m_syncNow = nullptr;
-    QTimer *m_syncTimer = nullptr;
 };

@@ -15,12 +15,6 @@ BusySpinner::BusySpinner(int diameter, QColor color, qreal strokeWidth, QWidget 
     });
 }
 
-void BusySpinner::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
 void BusySpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

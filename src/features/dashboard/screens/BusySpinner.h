@@ -9,7 +9,6 @@ class QTimer;
 class BusySpinner : public QWidget {
 public:
     BusySpinner(int diameter, QColor color, qreal strokeWidth, QWidget *parent = nullptr);
-    void setColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

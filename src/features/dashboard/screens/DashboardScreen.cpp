@@ -14,6 +14,7 @@
 #include "core/theme/CustomTitleBar.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/Await.h"
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/BusySpinner.h"
@@ -53,39 +54,32 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 void DashboardScreen::loadUserAndPermissions()
 {
     AuthService auth(AppRoot::instance().cloudClient(), DatabaseHelper::instance());
-    auth.getCurrentUser().then(this, [this](QFuture<std::optional<QVariantMap>> done) {
-        try {
-            m_session.user = done.result();
-        } catch (...) {
-            finishLoading(errorText(std::current_exception()));
-            return;
-        }
-        loadSchool();
-    });
+    await(
+        auth.getCurrentUser(),
+        [this](const std::optional<QVariantMap> &user) {
+            m_session.user = user;
+            loadSchool();
+        },
+        [this](std::exception_ptr error) { finishLoading(errorText(error)); }, this);
 }
 
 void DashboardScreen::loadSchool()
 {
-    DatabaseHelper::instance()
-        .run([](SqlConnection &c) { return c.queryOne(QStringLiteral("SELECT * FROM schools LIMIT 1")); })
-        .then(this, [this](QFuture<QVariantMap> done) {
-            try {
-                const QVariantMap row = done.result();
-                if (!row.isEmpty())
-                    m_session.schoolInfo = row;
-            } catch (...) {
-                finishLoading(errorText(std::current_exception()));
-                return;
-            }
+    await(
+        DatabaseHelper::instance().run(
+            [](SqlConnection &c) { return c.queryOne(QStringLiteral("SELECT * FROM schools LIMIT 1")); }),
+        [this](const QVariantMap &row) {
+            if (!row.isEmpty())
+                m_session.schoolInfo = row;
             finishLoading(QString());
-        });
+        },
+        [this](std::exception_ptr error) { finishLoading(errorText(error)); }, this);
 }
 
 void DashboardScreen::finishLoading(const QString &error)
 {
     m_session.permissions =
         PermissionUtils::parsePermissions(m_session.user ? m_session.user->value(QStringLiteral("permissions")) : QVariant());
-    m_loading = false;
     buildMain();
     if (!error.isEmpty()) {
         qInfo().noquote() << QStringLiteral("❌ Main window load error: ") + error;
@@ -159,7 +153,7 @@ void DashboardScreen::buildMain()
 void DashboardScreen::changeState(const std::function<void(ShellState &)> &change)
 {
     change(m_state);
-    if (m_loading)
+    if (isLoading())
         return;
     buildPage();
     m_sidebar->setCurrentPageId(m_state.currentPageId);

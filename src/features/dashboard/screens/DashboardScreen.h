@@ -25,7 +25,8 @@ public:
     const ShellSession &session() const override { return m_session; }
     void changeState(const std::function<void(ShellState &)> &change) override;
 
-    bool isLoading() const { return m_loading; }
+    // The loading view stays until the user, school and permissions are in.
+    bool isLoading() const { return m_loadingView != nullptr; }
     QString currentPageId() const { return m_state.currentPageId; }
     QStringList breadcrumbTexts() const { return m_breadcrumb; }
     QWidget *currentPage() const { return m_page; }
@@ -48,7 +49,6 @@ private:
 
     ShellState m_state;
     ShellSession m_session;
-    bool m_loading = true;
     QStringList m_breadcrumb;
 
     QVBoxLayout *m_body = nullptr;

@@ -21,27 +21,27 @@ Entry containsEntry(const char *label, const char *key, const char *pageId, cons
 const QList<Section> &sections()
 {
     static const QList<Section> table = {
-        {QStringLiteral("Registry"), QStringLiteral("registry"), QStringLiteral("registry"),
+        {QStringLiteral("Registry"), QStringLiteral("registry"),
          {containsEntry("Students", "reg_admission", "student_list", "student"),
           containsEntry("Parents", "reg_parents", "parent_list", "parent"),
           containsEntry("Staff Members", "reg_staff", "staff_list", "staff")}},
-        {QStringLiteral("Examination"), QStringLiteral("exams"), QStringLiteral("exams"),
+        {QStringLiteral("Examination"), QStringLiteral("exams"),
          {equalsEntry("Exam Setup", "exam_setup", "exam_setup"),
           containsEntry("Exam Routine", "exam_routine", "exam_schedule", "exam_schedule"),
           equalsEntry("Admit Cards", "admit_cards", "generate_admit_cards"),
           equalsEntry("Subject Library", "subject_list", "subject_list")}},
-        {QStringLiteral("Attendance"), QStringLiteral("attendance"), QStringLiteral("attendance"),
+        {QStringLiteral("Attendance"), QStringLiteral("attendance"),
          {equalsEntry("Student Attendance", "student_attendance", "student_attendance"),
           equalsEntry("Staff Attendance", "staff_attendance", "staff_attendance")}},
-        {QStringLiteral("Academics"), QStringLiteral("academics"), QStringLiteral("academics"),
+        {QStringLiteral("Academics"), QStringLiteral("academics"),
          {equalsEntry("Marks Entry", "aca_exams", "marks_entry"),
           equalsEntry("Tabulation Sheet", "tabulation_sheet", "tabulation_sheet"),
           equalsEntry("Mark Sheets", "mark_sheets", "mark_sheets"),
           equalsEntry("Grade Settings", "grade_settings", "grade_settings")}},
-        {QStringLiteral("Transport"), QStringLiteral("transport"), QStringLiteral("transport"),
+        {QStringLiteral("Transport"), QStringLiteral("transport"),
          {equalsEntry("Vehicle Fleet", "trans_fleet", "transport_fleet"),
           equalsEntry("Stops & Routes", "trans_stops", "transport_stops")}},
-        {QStringLiteral("Finance"), QStringLiteral("finance"), QStringLiteral("finance"),
+        {QStringLiteral("Finance"), QStringLiteral("finance"),
          {equalsEntry("Fee Collection", "fin_fees", "fee_collection"),
           equalsEntry("Monthly Billing", "fee_billing", "fee_billing"),
           equalsEntry("Fee Categories", "fee_setup", "fee_setup"),
@@ -51,11 +51,11 @@ const QList<Section> &sections()
           equalsEntry("Income & Expenditure", "fin_audit", "finance_report"),
           equalsEntry("Receipt Center", "receipt_center", "receipt_center"),
           equalsEntry("Due Report", "due_report", "due_report")}},
-        {QStringLiteral("Documents"), QStringLiteral("reports"), QStringLiteral("documents"),
+        {QStringLiteral("Documents"), QStringLiteral("documents"),
          {equalsEntry("Print Marksheets", "mark_sheets", "gen_marksheet"),
           equalsEntry("Transfer Certificate", "gen_tc", "gen_tc"),
           equalsEntry("Character Certificate", "gen_character", "gen_character")}},
-        {QStringLiteral("Data Management"), QStringLiteral("sync"), QStringLiteral("sync"),
+        {QStringLiteral("Data Management"), QStringLiteral("sync"),
          {equalsEntry("Sync Status", "sync_status", "sync"),
           equalsEntry("Backup & Restore", "data_backup", "data_backup")}},
     };
@@ -77,20 +77,11 @@ Visible visibleMenu(const QString &role, const QVariantMap &permissions, const Q
     using PermissionUtils::canSee;
     Visible result;
     result.dashboard = matches(QStringLiteral("Dashboard"), search);
+    // A section shows while one of its entries does.
     for (const Section &section : sections()) {
-        bool sectionAllowed = canSee(role, permissions, section.key);
-        QList<Entry> built;
-        for (const Entry &entry : section.entries) {
-            if (canSee(role, permissions, entry.key)) {
-                sectionAllowed = true;
-                built.append(entry);
-            }
-        }
-        if (!sectionAllowed || built.isEmpty())
-            continue;
         VisibleSection visible{&section, {}};
-        for (const Entry &entry : built) {
-            if (matches(entry.label, search))
+        for (const Entry &entry : section.entries) {
+            if (canSee(role, permissions, entry.key) && matches(entry.label, search))
                 visible.entries.append(entry);
         }
         if (!visible.entries.isEmpty())

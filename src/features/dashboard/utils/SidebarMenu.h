@@ -21,7 +21,6 @@ struct Entry {
 
 struct Section {
     QString title;
-    QString key;
     QString icon; // icon name, mapped to a glyph by the screen
     QList<Entry> entries;
 };
