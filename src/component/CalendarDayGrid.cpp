@@ -1,7 +1,11 @@
 #include "component/CalendarDayGrid.h"
 
+#include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "core/theme/AppTheme.h"
@@ -167,4 +171,35 @@ QToolButton *calendarArrowButton(const QString &name, const QString &glyph, cons
     f.setPixelSize(22);
     b->setFont(f);
     return b;
+}
+
+QLabel *calendarLabel(const QString &name, const QString &text, int pixelSize, bool bold, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+QPushButton *addCalendarDialogButtons(QDialog *dialog, QBoxLayout *layout, const QString &cancelText,
+                                      const QString &acceptName, const QString &acceptText)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(cancelText, dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    auto *accept = new QPushButton(acceptText, dialog);
+    accept->setObjectName(acceptName);
+    accept->setFlat(true);
+    accept->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    return accept;
 }

@@ -82,10 +82,20 @@ private:
     QList<CalendarDayButton *> m_buttons;
 };
 
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QPushButton;
 class QToolButton;
 
 // The pickers' month and year arrows.
 QToolButton *calendarArrowButton(const QString &name, const QString &glyph, const QString &tip, QWidget *parent);
+// A picker's label in its own type size.
+QLabel *calendarLabel(const QString &name, const QString &text, int pixelSize, bool bold, QWidget *parent);
+// Adds a picker's closing row to `layout`: a flat cancel button that rejects
+// the dialog and a flat default button that accepts it, which is returned.
+QPushButton *addCalendarDialogButtons(QDialog *dialog, QBoxLayout *layout, const QString &cancelText,
+                                      const QString &acceptName, const QString &acceptText);
 
 // Colours the pickers share.
 namespace CalendarColors {

@@ -47,15 +47,6 @@ QIcon copyIcon()
     p.drawRoundedRect(QRectF(14, 12, 20, 24), 3, 3);
     return QIcon(pix);
 }
-
-QString extensionOf(const QString &kind)
-{
-    if (kind == QLatin1String("excel"))
-        return QStringLiteral("xlsx");
-    if (kind == QLatin1String("pdf"))
-        return QStringLiteral("pdf");
-    return QStringLiteral("csv");
-}
 } // namespace
 
 DataExportComponent::DataExportComponent(const QString &title, const QStringList &headers,
@@ -98,7 +89,7 @@ DataExportComponent::DataExportComponent(const QString &title, const QStringList
     addButton(QStringLiteral("exportPdfButton"), QStringLiteral("PDF"), badgeIcon(QStringLiteral("PDF"), QColor(0xC6, 0x28, 0x28)),
               [this] { handleDownload(QStringLiteral("pdf")); });
     addButton(QStringLiteral("exportExcelButton"), QStringLiteral("Excel"), badgeIcon(QStringLiteral("XLSX"), QColor(0x2E, 0x7D, 0x32)),
-              [this] { handleDownload(QStringLiteral("excel")); });
+              [this] { handleDownload(QStringLiteral("xlsx")); });
     addButton(QStringLiteral("exportCsvButton"), QStringLiteral("CSV"), badgeIcon(QStringLiteral("CSV"), QColor(0x15, 0x65, 0xC0)),
               [this] { handleDownload(QStringLiteral("csv")); });
 
@@ -140,15 +131,14 @@ void DataExportComponent::copyToClipboard()
         bar->showInfo(QStringLiteral("Data copied to clipboard"), 4000);
 }
 
-void DataExportComponent::handleDownload(const QString &kind)
+void DataExportComponent::handleDownload(const QString &extension)
 {
-    const QString extension = extensionOf(kind);
     QByteArray bytes;
     QString path;
     try {
-        if (kind == QLatin1String("pdf"))
+        if (extension == QLatin1String("pdf"))
             bytes = generatePdfBytes();
-        else if (kind == QLatin1String("excel"))
+        else if (extension == QLatin1String("xlsx"))
             bytes = generateExcelBytes();
         else
             bytes = TableExportWriter::csvBytes(m_headers, activeData());

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QPushButton;
-class QToolButton;
 
 // The export bar a table page places beside its table: a chip that chooses
 // the page's filtered rows or all loaded rows, then Copy, PDF, Excel and CSV.
@@ -38,7 +37,8 @@ protected:
 
 private:
     void copyToClipboard();
-    void handleDownload(const QString &kind);
+    // extension: "pdf", "xlsx" or "csv".
+    void handleDownload(const QString &extension);
     void reportFailure(const QString &error);
 
     QString m_title;

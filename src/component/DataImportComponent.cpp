@@ -54,6 +54,13 @@ public:
     }
     void reject() override {} // Escape does not close it
 };
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *appError = dynamic_cast<const AppError *>(&e))
+        return QStringLiteral("Exception: ") + appError->message();
+    return QString::fromUtf8(e.what());
+}
 } // namespace
 
 DataImportComponent::DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate,
@@ -111,11 +118,8 @@ void DataImportComponent::pickFile()
     QFuture<void> flow;
     try {
         flow = m_run(path);
-    } catch (const AppError &e) {
-        finish(false, QStringLiteral("Exception: ") + e.message());
-        return;
     } catch (const std::exception &e) {
-        finish(false, QString::fromUtf8(e.what()));
+        finish(false, failureText(e));
         return;
     }
     watch(flow);
@@ -124,8 +128,7 @@ void DataImportComponent::pickFile()
 void DataImportComponent::watch(QFuture<void> flow)
 {
     flow.then(this, [this] { finish(true, QString()); })
-        .onFailed(this, [this](const AppError &e) { finish(false, QStringLiteral("Exception: ") + e.message()); })
-        .onFailed(this, [this](const std::exception &e) { finish(false, QString::fromUtf8(e.what())); })
+        .onFailed(this, [this](const std::exception &e) { finish(false, failureText(e)); })
         .onFailed(this, [this] { finish(false, QStringLiteral("Unknown error")); });
 }
 

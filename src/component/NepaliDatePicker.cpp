@@ -61,12 +61,7 @@ void NepaliDatePicker::buildUi()
     yearFont.setPixelSize(15);
     yearFont.setWeight(QFont::Medium);
     m_yearButton->setFont(yearFont);
-    m_headline = new QLabel(header);
-    m_headline->setObjectName(QStringLiteral("headlineLabel"));
-    QFont headlineFont = m_headline->font();
-    headlineFont.setPixelSize(28);
-    headlineFont.setBold(true);
-    m_headline->setFont(headlineFont);
+    m_headline = calendarLabel(QStringLiteral("headlineLabel"), QString(), 28, true, header);
     headerLayout->addWidget(m_yearButton, 0, Qt::AlignLeft);
     headerLayout->addWidget(m_headline);
     root->addWidget(header);
@@ -85,13 +80,8 @@ void NepaliDatePicker::buildUi()
                              QStringLiteral("Previous month"), monthPage);
     m_next = calendarArrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"),
                          monthPage);
-    m_monthLabel = new QLabel(monthPage);
-    m_monthLabel->setObjectName(QStringLiteral("monthLabel"));
+    m_monthLabel = calendarLabel(QStringLiteral("monthLabel"), QString(), 16, true, monthPage);
     m_monthLabel->setAlignment(Qt::AlignCenter);
-    QFont monthFont = m_monthLabel->font();
-    monthFont.setPixelSize(16);
-    monthFont.setBold(true);
-    m_monthLabel->setFont(monthFont);
     bar->addWidget(m_previous);
     bar->addWidget(m_monthLabel, 1);
     bar->addWidget(m_next);
@@ -115,18 +105,8 @@ void NepaliDatePicker::buildUi()
     m_pages->addWidget(m_yearList);
     body->addWidget(m_pages);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setFlat(true);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setFlat(true);
-    m_ok->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    body->addLayout(buttons);
+    m_ok = addCalendarDialogButtons(this, body, QStringLiteral("CANCEL"), QStringLiteral("okButton"),
+                                    QStringLiteral("OK"));
     root->addLayout(body);
 
     connect(m_yearButton, &QToolButton::clicked, this, [this] { setYearListOpen(!m_yearListOpen); });
@@ -135,8 +115,6 @@ void NepaliDatePicker::buildUi()
     connect(m_grid, &CalendarDayGrid::dayClicked, this, &NepaliDatePicker::onDateClick);
     connect(m_yearList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { chooseYear(item->data(Qt::UserRole).toInt()); });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     // The year list takes the grid's place and size.
     m_yearList->setFixedHeight(m_pages->widget(0)->sizeHint().height());

@@ -50,6 +50,5 @@ private:
     QLabel *m_monthLabel = nullptr;
     CalendarDayGrid *m_grid = nullptr;
     QListWidget *m_yearList = nullptr;
-    QPushButton *m_cancel = nullptr;
     QPushButton *m_ok = nullptr;
 };

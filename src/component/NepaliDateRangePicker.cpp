@@ -15,21 +15,6 @@
 #include "core/theme/AppTheme.h"
 #include "core/utils/NepaliDateFormat.h"
 
-namespace {
-
-QLabel *label(const QString &name, const QString &text, int pixelSize, bool bold, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-} // namespace
-
 NepaliDateRangePicker::NepaliDateRangePicker(std::optional<NepaliDateTime> start, std::optional<NepaliDateTime> end,
                                              QWidget *parent)
     : NepaliDateRangePicker(Mode::PastDays, std::move(start), std::move(end), parent)
@@ -85,16 +70,16 @@ void NepaliDateRangePicker::buildUi()
     const auto column = [header](const QString &title, QLabel *value) {
         auto *box = new QVBoxLayout;
         box->setSpacing(4);
-        QLabel *caption = label(QString(), title, 12, false, header);
+        QLabel *caption = calendarLabel(QString(), title, 12, false, header);
         caption->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 190);"));
         box->addWidget(caption);
         box->addWidget(value);
         return box;
     };
-    m_startLabel = label(QStringLiteral("startLabel"), QString(), 20, true, header);
-    m_endLabel = label(QStringLiteral("endLabel"), QString(), 20, true, header);
+    m_startLabel = calendarLabel(QStringLiteral("startLabel"), QString(), 20, true, header);
+    m_endLabel = calendarLabel(QStringLiteral("endLabel"), QString(), 20, true, header);
     headerLayout->addLayout(column(QStringLiteral("Start Date"), m_startLabel), 1);
-    headerLayout->addWidget(label(QString(), QStringLiteral("→"), 20, false, header), 0, Qt::AlignBottom);
+    headerLayout->addWidget(calendarLabel(QString(), QStringLiteral("→"), 20, false, header), 0, Qt::AlignBottom);
     headerLayout->addSpacing(16);
     headerLayout->addLayout(column(QStringLiteral("End Date"), m_endLabel), 1);
     root->addWidget(header);
@@ -106,7 +91,7 @@ void NepaliDateRangePicker::buildUi()
     m_previous = calendarArrowButton(QStringLiteral("previousMonthButton"), QStringLiteral("‹"),
                              QStringLiteral("Previous month"), this);
     m_next = calendarArrowButton(QStringLiteral("nextMonthButton"), QStringLiteral("›"), QStringLiteral("Next month"), this);
-    m_monthLabel = label(QStringLiteral("monthLabel"), QString(), 16, true, this);
+    m_monthLabel = calendarLabel(QStringLiteral("monthLabel"), QString(), 16, true, this);
     bar->addWidget(m_previous);
     bar->addStretch(1);
     bar->addWidget(m_monthLabel);
@@ -126,25 +111,13 @@ void NepaliDateRangePicker::buildUi()
     m_grid = new CalendarDayGrid(this);
     body->addWidget(m_grid, 0, Qt::AlignHCenter);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setFlat(true);
-    m_select = new QPushButton(QStringLiteral("Select"), this);
-    m_select->setObjectName(QStringLiteral("selectButton"));
-    m_select->setFlat(true);
-    m_select->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_select);
-    body->addLayout(buttons);
+    m_select = addCalendarDialogButtons(this, body, QStringLiteral("Cancel"), QStringLiteral("selectButton"),
+                                        QStringLiteral("Select"));
     root->addLayout(body);
 
     connect(m_previous, &QToolButton::clicked, this, [this] { stepMonth(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { stepMonth(1); });
     connect(m_grid, &CalendarDayGrid::dayClicked, this, &NepaliDateRangePicker::onDateClick);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_select, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString NepaliDateRangePicker::dateLabel(const std::optional<NepaliDateTime> &date)

@@ -44,9 +44,6 @@ protected:
     NepaliDateRangePicker(Mode mode, std::optional<NepaliDateTime> start, std::optional<NepaliDateTime> end,
                           QWidget *parent);
 
-    int firstWindowYear() const { return m_firstWindowYear; }
-    int lastWindowYear() const { return m_lastWindowYear; }
-
 private:
     void buildUi();
     void refresh();
@@ -72,6 +69,5 @@ private:
     QLabel *m_monthLabel = nullptr;
     QComboBox *m_yearCombo = nullptr;
     CalendarDayGrid *m_grid = nullptr;
-    QPushButton *m_cancel = nullptr;
     QPushButton *m_select = nullptr;
 };

@@ -13,7 +13,7 @@
 MonthTile::MonthTile(int month, QWidget *parent) : QAbstractButton(parent), m_month(month)
 {
     setObjectName(QStringLiteral("month_%1").arg(month));
-    setText(NepaliDateTime(2000, month, 1).format(QStringLiteral("MMMM")));
+    setText(NepaliDateFormat::monthName(month));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
 }
@@ -60,13 +60,8 @@ NepaliMonthPicker::NepaliMonthPicker(const NepaliDateTime &current, QWidget *par
     m_back = calendarArrowButton(QStringLiteral("previousYearButton"), QStringLiteral("‹"), QStringLiteral("Previous year"),
                          this);
     m_forward = calendarArrowButton(QStringLiteral("nextYearButton"), QStringLiteral("›"), QStringLiteral("Next year"), this);
-    m_yearLabel = new QLabel(this);
-    m_yearLabel->setObjectName(QStringLiteral("yearLabel"));
+    m_yearLabel = calendarLabel(QStringLiteral("yearLabel"), QString(), 18, true, this);
     m_yearLabel->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_yearLabel->font();
-    titleFont.setPixelSize(18);
-    titleFont.setBold(true);
-    m_yearLabel->setFont(titleFont);
     band->addWidget(m_back);
     band->addWidget(m_yearLabel, 1);
     band->addWidget(m_forward);

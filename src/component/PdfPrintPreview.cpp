@@ -4,8 +4,6 @@
 #include <QPrinter>
 #include <QtDebug>
 
-#include "core/utils/AppError.h"
-
 namespace {
 void preparePrinter(QPrinter &printer, const PdfPageSetup &setup)
 {

@@ -17,7 +17,10 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlUpsert.h"
 #include "core/utils/AppError.h"
+
+using SqlUpsert::quoted;
 
 namespace {
 
@@ -67,11 +70,6 @@ HttpResponse storageError(int status, const QString &error, const QString &messa
     return json(status, QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
                                     {QStringLiteral("error"), error},
                                     {QStringLiteral("message"), message}});
-}
-
-QString quoted(const QString &identifier)
-{
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 bool isIdentifier(const QString &name)
@@ -638,6 +636,17 @@ HttpResponse StandinService::handleRest(const HttpRequest &request)
 
 namespace {
 
+// A timestamptz value as stored; text that is not one is refused as the service refuses it.
+QString storedTimestamp(const QString &text)
+{
+    const auto normalized = normalizeTimestamp(text);
+    if (!normalized) {
+        throw RestFailure{400, QStringLiteral("22007"),
+                          QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text)};
+    }
+    return *normalized;
+}
+
 QVariant sqlValue(const QString &column, const QJsonValue &value)
 {
     switch (value.type()) {
@@ -653,15 +662,8 @@ QVariant sqlValue(const QString &column, const QJsonValue &value)
         return d;
     }
     case QJsonValue::String:
-        if (column == QLatin1String("updated_at")) {
-            const auto normalized = normalizeTimestamp(value.toString());
-            if (!normalized) {
-                throw RestFailure{400, QStringLiteral("22007"),
-                                  QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"")
-                                      .arg(value.toString())};
-            }
-            return *normalized;
-        }
+        if (column == QLatin1String("updated_at"))
+            return storedTimestamp(value.toString());
         return value.toString();
     case QJsonValue::Array:
     case QJsonValue::Object:
@@ -699,14 +701,8 @@ QJsonValue jsonValue(const QString &table, const QString &column, const QVariant
 
 QVariant filterValue(const QString &column, const QString &text)
 {
-    if (column == QLatin1String("updated_at")) {
-        const auto normalized = normalizeTimestamp(text);
-        if (!normalized) {
-            throw RestFailure{400, QStringLiteral("22007"),
-                              QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text)};
-        }
-        return *normalized;
-    }
+    if (column == QLatin1String("updated_at"))
+        return storedTimestamp(text);
     if (kBooleanColumns.contains(column)) {
         if (text == QLatin1String("true"))
             return qint64(1);

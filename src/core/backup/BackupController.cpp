@@ -51,21 +51,20 @@ QFuture<bool> BackupController::runManualBackup()
         done(false);
     };
 
+    // School code, then key pair, then archive; a failure at any step lands in one place.
     m_schoolCode()
-        .then(this, [this, done, fail](const QString &schoolId) {
+        .then(this, [this](const QString &schoolId) {
             const QString code = schoolId.isEmpty() ? QStringLiteral("unknown_school") : schoolId;
-            BackupKeyStore::keys(true)
-                .then(this, [this, code, done, fail](const BackupKeys &keys) {
-                    BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys)
-                        .then(this, [this, done](const QString &path) {
-                            m_lastPath = path;
-                            done(true);
-                        })
-                        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
-                        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+            return BackupKeyStore::keys(true)
+                .then(this, [this, code](const BackupKeys &keys) {
+                    return BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys);
                 })
-                .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
-                .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+                .unwrap();
+        })
+        .unwrap()
+        .then(this, [this, done](const QString &path) {
+            m_lastPath = path;
+            done(true);
         })
         .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
         .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });

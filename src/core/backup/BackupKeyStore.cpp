@@ -53,27 +53,14 @@ std::optional<BackupKeys> parsePair(const QString &stored)
     return BackupKeys{parts[0].toLatin1(), parts[1].toLatin1()};
 }
 
-QFuture<BackupKeys> ready(const BackupKeys &keys)
+BackupKeys newPair()
 {
-    QPromise<BackupKeys> promise;
-    promise.start();
-    promise.addResult(keys);
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<BackupKeys> failed(const QString &message)
-{
-    QPromise<BackupKeys> promise;
-    promise.start();
-    promise.setException(std::make_exception_ptr(AppError(message)));
-    promise.finish();
-    return promise.future();
+    return BackupKeys{randomText(32).toLatin1(), randomText(16).toLatin1()};
 }
 
 BackupKeys newRunOnlyPair()
 {
-    g_runOnly = BackupKeys{randomText(32).toLatin1(), randomText(16).toLatin1()};
+    g_runOnly = newPair();
     return *g_runOnly;
 }
 
@@ -109,14 +96,14 @@ void BackupKeyStore::resetForTests()
 QFuture<BackupKeys> BackupKeyStore::keys(bool createIfMissing)
 {
     if (g_configured)
-        return ready(*g_configured);
+        return QtFuture::makeReadyFuture(*g_configured);
     if (g_runOnly)
-        return ready(*g_runOnly);
+        return QtFuture::makeReadyFuture(*g_runOnly);
     if (!g_secureStorage) {
         if (!createIfMissing)
-            return failed(kNoKeyForRestore);
+            return QtFuture::makeExceptionalFuture<BackupKeys>(std::make_exception_ptr(AppError(kNoKeyForRestore)));
         qWarning().noquote() << "Backup key: no secure storage; the new key pair is kept for this run only.";
-        return ready(newRunOnlyPair());
+        return QtFuture::makeReadyFuture(newRunOnlyPair());
     }
 
     auto promise = std::make_shared<QPromise<BackupKeys>>();
@@ -153,7 +140,7 @@ QFuture<BackupKeys> BackupKeyStore::keys(bool createIfMissing)
         }
         BackupKeys pair;
         try {
-            pair = BackupKeys{randomText(32).toLatin1(), randomText(16).toLatin1()};
+            pair = newPair();
         } catch (...) {
             promise->setException(std::current_exception());
             promise->finish();

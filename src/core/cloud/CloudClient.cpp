@@ -56,6 +56,11 @@ std::optional<QString> objectPath(const QString &path)
     return parts.join(QLatin1Char('/'));
 }
 
+CloudError invalidObjectName(const QString &path)
+{
+    return CloudError(CloudError::Kind::Other, QStringLiteral("Invalid storage object name: %1").arg(path));
+}
+
 // The readable part of a service error body: auth answers carry "msg" or
 // "error_description", the table and storage services "message".
 std::pair<QString, QString> serviceMessage(const QByteArray &body)
@@ -168,11 +173,6 @@ CloudClient::CloudClient(Options options, SessionStore *store, QObject *parent)
 
 CloudClient::~CloudClient() = default;
 
-CloudError CloudClient::configError() const
-{
-    return CloudError(CloudError::Kind::Other, QStringLiteral("The cloud service address is not configured."));
-}
-
 // Another thread (the sync) may call in: the request is started on the
 // client's own thread, and the caller may block on the future it gets.
 template<class R, class F>
@@ -239,12 +239,17 @@ std::optional<CloudUser> CloudClient::currentUser() const
     return m_session->user;
 }
 
+// A little before the token expires: a tenth of its lifetime, at most a minute.
+qint64 CloudClient::refreshDueAt() const
+{
+    return m_session->expiresAt - qMin<qint64>(60, m_session->expiresIn / 10);
+}
+
 bool CloudClient::tokenNeedsRefresh() const
 {
     if (!m_session)
         return false;
-    const qint64 margin = qMin<qint64>(60, m_session->expiresIn / 10);
-    return nowSeconds() + margin >= m_session->expiresAt;
+    return nowSeconds() >= refreshDueAt();
 }
 
 void CloudClient::scheduleRefresh()
@@ -252,8 +257,7 @@ void CloudClient::scheduleRefresh()
     m_refreshTimer.stop();
     if (!m_session || !m_options.autoRefresh)
         return;
-    const qint64 margin = qMin<qint64>(60, m_session->expiresIn / 10);
-    const qint64 wait = qMax<qint64>(0, m_session->expiresAt - margin - nowSeconds());
+    const qint64 wait = qMax<qint64>(0, refreshDueAt() - nowSeconds());
     m_refreshTimer.start(std::chrono::milliseconds(qMin<qint64>(wait, 24 * 3600) * 1000));
 }
 
@@ -359,7 +363,7 @@ void CloudClient::call(const Request &request, Done done, Failed failed, bool re
 void CloudClient::send(const Request &request, Done done, Failed failed, bool retried)
 {
     if (m_options.url.isEmpty()) {
-        failed(configError());
+        failed(CloudError(CloudError::Kind::Other, QStringLiteral("The cloud service address is not configured.")));
         return;
     }
     QUrl url(m_options.url + request.path);
@@ -631,24 +635,32 @@ QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap>
     return promise->future();
 }
 
+std::optional<CloudClient::Request> CloudClient::storageRequest(const QByteArray &method, const QString &path) const
+{
+    const auto encoded = objectPath(path);
+    if (!encoded)
+        return std::nullopt;
+    Request request;
+    request.method = method;
+    request.path = QStringLiteral("/storage/v1/object/%1/%2").arg(encode(m_options.bucket), *encoded);
+    request.service = Service::Storage;
+    return request;
+}
+
 QFuture<void> CloudClient::upload(const QString &path, const QByteArray &bytes, const QString &contentType)
 {
     if (!isOwnerThread())
         return onOwnerThread<void>([=, this] { return upload(path, bytes, contentType); });
     auto promise = startedPromise<void>();
-    const auto encoded = objectPath(path);
-    if (!encoded) {
-        fail(promise, CloudError(CloudError::Kind::Other, QStringLiteral("Invalid storage object name: %1").arg(path)));
+    auto request = storageRequest("POST", path);
+    if (!request) {
+        fail(promise, invalidObjectName(path));
         return promise->future();
     }
-    Request request;
-    request.method = "POST";
-    request.path = QStringLiteral("/storage/v1/object/%1/%2").arg(encode(m_options.bucket), *encoded);
-    request.service = Service::Storage;
-    request.headers = {{"Content-Type", contentType.toUtf8()}, {"cache-control", "max-age=3600"}, {"x-upsert", "true"}};
-    request.body = bytes;
+    request->headers = {{"Content-Type", contentType.toUtf8()}, {"cache-control", "max-age=3600"}, {"x-upsert", "true"}};
+    request->body = bytes;
     call(
-        request, [promise](const Response &) { promise->finish(); },
+        *request, [promise](const Response &) { promise->finish(); },
         [promise](const CloudError &error) { fail(promise, error); });
     return promise->future();
 }
@@ -658,17 +670,13 @@ QFuture<QByteArray> CloudClient::download(const QString &path)
     if (!isOwnerThread())
         return onOwnerThread<QByteArray>([=, this] { return download(path); });
     auto promise = startedPromise<QByteArray>();
-    const auto encoded = objectPath(path);
-    if (!encoded) {
-        fail(promise, CloudError(CloudError::Kind::Other, QStringLiteral("Invalid storage object name: %1").arg(path)));
+    const auto request = storageRequest("GET", path);
+    if (!request) {
+        fail(promise, invalidObjectName(path));
         return promise->future();
     }
-    Request request;
-    request.method = "GET";
-    request.path = QStringLiteral("/storage/v1/object/%1/%2").arg(encode(m_options.bucket), *encoded);
-    request.service = Service::Storage;
     call(
-        request,
+        *request,
         [promise](const Response &response) {
             promise->addResult(response.body);
             promise->finish();

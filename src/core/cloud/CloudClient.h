@@ -188,9 +188,11 @@ private:
     void clearSession();
     void scheduleRefresh();
     bool tokenNeedsRefresh() const;
+    qint64 refreshDueAt() const; // seconds since 1970; needs a session
     void selectPage(const QString &table, const CloudQuery &query, qint64 offset,
                     std::shared_ptr<QList<QVariantMap>> rows, std::shared_ptr<QPromise<QList<QVariantMap>>> promise);
-    CloudError configError() const;
+    // The request for one object of the bucket; none when the name could leave it.
+    std::optional<Request> storageRequest(const QByteArray &method, const QString &path) const;
     bool isOwnerThread() const;
     template<class R, class F>
     QFuture<R> onOwnerThread(F start);

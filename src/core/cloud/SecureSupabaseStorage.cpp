@@ -14,24 +14,6 @@ bool keychainUnusable(QKeychain::Error error)
     return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
 }
 
-template<class T>
-QFuture<T> ready(T value)
-{
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<void> readyVoid()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 template<class Job>
 Job *newJob(const QString &service)
 {
@@ -69,7 +51,7 @@ QFuture<bool> SecureSupabaseStorage::hasAccessToken()
 QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
 {
     if (m_inMemory)
-        return ready(m_memory);
+        return QtFuture::makeReadyFuture(m_memory);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     auto *job = newJob<QKeychain::ReadPasswordJob>(m_service);
@@ -92,7 +74,7 @@ QFuture<void> SecureSupabaseStorage::persistSession(const QString &session)
 {
     if (m_inMemory) {
         m_memory = session;
-        return readyVoid();
+        return QtFuture::makeReadyFuture();
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -113,7 +95,7 @@ QFuture<void> SecureSupabaseStorage::removePersistedSession()
 {
     m_memory.reset();
     if (m_inMemory)
-        return readyVoid();
+        return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     auto *job = newJob<QKeychain::DeletePasswordJob>(m_service);

@@ -23,14 +23,6 @@
 
 namespace {
 
-QFuture<void> doneFuture()
-{
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
 QDateTime parseUtc(const QString &text)
 {
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -108,14 +100,14 @@ bool SyncController::roleMaySync(const std::optional<QVariantMap> &user)
 QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
 {
     if (m_isSyncing)
-        return doneFuture();
+        return QtFuture::makeReadyFuture();
     if (m_lastManualSync) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - *m_lastManualSync).count();
         if (seconds < 15) {
             qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
             if (prompter)
                 prompter->showMessage(throttledText(), 1000);
-            return doneFuture();
+            return QtFuture::makeReadyFuture();
         }
     }
     return runManual(std::move(prompter));
@@ -127,29 +119,32 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
     promise->start();
     QFuture<void> result = promise->future();
     auto finish = [promise] { promise->finish(); };
+    // A run that does not start: the reason is the error shown.
+    auto refuse = [this, finish](const QString &why) {
+        m_errorMessage = why;
+        emit changed();
+        finish();
+    };
+    const QString cancelled = QStringLiteral("Sync cancelled: Authentication required.");
 
     auto start = [this, finish] {
         m_lastManualSync = Clock::now();
         internalSync(false).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
     };
-    auto afterRole = [this, prompter, finish, start] {
+    auto afterRole = [this, prompter, finish, refuse, cancelled, start] {
         m_isOnline(); // asked, as every run does; the cloud calls tell the truth
         if (hasSession()) {
             start();
             return;
         }
         if (!prompter) {
-            m_errorMessage = QStringLiteral("Sync cancelled: Authentication required.");
-            emit changed();
-            finish();
+            refuse(cancelled);
             return;
         }
         prompter->askPassword()
-            .then(this, [this, finish, start](const std::optional<QString> &password) {
+            .then(this, [this, finish, refuse, cancelled, start](const std::optional<QString> &password) {
                 if (!password || password->isEmpty()) {
-                    m_errorMessage = QStringLiteral("Sync cancelled: Authentication required.");
-                    emit changed();
-                    finish();
+                    refuse(cancelled);
                     return;
                 }
                 m_isSyncing = true;
@@ -177,30 +172,24 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
     };
 
     m_currentUser()
-        .then(this, [this, finish, afterRole](const std::optional<QVariantMap> &user) {
+        .then(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
             if (!roleMaySync(user)) {
-                m_errorMessage = accessDeniedText();
-                emit changed();
-                finish();
+                refuse(accessDeniedText());
                 return;
             }
             afterRole();
         })
-        .onFailed(this, [this, finish] {
-            m_errorMessage = accessDeniedText();
-            emit changed();
-            finish();
-        });
+        .onFailed(this, [refuse] { refuse(accessDeniedText()); });
     return result;
 }
 
 QFuture<void> SyncController::autoSyncIfStale()
 {
     if (m_isSyncing || !m_isOnline())
-        return doneFuture();
+        return QtFuture::makeReadyFuture();
     if (!hasSession()) {
         qInfo().noquote() << QStringLiteral("Auto-sync skipped: No active cloud session.");
-        return doneFuture();
+        return QtFuture::makeReadyFuture();
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

@@ -39,8 +39,6 @@ public:
         m_values.clear();
     }
     bool isEmpty() const { return m_order.isEmpty(); }
-    qsizetype size() const { return m_order.size(); }
-    bool contains(const QString &table) const { return m_values.contains(table); }
     TableSyncResult value(const QString &table) const { return m_values.value(table); }
     const QStringList &tables() const { return m_order; }
 

@@ -97,7 +97,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(m_label);
     }
-    QString value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -77,9 +77,7 @@ QVariantMap parsePermissions(const QVariant &raw)
     QVariantMap result;
     try {
         if (isMap) {
-            result = raw.toMap();
-            if (raw.typeId() == QMetaType::QJsonObject)
-                result = raw.toJsonObject().toVariantMap();
+            result = raw.typeId() == QMetaType::QJsonObject ? raw.toJsonObject().toVariantMap() : raw.toMap();
         } else {
             QJsonValue value = decodeValue(raw.toString());
             // One extra level: some rows hold the map's JSON text encoded again as a string.

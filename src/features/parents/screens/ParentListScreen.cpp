@@ -1,7 +1,6 @@
 #include "features/parents/screens/ParentListScreen.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,7 +39,6 @@ const QColor kPrimary(0x2D, 0x6A, 0x4F);
 const QColor kOrange(0xEF, 0x6C, 0x00);
 const QColor kRed(0xE6, 0x39, 0x46);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
-constexpr auto kEyeIcon = static_cast<IconFont::Icon>(0xf06e);
 constexpr auto kTrashIcon = static_cast<IconFont::Icon>(0xf1f8);
 constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 constexpr auto kUserPlusIcon = static_cast<IconFont::Icon>(0xf234);
@@ -108,14 +106,8 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
 
     // Header
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Parental Management"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage guardian details and student-parent links"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Parental Management"_s,
+                                                      u"Manage guardian details and student-parent links"_s), 1);
     auto *import = new DataImportComponent(
         u"Bulk Import"_s,
         [this] {
@@ -282,24 +274,17 @@ void ParentListScreen::fillTable()
         for (int c = 0; c < 2; ++c)
             m_table->item(i, c)->setBackground(shade);
 
-        auto *actions = new QWidget;
-        auto *layout = new QHBoxLayout(actions);
-        layout->setContentsMargins(4, 0, 4, 0);
-        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, kEyeIcon, kPrimary, u"View"_s);
+        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, IconFont::Icon::Eye, kPrimary, u"View"_s);
         connect(view, &QToolButton::clicked, this, [this, p] { select(p); });
         auto *edit = StudentScreenStyle::iconButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
         connect(edit, &QToolButton::clicked, this, [this, p] {
             if (m_onEdit)
                 m_onEdit(p);
         });
-        auto *remove = StudentScreenStyle::iconButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
-                                    canDelete ? u"Delete Record"_s : u"Access Denied: You do not have permission"_s);
-        remove->setEnabled(canDelete);
+        auto *remove = StudentScreenStyle::permittedButton(u"deleteButton"_s, kTrashIcon, kRed, u"Delete Record"_s,
+                                                           canDelete, u"Access Denied: You do not have permission"_s);
         connect(remove, &QToolButton::clicked, this, [this, p] { confirmDelete(p); });
-        layout->addWidget(view);
-        layout->addWidget(edit);
-        layout->addWidget(remove);
-        m_table->setCellWidget(i, 2, actions);
+        m_table->setCellWidget(i, 2, StudentScreenStyle::actionCell({view, edit, remove}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QFuture>
 #include <QWidget>
 
 #include "features/parents/models/ParentModel.h"

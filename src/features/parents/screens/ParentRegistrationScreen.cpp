@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -61,14 +60,8 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     icon->setPixmap(isEditing() ? IconFont::pixmap(IconFont::Icon::Pencil, 30, kOrange)
                                 : IconFont::pixmap(IconFont::Icon::Users, 30, QColor(0x2D, 0x6A, 0x4F)));
     header->addWidget(icon);
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(isEditing() ? u"Update Family Record"_s : u"Parent Registration"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage guardian and contact details"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles);
+    header->addLayout(StudentScreenStyle::pageHeading(isEditing() ? u"Update Family Record"_s : u"Parent Registration"_s,
+                                                      u"Manage guardian and contact details"_s));
     header->addStretch();
     column->addLayout(header);
 
@@ -91,10 +84,7 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     contact->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
     m_phone = field(u"phoneField"_s, u"Primary Phone *"_s, start.phone);
-    m_phoneError = new QLabel(u"Required"_s);
-    m_phoneError->setObjectName(u"phoneError"_s);
-    m_phoneError->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
-    m_phoneError->hide();
+    m_phoneError = StudentScreenStyle::requiredError(u"phoneError"_s);
     m_email = field(u"emailField"_s, u"Email Address"_s, start.email);
     row->addWidget(StudentScreenStyle::labelled(u"Primary Phone *"_s, m_phone, m_phoneError));
     row->addWidget(StudentScreenStyle::labelled(u"Email Address"_s, m_email));
@@ -184,25 +174,9 @@ void ParentRegistrationScreen::save()
         });
 }
 
-ParentRegSidebar::ParentRegSidebar(QWidget *parent) : QWidget(parent)
+ParentRegSidebar::ParentRegSidebar(QWidget *parent) : RecentSidebar(u"parentRegSidebar"_s, parent)
 {
-    setObjectName(u"parentRegSidebar"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(u"QWidget#parentRegSidebar { background: #ffffff; border-left: 1px solid #e3e8ee; }"_s);
-    setFixedWidth(280);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 12, 10, 12);
-    m_toggle = new QToolButton;
-    m_toggle->setObjectName(u"sidebarToggle"_s);
-    m_toggle->setAutoRaise(true);
-    connect(m_toggle, &QToolButton::clicked, this, &ParentRegSidebar::toggle);
-    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
-    m_body = new QWidget;
-    layout->addWidget(m_body, 1);
-    m_animation = new QPropertyAnimation(this, "minimumWidth", this);
-    m_animation->setDuration(300);
-    connect(m_animation, &QPropertyAnimation::valueChanged, this,
-            [this](const QVariant &v) { setMaximumWidth(v.toInt()); });
+    connect(toggleButton(), &QToolButton::clicked, this, &ParentRegSidebar::toggle);
     rebuild();
 }
 
@@ -215,28 +189,17 @@ void ParentRegSidebar::setRecentParents(const QList<ParentModel> &parents)
 void ParentRegSidebar::toggle()
 {
     m_expanded = !m_expanded;
-    m_animation->stop();
-    m_animation->setStartValue(width());
-    m_animation->setEndValue(m_expanded ? 280 : 60);
-    m_animation->start();
+    slide(m_expanded);
     rebuild();
 }
 
 void ParentRegSidebar::rebuild()
 {
     const QColor grey(0x6b, 0x77, 0x85);
-    m_toggle->setIcon(IconFont::icon(m_expanded ? kCollapseIcon : kHistoryIcon, 18, grey));
-    delete m_body->layout();
-    qDeleteAll(m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    m_body->setVisible(m_expanded);
-    if (!m_expanded)
+    toggleButton()->setIcon(IconFont::icon(m_expanded ? kCollapseIcon : kHistoryIcon, 18, grey));
+    QVBoxLayout *layout = resetBody(m_expanded, u"RECENT FAMILIES"_s, 8);
+    if (!layout)
         return;
-    auto *layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(8);
-    auto *heading = new QLabel(u"RECENT FAMILIES"_s);
-    heading->setObjectName(u"cardTitle"_s);
-    layout->addWidget(heading);
     if (m_recent.isEmpty()) {
         auto *empty = new QLabel(u"No parents yet"_s);
         empty->setObjectName(u"recentEmpty"_s);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "features/parents/models/ParentModel.h"
+#include "features/students/screens/RecentSidebar.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,7 +44,7 @@ private:
 };
 
 // The collapsible "RECENT FAMILIES" panel. UI thread only.
-class ParentRegSidebar : public QWidget {
+class ParentRegSidebar : public RecentSidebar {
     Q_OBJECT
 public:
     explicit ParentRegSidebar(QWidget *parent = nullptr);
@@ -56,7 +57,4 @@ private:
 
     bool m_expanded = true;
     QList<ParentModel> m_recent;
-    QWidget *m_body = nullptr;
-    class QToolButton *m_toggle = nullptr;
-    class QPropertyAnimation *m_animation = nullptr;
 };

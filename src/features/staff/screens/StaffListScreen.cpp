@@ -44,7 +44,6 @@ const QColor kBlue(0x19, 0x76, 0xD2);
 const QColor kOrange(0xEF, 0x6C, 0x00);
 const QColor kRed(0xE6, 0x39, 0x46);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
-constexpr auto kEyeIcon = static_cast<IconFont::Icon>(0xf06e);
 constexpr auto kTrashIcon = static_cast<IconFont::Icon>(0xf1f8);
 constexpr auto kSwapIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kFilterOffIcon = static_cast<IconFont::Icon>(0xf00d);
@@ -116,14 +115,8 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
 
     // Header
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Staff Directory"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage employee records and system access"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
+                                                      u"Manage employee records and system access"_s), 1);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -402,28 +395,20 @@ void StaffListScreen::fillTable()
         rl->addStretch();
         m_table->setCellWidget(i, c++, roles);
 
-        auto *actions = new QWidget;
-        auto *al = new QHBoxLayout(actions);
-        al->setContentsMargins(4, 0, 4, 0);
-        al->setSpacing(2);
-        auto *status = StudentScreenStyle::iconButton(u"statusButton"_s, kSwapIcon, canStatus ? kPrimary : kGrey,
-                                    canStatus ? u"Update Status"_s : u"No Permission"_s);
-        status->setEnabled(canStatus);
+        auto *status = StudentScreenStyle::permittedButton(u"statusButton"_s, kSwapIcon, kPrimary, u"Update Status"_s,
+                                                           canStatus, u"No Permission"_s);
         connect(status, &QToolButton::clicked, this, [this, s] { openStatus(s); });
-        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, kEyeIcon, kBlue, u"View Profile"_s);
+        auto *view = StudentScreenStyle::iconButton(u"viewButton"_s, IconFont::Icon::Eye, kBlue, u"View Profile"_s);
         connect(view, &QToolButton::clicked, this, [this, s] { StaffProfileModal::present(this, s); });
         auto *edit = StudentScreenStyle::iconButton(u"editButton"_s, IconFont::Icon::Pencil, kOrange, u"Edit"_s);
         connect(edit, &QToolButton::clicked, this, [this, s] {
             if (m_onOpenForm)
                 m_onOpenForm(s);
         });
-        auto *remove = StudentScreenStyle::iconButton(u"deleteButton"_s, kTrashIcon, canDelete ? kRed : kGrey,
-                                    canDelete ? u"Delete Staff"_s : u"No Permission"_s);
-        remove->setEnabled(canDelete);
+        auto *remove = StudentScreenStyle::permittedButton(u"deleteButton"_s, kTrashIcon, kRed, u"Delete Staff"_s,
+                                                           canDelete, u"No Permission"_s);
         connect(remove, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
-        for (QToolButton *b : {status, view, edit, remove})
-            al->addWidget(b);
-        m_table->setCellWidget(i, c++, actions);
+        m_table->setCellWidget(i, c++, StudentScreenStyle::actionCell({status, view, edit, remove}, 2));
     }
 }
 

@@ -4,13 +4,11 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleValidator>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -131,22 +129,21 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(16);
 
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Staff Registration"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"Manage employee details and roles"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    column->addLayout(titles);
+    column->addLayout(StudentScreenStyle::pageHeading(u"Staff Registration"_s,
+                                                      u"Manage employee details and roles"_s));
 
     const auto required = [this](QLineEdit *edit) {
-        auto *error = new QLabel(u"Required"_s);
-        error->setObjectName(edit->objectName().replace(u"Field"_s, u"Error"_s));
-        error->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
-        error->hide();
+        auto *error = StudentScreenStyle::requiredError(edit->objectName().replace(u"Field"_s, u"Error"_s));
         m_required.append({edit, error});
         return error;
+    };
+    const auto dateButton = [this](const QString &name, std::optional<QDate> &held) {
+        auto *button = new QPushButton;
+        button->setObjectName(name);
+        button->setProperty("dateField", true);
+        button->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
+        connect(button, &QPushButton::clicked, this, [this, &held, button] { pickDate(held, button); });
+        return button;
     };
 
     // Employment
@@ -156,11 +153,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     connect(m_staffTypeCombo, &QComboBox::activated, this, &StaffRegistrationScreen::refreshSections);
     pair(employment, StudentScreenStyle::labelled(u"Staff ID No *"_s, m_staffNo, required(m_staffNo)),
          StudentScreenStyle::labelled(u"Staff Category"_s, m_staffTypeCombo));
-    m_joinedButton = new QPushButton;
-    m_joinedButton->setObjectName(u"joiningDateField"_s);
-    m_joinedButton->setProperty("dateField", true);
-    m_joinedButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
-    connect(m_joinedButton, &QPushButton::clicked, this, [this] { pickDate(m_joined, m_joinedButton); });
+    m_joinedButton = dateButton(u"joiningDateField"_s, m_joined);
     m_shiftCombo = choice(u"shiftCombo"_s, {u"Day"_s, u"Morning"_s, u"Evening"_s}, m_shift);
     pair(employment, StudentScreenStyle::labelled(u"Joining Date (BS)"_s, m_joinedButton), StudentScreenStyle::labelled(u"Work Shift"_s, m_shiftCombo));
     m_salary = field(u"salaryField"_s);
@@ -176,11 +169,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_firstName = field(u"firstNameField"_s);
     m_lastName = field(u"lastNameField"_s);
     pair(personal, StudentScreenStyle::labelled(u"First Name *"_s, m_firstName, required(m_firstName)), StudentScreenStyle::labelled(u"Last Name"_s, m_lastName));
-    m_dobButton = new QPushButton;
-    m_dobButton->setObjectName(u"dobField"_s);
-    m_dobButton->setProperty("dateField", true);
-    m_dobButton->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, kGrey));
-    connect(m_dobButton, &QPushButton::clicked, this, [this] { pickDate(m_dob, m_dobButton); });
+    m_dobButton = dateButton(u"dobField"_s, m_dob);
     m_genderCombo = choice(u"genderCombo"_s, {u"Male"_s, u"Female"_s, u"Other"_s}, m_gender);
     pair(personal, StudentScreenStyle::labelled(u"Date of Birth (BS)"_s, m_dobButton), StudentScreenStyle::labelled(u"Gender"_s, m_genderCombo));
     m_father = field(u"fatherNameField"_s);
@@ -616,51 +605,25 @@ void StaffRegistrationScreen::resetForm()
 }
 
 StaffRegSidebar::StaffRegSidebar(std::function<void()> onToggle, QWidget *parent)
-    : QWidget(parent), m_onToggle(std::move(onToggle))
+    : RecentSidebar(u"staffRegSidebar"_s, parent), m_onToggle(std::move(onToggle))
 {
-    setObjectName(u"staffRegSidebar"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(u"QWidget#staffRegSidebar { background: #ffffff; border-left: 1px solid #e3e8ee; }"_s);
-    setFixedWidth(280);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 12, 10, 12);
-    m_toggle = new QToolButton;
-    m_toggle->setObjectName(u"sidebarToggle"_s);
-    m_toggle->setAutoRaise(true);
-    connect(m_toggle, &QToolButton::clicked, this, [this] {
+    connect(toggleButton(), &QToolButton::clicked, this, [this] {
         if (m_onToggle)
             m_onToggle();
     });
-    layout->addWidget(m_toggle, 0, Qt::AlignLeft);
-    m_body = new QWidget;
-    layout->addWidget(m_body, 1);
-    m_animation = new QPropertyAnimation(this, "minimumWidth", this);
-    m_animation->setDuration(300);
-    connect(m_animation, &QPropertyAnimation::valueChanged, this, [this](const QVariant &v) { setMaximumWidth(v.toInt()); });
 }
 
 void StaffRegSidebar::render(bool expanded, const QList<StaffModel> &recent)
 {
     if (expanded != m_shownExpanded) {
         m_shownExpanded = expanded;
-        m_animation->stop();
-        m_animation->setStartValue(width());
-        m_animation->setEndValue(expanded ? 280 : 60);
-        m_animation->start();
+        slide(expanded);
     }
-    m_toggle->setIcon(IconFont::icon(expanded ? kCollapseIcon : kHistoryIcon, 18, kGrey));
-    m_toggle->setToolTip(expanded ? u"Collapse"_s : u"Recently added"_s);
-    delete m_body->layout();
-    qDeleteAll(m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    m_body->setVisible(expanded);
-    if (!expanded)
+    toggleButton()->setIcon(IconFont::icon(expanded ? kCollapseIcon : kHistoryIcon, 18, kGrey));
+    toggleButton()->setToolTip(expanded ? u"Collapse"_s : u"Recently added"_s);
+    QVBoxLayout *layout = resetBody(expanded, u"RECENTLY ADDED"_s, 10);
+    if (!layout)
         return;
-    auto *layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(10);
-    auto *heading = new QLabel(u"RECENTLY ADDED"_s);
-    heading->setObjectName(u"cardTitle"_s);
-    layout->addWidget(heading);
     for (const StaffModel &s : recent) {
         auto *line = new QWidget;
         line->setObjectName(u"recentLine"_s);
@@ -687,6 +650,6 @@ void StaffRegSidebar::render(bool expanded, const QList<StaffModel> &recent)
     }
     layout->addStretch();
     // Children added to a body already on screen stay hidden until shown.
-    for (QWidget *child : m_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *child : body()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->show();
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "features/staff/models/StaffModel.h"
+#include "features/students/screens/RecentSidebar.h"
 
 class QCheckBox;
 class QComboBox;
@@ -106,8 +107,6 @@ private:
     QPushButton *m_joinedButton = nullptr;
     QToolButton *m_photoTile = nullptr;
     QToolButton *m_documentTile = nullptr;
-    QByteArray m_storedPhoto;
-    QByteArray m_storedDocument;
     QCheckBox *m_classTeacher = nullptr;
     QWidget *m_teachingSection = nullptr;
     QWidget *m_classRow = nullptr;
@@ -124,7 +123,7 @@ private:
 
 // The "RECENTLY ADDED" strip. It keeps no state: the form hands it the
 // expanded flag, the toggle and the recent staff. UI thread only.
-class StaffRegSidebar : public QWidget {
+class StaffRegSidebar : public RecentSidebar {
     Q_OBJECT
 public:
     explicit StaffRegSidebar(std::function<void()> onToggle, QWidget *parent = nullptr);
@@ -133,7 +132,4 @@ public:
 private:
     std::function<void()> m_onToggle;
     bool m_shownExpanded = true;
-    QWidget *m_body = nullptr;
-    QToolButton *m_toggle = nullptr;
-    class QPropertyAnimation *m_animation = nullptr;
 };

@@ -6,8 +6,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,7 +80,7 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
                                      const std::optional<QString> &initialGrade,
                                      const std::optional<QString> &initialSection, UserLoader userLoader,
                                      PhotoLoader photoLoader, QWidget *parent)
-    : QWidget(parent), m_db(db), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
+    : QWidget(parent), m_onRegister(std::move(onRegister)), m_onEdit(std::move(onEdit)),
       m_photoLoader(std::move(photoLoader))
 {
     setObjectName(u"studentListScreen"_s);
@@ -118,14 +116,8 @@ void StudentListScreen::buildUi()
     root->setSpacing(14);
 
     auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(u"Student Management"_s);
-    title->setObjectName(u"pageTitle"_s);
-    auto *subtitle = new QLabel(u"View, filter, and manage your student database"_s);
-    subtitle->setObjectName(u"pageSubtitle"_s);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addLayout(StudentScreenStyle::pageHeading(u"Student Management"_s,
+                                                      u"View, filter, and manage your student database"_s), 1);
     m_importSlot = new QWidget;
     m_importSlot->setObjectName(u"importSlot"_s);
     new QHBoxLayout(m_importSlot);
@@ -383,10 +375,6 @@ void StudentListScreen::rebuildTable()
         m_table->setItem(row, BatchColumn, item(orText(s.batch, dash)));
         m_table->setItem(row, PhoneColumn, item(s.guardianPhone));
 
-        auto *actions = new QWidget;
-        auto *layout = new QHBoxLayout(actions);
-        layout->setContentsMargins(4, 0, 4, 0);
-        layout->setSpacing(2);
         auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
         auto *status = actionButton(u"statusAction"_s, u"⇄"_s, mayStatus ? u"Change Status"_s : kDenied, mayStatus,
                                     u"#d97706"_s);
@@ -401,10 +389,7 @@ void StudentListScreen::rebuildTable()
                 m_onEdit(s);
         });
         connect(del, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
-        for (QToolButton *b : {view, status, edit, del})
-            layout->addWidget(b);
-        layout->addStretch();
-        m_table->setCellWidget(row, ActionsColumn, actions);
+        m_table->setCellWidget(row, ActionsColumn, StudentScreenStyle::actionCell({view, status, edit, del}, 2, true));
     }
 }
 

@@ -57,7 +57,6 @@ private:
     void confirmDelete(const StudentModel &student);
     QWidget *photoCell(const StudentModel &student);
 
-    DatabaseHelper &m_db;
     std::function<void()> m_onRegister;
     std::function<void(const StudentModel &)> m_onEdit;
     PhotoLoader m_photoLoader;

@@ -37,6 +37,14 @@ protected:
     }
 };
 
+// The form's captions are bolder than the shared muted ones.
+QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr)
+{
+    auto *caption = new QLabel(label);
+    caption->setStyleSheet(u"color: #52606d; font-size: 12px; font-weight: 600;"_s);
+    return StudentScreenStyle::labelled(caption, field, error);
+}
+
 QLabel *notice(const QString &name, const QString &text)
 {
     auto *label = new QLabel(u"⚠  "_s + text);
@@ -102,21 +110,6 @@ QLineEdit *StudentRegistrationScreen::textField(const QString &field, const QStr
     return edit;
 }
 
-QWidget *StudentRegistrationScreen::labelled(const QString &label, QWidget *field, QLabel *error)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setStyleSheet(u"color: #52606d; font-size: 12px; font-weight: 600;"_s);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    if (error)
-        layout->addWidget(error);
-    return box;
-}
-
 QWidget *StudentRegistrationScreen::buildForm()
 {
     auto *form = new QWidget;
@@ -125,11 +118,11 @@ QWidget *StudentRegistrationScreen::buildForm()
     layout->setContentsMargins(28, 22, 28, 28);
     layout->setSpacing(16);
 
-    m_title = new QLabel(m_student ? u"Edit Profile"_s : u"New Admission"_s);
-    m_title->setObjectName(u"pageTitle"_s);
+    auto *title = new QLabel(m_student ? u"Edit Profile"_s : u"New Admission"_s);
+    title->setObjectName(u"pageTitle"_s);
     auto *subtitle = new QLabel(u"Student Management System"_s);
     subtitle->setObjectName(u"pageSubtitle"_s);
-    layout->addWidget(m_title);
+    layout->addWidget(title);
     layout->addWidget(subtitle);
 
     m_banner = new QFrame;

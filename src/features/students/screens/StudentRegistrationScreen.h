@@ -35,7 +35,6 @@ private:
     QWidget *buildForm();
     QWidget *buildSidebar();
     QLineEdit *textField(const QString &field, const QString &objectName);
-    QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr);
     QFrame *mediaCard(bool document);
     void refresh();
     void refreshChoices();
@@ -54,7 +53,6 @@ private:
     bool m_sidebarOpen = true;
     bool m_refreshing = false;
 
-    QLabel *m_title = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerTitle = nullptr;
     QLabel *m_bannerLine = nullptr;

@@ -1,6 +1,7 @@
 #include "features/students/screens/StudentScreenStyle.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,6 +50,18 @@ QToolButton#prevPageButton:disabled, QToolButton#nextPageButton:disabled { color
 QToolButton#photoToggle { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }
 QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
 )"_s;
+}
+
+QVBoxLayout *pageHeading(const QString &title, const QString &subtitle)
+{
+    auto *titles = new QVBoxLayout;
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(u"pageTitle"_s);
+    auto *subtitleLabel = new QLabel(subtitle);
+    subtitleLabel->setObjectName(u"pageSubtitle"_s);
+    titles->addWidget(titleLabel);
+    titles->addWidget(subtitleLabel);
+    return titles;
 }
 
 QPixmap personAvatar(int size, const QString &name)
@@ -124,12 +137,17 @@ QLabel *badge(const QString &text, const QString &foreground, const QString &bac
 
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error)
 {
+    auto *caption = new QLabel(label);
+    caption->setProperty("muted", true);
+    return labelled(caption, input, error);
+}
+
+QWidget *labelled(QLabel *caption, QWidget *input, QLabel *error)
+{
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *caption = new QLabel(label);
-    caption->setProperty("muted", true);
     layout->addWidget(caption);
     layout->addWidget(input);
     if (error)
@@ -147,6 +165,28 @@ QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QC
     return button;
 }
 
+QToolButton *permittedButton(const QString &objectName, IconFont::Icon icon, const QColor &color,
+                             const QString &tooltip, bool allowed, const QString &deniedTooltip)
+{
+    auto *button = iconButton(objectName, icon, allowed ? color : QColor(0x9a, 0xa5, 0xb1),
+                              allowed ? tooltip : deniedTooltip);
+    button->setEnabled(allowed);
+    return button;
+}
+
+QWidget *actionCell(const QList<QToolButton *> &buttons, int spacing, bool packLeft)
+{
+    auto *cell = new QWidget;
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(spacing);
+    for (QToolButton *button : buttons)
+        layout->addWidget(button);
+    if (packLeft)
+        layout->addStretch();
+    return cell;
+}
+
 QLabel *fieldLabel(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -160,6 +200,15 @@ QLabel *errorLabel(const QString &objectName)
     label->setObjectName(objectName);
     label->setStyleSheet(u"color: #b42318; font-size: 12px;"_s);
     label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+QLabel *requiredError(const QString &objectName)
+{
+    auto *label = new QLabel(u"Required"_s);
+    label->setObjectName(objectName);
+    label->setStyleSheet(u"color: #E63946; font-size: 12px;"_s);
     label->hide();
     return label;
 }

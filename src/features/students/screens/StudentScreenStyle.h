@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -9,12 +10,15 @@
 class QFrame;
 class QToolButton;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // The look shared by the student pages and dialogs. UI thread only.
 namespace StudentScreenStyle {
 
 QString pageStyle();
+// The page's title over its subtitle.
+QVBoxLayout *pageHeading(const QString &title, const QString &subtitle);
 // A round placeholder with the person's initial (or a person glyph).
 QPixmap personAvatar(int size, const QString &name = {});
 QPixmap roundPicture(const QImage &image, int size);
@@ -23,11 +27,22 @@ QFrame *card(const QString &title, QWidget **body);
 QLabel *badge(const QString &text, const QString &foreground, const QString &background);
 // A field with its caption above it and, when given, its error line below.
 QWidget *labelled(const QString &label, QWidget *input, QLabel *error = nullptr);
+// The same with a caption styled by the caller.
+QWidget *labelled(QLabel *caption, QWidget *input, QLabel *error = nullptr);
 // A bold caption over a dialog's field.
 QLabel *fieldLabel(const QString &text);
 // A hidden red line under a field, shown when its check fails.
 QLabel *errorLabel(const QString &objectName);
+// A hidden "Required" under a form field, shown when the field is left empty.
+QLabel *requiredError(const QString &objectName);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
+// An action button the user may lack the right for: greyed out, disabled and
+// saying why when not allowed.
+QToolButton *permittedButton(const QString &objectName, IconFont::Icon icon, const QColor &color,
+                             const QString &tooltip, bool allowed, const QString &deniedTooltip);
+// A table cell holding a row's action buttons side by side; a negative
+// spacing keeps the style's own.
+QWidget *actionCell(const QList<QToolButton *> &buttons, int spacing = -1, bool packLeft = false);
 
 } // namespace StudentScreenStyle

@@ -79,7 +79,6 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     m_remarksError = StudentScreenStyle::errorLabel(u"remarksError"_s);
     layout->addWidget(m_remarksError);
     m_failure = StudentScreenStyle::errorLabel(u"updateError"_s);
-    m_failure->setWordWrap(true);
     layout->addWidget(m_failure);
 
     auto *buttons = new QHBoxLayout;

@@ -140,6 +140,8 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     m_backupButton->setObjectName(QStringLiteral("backupButton"));
     m_backupButton->setMinimumHeight(48);
     m_backupButton->setCursor(Qt::PointingHandCursor);
+    m_backupButton->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.1); color: rgba(255,255,255,0.7); "
+                                                 "border: none; border-radius: 10px; font-weight: bold; }"));
     connect(m_backupButton, &QPushButton::clicked, this, [] { AppRoot::instance().backupController().runManualBackup(); });
     column->addWidget(m_syncButton);
     column->addWidget(m_backupButton);
@@ -255,8 +257,6 @@ void SyncManagementScreen::refresh()
                                     .arg(syncing ? rgba(m_accent, 0.5) : green));
     m_backupButton->setEnabled(!syncing && !backingUp);
     m_backupButton->setText(backingUp ? QStringLiteral("⟳  PROCESSING...") : QStringLiteral("⛁  GENERATE MANUAL BACKUP"));
-    m_backupButton->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.1); color: rgba(255,255,255,0.7); "
-                                                 "border: none; border-radius: 10px; font-weight: bold; }"));
 
     QColor chipColour(0xFF52B788);
     QString chipText = QStringLiteral("SYSTEM READY");
