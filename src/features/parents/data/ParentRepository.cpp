@@ -33,23 +33,6 @@ QList<ParentModel> ParentRepository::searchParents(const QString &text)
                                {RecordConventions::kSchoolKey, pattern, pattern}));
 }
 
-std::optional<ParentModel> ParentRepository::findByPhone(const QString &phone)
-{
-    const QVariantMap row = m_db.queryOne(kSelectLive + QStringLiteral(" AND trim(phone) = ? LIMIT 1"),
-                                          {RecordConventions::kSchoolKey, phone.trimmed()});
-    if (row.isEmpty())
-        return std::nullopt;
-    return ParentModel::fromMap(row);
-}
-
-std::optional<ParentModel> ParentRepository::findById(const QString &id)
-{
-    const QVariantMap row = m_db.queryOne(QStringLiteral("SELECT * FROM parents WHERE id = ?"), {id});
-    if (row.isEmpty())
-        return std::nullopt;
-    return ParentModel::fromMap(row);
-}
-
 qint64 ParentRepository::registerParent(const ParentModel &parent)
 {
     QVariantMap row = parent.toMap();
@@ -86,9 +69,7 @@ int ParentRepository::updateParent(const ParentModel &parent)
 
 int ParentRepository::deleteParent(const QString &id)
 {
-    const int changed = m_db.exec(
-        QStringLiteral("UPDATE parents SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"),
-        {RecordConventions::nowTimestamp(), id});
+    const int changed = RecordConventions::softDelete(m_db, QStringLiteral("parents"), id);
     if (changed > 0)
         AuditService::log(m_db, QStringLiteral("DELETE"), id, QStringLiteral("parents"));
     return changed;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QList>
 #include <QString>
 
@@ -19,9 +17,6 @@ public:
     QList<ParentModel> getAllParents();
     // Live families whose father's name or phone contains the text (LIKE).
     QList<ParentModel> searchParents(const QString &text);
-    // Live family whose phone equals the trimmed phone exactly, if any.
-    std::optional<ParentModel> findByPhone(const QString &phone);
-    std::optional<ParentModel> findById(const QString &id);
 
     // Stores the family, replacing the values of a row with the same id
     // (deleted or not) without deleting it. Returns the row id (> 0).

@@ -1,5 +1,7 @@
 #include "features/parents/utils/ParentImportHelper.h"
 
+#include <QHash>
+
 #include "core/database/RecordConventions.h"
 #include "features/parents/data/ParentRepository.h"
 
@@ -50,19 +52,19 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<Cs
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     ParentRepository repo(db);
     const QList<ParentModel> existing = repo.getAllParents();
+    // The first listed family of each exact phone.
+    QHash<QString, const ParentModel *> byPhone;
+    for (const ParentModel &p : existing) {
+        if (!byPhone.contains(p.phone))
+            byPhone.insert(p.phone, &p);
+    }
 
     ImportResult result;
     for (const CsvRecord &row : rows) {
         const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
         if (phone.isEmpty())
             continue;
-        const ParentModel *match = nullptr;
-        for (const ParentModel &p : existing) {
-            if (p.phone == phone) {
-                match = &p;
-                break;
-            }
-        }
+        const ParentModel *match = byPhone.value(phone);
         ParentModel family = match ? *match : ParentModel{};
         if (!match) {
             family.id = RecordConventions::newUuid();

@@ -32,27 +32,18 @@ void StaffListController::reload()
     m_loading = true;
     emit changed();
     m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); })
-        .then(this, [this](const QList<StaffModel> &staff) {
-            m_all = staff;
-            m_loadError.clear();
-            m_loading = false;
-            clampPage();
-            emit changed();
-        })
-        .onFailed(this, [this](const AppError &e) {
-            m_all.clear();
-            m_loadError = e.message();
-            m_loading = false;
-            clampPage();
-            emit changed();
-        })
-        .onFailed(this, [this] {
-            m_all.clear();
-            m_loadError = QStringLiteral("Could not read the staff list.");
-            m_loading = false;
-            clampPage();
-            emit changed();
-        });
+        .then(this, [this](const QList<StaffModel> &staff) { finishLoad(staff, QString()); })
+        .onFailed(this, [this](const AppError &e) { finishLoad({}, e.message()); })
+        .onFailed(this, [this] { finishLoad({}, QStringLiteral("Could not read the staff list.")); });
+}
+
+void StaffListController::finishLoad(const QList<StaffModel> &staff, const QString &error)
+{
+    m_all = staff;
+    m_loadError = error;
+    m_loading = false;
+    clampPage();
+    emit changed();
 }
 
 bool StaffListController::matches(const StaffModel &s, const Filters &f)

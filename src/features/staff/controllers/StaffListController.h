@@ -58,6 +58,8 @@ signals:
 
 private:
     void clampPage();
+    // The list read (empty with the error text when the read failed).
+    void finishLoad(const QList<StaffModel> &staff, const QString &error);
 
     DatabaseHelper &m_db;
     QList<StaffModel> m_all;

@@ -4,6 +4,22 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 
+namespace {
+// Every column but id is written by an update.
+const QStringList kUpdatedColumns = [] {
+    QStringList columns = StaffModel::columns();
+    columns.removeOne(QStringLiteral("id"));
+    return columns;
+}();
+
+const QString kInsertSql = QStringLiteral("INSERT INTO staff (") + StaffModel::columns().join(QStringLiteral(", "))
+    + QStringLiteral(") VALUES (") + QStringList(StaffModel::columns().size(), QStringLiteral("?")).join(QLatin1Char(','))
+    + QLatin1Char(')');
+
+const QString kUpdateSql = QStringLiteral("UPDATE staff SET ") + kUpdatedColumns.join(QStringLiteral(" = ?, "))
+    + QStringLiteral(" = ? WHERE id = ? AND school_id = ?");
+}
+
 StaffRepository::StaffRepository(SqlConnection &connection) : m_db(connection) {}
 
 QList<StaffModel> StaffRepository::getAllStaff()
@@ -54,14 +70,10 @@ qint64 StaffRepository::registerStaff(const StaffModel &staff)
     row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
     row[QStringLiteral("is_synced")] = 0;
     row[QStringLiteral("is_deleted")] = 0;
-    const QStringList &columns = StaffModel::columns();
     QVariantList values;
-    for (const QString &c : columns)
+    for (const QString &c : StaffModel::columns())
         values << row.value(c);
-    const QString sql = QStringLiteral("INSERT INTO staff (") + columns.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
-        + QLatin1Char(')');
-    m_db.exec(sql, values);
+    m_db.exec(kInsertSql, values);
     const qint64 rowId = m_db.lastInsertId();
     if (rowId > 0 && staff.importBatchId.isEmpty()) {
         AuditService::log(m_db, QStringLiteral("INSERT"), staff.id, QStringLiteral("staff"),
@@ -78,18 +90,11 @@ int StaffRepository::updateStaff(const StaffModel &staff)
     row[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
     row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
     row[QStringLiteral("is_synced")] = 0;
-    QStringList sets;
     QVariantList values;
-    for (const QString &c : StaffModel::columns()) {
-        if (c == QLatin1String("id"))
-            continue;
-        sets << c + QStringLiteral(" = ?");
+    for (const QString &c : kUpdatedColumns)
         values << row.value(c);
-    }
     values << staff.id << RecordConventions::kSchoolKey;
-    const int changed = m_db.exec(QStringLiteral("UPDATE staff SET ") + sets.join(QStringLiteral(", "))
-                                      + QStringLiteral(" WHERE id = ? AND school_id = ?"),
-                                  values);
+    const int changed = m_db.exec(kUpdateSql, values);
     if (changed > 0) {
         AuditService::log(m_db, QStringLiteral("UPDATE"), staff.id, QStringLiteral("staff"),
                           {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName}});

@@ -1,6 +1,7 @@
 #include "features/staff/utils/StaffImportHelper.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
@@ -132,6 +133,12 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     StaffRepository repo(db);
     const QList<StaffModel> existing = repo.getAllStaff();
+    // The first listed employee of each exact, non-empty phone.
+    QHash<QString, const StaffModel *> byPhone;
+    for (const StaffModel &s : existing) {
+        if (!s.phone.isEmpty() && !byPhone.contains(s.phone))
+            byPhone.insert(s.phone, &s);
+    }
 
     ImportResult result;
     for (const CsvRecord &row : rows) {
@@ -140,16 +147,7 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
             const QString phone = row.value(QStringLiteral("Phone")).trimmed();
             if (first.isEmpty())
                 continue;
-            const StaffModel *match = nullptr;
-            if (!phone.isEmpty()) {
-                for (const StaffModel &s : existing) {
-                    if (s.phone == phone) {
-                        match = &s;
-                        break;
-                    }
-                }
-            }
-            if (match) {
+            if (const StaffModel *match = byPhone.value(phone)) {
                 StaffModel updated = *match;
                 updated.firstName = first;
                 updated.phone = phone;

@@ -118,11 +118,9 @@ QFuture<void> StudentRegistrationController::loadTransportStops()
 QFuture<void> StudentRegistrationController::loadRecentStudents()
 {
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getAllStudents(); })
-        .then(this, [this](const QList<StudentModel> &all) {
-            m_recentStudents.clear();
-            for (auto it = all.crbegin(); it != all.crend() && m_recentStudents.size() < 5; ++it)
-                m_recentStudents << *it;
+    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getRecentStudents(5); })
+        .then(this, [this](const QList<StudentModel> &recent) {
+            m_recentStudents = recent;
             emit changed();
         })
         .onFailed(this, [](const std::exception &e) {

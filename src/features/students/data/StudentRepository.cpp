@@ -28,6 +28,13 @@ const QString kUpdateSql = [] {
     return u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s));
 }();
 
+// Live students of the school with their family fields; rowid is the order of admission.
+const QString kLiveWithFamilySql =
+    u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+    "p.phone AS guardian_phone FROM students s "
+    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+    "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+
 QVariantList valuesOf(const QVariantMap &map)
 {
     QVariantList values;
@@ -61,13 +68,16 @@ StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId
 
 QList<StudentModel> StudentRepository::getAllStudents()
 {
-    // rowid order: the "recently added" panel takes the last rows as the newest.
-    SqlStatement statement = m_db.prepare(
-        u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-        "p.phone AS guardian_phone FROM students s "
-        "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-        "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid"_s);
+    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
+    return readStudents(statement);
+}
+
+QList<StudentModel> StudentRepository::getRecentStudents(int count)
+{
+    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid DESC LIMIT ?"_s);
+    statement.bind(1, m_schoolId);
+    statement.bind(2, count);
     return readStudents(statement);
 }
 
@@ -229,9 +239,7 @@ int StudentRepository::updateStudentStatus(const QString &id, const QString &sta
 int StudentRepository::deleteStudent(const QString &id)
 {
     try {
-        const int changed = m_db.exec(
-            u"UPDATE students SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
-            {RecordConventions::nowTimestamp(), id});
+        const int changed = RecordConventions::softDelete(m_db, u"students"_s, id);
         if (changed > 0)
             audit(u"DELETE"_s, id);
         return changed;

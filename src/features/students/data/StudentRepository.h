@@ -21,6 +21,8 @@ public:
 
     // Live students of the school with their family fields, oldest first.
     QList<StudentModel> getAllStudents();
+    // The same, newest first, at most count of them.
+    QList<StudentModel> getRecentStudents(int count);
     QStringList getDistinctClasses();
     QStringList getDistinctSections();
     QStringList getUniqueGrades();

@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include "core/database/DatabaseHelper.h"
-#include "core/utils/AppError.h"
 
 using namespace Qt::StringLiterals;
 
