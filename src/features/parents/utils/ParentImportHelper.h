@@ -7,13 +7,9 @@
 
 #include "core/utils/CsvCodec.h"
 #include "features/parents/models/ParentModel.h"
+#include "features/students/utils/ImportResult.h"
 
 class SqlConnection;
-
-struct ImportResult {
-    int added = 0;
-    int updated = 0;
-};
 
 // Export rows and the family CSV exchange. Safe on any thread, except
 // processImport, which runs on the database worker.

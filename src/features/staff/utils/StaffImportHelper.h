@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "features/parents/utils/ParentImportHelper.h"
+#include "core/utils/CsvCodec.h"
 #include "features/staff/models/StaffModel.h"
+#include "features/students/utils/ImportResult.h"
 
 class SqlConnection;
 

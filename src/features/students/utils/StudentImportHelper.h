@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "core/utils/CsvCodec.h"
+#include "features/students/utils/ImportResult.h"
 
 class DatabaseHelper;
 class SqlConnection;
@@ -17,10 +18,7 @@ class SqlConnection;
 // other registry imports.
 class StudentImportHelper {
 public:
-    struct Result {
-        int added = 0;
-        int updated = 0;
-    };
+    using Result = ImportResult;
 
     static const QStringList &templateHeaders();
     // The template: one row of column names, registry CSV text.
