@@ -22,7 +22,7 @@ public:
     // and as the future's value.
     QFuture<bool> runManualBackup();
 
-    // Where the pieces come from; start-up or tests may replace them.
+    // Where its collaborators come from; start-up or tests may replace them.
     void setDatabase(DatabaseHelper *db) { m_db = db; }
     void setMediaRootProvider(std::function<QString()> provider) { m_mediaRoot = std::move(provider); }
     // The current user's school_id, or an empty text when there is none.

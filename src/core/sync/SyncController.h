@@ -47,7 +47,7 @@ public:
     QFuture<void> updateLastSyncTime();
     QFuture<TableSyncResult> pullTableChanges(const QString &table);
 
-    // Where the pieces come from; the defaults use AppRoot's cloud client,
+    // Where its collaborators come from; the defaults use AppRoot's cloud client,
     // DatabaseHelper::instance() and AuthService. Tests replace them.
     void setRemote(std::shared_ptr<SyncRemote> remote) { m_remote = std::move(remote); }
     void setDatabase(DatabaseHelper *db) { m_db = db; }

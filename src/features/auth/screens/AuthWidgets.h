@@ -11,7 +11,7 @@ class QLineEdit;
 class QVBoxLayout;
 class BusySpinner;
 
-// Pieces shared by the screens shown before anyone has signed in: the
+// Widgets shared by the screens shown before anyone has signed in: the
 // gradient page with its centred white card, the red message box, the inputs
 // and the busy button. UI thread only.
 
