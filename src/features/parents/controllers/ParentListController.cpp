@@ -54,6 +54,7 @@ void ParentListController::applyFilter()
     }
     const int lastPage = m_filtered.isEmpty() ? 0 : int((m_filtered.size() - 1) / m_rowsPerPage);
     m_page = std::clamp(m_page, 0, lastPage);
+    ++m_filterGeneration;
 }
 
 QList<ParentModel> ParentListController::pageRows() const

@@ -26,6 +26,8 @@ public:
 
     const QList<ParentModel> &allParents() const { return m_all; }
     const QList<ParentModel> &filteredParents() const { return m_filtered; }
+    // Counts the filter runs, so views redo derived rows only when they change.
+    quint64 filterGeneration() const { return m_filterGeneration; }
     QList<ParentModel> pageRows() const;
 
     QString searchText() const { return m_search; }
@@ -56,6 +58,7 @@ private:
     DatabaseHelper &m_db;
     QList<ParentModel> m_all;
     QList<ParentModel> m_filtered;
+    quint64 m_filterGeneration = 0;
     QString m_search;
     int m_rowsPerPage = 15;
     int m_page = 0;

@@ -237,8 +237,12 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
 void ParentListScreen::refresh()
 {
     const auto &filtered = m_controller->filteredParents();
-    m_export->setData(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), ParentExportHelper::mapParentData(filtered),
-                      ParentExportHelper::mapParentData(m_controller->allParents()));
+    // The rows only change with a load or a search, not with a page turn.
+    if (m_exportedGeneration != m_controller->filterGeneration()) {
+        m_exportedGeneration = m_controller->filterGeneration();
+        m_export->setData(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), ParentExportHelper::mapParentData(filtered),
+                          ParentExportHelper::mapParentData(m_controller->allParents()));
+    }
     if (!m_controller->loadError().isEmpty())
         m_messages->showError(m_controller->loadError());
     if (m_controller->isLoading())

@@ -48,6 +48,7 @@ private:
     ParentListController *m_controller = nullptr;
     QLineEdit *m_search = nullptr;
     DataExportComponent *m_export = nullptr;
+    quint64 m_exportedGeneration = ~quint64(0);
     QStackedWidget *m_tableStack = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_empty = nullptr;

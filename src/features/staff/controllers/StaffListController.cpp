@@ -42,6 +42,7 @@ void StaffListController::finishLoad(const QList<StaffModel> &staff, const QStri
     m_all = staff;
     m_loadError = error;
     m_loading = false;
+    ++m_filterGeneration;
     clampPage();
     emit changed();
 }
@@ -93,6 +94,7 @@ void StaffListController::setFilters(const Filters &filters)
 {
     m_filters = filters;
     m_pageIndex = 0;
+    ++m_filterGeneration;
     emit changed();
 }
 

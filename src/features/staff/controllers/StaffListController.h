@@ -33,6 +33,8 @@ public:
     QString loadError() const { return m_loadError; }
     const QList<StaffModel> &allStaff() const { return m_all; }
     QList<StaffModel> filtered() const;
+    // Counts the changes of the list or its filters, so views redo derived rows only then.
+    quint64 filterGeneration() const { return m_filterGeneration; }
     QList<StaffModel> pageRows() const;
 
     const Filters &filters() const { return m_filters; }
@@ -69,4 +71,5 @@ private:
     bool m_loading = false;
     QString m_loadError;
     RegistryAccess m_access;
+    quint64 m_filterGeneration = 0;
 };

@@ -301,8 +301,12 @@ void StaffListScreen::refresh()
 {
     m_photoToggle->setText(m_showPhotos ? u"HIDE PHOTOS"_s : u"SHOW PHOTOS"_s);
     const QList<StaffModel> filtered = m_controller->filtered();
-    m_export->setData(u"Staff_List"_s, StaffExportHelper::fullHeaders(), StaffExportHelper::mapStaffToData(filtered),
-                      StaffExportHelper::mapStaffToData(m_controller->allStaff()));
+    // The rows only change with a load or a filter, not with a page turn.
+    if (m_exportedGeneration != m_controller->filterGeneration()) {
+        m_exportedGeneration = m_controller->filterGeneration();
+        m_export->setData(u"Staff_List"_s, StaffExportHelper::fullHeaders(), StaffExportHelper::mapStaffToData(filtered),
+                          StaffExportHelper::mapStaffToData(m_controller->allStaff()));
+    }
     if (m_controller->isLoading()) {
         m_tableStack->setCurrentIndex(0);
         return;

@@ -53,6 +53,7 @@ private:
 
     QToolButton *m_photoToggle = nullptr;
     DataExportComponent *m_export = nullptr;
+    quint64 m_exportedGeneration = ~quint64(0);
     QLineEdit *m_search = nullptr;
     QComboBox *m_status = nullptr;
     QComboBox *m_type = nullptr;
