@@ -1,7 +1,5 @@
 #include "core/database/DatabaseHelper.h"
 
-#include <atomic>
-
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +116,7 @@ void DatabaseHelper::openDatabase()
             connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             tx.commit();
         }
+        DatabaseSchema::createIndexes(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
         throw;
@@ -135,10 +134,8 @@ void DatabaseHelper::queueFirstOpenJobs()
         if (!m_firstOpenJobsEnabled)
             return;
     }
-    post([this](SqlConnection *connection, const std::exception_ptr &openError) {
-        if (!openError)
-            maintenanceJob(*connection);
-    });
+    // The audit clean-up is not among them: it scans the audit table, so the
+    // program queues it once the first screen is up (performMaintenance).
     post([](SqlConnection *connection, const std::exception_ptr &openError) {
         if (openError)
             return;
@@ -198,13 +195,14 @@ QFuture<void> DatabaseHelper::performMaintenance()
 SqlTransaction::SqlTransaction(SqlConnection &connection, bool exclusive) : m_connection(connection)
 {
     if (m_connection.inTransaction()) {
-        // Savepoint names only need to be unique among the open ones on this connection.
-        static std::atomic<quint64> counter{0};
-        m_savepoint = QStringLiteral("kolvane_sp_%1").arg(++counter);
-        m_connection.execScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // One name serves every level: savepoints nest strictly here, and SQLite
+        // releases or rolls back to the innermost of that name, which is ours.
+        // A constant text also keeps the three statements prepared once.
+        m_savepoint = QStringLiteral("kolvane_sp");
+        m_connection.exec(QStringLiteral("SAVEPOINT kolvane_sp"));
         return;
     }
-    m_connection.execScript(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_connection.exec(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 SqlTransaction::~SqlTransaction()
@@ -213,10 +211,10 @@ SqlTransaction::~SqlTransaction()
         return;
     try {
         if (m_savepoint.isEmpty()) {
-            m_connection.execScript(QStringLiteral("ROLLBACK"));
+            m_connection.exec(QStringLiteral("ROLLBACK"));
         } else {
-            m_connection.execScript(QStringLiteral("ROLLBACK TO ") + m_savepoint);
-            m_connection.execScript(QStringLiteral("RELEASE ") + m_savepoint);
+            m_connection.exec(QStringLiteral("ROLLBACK TO kolvane_sp"));
+            m_connection.exec(QStringLiteral("RELEASE kolvane_sp"));
         }
     } catch (...) {
         // The engine may already have rolled back after an error.
@@ -225,6 +223,6 @@ SqlTransaction::~SqlTransaction()
 
 void SqlTransaction::commit()
 {
-    m_connection.execScript(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kolvane_sp"));
     m_done = true;
 }

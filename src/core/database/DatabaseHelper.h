@@ -54,10 +54,11 @@ public:
     QFuture<void> close();
 
     // Deletes audit rows older than 90 days; errors are logged, never thrown.
+    // The program queues it after its first screen is shown.
     QFuture<void> performMaintenance();
 
-    // Whether the first opening should queue its background jobs (audit
-    // clean-up, default fee categories). Tests of the raw schema turn it off.
+    // Whether the first opening should queue its background jobs (default fee
+    // categories). Tests of the raw schema turn it off.
     void setFirstOpenJobsEnabled(bool enabled);
 
 private:
