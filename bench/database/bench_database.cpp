@@ -109,7 +109,7 @@ void bindRow(sqlite3_stmt *stmt, const std::vector<QByteArray> &row)
 sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     return db;
 }
@@ -266,12 +266,20 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
+    // An argument picks one part: "import", "form" or "read".
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     printHeader();
-    for (int rows : {1'000, 20'000, 100'000})
-        registerRows(rows, false);
-    for (int rows : {1'000, 20'000, 100'000})
-        registerRows(rows, true);
-    for (int rows : {1'000, 20'000, 100'000})
-        readAll(rows);
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("import"))
+            registerRows(rows, false);
+    }
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("form"))
+            registerRows(rows, true);
+    }
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("read"))
+            readAll(rows);
+    }
     return 0;
 }

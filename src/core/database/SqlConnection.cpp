@@ -18,9 +18,11 @@ int countRow(unsigned, void *context, void *, void *)
 SqlConnection::SqlConnection(const QString &path) : m_path(path)
 {
     const QByteArray utf8 = path.toUtf8();
+    // No connection mutex: one thread at a time uses a connection (the
+    // worker's, or a test's or tool's own), and the lock on every column
+    // read cost a tenth of a full read.
     const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(m_db);

@@ -160,6 +160,11 @@ bool SqlStatement::isNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+bool SqlStatement::isText(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+}
+
 QVariant SqlStatement::value(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {

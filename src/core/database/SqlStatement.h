@@ -38,6 +38,7 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     bool isNull(int column) const;
+    bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
     qint64 int64(int column) const;
