@@ -551,6 +551,7 @@ void DashboardScreenTest::pagesNeverGrowTheWindow()
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DatabaseHelper::instance()
         .run([](SqlConnection &c) {
+            c.exec(QStringLiteral("DELETE FROM students WHERE id LIKE 'wide-%'"));
             for (int i = 0; i < 50; ++i)
                 c.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, "
                                       "updated_at) VALUES (?, ?, ?, ?, '10', 'A', ?, ?)"),
