@@ -1,10 +1,12 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
+#include "component/MessageBar.h"
 #include "core/backup/BackupController.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -12,7 +14,9 @@
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncLogger.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/Clock.h"
 #include "core/utils/DesktopServices.h"
+#include "features/dashboard/screens/AppSidebar.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
 class TestSyncScreen : public QObject {
@@ -58,11 +62,72 @@ private slots:
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools")));
         screen.grab().save(QStringLiteral("/tmp/sync_screen.png"));
 
+        // Failed tables are no synchronised database, on the page or on the sidebar's tile.
+        QVERIFY(sync.errorMessage().has_value());
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("SYNC INTERRUPTED"));
+        {
+            AppSidebar sidebar(ShellSession{}, QStringLiteral("sync"), [](const QString &) {});
+            QCOMPARE(sidebar.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Sync Interrupted"));
+        }
+        // A clean run clears it.
+        remote->failEvery = 0;
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT OR IGNORE INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role, updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {QStringLiteral("u-principal"), RecordConventions::kSchoolKey, QStringLiteral("p@school.np"),
+                      QStringLiteral("Principal"), QStringLiteral("principal"), RecordConventions::nowTimestamp()});
+          })
+            .waitForFinished();
+        const auto firstRun = sync.lastManualSync();
+        Clock::setOverride([] { // past the pause between manual runs
+            return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + std::chrono::minutes(1));
+        });
+        syncButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > firstRun, 60000);
+        QVERIFY2(!sync.errorMessage(), qPrintable(sync.errorMessage().value_or(QString())));
+        Clock::setOverride({});
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("DATABASE SYNCHRONIZED"));
+
         // The log opens with the default program.
         DesktopServices::recordCalls();
         screen.findChild<QPushButton *>(QStringLiteral("openLogsButton"))->click();
         QCOMPARE(DesktopServices::recordedCalls().size(), QFile::exists(SyncLogger::logFilePath()) ? 1 : 0);
         DesktopServices::setHook({});
+        AppRoot::instance().reset();
+    }
+
+    // The backup button: a missing key pair is named in the red bar; with the packaged pair the archive is written.
+    void backupButtonReportsOutcome()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        BackupController &backup = AppRoot::instance().backupController();
+        backup.setDatabase(&db);
+        backup.setMediaRootProvider([&] { return dir.filePath(QStringLiteral("media")); });
+        backup.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        backup.setKeysProvider([] { return BackupKeys{}; });
+
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.resize(1100, 700);
+        screen.show();
+        MessageBar *bar = MessageBar::forWidget(&screen);
+        auto *button = screen.findChild<QPushButton *>(QStringLiteral("backupButton"));
+        button->click();
+        QTRY_COMPARE(bar->text(), QStringLiteral("Backup Protocol Failed: No backup key is configured: BACKUP_KEY and "
+                                                 "BACKUP_IV are missing from the program's configuration (.env)."));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("media"))));
+        screen.grab().save(QStringLiteral("/tmp/sync_screen_backup_no_key.png"));
+
+        backup.setKeysProvider([] { return BackupKeys::packaged(); });
+        button->click();
+        QTRY_COMPARE(bar->text(), BackupController::successText());
+        QCOMPARE(bar->kind(), MessageBar::Kind::Success);
+        QVERIFY(QFileInfo::exists(backup.lastBackupPath()));
         AppRoot::instance().reset();
     }
 };
