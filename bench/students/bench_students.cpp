@@ -7,6 +7,7 @@
 //  - the list page opened on 1k, 20k and 100k students, one keystroke in its
 //    search box, and a page turn (UI-thread time; no raw side).
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <sqlite3.h>
@@ -120,12 +121,14 @@ void rawImport(const QString &path, const std::vector<CsvRow> &rows)
         sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
         return s;
     };
-    sqlite3_stmt *findFamily = prepare("SELECT id FROM parents WHERE phone = ? AND is_deleted = 0 AND school_id = ? LIMIT 1");
+    sqlite3_stmt *findFamily = prepare("SELECT id FROM parents WHERE trim(phone) = ? AND is_deleted = 0 AND school_id = ? "
+                                       "ORDER BY father_name, rowid LIMIT 1");
     sqlite3_stmt *addFamily = prepare("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, "
                                       "updated_at, import_batch_id, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, 'IMP_1', 0, 0)");
-    sqlite3_stmt *findStudent = prepare("SELECT id FROM students WHERE grade = ? AND section = ? AND roll_no = ? "
-                                        "AND lower(first_name) = lower(?) AND lower(last_name) = lower(?) "
-                                        "AND is_deleted = 0 AND school_id = ? LIMIT 1");
+    sqlite3_stmt *findStudent = prepare("SELECT id, first_name, last_name FROM students WHERE grade = ? "
+                                        "AND ifnull(section, '') = ? AND ifnull(roll_no, '') = ? AND is_deleted = 0 "
+                                        "AND school_id = ? AND (import_batch_id IS NULL OR import_batch_id != ?) "
+                                        "ORDER BY rowid");
     sqlite3_stmt *addStudent = prepare("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "
                                        "section, roll_no, reg_no, batch, permanent_address, nationality, status, updated_at, "
                                        "admission_date, import_batch_id) VALUES (?, ?, ?, ?, ?, 'Male', ?, ?, ?, ?, '2081', ?, "
@@ -161,10 +164,15 @@ void rawImport(const QString &path, const std::vector<CsvRow> &rows)
         text(findStudent, 1, r.grade);
         text(findStudent, 2, r.section);
         text(findStudent, 3, r.roll);
-        text(findStudent, 4, r.first);
-        text(findStudent, 5, r.last);
-        text(findStudent, 6, school);
-        const bool known = sqlite3_step(findStudent) == SQLITE_ROW;
+        text(findStudent, 4, school);
+        text(findStudent, 5, "IMP_1");
+        bool known = false;
+        while (!known && sqlite3_step(findStudent) == SQLITE_ROW) {
+            const auto *first = reinterpret_cast<const char *>(sqlite3_column_text(findStudent, 1));
+            const auto *last = reinterpret_cast<const char *>(sqlite3_column_text(findStudent, 2));
+            known = strcasecmp(first ? first : "", r.first.constData()) == 0
+                && strcasecmp(last ? last : "", r.last.constData()) == 0;
+        }
         sqlite3_reset(findStudent);
         if (known)
             continue;

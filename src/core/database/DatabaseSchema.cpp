@@ -560,8 +560,10 @@ struct Index {
 const Index kIndexes[] = {
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_school_status ON students (school_id, is_deleted, status)"},
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_parent ON students (parent_id)"},
-    {"students", "CREATE INDEX IF NOT EXISTS idx_students_class ON students (grade, section, roll_no)"},
-    {"parents", "CREATE INDEX IF NOT EXISTS idx_parents_phone ON parents (phone)"},
+    // A missing section or roll reads as empty: the import looks students up that way.
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_class ON students (grade, ifnull(section, ''), ifnull(roll_no, ''))"},
+    // Phones are matched trimmed (a family typed with a stray space is still found).
+    {"parents", "CREATE INDEX IF NOT EXISTS idx_parents_phone ON parents (trim(phone))"},
     {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},

@@ -840,7 +840,7 @@ void DatabaseTest::openingAddsMissingIndexes()
     const QString plan = again.run([](SqlConnection &c) {
                                   QStringList steps;
                                   for (const QVariantMap &row : c.query(QStringLiteral(
-                                           "EXPLAIN QUERY PLAN SELECT id FROM parents WHERE phone = ?"), {QStringLiteral("98")}))
+                                           "EXPLAIN QUERY PLAN SELECT id FROM parents WHERE trim(phone) = ?"), {QStringLiteral("98")}))
                                       steps << row.value(QStringLiteral("detail")).toString();
                                   return steps.join(u'|');
                               }).result();

@@ -18,12 +18,12 @@ void ParentListController::load()
     setLoading(true);
     m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
         .then(this, [this](const QList<ParentModel> &rows) {
-            m_list.setRows(rows);
             m_loadError.clear();
+            // The rows are shown together with the user's rights, never before them.
             AuthService(AppRoot::instance().cloudClient(), m_db)
                 .getCurrentUser()
-                .then(this, [this](const std::optional<QVariantMap> &user) { finishLoad(user); })
-                .onFailed(this, [this] { finishLoad(std::nullopt); });
+                .then(this, [this, rows](const std::optional<QVariantMap> &user) { finishLoad(rows, user); })
+                .onFailed(this, [this, rows] { finishLoad(rows, std::nullopt); });
         })
         .onFailed(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
@@ -32,8 +32,9 @@ void ParentListController::load()
         });
 }
 
-void ParentListController::finishLoad(const std::optional<QVariantMap> &user)
+void ParentListController::finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user)
 {
+    m_list.setRows(rows);
     m_access = RegistryAccess::fromUserRow(user);
     applyFilter();
     m_loading = false;

@@ -55,7 +55,7 @@ signals:
 
 private:
     void applyFilter(bool narrowing = false);
-    void finishLoad(const std::optional<QVariantMap> &user);
+    void finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user);
 
     DatabaseHelper &m_db;
     IndexedRows<ParentModel> m_list{15};

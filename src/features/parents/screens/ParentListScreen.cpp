@@ -353,16 +353,16 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
     if (rows.isEmpty())
         return QtFuture::makeReadyFuture(ImportResult{});
     m_controller->setLoading(true);
-    QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
-    snapshot += ParentExportHelper::mapParentData(m_controller->allParents());
-    const QString text = CsvCodec::registryText(snapshot);
     const QString base = StudentMediaService::baseDataFolder();
     auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
     DatabaseHelper::instance()
-        .run([rows, text, base](SqlConnection &c) {
-            // The snapshot goes first, so the families as they were can be restored.
-            UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, text, base);
+        .run([rows, base](SqlConnection &c) {
+            // The snapshot goes first, so the families as they were can be
+            // restored; it is made here, on the worker, from the stored rows.
+            QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
+            snapshot += ParentExportHelper::mapParentData(ParentRepository(c).getAllParents());
+            UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, CsvCodec::registryText(snapshot), base);
             return ParentImportHelper::processImport(c, rows);
         })
         .then(this, [this, promise](const ImportResult &result) {

@@ -168,14 +168,26 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
 {
     m_isLoading = true;
     emit changed();
-    m_snapshotWriter(u"students"_s, StudentExportHelper::snapshotText(m_list.rows()));
     const QString schoolId = m_schoolId;
+    const SnapshotWriter writer = m_snapshotWriter;
     auto result = std::make_shared<StudentImportHelper::Result>();
-    return m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
-        .then(this, [this, rows](const QList<ParentModel> &families) {
-            m_snapshotWriter(u"parents"_s, familySnapshotText(families));
-            return StudentImportHelper::processImport(m_db, rows);
+    struct Snapshots {
+        QString students;
+        QString families;
+    };
+    // The rows as stored now are read and turned into text on the worker, and
+    // written out on a pool thread: none of it grows the UI thread's work.
+    return m_db
+        .run([schoolId](SqlConnection &c) {
+            return Snapshots{StudentExportHelper::snapshotText(StudentRepository(c, schoolId).getAllStudents()),
+                             familySnapshotText(ParentRepository(c).getAllParents())};
         })
+        .then(QtFuture::Launch::Async,
+              [writer](const Snapshots &snapshots) {
+                  writer(u"students"_s, snapshots.students);
+                  writer(u"parents"_s, snapshots.families);
+              })
+        .then(this, [this, rows] { return StudentImportHelper::processImport(m_db, rows); })
         .unwrap()
         .then(this, [this, result](const StudentImportHelper::Result &r) {
             *result = r;

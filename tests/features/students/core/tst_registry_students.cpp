@@ -35,6 +35,7 @@ private slots:
     void importWritesBothSnapshotsFirst();
     void importThatStoresNothingFails();
     void listFiltersAndPages();
+    void importReadsRowsByTheFileNotTheSchool();
 
 private:
     QList<CsvRecord> parse(const QByteArray &bytes);
@@ -430,6 +431,47 @@ void RegistryStudentsTest::listFiltersAndPages()
     QCOMPARE(c.filteredStudents().size(), 0);
     c.setSearchQuery(u"GUR"_s);
     QCOMPARE(c.filteredStudents().size(), 1);
+}
+
+void RegistryStudentsTest::importReadsRowsByTheFileNotTheSchool()
+{
+    constexpr int kStored = 3000;
+    m_db->db()
+        .transaction([](SqlConnection &c) {
+            for (int i = 0; i < kStored; ++i) {
+                const QString family = u"f%1"_s.arg(i);
+                c.exec(u"INSERT INTO parents (id, school_id, father_name, phone) VALUES (?, ?, ?, ?)"_s,
+                       {family, RecordConventions::kSchoolKey, u"Father%1"_s.arg(i), u" 97%1 "_s.arg(10000000 + i)});
+                c.exec(u"INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, roll_no) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                       {u"s%1"_s.arg(i), family, RecordConventions::kSchoolKey, u"Stored%1"_s.arg(i), u"Rai"_s,
+                        QString::number(1 + i % 10), u"A"_s, QString::number(i)});
+            }
+        })
+        .waitForFinished();
+    // A stored student in other case (updated), a stored family phone (linked),
+    // and one new row given twice (added twice, as a repeated row always was).
+    const QList<CsvRecord> rows = parse("First Name*,Last Name,Grade*,Section,Roll No,Parent Phone*\n"
+                                        "STORED42,rai,3,A,42,9710000042\n"
+                                        "Asha,Gurung,3,A,5000,9710000042\n"
+                                        "Bina,Tamang,4,B,1,9841000001\n"
+                                        "Bina,Tamang,4,B,1,9841000001\n");
+    const auto [result, read] = m_db->db()
+                                    .run([rows](SqlConnection &c) {
+                                        c.setRowCounting(true);
+                                        const auto r = StudentImportHelper::processImport(c, rows);
+                                        const qint64 n = c.rowsReturned();
+                                        c.setRowCounting(false);
+                                        return std::pair{r, n};
+                                    })
+                                    .result();
+    QCOMPARE(result.updated, 1);
+    QCOMPARE(result.added, 3);
+    QCOMPARE(m_db->scalar(u"SELECT parent_id FROM students WHERE first_name = 'Asha'"_s).toString(), u"f42"_s);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM students WHERE first_name = 'Bina'"_s).toInt(), 2);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM parents WHERE phone = '9841000001'"_s).toInt(), 1);
+    // Lookups by index: a handful of rows per file row, however many students the school has.
+    QVERIFY2(read <= 20 * rows.size(), qPrintable(QString::number(read)));
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)
