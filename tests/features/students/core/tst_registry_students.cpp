@@ -36,6 +36,7 @@ private slots:
     void importThatStoresNothingFails();
     void listFiltersAndPages();
     void importReadsRowsByTheFileNotTheSchool();
+    void typingAndErasingMatchesAFreshSearch();
 
 private:
     QList<CsvRecord> parse(const QByteArray &bytes);
@@ -472,6 +473,33 @@ void RegistryStudentsTest::importReadsRowsByTheFileNotTheSchool()
     QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM parents WHERE phone = '9841000001'"_s).toInt(), 1);
     // Lookups by index: a handful of rows per file row, however many students the school has.
     QVERIFY2(read <= 20 * rows.size(), qPrintable(QString::number(read)));
+}
+
+void RegistryStudentsTest::typingAndErasingMatchesAFreshSearch()
+{
+    for (int i = 1; i <= 25; ++i)
+        m_db->addStudent({{u"first_name"_s, u"Kid%1"_s.arg(i)}, {u"last_name"_s, i % 3 ? u"Rai"_s : u"Karki"_s},
+                          {u"grade"_s, i % 2 ? u"1"_s : u"2"_s}, {u"roll_no"_s, u"R%1"_s.arg(i)}});
+    StudentListController typed(m_db->db());
+    QVERIFY(waitFor(typed.loadData()));
+    typed.setGradeFilter(u"1"_s);
+    const auto names = [](const StudentListController &c) {
+        QStringList out;
+        for (const StudentModel &s : c.filteredStudents())
+            out << s.firstName;
+        return out;
+    };
+    // Each text as typed after the one before it (growing, shrinking, replaced),
+    // against a list that searched for it at once.
+    for (const QString &text : {u"k"_s, u"ki"_s, u"kid1"_s, u"kid15"_s, u"kid1"_s, u"id2"_s, u"kid2"_s, u"r"_s,
+                                u"ra"_s, u"rai"_s, u"R1"_s, u""_s}) {
+        typed.setSearchQuery(text);
+        StudentListController fresh(m_db->db());
+        QVERIFY(waitFor(fresh.loadData()));
+        fresh.setGradeFilter(u"1"_s);
+        fresh.setSearchQuery(text);
+        QCOMPARE(names(typed), names(fresh));
+    }
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)
