@@ -100,7 +100,9 @@ sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // The program's own connection settings, so the ratio measures the program's work.
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr,
+                 nullptr, nullptr);
     return db;
 }
 
@@ -364,14 +366,25 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
+    // An argument picks one part: "import", "over" or "list"; a second, one size.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()}
+                                      : QList<int>{1'000, 20'000, 100'000};
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
     printHeader();
-    for (int rows : {1'000, 20'000, 100'000})
-        importRow(rows, 0, QStringLiteral("CSV import, empty database (import helper)"), "<= 2x");
-    for (int stored : {1'000, 20'000, 100'000}) {
-        importRow(5'000, stored, QStringLiteral("5,000-row CSV import over N stored students"), "<= 3x");
-        importStall(stored);
+    for (int rows : sizes) {
+        if (wanted("import"))
+            importRow(rows, 0, QStringLiteral("CSV import, empty database (import helper)"), "<= 2x");
     }
-    for (int rows : {1'000, 20'000, 100'000})
-        listRows(rows);
+    for (int stored : sizes) {
+        if (wanted("over")) {
+            importRow(5'000, stored, QStringLiteral("5,000-row CSV import over N stored students"), "<= 3x");
+            importStall(stored);
+        }
+    }
+    for (int rows : sizes) {
+        if (wanted("list"))
+            listRows(rows);
+    }
     return 0;
 }

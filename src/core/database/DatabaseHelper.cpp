@@ -106,6 +106,11 @@ void DatabaseHelper::openDatabase()
     try {
         connection = std::make_unique<SqlConnection>(m_path);
         connection->execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Savepoint journals in memory rather than temporary files (an import
+        // takes one per row), and a page cache that holds a school's registry
+        // (64 MiB) instead of SQLite's 2 MiB, which re-read the file on every
+        // insert into a random-keyed index.
+        connection->execScript(QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536"));
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
         if (connection->scalar(QStringLiteral("PRAGMA user_version")).toInt() != kSchemaVersion) {

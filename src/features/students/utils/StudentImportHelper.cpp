@@ -1,5 +1,7 @@
 #include "features/students/utils/StudentImportHelper.h"
 
+#include <optional>
+
 #include <QDebug>
 
 #include "core/database/DatabaseHelper.h"
@@ -44,34 +46,33 @@ const QList<Mapped> &mappedColumns()
     return list;
 }
 
-// A savepoint: a row (or its bill) is stored whole or not at all, inside the
-// run's one transaction. Names are fixed so the statements are prepared once.
+// A row that makes a family and then its student is stored whole or not at
+// all, inside the run's one transaction. Every other write of a row is a
+// single statement, which SQLite already keeps or drops whole, so only such
+// rows pay for a savepoint. The name is fixed so the statements are prepared once.
 class RowSavepoint {
 public:
-    enum Kind { Row, Bill };
-    RowSavepoint(SqlConnection &c, Kind kind) : m_c(c), m_kind(kind)
-    {
-        m_c.exec(m_kind == Row ? u"SAVEPOINT import_row"_s : u"SAVEPOINT import_bill"_s);
-    }
+    explicit RowSavepoint(SqlConnection &c) : m_c(c) { m_c.exec(u"SAVEPOINT import_row"_s); }
     ~RowSavepoint()
     {
         if (!m_done) {
             try {
-                m_c.exec(m_kind == Row ? u"ROLLBACK TO import_row"_s : u"ROLLBACK TO import_bill"_s);
-                m_c.exec(m_kind == Row ? u"RELEASE import_row"_s : u"RELEASE import_bill"_s);
+                m_c.exec(u"ROLLBACK TO import_row"_s);
+                m_c.exec(u"RELEASE import_row"_s);
             } catch (...) {
             }
         }
     }
+    RowSavepoint(const RowSavepoint &) = delete;
+    RowSavepoint &operator=(const RowSavepoint &) = delete;
     void release()
     {
-        m_c.exec(m_kind == Row ? u"RELEASE import_row"_s : u"RELEASE import_bill"_s);
+        m_c.exec(u"RELEASE import_row"_s);
         m_done = true;
     }
 
 private:
     SqlConnection &m_c;
-    Kind m_kind;
     bool m_done = false;
 };
 
@@ -184,9 +185,10 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             continue;
         }
         try {
-            RowSavepoint savepoint(c, RowSavepoint::Row);
+            std::optional<RowSavepoint> savepoint;
             QString familyId = familyByPhone(c, schoolId, phone);
             if (familyId.isEmpty()) {
+                savepoint.emplace(c);
                 // Not among the exact phones: a phone that merely contains the
                 // typed digits belongs to another family, so a new one is made.
                 ParentModel family;
@@ -213,7 +215,8 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                         values.insert(m.field, *value);
                 }
                 students.updateImportedStudent(knownId, values);
-                savepoint.release();
+                if (savepoint)
+                    savepoint->release();
                 ++result.updated;
                 continue;
             }
@@ -227,15 +230,14 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                 map.insert(m.field, cellOr(row, m.column, m.fallback));
             const StudentModel student = StudentModel::fromMap(map);
             students.registerStudent(student);
-            // The bill has its own savepoint: a failed bill leaves the student stored.
+            // The bill is one write: when it fails, the student stays stored without it.
             try {
-                RowSavepoint billSavepoint(c, RowSavepoint::Bill);
                 fees.createInitialAdmissionInvoice(student);
-                billSavepoint.release();
             } catch (const std::exception &e) {
                 qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
             }
-            savepoint.release();
+            if (savepoint)
+                savepoint->release();
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());

@@ -37,6 +37,7 @@ private slots:
     void listFiltersAndPages();
     void importReadsRowsByTheFileNotTheSchool();
     void typingAndErasingMatchesAFreshSearch();
+    void importKeepsStudentsWhoseBillFails();
 
 private:
     QList<CsvRecord> parse(const QByteArray &bytes);
@@ -500,6 +501,23 @@ void RegistryStudentsTest::typingAndErasingMatchesAFreshSearch()
         fresh.setSearchQuery(text);
         QCOMPARE(names(typed), names(fresh));
     }
+}
+
+void RegistryStudentsTest::importKeepsStudentsWhoseBillFails()
+{
+    m_db->exec(u"INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat-adm', ?, 'Admission', 100)"_s,
+               {RecordConventions::kSchoolKey});
+    m_db->exec(u"CREATE TRIGGER refuse_bills BEFORE INSERT ON fee_invoices "
+               "WHEN NEW.student_id IN (SELECT id FROM students WHERE first_name = 'Bina') "
+               "BEGIN SELECT RAISE(ABORT, 'billing is closed'); END"_s);
+    // A new family's first child, then its second: each bill is refused or not on its own.
+    const auto result = import("First Name*,Grade*,Parent Phone*\nBina,1,9841000001\nAsha,1,9841000001\n");
+    QCOMPARE(result.added, 2);
+    QCOMPARE(m_db->count(u"parents"_s), 1);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(DISTINCT parent_id) FROM students"_s).toInt(), 1);
+    QCOMPARE(m_db->scalar(u"SELECT group_concat(s.first_name) FROM fee_invoices f JOIN students s ON s.id = f.student_id"_s)
+                 .toString(),
+             u"Asha"_s);
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)
