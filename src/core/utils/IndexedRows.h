@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 // The matching rows of a loaded list, as positions into it rather than copies
 // of the records. Cheap to copy; reads only. Safe on any thread.
@@ -75,7 +76,11 @@ public:
     // A new load: every row matches until filter() says otherwise.
     void setRows(QList<T> rows)
     {
-        m_rows = std::move(rows);
+        // A long list of records takes tens of milliseconds to free: the
+        // previous load is let go on a pool thread, not the caller's.
+        QList<T> previous = std::exchange(m_rows, std::move(rows));
+        if (previous.size() > 5000)
+            static_cast<void>(QtConcurrent::run([previous = std::move(previous)] {}));
         m_positions.resize(m_rows.size());
         for (qsizetype i = 0; i < m_rows.size(); ++i)
             m_positions[i] = i;

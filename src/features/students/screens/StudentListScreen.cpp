@@ -50,10 +50,20 @@ QToolButton *actionButton(const QString &objectName, const QString &glyph, const
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     b->setFixedSize(30, 28);
-    b->setStyleSheet(u"QToolButton { color: %1; font-size: 15px; border-radius: 6px; }"
-                     "QToolButton:hover { background: #eef2f7; }"
-                     "QToolButton:disabled { color: #c3c9d1; }"_s.arg(colour));
+    // The colour comes from the page's style sheet by this property: a style
+    // sheet of its own on each of a page's sixty buttons cost most of a page turn.
+    b->setProperty("tone", colour);
     return b;
+}
+
+// The row buttons' look, set once on the page.
+QString actionButtonStyle()
+{
+    QString style = u"QToolButton[tone] { font-size: 15px; border-radius: 6px; }"
+                    "QToolButton[tone]:hover { background: #eef2f7; }"_s;
+    for (const char *colour : {"#2563eb", "#d97706", "#2d6a4f", "#dc2626"})
+        style += u"QToolButton[tone=\"%1\"] { color: %1; }"_s.arg(QString::fromLatin1(colour));
+    return style + u"QToolButton[tone]:disabled { color: #c3c9d1; }"_s;
 }
 
 } // namespace
@@ -110,7 +120,8 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
 
 void StudentListScreen::buildUi()
 {
-    setStyleSheet(StudentScreenStyle::pageStyle());
+    setStyleSheet(StudentScreenStyle::pageStyle() + actionButtonStyle());
+    m_avatar = StudentScreenStyle::personAvatar(36);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 24, 28, 16);
     root->setSpacing(14);
@@ -262,7 +273,9 @@ void StudentListScreen::rebuild()
     m_importSlot->setEnabled(mayRegister && !m_controller->isLoading());
     rebuildFilters();
     m_list->setState(m_controller->isLoading() ? DataListComponent::State::Loading : DataListComponent::State::Rows);
-    rebuildTable();
+    // The table is hidden behind the busy sign while loading: its rows wait for the load.
+    if (!m_controller->isLoading())
+        rebuildTable();
     m_list->setPaging(m_controller->pageFirstRow(), m_controller->pageLastRow(),
                       m_controller->filteredStudents().size(), m_controller->currentPage(), m_controller->pageCount(),
                       m_controller->currentPage() >= 1,
@@ -273,7 +286,7 @@ QWidget *StudentListScreen::photoCell(const StudentModel &student)
 {
     auto *label = new QLabel;
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(StudentScreenStyle::personAvatar(36));
+    label->setPixmap(m_avatar);
     const QString name = orText(student.photoPath);
     if (!name.isEmpty() && m_photoLoader) {
         QPointer<QLabel> target(label);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QFuture>
+#include <QPixmap>
 #include <QWidget>
 
 #include "core/utils/ImportResult.h"
@@ -74,5 +75,6 @@ private:
     QPushButton *m_registerButton = nullptr;
     QWidget *m_importSlot = nullptr;
     MessageBar *m_messageBar = nullptr;
+    QPixmap m_avatar; // drawn once, shown in every row without a photo
     quint64 m_filledForLoad = ~quint64(0);
 };
