@@ -51,6 +51,8 @@ private:
 
     void createSchema();
     void createCloudTable(SqlConnection &scratch, const QString &table);
+    void addArrivalColumn(const QString &table);
+    QString arrivalStamp();
     void upgradeSchema();
     void applySeed();
     void loadTables();
@@ -79,4 +81,5 @@ private:
     QByteArray m_secret;
     QHash<QString, Table> m_tables; // the tables the REST endpoint serves
     std::function<void(HttpServer::Fault, int)> m_faultSink;
+    qint64 m_lastArrivalUs = 0;
 };
