@@ -37,13 +37,14 @@ begin
 end
 $$;
 
--- The cloud's own clock at every insert and update: the pull asks for rows
--- that arrived since its last run, whatever the writer's clock said.
+-- The cloud's own clock at every insert and update, one time for a whole
+-- request: the pull asks for rows that arrived since its last run, whatever
+-- the writer's clock said.
 create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
-  new.arrived_at := clock_timestamp();
+  new.arrived_at := now();
   return new;
 end
 $$;
@@ -99,7 +100,7 @@ create table if not exists public."schools" (
   "report_color" text default '#2D6A4F',
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "schools_arrival" on public."schools" ("arrived_at");
@@ -128,7 +129,7 @@ create table if not exists public."document_settings" (
   "display_format" text default 'both',
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("doc_type", "school_id")
 );
 create index if not exists "document_settings_school_arrival" on public."document_settings" ("school_id", "arrived_at");
@@ -157,7 +158,7 @@ create table if not exists public."feature_overrides" (
   "feature_value" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("school_id", "feature_key")
 );
@@ -188,7 +189,7 @@ create table if not exists public."profiles" (
   "role" text,
   "is_active" boolean default true,
   "updated_at" timestamptz,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
@@ -226,7 +227,7 @@ create table if not exists public."parents" (
   "updated_at" timestamptz,
   "import_batch_id" text,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
@@ -293,7 +294,7 @@ create table if not exists public."staff" (
   "updated_at" timestamptz,
   "import_batch_id" text,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
@@ -350,7 +351,7 @@ create table if not exists public."students" (
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "import_batch_id" text,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id"),
   foreign key ("parent_id") references public."parents" ("id")
@@ -384,7 +385,7 @@ create table if not exists public."student_attendance" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "student_attendance_school_arrival" on public."student_attendance" ("school_id", "arrived_at");
@@ -416,7 +417,7 @@ create table if not exists public."staff_attendance" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("school_id", "staff_type", "shift", "date")
 );
@@ -448,7 +449,7 @@ create table if not exists public."subjects" (
   "credit_hours" double precision default 4.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "subjects_school_arrival" on public."subjects" ("school_id", "arrived_at");
@@ -480,7 +481,7 @@ create table if not exists public."class_subjects" (
   "credit_hours" double precision default 4.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("subject_id") references public."subjects" ("id") on delete cascade
 );
@@ -510,7 +511,7 @@ create table if not exists public."exam_types" (
   "weightage" double precision default 1.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "exam_types_school_arrival" on public."exam_types" ("school_id", "arrived_at");
@@ -544,7 +545,7 @@ create table if not exists public."exams" (
   "is_locked" bigint default 0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("exam_type_id") references public."exam_types" ("id")
 );
@@ -586,7 +587,7 @@ create table if not exists public."exam_results_final" (
   "final_remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("student_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
@@ -624,7 +625,7 @@ create table if not exists public."exam_schedules" (
   "pass_marks" double precision default 35,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("exam_id", "subject_id", "grade_level"),
   foreign key ("exam_id") references public."exams" ("id")
@@ -658,7 +659,7 @@ create table if not exists public."grading_systems" (
   "gpa_point" double precision not null,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "grading_systems_school_arrival" on public."grading_systems" ("school_id", "arrived_at");
@@ -701,7 +702,7 @@ create table if not exists public."marks_entry" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
@@ -738,7 +739,7 @@ create table if not exists public."result_promotion_settings" (
   "show_fail_counts" bigint default 1,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("school_id", "target_grade")
 );
@@ -771,7 +772,7 @@ create table if not exists public."fee_categories" (
   "effective_from" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "fee_categories_school_arrival" on public."fee_categories" ("school_id", "arrived_at");
@@ -812,7 +813,7 @@ create table if not exists public."fee_transactions" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
@@ -850,7 +851,7 @@ create table if not exists public."fee_invoices" (
   "status" text default 'Unpaid',
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("category_id") references public."fee_categories" ("id"),
   foreign key ("student_id") references public."students" ("id")
@@ -886,7 +887,7 @@ create table if not exists public."scholarships" (
   "is_active" boolean default true,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
@@ -916,7 +917,7 @@ create table if not exists public."student_credits" (
   "balance" double precision default 0.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   unique ("student_id"),
   foreign key ("student_id") references public."students" ("id")
@@ -954,7 +955,7 @@ create table if not exists public."student_credit_logs" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
@@ -984,7 +985,7 @@ create table if not exists public."expense_categories" (
   "description" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "expense_categories_school_arrival" on public."expense_categories" ("school_id", "arrived_at");
@@ -1019,7 +1020,7 @@ create table if not exists public."expenses" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("category_id") references public."expense_categories" ("id")
 );
@@ -1059,7 +1060,7 @@ create table if not exists public."assets" (
   "sale_price" double precision,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("expense_id") references public."expenses" ("id") on delete set null
 );
@@ -1095,7 +1096,7 @@ create table if not exists public."other_income" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("asset_id") references public."assets" ("id") on delete set null
 );
@@ -1130,7 +1131,7 @@ create table if not exists public."transport_vehicles" (
   "status" text default 'Active',
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("asset_id") references public."assets" ("id") on delete set null
 );
@@ -1163,7 +1164,7 @@ create table if not exists public."transport_stops" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("vehicle_id") references public."transport_vehicles" ("id") on delete cascade
 );
@@ -1197,7 +1198,7 @@ create table if not exists public."audit_logs" (
   "action" text not null,
   "details" text,
   "timestamp" text not null,
-  "arrived_at" timestamptz not null default clock_timestamp(),
+  "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
 create index if not exists "audit_logs_school_arrival" on public."audit_logs" ("school_id", "arrived_at");

@@ -130,13 +130,14 @@ begin
 end
 $$;
 
--- The cloud's own clock at every insert and update: the pull asks for rows
--- that arrived since its last run, whatever the writer's clock said.
+-- The cloud's own clock at every insert and update, one time for a whole
+-- request: the pull asks for rows that arrived since its last run, whatever
+-- the writer's clock said.
 create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
-  new.arrived_at := clock_timestamp();
+  new.arrived_at := now();
   return new;
 end
 $$;
@@ -234,7 +235,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
             keys.append({pk, cloud});
         parts << part;
     }
-    parts << QStringLiteral("  \"arrived_at\" timestamptz not null default clock_timestamp()");
+    parts << QStringLiteral("  \"arrived_at\" timestamptz not null default now()");
     std::sort(keys.begin(), keys.end());
     QStringList primary;
     for (const auto &key : keys)

@@ -4,6 +4,7 @@
 
 #include <crypt.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include <QCryptographicHash>
@@ -157,6 +158,14 @@ std::optional<QString> normalizeTimestamp(const QString &text)
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + micros;
 }
 
+const QString kArrivedAt = QStringLiteral("arrived_at");
+
+// The timestamptz columns of every cloud table.
+bool isTimestampColumn(const QString &column)
+{
+    return column == QLatin1String("updated_at") || column == kArrivedAt;
+}
+
 // The service's output form of a timestamptz: "2024-05-01T10:00:00.123+00:00".
 QString serviceTimestamp(const QString &stored)
 {
@@ -254,17 +263,37 @@ void StandinService::createCloudTable(SqlConnection &scratch, const QString &tab
                               quoted(fk.value(QStringLiteral("to")).toString()));
         }
         m_db->execScript(QStringLiteral("CREATE TABLE profiles (%1)").arg(parts.join(QStringLiteral(", "))));
+        addArrivalColumn(QStringLiteral("profiles"));
         return;
     }
-    // The cloud's unique constraints refuse a duplicate; they never replace
-    // another row (which could belong to another school).
     const QString sql =
         scratch.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
-            .toString()
-            .remove(QStringLiteral(" ON CONFLICT REPLACE"));
-    m_db->execScript(sql);
+            .toString();
+    // The hosted database has no replace-on-conflict rule: a clash of a
+    // unique key is refused (409), never a silent delete of the other row.
+    m_db->execScript(QString(sql).remove(QStringLiteral(" ON CONFLICT REPLACE")));
     if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
         m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
+    addArrivalColumn(table);
+}
+
+void StandinService::addArrivalColumn(const QString &table)
+{
+    // Set by the service on every insert and update, from its own clock;
+    // what a client sends for it is ignored.
+    m_db->execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN arrived_at TEXT").arg(quoted(table)));
+    m_db->execScript(QStringLiteral("CREATE INDEX %1 ON %2 (arrived_at)")
+                         .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_arrived_at")), quoted(table)));
+}
+
+QString StandinService::arrivalStamp()
+{
+    // Strictly increasing, so that two writes never share a stamp here.
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    m_lastArrivalUs = std::max(now, m_lastArrivalUs + 1);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(m_lastArrivalUs / 1000, Qt::UTC);
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(m_lastArrivalUs % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 void StandinService::upgradeSchema()
@@ -294,6 +323,11 @@ void StandinService::upgradeSchema()
                 sql += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
             m_db->execScript(sql);
             std::printf("cloud-standin: added column %s.%s\n", qPrintable(cloudName(table)), qPrintable(name));
+        }
+        if (!existing.contains(kArrivedAt)) {
+            // Rows kept from before count as arrived now, so every office pulls them once more.
+            addArrivalColumn(cloudName(table));
+            m_db->exec(QStringLiteral("UPDATE %1 SET arrived_at = ?").arg(quoted(cloudName(table))), {arrivalStamp()});
         }
     }
     tx.commit();
@@ -651,7 +685,7 @@ QVariant sqlValue(const QString &column, const QJsonValue &value)
         return d;
     }
     case QJsonValue::String:
-        if (column == QLatin1String("updated_at"))
+        if (isTimestampColumn(column))
             return storedTimestamp(value.toString());
         return value.toString();
     case QJsonValue::Array:
@@ -667,7 +701,7 @@ QJsonValue jsonValue(const QString &table, const QString &column, const QVariant
         return QJsonValue::Null;
     if (kBooleanColumns.contains(column) && value.typeId() == QMetaType::LongLong)
         return value.toLongLong() != 0;
-    if (column == QLatin1String("updated_at") && value.typeId() == QMetaType::QString)
+    if (isTimestampColumn(column) && value.typeId() == QMetaType::QString)
         return serviceTimestamp(value.toString());
     // The profile's permission map is a JSON column in the cloud.
     if (table == QLatin1String("profiles") && column == QLatin1String("permissions")
@@ -690,7 +724,7 @@ QJsonValue jsonValue(const QString &table, const QString &column, const QVariant
 
 QVariant filterValue(const QString &column, const QString &text)
 {
-    if (column == QLatin1String("updated_at"))
+    if (isTimestampColumn(column))
         return storedTimestamp(text);
     if (kBooleanColumns.contains(column)) {
         if (text == QLatin1String("true"))
@@ -700,6 +734,108 @@ QVariant filterValue(const QString &column, const QString &text)
     }
     return text;
 }
+
+} // namespace
+
+namespace {
+
+const QHash<QString, QString> &filterOperators()
+{
+    static const QHash<QString, QString> operators = {
+        {QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
+        {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
+        {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")},
+    };
+    return operators;
+}
+
+// A logic tree as the service writes it: "(a.gt.1,and(a.eq.1,b.gt.\"x,y\"))".
+// Values may be double-quoted (backslash escapes) to carry , . : ( ).
+class LogicParser {
+public:
+    LogicParser(QString text, std::function<void(const QString &)> checkColumn)
+        : m_text(std::move(text)), m_check(std::move(checkColumn)) {}
+
+    // The SQL of the list joined by `joiner` ("OR", "AND"), its values appended to params.
+    QString parseList(const QString &joiner, QVariantList &params)
+    {
+        expect(QLatin1Char('('));
+        QStringList parts;
+        do {
+            parts << parseItem(params);
+        } while (take(QLatin1Char(',')));
+        expect(QLatin1Char(')'));
+        return QLatin1Char('(') + parts.join(QLatin1Char(' ') + joiner + QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+private:
+    QString parseItem(QVariantList &params)
+    {
+        for (const char *word : {"and", "or"}) {
+            const QString w = QString::fromLatin1(word);
+            if (m_text.mid(m_pos, w.size() + 1) == w + QLatin1Char('(')) {
+                m_pos += w.size();
+                return parseList(w.toUpper(), params);
+            }
+        }
+        const QString column = token(QLatin1Char('.'));
+        expect(QLatin1Char('.'));
+        const QString op = token(QLatin1Char('.'));
+        expect(QLatin1Char('.'));
+        if (!isIdentifier(column) || !filterOperators().contains(op))
+            fail();
+        m_check(column);
+        params << filterValue(column, value());
+        return quoted(column) + QLatin1Char(' ') + filterOperators().value(op) + QStringLiteral(" ?");
+    }
+    QString value()
+    {
+        if (!take(QLatin1Char('"'))) {
+            QString out;
+            while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char(',') && m_text[m_pos] != QLatin1Char(')'))
+                out += m_text[m_pos++];
+            return out;
+        }
+        QString out;
+        while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('"')) {
+            if (m_text[m_pos] == QLatin1Char('\\') && m_pos + 1 < m_text.size())
+                ++m_pos;
+            out += m_text[m_pos++];
+        }
+        expect(QLatin1Char('"'));
+        return out;
+    }
+    QString token(QChar stop)
+    {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != stop)
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+    bool take(QChar c)
+    {
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void expect(QChar c)
+    {
+        if (!take(c))
+            fail();
+    }
+    [[noreturn]] void fail() const
+    {
+        throw RestFailure{400, QStringLiteral("PGRST100"),
+                          QStringLiteral("\"failed to parse logic tree (%1)\" (line 1, column %2)").arg(m_text).arg(m_pos + 1)};
+    }
+
+    QString m_text;
+    std::function<void(const QString &)> m_check;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -717,11 +853,7 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
     QStringList order;
     qint64 limit = -1;
     qint64 offset = 0;
-    static const QHash<QString, QString> operators = {
-        {QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
-        {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
-        {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")},
-    };
+    const QHash<QString, QString> &operators = filterOperators();
     for (const auto &[key, value] : request.query) {
         if (key == QLatin1String("select")) {
             if (value.trimmed() != QLatin1String("*")) {
@@ -758,6 +890,11 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
             offset = value.toLongLong();
         } else if (key == QLatin1String("apikey") || key == QLatin1String("columns") || key == QLatin1String("on_conflict")) {
             continue;
+        } else if (key == QLatin1String("or") || key == QLatin1String("and")) {
+            LogicParser parser(value, checkColumn);
+            where << parser.parseList(key.toUpper(), params);
+            if (!parser.atEnd())
+                throw RestFailure{400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse logic tree (%1)\"").arg(value)};
         } else {
             if (!isIdentifier(key))
                 throw RestFailure{400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(key)};
@@ -839,13 +976,15 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     if (rows.isEmpty())
         return;
     const Table &info = m_tables[table];
-    const QStringList columns = rows.first().toObject().keys();
-    for (const QString &column : columns) {
+    const QStringList sentColumns = rows.first().toObject().keys();
+    for (const QString &column : sentColumns) {
         if (!info.columns.contains(column)) {
             throw RestFailure{400, QStringLiteral("PGRST204"),
                               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table)};
         }
     }
+    QStringList columns = sentColumns;
+    columns.removeAll(kArrivedAt);
     QStringList quotedColumns;
     QStringList updates;
     for (const QString &column : columns) {
@@ -853,9 +992,14 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
         if (!conflictColumns.contains(column))
             updates << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
     }
+    const bool stamped = info.columns.contains(kArrivedAt);
+    if (stamped) {
+        quotedColumns << quoted(kArrivedAt);
+        updates << QStringLiteral("%1 = excluded.%1").arg(quoted(kArrivedAt));
+    }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),
-                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+                           QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     if (mergeDuplicates) {
         QStringList target;
         for (const QString &column : conflictColumns)
@@ -866,15 +1010,19 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
     try {
         SqlStatement statement = m_db->prepare(sql);
+        // One stamp for the request, as the service's clock gives one per transaction.
+        const QString arrival = stamped ? arrivalStamp() : QString();
         for (const QJsonValue &value : rows) {
             const QJsonObject row = value.toObject();
-            if (!value.isObject() || row.keys() != columns)
+            if (!value.isObject() || row.keys() != sentColumns)
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
             if (caller)
                 checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
             QVariantList params;
             for (const QString &column : columns)
                 params << sqlValue(column, row.value(column));
+            if (stamped)
+                params << arrival;
             statement.reset();
             statement.bindAll(params);
             statement.exec();

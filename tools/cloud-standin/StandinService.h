@@ -54,6 +54,8 @@ private:
 
     void createSchema();
     void createCloudTable(SqlConnection &scratch, const QString &table);
+    void addArrivalColumn(const QString &table);
+    QString arrivalStamp();
     void upgradeSchema();
     void applySeed();
     void loadTables();
@@ -87,4 +89,5 @@ private:
     QByteArray m_secret;
     QHash<QString, Table> m_tables; // the tables the REST endpoint serves
     std::function<void(HttpServer::Fault, int)> m_faultSink;
+    qint64 m_lastArrivalUs = 0;
 };

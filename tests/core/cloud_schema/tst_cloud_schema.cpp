@@ -473,17 +473,18 @@ private slots:
         QCOMPARE(result.out, expected);
     }
 
-    // The arrival stamp is the cloud's clock, whatever the writer sends, on insert and on update.
+    // The arrival stamp is the cloud's clock (the request's time), whatever
+    // the writer sends, on insert and on update.
     void arrivalIsStampedByTheCloud()
     {
         requireServer();
         const auto result = m_server.request(
             kBadrTeacher,
             QStringLiteral("insert into public.parents (id, school_id, arrived_at) values ('p-late', 'Badr_qkldie_10', '2000-01-01');\n"
-                           "create temp table first_stamp as select arrived_at from public.parents where id = 'p-late';\n"
-                           "update public.parents set arrived_at = '2000-01-01', father_name = 'Late' where id = 'p-late'"),
-            QStringLiteral("select (p.arrived_at > now() - interval '1 hour')::text || ',' || (p.arrived_at > f.arrived_at)::text "
-                           "from public.parents p, first_stamp f where p.id = 'p-late'"));
+                           "create temp table stamps as select arrived_at from public.parents where id = 'p-late';\n"
+                           "update public.parents set arrived_at = '2000-01-01', father_name = 'Late' where id = 'p-late';\n"
+                           "insert into stamps select arrived_at from public.parents where id = 'p-late'"),
+            QStringLiteral("select string_agg((arrived_at = now())::text, ',') from stamps"));
         QVERIFY2(result.ok, qPrintable(result.err));
         QCOMPARE(result.out, QStringLiteral("true,true"));
     }
