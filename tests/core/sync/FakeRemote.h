@@ -27,6 +27,7 @@ public:
     QHash<QString, QMap<QString, QVariantMap>> tables;
     QHash<QString, QByteArray> bucket;
     int pageSize = 1000;                                 // the service's row cap
+    qint64 arrivalStepMs = 1;                            // the cloud clock's advance per write
     std::function<void(const QString &table)> onPage;   // after each page is read
     std::optional<CloudError::Kind> failAs;              // how injected failures fail
 
@@ -123,7 +124,7 @@ private:
     // The cloud's own clock: a millisecond further at every write.
     QString nextArrival()
     {
-        m_arrivalMs = std::max(m_arrivalMs + 1, QDateTime::currentMSecsSinceEpoch());
+        m_arrivalMs = std::max(m_arrivalMs + arrivalStepMs, QDateTime::currentMSecsSinceEpoch());
         return QDateTime::fromMSecsSinceEpoch(m_arrivalMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+00:00"));
     }
     static int compare(const QVariantMap &row, const QStringList &columns, const QVariantList &values)
