@@ -233,7 +233,10 @@ QWidget *SyncManagementScreen::buildRightPanel()
     failureScroll->setWidgetResizable(true);
     failureScroll->setFrameShape(QFrame::NoFrame);
     failureScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    failureScroll->setStyleSheet(QStringLiteral("#failedTablesScroll, #failedTablesCards { background: transparent; }"));
+    failureScroll->viewport()->setAutoFillBackground(false);
     auto *cards = new QWidget(failureScroll);
+    cards->setObjectName(QStringLiteral("failedTablesCards"));
     auto *cardColumn = new QVBoxLayout(cards);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     m_failureGrid = new QGridLayout;
