@@ -60,7 +60,8 @@ private:
     QString m_columns = QStringLiteral("*");
 };
 
-// One answer of a paged select: the rows, and whether more match.
+// One answer of a paged select: the rows, and whether more may match
+// (false only once a page came back empty).
 struct CloudPage {
     QList<QVariantMap> rows;
     bool more = false;
