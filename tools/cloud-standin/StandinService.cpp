@@ -1,5 +1,7 @@
 #include "StandinService.h"
 
+#include "CloudSchema.h"
+
 #include <crypt.h>
 
 #include <chrono>
@@ -224,31 +226,10 @@ void StandinService::createSchema()
         createCloudTable(scratch, table);
 }
 
-namespace {
-
-// The program's own schema, as the cloud keeps it: is_synced stays on the
-// machine, the bookkeeping table is local only, and the accounts' public
-// rows are "profiles".
-QString cloudName(const QString &table)
-{
-    return table == QLatin1String("users") ? QStringLiteral("profiles") : table;
-}
-
-bool keptInCloud(const QString &table, const QString &column)
-{
-    if (column == QLatin1String("is_synced"))
-        return false;
-    return table != QLatin1String("users")
-           || (column != QLatin1String("email") && column != QLatin1String("password_hash")
-               && column != QLatin1String("last_login"));
-}
-
-QString cloudColumn(const QString &table, const QString &column)
-{
-    return table == QLatin1String("users") && column == QLatin1String("username") ? QStringLiteral("full_name") : column;
-}
-
-} // namespace
+// The program's own schema, as the cloud keeps it (the same rules make cloud/schema.sql).
+using CloudSchema::cloudColumn;
+using CloudSchema::cloudName;
+using CloudSchema::keptInCloud;
 
 void StandinService::createCloudTable(SqlConnection &scratch, const QString &table)
 {
@@ -650,8 +631,13 @@ StandinService::authenticate(const HttpRequest &request, bool storage, const QSt
     if (claims.value(QStringLiteral("exp")).toInteger() <= nowSeconds())
         return refuse(storage ? QStringLiteral("jwt expired") : QStringLiteral("JWT expired"),
                       QStringLiteral("PGRST301"));
-    return Caller{claims.value(QStringLiteral("sub")).toString(), claims.value(QStringLiteral("email")).toString(),
-                  claims.value(QStringLiteral("session_id")).toString()};
+    Caller who{claims.value(QStringLiteral("sub")).toString(), claims.value(QStringLiteral("email")).toString(),
+               claims.value(QStringLiteral("session_id")).toString(), {}, {}};
+    const QVariantMap profile = m_db->queryOne(
+        QStringLiteral("SELECT school_id, role FROM profiles WHERE id = ? AND coalesce(is_active, 1) <> 0"), {who.userId});
+    who.school = profile.value(QStringLiteral("school_id")).toString();
+    who.role = profile.value(QStringLiteral("role")).toString().toLower();
+    return who;
 }
 
 // ---- tables ----
@@ -668,9 +654,9 @@ HttpResponse StandinService::handleRest(const HttpRequest &request)
     }
     try {
         if (request.method == "GET")
-            return select(table, request);
+            return select(table, request, std::get<Caller>(caller));
         if (request.method == "POST")
-            return upsert(table, request);
+            return upsert(table, request, std::get<Caller>(caller));
     } catch (const RestFailure &failure) {
         return restError(failure.status, failure.code, failure.message);
     }
@@ -859,7 +845,7 @@ private:
 
 } // namespace
 
-HttpResponse StandinService::select(const QString &table, const HttpRequest &request)
+HttpResponse StandinService::select(const QString &table, const HttpRequest &request, const Caller &caller)
 {
     const Table &info = m_tables[table];
     auto checkColumn = [&](const QString &column) {
@@ -929,6 +915,19 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
             params << filterValue(key, value.mid(dot + 1));
         }
     }
+    // Rows of other schools are not there for this caller; a table with no
+    // school column is closed.
+    const QString school = CloudSchema::schoolColumn(table, info.columns);
+    if (school.isEmpty()) {
+        where << QStringLiteral("0");
+    } else if (table == QLatin1String("profiles")) {
+        // A deactivated user still reads their own profile.
+        where << QStringLiteral("(%1 = ? OR id = ?)").arg(quoted(school));
+        params << (caller.school.isEmpty() ? QVariant() : QVariant(caller.school)) << caller.userId;
+    } else {
+        where << quoted(school) + QStringLiteral(" = ?");
+        params << (caller.school.isEmpty() ? QVariant() : QVariant(caller.school));
+    }
     // A Range header ("0-999", "items=0-999") is the other way to ask for a page.
     const QByteArray range = request.header("range");
     if (!range.isEmpty()) {
@@ -978,7 +977,7 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
 }
 
 void StandinService::upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                                bool mergeDuplicates)
+                                bool mergeDuplicates, const Caller *caller)
 {
     if (rows.isEmpty())
         return;
@@ -1023,6 +1022,8 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
             const QJsonObject row = value.toObject();
             if (!value.isObject() || row.keys() != sentColumns)
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
+            if (caller)
+                checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
             QVariantList params;
             for (const QString &column : columns)
                 params << sqlValue(column, row.value(column));
@@ -1050,7 +1051,84 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
 }
 
-HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request)
+namespace {
+
+RestFailure rowSecurityRefusal(const QString &table, bool usingExpression)
+{
+    return RestFailure{403, QStringLiteral("42501"),
+                       QStringLiteral("new row violates row-level security policy%1 for table \"%2\"")
+                           .arg(usingExpression ? QStringLiteral(" (USING expression)") : QString(), table)};
+}
+
+// Whether a sent value differs from the stored one, as the column's type compares them.
+bool differs(const QString &column, const QJsonValue &sent, const QVariant &stored)
+{
+    const QVariant proposed = sqlValue(column, sent);
+    if (proposed.isNull() || stored.isNull())
+        return proposed.isNull() != stored.isNull();
+    if (column == QLatin1String("permissions")) {
+        auto parsed = [](const QVariant &v) {
+            return QJsonDocument::fromJson(QByteArray("[") + v.toString().toUtf8() + "]").array().first();
+        };
+        return parsed(proposed) != parsed(stored);
+    }
+    return proposed.toString() != stored.toString();
+}
+
+} // namespace
+
+bool StandinService::isManager(const Caller &caller) const
+{
+    return !caller.school.isEmpty() && CloudSchema::managerRoles().contains(caller.role);
+}
+
+void StandinService::checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
+                                    bool mergeDuplicates, const Caller &caller)
+{
+    const Table &info = m_tables[table];
+    const QString school = CloudSchema::schoolColumn(table, info.columns);
+    if (school.isEmpty())
+        throw RestFailure{403, QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(table)};
+    const bool profiles = table == QLatin1String("profiles");
+
+    // Every proposed row must pass the insert policy, even one that will update.
+    const QString proposedSchool = row.value(school).toVariant().toString();
+    if (caller.school.isEmpty() || proposedSchool != caller.school || (profiles && !isManager(caller)))
+        throw rowSecurityRefusal(table, false);
+    if (!mergeDuplicates)
+        return; // a duplicate key fails as such when written
+
+    QStringList where;
+    QVariantList params;
+    for (const QString &column : conflictColumns) {
+        if (!row.contains(column) || row.value(column).isNull())
+            return; // no key, no conflict
+        where << quoted(column) + QStringLiteral(" = ?");
+        params << sqlValue(column, row.value(column));
+    }
+    const QVariantMap existing = m_db->queryOne(
+        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))), params);
+    if (existing.isEmpty())
+        return;
+    const bool own = existing.value(QStringLiteral("id")).toString() == caller.userId;
+    if (existing.value(school).toString() != caller.school || (profiles && !own && !isManager(caller)))
+        throw rowSecurityRefusal(table, true);
+    if (!profiles)
+        return;
+    if (own) {
+        for (const char *column : {"role", "school_id", "is_active"}) {
+            const QString name = QString::fromLatin1(column);
+            if (row.contains(name) && differs(name, row.value(name), existing.value(name)))
+                throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kOwnProfileRefusal)};
+        }
+    }
+    if (row.contains(QStringLiteral("permissions")) && !isManager(caller)
+        && differs(QStringLiteral("permissions"), row.value(QStringLiteral("permissions")),
+                   existing.value(QStringLiteral("permissions"))))
+        throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kPermissionsRefusal)};
+}
+
+HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request, const Caller &caller)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
@@ -1073,7 +1151,7 @@ HttpResponse StandinService::upsert(const QString &table, const HttpRequest &req
     const bool merge = prefer.contains("resolution=merge-duplicates");
 
     SqlTransaction tx(*m_db);
-    upsertRows(table, rows, conflict, merge);
+    upsertRows(table, rows, conflict, merge, &caller);
     tx.commit();
     return {201, {}, {}};
 }
@@ -1094,6 +1172,14 @@ HttpResponse StandinService::handleStorage(const HttpRequest &request)
         return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
     if (name.isEmpty())
         return storageError(400, QStringLiteral("invalid_key"), QStringLiteral("Invalid key"));
+    // Each school's objects live under its own folder; another school's are not there for this caller.
+    const Caller &who = std::get<Caller>(caller);
+    const bool ownFolder = !who.school.isEmpty() && rest.size() > 2 && rest.at(1) == who.school;
+    if (!ownFolder) {
+        if (request.method == "GET")
+            return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return storageError(403, QStringLiteral("Unauthorized"), QStringLiteral("new row violates row-level security policy"));
+    }
 
     if (request.method == "GET") {
         const QVariantMap object = m_db->queryOne(

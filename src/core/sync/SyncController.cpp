@@ -17,9 +17,10 @@
 #include "core/sync/SyncProvider.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
+#include "core/utils/AccessRules.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
-#include "features/auth/data/AuthService.h"
+#include "core/utils/CurrentUserSource.h"
 
 namespace {
 
@@ -41,6 +42,20 @@ void onUiThread(const QPointer<SyncController> &self, F fn)
     }, Qt::QueuedConnection);
 }
 
+// The run's error when tables failed without stopping it; none when every
+// table went through.
+std::optional<QString> failedTablesText(const TableResults &results)
+{
+    QStringList failed;
+    for (const QString &table : results.tables()) {
+        if (results.value(table).failureCount > 0)
+            failed << SyncTables::formatName(table);
+    }
+    if (failed.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Sync Interrupted: %1 table(s) failed (%2)").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 SyncController::SyncController(QObject *parent) : QObject(parent)
@@ -48,12 +63,14 @@ SyncController::SyncController(QObject *parent) : QObject(parent)
     // Media files and backups live under the media store's root.
     m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_currentUser = [this] {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
-        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) { return user; });
+        if (CurrentUserSource *source = AppRoot::instance().currentUserSource())
+            return source->currentUser(db());
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>());
     };
     m_reauth = [this](const QString &password) {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
-        return auth->reAuthenticate(password).then([auth](bool ok) { return ok; });
+        if (CurrentUserSource *source = AppRoot::instance().currentUserSource())
+            return source->reauthenticate(db(), password);
+        return QtFuture::makeReadyFuture(false);
     };
     m_isOnline = [] { return NetworkStatus::instance().isOnline(); };
     if (CloudClient *cloud = AppRoot::instance().cloudClient())
@@ -89,12 +106,6 @@ bool SyncController::hasSession()
     } catch (const std::exception &) {
         return false;
     }
-}
-
-bool SyncController::roleMaySync(const std::optional<QVariantMap> &user)
-{
-    const QString role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
-    return role == QStringLiteral("admin") || role == QStringLiteral("developer") || role == QStringLiteral("principal");
 }
 
 QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
@@ -173,7 +184,7 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
 
     m_currentUser()
         .then(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
-            if (!roleMaySync(user)) {
+            if (!AccessRules::maySync(user)) {
                 refuse(accessDeniedText());
                 return;
             }
@@ -203,7 +214,7 @@ QFuture<void> SyncController::autoSyncIfStale()
     m_currentUser()
         .then(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
             // The same rule as the manual sync: only these roles send the school's data.
-            if (!roleMaySync(user)) {
+            if (!AccessRules::maySync(user)) {
                 qInfo().noquote() << QStringLiteral("Auto-sync skipped: ") + accessDeniedText();
                 finish();
                 return;
@@ -327,14 +338,16 @@ QFuture<void> SyncController::internalSync(bool keepResults)
     });
 
     return work.then(this, [this](const std::optional<QString> &error) {
-        if (error)
-            m_errorMessage = error;
+        // The log's critical line is for an error that stopped the run; a run
+        // with failed tables is still interrupted for the tile and the page.
+        const std::optional<QString> stopped = error;
+        m_errorMessage = error ? error : failedTablesText(m_tableResults);
         m_isSyncing = false;
         m_currentTable.clear();
         updateLastSyncTime().onFailed(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
         });
         emit changed();
-        SyncLogger::logSyncResult(m_tableResults, m_errorMessage);
+        SyncLogger::logSyncResult(m_tableResults, stopped);
     });
 }

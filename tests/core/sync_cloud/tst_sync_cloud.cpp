@@ -192,6 +192,28 @@ private slots:
         QCOMPARE(b.content(), a.content());
     }
 
+    // The cloud refuses a row of another school like any other refused row:
+    // it stays unsynced and is reported; the rest of the table syncs.
+    void otherSchoolsRowIsRefused()
+    {
+        Office a(m_cloud.get());
+        const QString stamp = RecordConventions::nowTimestamp();
+        a.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES ('Everest_x7k2_04', 'Everest School', ?, 1)"), {stamp});
+        a.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES ('ec-own', ?, 'Own', ?)"), {kSchoolKey, stamp});
+        a.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES ('ec-other', 'Everest_x7k2_04', 'Other', ?)"), {stamp});
+        a.run();
+        const TableSyncResult result = a.sync->tableResults().value(QStringLiteral("expense_categories"));
+        QCOMPARE(result.failureCount, 1);
+        const QString errors = result.errors.join(QLatin1Char('\n'));
+        QVERIFY2(errors.contains(QStringLiteral("ec-other")) && errors.contains(QStringLiteral("row-level security")), qPrintable(errors));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT group_concat(id) FROM expense_categories WHERE is_synced = 0")).toString(), QStringLiteral("ec-other"));
+
+        Office b(m_cloud.get());
+        b.run();
+        QCOMPARE(b.scalar(QStringLiteral("SELECT group_concat(id) FROM expense_categories WHERE id IN ('ec-own', 'ec-other')")).toString(),
+                 QStringLiteral("ec-own"));
+    }
+
     // B edits a family and adds one while not syncing; A pulls, then B
     // pushes: the edit is older than A's pull, yet it reaches A. A machine
     // whose clock runs an hour behind gives and gets every edit too.
