@@ -50,7 +50,7 @@ QWidget *statusChip(const QString &status)
     layout->setContentsMargins(6, 0, 6, 0);
     QLabel *chip = StudentScreenStyle::badge(status, fg, bg);
     chip->setObjectName(u"statusChip"_s);
-    layout->addWidget(chip);
+    layout->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addStretch();
     return cell;
 }
@@ -90,6 +90,8 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     filters->addWidget(m_search, 1);
     m_monthButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
     m_monthButton->setObjectName(u"monthButton"_s);
+    // As tall as the fields beside it, not a raised action button.
+    m_monthButton->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
     connect(m_monthButton, &QPushButton::clicked, this, &FeeBillingScreen::pickMonth);
     filters->addWidget(m_monthButton);
     const auto addCombo = [&](const QString &name, const QString &label, auto setter) {

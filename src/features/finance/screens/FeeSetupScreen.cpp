@@ -169,7 +169,7 @@ void FeeSetupScreen::fillTable()
         badgeLayout->setContentsMargins(6, 0, 6, 0);
         QLabel *badge = StudentScreenStyle::badge(frequency, fg, bg);
         badge->setObjectName(u"frequencyBadge"_s);
-        badgeLayout->addWidget(badge);
+        badgeLayout->addWidget(badge, 0, Qt::AlignVCenter);
         badgeLayout->addStretch();
         m_table->setCellWidget(r, 2, badgeCell);
         m_table->setItem(r, 3, new QTableWidgetItem(u"Npr. "_s + MoneyText::shortest(c.value(u"amount"_s).toDouble())));
