@@ -76,28 +76,15 @@ QString fixed(double value, int decimals)
 
 QString grouped(double value, int decimals)
 {
-    QString text = roundedText(value, decimals);
     if (!std::isfinite(value))
-        return text;
-    const bool negative = text.startsWith(u'-');
-    if (negative)
-        text.remove(0, 1);
-    const qsizetype dot = text.indexOf(u'.');
-    QString whole = dot < 0 ? text : text.left(dot);
-    const QString rest = dot < 0 ? QString() : text.mid(dot);
-    QString out;
-    if (whole.size() > 3) {
-        out = u',' + whole.right(3);
-        whole.chop(3);
-        while (whole.size() > 2) {
-            out.prepend(u',' + whole.right(2));
-            whole.chop(2);
-        }
-    } else {
-        out = whole;
-        whole.clear();
-    }
-    return (negative ? QStringLiteral("-") : QString()) + whole + out + rest;
+        return QString::number(value);
+    decimals = std::max(decimals, 0);
+    // Rounded here first: the locale would round the binary value (2.675 to 2.67).
+    double rounded = round(value, decimals);
+    if (rounded == 0.0)
+        rounded = 0.0; // no "-0.00"
+    static const QLocale india(QLocale::English, QLocale::India);
+    return india.toString(rounded, 'f', decimals);
 }
 
 std::optional<double> parse(const QString &text)
