@@ -2,6 +2,7 @@
 
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 #include "core/database/DatabaseHelper.h"
+#include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
@@ -202,7 +203,8 @@ QList<Route> makeRoutes()
         row("subject_list", {"Examination", "Subject Library"}, "subject_list"),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
         row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
-        row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings"),
+        row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
+            [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
             [](PageHost &) -> QWidget * { return new FeeSetupScreen; }),
         row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees"),
