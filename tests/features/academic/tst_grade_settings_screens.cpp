@@ -121,7 +121,7 @@ void GradeSettingsScreensTest::gradesSaveChanges()
     choose(child<QComboBox>(&view, u"evaluationChoice_l2"_s), u"Marks"_s);
 
     auto *save = child<QPushButton>(&view, u"saveChangesButton"_s);
-    QTRY_VERIFY(save->isVisible());
+    QTRY_VERIFY(save->isVisible() && save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
     auto *bar = child<MessageBar>(&view, u"messageBar"_s);
     QTRY_COMPARE(bar->text(), u"Configuration Saved"_s);
@@ -148,7 +148,7 @@ void GradeSettingsScreensTest::gradesFailedSaveShowsError()
     QTRY_COMPARE(grade->count(), 2);
     choose(grade, u"1"_s);
     auto *save = child<QPushButton>(&view, u"saveChangesButton"_s);
-    QTRY_VERIFY(save->isVisible());
+    QTRY_VERIFY(save->isVisible() && save->isEnabled());
     QTest::mouseClick(save, Qt::LeftButton);
     auto *bar = child<MessageBar>(&view, u"messageBar"_s);
     QTRY_COMPARE(bar->kind(), MessageBar::Kind::Error);

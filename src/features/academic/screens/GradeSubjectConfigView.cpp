@@ -102,6 +102,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     m_search = new QLineEdit;
     m_search->setObjectName(u"searchField"_s);
     m_search->setPlaceholderText(u"Search subject..."_s);
+    m_search->setMinimumWidth(150);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, m_controller, &GradeSubjectController::setSearchText);
     filters->addWidget(m_search, 1);
@@ -202,6 +203,8 @@ void GradeSubjectConfigView::refresh()
     const bool busy = m_controller->isBusy();
     m_stack->setCurrentIndex(busy ? 1 : 0);
     m_save->setVisible(m_controller->selectedClass().has_value());
+    // Saving while the links load would write the list being replaced.
+    m_save->setEnabled(!busy && !m_saving);
     fillTable();
     m_showing->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->firstShown())
                            .arg(m_controller->lastShown())
@@ -258,15 +261,18 @@ void GradeSubjectConfigView::fillTable()
 
 void GradeSubjectConfigView::save()
 {
+    m_saving = true;
     m_save->setEnabled(false);
     m_controller->saveConfiguration()
         .then(this,
               [this] {
-                  m_save->setEnabled(true);
+                  m_saving = false;
+                  m_save->setEnabled(!m_controller->isBusy());
                   m_messages->showSuccess(u"Configuration Saved"_s, 4000);
               })
         .onFailed(this, [this](const std::exception &e) {
-            m_save->setEnabled(true);
+            m_saving = false;
+            m_save->setEnabled(!m_controller->isBusy());
             m_messages->showError(QString::fromUtf8(e.what()));
         });
 }

@@ -44,4 +44,5 @@ private:
     QToolButton *m_next = nullptr;
     QPushButton *m_save = nullptr;
     MessageBar *m_messages = nullptr;
+    bool m_saving = false;
 };

@@ -190,7 +190,9 @@ void GradingScaleConfigView::fillGroups()
                         [this, id, filter] { m_controller->deleteGradeRange(id, filter); });
                 table->setCellWidget(r, 3, StudentScreenStyle::actionCell({remove}));
             }
-            table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 40 * int(group.ranges.size()) + 4);
+            // The whole scale shows; the page scrolls, not each table.
+            table->horizontalHeader()->setFixedHeight(40);
+            table->setFixedHeight(40 + 40 * int(group.ranges.size()) + 2 * table->frameWidth() + 2);
             layout->addWidget(table);
         }
         m_groups->addWidget(frame);

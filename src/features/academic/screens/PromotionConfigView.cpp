@@ -47,7 +47,7 @@ PromotionConfigView::PromotionConfigView(DatabaseHelper &db, QWidget *parent) : 
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#promotionConfigView, QWidget#ruleCards { background: #f8faf9; }"
                                                     "QFrame#ruleCard { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }"
-                                                    "QPushButton#ruleCardHeader { border: none; background: transparent; text-align: left; padding: 0; }"
+                                                    "QPushButton[cardHeader=\"true\"] { border: none; background: transparent; text-align: left; padding: 0; }"
                                                     "QLabel#gradeBadge { background: #e8f3ee; color: #1b4332; border-radius: 18px; font-weight: 700; }"_s);
     m_controller = new PromotionSettingsController(db, this);
 
@@ -123,6 +123,7 @@ QWidget *PromotionConfigView::card(const QString &grade)
 
     auto *header = new QPushButton;
     header->setObjectName(u"ruleCardHeader_"_s + grade);
+    header->setProperty("cardHeader", true);
     header->setCursor(Qt::PointingHandCursor);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +144,7 @@ QWidget *PromotionConfigView::card(const QString &grade)
     auto *chevron = new QLabel;
     chevron->setPixmap(IconFont::pixmap(IconFont::Icon::ChevronDown, 14, kGrey));
     headerRow->addWidget(chevron);
-    header->setMinimumHeight(44);
+    header->setMinimumHeight(48);
     layout->addWidget(header);
 
     auto *body = new QWidget;
