@@ -30,9 +30,15 @@ void GradeSubjectRepository::saveConfiguration(const QList<QVariantMap> &links)
 {
     SqlStatement st = m_db.prepare(u"UPDATE class_subjects SET subject_type = ?, evaluation_type = ?, "
                                    "updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    const QString type = u"subject_type"_s;
+    const QString evaluation = u"evaluation_type"_s;
+    const QString id = u"id"_s;
     const QString now = RecordConventions::nowTimestamp();
     for (const QVariantMap &link : links) {
-        st.bindAll({link.value(u"subject_type"_s), link.value(u"evaluation_type"_s), now, link.value(u"id"_s)});
+        st.bind(1, link.value(type));
+        st.bind(2, link.value(evaluation));
+        st.bind(3, now);
+        st.bind(4, link.value(id));
         st.exec();
         st.reset();
     }
