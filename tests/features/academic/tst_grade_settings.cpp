@@ -39,6 +39,7 @@ private slots:
 
     void rangeEntry_data();
     void rangeEntry();
+    void failedRangeInsertShowsOnThePage();
     void bulkCopyReplacesEveryTarget();
     void bulkCopyFailureLeavesTargetsAsTheyWere();
     void bulkCopyFromEmptySourceChangesNothing();
@@ -122,6 +123,23 @@ void GradeSettingsTest::rangeEntry()
     // The page reloads its filter: with "All", every class's ranges stay.
     QTRY_VERIFY(!c.isBusy());
     QCOMPARE(c.ranges().size(), before.size() + 1 + (grade == u"9"_s ? 2 : 0));
+}
+
+void GradeSettingsTest::failedRangeInsertShowsOnThePage()
+{
+    GradeSettingsFixture f;
+    f.addClass(u"10"_s);
+    f.failWrites(u"grading_systems"_s, u"INSERT"_s, u"1"_s);
+    GradingSystemController c(f.db.helper());
+    QSignalSpy failures(&c, &GradingSystemController::failed);
+    const QFuture<QString> entry = c.enterRange(u"A"_s, u"10"_s, u"80"_s, u"100"_s, u"4"_s);
+    await(entry);
+    // No refusal, so the dialog closes; the error goes to the page's bar.
+    QCOMPARE(entry.result(), QString());
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.at(0).at(0).toString().contains(u"disk is full"_s));
+    QVERIFY(!c.isBusy());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM grading_systems"_s), 0);
 }
 
 void GradeSettingsTest::bulkCopyReplacesEveryTarget()
