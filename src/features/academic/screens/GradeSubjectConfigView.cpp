@@ -65,7 +65,12 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
                       1);
     auto *refreshButton = StudentScreenStyle::iconButton(u"refreshButton"_s, kRefreshIcon, kPrimary, u"Refresh Data"_s);
     connect(refreshButton, &QToolButton::clicked, m_controller, &GradeSubjectController::refreshData);
-    header->addWidget(refreshButton, 0, Qt::AlignTop);
+    // The export bar sits by the title, so the four filters keep their width
+    // in the smallest window.
+    m_export = new DataExportComponent(kTitle, GradeSubjectExportHelper::headers(), {}, {});
+    m_export->setObjectName(u"exportBar"_s);
+    header->addWidget(m_export, 0, Qt::AlignVCenter);
+    header->addWidget(refreshButton, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     auto *filters = new QHBoxLayout;
@@ -106,9 +111,6 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, m_controller, &GradeSubjectController::setSearchText);
     filters->addWidget(m_search, 1);
-    m_export = new DataExportComponent(kTitle, GradeSubjectExportHelper::headers(), {}, {});
-    m_export->setObjectName(u"exportBar"_s);
-    filters->addWidget(m_export);
     column->addLayout(filters);
 
     m_stack = new QStackedWidget;
