@@ -132,6 +132,43 @@ void seedStaff(SqlConnection &c)
     }
 }
 
+// A grading scale for two classes and one class's pass rule. When no other
+// seed linked subjects to classes, a few links of its own, so the pages have
+// classes to show.
+void seedGradeSettings(SqlConnection &c)
+{
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM class_subjects WHERE is_deleted = 0")).toInt() == 0) {
+        const QStringList names{u"English"_s, u"Nepali"_s, u"Mathematics"_s, u"Science"_s, u"Computer"_s};
+        for (int s = 0; s < names.size(); ++s) {
+            c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, category, updated_at) VALUES (?, ?, ?, ?, ?)"),
+                   {id("gsubject", s), RecordConventions::kSchoolKey, names.at(s),
+                    s == 4 ? QStringLiteral("Practical") : QStringLiteral("Theory"), kUpdated});
+            for (const int grade : {1, 2, 10})
+                c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, subject_type, "
+                                      "evaluation_type, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {id("glink", grade * 10 + s), RecordConventions::kSchoolKey, QString::number(grade),
+                        id("gsubject", s), s == 4 ? QStringLiteral("Optional") : QStringLiteral("Main"),
+                        s == 4 && grade == 1 ? QStringLiteral("Grade") : QStringLiteral("Marks"), kUpdated});
+        }
+    }
+    const QStringList symbols{u"A+"_s, u"A"_s, u"B+"_s, u"B"_s, u"C+"_s, u"C"_s, u"D"_s, u"NG"_s};
+    const QList<double> floors{90, 80, 70, 60, 50, 40, 35, 0};
+    const QList<double> points{4.0, 3.6, 3.2, 2.8, 2.4, 2.0, 1.6, 0.0};
+    for (int g = 0; g < 2; ++g) {
+        const QString grade = g == 0 ? QStringLiteral("10") : QStringLiteral("1");
+        for (int r = 0; r < symbols.size(); ++r)
+            c.exec(QStringLiteral("INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+                                  "max_percentage, gpa_point, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id("range", g * 10 + r), RecordConventions::kSchoolKey, grade, symbols.at(r), floors.at(r),
+                    r == 0 ? 100.0 : floors.at(r - 1), points.at(r), kUpdated});
+    }
+    c.exec(QStringLiteral("INSERT INTO result_promotion_settings (id, school_id, target_grade, min_overall_percentage, "
+                          "max_main_fails_allowed, max_optional_fails_allowed, pass_remark_default, fail_remark_default, "
+                          "updated_at) VALUES ('1719800000000', ?, '10', 40, 0, 1, 'Passed! Grade: [SCORE_SYMBOL]', "
+                          "'Failed in [MAIN_FAILED] subjects.', ?)"),
+           {RecordConventions::kSchoolKey, kUpdated});
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -141,6 +178,7 @@ void seed(SqlConnection &connection)
     seedFamilies(connection);
     seedStudents(connection);
     seedStaff(connection);
+    seedGradeSettings(connection);
 }
 
 } // namespace DemoSchool
