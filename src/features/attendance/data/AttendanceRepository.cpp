@@ -1,0 +1,223 @@
+#include "features/attendance/data/AttendanceRepository.h"
+
+#include <QSet>
+
+#include "core/database/SqlConnection.h"
+#include "features/students/data/StudentRepository.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAll = u"All"_s;
+
+bool isAll(const std::optional<QString> &value)
+{
+    return !value || value->isEmpty() || *value == kAll;
+}
+
+const QString kStudentsSql =
+    u"SELECT s.*, p.phone AS guardian_phone FROM students s "
+    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+    "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
+
+const QString kInsertSql =
+    u"INSERT OR REPLACE INTO student_attendance (id, school_id, grade, section, date, attendance_data, remarks, "
+    "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s;
+
+} // namespace
+
+AttendanceRepository::AttendanceRepository(SqlConnection &connection, QString schoolId)
+    : m_db(connection), m_schoolId(std::move(schoolId))
+{
+}
+
+std::optional<StudentAttendanceModel> AttendanceRepository::getAttendanceByClassAndDate(const QString &grade,
+                                                                                        const QString &section,
+                                                                                        const QString &recordDate)
+{
+    return recordOf(grade.isEmpty() ? kAll : grade, section.isEmpty() ? kAll : section, recordDate);
+}
+
+std::optional<StudentAttendanceModel> AttendanceRepository::recordOf(const QString &grade, const QString &section,
+                                                                     const QString &recordDate)
+{
+    const QVariantMap row = m_db.queryOne(
+        u"SELECT * FROM student_attendance WHERE school_id = ? AND date = ? AND grade = ? AND section = ? "
+        "AND is_deleted = 0 LIMIT 1"_s,
+        {m_schoolId, recordDate, grade, section});
+    if (row.isEmpty())
+        return std::nullopt;
+    return StudentAttendanceModel::fromMap(row);
+}
+
+QList<StudentModel> AttendanceRepository::readStudents(const QString &extraFilter, const QVariantList &extraValues)
+{
+    SqlStatement statement = m_db.prepare(kStudentsSql + extraFilter + u" ORDER BY s.rowid"_s);
+    statement.bind(1, m_schoolId);
+    for (qsizetype i = 0; i < extraValues.size(); ++i)
+        statement.bind(static_cast<int>(i) + 2, extraValues.at(i));
+    // Records straight from the columns: a whole school comes through here.
+    const int count = statement.columnCount();
+    std::vector<StudentModel::Setter> setters(static_cast<size_t>(count));
+    int phoneColumn = -1;
+    int updatedColumn = -1;
+    for (int i = 0; i < count; ++i) {
+        const QString name = statement.columnName(i);
+        if (name == u"guardian_phone"_s)
+            phoneColumn = i; // the parent's phone, never the student's own columns
+        else
+            setters[static_cast<size_t>(i)] = StudentModel::setterFor(name);
+        if (name == u"updated_at"_s)
+            updatedColumn = i;
+    }
+    QList<StudentModel> out;
+    while (statement.step()) {
+        StudentModel s;
+        for (int i = 0; i < count; ++i) {
+            if (setters[static_cast<size_t>(i)] && !statement.isNull(i))
+                setters[static_cast<size_t>(i)](s, statement.value(i));
+        }
+        s.stampIfUnset(updatedColumn >= 0 && !statement.isNull(updatedColumn));
+        s.guardianPhone = phoneColumn >= 0 && !statement.isNull(phoneColumn) ? statement.text(phoneColumn) : QString();
+        out << s;
+    }
+    return out;
+}
+
+QList<StudentModel> AttendanceRepository::getStudentsByClass(const std::optional<QString> &grade,
+                                                             const std::optional<QString> &section)
+{
+    QString filter;
+    QVariantList values;
+    if (!isAll(grade)) {
+        filter += u" AND s.grade = ?"_s;
+        values << *grade;
+    }
+    if (!isAll(section)) {
+        filter += u" AND s.section = ?"_s;
+        values << *section;
+    }
+    return readStudents(filter, values);
+}
+
+QList<StudentModel> AttendanceRepository::getStudentsOfPair(const QString &grade, const QString &section)
+{
+    return readStudents(u" AND COALESCE(s.grade, '') = ? AND COALESCE(s.section, '') = ?"_s, {grade, section});
+}
+
+void AttendanceRepository::saveAttendance(const StudentAttendanceModel &model)
+{
+    const QVariantMap row = model.toMap();
+    m_db.exec(kInsertSql, {row.value(u"id"_s), row.value(u"school_id"_s), row.value(u"grade"_s),
+                           row.value(u"section"_s), row.value(u"date"_s), row.value(u"attendance_data"_s),
+                           row.value(u"remarks"_s), RecordConventions::nowTimestamp()});
+}
+
+QList<QVariantMap> AttendanceRepository::getAllClasses()
+{
+    return m_db.query(u"SELECT DISTINCT grade, section FROM students WHERE school_id = ? AND is_deleted = 0"_s,
+                      {m_schoolId});
+}
+
+QList<StudentAttendanceModel> AttendanceRepository::getAllAttendanceByDate(const QString &recordDate)
+{
+    QList<StudentAttendanceModel> out;
+    for (const QVariantMap &row : m_db.query(
+             u"SELECT * FROM student_attendance WHERE school_id = ? AND date = ? AND is_deleted = 0 ORDER BY rowid"_s,
+             {m_schoolId, recordDate}))
+        out << StudentAttendanceModel::fromMap(row);
+    return out;
+}
+
+QStringList AttendanceRepository::getAvailableClasses()
+{
+    const QStringList classes = StudentRepository(m_db, m_schoolId).getDistinctClasses();
+    return classes.isEmpty() ? QStringList{u"1"_s} : classes;
+}
+
+QStringList AttendanceRepository::getAvailableSections()
+{
+    const QStringList sections = StudentRepository(m_db, m_schoolId).getDistinctSections();
+    return sections.isEmpty() ? QStringList{u"A"_s} : sections;
+}
+
+AttendanceRepository::DayStatuses AttendanceRepository::statusesOf(const QString &grade, const QString &section,
+                                                                   const QString &recordDate)
+{
+    DayStatuses out;
+    if (grade != kAll && section != kAll) {
+        if (const auto record = getAttendanceByClassAndDate(grade, section, recordDate)) {
+            out.found = true;
+            out.statuses = record->attendanceData;
+            out.updatedAt = record->updatedAt;
+        }
+        return out;
+    }
+    // Every record of the day (or of the class) in the order last written.
+    for (const StudentAttendanceModel &record : getAllAttendanceByDate(recordDate)) {
+        if (grade != kAll && record.grade != grade)
+            continue;
+        out.found = true;
+        for (auto it = record.attendanceData.cbegin(); it != record.attendanceData.cend(); ++it)
+            out.statuses.insert(it.key(), it.value());
+        out.updatedAt = record.updatedAt;
+    }
+    return out;
+}
+
+QStringList AttendanceRepository::submitDay(const QString &grade, const QString &section, const QString &recordDate,
+                                            const QMap<QString, QString> &statuses)
+{
+    const QString stamp = RecordConventions::nowTimestamp();
+    const auto model = [&](const QString &g, const QString &s, QMap<QString, QString> map) {
+        StudentAttendanceModel m;
+        m.id = StudentAttendanceModel::generateId(recordDate, g, s);
+        m.schoolId = m_schoolId;
+        m.grade = g;
+        m.section = s;
+        m.date = recordDate;
+        m.attendanceData = std::move(map);
+        m.updatedAt = stamp;
+        return m;
+    };
+    if (grade != kAll && section != kAll) {
+        const StudentAttendanceModel m = model(grade, section, statuses);
+        saveAttendance(m);
+        return {m.id};
+    }
+
+    // One record per real class and section pair; a missing grade or section
+    // is the pair's empty text, so those students still land in a record.
+    QList<std::pair<QString, QString>> pairs;
+    for (const QVariantMap &row : getAllClasses()) {
+        const std::pair<QString, QString> pair{row.value(u"grade"_s).toString(), row.value(u"section"_s).toString()};
+        if (grade != kAll && pair.first != grade)
+            continue;
+        if (grade == kAll && section != kAll && pair.second != section)
+            continue;
+        if (!pairs.contains(pair))
+            pairs << pair;
+    }
+    QStringList written;
+    for (const auto &[g, s] : pairs) {
+        QMap<QString, QString> map;
+        QSet<QString> listed;
+        for (const StudentModel &student : getStudentsOfPair(g, s)) {
+            listed.insert(student.id);
+            map.insert(student.id, statuses.value(student.id, u"Absent"_s));
+        }
+        // Students who left the pair keep what was stored for them, as a
+        // one-section save keeps them.
+        if (const auto stored = recordOf(g, s, recordDate)) {
+            for (auto it = stored->attendanceData.cbegin(); it != stored->attendanceData.cend(); ++it) {
+                if (!listed.contains(it.key()))
+                    map.insert(it.key(), it.value());
+            }
+        }
+        const StudentAttendanceModel m = model(g, s, std::move(map));
+        saveAttendance(m);
+        written << m.id;
+    }
+    return written;
+}
