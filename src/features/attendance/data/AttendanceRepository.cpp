@@ -103,7 +103,8 @@ QList<StudentModel> AttendanceRepository::getStudentsByClass(const std::optional
 
 QList<StudentModel> AttendanceRepository::getStudentsOfPair(const QString &grade, const QString &section)
 {
-    return readStudents(u" AND COALESCE(s.grade, '') = ? AND COALESCE(s.section, '') = ?"_s, {grade, section});
+    return readStudents(u" AND COALESCE(s.grade, '') = ? AND COALESCE(s.section, '') = ?"_s,
+                        {grade.isNull() ? u""_s : grade, section.isNull() ? u""_s : section});
 }
 
 void AttendanceRepository::saveAttendance(const StudentAttendanceModel &model)
@@ -191,7 +192,12 @@ QStringList AttendanceRepository::submitDay(const QString &grade, const QString 
     // is the pair's empty text, so those students still land in a record.
     QList<std::pair<QString, QString>> pairs;
     for (const QVariantMap &row : getAllClasses()) {
-        const std::pair<QString, QString> pair{row.value(u"grade"_s).toString(), row.value(u"section"_s).toString()};
+        // Non-null empty text: a null QString would be stored and bound as NULL.
+        const auto text = [&row](const QString &key) {
+            const QString v = row.value(key).toString();
+            return v.isNull() ? u""_s : v;
+        };
+        const std::pair<QString, QString> pair{text(u"grade"_s), text(u"section"_s)};
         if (grade != kAll && pair.first != grade)
             continue;
         if (grade == kAll && section != kAll && pair.second != section)
