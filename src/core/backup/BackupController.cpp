@@ -7,20 +7,23 @@
 #include <QStandardPaths>
 
 #include "core/media/StudentMediaService.h"
-#include "core/backup/BackupKeyStore.h"
+#include "core/backup/BackupKeys.h"
 #include "core/backup/BackupService.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
-#include "features/auth/data/AuthService.h"
+#include "core/utils/CurrentUserSource.h"
 
 BackupController::BackupController(QObject *parent) : QObject(parent)
 {
     // Media files and backups live under the media store's root.
     m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
+    m_keys = [] { return BackupKeys::packaged(); };
     m_schoolCode = [this] {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), *m_db);
-        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) {
+        CurrentUserSource *source = AppRoot::instance().currentUserSource();
+        if (!source)
+            return QtFuture::makeReadyFuture(QString());
+        return source->currentUser(*m_db).then([](const std::optional<QVariantMap> &user) {
             return user ? user->value(QStringLiteral("school_id")).toString() : QString();
         });
     };
@@ -39,6 +42,7 @@ QFuture<bool> BackupController::runManualBackup()
     if (!m_db)
         m_db = &DatabaseHelper::instance();
     m_isBackingUp = true;
+    m_failureMessage = failureText();
     emit changed();
 
     auto done = [this, promise](bool success) {
@@ -51,15 +55,21 @@ QFuture<bool> BackupController::runManualBackup()
         done(false);
     };
 
-    // School code, then key pair, then archive; a failure at any step lands in one place.
+    // A missing pair is for the school to mend in its configuration, so the bar names it.
+    const BackupKeys keys = m_keys();
+    try {
+        keys.check();
+    } catch (const AppError &e) {
+        m_failureMessage = failureText() + QStringLiteral(": ") + e.message();
+        fail(e.message());
+        return result;
+    }
+
+    // School code, then archive; a failure at either step lands in one place.
     m_schoolCode()
-        .then(this, [this](const QString &schoolId) {
+        .then(this, [this, keys](const QString &schoolId) {
             const QString code = schoolId.isEmpty() ? QStringLiteral("unknown_school") : schoolId;
-            return BackupKeyStore::keys(true)
-                .then(this, [this, code](const BackupKeys &keys) {
-                    return BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys);
-                })
-                .unwrap();
+            return BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys);
         })
         .unwrap()
         .then(this, [this, done](const QString &path) {

@@ -137,6 +137,7 @@ QFuture<QString> BackupService::generateBackup(DatabaseHelper &db, const QString
 {
     const QString dbPath = db.getDatabasePath();
     return db.run([dbPath, baseFolder, schoolCode, keys](SqlConnection &) {
+        keys.check();
         const QString folder = QDir(baseFolder).filePath(QStringLiteral("backups/database"));
         if (!QDir().mkpath(folder))
             throw AppError(QStringLiteral("Could not create the backup folder ") + folder);
@@ -161,6 +162,7 @@ QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString
     // The promise form carries our own exception type unchanged to the caller.
     return QtConcurrent::run([&db, archivePath, keys](QPromise<void> &promise) {
         try {
+            keys.check();
             QFile file(archivePath);
             if (!file.open(QIODevice::ReadOnly))
                 throw AppError(QStringLiteral("Could not read the backup file: ") + file.errorString());

@@ -5,7 +5,7 @@
 #include <QFuture>
 #include <QString>
 
-#include "core/backup/BackupKeyStore.h"
+#include "core/backup/BackupKeys.h"
 
 class DatabaseHelper;
 
@@ -28,10 +28,12 @@ public:
     // Reads the database file on the database worker (so no write lands
     // half-way through the copy), writes the archive under
     // baseFolder/backups/database, replacing one of the same name, and gives its path.
+    // A pair that fails BackupKeys::check() fails it before any file or folder is made.
     static QFuture<QString> generateBackup(DatabaseHelper &db, const QString &baseFolder, const QString &schoolCode,
                                            const BackupKeys &keys);
 
-    // Checks the whole archive first; only then closes the connection and
-    // replaces the database file. On any failure before that the file is untouched.
+    // Checks the key pair and the whole archive first; only then closes the
+    // connection and replaces the database file. On any failure before that
+    // the file is untouched.
     static QFuture<void> restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys);
 };

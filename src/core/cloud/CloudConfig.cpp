@@ -41,6 +41,10 @@ CloudConfig CloudConfig::parse(const QByteArray &text)
             config.url = value;
         else if (key == QLatin1String("SUPABASE_ANON_KEY"))
             config.anonKey = value;
+        else if (key == QLatin1String("BACKUP_KEY"))
+            config.backupKey = value;
+        else if (key == QLatin1String("BACKUP_IV"))
+            config.backupIv = value;
     }
     return config;
 }

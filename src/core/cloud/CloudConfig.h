@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-// The cloud address and public key, read from the `.env` text packaged into
-// the program as a Qt resource at build time. Safe on any thread.
+// The cloud address and public key, and the backup key pair, read from the
+// `.env` text packaged into the program as a Qt resource at build time.
+// Safe on any thread.
 struct CloudConfig {
-    QString url;     // SUPABASE_URL
-    QString anonKey; // SUPABASE_ANON_KEY
+    QString url;       // SUPABASE_URL
+    QString anonKey;   // SUPABASE_ANON_KEY
+    QString backupKey; // BACKUP_KEY
+    QString backupIv;  // BACKUP_IV
 
     // Where the build packages the file.
     static QString resourcePath() { return QStringLiteral(":/config/.env"); }

@@ -6,14 +6,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
 #include "core/backup/BackupCipher.h"
 #include "core/backup/BackupController.h"
-#include "core/backup/BackupKeyStore.h"
+#include "core/backup/BackupKeys.h"
 #include "core/backup/BackupService.h"
+#include "core/cloud/CloudConfig.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
@@ -89,7 +91,6 @@ QString makeDatabase(const QString &dir, const QString &name, int rows)
 class TestBackup : public QObject {
     Q_OBJECT
 private slots:
-    void init() { BackupKeyStore::resetForTests(); BackupKeyStore::setSecureStorageEnabled(false); }
     void cleanup() { Clock::setOverride({}); }
 
     // NIST SP 800-38A F.5.5 / F.5.6: CTR-AES256 encrypt and decrypt.
@@ -153,10 +154,9 @@ private slots:
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         const QByteArray original = readFile(dbPath);
-        BackupKeyStore::setConfigured(QString::fromLatin1(kKeys.key), QString::fromLatin1(kKeys.iv));
-
         BackupController controller;
         controller.setDatabase(&db);
+        controller.setKeysProvider([] { return kKeys; });
         controller.setMediaRootProvider([&] { return dir.path() + QStringLiteral("/media"); });
         controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
         Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(1736683200)); }); // 2025-01-12
@@ -208,6 +208,7 @@ private slots:
         QTest::newRow("wrong key") << 3 << QStringLiteral("");
         QTest::newRow("encrypted garbage") << 4 << QStringLiteral("not a database");
         QTest::newRow("damaged database") << 5 << QStringLiteral("database");
+        QTest::newRow("no key pair configured") << 6 << QStringLiteral("BACKUP_KEY and BACKUP_IV are missing");
     }
     // Every refusal leaves the live database file byte-identical and the connection open.
     void restoreRefusals()
@@ -242,6 +243,7 @@ private slots:
             archive = zipEntries({{QStringLiteral("Bak_vault.kolvane"), zipEntries({{QStringLiteral("data.bin"), enc}})}});
             break;
         }
+        case 6: archive = BackupService::buildArchive(other, kKeys); break;
         }
         const QString archivePath = dir.path() + QStringLiteral("/in.zip");
         writeFile(archivePath, archive);
@@ -249,7 +251,7 @@ private slots:
         QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }).result(), 20);
         QString error;
         try {
-            BackupService::restoreFromBackup(db, archivePath, kKeys).waitForFinished();
+            BackupService::restoreFromBackup(db, archivePath, kind == 6 ? BackupKeys{} : kKeys).waitForFinished();
         } catch (const AppError &e) {
             error = e.message();
         }
@@ -259,15 +261,113 @@ private slots:
         QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }).result(), 20);
     }
 
-    void keysWithoutSecureStorage()
+    void keyPairChecks_data()
     {
-        QVERIFY_THROWS_EXCEPTION(AppError, BackupKeyStore::setConfigured(QStringLiteral("short"), QStringLiteral("0123456789abcdef")));
-        // Restore with no key at all is refused, not guessed.
-        QVERIFY_THROWS_EXCEPTION(AppError, BackupKeyStore::keys(false).waitForFinished());
-        const BackupKeys first = BackupKeyStore::keys(true).result();
-        QCOMPARE(first.key.size(), 32);
-        QCOMPARE(first.iv.size(), 16);
-        QCOMPARE(BackupKeyStore::keys(false).result().key, first.key); // kept for the run
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<QString>("message");
+        const QByteArray url("SUPABASE_URL=https://x.test\n");
+        QTest::newRow("sound pair") << url + "BACKUP_KEY=0123456789abcdef0123456789ABCDEF\nBACKUP_IV=fedcba9876543210\n" << QString();
+        QTest::newRow("neither") << url << QStringLiteral("BACKUP_KEY and BACKUP_IV are missing");
+        QTest::newRow("no key") << url + "BACKUP_IV=fedcba9876543210\n" << QStringLiteral("BACKUP_KEY is missing");
+        QTest::newRow("no vector") << url + "BACKUP_KEY=0123456789abcdef0123456789ABCDEF\n" << QStringLiteral("BACKUP_IV is missing");
+        QTest::newRow("key too short") << url + "BACKUP_KEY=0123456789abcdef\nBACKUP_IV=fedcba9876543210\n"
+                                       << QStringLiteral("BACKUP_KEY in the program's configuration (.env) must be 32");
+        QTest::newRow("vector too long") << url + "BACKUP_KEY=0123456789abcdef0123456789ABCDEF\nBACKUP_IV=fedcba9876543210x\n"
+                                         << QStringLiteral("BACKUP_IV in the program's configuration (.env) must be 16");
+        // 31 characters but 32 bytes in UTF-8: the cipher takes bytes, so it is refused by name.
+        QTest::newRow("key not ASCII") << url + "BACKUP_KEY=0123456789abcdef0123456789ABCD\xc3\xa9\nBACKUP_IV=fedcba9876543210\n"
+                                       << QStringLiteral("must be 32 ASCII characters");
+    }
+    void keyPairChecks()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(QString, message);
+        const BackupKeys keys = BackupKeys::fromConfig(CloudConfig::parse(env));
+        QString error;
+        try {
+            keys.check();
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        if (message.isEmpty())
+            QCOMPARE(error, QString());
+        else
+            QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // Without a pair the console names what is missing and no archive (not even its folder) is written.
+    void backupWithoutKeyPair()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 3);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const QString media = dir.path() + QStringLiteral("/media");
+
+        BackupController controller;
+        controller.setDatabase(&db);
+        controller.setMediaRootProvider([&] { return media; });
+        controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        controller.setKeysProvider([] { return BackupKeys{QByteArray("0123456789abcdef0123456789ABCDEF"), QByteArray()}; });
+        QSignalSpy finished(&controller, &BackupController::backupFinished);
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(!controller.isBackingUp());
+        QCOMPARE(controller.failureMessage(), QStringLiteral("Backup Protocol Failed: No backup key is configured: BACKUP_IV is "
+                                                             "missing from the program's configuration (.env)."));
+        QVERIFY(controller.lastBackupPath().isEmpty());
+
+        // The service itself refuses as well, for callers other than the console.
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupService::generateBackup(db, media, QStringLiteral("x"), {}).waitForFinished());
+        QVERIFY(!QFileInfo::exists(media));
+
+        // A later failure of another kind shows the plain text again.
+        controller.setKeysProvider([] { return kKeys; });
+        controller.setMediaRootProvider([&] { return dbPath + QStringLiteral("/under-a-file"); });
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(controller.failureMessage(), BackupController::failureText());
+    }
+
+    // Two installations with their own data folders and the same packaged
+    // configuration: one's archive restores into the other byte for byte; an
+    // archive made with another pair is refused and changes nothing.
+    void archiveMovesBetweenInstallations()
+    {
+        QVERIFY_THROWS_NO_EXCEPTION(BackupKeys::packaged().check()); // the build packages a pair
+        QTemporaryDir first;
+        QTemporaryDir second;
+        const QString firstDb = makeDatabase(first.path(), QStringLiteral("kolvane.db"), 120);
+        const QString secondDb = makeDatabase(second.path(), QStringLiteral("kolvane.db"), 4);
+        DatabaseHelper writer(firstDb);
+        writer.setFirstOpenJobsEnabled(false);
+        writer.open().waitForFinished();
+        DatabaseHelper reader(secondDb);
+        reader.setFirstOpenJobsEnabled(false);
+        reader.open().waitForFinished();
+
+        BackupController controller; // keys from the packaged configuration
+        controller.setDatabase(&writer);
+        controller.setMediaRootProvider([&] { return first.path() + QStringLiteral("/media"); });
+        controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        QSignalSpy finished(&controller, &BackupController::backupFinished);
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(finished.at(0).at(0).toBool());
+        const QString archive = controller.lastBackupPath();
+
+        // Another school's pair: refused, the second database untouched.
+        const QByteArray before = readFile(secondDb);
+        const BackupKeys otherPair{QByteArray("ZYXWVUTSRQPONMLKJIHGFEDCBA012345"), QByteArray("0011223344556677")};
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupService::restoreFromBackup(reader, archive, otherPair).waitForFinished());
+        QCOMPARE(readFile(secondDb), before);
+
+        BackupService::restoreFromBackup(reader, archive, BackupKeys::packaged()).waitForFinished();
+        QCOMPARE(readFile(secondDb), readFile(firstDb));
+        SqlConnection restored(secondDb);
+        QCOMPARE(restored.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 120);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,18 +59,18 @@ UpdateResult UpdaterService::evaluate(const QByteArray &body, const QString &own
         throw AppError(QStringLiteral("the manifest is not a JSON object"));
     const QJsonObject manifest = doc.object();
     if (!manifest.value(QStringLiteral("latest_version")).isString())
-        throw AppError(QStringLiteral("latest_version is not a text"));
+        throw AppError(QStringLiteral("the manifest's latest_version is not a text"));
     const QString latest = manifest.value(QStringLiteral("latest_version")).toString();
     const auto order = compareVersions(latest, ownVersion);
     if (!order)
-        throw AppError(QStringLiteral("cannot compare version ") + latest + QStringLiteral(" with ") + ownVersion);
+        throw AppError(QStringLiteral("the manifest's version %1 cannot be compared with this version %2").arg(latest, ownVersion));
     if (*order <= 0)
         return {};
 
     // The updater downloads what this names, so only an https address is handed on.
     const QUrl patch(manifest.value(QStringLiteral("patch_url")).toString());
     if (!patch.isValid() || patch.scheme() != QStringLiteral("https") || patch.host().isEmpty())
-        throw AppError(QStringLiteral("patch_url is not an https address"));
+        throw AppError(QStringLiteral("the manifest's patch_url is not an https address"));
 
     const QJsonValue log = manifest.value(QStringLiteral("changelog"));
     QString changelog;
@@ -85,11 +86,33 @@ UpdateResult UpdaterService::evaluate(const QByteArray &body, const QString &own
     } else if (!log.isNull() && !log.isUndefined()) {
         changelog = log.toVariant().toString();
     }
-    return {true, latest, patch.toString(), changelog};
+    return {true, latest, patch.toString(), changelog, {}};
+}
+
+QString UpdaterService::refusedManifestUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("the manifest address \"%1\" is not a valid address").arg(url.toString());
+    if (url.scheme() == QLatin1String("https"))
+        return {};
+    const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+    if (url.scheme() == QLatin1String("http") && loopback)
+        return {};
+    return QStringLiteral("the manifest address %1 is not an https address").arg(url.toDisplayString());
 }
 
 QFuture<UpdateResult> UpdaterService::checkForUpdate()
 {
+    auto failed = [](const QString &why) {
+        qWarning().noquote() << QStringLiteral("Update check error: ") + why;
+        UpdateResult result;
+        result.error = why;
+        return result;
+    };
+    // A plain-http manifest could be swapped on the way, and it names what the updater downloads.
+    if (const QString refused = refusedManifestUrl(m_manifestUrl); !refused.isEmpty())
+        return QtFuture::makeReadyFuture(failed(refused));
+
     auto promise = std::make_shared<QPromise<UpdateResult>>();
     promise->start();
     QFuture<UpdateResult> future = promise->future();
@@ -98,17 +121,19 @@ QFuture<UpdateResult> UpdaterService::checkForUpdate()
     request.setTransferTimeout(15000);
     QNetworkReply *reply = m_network->get(request);
     const QString own = m_ownVersion;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, own] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, own, failed] {
         reply->deleteLater();
         UpdateResult result;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError && status == 0) {
-            qWarning().noquote() << QStringLiteral("Update check error: ") + reply->errorString();
-        } else if (status == 200) {
+        if (status == 0) {
+            result = failed(QStringLiteral("the update server could not be reached (%1)").arg(reply->errorString()));
+        } else if (status != 200) {
+            result = failed(QStringLiteral("the update server answered HTTP %1").arg(status));
+        } else {
             try {
                 result = evaluate(reply->readAll(), own);
             } catch (const AppError &e) {
-                qWarning().noquote() << QStringLiteral("Update check error: ") + e.message();
+                result = failed(e.message());
             }
         }
         promise->addResult(result);

@@ -9,12 +9,13 @@
 class QNetworkAccessManager;
 
 // What the update check found: the version, patch address and changelog are
-// set only when there is an update.
+// set only when there is an update; error only when the check failed.
 struct UpdateResult {
     bool hasUpdate = false;
     QString version;
     QString patchUrl;
     QString changelog;
+    QString error;
 };
 
 // Fetches the version manifest and decides whether it offers a newer
@@ -26,8 +27,13 @@ public:
     // The manifest address from the settings ("updates/manifest_url"), or the default.
     static QUrl configuredManifestUrl();
 
-    // Never fails: every error gives hasUpdate false and a console line.
+    // Never fails: every error gives hasUpdate false, the reason in error and
+    // a console line. The manifest address must be https; plain http is
+    // allowed only on this machine's loopback (the local stand-in).
     QFuture<UpdateResult> checkForUpdate();
+
+    // Why this manifest address is refused, or an empty text when it may be fetched.
+    static QString refusedManifestUrl(const QUrl &url);
 
     // -1, 0 or 1 for dotted numeric versions ("1.0.10" is above "1.0.9";
     // missing parts count as 0); none when either is not of that form.

@@ -61,12 +61,12 @@ SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidge
     BackupController &backup = AppRoot::instance().backupController();
     connect(&sync, &SyncController::changed, this, &SyncManagementScreen::refresh);
     connect(&backup, &BackupController::changed, this, &SyncManagementScreen::refresh);
-    connect(&backup, &BackupController::backupFinished, this, [this](bool ok) {
+    connect(&backup, &BackupController::backupFinished, this, [this, &backup](bool ok) {
         MessageBar *bar = MessageBar::forWidget(this);
         if (ok)
             bar->showSuccess(BackupController::successText(), 2000);
         else
-            bar->showError(BackupController::failureText());
+            bar->showError(backup.failureMessage());
     });
     refresh();
 }

@@ -1,8 +1,10 @@
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDialog>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -91,6 +93,87 @@ private slots:
         QVERIFY(!future.result().hasUpdate);
     }
 
+    void manifestAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << QStringLiteral("https://updates.example.org/manifest.json") << true;
+        QTest::newRow("http loopback v4") << QStringLiteral("http://127.0.0.1:54321/updates/manifest.json") << true;
+        QTest::newRow("http loopback v6") << QStringLiteral("http://[::1]:8080/m.json") << true;
+        QTest::newRow("http localhost") << QStringLiteral("http://localhost/m.json") << true;
+        QTest::newRow("http elsewhere") << QStringLiteral("http://updates.example.org/manifest.json") << false;
+        QTest::newRow("http on the school network") << QStringLiteral("http://192.168.1.10/manifest.json") << false;
+        QTest::newRow("http host that only starts like loopback") << QStringLiteral("http://127.0.0.1.example.org/m.json") << false;
+        QTest::newRow("file") << QStringLiteral("file:///tmp/manifest.json") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void manifestAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(UpdaterService::refusedManifestUrl(QUrl(url)).isEmpty(), allowed);
+    }
+
+    // The whole flow over a screen, as the "System Updates" tile runs it.
+    void whatTheUserSees_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("address"); // empty: the local fixed server
+        QTest::addColumn<QString>("shown");   // the bar's text, or the offer's title
+        QTest::addColumn<int>("kind");
+        const int error = int(MessageBar::Kind::Error);
+        const int info = int(MessageBar::Kind::Info);
+        const int offer = -1;
+        QTest::newRow("404") << 404 << manifest(QStringLiteral("9.9.9")) << QString()
+                             << QStringLiteral("Update check failed: the update server answered HTTP 404") << error;
+        QTest::newRow("bad JSON") << 200 << QByteArray("{latest_version:") << QString()
+                                  << QStringLiteral("Update check failed: the manifest is not a JSON object") << error;
+        QTest::newRow("unreachable host") << 0 << QByteArray() << QStringLiteral("http://127.0.0.1:1/m.json")
+                                          << QStringLiteral("Update check failed: the update server could not be reached") << error;
+        QTest::newRow("http manifest elsewhere") << 0 << QByteArray() << QStringLiteral("http://updates.example.org/manifest.json")
+                                                 << QStringLiteral("Update check failed: the manifest address http://updates.example.org/manifest.json is not an https address")
+                                                 << error;
+        QTest::newRow("refused patch address") << 200 << manifest(QStringLiteral("2.0.0"), QStringLiteral("http://dl.example.org/p.zip")) << QString()
+                                               << QStringLiteral("Update check failed: the manifest's patch_url is not an https address") << error;
+        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << QString() << QStringLiteral("You are on the latest version") << info;
+        QTest::newRow("equal") << 200 << manifest(QStringLiteral("1.0.4")) << QString() << QStringLiteral("You are on the latest version") << info;
+        QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << QString() << QStringLiteral("🚀 Update v1.0.5") << offer;
+    }
+    void whatTheUserSees()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        QFETCH(int, kind);
+        FixedServer server(status, body);
+        QSettings().setValue(QStringLiteral("updates/manifest_url"), address.isEmpty() ? server.url().toString() : address);
+        const QString ownVersion = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.4"));
+        auto restore = qScopeGuard([&] {
+            QSettings().remove(QStringLiteral("updates/manifest_url"));
+            QCoreApplication::setApplicationVersion(ownVersion);
+        });
+
+        QWidget screen;
+        screen.resize(600, 400);
+        screen.show();
+        MessageBar *bar = MessageBar::forWidget(&screen);
+        UpdateHandler::startUpdateFlow(&screen);
+        QTRY_VERIFY(!screen.findChild<QDialog *>(QStringLiteral("updateCheckingDialog")));
+        auto *offerDialog = screen.findChild<QDialog *>(QStringLiteral("updateOfferDialog"));
+        if (kind < 0) {
+            QVERIFY(offerDialog);
+            QCOMPARE(offerDialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), shown);
+            QVERIFY(bar->text().isEmpty());
+        } else {
+            QVERIFY(!offerDialog);
+            QVERIFY2(bar->text().startsWith(shown), qPrintable(bar->text()));
+            QCOMPARE(int(bar->kind()), kind);
+        }
+    }
+
     void upgradeStartsUpdaterBesideProgram()
     {
         QString program;
@@ -105,7 +188,7 @@ private slots:
         QWidget screen;
         screen.resize(600, 400);
         screen.show();
-        UpdateHandler::showNewVersionDialog(&screen, {true, QStringLiteral("1.0.5"), QStringLiteral("https://dl.example.org/p.zip"), QStringLiteral("Fixes")});
+        UpdateHandler::showNewVersionDialog(&screen, {true, QStringLiteral("1.0.5"), QStringLiteral("https://dl.example.org/p.zip"), QStringLiteral("Fixes"), {}});
         auto *dialog = screen.findChild<QDialog *>(QStringLiteral("updateOfferDialog"));
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), QStringLiteral("🚀 Update v1.0.5"));

@@ -1,10 +1,12 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
+#include "component/MessageBar.h"
 #include "core/backup/BackupController.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -63,6 +65,41 @@ private slots:
         screen.findChild<QPushButton *>(QStringLiteral("openLogsButton"))->click();
         QCOMPARE(DesktopServices::recordedCalls().size(), QFile::exists(SyncLogger::logFilePath()) ? 1 : 0);
         DesktopServices::setHook({});
+        AppRoot::instance().reset();
+    }
+
+    // The backup button: a missing key pair is named in the red bar; with the packaged pair the archive is written.
+    void backupButtonReportsOutcome()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        BackupController &backup = AppRoot::instance().backupController();
+        backup.setDatabase(&db);
+        backup.setMediaRootProvider([&] { return dir.filePath(QStringLiteral("media")); });
+        backup.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        backup.setKeysProvider([] { return BackupKeys{}; });
+
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.resize(1100, 700);
+        screen.show();
+        MessageBar *bar = MessageBar::forWidget(&screen);
+        auto *button = screen.findChild<QPushButton *>(QStringLiteral("backupButton"));
+        button->click();
+        QTRY_COMPARE(bar->text(), QStringLiteral("Backup Protocol Failed: No backup key is configured: BACKUP_KEY and "
+                                                 "BACKUP_IV are missing from the program's configuration (.env)."));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("media"))));
+        screen.grab().save(QStringLiteral("/tmp/sync_screen_backup_no_key.png"));
+
+        backup.setKeysProvider([] { return BackupKeys::packaged(); });
+        button->click();
+        QTRY_COMPARE(bar->text(), BackupController::successText());
+        QCOMPARE(bar->kind(), MessageBar::Kind::Success);
+        QVERIFY(QFileInfo::exists(backup.lastBackupPath()));
         AppRoot::instance().reset();
     }
 };

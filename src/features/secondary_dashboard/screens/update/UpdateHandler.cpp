@@ -103,7 +103,9 @@ void UpdateHandler::startUpdateFlow(QWidget *context)
             return;
         if (dialog)
             dialog->accept();
-        if (result.hasUpdate)
+        if (!result.error.isEmpty())
+            MessageBar::forWidget(screen)->showError(QStringLiteral("Update check failed: ") + result.error);
+        else if (result.hasUpdate)
             showNewVersionDialog(screen, result);
         else
             showToast(screen, QStringLiteral("You are on the latest version"));
