@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/theme/IconFont.h"
+#include "features/attendance/screens/AttendanceWidgets.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,10 @@ QPushButton *outlined(const QString &name, const QString &text, const QColor &co
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setProperty("outlined", true);
-    button->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; font-weight: 700; }"_s.arg(color.name()));
+    button->setProperty("baseStyle",
+                        u"QPushButton { color: %1; border: 1px solid %1; font-weight: 700; }"_s.arg(color.name()));
+    button->setFixedHeight(AttendanceWidgets::kFieldHeight);
+    AttendanceWidgets::fitText(button, text);
     return button;
 }
 

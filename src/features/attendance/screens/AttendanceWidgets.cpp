@@ -217,8 +217,9 @@ QFrame#filterCard, QFrame#tableCard { background: #ffffff; border: 1px solid #e3
 QFrame#titleBar { background: #ffffff; border-bottom: 1px solid #e3e8ee; }
 QLabel#markTitle { font-size: 18px; font-weight: 700; color: #1f2933; }
 QTableView { background: #ffffff; border: none; gridline-color: transparent; }
-QPushButton#dateField { text-align: left; padding: 7px 12px; }
-QPushButton[outlined="true"] { background: #ffffff; font-weight: 700; }
+QPushButton { min-height: 24px; min-width: 0px; }
+QPushButton#dateField { text-align: left; padding: 0 12px; }
+QPushButton[outlined="true"] { background: #ffffff; font-weight: 700; padding: 0 14px; }
 QToolButton[chip="true"] { border-radius: 14px; padding: 4px 12px; font-weight: 600; }
 QLabel#summaryCount { font-weight: 800; }
 QLabel[muted="true"] { color: #6b7785; }
@@ -233,6 +234,8 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(52);
     view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setMinimumSectionSize(70);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     view->horizontalHeader()->setHighlightSections(false);
     view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -241,6 +244,17 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
     view->setShowGrid(false);
     view->setMouseTracking(true);
     return view;
+}
+
+void fitText(QPushButton *button, const QString &text)
+{
+    button->setText(text);
+    QFont bold = button->font();
+    bold.setBold(true);
+    const int icon = button->icon().isNull() ? 0 : 24;
+    // The theme's style sheet sets button widths, so the minimum goes there too.
+    button->setStyleSheet(button->property("baseStyle").toString()
+                          + u"QPushButton { min-width: %1px; }"_s.arg(QFontMetrics(bold).horizontalAdvance(text) + icon + 8));
 }
 
 QString dayText(const NepaliDateTime &day)
@@ -254,7 +268,7 @@ QPushButton *dateField(const QString &objectName, QWidget *parent, std::function
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)));
-    button->setMinimumWidth(190);
+    button->setFixedHeight(kFieldHeight);
     QObject::connect(button, &QPushButton::clicked, button, [button, current, onPicked] {
         const auto picked = NepaliDatePicker::pick(button->window(), current(), NepaliDateTime(2080, 1, 1));
         if (picked)
@@ -273,6 +287,7 @@ QWidget *labelled(const QString &label, QWidget *field)
     caption->setProperty("muted", true);
     layout->addWidget(caption);
     layout->addWidget(field);
+    field->setFixedHeight(kFieldHeight);
     return box;
 }
 

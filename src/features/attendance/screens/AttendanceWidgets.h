@@ -94,6 +94,9 @@ private:
 
 namespace AttendanceWidgets {
 
+// Height of the filter fields and strip buttons, so that they line up.
+constexpr int kFieldHeight = 38;
+
 QString pageStyle();
 // A table set up the way every attendance table looks.
 QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget *parent);
@@ -102,6 +105,8 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
 QPushButton *dateField(const QString &objectName, QWidget *parent, std::function<NepaliDateTime()> current,
                        std::function<void(const NepaliDateTime &)> onPicked);
 QString dayText(const NepaliDateTime &day);
+// Sets the text and a minimum width that never cuts it off.
+void fitText(QPushButton *button, const QString &text);
 // A labelled combo on the filter cards.
 QWidget *labelled(const QString &label, QWidget *field);
 // A centred busy indicator.

@@ -140,7 +140,7 @@ void StaffAttendanceListScreen::refresh()
         u"Type: %1  •  Shift: %2  •  Updated: %3"_s.arg(c->staffType(), c->shift(), c->updatedLabel()));
     m_type->setCurrentIndex(std::max(0, m_type->findText(c->staffType())));
     m_shift->setCurrentIndex(std::max(0, m_shift->findText(c->shift())));
-    m_date->setText(AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
+    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
     m_view->setColumnHidden(kTypeColumn, !c->showsTypeAndShift());
     m_view->setColumnHidden(kShiftColumn, !c->showsTypeAndShift());
 

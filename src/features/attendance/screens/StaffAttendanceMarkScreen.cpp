@@ -83,6 +83,8 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
     strip->addWidget(m_type);
     strip->addWidget(m_shift);
     strip->addWidget(m_date);
+    for (QWidget *field : std::initializer_list<QWidget *>{m_type, m_shift})
+        field->setFixedHeight(AttendanceWidgets::kFieldHeight);
     strip->addStretch();
     auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kBlue, content);
     auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
@@ -154,7 +156,7 @@ void StaffAttendanceMarkScreen::refresh()
     const auto *c = m_controller;
     AttendanceMarkParts::setSubmitState(m_submit, c->canSubmit(), c->isSaving());
     m_stack->setCurrentIndex(c->isLoading() ? 0 : 1);
-    m_date->setText(AttendanceWidgets::dayText(c->day()));
+    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()));
     const auto counts = c->counts();
     const QList<int> values{counts.total, counts.present, counts.absent, counts.leave, counts.holiday};
     for (qsizetype i = 0; i < m_counts.size(); ++i)

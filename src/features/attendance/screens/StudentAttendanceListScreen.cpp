@@ -160,7 +160,7 @@ void StudentAttendanceListScreen::refresh()
                                                                           c->updatedLabel()));
     setChoices(m_class, c->classChoices(), c->selectedClass());
     setChoices(m_section, c->sectionChoices(), c->selectedSection());
-    m_date->setText(AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
+    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
 
     const QList<StudentModel> rows = c->visibleRows();
     QList<AttendanceTableModel::Row> cells;

@@ -82,6 +82,8 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
     strip->addWidget(m_grade);
     strip->addWidget(m_section);
     strip->addWidget(m_date);
+    for (QWidget *field : std::initializer_list<QWidget *>{m_grade, m_section})
+        field->setFixedHeight(AttendanceWidgets::kFieldHeight);
     strip->addStretch();
     auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
     auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kOrange, content);
@@ -156,7 +158,7 @@ void StudentAttendanceMarkScreen::refresh()
     AttendanceMarkParts::setChoices(m_grade, c->classChoices(), prefixed(c->classChoices(), u"Grade"_s), c->grade());
     AttendanceMarkParts::setChoices(m_section, c->sectionChoices(), prefixed(c->sectionChoices(), u"Section"_s),
                                     c->section());
-    m_date->setText(AttendanceWidgets::dayText(c->day()));
+    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()));
     const auto counts = c->counts();
     m_total->setText(QString::number(counts.total));
     m_present->setText(QString::number(counts.present));
