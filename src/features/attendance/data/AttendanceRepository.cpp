@@ -16,8 +16,10 @@ bool isAll(const std::optional<QString> &value)
     return !value || value->isEmpty() || *value == kAll;
 }
 
+// Only what the attendance pages show: a whole school comes through here.
 const QString kStudentsSql =
-    u"SELECT s.*, p.phone AS guardian_phone FROM students s "
+    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, s.status, s.updated_at, "
+    "p.phone AS guardian_phone FROM students s "
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
     "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
 
@@ -57,30 +59,28 @@ QList<StudentModel> AttendanceRepository::readStudents(const QString &extraFilte
     statement.bind(1, m_schoolId);
     for (qsizetype i = 0; i < extraValues.size(); ++i)
         statement.bind(static_cast<int>(i) + 2, extraValues.at(i));
-    // Records straight from the columns: a whole school comes through here.
-    const int count = statement.columnCount();
-    std::vector<StudentModel::Setter> setters(static_cast<size_t>(count));
-    int phoneColumn = -1;
-    int updatedColumn = -1;
-    for (int i = 0; i < count; ++i) {
-        const QString name = statement.columnName(i);
-        if (name == u"guardian_phone"_s)
-            phoneColumn = i; // the parent's phone, never the student's own columns
-        else
-            setters[static_cast<size_t>(i)] = StudentModel::setterFor(name);
-        if (name == u"updated_at"_s)
-            updatedColumn = i;
-    }
+    // Columns by their place in kStudentsSql; a NULL leaves the field as
+    // StudentModel::fromMap would.
+    const auto optional = [&statement](int column) {
+        return statement.isNull(column) ? std::nullopt : std::optional<QString>(statement.text(column));
+    };
     QList<StudentModel> out;
     while (statement.step()) {
         StudentModel s;
-        for (int i = 0; i < count; ++i) {
-            if (setters[static_cast<size_t>(i)] && !statement.isNull(i))
-                setters[static_cast<size_t>(i)](s, statement.value(i));
-        }
-        s.stampIfUnset(updatedColumn >= 0 && !statement.isNull(updatedColumn));
-        s.guardianPhone = phoneColumn >= 0 && !statement.isNull(phoneColumn) ? statement.text(phoneColumn) : QString();
-        out << s;
+        s.id = statement.text(0);
+        if (!statement.isNull(1))
+            s.firstName = statement.text(1);
+        s.lastName = statement.text(2);
+        if (!statement.isNull(3))
+            s.gender = statement.text(3);
+        s.grade = optional(4);
+        s.section = optional(5);
+        s.rollNo = optional(6);
+        s.status = statement.text(7);
+        s.updatedAt = statement.text(8);
+        s.stampIfUnset(!statement.isNull(8));
+        s.guardianPhone = statement.text(9); // the parent's phone, or empty
+        out.append(std::move(s));
     }
     return out;
 }

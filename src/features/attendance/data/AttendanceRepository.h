@@ -26,7 +26,8 @@ public:
     std::optional<StudentAttendanceModel> getAttendanceByClassAndDate(const QString &grade, const QString &section,
                                                                       const QString &recordDate);
     // Active live students with their parent's phone; "All", empty or none
-    // means every class (section).
+    // means every class (section). The records carry the fields the pages
+    // show (id, names, gender, class, section, roll, status), not the others.
     QList<StudentModel> getStudentsByClass(const std::optional<QString> &grade,
                                            const std::optional<QString> &section);
     // Active live students of exactly this pair; "" matches a missing grade or section.
