@@ -341,7 +341,8 @@ QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(48);
+    // Room for the sideways scroll bar under the chips when the page is narrow.
+    scroll->setFixedHeight(62);
     auto *chips = new QWidget;
     auto *chipLayout = new QHBoxLayout(chips);
     chipLayout->setContentsMargins(0, 0, 0, 0);

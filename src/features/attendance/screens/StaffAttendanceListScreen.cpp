@@ -69,6 +69,7 @@ StaffAttendanceListScreen::StaffAttendanceListScreen(DatabaseHelper &db, MarkCal
         if (m_onMark)
             m_onMark(m_controller->staffType(), m_controller->shift(), m_controller->day());
     });
+    AttendanceWidgets::fitText(mark, mark->text());
     header->addWidget(mark);
     column->addLayout(header);
 
@@ -83,9 +84,9 @@ StaffAttendanceListScreen::StaffAttendanceListScreen(DatabaseHelper &db, MarkCal
     m_date = AttendanceWidgets::dateField(
         u"dateField"_s, filters, [this] { return m_controller->day(); },
         [this](const NepaliDateTime &d) { m_controller->setDay(d); });
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Staff Type"_s, m_type));
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Shift"_s, m_shift));
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Date"_s, m_date));
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Staff Type"_s, m_type), 0, Qt::AlignTop);
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Shift"_s, m_shift), 0, Qt::AlignTop);
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Date"_s, m_date), 0, Qt::AlignTop);
     filterRow->addStretch();
     column->addWidget(filters);
 

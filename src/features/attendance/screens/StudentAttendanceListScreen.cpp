@@ -75,6 +75,7 @@ StudentAttendanceListScreen::StudentAttendanceListScreen(DatabaseHelper &db, Mar
     bulk->setObjectName(u"bulkActionsButton"_s);
     bulk->setProperty("outlined", true);
     connect(bulk, &QPushButton::clicked, this, &StudentAttendanceListScreen::openBulkDialog);
+    AttendanceWidgets::fitText(bulk, bulk->text());
     header->addWidget(bulk);
     auto *mark = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, Qt::white), u"MARK ATTENDANCE"_s, content);
     mark->setObjectName(u"markAttendanceButton"_s);
@@ -83,6 +84,7 @@ StudentAttendanceListScreen::StudentAttendanceListScreen(DatabaseHelper &db, Mar
         if (m_onMark)
             m_onMark(m_controller->selectedClass(), m_controller->selectedSection(), m_controller->day());
     });
+    AttendanceWidgets::fitText(mark, mark->text());
     header->addWidget(mark);
     column->addLayout(header);
 
@@ -102,9 +104,9 @@ StudentAttendanceListScreen::StudentAttendanceListScreen(DatabaseHelper &db, Mar
     m_date = AttendanceWidgets::dateField(
         u"dateField"_s, filters, [this] { return m_controller->day(); },
         [this](const NepaliDateTime &d) { m_controller->setDay(d); });
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Class"_s, m_class));
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Section"_s, m_section));
-    filterRow->addWidget(AttendanceWidgets::labelled(u"Date"_s, m_date));
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Class"_s, m_class), 0, Qt::AlignTop);
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Section"_s, m_section), 0, Qt::AlignTop);
+    filterRow->addWidget(AttendanceWidgets::labelled(u"Date"_s, m_date), 0, Qt::AlignTop);
     filterRow->addStretch();
     column->addWidget(filters);
 
