@@ -152,6 +152,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.students.size()));
     });
     const double listPlain = best([&] {
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
+                           "AND s.status = 'active'",
+                           -1, &count, nullptr);
+        sqlite3_bind_text(count, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+        size_t bytes = drain(count);
+        sqlite3_finalize(count);
         sqlite3_stmt *students = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
@@ -160,7 +168,7 @@ int main(int argc, char **argv)
                            "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active' ORDER BY s.rowid",
                            -1, &students, nullptr);
         sqlite3_bind_text(students, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        size_t bytes = drain(students);
+        bytes += drain(students);
         sqlite3_finalize(students);
         sqlite3_stmt *records = nullptr;
         sqlite3_prepare_v2(raw,

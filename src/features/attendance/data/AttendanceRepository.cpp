@@ -55,16 +55,23 @@ std::optional<StudentAttendanceModel> AttendanceRepository::recordOf(const QStri
 
 QList<StudentModel> AttendanceRepository::readStudents(const QString &extraFilter, const QVariantList &extraValues)
 {
+    QVariantList values{m_schoolId};
+    values += extraValues;
+    // A record is large and moving records as the list grows costs more than
+    // the rows themselves, so the list is sized first.
+    const qsizetype count =
+        m_db.scalar(u"SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
+                    "AND s.status = 'active'"_s + extraFilter, values)
+            .toLongLong();
     SqlStatement statement = m_db.prepare(kStudentsSql + extraFilter + u" ORDER BY s.rowid"_s);
-    statement.bind(1, m_schoolId);
-    for (qsizetype i = 0; i < extraValues.size(); ++i)
-        statement.bind(static_cast<int>(i) + 2, extraValues.at(i));
+    statement.bindAll(values);
     // Columns by their place in kStudentsSql; a NULL leaves the field as
     // StudentModel::fromMap would.
     const auto optional = [&statement](int column) {
         return statement.isNull(column) ? std::nullopt : std::optional<QString>(statement.text(column));
     };
     QList<StudentModel> out;
+    out.reserve(count);
     while (statement.step()) {
         StudentModel s;
         s.id = statement.text(0);
