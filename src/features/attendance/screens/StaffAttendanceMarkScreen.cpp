@@ -16,6 +16,7 @@
 #include "features/attendance/controllers/StaffAttendanceMarkController.h"
 #include "features/attendance/screens/AttendanceMarkParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
+#include "features/dashboard/screens/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +63,9 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(12);
-    auto *strip = new QHBoxLayout;
+    // Wraps its buttons under the fields when the window is narrow.
+    auto *stripBox = new QWidget(content);
+    auto *strip = new FlowLayout(stripBox, 10);
     m_type = new QComboBox(content);
     m_type->setObjectName(u"typeFilter"_s);
     m_type->setMinimumWidth(170);
@@ -85,14 +88,13 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
     strip->addWidget(m_date);
     for (QWidget *field : std::initializer_list<QWidget *>{m_type, m_shift})
         field->setFixedHeight(AttendanceWidgets::kFieldHeight);
-    strip->addStretch();
     auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kBlue, content);
     auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
     connect(allPresent, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"present"_s); });
     connect(holiday, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"holiday"_s); });
     strip->addWidget(holiday);
     strip->addWidget(allPresent);
-    column->addLayout(strip);
+    column->addWidget(stripBox);
 
     auto *summary = new QHBoxLayout;
     m_counts = AttendanceMarkParts::summaryLine(summary,

@@ -15,6 +15,7 @@
 #include "features/attendance/controllers/StudentAttendanceMarkController.h"
 #include "features/attendance/screens/AttendanceMarkParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
+#include "features/dashboard/screens/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +66,9 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(12);
-    auto *strip = new QHBoxLayout;
+    // Wraps its buttons under the fields when the window is narrow.
+    auto *stripBox = new QWidget(content);
+    auto *strip = new FlowLayout(stripBox, 10);
     m_grade = new QComboBox(content);
     m_grade->setObjectName(u"gradeFilter"_s);
     m_grade->setMinimumWidth(130);
@@ -84,14 +87,13 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
     strip->addWidget(m_date);
     for (QWidget *field : std::initializer_list<QWidget *>{m_grade, m_section})
         field->setFixedHeight(AttendanceWidgets::kFieldHeight);
-    strip->addStretch();
     auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
     auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kOrange, content);
     connect(allPresent, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"Present"_s); });
     connect(holiday, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"Holiday"_s); });
     strip->addWidget(allPresent);
     strip->addWidget(holiday);
-    column->addLayout(strip);
+    column->addWidget(stripBox);
 
     auto *summary = new QHBoxLayout;
     const QList<QLabel *> counts = AttendanceMarkParts::summaryLine(
