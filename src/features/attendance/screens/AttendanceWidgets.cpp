@@ -218,7 +218,8 @@ QFrame#titleBar { background: #ffffff; border-bottom: 1px solid #e3e8ee; }
 QLabel#markTitle { font-size: 18px; font-weight: 700; color: #1f2933; }
 QTableView { background: #ffffff; border: none; gridline-color: transparent; }
 QPushButton { min-height: 24px; min-width: 0px; }
-QPushButton#dateField { text-align: left; padding: 0 12px; }
+QPushButton#dateField { text-align: left; padding: 0 12px; min-height: 34px; }
+QPushButton[outlined="true"] { min-height: 34px; }
 QPushButton[outlined="true"] { background: #ffffff; font-weight: 700; padding: 0 14px; }
 QToolButton[chip="true"] { border-radius: 14px; padding: 4px 12px; font-weight: 600; }
 QLabel#summaryCount { font-weight: 800; }
