@@ -170,15 +170,29 @@ int main(int argc, char **argv)
         sqlite3_bind_text(students, 1, school.constData(), int(school.size()), SQLITE_STATIC);
         bytes += drain(students);
         sqlite3_finalize(students);
-        sqlite3_stmt *records = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "SELECT * FROM student_attendance WHERE school_id = ? AND date = ? AND is_deleted = 0 "
-                           "ORDER BY rowid",
-                           -1, &records, nullptr);
-        sqlite3_bind_text(records, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        sqlite3_bind_text(records, 2, day.constData(), int(day.size()), SQLITE_STATIC);
-        bytes += drain(records);
-        sqlite3_finalize(records);
+        // The merge's three statements: the map check, the last stamp, the entries.
+        const char *records = "FROM student_attendance a WHERE a.school_id = ?1 AND a.date = ?2 AND a.is_deleted = 0 "
+                              "AND (?3 = 'All' OR a.grade = ?3)";
+        const QByteArray check = QByteArray("SELECT a.id ") + records
+            + " AND CASE WHEN a.attendance_data IS NULL THEN 0 WHEN json_valid(a.attendance_data) = 0 THEN 1 "
+              "WHEN json_type(a.attendance_data) != 'object' THEN 1 "
+              "WHEN EXISTS (SELECT 1 FROM json_each(a.attendance_data) WHERE type != 'text') THEN 1 ELSE 0 END = 1 "
+              "LIMIT 1";
+        const QByteArray last = QByteArray("SELECT a.updated_at ") + records + " ORDER BY a.rowid DESC LIMIT 1";
+        const QByteArray entries =
+            QByteArray("SELECT j.key, j.value ")
+            + QByteArray(records).replace("FROM student_attendance a",
+                                          "FROM student_attendance a, json_each(a.attendance_data) j")
+            + " ORDER BY a.rowid, j.id";
+        for (const QByteArray &sql : {check, last, entries}) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, day.constData(), int(day.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, "All", 3, SQLITE_STATIC);
+            bytes += drain(st);
+            sqlite3_finalize(st);
+        }
         if (bytes == 0)
             std::fprintf(stderr, "nothing read\n");
     });

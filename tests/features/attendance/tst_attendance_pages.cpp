@@ -103,6 +103,7 @@ private slots:
 
     void listStatuses_data();
     void listStatuses();
+    void listFailedLoadClearsTheDay_data();
     void listFailedLoadClearsTheDay();
     void staffListShowsOneRecord();
     void chipsAndSearch_data();
@@ -390,8 +391,18 @@ void AttendancePagesTest::listStatuses()
     QCOMPARE(list.updatedLabel(), label);
 }
 
+void AttendancePagesTest::listFailedLoadClearsTheDay_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("not JSON") << u"oops"_s;
+    QTest::newRow("array") << u"[\"Present\"]"_s;
+    QTest::newRow("number status") << u"{\"a1\":1}"_s;
+}
+
+// The merged read of a whole day refuses a bad map as the one-record read does.
 void AttendancePagesTest::listFailedLoadClearsTheDay()
 {
+    QFETCH(QString, stored);
     AttendanceDb db;
     db.addStudent(u"a1"_s, u"10"_s, u"A"_s);
     addRecord(db, u"10"_s, u"A"_s, u"{\"a1\":\"Present\"}"_s);
@@ -399,7 +410,7 @@ void AttendancePagesTest::listFailedLoadClearsTheDay()
     list.start();
     QTRY_VERIFY(!list.isFilterLoading() && !list.isLoading());
     QCOMPARE(list.statuses().size(), 1);
-    db.exec(u"UPDATE student_attendance SET attendance_data = 'oops'"_s);
+    db.exec(u"UPDATE student_attendance SET attendance_data = ?"_s, {stored});
     QSignalSpy failed(&list, &StudentAttendanceListController::loadFailed);
     list.setDay(kDay);
     QTRY_COMPARE(failed.size(), 1);

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
 #include "features/students/data/StudentRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -162,15 +163,36 @@ AttendanceRepository::DayStatuses AttendanceRepository::statusesOf(const QString
         }
         return out;
     }
-    // Every record of the day (or of the class) in the order last written.
-    for (const StudentAttendanceModel &record : getAllAttendanceByDate(recordDate)) {
-        if (grade != kAll && record.grade != grade)
-            continue;
-        out.found = true;
-        for (auto it = record.attendanceData.cbegin(); it != record.attendanceData.cend(); ++it)
-            out.statuses.insert(it.key(), it.value());
-        out.updatedAt = record.updatedAt;
-    }
+    // Every record of the day (or of the class) in the order last written,
+    // merged inside SQLite: a whole school's day is thousands of entries.
+    const QVariantList day{m_schoolId, recordDate, grade, grade};
+    const QString records =
+        u"FROM student_attendance a WHERE a.school_id = ? AND a.date = ? AND a.is_deleted = 0 "
+        "AND (? = 'All' OR a.grade = ?)"_s;
+    // A map that is not a JSON object of texts fails the read, as fromMap does.
+    const QVariant bad = m_db.scalar(
+        u"SELECT a.id "_s + records
+            + u" AND CASE WHEN a.attendance_data IS NULL THEN 0 WHEN json_valid(a.attendance_data) = 0 THEN 1 "
+              "WHEN json_type(a.attendance_data) != 'object' THEN 1 "
+              "WHEN EXISTS (SELECT 1 FROM json_each(a.attendance_data) WHERE type != 'text') THEN 1 ELSE 0 END = 1 "
+              "LIMIT 1"_s,
+        day);
+    if (bad.isValid())
+        throw AppError(u"The saved attendance statuses of %1 are not readable (not a JSON object of texts)."_s.arg(
+            bad.toString()));
+    const QVariantMap last = m_db.queryOne(u"SELECT a.updated_at "_s + records + u" ORDER BY a.rowid DESC LIMIT 1"_s, day);
+    if (last.isEmpty())
+        return out;
+    out.found = true;
+    const QVariant stamp = last.value(u"updated_at"_s);
+    out.updatedAt = stamp.isNull() ? std::nullopt : std::optional<QString>(stamp.toString());
+    SqlStatement entries =
+        m_db.prepare(u"SELECT j.key, j.value "_s + QString(records).replace(u"FROM student_attendance a"_s,
+                                                                   u"FROM student_attendance a, json_each(a.attendance_data) j"_s)
+                     + u" ORDER BY a.rowid, j.id"_s);
+    entries.bindAll(day);
+    while (entries.step())
+        out.statuses.insert(entries.text(0), entries.text(1));
     return out;
 }
 
