@@ -17,9 +17,11 @@
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
 #include "features/attendance/screens/StaffAttendanceListScreen.h"
+#include "features/attendance/screens/StaffAttendanceMarkScreen.h"
 #include "features/attendance/screens/StudentAttendanceListScreen.h"
 #include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 #include "features/attendance/utils/AttendanceRules.h"
+#include "features/dashboard/screens/PageRouter.h"
 
 using Statuses = QMap<QString, QString>;
 using namespace Qt::StringLiterals;
@@ -57,6 +59,19 @@ QStringList ids(const QList<StudentModel> &students)
         out << s.id;
     return out;
 }
+
+// The main window as the router sees it: one state, a principal signed in.
+class FakeHost : public PageHost {
+public:
+    FakeHost() { m_session.user = QVariantMap{{u"role"_s, u"principal"_s}}; }
+    const ShellState &state() const override { return m_state; }
+    const ShellSession &session() const override { return m_session; }
+    void changeState(const std::function<void(ShellState &)> &change) override { change(m_state); }
+
+private:
+    ShellState m_state;
+    ShellSession m_session;
+};
 
 // Holds the database worker until released, so that loads queue up behind it.
 class WorkerGate {
@@ -112,6 +127,7 @@ private slots:
     void paging_data();
     void paging();
 
+    void routerHandsTheChoiceToTheMarkPage();
     void markPageClicksAndReturnsAfterSuccess();
     void listPagesFilterTheirRows();
 };
@@ -522,6 +538,37 @@ void AttendancePagesTest::paging()
     const AttendanceRules::Paging p{total, rows, page};
     const auto [start, count] = p.slice();
     QCOMPARE((QList<int>{p.pageCount(), p.firstShown(), p.lastShown(), start, count}), expected);
+}
+
+void AttendancePagesTest::routerHandsTheChoiceToTheMarkPage()
+{
+    FakeHost host;
+    const auto build = [&host](const QString &id) {
+        const Route *route = PageRouter::resolve(id, host.session());
+        return route ? std::unique_ptr<QWidget>(route->build(host)) : nullptr;
+    };
+    // Nothing stored yet: "All", "All" and today.
+    auto fresh = build(u"mark_attendance"_s);
+    auto *mark = dynamic_cast<StudentAttendanceMarkScreen *>(fresh.get());
+    QVERIFY(mark);
+    QCOMPARE(mark->controller()->grade(), u"All"_s);
+    QCOMPARE(mark->controller()->section(), u"All"_s);
+    QVERIFY(mark->controller()->day().isSameDay(NepaliDateTime::now()));
+
+    auto list = build(u"staff_attendance"_s);
+    auto *staffList = dynamic_cast<StaffAttendanceListScreen *>(list.get());
+    QVERIFY(staffList);
+    staffList->controller()->setStaffType(u"Teaching"_s);
+    staffList->controller()->setDay(kDay);
+    QTest::mouseClick(staffList->findChild<QPushButton *>(u"markAttendanceButton"_s), Qt::LeftButton);
+    QCOMPARE(host.state().currentPageId, u"mark_staff_attendance"_s);
+    auto staffMark = build(u"mark_staff_attendance"_s);
+    auto *staffPage = dynamic_cast<StaffAttendanceMarkScreen *>(staffMark.get());
+    QVERIFY(staffPage);
+    QCOMPARE(staffPage->controller()->staffType(), u"Teaching"_s);
+    QCOMPARE(staffPage->controller()->shift(), u"All"_s);
+    QVERIFY(staffPage->controller()->day().isSameDay(kDay));
+    QTRY_VERIFY(!staffPage->controller()->isLoading());
 }
 
 void AttendancePagesTest::markPageClicksAndReturnsAfterSuccess()
