@@ -583,13 +583,18 @@ void AttendancePagesTest::markPageClicksAndReturnsAfterSuccess()
     QVERIFY(submit);
     QTRY_VERIFY(submit->isEnabled());
 
-    // Tapping "Late" in the row marks the student late.
+    const auto countText = [&page](int i) { return page.findChild<QLabel *>(u"count_%1"_s.arg(i))->text(); };
+    QTest::mouseClick(page.findChild<QPushButton *>(u"markHolidayButton"_s), Qt::LeftButton);
+    QCOMPARE(countText(3), u"1"_s);
+    // Tapping "Late" in the row marks the student late: Holiday drops, no count rises.
     auto *table = page.findChild<QTableView *>(u"markTable"_s);
     auto *buttons = dynamic_cast<StatusButtonsDelegate *>(table->itemDelegateForColumn(4));
     QVERIFY(buttons);
     const QRect cell = table->visualRect(table->model()->index(0, 4));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, buttons->buttonRect(cell, 2).center());
     QCOMPARE(page.controller()->statuses().value(u"s1"_s), u"Late"_s);
+    QCOMPARE((QStringList{countText(0), countText(1), countText(2), countText(3)}),
+             (QStringList{u"1"_s, u"0"_s, u"0"_s, u"0"_s}));
 
     QElapsedTimer clock;
     clock.start();

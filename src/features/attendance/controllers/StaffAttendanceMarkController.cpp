@@ -35,6 +35,7 @@ void StaffAttendanceMarkController::load()
     m_loadedId.reset();
     m_statuses.clear();
     m_remarks.clear();
+    m_counts = {};
     emit changed();
 
     await(
@@ -57,6 +58,7 @@ void StaffAttendanceMarkController::load()
             m_staff = loaded.staff;
             m_loading = false;
             m_loaded = true;
+            recount();
             emit changed();
         },
         [this, generation](const std::exception_ptr &error) {
@@ -96,14 +98,18 @@ void StaffAttendanceMarkController::setDay(const NepaliDateTime &day)
 
 void StaffAttendanceMarkController::setStatus(const QString &staffId, const QString &status)
 {
-    m_statuses.insert(staffId, status.toLower());
-    emit changed();
+    const QString value = status.toLower();
+    count(m_statuses.value(staffId), -1);
+    m_statuses.insert(staffId, value);
+    count(value, 1);
+    emit statusChanged(staffId);
 }
 
 void StaffAttendanceMarkController::bulkMark(const QString &status)
 {
     for (const StaffModel &s : m_staff)
         m_statuses.insert(s.id, status.toLower());
+    recount();
     emit changed();
 }
 
@@ -140,19 +146,29 @@ bool StaffAttendanceMarkController::submit()
 
 StaffAttendanceMarkController::Counts StaffAttendanceMarkController::counts() const
 {
-    Counts c;
+    Counts c = m_counts;
     c.total = static_cast<int>(m_staff.size());
-    for (const QString &status : m_statuses) {
-        if (status == u"present"_s)
-            ++c.present;
-        else if (status == u"absent"_s)
-            ++c.absent;
-        else if (status == u"leave"_s)
-            ++c.leave;
-        else if (status == u"holiday"_s)
-            ++c.holiday;
-    }
     return c;
+}
+
+void StaffAttendanceMarkController::count(const QString &status, int delta)
+{
+    Counts &c = m_counts;
+    if (status == u"present"_s)
+        c.present += delta;
+    else if (status == u"absent"_s)
+        c.absent += delta;
+    else if (status == u"leave"_s)
+        c.leave += delta;
+    else if (status == u"holiday"_s)
+        c.holiday += delta;
+}
+
+void StaffAttendanceMarkController::recount()
+{
+    m_counts = {};
+    for (const QString &status : m_statuses)
+        count(status, 1);
 }
 
 int StaffAttendanceMarkController::pageCount() const

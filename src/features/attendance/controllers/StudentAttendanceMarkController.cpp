@@ -75,6 +75,7 @@ void StudentAttendanceMarkController::load()
             }
             m_loading = false;
             m_loaded = true;
+            recount();
             emit changed();
         },
         [this, generation](const std::exception_ptr &error) {
@@ -107,14 +108,18 @@ void StudentAttendanceMarkController::setDay(const NepaliDateTime &day)
 
 void StudentAttendanceMarkController::setStatus(const QString &studentId, const QString &status)
 {
-    m_statuses.insert(studentId, status);
-    emit changed();
+    const QString value = status;
+    count(m_statuses.value(studentId), -1);
+    m_statuses.insert(studentId, value);
+    count(value, 1);
+    emit statusChanged(studentId);
 }
 
 void StudentAttendanceMarkController::bulkMark(const QString &status)
 {
     for (const StudentModel &s : m_students)
         m_statuses.insert(s.id, status);
+    recount();
     emit changed();
 }
 
@@ -149,17 +154,27 @@ bool StudentAttendanceMarkController::submit()
 
 StudentAttendanceMarkController::Counts StudentAttendanceMarkController::counts() const
 {
-    Counts c;
+    Counts c = m_counts;
     c.total = static_cast<int>(m_students.size());
-    for (const QString &status : m_statuses) {
-        if (status == u"Present"_s)
-            ++c.present;
-        else if (status == u"Absent"_s)
-            ++c.absent;
-        else if (status == u"Holiday"_s)
-            ++c.holiday;
-    }
     return c;
+}
+
+void StudentAttendanceMarkController::count(const QString &status, int delta)
+{
+    Counts &c = m_counts;
+    if (status == u"Present"_s)
+        c.present += delta;
+    else if (status == u"Absent"_s)
+        c.absent += delta;
+    else if (status == u"Holiday"_s)
+        c.holiday += delta;
+}
+
+void StudentAttendanceMarkController::recount()
+{
+    m_counts = {};
+    for (const QString &status : m_statuses)
+        count(status, 1);
 }
 
 int StudentAttendanceMarkController::pageCount() const

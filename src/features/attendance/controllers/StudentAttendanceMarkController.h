@@ -61,6 +61,8 @@ public:
 
 signals:
     void changed();
+    // One status set by a tap; the counts changed with it.
+    void statusChanged(const QString &id);
     // Texts as the page shows them ("Initialization Error: ...", "Save Failed: ...").
     void loadFailed(const QString &message);
     void saveFailed(const QString &message);
@@ -79,6 +81,10 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     quint64 m_generation = 0;
+    // Kept as statuses change, so a tap costs the same in any school.
+    Counts m_counts;
+    void recount();
+    void count(const QString &status, int delta);
     int m_rowsPerPage = 15;
     int m_pageIndex = 0;
 };

@@ -46,15 +46,19 @@ void AttendanceTableModel::setRows(QList<Row> rows)
     }
     beginResetModel();
     m_rows = std::move(rows);
+    m_rowOf.clear();
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows.at(i).id, static_cast<int>(i));
     endResetModel();
 }
 
-void AttendanceTableModel::setStatus(int row, const QString &status)
+void AttendanceTableModel::setStatusOf(const QString &id, const QString &status)
 {
-    if (row < 0 || row >= m_rows.size())
+    const auto at = m_rowOf.constFind(id);
+    if (at == m_rowOf.cend())
         return;
-    m_rows[row].status = status;
-    const QModelIndex cell = index(row, columnCount() - 1);
+    m_rows[*at].status = status;
+    const QModelIndex cell = index(*at, columnCount() - 1);
     emit dataChanged(cell, cell);
 }
 

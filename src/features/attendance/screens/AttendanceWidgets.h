@@ -34,7 +34,8 @@ public:
 
     explicit AttendanceTableModel(QStringList headers, QObject *parent = nullptr);
     void setRows(QList<Row> rows);
-    void setStatus(int row, const QString &status);
+    // The row of that person, if shown; a tap repaints one cell.
+    void setStatusOf(const QString &id, const QString &status);
     // Column of the person's name, drawn with a round initial beside it.
     void setNameColumn(int column) { m_nameColumn = column; }
     int nameColumn() const { return m_nameColumn; }
@@ -47,6 +48,7 @@ public:
 private:
     QStringList m_headers;
     QList<Row> m_rows;
+    QHash<QString, int> m_rowOf;
     int m_nameColumn = -1;
 };
 

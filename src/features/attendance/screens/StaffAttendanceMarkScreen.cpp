@@ -139,6 +139,10 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
     outer->addWidget(m_messages);
 
     connect(m_controller, &StaffAttendanceMarkController::changed, this, &StaffAttendanceMarkScreen::refresh);
+    connect(m_controller, &StaffAttendanceMarkController::statusChanged, this, [this](const QString &id) {
+        m_model->setStatusOf(id, m_controller->statuses().value(id));
+        showCounts();
+    });
     connect(m_controller, &StaffAttendanceMarkController::loadFailed, this,
             [this](const QString &text) { m_messages->showError(text); });
     connect(m_controller, &StaffAttendanceMarkController::saveFailed, this,
@@ -159,10 +163,7 @@ void StaffAttendanceMarkScreen::refresh()
     AttendanceMarkParts::setSubmitState(m_submit, c->canSubmit(), c->isSaving());
     m_stack->setCurrentIndex(c->isLoading() ? 0 : 1);
     AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()));
-    const auto counts = c->counts();
-    const QList<int> values{counts.total, counts.present, counts.absent, counts.leave, counts.holiday};
-    for (qsizetype i = 0; i < m_counts.size(); ++i)
-        m_counts.at(i)->setText(QString::number(values.at(i)));
+    showCounts();
 
     QList<AttendanceTableModel::Row> rows;
     for (const StaffModel &s : c->pageRows())
@@ -172,4 +173,12 @@ void StaffAttendanceMarkScreen::refresh()
                                           c->statuses().value(s.id)};
     m_model->setRows(rows);
     m_footer->update(c->rowsPerPage(), c->pageIndex(), c->pageCount(), 0, 0, 0);
+}
+
+void StaffAttendanceMarkScreen::showCounts()
+{
+    const auto counts = m_controller->counts();
+    const QList<int> values{counts.total, counts.present, counts.absent, counts.leave, counts.holiday};
+    for (qsizetype i = 0; i < m_counts.size(); ++i)
+        m_counts.at(i)->setText(QString::number(values.at(i)));
 }

@@ -138,6 +138,10 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
     outer->addWidget(m_messages);
 
     connect(m_controller, &StudentAttendanceMarkController::changed, this, &StudentAttendanceMarkScreen::refresh);
+    connect(m_controller, &StudentAttendanceMarkController::statusChanged, this, [this](const QString &id) {
+        m_model->setStatusOf(id, m_controller->statuses().value(id));
+        showCounts();
+    });
     connect(m_controller, &StudentAttendanceMarkController::loadFailed, this,
             [this](const QString &text) { m_messages->showError(text); });
     connect(m_controller, &StudentAttendanceMarkController::saveFailed, this,
@@ -161,11 +165,7 @@ void StudentAttendanceMarkScreen::refresh()
     AttendanceMarkParts::setChoices(m_section, c->sectionChoices(), prefixed(c->sectionChoices(), u"Section"_s),
                                     c->section());
     AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()));
-    const auto counts = c->counts();
-    m_total->setText(QString::number(counts.total));
-    m_present->setText(QString::number(counts.present));
-    m_absent->setText(QString::number(counts.absent));
-    m_holiday->setText(QString::number(counts.holiday));
+    showCounts();
 
     QList<AttendanceTableModel::Row> rows;
     for (const StudentModel &s : c->pageRows())
@@ -173,4 +173,13 @@ void StudentAttendanceMarkScreen::refresh()
                                           c->statuses().value(s.id)};
     m_model->setRows(rows);
     m_footer->update(c->rowsPerPage(), c->pageIndex(), c->pageCount(), 0, 0, 0);
+}
+
+void StudentAttendanceMarkScreen::showCounts()
+{
+    const auto counts = m_controller->counts();
+    m_total->setText(QString::number(counts.total));
+    m_present->setText(QString::number(counts.present));
+    m_absent->setText(QString::number(counts.absent));
+    m_holiday->setText(QString::number(counts.holiday));
 }

@@ -31,6 +31,7 @@ public:
 
 private:
     void refresh();
+    void showCounts();
 
     std::function<void()> m_onDone;
     StudentAttendanceMarkController *m_controller = nullptr;
