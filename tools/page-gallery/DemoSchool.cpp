@@ -1,10 +1,13 @@
 #include "DemoSchool.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepaliDateTime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -169,6 +172,33 @@ void seedGradeSettings(SqlConnection &c)
            {RecordConventions::kSchoolKey, kUpdated});
 }
 
+// Today's attendance of class 1 A and of all staff, so the attendance lists
+// show marked rows.
+void seedAttendance(SqlConnection &c)
+{
+    const NepaliDateTime today = NepaliDateTime::now();
+    const QStringList studentStatuses{u"Present"_s, u"Absent"_s, u"Late"_s, u"Present"_s, u"Holiday"_s};
+    QJsonObject students;
+    for (int n = 0; n < kStudents; ++n) {
+        if (1 + n % 10 == 1 && n % 4 != 3)
+            students.insert(id("student", n), studentStatuses.at((n / 10) % studentStatuses.size()));
+    }
+    const QString recordDate = today.toGregorianDate().toString(u"yyyy-MM-dd"_s);
+    c.exec(u"INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+           "VALUES (?, ?, '1', 'A', ?, ?, ?)"_s,
+           {RecordConventions::kSchoolKey + u"_1_A_"_s + recordDate, RecordConventions::kSchoolKey, recordDate,
+            QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact)),
+            recordDate + u"T09:07:00.000"_s});
+    const QStringList staffStatuses{u"present"_s, u"present"_s, u"absent"_s, u"leave"_s, u"present"_s, u"holiday"_s};
+    QJsonObject staff;
+    for (int n = 0; n < kStaff - 1; ++n)
+        staff.insert(id("staff", n), staffStatuses.at(n % staffStatuses.size()));
+    c.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, remarks, updated_at) "
+           "VALUES (?, ?, 'All', 'All', ?, ?, '{}', ?)"_s,
+           {RecordConventions::newUuid(), RecordConventions::kSchoolKey, today.format(u"yyyy-MM-dd"_s),
+            QString::fromUtf8(QJsonDocument(staff).toJson(QJsonDocument::Compact)), recordDate + u"T10:15:00.000"_s});
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -178,6 +208,7 @@ void seed(SqlConnection &connection)
     seedFamilies(connection);
     seedStudents(connection);
     seedStaff(connection);
+    seedAttendance(connection);
     seedGradeSettings(connection);
 }
 
