@@ -306,11 +306,14 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 } else {
                     if (SyncTables::isPulled(table))
                         pull = provider->pullTableChanges(table);
-                    if (SyncTables::isPushed(table))
+                    if (SyncTables::isPushed(table) && !pull.cloudUnreachable)
                         push = provider->pushTableChanges(table);
                 }
                 const TableSyncResult sum = pull + push;
                 onUiThread(self, [table, sum](SyncController *c) { c->m_tableResults.insert(table, sum); });
+                // Every other table would wait out the same timeout; they are left for the next run.
+                if (sum.cloudUnreachable)
+                    return QStringLiteral("Sync Error: ") + sum.errors.last();
             } catch (const std::exception &e) {
                 return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
             } catch (...) {

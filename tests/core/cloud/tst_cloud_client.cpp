@@ -43,6 +43,8 @@ QVariantMap feeCategory(const QString &id, const QString &school, const QString 
             {QStringLiteral("is_deleted"), 0}};
 }
 
+const QString kFilterFrequency = QStringLiteral("Filter cases");
+
 QStringList ids(const char *list)
 {
     return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -240,9 +242,10 @@ private slots:
         for (int i = 0; i < 2500; ++i)
             rows << feeCategory(QStringLiteral("cap-%1").arg(i, 4, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
                                 QStringLiteral("Fee %1").arg(i), QStringLiteral("2024-02-01T10:00:00"));
+        // Rows the filter leaves out.
         for (int i = 0; i < 40; ++i)
-            rows << feeCategory(QStringLiteral("other-%1").arg(i), QStringLiteral("another-school"),
-                                QStringLiteral("Other %1").arg(i), QStringLiteral("2024-02-01T10:00:00"));
+            rows << feeCategory(QStringLiteral("other-%1").arg(i), RecordConventions::kSchoolKey,
+                                QStringLiteral("Other %1").arg(i), QStringLiteral("2024-01-01T10:00:00"));
         auto upsert = m_cloud->upsert(QStringLiteral("fee_categories"), rows);
         QVERIFY(waitFor(upsert, 60000));
         QVERIFY(!failureOfVoid(upsert));
@@ -308,20 +311,21 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, value);
         QFETCH(QStringList, expected);
-        const QString school = QStringLiteral("filter-school");
-        auto upsert = m_cloud->upsert(
-            QStringLiteral("fee_categories"),
-            {feeCategory(QStringLiteral("f-a"), school, QStringLiteral("Tuition A"), QStringLiteral("2024-03-01T10:00:00")),
-             feeCategory(QStringLiteral("f-b"), school, QStringLiteral("Tuition B"),
-                         QStringLiteral("2024-03-01T10:00:00.000001Z")),
-             feeCategory(QStringLiteral("f-c"), school, QStringLiteral("Tuition C"),
-                         QStringLiteral("2024-03-01T15:45:00.5+05:45")),
-             feeCategory(QStringLiteral("f-d"), school, QStringLiteral("Exam + Lab"), QStringLiteral("2024-03-02T09:00:00Z"))});
+        const QString school = RecordConventions::kSchoolKey;
+        QList<QVariantMap> rows = {
+            feeCategory(QStringLiteral("f-a"), school, QStringLiteral("Tuition A"), QStringLiteral("2024-03-01T10:00:00")),
+            feeCategory(QStringLiteral("f-b"), school, QStringLiteral("Tuition B"), QStringLiteral("2024-03-01T10:00:00.000001Z")),
+            feeCategory(QStringLiteral("f-c"), school, QStringLiteral("Tuition C"), QStringLiteral("2024-03-01T15:45:00.5+05:45")),
+            feeCategory(QStringLiteral("f-d"), school, QStringLiteral("Exam + Lab"), QStringLiteral("2024-03-02T09:00:00Z"))};
+        // Kept apart from the other cases' rows of the same school.
+        for (QVariantMap &row : rows)
+            row.insert(QStringLiteral("frequency"), kFilterFrequency);
+        auto upsert = m_cloud->upsert(QStringLiteral("fee_categories"), rows);
         QVERIFY(waitFor(upsert));
         QVERIFY(!failureOfVoid(upsert));
 
         CloudQuery query;
-        query.eq(QStringLiteral("school_id"), school);
+        query.eq(QStringLiteral("frequency"), kFilterFrequency);
         if (op == QLatin1String("eq"))
             query.eq(column, value);
         else
@@ -347,7 +351,7 @@ private slots:
         const QDateTime nepal(QDate(2024, 3, 1), QTime(15, 44, 59), QTimeZone(QByteArrayLiteral("Asia/Kathmandu")));
         auto select = m_cloud->select(QStringLiteral("fee_categories"),
                                       CloudQuery()
-                                          .eq(QStringLiteral("school_id"), QStringLiteral("filter-school"))
+                                          .eq(QStringLiteral("frequency"), kFilterFrequency)
                                           .gt(QStringLiteral("updated_at"), nepal.toLocalTime()));
         QVERIFY(waitFor(select));
         QCOMPARE(idsOf(select.result()), ids("f-a f-b f-c f-d"));
