@@ -3,6 +3,8 @@
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/finance/screens/FeeBillingScreen.h"
+#include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
@@ -201,9 +203,11 @@ QList<Route> makeRoutes()
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
         row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings"),
-        row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup"),
+        row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
+            [](PageHost &) -> QWidget * { return new FeeSetupScreen; }),
         row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees"),
-        row("fee_billing", {"Finance", "Monthly Billing"}, "fee_billing"),
+        row("fee_billing", {"Finance", "Monthly Billing"}, "fee_billing",
+            [](PageHost &) -> QWidget * { return new FeeBillingScreen; }),
         // No sidebar entry of its own: fines are part of fee collection.
         row("fee_penalty", {"Finance", "Add Penalty/Fine"}, "fin_fees"),
         row("scholarship_management", {"Finance", "Scholarships"}, "scholarship_management"),
