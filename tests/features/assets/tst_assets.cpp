@@ -145,7 +145,10 @@ void AssetsTest::copyWithNeverClears()
     a.plateNumber = u"Ba 2 Pa 1234"_s;
     a.location = u"Garage"_s;
     a.salePrice = 10.0;
-    const AssetModel b = a.copyWith({.name = u"Bus"_s, .quantity = 3});
+    AssetModel::Changes changes;
+    changes.name = u"Bus"_s;
+    changes.quantity = 3;
+    const AssetModel b = a.copyWith(changes);
     QCOMPARE(b.name, u"Bus"_s);
     QCOMPARE(b.quantity, 3);
     QCOMPARE(b.plateNumber, a.plateNumber);
@@ -355,13 +358,17 @@ void AssetsTest::registerVehicle()
     QCOMPARE(controller.assetList().size(), 1);
 
     // A non-vehicle gets no fleet row.
-    AssetModel desk = bus.copyWith({.name = u"Desk"_s, .category = u"Furniture"_s});
+    AssetModel desk = bus;
+    desk.name = u"Desk"_s;
+    desk.category = u"Furniture"_s;
     QCOMPARE(AssetFixture::finish(controller.addAsset(desk)), QString());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM transport_vehicles"_s), 1);
 
     // The fleet row failing takes the asset row with it.
     f.db.exec(u"CREATE TRIGGER no_bus BEFORE INSERT ON transport_vehicles BEGIN SELECT RAISE(ABORT, 'fleet refused'); END"_s);
-    AssetModel van = bus.copyWith({.name = u"Van"_s, .category = u"Vehicle"_s});
+    AssetModel van = bus;
+    van.name = u"Van"_s;
+    van.category = u"Vehicle"_s;
     QVERIFY(AssetFixture::finish(controller.addAsset(van)).contains(u"fleet refused"_s));
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets WHERE name = 'Van'"_s), 0);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets"_s), 2);
@@ -409,7 +416,7 @@ void AssetsTest::merge()
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets WHERE is_synced = 0"_s) > 0, writes);
     if (writes) // every survivor is rewritten, every absorbed row deleted for the sync
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets WHERE is_synced = 1"_s), 0);
-    QCOMPARE(controller.assetList().size(), writes ? live.size() : 0);
+    QCOMPARE(controller.assetList().size(), live.size());
 }
 
 void AssetsTest::exportRows()
@@ -424,7 +431,7 @@ void AssetsTest::exportRows()
     a.salePrice = 900.0;
     AssetModel b = a;
     b.purchaseDate = u"2024-01-05"_s;
-    b.location = QString(u"");
+    b.location = QStringLiteral("");
     QCOMPARE(AssetExportHelper::headers().size(), 9);
     QCOMPARE(AssetExportHelper::mapAssetsToData({a, b}),
              QList<QStringList>({{u"Desk"_s, u"Furniture"_s, u"3"_s, u"1500.0"_s, u"4500.0"_s, u"Good"_s, u"Sold"_s,

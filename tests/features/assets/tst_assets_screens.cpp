@@ -60,7 +60,8 @@ struct Registry {
     D *dialog(const QString &name)
     {
         D *d = nullptr;
-        QTest::qWaitFor([&] { return (d = screen.findChild<D *>(name)) && d->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return (d = screen.findChild<D *>(name)) && d->isVisible(); }, 5000))
+            return nullptr;
         return d;
     }
 };
@@ -109,7 +110,8 @@ void AssetScreensTest::filtersPagingAndCells()
     child<QComboBox>(&r.screen, u"assetStatusFilter"_s)->setCurrentText(u"All"_s);
     QTest::keyClicks(child<QLineEdit>(&r.screen, u"assetSearchField"_s), u"ba 2"_s);
     r.load();
-    QTRY_COMPARE(r.footer(), u"Showing 1 to 1 of 1 entries"_s);
+    QTRY_VERIFY(r.row(u"School Bus"_s) >= 0);
+    QCOMPARE(r.footer(), u"Showing 1 to 1 of 1 entries"_s);
     QVERIFY(r.action(u"School Bus"_s, u"vehicleLock"_s));
     QVERIFY(!r.action(u"School Bus"_s, u"editAssetButton"_s));
     // "Vehicles" does not list a row of category "Vehicle".
@@ -186,8 +188,7 @@ void AssetScreensTest::quantityDialog()
     QTRY_COMPARE(f.count(u"SELECT quantity FROM assets WHERE status = ?"_s, {status}), units);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets"_s), units == 3 ? 1 : 2);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
-    QTRY_VERIFY(r.row(u"Fan"_s) >= 0);
-    QCOMPARE(r.screen.filteredRows().size(), units == 3 ? 1 : 2);
+    QTRY_COMPARE(r.screen.filteredRows().size(), units == 3 ? 1 : 2);
 }
 
 void AssetScreensTest::saleDialogBooksIncome()

@@ -17,7 +17,9 @@ AssetRepository::AssetRepository(SqlConnection &connection) : m_db(connection) {
 QString AssetRepository::addAsset(const AssetModel &asset)
 {
     const QString id = asset.id.value_or(RecordConventions::newUuid());
-    QVariantList values = asset.copyWith({.id = id}).toValues();
+    AssetModel::Changes withId;
+    withId.id = id;
+    QVariantList values = asset.copyWith(withId).toValues();
     values << RecordConventions::nowTimestamp();
     m_db.exec(kInsertSql, values);
     return id;

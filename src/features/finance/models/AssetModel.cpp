@@ -48,9 +48,15 @@ std::optional<double> optionalNumber(const QVariantList &values, int column)
     }
 }
 
+// A null QString binds NULL: present texts are stored as texts, even empty.
+QString stored(const QString &v)
+{
+    return v.isNull() ? QStringLiteral("") : v;
+}
+
 QVariant orNull(const std::optional<QString> &v)
 {
-    return v ? QVariant(*v) : QVariant();
+    return v ? QVariant(stored(*v)) : QVariant();
 }
 } // namespace
 
@@ -81,8 +87,8 @@ AssetModel AssetModel::fromValues(const QVariantList &values)
     AssetModel a;
     a.id = optionalText(values, Id);
     a.schoolId = optionalText(values, SchoolId);
-    a.name = text(values, Name, QString(u""));
-    a.category = text(values, Category, QString(u""));
+    a.name = text(values, Name, QStringLiteral(""));
+    a.category = text(values, Category, QStringLiteral(""));
     const QVariant &quantity = values.at(Quantity);
     if (!isNone(quantity)) {
         if (quantity.typeId() != QMetaType::LongLong && quantity.typeId() != QMetaType::Int)
@@ -90,7 +96,7 @@ AssetModel AssetModel::fromValues(const QVariantList &values)
         a.quantity = quantity.toLongLong();
     }
     a.purchasePrice = optionalNumber(values, PurchasePrice).value_or(0.0);
-    a.purchaseDate = text(values, PurchaseDate, QString(u""));
+    a.purchaseDate = text(values, PurchaseDate, QStringLiteral(""));
     a.plateNumber = optionalText(values, PlateNumber);
     a.location = optionalText(values, Location);
     a.condition = text(values, Condition, QStringLiteral("Good"));
@@ -103,9 +109,9 @@ AssetModel AssetModel::fromValues(const QVariantList &values)
 
 QVariantList AssetModel::toValues() const
 {
-    return {orNull(id),     orNull(schoolId), name,           category,         quantity,
-            purchasePrice,  purchaseDate,     orNull(plateNumber), orNull(location), condition,
-            orNull(vendor), status,           orNull(expenseId),
+    return {orNull(id),     orNull(schoolId),     stored(name),        stored(category), quantity,
+            purchasePrice,  stored(purchaseDate), orNull(plateNumber), orNull(location), stored(condition),
+            orNull(vendor), stored(status),       orNull(expenseId),
             salePrice ? QVariant(*salePrice) : QVariant()};
 }
 

@@ -247,7 +247,7 @@ void AssetFormScreen::save()
     if (m_asset) {
         base = *m_asset;
     } else {
-        base.name = QString(u"");
+        base.name = QStringLiteral("");
         base.category = category;
         base.quantity = *quantity;
         base.purchasePrice = 0;
@@ -255,12 +255,13 @@ void AssetFormScreen::save()
         base.condition = m_condition->currentText();
         base.status = u"Active"_s;
     }
-    AssetModel::Changes changes{.name = m_name->text(),
-                                .category = category,
-                                .quantity = *quantity,
-                                .purchasePrice = *price,
-                                .location = m_location->text(),
-                                .condition = m_condition->currentText()};
+    AssetModel::Changes changes;
+    changes.name = m_name->text();
+    changes.category = category;
+    changes.quantity = *quantity;
+    changes.purchasePrice = *price;
+    changes.location = m_location->text();
+    changes.condition = m_condition->currentText();
     if (vehicle)
         changes.plateNumber = m_plate->text();
     const AssetModel record = base.copyWith(changes);
