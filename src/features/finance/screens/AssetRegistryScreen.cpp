@@ -79,8 +79,8 @@ AssetRegistryScreen::AssetRegistryScreen(DatabaseHelper &db, QWidget *parent) : 
 QWidget#assetRegistryScreen { background: #ffffff; }
 QFrame#valuationBand { background: #2d6a4f; border-radius: 12px; }
 QTableWidget#assetTable QHeaderView::section { background: #f5f5f5; }
-QPushButton#registerAssetButton { background: #2d6a4f; color: #ffffff; border: none; border-radius: 22px; padding: 10px 20px; font-weight: 600; }
-QPushButton#registerAssetButton:hover { background: #245a42; }
+QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 18px; padding: 8px 18px; min-height: 20px; font-weight: 700; }
+QPushButton#registerAssetButton:hover { background: #e8f3ee; }
 )"_s);
     m_controller = new AssetController(m_db, this);
 
@@ -90,8 +90,9 @@ QPushButton#registerAssetButton:hover { background: #245a42; }
 
     auto *band = new QFrame;
     band->setObjectName(u"valuationBand"_s);
-    auto *bandColumn = new QVBoxLayout(band);
-    bandColumn->setContentsMargins(20, 14, 20, 14);
+    auto *bandLine = new QHBoxLayout(band);
+    bandLine->setContentsMargins(20, 14, 20, 14);
+    auto *bandColumn = new QVBoxLayout;
     bandColumn->setSpacing(4);
     auto *caption = new QLabel(u"TOTAL ACTIVE ASSET VALUATION"_s);
     caption->setStyleSheet(u"QLabel { color: rgba(255,255,255,190); font-size: 11px; font-weight: 700; letter-spacing: 1px; }"_s);
@@ -100,6 +101,13 @@ QPushButton#registerAssetButton:hover { background: #245a42; }
     m_valuation->setObjectName(u"valuationLabel"_s);
     m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 26px; font-weight: 700; }"_s);
     bandColumn->addWidget(m_valuation);
+    bandLine->addLayout(bandColumn, 1);
+    // In the band rather than floating over the table, where it would hide
+    // the last row's actions on a small window.
+    m_register = new QPushButton(IconFont::icon(kPlusIcon, 14, kPrimary), u"Register New Asset"_s);
+    m_register->setObjectName(u"registerAssetButton"_s);
+    connect(m_register, &QPushButton::clicked, this, [this] { openFormOn(std::nullopt); });
+    bandLine->addWidget(m_register, 0, Qt::AlignVCenter);
     column->addWidget(band);
 
     auto *filters = new QHBoxLayout;
@@ -121,6 +129,7 @@ QPushButton#registerAssetButton:hover { background: #245a42; }
     auto *load = new QPushButton(IconFont::icon(kSyncIcon, 13, Qt::white), u"LOAD DATA"_s);
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
+    load->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
     connect(load, &QPushButton::clicked, this, &AssetRegistryScreen::applyFilters);
     filters->addWidget(load, 0, Qt::AlignBottom);
     auto *mergeButton = new QToolButton;
@@ -241,22 +250,10 @@ QPushButton#registerAssetButton:hover { background: #245a42; }
     m_messages->setObjectName(u"messageBar"_s);
     column->addWidget(m_messages);
 
-    m_register = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"Register New Asset"_s, this);
-    m_register->setObjectName(u"registerAssetButton"_s);
-    connect(m_register, &QPushButton::clicked, this, [this] { openFormOn(std::nullopt); });
-
     connect(m_controller, &AssetController::changed, this, &AssetRegistryScreen::refresh);
     connect(m_controller, &AssetController::loadFailed, this,
             [this](const QString &message) { m_messages->showError(u"Could not load the assets: "_s + message); });
     m_controller->fetchAssets();
-}
-
-void AssetRegistryScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_register->adjustSize();
-    m_register->move(width() - m_register->width() - 28, height() - m_register->height() - 56);
-    m_register->raise();
 }
 
 void AssetRegistryScreen::refresh()
