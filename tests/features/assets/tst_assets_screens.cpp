@@ -177,7 +177,7 @@ void AssetScreensTest::quantityDialog()
     QTest::mouseClick(child<QPushButton>(d, u"confirmButton"_s), Qt::LeftButton);
     if (!refusal.isEmpty()) {
         QVERIFY(d->isVisible());
-        QCOMPARE(child<MessageBar>(d, u"dialogMessageBar"_s)->text(), refusal);
+        QCOMPARE(child<MessageBar>(d, u"messageBar"_s)->text(), refusal);
         QTest::qWait(50);
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets WHERE is_synced = 0"_s), 0);
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);

@@ -105,7 +105,13 @@ AssetQuantityDialog::AssetQuantityDialog(const AssetModel &asset, const QString 
     }
 
     m_messages = new MessageBar;
-    m_messages->setObjectName(u"dialogMessageBar"_s);
+    // Its room is kept while hidden, so the buttons never move under the pointer.
+    m_messages->showWarning(u"Invalid quantity"_s);
+    m_messages->setMinimumHeight(m_messages->sizeHint().height());
+    m_messages->dismiss();
+    QSizePolicy keepRoom = m_messages->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_messages->setSizePolicy(keepRoom);
     column->addWidget(m_messages);
 
     auto *buttons = new QHBoxLayout;
