@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -79,6 +80,7 @@ private slots:
     void mergeMessages();
     void formVehicle();
     void formEdits();
+    void formGoesWithTheTab();
 };
 
 void AssetScreensTest::filtersPagingAndCells()
@@ -387,6 +389,25 @@ void AssetScreensTest::formEdits()
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM transport_vehicles"_s), 0);
     // The table follows the save, and the row is now locked.
     QTRY_VERIFY(r.action(u"Desk"_s, u"vehicleLock"_s));
+}
+
+// The form covers the hosting window; leaving the tab must not leave it there.
+void AssetScreensTest::formGoesWithTheTab()
+{
+    AssetFixture f;
+    QWidget window;
+    window.resize(1000, 700);
+    auto *screen = new AssetRegistryScreen(f.db.helper(), &window);
+    window.show();
+    QTest::mouseClick(child<QPushButton>(screen, u"registerAssetButton"_s), Qt::LeftButton);
+    QPointer<AssetFormScreen> form = screen->openForm();
+    QVERIFY(form);
+    QCOMPARE(form->parentWidget(), &window);
+    QCOMPARE(form->geometry(), window.rect());
+    window.resize(1100, 720);
+    QTRY_COMPARE(form->geometry(), window.rect());
+    delete screen;
+    QVERIFY(form.isNull());
 }
 
 KOLVANE_TEST_MAIN(AssetScreensTest)

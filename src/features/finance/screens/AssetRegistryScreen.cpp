@@ -256,6 +256,13 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     m_controller->fetchAssets();
 }
 
+// The form belongs to the window it covers; it must not outlive the tab that
+// listens for its closing.
+AssetRegistryScreen::~AssetRegistryScreen()
+{
+    delete m_form;
+}
+
 void AssetRegistryScreen::refresh()
 {
     m_valuation->setText(money(m_controller->totalActiveValue()));

@@ -29,6 +29,7 @@ class AssetRegistryScreen : public QWidget {
 public:
     explicit AssetRegistryScreen(QWidget *parent = nullptr);
     explicit AssetRegistryScreen(DatabaseHelper &db, QWidget *parent = nullptr);
+    ~AssetRegistryScreen() override;
 
     AssetController *controller() const { return m_controller; }
     bool isLoaded() const { return m_loaded; }
