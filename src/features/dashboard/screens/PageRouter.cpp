@@ -17,6 +17,8 @@
 #include "features/staff/screens/StaffListScreen.h"
 #include "features/staff/screens/StaffRegistrationScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
+#include "features/transport/screens/StopManagementScreen.h"
+#include "features/transport/screens/VehicleListScreen.h"
 
 namespace {
 // A value of the users row, or the fallback when there is no user or no value.
@@ -282,8 +284,10 @@ QList<Route> makeRoutes()
         row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
         row("due_report", {"Finance", "Due Report"}, "due_report"),
-        row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet"),
-        row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops"),
+        row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet",
+            [](PageHost &) -> QWidget * { return new VehicleListScreen; }),
+        row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops",
+            [](PageHost &) -> QWidget * { return new StopManagementScreen; }),
         row("school_settings", {"System", "School Settings"}, "settings"),
         row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
         // document kind "transfer_cert".

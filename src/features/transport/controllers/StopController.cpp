@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "features/transport/controllers/TransportSql.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,5 +38,32 @@ QFuture<void> StopController::fetchStops(const QString &vehicleId)
         .onFailed(this, [this](const std::exception &error) {
             qWarning().noquote() << u"Error fetching stops: "_s + QString::fromUtf8(error.what());
             emit changed();
+        });
+}
+
+QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::optional<QString> &stopId)
+{
+    values.insert(u"school_id"_s, m_schoolId);
+    values.insert(u"updated_at"_s, RecordConventions::nowTimestamp());
+    values.insert(u"is_synced"_s, 0);
+    values.insert(u"is_deleted"_s, 0);
+    if (!stopId)
+        values.insert(u"id"_s, RecordConventions::newUuid());
+    return m_db
+        .run([values, stopId](SqlConnection &c) {
+            if (stopId)
+                TransportSql::updateRow(c, u"transport_stops"_s, values, u"id = ?"_s, {*stopId});
+            else
+                TransportSql::insertRow(c, u"transport_stops"_s, values);
+        })
+        .then(this,
+              [this] {
+                  m_lastError.clear();
+                  return true;
+              })
+        .onFailed(this, [this](const std::exception &error) {
+            m_lastError = QString::fromUtf8(error.what());
+            qWarning().noquote() << u"Error saving stop: "_s + m_lastError;
+            return false;
         });
 }

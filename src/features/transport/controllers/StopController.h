@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -19,6 +21,12 @@ public:
     // database error is written to the console and the old list stays.
     QFuture<void> fetchStops(const QString &vehicleId = {});
 
+    // Adds a stop (no stopId) or rewrites the given columns of one; the
+    // record stamps (school, updated_at, is_synced, is_deleted) are set
+    // here. False on any error, its text in lastError().
+    QFuture<bool> addOrUpdateStop(QVariantMap values, const std::optional<QString> &stopId = std::nullopt);
+    QString lastError() const { return m_lastError; }
+
 signals:
     void changed();
 
@@ -26,4 +34,5 @@ private:
     QString m_schoolId;
     DatabaseHelper &m_db;
     QList<QVariantMap> m_stops;
+    QString m_lastError;
 };

@@ -1,0 +1,144 @@
+#include "features/transport/controllers/TransportController.h"
+
+#include <functional>
+
+#include <QDebug>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+#include "features/finance/data/AssetRepository.h"
+#include "features/finance/models/AssetModel.h"
+#include "features/transport/controllers/TransportSql.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The asset row goes through the asset registry's own writer so that the
+// fleet and the registry store it alike. A missing row is no error.
+void rewriteAsset(SqlConnection &c, const QString &assetId, const std::function<void(AssetModel &)> &change)
+{
+    if (assetId.isEmpty())
+        return;
+    const QVariantMap row = c.queryOne(u"SELECT * FROM assets WHERE id = ?"_s, {assetId});
+    if (row.isEmpty())
+        return;
+    AssetModel asset = AssetModel::fromMap(row);
+    change(asset);
+    AssetRepository(c).updateAsset(asset);
+}
+
+} // namespace
+
+TransportController::TransportController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+QFuture<void> TransportController::fetchVehicles(const QString &search, const QString &type,
+                                                 const std::optional<QString> &status)
+{
+    emit changed();
+    QString where = u"school_id = ? AND is_deleted = 0"_s;
+    QVariantList params{RecordConventions::kSchoolKey};
+    if (!search.isEmpty()) {
+        where += u" AND (vehicle_name LIKE ? OR plate_number LIKE ? OR driver_name LIKE ?)"_s;
+        const QString pattern = u'%' + search + u'%';
+        params << pattern << pattern << pattern;
+    }
+    if (type != u"All") {
+        where += u" AND vehicle_type = ?"_s;
+        params << type;
+    }
+    if (status && *status != u"All") {
+        where += u" AND status = ?"_s;
+        params << *status;
+    }
+    const QString sql = u"SELECT * FROM transport_vehicles WHERE "_s + where + u" ORDER BY updated_at DESC"_s;
+    return m_db.run([sql, params](SqlConnection &c) { return c.query(sql, params); })
+        .then(this,
+              [this](const QList<QVariantMap> &rows) {
+                  m_vehicles = rows;
+                  emit changed();
+              })
+        .onFailed(this, [this](const std::exception &error) {
+            qWarning().noquote() << u"Error fetching vehicles: "_s + QString::fromUtf8(error.what());
+            emit changed();
+        });
+}
+
+template<class Job>
+QFuture<bool> TransportController::write(Job job, const QString &consolePrefix)
+{
+    return m_db.transaction(std::move(job))
+        .then(this,
+              [this] {
+                  m_lastError.clear();
+                  return true;
+              })
+        .onFailed(this, [this, consolePrefix](const std::exception &error) {
+            m_lastError = QString::fromUtf8(error.what());
+            qWarning().noquote() << consolePrefix + m_lastError;
+            return false;
+        });
+}
+
+QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVariantMap values)
+{
+    values.insert(u"updated_at"_s, RecordConventions::nowTimestamp());
+    values.insert(u"is_synced"_s, 0);
+    return write(
+               [vehicleId, values](SqlConnection &c) {
+                   TransportSql::updateRow(c, u"transport_vehicles"_s, values, u"id = ? AND school_id = ?"_s,
+                                           {vehicleId, RecordConventions::kSchoolKey});
+               },
+               u"Error updating vehicle: "_s)
+        .then(this, [this](bool saved) {
+            if (saved)
+                fetchVehicles();
+            return saved;
+        });
+}
+
+QFuture<bool> TransportController::markVehicleAsDamaged(const QString &assetId, const QString &vehicleId)
+{
+    return write(
+        [assetId, vehicleId](SqlConnection &c) {
+            const QString now = RecordConventions::nowTimestamp();
+            c.exec(u"UPDATE transport_vehicles SET status = 'Out of Service', updated_at = ?, is_synced = 0 "
+                   "WHERE id = ?"_s,
+                   {now, vehicleId});
+            c.exec(u"UPDATE transport_stops SET monthly_fee = 0, remarks = ?, updated_at = ?, is_synced = 0 "
+                   "WHERE vehicle_id = ?"_s,
+                   {u"Vehicle Out of Service (Out of Service). Fee reset to 0."_s, now, vehicleId});
+            rewriteAsset(c, assetId, [](AssetModel &a) {
+                a.status = u"Damaged"_s;
+                a.condition = u"Poor"_s;
+            });
+        },
+        u"Error marking vehicle as damaged: "_s);
+}
+
+QFuture<bool> TransportController::sellVehicle(const QString &assetId, const QString &paymentMethod,
+                                               const QString &referenceNo, const QString &remarks,
+                                               const QString &buyer, double price, const QString &vehicleId)
+{
+    return write(
+        [=](SqlConnection &c) {
+            const QString now = RecordConventions::nowTimestamp();
+            c.exec(u"UPDATE transport_vehicles SET is_deleted = 1, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
+                   {now, vehicleId});
+            c.exec(u"UPDATE transport_stops SET monthly_fee = 0, remarks = ?, updated_at = ?, is_synced = 0 "
+                   "WHERE vehicle_id = ?"_s,
+                   {u"Vehicle Sold ("_s + referenceNo + u"). Fee reset to 0."_s, now, vehicleId});
+            rewriteAsset(c, assetId, [price](AssetModel &a) {
+                a.status = u"Sold"_s;
+                a.salePrice = price;
+            });
+            c.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
+                   "payment_method, reference_no, remarks, asset_id, updated_at, is_synced, is_deleted) "
+                   "VALUES (?, ?, 'Asset Sale (Vehicle)', ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
+                   {RecordConventions::newUuid(), RecordConventions::kSchoolKey, price, now, buyer, paymentMethod,
+                    referenceNo, remarks, assetId.isEmpty() ? QVariant() : QVariant(assetId), now});
+        },
+        u"Error selling vehicle: "_s);
+}

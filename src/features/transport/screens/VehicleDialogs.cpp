@@ -1,0 +1,223 @@
+#include "features/transport/screens/VehicleDialogs.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/MessageBar.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/MoneyText.h"
+#include "features/students/screens/StudentScreenStyle.h"
+#include "features/transport/controllers/TransportController.h"
+#include "features/transport/screens/TransportStyle.h"
+
+using namespace Qt::StringLiterals;
+
+VehicleViewModal::VehicleViewModal(const QVariantMap &row, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(u"vehicleViewModal"_s);
+    setWindowTitle(u"Vehicle Details"_s);
+    setMinimumWidth(420);
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(TransportStyle::dialogTitle(this, row.value(u"vehicle_name"_s).toString()));
+    const QString status = TransportStyle::orDefault(row, u"status"_s, u"Active"_s);
+    auto *badge = new QLabel(status);
+    badge->setObjectName(u"statusBadge"_s);
+    const QString colour = status == u"Active" ? u"#4CAF50"_s : u"#FF9800"_s;
+    badge->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(colour));
+    column->addWidget(badge);
+    const auto section = [column](const QString &title) {
+        auto *label = new QLabel(title.toUpper());
+        label->setStyleSheet(u"font-size: 11pt; font-weight: 700; color: #607d8b; letter-spacing: 1px;"_s);
+        column->addWidget(label);
+    };
+    const auto line = [column, &row](const QString &caption, const QString &key) {
+        auto *label = new QLabel(caption + u": "_s + TransportStyle::orDefault(row, key, u"-"_s));
+        label->setObjectName(key + u"Value"_s);
+        column->addWidget(label);
+    };
+    section(u"Vehicle Details"_s);
+    line(u"Plate Number"_s, u"plate_number"_s);
+    line(u"Type"_s, u"vehicle_type"_s);
+    section(u"Driver Information"_s);
+    line(u"Driver Name"_s, u"driver_name"_s);
+    line(u"Driver Phone"_s, u"driver_phone"_s);
+    auto *close = new QPushButton(u"Close"_s);
+    close->setObjectName(u"closeButton"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    column->addWidget(close);
+}
+
+EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, std::function<void()> onSaved, QWidget *parent)
+    : QDialog(parent), m_row(row), m_onSaved(std::move(onSaved))
+{
+    setObjectName(u"editVehicleModal"_s);
+    setWindowTitle(u"Edit Vehicle"_s);
+    setMinimumWidth(460);
+    m_controller = new TransportController(db, this);
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(TransportStyle::dialogTitle(this, u"Edit Vehicle"_s));
+    const auto field = [&row](const QString &key, const QString &name) {
+        auto *edit = new QLineEdit(row.value(key).toString());
+        edit->setObjectName(name);
+        return edit;
+    };
+    column->addWidget(StudentScreenStyle::fieldLabel(u"Vehicle Details"_s));
+    m_name = field(u"vehicle_name"_s, u"nameField"_s);
+    m_plate = field(u"plate_number"_s, u"plateField"_s);
+    column->addWidget(StudentScreenStyle::labelled(u"Vehicle Name"_s, m_name));
+    column->addWidget(StudentScreenStyle::labelled(u"Plate Number"_s, m_plate));
+    m_type = new QComboBox;
+    m_type->setObjectName(u"typeBox"_s);
+    m_type->addItems({u"Bus"_s, u"Van"_s, u"Car"_s, u"Other"_s});
+    m_type->setCurrentText(TransportStyle::orDefault(row, u"vehicle_type"_s, u"Bus"_s));
+    m_status = new QComboBox;
+    m_status->setObjectName(u"statusBox"_s);
+    m_status->addItems({u"Active"_s, u"Maintenance"_s, u"Out of Service"_s});
+    m_status->setCurrentText(TransportStyle::orDefault(row, u"status"_s, u"Active"_s));
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(StudentScreenStyle::labelled(u"Vehicle Type"_s, m_type));
+    choices->addWidget(StudentScreenStyle::labelled(u"Current Status"_s, m_status));
+    column->addLayout(choices);
+    column->addWidget(StudentScreenStyle::fieldLabel(u"Driver Information"_s));
+    m_driver = field(u"driver_name"_s, u"driverField"_s);
+    m_phone = field(u"driver_phone"_s, u"phoneField"_s);
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    column->addWidget(StudentScreenStyle::labelled(u"Driver Name"_s, m_driver));
+    column->addWidget(StudentScreenStyle::labelled(u"Driver Phone"_s, m_phone));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s);
+    cancel->setObjectName(u"cancelButton"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = new QPushButton(u"Update Vehicle"_s);
+    m_save->setObjectName(u"saveButton"_s);
+    m_save->setProperty("primary", true);
+    connect(m_save, &QPushButton::clicked, this, &EditVehicleModal::handleSave);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+}
+
+void EditVehicleModal::handleSave()
+{
+    m_save->setEnabled(false);
+    m_save->setText(u"Saving…"_s);
+    // Texts go in as typed: an emptied field is stored as an empty text.
+    const QVariantMap values{{u"vehicle_name"_s, m_name->text()},   {u"plate_number"_s, m_plate->text()},
+                             {u"vehicle_type"_s, m_type->currentText()}, {u"driver_name"_s, m_driver->text()},
+                             {u"driver_phone"_s, m_phone->text()},  {u"status"_s, m_status->currentText()}};
+    m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values).then(this, [this](bool saved) {
+        m_save->setEnabled(true);
+        m_save->setText(u"Update Vehicle"_s);
+        QWidget *owner = parentWidget() ? parentWidget() : this;
+        if (saved) {
+            if (m_onSaved)
+                m_onSaved();
+            accept();
+            MessageBar::forWidget(owner)->showSuccess(u"Vehicle updated successfully"_s);
+        } else {
+            MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s);
+        }
+    });
+}
+
+SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(const Sale &)> onConfirm,
+                                   QWidget *parent)
+    : QDialog(parent), m_onConfirm(std::move(onConfirm))
+{
+    setObjectName(u"sellVehicleModal"_s);
+    setWindowTitle(u"Sell Vehicle"_s);
+    setMinimumWidth(420);
+    setMaximumWidth(450);
+    auto *column = new QVBoxLayout(this);
+    auto *title = new QLabel(u"Sell "_s + row.value(u"vehicle_name"_s).toString());
+    title->setObjectName(u"sellTitle"_s);
+    title->setStyleSheet(u"font-size: 16px; font-weight: 700; color: #e65100;"_s);
+    column->addWidget(title);
+
+    auto *grid = new QGridLayout;
+    auto *quantity = new QLineEdit(u"1"_s);
+    quantity->setObjectName(u"quantityField"_s);
+    quantity->setReadOnly(true);
+    quantity->setToolTip(u"A vehicle is sold as one unit"_s);
+    m_buyer = new QLineEdit;
+    m_buyer->setObjectName(u"buyerField"_s);
+    m_buyer->setPlaceholderText(u"Buyer name"_s);
+    grid->addWidget(StudentScreenStyle::labelled(u"Qty"_s, quantity), 0, 0);
+    grid->addWidget(StudentScreenStyle::labelled(u"Sold To / Buyer"_s, m_buyer), 0, 1, 1, 2);
+    m_price = new QLineEdit;
+    m_price->setObjectName(u"priceField"_s);
+    m_price->setPlaceholderText(u"Rs "_s);
+    m_priceError = StudentScreenStyle::errorLabel(u"priceError"_s);
+    m_mode = new QComboBox;
+    m_mode->setObjectName(u"paymentModeBox"_s);
+    m_mode->addItems({u"Cash"_s, u"Bank"_s, u"Cheque"_s});
+    grid->addWidget(StudentScreenStyle::labelled(u"Sale Price / Unit (Rs)"_s, m_price, m_priceError), 1, 0, 1, 2);
+    grid->addWidget(StudentScreenStyle::labelled(u"Payment Mode"_s, m_mode), 1, 2);
+    column->addLayout(grid);
+    m_reference = new QLineEdit;
+    m_reference->setObjectName(u"referenceField"_s);
+    m_reference->setPlaceholderText(u"e.g. REC-1234"_s);
+    column->addWidget(StudentScreenStyle::labelled(u"Reference / Receipt No."_s, m_reference));
+    m_remarks = new QTextEdit;
+    m_remarks->setObjectName(u"remarksField"_s);
+    m_remarks->setFixedHeight(56);
+    column->addWidget(StudentScreenStyle::labelled(u"Remarks"_s, m_remarks));
+
+    auto *totalBox = new QFrame;
+    totalBox->setStyleSheet(u"background: #f1f3f5; border-radius: 6px;"_s);
+    auto *totalRow = new QHBoxLayout(totalBox);
+    totalRow->addWidget(new QLabel(u"Total Income Amount:"_s));
+    totalRow->addStretch();
+    m_total = new QLabel;
+    m_total->setObjectName(u"totalLabel"_s);
+    m_total->setStyleSheet(u"font-weight: 700;"_s);
+    totalRow->addWidget(m_total);
+    column->addWidget(totalBox);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(u"Cancel"_s);
+    cancel->setObjectName(u"cancelButton"_s);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *confirmButton = new QPushButton(u"Confirm Sale"_s);
+    confirmButton->setObjectName(u"confirmSaleButton"_s);
+    confirmButton->setStyleSheet(u"background: #FF9800; color: white; padding: 6px 14px; border-radius: 4px;"_s);
+    connect(confirmButton, &QPushButton::clicked, this, &SellVehicleModal::confirm);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
+    column->addLayout(buttons);
+
+    connect(m_price, &QLineEdit::textChanged, this, &SellVehicleModal::updateTotal);
+    updateTotal();
+}
+
+void SellVehicleModal::updateTotal()
+{
+    m_total->setText(u"Rs "_s + MoneyText::thousands(MoneyText::parse(m_price->text()).value_or(0.0)));
+}
+
+void SellVehicleModal::confirm()
+{
+    // A sale cannot be undone, so a price that is not a number is refused
+    // rather than recorded as 0.
+    const QString text = m_price->text();
+    const std::optional<double> price = MoneyText::parse(text);
+    if (text.isEmpty() || !price) {
+        m_priceError->setText(text.isEmpty() ? u"Req"_s : u"Invalid amount"_s);
+        m_priceError->show();
+        return;
+    }
+    m_priceError->hide();
+    if (m_onConfirm)
+        m_onConfirm({*price, m_remarks->toPlainText(), m_buyer->text(), m_mode->currentText(), m_reference->text(), 1});
+}
