@@ -3,6 +3,7 @@
 
 #include "TransportFixture.h"
 #include "common/TestMain.h"
+#include "features/finance/data/FeeRepository.h"
 #include "features/transport/controllers/StopController.h"
 #include "features/transport/controllers/TransportController.h"
 
@@ -38,6 +39,7 @@ private slots:
     void addOrUpdateStop();
     void updateVehicleRefusesUnknownColumn();
     void damageResetsStopsAndAsset();
+    void billRunAfterDamage();
     void saleBooksIncome_data();
     void saleBooksIncome();
     void failedBatchChangesNothing_data();
@@ -174,6 +176,30 @@ void TransportTest::damageResetsStopsAndAsset()
     QCOMPARE(asset.value(u"condition"_s).toString(), u"Poor"_s);
     QCOMPARE(asset.value(u"is_synced"_s).toInt(), 0);
     QCOMPARE(asset.value(u"purchase_price"_s).toDouble(), 2500000.0);
+}
+
+void TransportTest::billRunAfterDamage()
+{
+    TransportFixture f;
+    f.addVehicle(u"v1"_s, u"Bus 1"_s);
+    f.addVehicle(u"v2"_s, u"Bus 2"_s);
+    f.addStop(u"s1"_s, u"v1"_s, u"Thamel"_s, 1200);
+    f.addStop(u"s2"_s, u"v2"_s, u"Baneshwor"_s, 1500);
+    for (const auto &[id, stop] : {std::pair{u"st1"_s, u"s1"_s}, std::pair{u"st2"_s, u"s2"_s}})
+        f.db.exec(u"INSERT INTO students (id, school_id, first_name, grade, section, bus_stop, status) "
+                  "VALUES (?, ?, 'Sita', '5', 'A', ?, 'active')"_s,
+                  {id, RecordConventions::kSchoolKey, stop});
+    TransportController c(f.db.helper());
+    QVERIFY(TransportFixture::finish(c.markVehicleAsDamaged({}, u"v1"_s)));
+    f.db.run([](SqlConnection &conn) {
+        FeeRepository fees(conn, RecordConventions::kSchoolKey);
+        fees.ensureDefaultCategoriesExist();
+        fees.generateInvoicesForGrade(u"2024-07"_s, std::nullopt, {});
+    });
+    const auto bills = f.db.query(u"SELECT student_id, amount_due FROM fee_invoices WHERE fee_name LIKE 'Transport%'"_s);
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(bills[0].value(u"student_id"_s).toString(), u"st2"_s);
+    QCOMPARE(bills[0].value(u"amount_due"_s).toDouble(), 1500.0);
 }
 
 void TransportTest::saleBooksIncome_data()
