@@ -199,6 +199,42 @@ void seedAttendance(SqlConnection &c)
             QString::fromUtf8(QJsonDocument(staff).toJson(QJsonDocument::Compact)), recordDate + u"T10:15:00.000"_s});
 }
 
+// Three vehicles born from the asset registry, one in the workshop, and the
+// stops they serve.
+void seedTransport(SqlConnection &c)
+{
+    struct Vehicle {
+        const char *name, *type, *plate, *driver, *phone, *status;
+    };
+    const Vehicle vehicles[] = {
+        {"Bus 1 (Baneshwor)", "Bus", "BA 2 KHA 4521", "राम बहादुर थापा", "9841234567", "Active"},
+        {"Bus 2 (Lalitpur)", "Bus", "BA 3 KHA 1180", "हरि श्रेष्ठ", "9851098765", "Maintenance"},
+        {"School Van", "Van", "BA 1 JA 903", nullptr, nullptr, "Active"},
+    };
+    for (int n = 0; n < 3; ++n) {
+        const Vehicle &v = vehicles[n];
+        c.exec(u"INSERT INTO assets (id, school_id, name, category, quantity, purchase_price, purchase_date, "
+               "plate_number, condition, status, updated_at) VALUES (?, ?, ?, 'Vehicles', 1, ?, "
+               "'2025-04-14T00:00:00.000', ?, 'Good', 'Active', ?)"_s,
+               {id("asset", n), RecordConventions::kSchoolKey, QString::fromUtf8(v.name), 2400000.0 + n * 350000,
+                QString::fromUtf8(v.plate), kUpdated});
+        c.exec(u"INSERT INTO transport_vehicles (id, school_id, asset_id, vehicle_name, vehicle_type, plate_number, "
+               "driver_name, driver_phone, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+               {id("vehicle", n), RecordConventions::kSchoolKey, id("asset", n), QString::fromUtf8(v.name),
+                QString::fromUtf8(v.type), QString::fromUtf8(v.plate),
+                v.driver ? QVariant(QString::fromUtf8(v.driver)) : QVariant(),
+                v.phone ? QVariant(QString::fromUtf8(v.phone)) : QVariant(), QString::fromUtf8(v.status), kUpdated});
+    }
+    const QStringList stops{u"Baneshwor Chowk"_s, u"Tinkune"_s,   u"Koteshwor"_s, u"Pulchowk"_s,
+                            u"Jawalakhel"_s,      u"Lagankhel"_s, u"Kalanki"_s};
+    for (int n = 0; n < stops.size(); ++n) {
+        c.exec(u"INSERT INTO transport_stops (id, school_id, vehicle_id, stop_name, monthly_fee, arrival_time, "
+               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+               {id("stop", n), RecordConventions::kSchoolKey, id("vehicle", n < 3 ? 0 : n < 6 ? 1 : 2), stops.at(n),
+                1200.0 + 150 * n, u"07:%1 AM"_s.arg(10 + 5 * n), kUpdated});
+    }
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -210,6 +246,7 @@ void seed(SqlConnection &connection)
     seedStaff(connection);
     seedAttendance(connection);
     seedGradeSettings(connection);
+    seedTransport(connection);
 }
 
 } // namespace DemoSchool

@@ -144,7 +144,7 @@ void StopManagementScreen::refresh()
         auto *chipCell = new QWidget;
         auto *chipLayout = new QHBoxLayout(chipCell);
         chipLayout->setContentsMargins(4, 0, 4, 0);
-        chipLayout->addWidget(chip);
+        chipLayout->addWidget(chip, 0, Qt::AlignVCenter);
         chipLayout->addStretch();
         table->setCellWidget(r, 1, chipCell);
         auto *fee = new QTableWidgetItem(u"NPR "_s + MoneyText::shortest(row.value(u"monthly_fee"_s).toDouble()));

@@ -58,7 +58,7 @@ QWidget *statusChip(const QString &status)
     auto *cell = new QWidget;
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(chip);
+    layout->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addStretch();
     return cell;
 }
@@ -87,6 +87,8 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
 
     m_list = new DataListComponent;
     m_list->searchField()->setPlaceholderText(u"Name, Plate, Driver..."_s);
+    // Leaves room for both filters and the export bar at the smallest window.
+    m_list->searchField()->setMinimumWidth(150);
     m_type = m_list->addFilter(u"typeFilter"_s, u"Type"_s);
     DataListComponent::fillFilter(m_type, u"All"_s, {u"Bus"_s, u"Van"_s, u"Car"_s, u"Other"_s}, std::nullopt);
     m_status = m_list->addFilter(u"statusFilter"_s, u"Status"_s);
@@ -109,7 +111,7 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
         {u"Vehicle Name"_s, u"Plate Number"_s, u"Type"_s, u"Driver"_s, u"Status"_s, u"Actions"_s});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
-    table->setColumnWidth(5, 150);
+    table->setColumnWidth(5, 140);
     table->verticalHeader()->setDefaultSectionSize(48);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
