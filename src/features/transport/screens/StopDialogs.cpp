@@ -24,6 +24,7 @@ EditStopModal::EditStopModal(DatabaseHelper &db, const std::optional<QVariantMap
     : QDialog(parent), m_stop(stop), m_onSaved(std::move(onSaved))
 {
     setObjectName(u"editStopModal"_s);
+    setStyleSheet(StudentScreenStyle::pageStyle());
     setWindowTitle(stop ? u"Edit Stop Details"_s : u"Create New Stop"_s);
     setFixedWidth(500);
     m_controller = new StopController(RecordConventions::kSchoolKey, db, {}, this);

@@ -60,6 +60,7 @@ EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, s
     : QDialog(parent), m_row(row), m_onSaved(std::move(onSaved))
 {
     setObjectName(u"editVehicleModal"_s);
+    setStyleSheet(StudentScreenStyle::pageStyle());
     setWindowTitle(u"Edit Vehicle"_s);
     setMinimumWidth(460);
     m_controller = new TransportController(db, this);
@@ -163,6 +164,9 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
     m_mode->addItems({u"Cash"_s, u"Bank"_s, u"Cheque"_s});
     grid->addWidget(StudentScreenStyle::labelled(u"Sale Price / Unit (Rs)"_s, m_price, m_priceError), 1, 0, 1, 2);
     grid->addWidget(StudentScreenStyle::labelled(u"Payment Mode"_s, m_mode), 1, 2);
+    // Qty one share, buyer two; price two, payment mode one.
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 1);
     column->addLayout(grid);
     m_reference = new QLineEdit;
     m_reference->setObjectName(u"referenceField"_s);
