@@ -10,6 +10,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
+#include "features/auth/data/CoreServices.h"
 #include "features/auth/screens/KolvaneApp.h"
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     AppTheme::apply(app);
+    // Before the window: its first database job opens the database.
+    CoreServices::install(DatabaseHelper::instance());
 
     // The window is prepared first and shown as soon as the event loop runs,
     // whatever step start-up has reached by then.

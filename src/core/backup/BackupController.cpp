@@ -12,7 +12,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
-#include "features/auth/data/AuthService.h"
+#include "core/utils/CurrentUserSource.h"
 
 BackupController::BackupController(QObject *parent) : QObject(parent)
 {
@@ -20,8 +20,10 @@ BackupController::BackupController(QObject *parent) : QObject(parent)
     m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_keys = [] { return BackupKeys::packaged(); };
     m_schoolCode = [this] {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), *m_db);
-        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) {
+        CurrentUserSource *source = AppRoot::instance().currentUserSource();
+        if (!source)
+            return QtFuture::makeReadyFuture(QString());
+        return source->currentUser(*m_db).then([](const std::optional<QVariantMap> &user) {
             return user ? user->value(QStringLiteral("school_id")).toString() : QString();
         });
     };

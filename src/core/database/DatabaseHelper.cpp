@@ -9,7 +9,6 @@
 
 #include "core/database/DatabaseSchema.h"
 #include "core/database/RecordConventions.h"
-#include "features/finance/data/FeeRepository.h"
 
 namespace {
 constexpr int kSchemaVersion = 1;
@@ -48,6 +47,12 @@ void DatabaseHelper::setFirstOpenJobsEnabled(bool enabled)
 {
     std::lock_guard lock(m_mutex);
     m_firstOpenJobsEnabled = enabled;
+}
+
+void DatabaseHelper::setFirstOpenStep(std::function<void(SqlConnection &)> step)
+{
+    std::lock_guard lock(m_mutex);
+    m_firstOpenStep = std::move(step);
 }
 
 void DatabaseHelper::post(Job job)
@@ -130,22 +135,28 @@ void DatabaseHelper::queueFirstOpenJobs()
     if (m_firstOpenJobsQueued)
         return;
     m_firstOpenJobsQueued = true;
+    std::function<void(SqlConnection &)> step;
     {
         std::lock_guard lock(m_mutex);
         if (!m_firstOpenJobsEnabled)
             return;
+        step = m_firstOpenStep;
     }
     post([this](SqlConnection *connection, const std::exception_ptr &openError) {
         if (!openError)
             maintenanceJob(*connection);
     });
-    post([](SqlConnection *connection, const std::exception_ptr &openError) {
+    if (!step)
+        return;
+    post([step = std::move(step)](SqlConnection *connection, const std::exception_ptr &openError) {
         if (openError)
             return;
         try {
-            FeeRepository(*connection, RecordConventions::kSchoolKey).ensureDefaultCategoriesExist();
+            SqlTransaction tx(*connection);
+            step(*connection);
+            tx.commit();
         } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("❌ Error seeding default categories: ") + QString::fromUtf8(e.what());
+            qWarning().noquote() << QStringLiteral("❌ First-opening step failed: ") + QString::fromUtf8(e.what());
         }
     });
 }

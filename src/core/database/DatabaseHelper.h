@@ -57,8 +57,15 @@ public:
     QFuture<void> performMaintenance();
 
     // Whether the first opening should queue its background jobs (audit
-    // clean-up, default fee categories). Tests of the raw schema turn it off.
+    // clean-up and the first-opening step). Tests of the raw schema turn it off.
     void setFirstOpenJobsEnabled(bool enabled);
+
+    // Work the features want done once per run after the first opening (the
+    // default fee categories), handed over by the program's entry before the
+    // first job. Runs on the worker, in its own transaction, after the audit
+    // clean-up; an exception it throws rolls it back and is written to the
+    // console, never passed on.
+    void setFirstOpenStep(std::function<void(SqlConnection &)> step);
 
 private:
     using Job = std::function<void(SqlConnection *connection, const std::exception_ptr &openError)>;
@@ -81,6 +88,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     bool m_firstOpenJobsEnabled = true;
+    std::function<void(SqlConnection &)> m_firstOpenStep;
 
     // Worker-owned.
     std::unique_ptr<SqlConnection> m_connection;

@@ -17,9 +17,10 @@
 #include "core/sync/SyncProvider.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
+#include "core/utils/AccessRules.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
-#include "features/auth/data/AuthService.h"
+#include "core/utils/CurrentUserSource.h"
 
 namespace {
 
@@ -48,12 +49,14 @@ SyncController::SyncController(QObject *parent) : QObject(parent)
     // Media files and backups live under the media store's root.
     m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_currentUser = [this] {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
-        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) { return user; });
+        if (CurrentUserSource *source = AppRoot::instance().currentUserSource())
+            return source->currentUser(db());
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>());
     };
     m_reauth = [this](const QString &password) {
-        auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db());
-        return auth->reAuthenticate(password).then([auth](bool ok) { return ok; });
+        if (CurrentUserSource *source = AppRoot::instance().currentUserSource())
+            return source->reauthenticate(db(), password);
+        return QtFuture::makeReadyFuture(false);
     };
     m_isOnline = [] { return NetworkStatus::instance().isOnline(); };
     if (CloudClient *cloud = AppRoot::instance().cloudClient())
@@ -89,12 +92,6 @@ bool SyncController::hasSession()
     } catch (const std::exception &) {
         return false;
     }
-}
-
-bool SyncController::roleMaySync(const std::optional<QVariantMap> &user)
-{
-    const QString role = user ? user->value(QStringLiteral("role")).toString().toLower() : QString();
-    return role == QStringLiteral("admin") || role == QStringLiteral("developer") || role == QStringLiteral("principal");
 }
 
 QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
@@ -173,7 +170,7 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
 
     m_currentUser()
         .then(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
-            if (!roleMaySync(user)) {
+            if (!AccessRules::maySync(user)) {
                 refuse(accessDeniedText());
                 return;
             }
@@ -203,7 +200,7 @@ QFuture<void> SyncController::autoSyncIfStale()
     m_currentUser()
         .then(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
             // The same rule as the manual sync: only these roles send the school's data.
-            if (!roleMaySync(user)) {
+            if (!AccessRules::maySync(user)) {
                 qInfo().noquote() << QStringLiteral("Auto-sync skipped: ") + accessDeniedText();
                 finish();
                 return;

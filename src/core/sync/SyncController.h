@@ -48,7 +48,7 @@ public:
     QFuture<TableSyncResult> pullTableChanges(const QString &table);
 
     // Where its collaborators come from; the defaults use AppRoot's cloud client,
-    // DatabaseHelper::instance() and AuthService. Tests replace them.
+    // DatabaseHelper::instance() and AppRoot's current-user source. Tests replace them.
     void setRemote(std::shared_ptr<SyncRemote> remote) { m_remote = std::move(remote); }
     void setDatabase(DatabaseHelper *db) { m_db = db; }
     void setMediaRootProvider(std::function<QString()> provider) { m_mediaRoot = std::move(provider); }
@@ -65,7 +65,6 @@ signals:
 private:
     QFuture<void> runManual(std::shared_ptr<SyncPrompter> prompter);
     QFuture<void> internalSync(bool keepResults);
-    static bool roleMaySync(const std::optional<QVariantMap> &user);
     bool hasSession();
     DatabaseHelper &db();
 

@@ -2,6 +2,7 @@
 
 #include "core/backup/BackupController.h"
 #include "core/sync/SyncController.h"
+#include "core/utils/CurrentUserSource.h"
 
 AppRoot::AppRoot() = default;
 AppRoot::~AppRoot() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 class CloudClient;
+class CurrentUserSource;
 class SyncController;
 class BackupController;
 
@@ -17,6 +18,11 @@ public:
     void setCloudClient(CloudClient *client) { m_cloud = client; }
     CloudClient *cloudClient() const { return m_cloud; }
 
+    // Set by start-up with the sign-in feature's source; without one (tests
+    // that replace the controllers' providers) nobody is signed in.
+    void setCurrentUserSource(std::shared_ptr<CurrentUserSource> source) { m_user = std::move(source); }
+    CurrentUserSource *currentUserSource() const { return m_user.get(); }
+
     SyncController &syncController();
     BackupController &backupController();
 
@@ -28,6 +34,7 @@ private:
     ~AppRoot();
 
     CloudClient *m_cloud = nullptr;
+    std::shared_ptr<CurrentUserSource> m_user;
     std::unique_ptr<SyncController> m_sync;
     std::unique_ptr<BackupController> m_backup;
 };

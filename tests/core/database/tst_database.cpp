@@ -12,6 +12,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlUpsert.h"
+#include "features/auth/data/CoreServices.h"
 #include "features/finance/data/FeeRepository.h"
 #include "ExpectedSchema.h"
 
@@ -640,6 +641,8 @@ void DatabaseTest::concurrentFirstCallersShareOneOpening()
     takeLog();
     {
         DatabaseHelper db(path);
+        // The program's own first-opening step, as start-up hands it over.
+        CoreServices::install(db);
         QThreadPool pool;
         pool.setMaxThreadCount(8);
         QList<QFuture<int>> callers;

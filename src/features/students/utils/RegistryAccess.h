@@ -5,9 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
-// The current user's role and permission keys as the registry lists test
-// them: "developer" and "principal" pass every test; anyone else needs the
-// key set to the boolean true. Safe on any thread.
+// The current user's role and permission map as a record page holds them
+// once loaded; has() is AccessRules::hasPermission. Until loaded, a page
+// refuses every key itself. Safe on any thread.
 class RegistryAccess {
 public:
     RegistryAccess() = default;

@@ -1,0 +1,23 @@
+# Fails when a file under <SOURCE_ROOT>/core includes a feature header:
+# core sits below the features, which reach it, never the other way round.
+#   cmake -DSOURCE_ROOT=<src folder> -P CheckCoreIncludes.cmake
+if(NOT SOURCE_ROOT)
+  message(FATAL_ERROR "SOURCE_ROOT is not set")
+endif()
+file(GLOB_RECURSE core_files ${SOURCE_ROOT}/core/*.h ${SOURCE_ROOT}/core/*.cpp)
+if(NOT core_files)
+  message(FATAL_ERROR "no core files under ${SOURCE_ROOT}/core")
+endif()
+set(offences)
+foreach(f IN LISTS core_files)
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]([.][.]/)*features/")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH rel ${SOURCE_ROOT} ${f})
+    string(STRIP "${line}" line)
+    list(APPEND offences "${rel}: ${line}")
+  endforeach()
+endforeach()
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "core includes feature headers:\n  ${text}")
+endif()

@@ -1,0 +1,146 @@
+#include "DemoSchool.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace DemoSchool {
+
+namespace {
+
+const QString kUpdated = QStringLiteral("2026-12-01T08:00:00.000");
+
+const QStringList &boys()
+{
+    static const QStringList names = {u"आयुष"_s, u"बिशाल"_s, u"सुजन"_s,  u"प्रकाश"_s, u"रोशन"_s,
+                                      u"अनिश"_s, u"सन्दीप"_s, u"कृष्ण"_s, u"दीपेश"_s, u"नबिन"_s};
+    return names;
+}
+
+const QStringList &girls()
+{
+    static const QStringList names = {u"सृष्टि"_s, u"अनुष्का"_s, u"प्रतिभा"_s, u"सरिता"_s, u"निशा"_s,
+                                      u"पूजा"_s,  u"सम्झना"_s, u"आस्था"_s,  u"रिया"_s,  u"कल्पना"_s};
+    return names;
+}
+
+const QStringList &surnames()
+{
+    static const QStringList names = {u"श्रेष्ठ"_s, u"अधिकारी"_s, u"गुरुङ"_s, u"तामाङ"_s, u"पौडेल"_s,
+                                      u"कार्की"_s, u"थापा"_s,    u"महर्जन"_s, u"राई"_s,   u"भट्टराई"_s};
+    return names;
+}
+
+const QStringList &places()
+{
+    static const QStringList names = {u"काठमाडौं-१०, बानेश्वर"_s, u"ललितपुर-५, पुल्चोक"_s, u"भक्तपुर-२, सूर्यविनायक"_s,
+                                      u"कीर्तिपुर-३"_s, u"पोखरा-८, न्यूरोड"_s};
+    return names;
+}
+
+QString id(const char *kind, int n)
+{
+    return QStringLiteral("demo-%1-%2").arg(QString::fromLatin1(kind)).arg(n, 3, 10, QLatin1Char('0'));
+}
+
+QString phone(int n)
+{
+    return QStringLiteral("98410%1").arg(10000 + n * 137, 5, 10, QLatin1Char('0'));
+}
+
+void seedSchool(SqlConnection &c)
+{
+    c.exec(QStringLiteral("INSERT INTO schools (id, name, phone, email, school_code, school_type, address, province, "
+                          "available_grades, available_sections, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+           {RecordConventions::kSchoolKey, u"श्री जनप्रिय माध्यमिक विद्यालय"_s, QStringLiteral("01-4478123"),
+            QStringLiteral("office@janapriya.edu.np"), QStringLiteral("JPS-0427"), QStringLiteral("Community"),
+            places().first(), QStringLiteral("Bagmati"), QStringLiteral(R"(["1","2","3","4","5","6","7","8","9","10"])"),
+            QStringLiteral(R"(["A","B"])"), kUpdated});
+}
+
+void seedUsers(SqlConnection &c)
+{
+    // Signed in: the users row with the latest last_login is the current user.
+    c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role, permissions, is_active, last_login, "
+                          "updated_at) VALUES (?, ?, ?, ?, 'principal', '{}', 1, ?, ?)"),
+           {QStringLiteral("demo-user-principal"), RecordConventions::kSchoolKey, QStringLiteral("principal@janapriya.edu.np"),
+            u"हरि प्रसाद कोइराला"_s, QStringLiteral("2026-12-14T09:00:00.000"), kUpdated});
+}
+
+// One family per two students; the last few families have no child yet.
+constexpr int kFamilies = 24;
+constexpr int kStudents = 40;
+constexpr int kStaff = 14;
+
+void seedFamilies(SqlConnection &c)
+{
+    for (int n = 0; n < kFamilies; ++n) {
+        // Stepping the surname once per ten gives each family its own pair of names.
+        const QString surname = surnames().at((n + n / 10) % surnames().size());
+        c.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {id("parent", n), RecordConventions::kSchoolKey, boys().at((n + 3) % boys().size()) + u' ' + surname,
+                girls().at((n + 5) % girls().size()) + u' ' + surname, phone(n), places().at(n % places().size()), kUpdated});
+    }
+}
+
+void seedStudents(SqlConnection &c)
+{
+    for (int n = 0; n < kStudents; ++n) {
+        const int family = n / 2;
+        const bool girl = n % 3 == 1;
+        const int grade = 1 + n % 10;
+        const QDate born(2010 + (10 - grade), 1 + n % 12, 1 + n % 27);
+        c.exec(QStringLiteral("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "
+                              "section, roll_no, dob_bs, reg_no, permanent_address, nationality, status, admission_date, "
+                              "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {id("student", n), id("parent", family), RecordConventions::kSchoolKey,
+                (girl ? girls() : boys()).at(n % 10), surnames().at((family + family / 10) % surnames().size()),
+                girl ? QStringLiteral("Female") : QStringLiteral("Male"), QString::number(grade),
+                n % 4 == 3 ? QStringLiteral("B") : QStringLiteral("A"), QString::number(1 + n / 10),
+                born.toString(Qt::ISODate), QStringLiteral("REG-2081-%1").arg(n + 1, 3, 10, QLatin1Char('0')),
+                places().at(family % places().size()), QStringLiteral("Nepali"),
+                n == 7 ? QStringLiteral("left") : QStringLiteral("active"), QStringLiteral("2024-04-14T10:00:00.000"),
+                kUpdated});
+    }
+}
+
+void seedStaff(SqlConnection &c)
+{
+    static const QStringList subjects = {u"गणित"_s, u"नेपाली"_s, u"अंग्रेजी"_s, u"विज्ञान"_s, u"सामाजिक"_s};
+    for (int n = 0; n < kStaff; ++n) {
+        const bool teaching = n < 10;
+        const bool woman = n % 2 == 0;
+        c.exec(QStringLiteral("INSERT INTO staff (id, school_id, staff_no, staff_type, first_name, last_name, phone, gender, "
+                              "address, nationality, shift, joined_at, status, basic_salary, designation, major_subject, "
+                              "is_class_teacher, assigned_grade, assigned_section, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {id("staff", n), RecordConventions::kSchoolKey, QStringLiteral("STF-%1").arg(n + 1, 3, 10, QLatin1Char('0')),
+                teaching ? QStringLiteral("Teaching") : QStringLiteral("Non-Teaching"),
+                (woman ? girls() : boys()).at((n + 2) % 10), surnames().at((n + 4 + n / 10) % surnames().size()), phone(100 + n),
+                woman ? QStringLiteral("Female") : QStringLiteral("Male"), places().at(n % places().size()),
+                QStringLiteral("Nepali"), n % 5 == 4 ? QStringLiteral("Morning") : QStringLiteral("Day"),
+                QStringLiteral("2019-05-%1T09:00:00.000").arg(1 + n, 2, 10, QLatin1Char('0')), QStringLiteral("active"),
+                25000 + n * 1500, teaching ? QStringLiteral("Teacher") : QStringLiteral("Office Assistant"),
+                teaching ? subjects.at(n % subjects.size()) : QString(), teaching && n < 5 ? 1 : 0,
+                teaching && n < 5 ? QString::number(6 + n) : QString(), teaching && n < 5 ? QStringLiteral("A") : QString(),
+                kUpdated});
+    }
+}
+
+} // namespace
+
+void seed(SqlConnection &connection)
+{
+    seedSchool(connection);
+    seedUsers(connection);
+    seedFamilies(connection);
+    seedStudents(connection);
+    seedStaff(connection);
+}
+
+} // namespace DemoSchool

@@ -1,0 +1,15 @@
+#pragma once
+
+class SqlConnection;
+
+// A small made-up school to look at the pages with: the school row, a
+// principal signed in on this machine (no cloud), and a few dozen families,
+// students and staff with Devanagari names. Every value is fixed, so two
+// runs give the same pictures. A subsystem that adds pages adds its rows in
+// a function of its own here and calls it from seed(). Runs on the database
+// worker, inside the caller's transaction.
+namespace DemoSchool {
+
+void seed(SqlConnection &connection);
+
+} // namespace DemoSchool
