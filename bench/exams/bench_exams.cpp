@@ -4,6 +4,7 @@
 // runs of each and the ratio.
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -82,18 +83,26 @@ void text(sqlite3_stmt *s, int n, const QByteArray &v)
     sqlite3_bind_text(s, n, v.constData(), int(v.size()), SQLITE_TRANSIENT);
 }
 
-// The best of kRuns, in milliseconds; `prepare` runs untimed before each.
-double best(const std::function<QString()> &prepare, const std::function<void(const QString &)> &run)
+// The best of kRuns, in milliseconds. `prepare` makes the database untimed;
+// `run` opens it, starts the timer and returns the time its work took.
+double best(const std::function<QString()> &prepare, const std::function<qint64(const QString &, QElapsedTimer &)> &run)
 {
     double fastest = 1e12;
     for (int i = 0; i < kRuns; ++i) {
         const QString path = prepare();
         QElapsedTimer timer;
-        timer.start();
-        run(path);
-        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e6);
+        fastest = std::min(fastest, double(run(path, timer)) / 1e6);
     }
     return fastest;
+}
+
+// The helper on `path`, opened (schema checked, worker started) before timing.
+std::unique_ptr<DatabaseHelper> openHelper(const QString &path)
+{
+    auto db = std::make_unique<DatabaseHelper>(path);
+    db->setFirstOpenJobsEnabled(false);
+    db->open().waitForFinished();
+    return db;
 }
 
 sqlite3 *openRaw(const QString &path)
@@ -104,11 +113,11 @@ sqlite3 *openRaw(const QString &path)
     return db;
 }
 
-void createThroughRepository(const QString &path)
+qint64 createThroughRepository(const QString &path, QElapsedTimer &timer)
 {
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
-    const int rows = db.run([](SqlConnection &c) {
+    const auto db = openHelper(path);
+    timer.start();
+    const int rows = db->run([](SqlConnection &c) {
                            ExamRepository exams(c, kSchool);
                            if (!exams.createExamInstance({}, {}, kEnd, QStringLiteral("First Terminal"), kStart, 100, 35,
                                                          QStringLiteral("term")))
@@ -116,13 +125,16 @@ void createThroughRepository(const QString &path)
                            const QString id = c.scalar(QStringLiteral("SELECT id FROM exams")).toString();
                            return int(exams.getRoutineSlots(id).size());
                        }).result();
+    const qint64 elapsed = timer.nsecsElapsed();
     if (rows != kClasses * kSubjects)
         std::fprintf(stderr, "the exam has %d rows\n", rows);
+    return elapsed;
 }
 
-void createRaw(const QString &path)
+qint64 createRaw(const QString &path, QElapsedTimer &timer)
 {
     sqlite3 *db = openRaw(path);
+    timer.start();
     const QByteArray school = kSchool.toUtf8();
     const QByteArray examId = RecordConventions::newUuid().toUtf8();
     const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
@@ -177,26 +189,31 @@ void createRaw(const QString &path)
         }
     }
     sqlite3_finalize(read);
+    const qint64 elapsed = timer.nsecsElapsed();
     sqlite3_close(db);
     if (rows != kClasses * kSubjects || bytes == 0)
         std::fprintf(stderr, "the raw exam has %d rows\n", rows);
+    return elapsed;
 }
 
-void copyThroughController(const QString &path)
+qint64 copyThroughController(const QString &path, QElapsedTimer &timer)
 {
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
-    const int made = db.run([](SqlConnection &c) {
+    const auto db = openHelper(path);
+    timer.start();
+    const int made = db->run([](SqlConnection &c) {
                            const QList<QVariantMap> links = SubjectRepository(c, kSchool).getAllClassSubjectLinks();
                            return ClassSubjectSetupController::copyLinks(c, QStringLiteral("1"), copyClasses(), links);
                        }).result();
+    const qint64 elapsed = timer.nsecsElapsed();
     if (made != (kCopyClasses - 1) * kCopySubjects)
         std::fprintf(stderr, "the copy made %d links\n", made);
+    return elapsed;
 }
 
-void copyRaw(const QString &path)
+qint64 copyRaw(const QString &path, QElapsedTimer &timer)
 {
     sqlite3 *db = openRaw(path);
+    timer.start();
     const QByteArray school = kSchool.toUtf8();
     sqlite3_stmt *read = nullptr;
     sqlite3_prepare_v2(db, "SELECT subject_id, credit_hours, subject_type, evaluation_type FROM class_subjects "
@@ -225,9 +242,11 @@ void copyRaw(const QString &path)
         }
     }
     sqlite3_finalize(insert);
+    const qint64 elapsed = timer.nsecsElapsed();
     sqlite3_close(db);
     if (made != (kCopyClasses - 1) * kCopySubjects)
         std::fprintf(stderr, "the raw copy made %d links\n", made);
+    return elapsed;
 }
 
 void report(const char *what, double product, double raw)
