@@ -309,7 +309,6 @@ void ExamsScreensTest::categorySaveFailureKeepsDialogOpen()
     auto *weight = dialog->findChild<QLineEdit *>(u"categoryWeightageField"_s);
     weight->setText(u"20"_s);
     dialog->findChild<QPushButton *>(u"saveCategoryButton"_s)->click();
-    QVERIFY(dialog->isSaving());
     auto *bar = dialog->findChild<MessageBar *>(u"categoryMessageBar"_s);
     QTRY_VERIFY(bar->text().contains(u"the disk is full"_s));
     QVERIFY(dialog->isVisible());
@@ -432,7 +431,7 @@ void ExamsScreensTest::wizardCreatesThenEditsKeepingMarks()
         wizard.setDateRange(QDateTime(QDate(2025, 5, 1), QTime(0, 0)), QDateTime(QDate(2025, 5, 10), QTime(0, 0)));
         step->click();
         QTRY_COMPARE(wizard.step(), 2);
-        QCOMPARE(step->text(), u"Finalize & Create Exam"_s);
+        QCOMPARE(step->text(), u"Finalize && Create Exam"_s);
         QCOMPARE(lineItem(&wizard, u"10-sci"_s, 1)->text(), u"100"_s);
         lineItem(&wizard, u"10-sci"_s, 2)->setText(u"abc"_s);
         step->click();

@@ -119,6 +119,7 @@ QWidget *ClassSubjectSetupScreen::classCard(const QString &gradeLevel)
     card->setObjectName(u"classCard"_s);
     card->setProperty("gradeLevel", gradeLevel);
     card->setStyleSheet(u"QFrame#classCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"_s);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(card);
     auto *head = new QHBoxLayout;
     auto *title = new QLabel(u"Class "_s + gradeLevel);
@@ -168,7 +169,8 @@ QWidget *ClassSubjectSetupScreen::classCard(const QString &gradeLevel)
             b->setProperty("subjectName", row.value(u"name"_s));
         table->setCellWidget(r, 3, StudentScreenStyle::actionCell({edit, remove}));
     }
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 40 * int(rows.size()) + 4);
+    table->horizontalHeader()->setFixedHeight(38);
+    table->setFixedHeight(38 + table->verticalHeader()->length() + 2 * table->frameWidth() + 2);
     column->addWidget(table);
     return card;
 }

@@ -72,10 +72,12 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     auto *categories = new QPushButton(u"Manage Categories"_s);
     categories->setObjectName(u"manageCategoriesButton"_s);
     connect(categories, &QPushButton::clicked, this, [this] { openCategoryDialog(); });
+    categories->setFixedHeight(38);
     header->addWidget(categories);
     auto *initialize = new QPushButton(u"Initialize Exam"_s);
     initialize->setObjectName(u"initializeExamButton"_s);
     initialize->setProperty("primary", true);
+    initialize->setFixedHeight(38);
     connect(initialize, &QPushButton::clicked, this, [this] { m_onNewExam(); });
     header->addWidget(initialize);
     column->addLayout(header);
@@ -90,6 +92,8 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
         auto *chip = new QPushButton(status);
         chip->setObjectName(u"statusChip"_s + status);
         chip->setCheckable(true);
+        chip->setFixedHeight(34);
+        chip->setMinimumWidth(96);
         connect(chip, &QPushButton::clicked, this, [this, status] { m_controller->setStatusFilter(status); });
         m_chips << chip;
         filters->addWidget(chip);
@@ -158,6 +162,7 @@ QWidget *ExamListScreen::categoryCard(const QVariantMap &category, const QList<Q
     card->setObjectName(u"categoryCard"_s);
     card->setProperty("categoryName", category.value(u"name"_s));
     card->setStyleSheet(u"QFrame#categoryCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"_s);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     auto *head = new QHBoxLayout;
@@ -220,7 +225,8 @@ QWidget *ExamListScreen::categoryCard(const QVariantMap &category, const QList<Q
             b->setProperty("examName", exam.value(u"name"_s));
         table->setCellWidget(r, 3, StudentScreenStyle::actionCell({edit, routine, marks, remove}, 4, true));
     }
-    table->setFixedHeight(table->horizontalHeader()->height() + 50 * int(exams.size()) + 4);
+    table->horizontalHeader()->setFixedHeight(38);
+    table->setFixedHeight(38 + table->verticalHeader()->length() + 2 * table->frameWidth() + 2);
     column->addWidget(table);
     return card;
 }

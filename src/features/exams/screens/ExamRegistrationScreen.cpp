@@ -217,7 +217,7 @@ void ExamRegistrationScreen::refresh()
         m_stepButton->setText(u"Cannot Finalize (No Subjects)"_s);
         m_stepButton->setEnabled(false);
     } else {
-        m_stepButton->setText(editing ? u"Update Exam Details"_s : u"Finalize & Create Exam"_s);
+        m_stepButton->setText(editing ? u"Update Exam Details"_s : u"Finalize && Create Exam"_s);
         m_stepButton->setEnabled(true);
     }
 }

@@ -68,6 +68,7 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"New"_s);
     add->setObjectName(u"newSubjectButton"_s);
     add->setProperty("primary", true);
+    add->setFixedHeight(36);
     connect(add, &QPushButton::clicked, this, [this] { openSubject(std::nullopt); });
     bar->addWidget(add, 0, Qt::AlignBottom);
     bar->addSpacing(16);
@@ -120,12 +121,14 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_pageLabel->setObjectName(u"pageLabel"_s);
     pager->addWidget(m_pageLabel);
     m_prev = new QPushButton(u"‹"_s);
+    m_prev->setFixedSize(36, 32);
     m_prev->setObjectName(u"prevPageButton"_s);
     connect(m_prev, &QPushButton::clicked, this, [this] {
         --m_page;
         refresh();
     });
     m_next = new QPushButton(u"›"_s);
+    m_next->setFixedSize(36, 32);
     m_next->setObjectName(u"nextPageButton"_s);
     connect(m_next, &QPushButton::clicked, this, [this] {
         ++m_page;
