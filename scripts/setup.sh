@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   fonts-noto-core fonts-liberation2 fonts-font-awesome
   xvfb xauth poppler-utils python3 python3-openpyxl tzdata
+  postgresql
 )
 
 missing=()

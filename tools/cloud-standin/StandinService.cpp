@@ -1,7 +1,10 @@
 #include "StandinService.h"
 
+#include "CloudSchema.h"
+
 #include <crypt.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include <QCryptographicHash>
@@ -155,6 +158,14 @@ std::optional<QString> normalizeTimestamp(const QString &text)
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + micros;
 }
 
+const QString kArrivedAt = QStringLiteral("arrived_at");
+
+// The timestamptz columns of every cloud table.
+bool isTimestampColumn(const QString &column)
+{
+    return column == QLatin1String("updated_at") || column == kArrivedAt;
+}
+
 // The service's output form of a timestamptz: "2024-05-01T10:00:00.123+00:00".
 QString serviceTimestamp(const QString &stored)
 {
@@ -215,31 +226,10 @@ void StandinService::createSchema()
         createCloudTable(scratch, table);
 }
 
-namespace {
-
-// The program's own schema, as the cloud keeps it: is_synced stays on the
-// machine, the bookkeeping table is local only, and the accounts' public
-// rows are "profiles".
-QString cloudName(const QString &table)
-{
-    return table == QLatin1String("users") ? QStringLiteral("profiles") : table;
-}
-
-bool keptInCloud(const QString &table, const QString &column)
-{
-    if (column == QLatin1String("is_synced"))
-        return false;
-    return table != QLatin1String("users")
-           || (column != QLatin1String("email") && column != QLatin1String("password_hash")
-               && column != QLatin1String("last_login"));
-}
-
-QString cloudColumn(const QString &table, const QString &column)
-{
-    return table == QLatin1String("users") && column == QLatin1String("username") ? QStringLiteral("full_name") : column;
-}
-
-} // namespace
+// The program's own schema, as the cloud keeps it (the same rules make cloud/schema.sql).
+using CloudSchema::cloudColumn;
+using CloudSchema::cloudName;
+using CloudSchema::keptInCloud;
 
 void StandinService::createCloudTable(SqlConnection &scratch, const QString &table)
 {
@@ -273,14 +263,43 @@ void StandinService::createCloudTable(SqlConnection &scratch, const QString &tab
                               quoted(fk.value(QStringLiteral("to")).toString()));
         }
         m_db->execScript(QStringLiteral("CREATE TABLE profiles (%1)").arg(parts.join(QStringLiteral(", "))));
+        addArrivalColumn(QStringLiteral("profiles"));
         return;
     }
     const QString sql =
         scratch.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
             .toString();
-    m_db->execScript(sql);
+    // The hosted database has no replace-on-conflict rule: a clash of a
+    // unique key is refused (409), never a silent delete of the other row.
+    m_db->execScript(QString(sql).remove(QStringLiteral(" ON CONFLICT REPLACE")));
     if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
         m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
+    addArrivalColumn(table);
+}
+
+void StandinService::addArrivalColumn(const QString &table)
+{
+    // Set by the service on every insert and update, from its own clock;
+    // what a client sends for it is ignored.
+    m_db->execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN arrived_at TEXT").arg(quoted(table)));
+    // Pages ordered by (arrival, key) come straight off this index, unsorted.
+    QStringList keys;
+    for (const QVariantMap &column :
+         m_db->query(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table}))
+        keys << quoted(column.value(QStringLiteral("name")).toString());
+    m_db->execScript(QStringLiteral("CREATE INDEX %1 ON %2 (arrived_at%3)")
+                         .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_arrived_at")), quoted(table),
+                              keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", "))));
+}
+
+QString StandinService::arrivalStamp()
+{
+    // Strictly increasing, so that two writes never share a stamp here.
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count();
+    m_lastArrivalUs = std::max(now, m_lastArrivalUs + 1);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(m_lastArrivalUs / 1000, Qt::UTC);
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(m_lastArrivalUs % 1000000, 6, 10, QLatin1Char('0'));
 }
 
 void StandinService::upgradeSchema()
@@ -310,6 +329,11 @@ void StandinService::upgradeSchema()
                 sql += QStringLiteral(" DEFAULT ") + column.value(QStringLiteral("dflt_value")).toString();
             m_db->execScript(sql);
             std::printf("cloud-standin: added column %s.%s\n", qPrintable(cloudName(table)), qPrintable(name));
+        }
+        if (!existing.contains(kArrivedAt)) {
+            // Rows kept from before count as arrived now, so every office pulls them once more.
+            addArrivalColumn(cloudName(table));
+            m_db->exec(QStringLiteral("UPDATE %1 SET arrived_at = ?").arg(quoted(cloudName(table))), {arrivalStamp()});
         }
     }
     tx.commit();
@@ -607,8 +631,13 @@ StandinService::authenticate(const HttpRequest &request, bool storage, const QSt
     if (claims.value(QStringLiteral("exp")).toInteger() <= nowSeconds())
         return refuse(storage ? QStringLiteral("jwt expired") : QStringLiteral("JWT expired"),
                       QStringLiteral("PGRST301"));
-    return Caller{claims.value(QStringLiteral("sub")).toString(), claims.value(QStringLiteral("email")).toString(),
-                  claims.value(QStringLiteral("session_id")).toString()};
+    Caller who{claims.value(QStringLiteral("sub")).toString(), claims.value(QStringLiteral("email")).toString(),
+               claims.value(QStringLiteral("session_id")).toString(), {}, {}};
+    const QVariantMap profile = m_db->queryOne(
+        QStringLiteral("SELECT school_id, role FROM profiles WHERE id = ? AND coalesce(is_active, 1) <> 0"), {who.userId});
+    who.school = profile.value(QStringLiteral("school_id")).toString();
+    who.role = profile.value(QStringLiteral("role")).toString().toLower();
+    return who;
 }
 
 // ---- tables ----
@@ -625,9 +654,9 @@ HttpResponse StandinService::handleRest(const HttpRequest &request)
     }
     try {
         if (request.method == "GET")
-            return select(table, request);
+            return select(table, request, std::get<Caller>(caller));
         if (request.method == "POST")
-            return upsert(table, request);
+            return upsert(table, request, std::get<Caller>(caller));
     } catch (const RestFailure &failure) {
         return restError(failure.status, failure.code, failure.message);
     }
@@ -662,7 +691,7 @@ QVariant sqlValue(const QString &column, const QJsonValue &value)
         return d;
     }
     case QJsonValue::String:
-        if (column == QLatin1String("updated_at"))
+        if (isTimestampColumn(column))
             return storedTimestamp(value.toString());
         return value.toString();
     case QJsonValue::Array:
@@ -678,7 +707,7 @@ QJsonValue jsonValue(const QString &table, const QString &column, const QVariant
         return QJsonValue::Null;
     if (kBooleanColumns.contains(column) && value.typeId() == QMetaType::LongLong)
         return value.toLongLong() != 0;
-    if (column == QLatin1String("updated_at") && value.typeId() == QMetaType::QString)
+    if (isTimestampColumn(column) && value.typeId() == QMetaType::QString)
         return serviceTimestamp(value.toString());
     // The profile's permission map is a JSON column in the cloud.
     if (table == QLatin1String("profiles") && column == QLatin1String("permissions")
@@ -701,7 +730,7 @@ QJsonValue jsonValue(const QString &table, const QString &column, const QVariant
 
 QVariant filterValue(const QString &column, const QString &text)
 {
-    if (column == QLatin1String("updated_at"))
+    if (isTimestampColumn(column))
         return storedTimestamp(text);
     if (kBooleanColumns.contains(column)) {
         if (text == QLatin1String("true"))
@@ -714,7 +743,109 @@ QVariant filterValue(const QString &column, const QString &text)
 
 } // namespace
 
-HttpResponse StandinService::select(const QString &table, const HttpRequest &request)
+namespace {
+
+const QHash<QString, QString> &filterOperators()
+{
+    static const QHash<QString, QString> operators = {
+        {QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
+        {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
+        {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")},
+    };
+    return operators;
+}
+
+// A logic tree as the service writes it: "(a.gt.1,and(a.eq.1,b.gt.\"x,y\"))".
+// Values may be double-quoted (backslash escapes) to carry , . : ( ).
+class LogicParser {
+public:
+    LogicParser(QString text, std::function<void(const QString &)> checkColumn)
+        : m_text(std::move(text)), m_check(std::move(checkColumn)) {}
+
+    // The SQL of the list joined by `joiner` ("OR", "AND"), its values appended to params.
+    QString parseList(const QString &joiner, QVariantList &params)
+    {
+        expect(QLatin1Char('('));
+        QStringList parts;
+        do {
+            parts << parseItem(params);
+        } while (take(QLatin1Char(',')));
+        expect(QLatin1Char(')'));
+        return QLatin1Char('(') + parts.join(QLatin1Char(' ') + joiner + QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+private:
+    QString parseItem(QVariantList &params)
+    {
+        for (const char *word : {"and", "or"}) {
+            const QString w = QString::fromLatin1(word);
+            if (m_text.mid(m_pos, w.size() + 1) == w + QLatin1Char('(')) {
+                m_pos += w.size();
+                return parseList(w.toUpper(), params);
+            }
+        }
+        const QString column = token(QLatin1Char('.'));
+        expect(QLatin1Char('.'));
+        const QString op = token(QLatin1Char('.'));
+        expect(QLatin1Char('.'));
+        if (!isIdentifier(column) || !filterOperators().contains(op))
+            fail();
+        m_check(column);
+        params << filterValue(column, value());
+        return quoted(column) + QLatin1Char(' ') + filterOperators().value(op) + QStringLiteral(" ?");
+    }
+    QString value()
+    {
+        if (!take(QLatin1Char('"'))) {
+            QString out;
+            while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char(',') && m_text[m_pos] != QLatin1Char(')'))
+                out += m_text[m_pos++];
+            return out;
+        }
+        QString out;
+        while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char('"')) {
+            if (m_text[m_pos] == QLatin1Char('\\') && m_pos + 1 < m_text.size())
+                ++m_pos;
+            out += m_text[m_pos++];
+        }
+        expect(QLatin1Char('"'));
+        return out;
+    }
+    QString token(QChar stop)
+    {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != stop)
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+    bool take(QChar c)
+    {
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void expect(QChar c)
+    {
+        if (!take(c))
+            fail();
+    }
+    [[noreturn]] void fail() const
+    {
+        throw RestFailure{400, QStringLiteral("PGRST100"),
+                          QStringLiteral("\"failed to parse logic tree (%1)\" (line 1, column %2)").arg(m_text).arg(m_pos + 1)};
+    }
+
+    QString m_text;
+    std::function<void(const QString &)> m_check;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+HttpResponse StandinService::select(const QString &table, const HttpRequest &request, const Caller &caller)
 {
     const Table &info = m_tables[table];
     auto checkColumn = [&](const QString &column) {
@@ -728,11 +859,7 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
     QStringList order;
     qint64 limit = -1;
     qint64 offset = 0;
-    static const QHash<QString, QString> operators = {
-        {QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
-        {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
-        {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")},
-    };
+    const QHash<QString, QString> &operators = filterOperators();
     for (const auto &[key, value] : request.query) {
         if (key == QLatin1String("select")) {
             if (value.trimmed() != QLatin1String("*")) {
@@ -769,6 +896,11 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
             offset = value.toLongLong();
         } else if (key == QLatin1String("apikey") || key == QLatin1String("columns") || key == QLatin1String("on_conflict")) {
             continue;
+        } else if (key == QLatin1String("or") || key == QLatin1String("and")) {
+            LogicParser parser(value, checkColumn);
+            where << parser.parseList(key.toUpper(), params);
+            if (!parser.atEnd())
+                throw RestFailure{400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse logic tree (%1)\"").arg(value)};
         } else {
             if (!isIdentifier(key))
                 throw RestFailure{400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1)\"").arg(key)};
@@ -782,6 +914,19 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
             where << quoted(key) + QLatin1Char(' ') + operators.value(op) + QStringLiteral(" ?");
             params << filterValue(key, value.mid(dot + 1));
         }
+    }
+    // Rows of other schools are not there for this caller; a table with no
+    // school column is closed.
+    const QString school = CloudSchema::schoolColumn(table, info.columns);
+    if (school.isEmpty()) {
+        where << QStringLiteral("0");
+    } else if (table == QLatin1String("profiles")) {
+        // A deactivated user still reads their own profile.
+        where << QStringLiteral("(%1 = ? OR id = ?)").arg(quoted(school));
+        params << (caller.school.isEmpty() ? QVariant() : QVariant(caller.school)) << caller.userId;
+    } else {
+        where << quoted(school) + QStringLiteral(" = ?");
+        params << (caller.school.isEmpty() ? QVariant() : QVariant(caller.school));
     }
     // A Range header ("0-999", "items=0-999") is the other way to ask for a page.
     const QByteArray range = request.header("range");
@@ -832,18 +977,20 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
 }
 
 void StandinService::upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                                bool mergeDuplicates)
+                                bool mergeDuplicates, const Caller *caller)
 {
     if (rows.isEmpty())
         return;
     const Table &info = m_tables[table];
-    const QStringList columns = rows.first().toObject().keys();
-    for (const QString &column : columns) {
+    const QStringList sentColumns = rows.first().toObject().keys();
+    for (const QString &column : sentColumns) {
         if (!info.columns.contains(column)) {
             throw RestFailure{400, QStringLiteral("PGRST204"),
                               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table)};
         }
     }
+    QStringList columns = sentColumns;
+    columns.removeAll(kArrivedAt);
     QStringList quotedColumns;
     QStringList updates;
     for (const QString &column : columns) {
@@ -851,9 +998,14 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
         if (!conflictColumns.contains(column))
             updates << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
     }
+    const bool stamped = info.columns.contains(kArrivedAt);
+    if (stamped) {
+        quotedColumns << quoted(kArrivedAt);
+        updates << QStringLiteral("%1 = excluded.%1").arg(quoted(kArrivedAt));
+    }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),
-                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+                           QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     if (mergeDuplicates) {
         QStringList target;
         for (const QString &column : conflictColumns)
@@ -864,13 +1016,19 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
     try {
         SqlStatement statement = m_db->prepare(sql);
+        // One stamp for the request, as the service's clock gives one per transaction.
+        const QString arrival = stamped ? arrivalStamp() : QString();
         for (const QJsonValue &value : rows) {
             const QJsonObject row = value.toObject();
-            if (!value.isObject() || row.keys() != columns)
+            if (!value.isObject() || row.keys() != sentColumns)
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
+            if (caller)
+                checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
             QVariantList params;
             for (const QString &column : columns)
                 params << sqlValue(column, row.value(column));
+            if (stamped)
+                params << arrival;
             statement.reset();
             statement.bindAll(params);
             statement.exec();
@@ -893,7 +1051,84 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
 }
 
-HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request)
+namespace {
+
+RestFailure rowSecurityRefusal(const QString &table, bool usingExpression)
+{
+    return RestFailure{403, QStringLiteral("42501"),
+                       QStringLiteral("new row violates row-level security policy%1 for table \"%2\"")
+                           .arg(usingExpression ? QStringLiteral(" (USING expression)") : QString(), table)};
+}
+
+// Whether a sent value differs from the stored one, as the column's type compares them.
+bool differs(const QString &column, const QJsonValue &sent, const QVariant &stored)
+{
+    const QVariant proposed = sqlValue(column, sent);
+    if (proposed.isNull() || stored.isNull())
+        return proposed.isNull() != stored.isNull();
+    if (column == QLatin1String("permissions")) {
+        auto parsed = [](const QVariant &v) {
+            return QJsonDocument::fromJson(QByteArray("[") + v.toString().toUtf8() + "]").array().first();
+        };
+        return parsed(proposed) != parsed(stored);
+    }
+    return proposed.toString() != stored.toString();
+}
+
+} // namespace
+
+bool StandinService::isManager(const Caller &caller) const
+{
+    return !caller.school.isEmpty() && CloudSchema::managerRoles().contains(caller.role);
+}
+
+void StandinService::checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
+                                    bool mergeDuplicates, const Caller &caller)
+{
+    const Table &info = m_tables[table];
+    const QString school = CloudSchema::schoolColumn(table, info.columns);
+    if (school.isEmpty())
+        throw RestFailure{403, QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(table)};
+    const bool profiles = table == QLatin1String("profiles");
+
+    // Every proposed row must pass the insert policy, even one that will update.
+    const QString proposedSchool = row.value(school).toVariant().toString();
+    if (caller.school.isEmpty() || proposedSchool != caller.school || (profiles && !isManager(caller)))
+        throw rowSecurityRefusal(table, false);
+    if (!mergeDuplicates)
+        return; // a duplicate key fails as such when written
+
+    QStringList where;
+    QVariantList params;
+    for (const QString &column : conflictColumns) {
+        if (!row.contains(column) || row.value(column).isNull())
+            return; // no key, no conflict
+        where << quoted(column) + QStringLiteral(" = ?");
+        params << sqlValue(column, row.value(column));
+    }
+    const QVariantMap existing = m_db->queryOne(
+        QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))), params);
+    if (existing.isEmpty())
+        return;
+    const bool own = existing.value(QStringLiteral("id")).toString() == caller.userId;
+    if (existing.value(school).toString() != caller.school || (profiles && !own && !isManager(caller)))
+        throw rowSecurityRefusal(table, true);
+    if (!profiles)
+        return;
+    if (own) {
+        for (const char *column : {"role", "school_id", "is_active"}) {
+            const QString name = QString::fromLatin1(column);
+            if (row.contains(name) && differs(name, row.value(name), existing.value(name)))
+                throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kOwnProfileRefusal)};
+        }
+    }
+    if (row.contains(QStringLiteral("permissions")) && !isManager(caller)
+        && differs(QStringLiteral("permissions"), row.value(QStringLiteral("permissions")),
+                   existing.value(QStringLiteral("permissions"))))
+        throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kPermissionsRefusal)};
+}
+
+HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request, const Caller &caller)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
@@ -916,7 +1151,7 @@ HttpResponse StandinService::upsert(const QString &table, const HttpRequest &req
     const bool merge = prefer.contains("resolution=merge-duplicates");
 
     SqlTransaction tx(*m_db);
-    upsertRows(table, rows, conflict, merge);
+    upsertRows(table, rows, conflict, merge, &caller);
     tx.commit();
     return {201, {}, {}};
 }
@@ -937,6 +1172,14 @@ HttpResponse StandinService::handleStorage(const HttpRequest &request)
         return storageError(404, QStringLiteral("Bucket not found"), QStringLiteral("Bucket not found"));
     if (name.isEmpty())
         return storageError(400, QStringLiteral("invalid_key"), QStringLiteral("Invalid key"));
+    // Each school's objects live under its own folder; another school's are not there for this caller.
+    const Caller &who = std::get<Caller>(caller);
+    const bool ownFolder = !who.school.isEmpty() && rest.size() > 2 && rest.at(1) == who.school;
+    if (!ownFolder) {
+        if (request.method == "GET")
+            return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
+        return storageError(403, QStringLiteral("Unauthorized"), QStringLiteral("new row violates row-level security policy"));
+    }
 
     if (request.method == "GET") {
         const QVariantMap object = m_db->queryOne(

@@ -47,10 +47,15 @@ private:
         QString userId;
         QString email;
         QString sessionId;
+        // From the caller's active profile; empty school: no profile, or deactivated.
+        QString school;
+        QString role; // lower case
     };
 
     void createSchema();
     void createCloudTable(SqlConnection &scratch, const QString &table);
+    void addArrivalColumn(const QString &table);
+    QString arrivalStamp();
     void upgradeSchema();
     void applySeed();
     void loadTables();
@@ -69,14 +74,20 @@ private:
     std::variant<Caller, HttpResponse> authenticate(const HttpRequest &request, bool storage, const QString &table);
     QByteArray signToken(const QJsonObject &claims) const;
 
-    HttpResponse select(const QString &table, const HttpRequest &request);
-    HttpResponse upsert(const QString &table, const HttpRequest &request);
+    HttpResponse select(const QString &table, const HttpRequest &request, const Caller &caller);
+    HttpResponse upsert(const QString &table, const HttpRequest &request, const Caller &caller);
+    // A null caller (the seed) passes the school boundary.
     void upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                    bool mergeDuplicates);
+                    bool mergeDuplicates, const Caller *caller = nullptr);
+    // The row-level security of one proposed row, as the service applies it.
+    void checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
+                        bool mergeDuplicates, const Caller &caller);
+    bool isManager(const Caller &caller) const;
 
     Options m_options;
     std::unique_ptr<SqlConnection> m_db;
     QByteArray m_secret;
     QHash<QString, Table> m_tables; // the tables the REST endpoint serves
     std::function<void(HttpServer::Fault, int)> m_faultSink;
+    qint64 m_lastArrivalUs = 0;
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "CloudSchema.h"
 #include "HttpServer.h"
 #include "StandinService.h"
 #include "core/utils/AppError.h"
@@ -34,8 +35,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption lifetime(QStringLiteral("token-lifetime"),
                                       QStringLiteral("Access token lifetime in seconds."), QStringLiteral("s"),
                                       QStringLiteral("3600"));
-    parser.addOptions({port, data, seed, manifest, anonKey, maxRows, lifetime});
+    const QCommandLineOption printSchema(QStringLiteral("print-schema"),
+                                         QStringLiteral("Print the PostgreSQL file of a real cloud project and exit."));
+    parser.addOptions({port, data, seed, manifest, anonKey, maxRows, lifetime, printSchema});
     parser.process(app);
+
+    if (parser.isSet(printSchema)) {
+        try {
+            std::fputs(CloudSchema::postgresSchema().toUtf8().constData(), stdout);
+        } catch (const AppError &error) {
+            std::fprintf(stderr, "cloud-standin: %s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
 
     if (!parser.isSet(data)) {
         std::fprintf(stderr, "cloud-standin: --data is required\n");

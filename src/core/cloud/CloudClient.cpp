@@ -142,7 +142,19 @@ CloudQuery &CloudQuery::gt(const QString &column, const QVariant &value)
 
 CloudQuery &CloudQuery::orderBy(const QString &column)
 {
-    m_order = column;
+    m_order = {column};
+    return *this;
+}
+
+CloudQuery &CloudQuery::orderBy(const QStringList &columns)
+{
+    m_order = columns;
+    return *this;
+}
+
+CloudQuery &CloudQuery::after(const QVariantList &values)
+{
+    m_after = values;
     return *this;
 }
 
@@ -532,15 +544,89 @@ QFuture<void> CloudClient::signOut()
     return promise->future();
 }
 
-void CloudClient::selectPage(const QString &table, const CloudQuery &query, qint64 offset,
-                             std::shared_ptr<QList<QVariantMap>> rows,
-                             std::shared_ptr<QPromise<QList<QVariantMap>>> promise)
+bool CloudClient::isValidQuery(const QString &table, const CloudQuery &query)
+{
+    bool valid = isIdentifier(table) && !query.order().isEmpty() && query.afterValues().size() <= query.order().size();
+    for (const QString &column : query.order())
+        valid = valid && isIdentifier(column);
+    for (const auto &filter : query.filters())
+        valid = valid && isIdentifier(filter.column);
+    return valid;
+}
+
+QStringList CloudClient::queryParts(const CloudQuery &query)
 {
     QStringList parts;
     parts << QStringLiteral("select=") + encode(query.columnList());
     for (const auto &filter : query.filters())
         parts << filter.column + QLatin1Char('=') + filter.op + QLatin1Char('.') + encode(filterText(filter.value));
-    parts << QStringLiteral("order=%1.asc").arg(query.order());
+    const QVariantList &after = query.afterValues();
+    if (!after.isEmpty()) {
+        // (a, b) > (x, y) as the service writes it: or(a.gt.x, and(a.eq.x, b.gt.y)).
+        const QStringList &order = query.order();
+        const auto quote = [](const QVariant &value) {
+            QString text = filterText(value);
+            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            return QLatin1Char('"') + text + QLatin1Char('"');
+        };
+        qsizetype last = after.size() - 1;
+        QString tree = order[last] + QStringLiteral(".gt.") + quote(after[last]);
+        while (--last >= 0) {
+            const QString column = order[last];
+            const QString value = quote(after[last]);
+            tree = QStringLiteral("or(%1.gt.%2,and(%1.eq.%2,%3))").arg(column, value, tree);
+        }
+        parts << QStringLiteral("and=") + encode(QLatin1Char('(') + tree + QLatin1Char(')'));
+        // Implied by the tree, but lets the service walk its index from there in order.
+        parts << order[0] + QStringLiteral("=gte.") + encode(filterText(after[0]));
+    }
+    QStringList order;
+    for (const QString &column : query.order())
+        order << column + QStringLiteral(".asc");
+    parts << QStringLiteral("order=") + order.join(QLatin1Char(','));
+    return parts;
+}
+
+QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuery &query)
+{
+    if (!isOwnerThread())
+        return onOwnerThread<CloudPage>([=, this] { return selectPage(table, query); });
+    auto promise = startedPromise<CloudPage>();
+    if (!isValidQuery(table, query)) {
+        fail(promise, CloudError(CloudError::Kind::Other,
+                                 QStringLiteral("Invalid table or column name in a cloud query on %1.").arg(table)));
+        return promise->future();
+    }
+    QStringList parts = queryParts(query);
+    parts << QStringLiteral("limit=%1").arg(m_options.pageSize);
+    Request request;
+    request.method = "GET";
+    request.path = QStringLiteral("/rest/v1/") + table;
+    request.query = parts.join(QLatin1Char('&'));
+    // No count: counting what is left would cost the service a pass over
+    // the rest at every page. The page after the last one is simply empty.
+    request.headers = {{"Accept", "application/json"}};
+    call(
+        request,
+        [promise](const Response &response) {
+            CloudPage page;
+            const QJsonArray rows = QJsonDocument::fromJson(response.body).array();
+            page.rows.reserve(rows.size());
+            for (const QJsonValue &value : rows)
+                page.rows.append(toRow(value.toObject()));
+            page.more = !rows.isEmpty();
+            promise->addResult(page);
+            promise->finish();
+        },
+        [promise](const CloudError &error) { fail(promise, error); });
+    return promise->future();
+}
+
+void CloudClient::selectPage(const QString &table, const CloudQuery &query, qint64 offset,
+                             std::shared_ptr<QList<QVariantMap>> rows,
+                             std::shared_ptr<QPromise<QList<QVariantMap>>> promise)
+{
+    QStringList parts = queryParts(query);
     parts << QStringLiteral("offset=%1").arg(offset);
     parts << QStringLiteral("limit=%1").arg(m_options.pageSize);
 
@@ -580,10 +666,7 @@ QFuture<QList<QVariantMap>> CloudClient::select(const QString &table, const Clou
     if (!isOwnerThread())
         return onOwnerThread<QList<QVariantMap>>([=, this] { return select(table, query); });
     auto promise = startedPromise<QList<QVariantMap>>();
-    bool valid = isIdentifier(table) && isIdentifier(query.order());
-    for (const auto &filter : query.filters())
-        valid = valid && isIdentifier(filter.column);
-    if (!valid) {
+    if (!isValidQuery(table, query)) {
         fail(promise, CloudError(CloudError::Kind::Other,
                                  QStringLiteral("Invalid table or column name in a cloud query on %1.").arg(table)));
         return promise->future();

@@ -40,17 +40,31 @@ public:
     // The column the pages are ordered by; it must be unique within the
     // filtered rows (the default "id"; "doc_type" for document_settings).
     CloudQuery &orderBy(const QString &column);
+    // Ordered by these columns in turn; together they must be unique.
+    CloudQuery &orderBy(const QStringList &columns);
+    // Only rows after these values of the order columns, in that order
+    // (keyset paging: a row written meanwhile never shifts a page).
+    CloudQuery &after(const QVariantList &values);
     // The select list, "*" by default.
     CloudQuery &columns(const QString &list);
 
     const QList<Filter> &filters() const { return m_filters; }
-    const QString &order() const { return m_order; }
+    const QStringList &order() const { return m_order; }
+    const QVariantList &afterValues() const { return m_after; }
     const QString &columnList() const { return m_columns; }
 
 private:
     QList<Filter> m_filters;
-    QString m_order = QStringLiteral("id");
+    QStringList m_order = {QStringLiteral("id")};
+    QVariantList m_after;
     QString m_columns = QStringLiteral("*");
+};
+
+// One answer of a paged select: the rows, and whether more may match
+// (false only once a page came back empty).
+struct CloudPage {
+    QList<QVariantMap> rows;
+    bool more = false;
 };
 
 // The client of the cloud service (auth, tables, storage) over its HTTP
@@ -74,8 +88,9 @@ private:
 //   cloud->select(u"document_settings"_s,
 //                 CloudQuery().eq(u"school_id"_s, schoolKey).orderBy(u"doc_type"_s));
 //
-//   // sync: every changed row, however many pages the service needs
-//   cloud->select(table, CloudQuery().eq(u"school_id"_s, key).gt(u"updated_at"_s, since));
+//   // sync: rows that reached the cloud after the cursor, a page at a time
+//   cloud->selectPage(table, CloudQuery().eq(u"school_id"_s, key).gt(u"arrived_at"_s, cursor)
+//                                .orderBy({u"arrived_at"_s, u"id"_s}).after({lastArrival, lastId}));
 //   cloud->upsert(table, rows);                        // key column "id"
 //   cloud->upsert(u"document_settings"_s, rows, {u"doc_type"_s, u"school_id"_s});
 //   cloud->upload(key + u"/profiles/"_s + fileName, bytes);
@@ -137,6 +152,9 @@ public:
     // Every row matching the query, in query order, fetched page by page
     // until the service has none left.
     QFuture<QList<QVariantMap>> select(const QString &table, const CloudQuery &query = {});
+    // One page of the matching rows in query order, as many as the service
+    // gives at once; ask again with after() set to the last row's order values.
+    QFuture<CloudPage> selectPage(const QString &table, const CloudQuery &query);
     // The first matching row, or none.
     QFuture<std::optional<QVariantMap>> selectOne(const QString &table, const CloudQuery &query);
     // Inserts the rows, or updates the columns they carry where a row with the
@@ -189,6 +207,8 @@ private:
     void scheduleRefresh();
     bool tokenNeedsRefresh() const;
     qint64 refreshDueAt() const; // seconds since 1970; needs a session
+    static bool isValidQuery(const QString &table, const CloudQuery &query);
+    static QStringList queryParts(const CloudQuery &query);
     void selectPage(const QString &table, const CloudQuery &query, qint64 offset,
                     std::shared_ptr<QList<QVariantMap>> rows, std::shared_ptr<QPromise<QList<QVariantMap>>> promise);
     // The request for one object of the bucket; none when the name could leave it.

@@ -13,7 +13,8 @@ std::optional<QString> CloudSyncRemote::sessionUserId()
     return user->id;
 }
 
-QList<QVariantMap> CloudSyncRemote::select(const QString &table, const QList<RemoteFilter> &filters, const QString &orderBy)
+RemotePage CloudSyncRemote::selectPage(const QString &table, const QList<RemoteFilter> &filters,
+                                       const QStringList &orderBy, const QVariantList &after)
 {
     CloudQuery query;
     for (const RemoteFilter &f : filters) {
@@ -22,8 +23,9 @@ QList<QVariantMap> CloudSyncRemote::select(const QString &table, const QList<Rem
         else
             query.eq(f.column, f.value);
     }
-    query.orderBy(orderBy);
-    return m_client->select(table, query).result();
+    query.orderBy(orderBy).after(after);
+    const CloudPage page = m_client->selectPage(table, query).result();
+    return {page.rows, page.more};
 }
 
 void CloudSyncRemote::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict)

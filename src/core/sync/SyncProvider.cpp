@@ -1,5 +1,8 @@
 #include "core/sync/SyncProvider.h"
 
+#include <map>
+#include <optional>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "core/cloud/CloudError.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncRemote.h"
@@ -19,6 +23,27 @@
 namespace {
 
 const QString kEpoch = QStringLiteral("1970-01-01T00:00:00Z");
+// Set by the cloud on every write, from its own clock; never stored here.
+const QString kArrival = QStringLiteral("arrived_at");
+// The cursor stays this far behind the newest arrival pulled, so that a
+// write the cloud stamped earlier but committed later still comes.
+constexpr qint64 kCursorMarginSecs = 5 * 60;
+
+// A cloud that could not be reached or did not answer in time: waiting on
+// it row by row would only wait out the timeout again and again.
+bool isUnreachable(const std::exception &e)
+{
+    const auto *cloud = dynamic_cast<const CloudError *>(&e);
+    return cloud && cloud->kind() == CloudError::Kind::NoConnection;
+}
+
+QDateTime parseStamp(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (t.isValid() && t.timeSpec() == Qt::LocalTime)
+        t.setTimeSpec(Qt::UTC); // the bookkeeping is always UTC
+    return t;
+}
 
 QString keyText(const QVariantMap &row, const QString &column)
 {
@@ -45,9 +70,9 @@ QVariant localValue(const QVariant &value)
     }
 }
 
-// The service answers updated_at in UTC with an offset; a stamp pushed
-// without a zone was read as UTC there, so the UTC wall time written in the
-// local form gives back exactly the text that was pushed.
+// The service answers updated_at in UTC with an offset; the push sent the
+// local text with this machine's offset, so the local wall time written in
+// the local form gives back exactly the text that was pushed.
 QVariant localStamp(const QVariant &value)
 {
     const QString text = value.toString();
@@ -57,7 +82,7 @@ QVariant localStamp(const QVariant &value)
     const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         return value;
-    const QDateTime utc = t.toUTC();
+    const QDateTime utc = t.toLocalTime();
     QString out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     // Microseconds survive when the text carries them.
     static const QRegularExpression kFraction(QStringLiteral("\\.(\\d{4,6})"));
@@ -68,6 +93,23 @@ QVariant localStamp(const QVariant &value)
             out = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + micros;
     }
     return out;
+}
+
+// A local updated_at text with this machine's UTC offset, so that the
+// cloud's time column holds the true instant. Text already zoned is kept.
+QVariant zonedStamp(const QVariant &value)
+{
+    const QString text = value.toString();
+    if (value.isNull() || text.endsWith(QLatin1Char('Z')) || text.contains(QLatin1Char('+'))
+        || text.lastIndexOf(QLatin1Char('-')) > 9)
+        return value;
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return value;
+    const int offset = t.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return text + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString whereKey(const QStringList &keys)
@@ -91,24 +133,163 @@ struct PullOutcome {
     QStringList errors;
 };
 
-// One batch of cloud rows into the table, each in its own savepoint so that
+// The statements of one page's writes, each prepared once: the rows of a
+// page share one column set, so one upsert statement serves them all.
+class PageWriter {
+public:
+    PageWriter(SqlConnection &c, const QString &table)
+        : m_c(c), m_table(table), m_keys(SyncTables::keyColumns(table)), m_natural(SyncTables::naturalKey(table)),
+          m_known(c.tableColumns(table)),
+          m_lookup(c.prepare(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
+                             + whereKey(m_keys) + QStringLiteral(" LIMIT 1"))),
+          m_savepoint(c.prepare(QStringLiteral("SAVEPOINT pull_row"))),
+          m_release(c.prepare(QStringLiteral("RELEASE pull_row"))),
+          m_rollback(c.prepare(QStringLiteral("ROLLBACK TO pull_row")))
+    {
+        if (m_known.isEmpty())
+            throw AppError(QStringLiteral("Unknown table \"%1\".").arg(table));
+        if (!m_natural.isEmpty()) {
+            m_sameRecord.emplace(c.prepare(QStringLiteral("SELECT id, is_synced FROM ") + SqlUpsert::quoted(table)
+                                           + QStringLiteral(" WHERE ") + whereKey(m_natural)
+                                           + QStringLiteral(" AND id <> ? LIMIT 1")));
+        }
+    }
+
+    void savepoint() { run(m_savepoint); }
+    void release() { run(m_release); }
+    void rollback()
+    {
+        run(m_rollback);
+        run(m_release);
+    }
+
+    QVariantMap local(const QVariantMap &row)
+    {
+        m_lookup.reset();
+        m_lookup.bindAll(keyValues(row, m_keys));
+        QVariantMap found = m_lookup.step() ? m_lookup.row() : QVariantMap();
+        m_lookup.reset();
+        return found;
+    }
+
+    // A local row with the cloud row's natural key but another id is the
+    // same record made on two machines. It takes the cloud's id (with the
+    // audit rows that name it), so that the upsert meets it: a synced one is
+    // then replaced, an unsynced one keeps its values and sends them under
+    // that id. False when the cloud row must be left alone (both ids are
+    // here and the other row has unpushed changes).
+    bool meetByNaturalKey(const QVariantMap &cloudRow, bool idExists, bool &rekeyed)
+    {
+        rekeyed = false;
+        if (!m_sameRecord)
+            return true;
+        const QString id = cloudRow.value(QStringLiteral("id")).toString();
+        QVariantList values = keyValues(cloudRow, m_natural);
+        values << id;
+        m_sameRecord->reset();
+        m_sameRecord->bindAll(values);
+        const QVariantMap other = m_sameRecord->step() ? m_sameRecord->row() : QVariantMap();
+        m_sameRecord->reset();
+        if (other.isEmpty())
+            return true;
+        const QString otherId = other.value(QStringLiteral("id")).toString();
+        const bool otherSynced = other.value(QStringLiteral("is_synced")).toInt() != 0;
+        if (idExists) {
+            if (!otherSynced)
+                return false;
+            m_c.exec(QStringLiteral("DELETE FROM ") + SqlUpsert::quoted(m_table) + QStringLiteral(" WHERE id = ?"), {otherId});
+        } else {
+            m_c.exec(QStringLiteral("UPDATE ") + SqlUpsert::quoted(m_table) + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
+            rekeyed = true;
+        }
+        // The audit trail names records by id; it follows the record, and goes up again.
+        m_c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
+                 {id, m_table, otherId});
+        return true;
+    }
+
+    // Insert or update by key in place (never delete and insert, which
+    // would cascade to the rows that point at this one).
+    void upsert(const QVariantMap &row)
+    {
+        const QStringList columns = row.keys();
+        const QString shape = columns.join(QLatin1Char(','));
+        auto it = m_upserts.find(shape);
+        if (it == m_upserts.end()) {
+            QStringList names;
+            QStringList updates;
+            for (const QString &column : columns) {
+                if (!m_known.contains(column))
+                    throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
+                const QString name = SqlUpsert::quoted(column);
+                names << name;
+                if (!m_keys.contains(column))
+                    updates << name + QStringLiteral(" = excluded.") + name;
+            }
+            QStringList keys;
+            for (const QString &key : m_keys) {
+                if (!row.contains(key))
+                    throw AppError(QStringLiteral("The key column \"%1\" of \"%2\" is missing from the row.").arg(key, m_table));
+                keys << SqlUpsert::quoted(key);
+            }
+            QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
+                              .arg(SqlUpsert::quoted(m_table), names.join(u','),
+                                   QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
+            sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+            it = m_upserts.emplace(shape, m_c.prepare(sql)).first;
+        }
+        SqlStatement &statement = it->second;
+        statement.reset();
+        statement.bindAll(row.values());
+        statement.exec();
+        statement.reset();
+    }
+
+private:
+    static void run(SqlStatement &statement)
+    {
+        statement.reset();
+        statement.exec();
+        statement.reset();
+    }
+
+    SqlConnection &m_c;
+    QString m_table;
+    QStringList m_keys;
+    QStringList m_natural;
+    QStringList m_known;
+    SqlStatement m_lookup;
+    SqlStatement m_savepoint;
+    SqlStatement m_release;
+    SqlStatement m_rollback;
+    std::optional<SqlStatement> m_sameRecord;
+    std::map<QString, SqlStatement> m_upserts;
+};
+
+// One page of cloud rows into the table, each in its own savepoint so that
 // one bad row leaves the others written.
 PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows)
 {
-    const QStringList keys = SyncTables::keyColumns(table);
     const QString keyColumn = SyncTables::keyColumn(table);
-    const QString lookup = QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
-                           + whereKey(keys) + QStringLiteral(" LIMIT 1");
     const bool isUsers = table == QStringLiteral("users");
     const bool isSchools = table == QStringLiteral("schools");
 
     PullOutcome out;
     SqlTransaction tx(c);
+    PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
-        c.execScript(QStringLiteral("SAVEPOINT pull_row"));
+        writer.savepoint();
         try {
             QVariantMap row = cloudRow;
-            const QVariantMap local = c.queryOne(lookup, keyValues(row, keys));
+            row.remove(kArrival);
+            QVariantMap local = writer.local(row);
+            bool rekeyed = false;
+            if (!writer.meetByNaturalKey(row, !local.isEmpty(), rekeyed)) {
+                writer.release();
+                continue;
+            }
+            if (rekeyed)
+                local = writer.local(row);
             const bool exists = !local.isEmpty();
             if (isSchools && exists) {
                 row[QStringLiteral("media_root_path")] = local.value(QStringLiteral("media_root_path"));
@@ -117,7 +298,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
             if (exists && !local.value(QStringLiteral("is_synced")).isNull()
                 && local.value(QStringLiteral("is_synced")).toInt() == 0) {
                 // A local change not yet pushed wins; the push that follows sends it.
-                c.execScript(QStringLiteral("RELEASE pull_row"));
+                writer.release();
                 continue;
             }
             for (auto it = row.begin(); it != row.end(); ++it)
@@ -133,12 +314,11 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
                 }
             }
             row[QStringLiteral("is_synced")] = 1;
-            SqlUpsert::upsert(c, table, row, keys);
-            c.execScript(QStringLiteral("RELEASE pull_row"));
+            writer.upsert(row);
+            writer.release();
             ++out.written;
         } catch (const std::exception &e) {
-            c.execScript(QStringLiteral("ROLLBACK TO pull_row"));
-            c.execScript(QStringLiteral("RELEASE pull_row"));
+            writer.rollback();
             out.errors << QStringLiteral("Key ") + keyText(cloudRow, keyColumn) + QStringLiteral(": ")
                               + QString::fromUtf8(e.what());
         }
@@ -147,10 +327,19 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
     return out;
 }
 
+// Files made before the pull kept a cursor lack its column.
+void ensureCursorColumn(SqlConnection &c)
+{
+    if (!c.tableColumns(QStringLiteral("sync_info")).contains(QStringLiteral("pull_cursor")))
+        c.execScript(QStringLiteral("ALTER TABLE sync_info ADD COLUMN pull_cursor TEXT"));
+}
+
 // A local row in the cloud's form.
 QVariantMap cloudForm(const QString &table, QVariantMap row)
 {
     row.remove(QStringLiteral("is_synced"));
+    if (row.contains(QStringLiteral("updated_at")))
+        row[QStringLiteral("updated_at")] = zonedStamp(row.value(QStringLiteral("updated_at")));
     for (const QString &column : SyncTables::booleanColumns()) {
         if (row.contains(column))
             row[column] = !row.value(column).isNull() && row.value(column).toInt() == 1;
@@ -204,42 +393,76 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         const QString schoolKey = me.value(QStringLiteral("school_id")).toString();
         const QString role = me.value(QStringLiteral("role")).toString().toLower();
 
-        QString since = m_db.run([table, schoolKey](SqlConnection &c) {
-                                return c.scalar(QStringLiteral("SELECT last_pulled_at FROM sync_info WHERE table_name = ? AND school_id = ?"),
-                                                {table, schoolKey}).toString();
-                            }).result();
-        if (since.isEmpty())
-            since = kEpoch;
-
-        // Taken before the select: a row that reaches the cloud while this pull
-        // runs is still newer than the stamp and comes next time.
+        // The cursor is the cloud's own arrival time: an edit made here or
+        // elsewhere, with whatever clock, comes once it has reached the cloud.
+        QString cursor = m_db.run([table, schoolKey](SqlConnection &c) {
+                                 ensureCursorColumn(c);
+                                 return c.scalar(QStringLiteral("SELECT pull_cursor FROM sync_info WHERE table_name = ? AND school_id = ?"),
+                                                 {table, schoolKey}).toString();
+                             }).result();
+        if (cursor.isEmpty())
+            cursor = kEpoch;
         const QString startedAt = utcStamp(Clock::nowDateTime());
 
+        const bool isUsers = table == QStringLiteral("users");
         QList<RemoteFilter> filters;
-        if (table == QStringLiteral("users")) {
+        QStringList order;
+        if (isUsers) {
+            // No time filter: the profiles in scope come every time.
             if (role == QStringLiteral("admin"))
                 filters << RemoteFilter{QStringLiteral("school_id"), false, schoolKey};
             else
                 filters << RemoteFilter{QStringLiteral("id"), false, *userId};
-        } else if (table == QStringLiteral("schools")) {
-            filters << RemoteFilter{QStringLiteral("id"), false, schoolKey}
-                    << RemoteFilter{QStringLiteral("updated_at"), true, since};
+            order = SyncTables::keyColumns(table);
         } else {
-            filters << RemoteFilter{QStringLiteral("school_id"), false, schoolKey}
-                    << RemoteFilter{QStringLiteral("updated_at"), true, since};
+            filters << RemoteFilter{table == QStringLiteral("schools") ? QStringLiteral("id") : QStringLiteral("school_id"), false, schoolKey}
+                    << RemoteFilter{kArrival, true, cursor};
+            order = QStringList{kArrival} + SyncTables::keyColumns(table);
         }
-        const QList<QVariantMap> rows = m_remote.select(SyncTables::cloudTable(table), filters, SyncTables::keyColumn(table));
+        const QString cloudTable = SyncTables::cloudTable(table);
 
-        for (qsizetype start = 0; start < rows.size(); start += m_batch) {
-            const QList<QVariantMap> batch = rows.mid(start, m_batch);
-            const PullOutcome out = m_db.run([table, batch](SqlConnection &c) { return writePulledRows(c, table, batch); }).result();
+        // A page at a time, each written before the next is asked for; the
+        // cursor follows every clean page, so a run cut short resumes there.
+        QVariantList after;
+        int received = 0;
+        bool clean = true;
+        QDateTime stored = parseStamp(cursor);
+        for (;;) {
+            const RemotePage page = m_remote.selectPage(cloudTable, filters, order, after);
+            if (page.rows.isEmpty())
+                break;
+            received += page.rows.size();
+            const QVariantMap &last = page.rows.last();
+            after.clear();
+            for (const QString &column : order)
+                after << last.value(column);
+
+            const PullOutcome out = m_db.run([table, rows = page.rows](SqlConnection &c) { return writePulledRows(c, table, rows); }).result();
             result.successCount += out.written;
             for (const QString &e : out.errors)
                 result.fail(e);
+            // A failed row must come again, so the cursor stops before its page.
+            clean = clean && out.errors.isEmpty();
+            if (clean && !isUsers) {
+                const QDateTime arrived = parseStamp(last.value(kArrival).toString());
+                if (!arrived.isValid())
+                    throw AppError(QStringLiteral("The cloud sent no arrival time for a row of ") + table);
+                const QDateTime next = arrived.addSecs(-kCursorMarginSecs);
+                if (!stored.isValid() || next > stored) {
+                    stored = next;
+                    m_db.run([schoolKey, table, value = utcStamp(next)](SqlConnection &c) {
+                            c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, pull_cursor) VALUES (?, ?, ?) "
+                                                  "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_cursor = excluded.pull_cursor"),
+                                   {schoolKey, table, value});
+                        }).waitForFinished();
+                }
+            }
+            if (!page.more)
+                break;
         }
 
-        // A row that failed must come again, so the stamp moves only after a clean pull.
-        if (result.failureCount == 0 && (result.successCount > 0 || rows.isEmpty())) {
+        // The time of the last complete pull, for the staleness check and the last-sync text.
+        if (result.failureCount == 0 && (result.successCount > 0 || received == 0)) {
             m_db.run([schoolKey, table, startedAt](SqlConnection &c) {
                     c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
                                           "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"),
@@ -251,61 +474,91 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         qWarning().noquote() << QStringLiteral("Error in ") + table + QStringLiteral(": ") + text;
+        // Rows written before the failure stay, and so does their count.
         TableSyncResult failed;
+        failed.successCount = result.successCount;
         failed.fail(text);
+        failed.cloudUnreachable = isUnreachable(e);
         return failed;
     }
 }
 
 TableSyncResult SyncProvider::pushTableChanges(const QString &table)
 {
-    const QList<QVariantMap> rows = m_db.run([table](SqlConnection &c) {
-                                            return c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
-                                                               + QStringLiteral(" WHERE is_synced = ?"),
-                                                           {0});
-                                        }).result();
     TableSyncResult result;
-    if (rows.isEmpty())
-        return result;
-
     const QString cloud = SyncTables::cloudTable(table);
+    const QStringList natural = SyncTables::naturalKey(table);
+    // The same record made on two machines is one cloud row.
+    const QStringList conflictKeys = natural.isEmpty() ? SyncTables::keyColumns(table) : natural;
     const QStringList keys = SyncTables::keyColumns(table);
     const QString keyColumn = SyncTables::keyColumn(table);
     const QString mediaRoot = m_mediaRoot();
     auto rowError = [&](const QVariantMap &row, const QString &why) {
         result.fail(QStringLiteral("Table %1 (%2: %3): ").arg(table, keyColumn, keyText(row, keyColumn)) + why);
     };
+    // The cloud is gone: this table stops here, its other rows go next run.
+    auto unreachable = [&](const std::exception &e) {
+        result.fail(QString::fromUtf8(e.what()));
+        result.cloudUnreachable = true;
+    };
 
-    for (qsizetype start = 0; start < rows.size(); start += m_batch) {
-        const QList<QVariantMap> batch = rows.mid(start, m_batch);
+    QVariant owner; // the first row's school, for the bookkeeping
+    qint64 afterRow = 0;
+    for (;;) {
+        // A batch at a time by rowid, so memory does not grow with the table.
+        QList<QVariantMap> batch = m_db.run([table, afterRow, limit = m_batch](SqlConnection &c) {
+                                              return c.query(QStringLiteral("SELECT rowid AS _push_rowid, * FROM ") + SqlUpsert::quoted(table)
+                                                                 + QStringLiteral(" WHERE is_synced = ? AND rowid > ? ORDER BY rowid LIMIT ?"),
+                                                             {0, afterRow, limit});
+                                          }).result();
+        if (batch.isEmpty())
+            break;
+        afterRow = batch.last().value(QStringLiteral("_push_rowid")).toLongLong();
         QList<QVariantMap> mapped;
-        for (const QVariantMap &row : batch)
+        for (QVariantMap &row : batch) {
+            row.remove(QStringLiteral("_push_rowid"));
             mapped << cloudForm(table, row);
+        }
+        if (!owner.isValid()) {
+            const QVariant first = batch.first().value(QStringLiteral("school_id"));
+            owner = batch.first().contains(QStringLiteral("school_id")) && !first.isNull() ? first.toString()
+                                                                                           : QStringLiteral("GLOBAL");
+        }
 
         // One request for the batch; when the service refuses it, row by row
         // finds the rows at fault and still sends the others.
         QList<bool> sent(batch.size(), true);
+        qsizetype sendable = batch.size();
         try {
-            m_remote.upsert(cloud, mapped, keys);
-        } catch (const std::exception &) {
+            m_remote.upsert(cloud, mapped, conflictKeys);
+        } catch (const std::exception &e) {
+            if (isUnreachable(e)) {
+                unreachable(e);
+                break;
+            }
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 try {
-                    m_remote.upsert(cloud, {mapped[i]}, keys);
-                } catch (const std::exception &e) {
+                    m_remote.upsert(cloud, {mapped[i]}, conflictKeys);
+                } catch (const std::exception &rowFailure) {
                     sent[i] = false;
-                    rowError(batch[i], QString::fromUtf8(e.what()));
+                    if (isUnreachable(rowFailure)) {
+                        unreachable(rowFailure);
+                        sendable = i;
+                        break;
+                    }
+                    rowError(batch[i], QString::fromUtf8(rowFailure.what()));
                 }
             }
         }
 
         QList<QVariantMap> toMark;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
+        for (qsizetype i = 0; i < sendable && !result.cloudUnreachable; ++i) {
             if (!sent[i])
                 continue;
             const QVariantMap &row = batch[i];
-            QVariant owner = row.value(QStringLiteral("school_id"));
-            if (owner.isNull() || owner.toString().isEmpty())
-                owner = row.value(QStringLiteral("id"));
+            QVariant folderOwner = row.value(QStringLiteral("school_id"));
+            if (folderOwner.isNull() || folderOwner.toString().isEmpty())
+                folderOwner = row.value(QStringLiteral("id"));
             bool filesOk = true;
             for (const SyncTables::MediaColumn &m : SyncTables::mediaColumns(table)) {
                 const QString stored = row.value(m.column).toString();
@@ -319,13 +572,17 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
                     QFile file(local);
                     if (!file.open(QIODevice::ReadOnly))
                         throw AppError(file.errorString());
-                    m_remote.upload(owner.toString() + QLatin1Char('/') + m.folder + QLatin1Char('/') + name, file.readAll());
+                    m_remote.upload(folderOwner.toString() + QLatin1Char('/') + m.folder + QLatin1Char('/') + name, file.readAll());
                     qInfo().noquote() << QStringLiteral("Bucket Sync Success: ") + name;
                 } catch (const std::exception &e) {
                     qWarning().noquote() << QStringLiteral("Bucket Sync Error: ") + QString::fromUtf8(e.what());
+                    filesOk = false;
+                    if (isUnreachable(e)) {
+                        unreachable(e);
+                        break;
+                    }
                     // Marked synced, the file would never be sent again.
                     rowError(row, QStringLiteral("file ") + name + QStringLiteral(" not uploaded: ") + QString::fromUtf8(e.what()));
-                    filesOk = false;
                     break;
                 }
             }
@@ -354,14 +611,13 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
                                    return count;
                                }).result();
         result.successCount += marked;
+        if (result.cloudUnreachable)
+            break;
     }
 
     if (result.successCount > 0) {
-        const QVariant first = rows.first().value(QStringLiteral("school_id"));
-        const QString owner = rows.first().contains(QStringLiteral("school_id")) && !first.isNull()
-                                  ? first.toString() : QStringLiteral("GLOBAL");
         const QString now = utcStamp(Clock::nowDateTime());
-        m_db.run([owner, table, now](SqlConnection &c) {
+        m_db.run([owner = owner.toString(), table, now](SqlConnection &c) {
                 c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pushed_at) VALUES (?, ?, ?) "
                                       "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pushed_at = excluded.last_pushed_at"),
                        {owner, table, now});

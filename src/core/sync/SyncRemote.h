@@ -9,24 +9,33 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// One condition of a cloud select: equality, or updated_at later than a time.
+// One condition of a cloud select: equality, or a time column later than a time.
 struct RemoteFilter {
     QString column;
     bool greaterThan = false;
     QVariant value;
 };
 
+// One page of a select, and whether more rows match after it.
+struct RemotePage {
+    QList<QVariantMap> rows;
+    bool more = false;
+};
+
 // The cloud service as the sync sees it. Every call blocks and is made from
-// the sync thread, never the UI thread; a failure throws AppError.
+// the sync thread, never the UI thread; a failure throws AppError, a
+// CloudError of kind NoConnection when the cloud could not be reached or did
+// not answer in time.
 class SyncRemote {
 public:
     virtual ~SyncRemote() = default;
 
     // The signed-in user's cloud id; none without a session.
     virtual std::optional<QString> sessionUserId() = 0;
-    // Every matching row, however many pages the service needs.
-    virtual QList<QVariantMap> select(const QString &table, const QList<RemoteFilter> &filters,
-                                      const QString &orderBy) = 0;
+    // The next page of matching rows ordered by the columns (together
+    // unique), starting after the given values of them (empty: from the first).
+    virtual RemotePage selectPage(const QString &table, const QList<RemoteFilter> &filters,
+                                  const QStringList &orderBy, const QVariantList &after) = 0;
     // Insert or update by key, applied whole or not at all.
     virtual void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict) = 0;
     // Stores the bytes under the bucket path, replacing any object there.

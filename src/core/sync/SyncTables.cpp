@@ -89,6 +89,25 @@ QString keyColumn(const QString &table)
     return keyColumns(table).first();
 }
 
+QStringList naturalKey(const QString &table)
+{
+    // users are unique by e-mail here, but the cloud's profiles carry no
+    // e-mail: an account's id is its cloud sign-in id on every machine.
+    static const QHash<QString, QStringList> keys = {
+        {QStringLiteral("staff_attendance"),
+         {QStringLiteral("school_id"), QStringLiteral("staff_type"), QStringLiteral("shift"), QStringLiteral("date")}},
+        {QStringLiteral("marks_entry"),
+         {QStringLiteral("student_id"), QStringLiteral("subject_id"), QStringLiteral("exam_id"),
+          QStringLiteral("grade_level"), QStringLiteral("batch")}},
+        {QStringLiteral("exam_results_final"),
+         {QStringLiteral("student_id"), QStringLiteral("exam_id"), QStringLiteral("grade_level"), QStringLiteral("batch")}},
+        {QStringLiteral("exam_schedules"), {QStringLiteral("exam_id"), QStringLiteral("subject_id"), QStringLiteral("grade_level")}},
+        {QStringLiteral("result_promotion_settings"), {QStringLiteral("school_id"), QStringLiteral("target_grade")}},
+        {QStringLiteral("student_credits"), {QStringLiteral("student_id")}},
+    };
+    return keys.value(table);
+}
+
 bool isPulled(const QString &table)
 {
     return table != QStringLiteral("audit_logs");

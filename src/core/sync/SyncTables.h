@@ -20,6 +20,9 @@ QString cloudTable(const QString &table);
 QStringList keyColumns(const QString &table);
 // The column whose value names a row in error texts.
 QString keyColumn(const QString &table);
+// The columns of a table's other unique rule, by which the same record made
+// on two machines (with two ids) is one row; empty for most tables.
+QStringList naturalKey(const QString &table);
 
 bool isPulled(const QString &table);
 bool isPushed(const QString &table);

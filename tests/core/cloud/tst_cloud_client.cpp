@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QBuffer>
 #include <ctime>
 
@@ -42,6 +43,8 @@ QVariantMap feeCategory(const QString &id, const QString &school, const QString 
             {QStringLiteral("updated_at"), updatedAt},
             {QStringLiteral("is_deleted"), 0}};
 }
+
+const QString kFilterFrequency = QStringLiteral("Filter cases");
 
 QStringList ids(const char *list)
 {
@@ -240,9 +243,10 @@ private slots:
         for (int i = 0; i < 2500; ++i)
             rows << feeCategory(QStringLiteral("cap-%1").arg(i, 4, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
                                 QStringLiteral("Fee %1").arg(i), QStringLiteral("2024-02-01T10:00:00"));
+        // Rows the filter leaves out.
         for (int i = 0; i < 40; ++i)
-            rows << feeCategory(QStringLiteral("other-%1").arg(i), QStringLiteral("another-school"),
-                                QStringLiteral("Other %1").arg(i), QStringLiteral("2024-02-01T10:00:00"));
+            rows << feeCategory(QStringLiteral("other-%1").arg(i), RecordConventions::kSchoolKey,
+                                QStringLiteral("Other %1").arg(i), QStringLiteral("2024-01-01T10:00:00"));
         auto upsert = m_cloud->upsert(QStringLiteral("fee_categories"), rows);
         QVERIFY(waitFor(upsert, 60000));
         QVERIFY(!failureOfVoid(upsert));
@@ -282,6 +286,58 @@ private slots:
         QCOMPARE(select.result().size(), 30);
     }
 
+    // Keyset pages by (arrival, id) through a 7-row cap: every row once, in
+    // order, ids with the characters the filter syntax reserves included.
+    // The arrival time is the service's: a value the client sends is ignored,
+    // and an update stamps the row again.
+    void keysetPagesByArrival()
+    {
+        CloudStandin::Options smallOptions;
+        smallOptions.maxRows = 7;
+        CloudStandin small(smallOptions);
+        QVERIFY2(small.start(), qPrintable(small.errorString()));
+        auto client = signedInClient(small, small.clientOptions());
+        QVERIFY(client);
+        QList<QVariantMap> first; // one request: one arrival time for all
+        for (int i = 0; i < 20; ++i)
+            first << feeCategory(QStringLiteral("k-%1").arg(i, 2, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                                 QStringLiteral("Fee"), QStringLiteral("2024-02-01T10:00:00"));
+        const QStringList awkward = {QStringLiteral("a,b"), QStringLiteral("q\"uote"), QStringLiteral("p(a)r.e:n"), QStringLiteral("back\\slash")};
+        for (const QString &id : awkward)
+            first << feeCategory(id, RecordConventions::kSchoolKey, QStringLiteral("Fee"), QStringLiteral("2024-02-01T10:00:00"));
+        for (QVariantMap &row : first)
+            row[QStringLiteral("arrived_at")] = QStringLiteral("1999-01-01T00:00:00Z");
+        QVERIFY(waitFor(client->upsert(QStringLiteral("fee_categories"), first)));
+        QVariantMap later = feeCategory(QStringLiteral("k-00"), RecordConventions::kSchoolKey, QStringLiteral("Fee again"),
+                                        QStringLiteral("2024-02-01T10:00:00"));
+        QVERIFY(waitFor(client->upsert(QStringLiteral("fee_categories"), {later})));
+
+        const QStringList order = {QStringLiteral("arrived_at"), QStringLiteral("id")};
+        QStringList seen;
+        QVariantList after;
+        for (int pages = 0; pages < 10; ++pages) {
+            auto page = client->selectPage(QStringLiteral("fee_categories"),
+                                           CloudQuery().eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                               .gt(QStringLiteral("arrived_at"), QStringLiteral("2000-01-01T00:00:00Z"))
+                                               .orderBy(order).after(after));
+            QVERIFY(waitFor(page));
+            const CloudPage result = page.result();
+            QVERIFY(result.rows.size() <= 7);
+            for (const QVariantMap &row : result.rows)
+                seen << row.value(QStringLiteral("id")).toString();
+            if (!result.more)
+                break;
+            after = {result.rows.last().value(QStringLiteral("arrived_at")), result.rows.last().value(QStringLiteral("id"))};
+        }
+        QStringList expected;
+        for (const QVariantMap &row : first)
+            expected << row.value(QStringLiteral("id")).toString();
+        expected.removeOne(QStringLiteral("k-00"));
+        std::sort(expected.begin(), expected.end());
+        expected << QStringLiteral("k-00"); // stamped again by its update, so last
+        QCOMPARE(seen, expected);
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("column");
@@ -308,20 +364,21 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, value);
         QFETCH(QStringList, expected);
-        const QString school = QStringLiteral("filter-school");
-        auto upsert = m_cloud->upsert(
-            QStringLiteral("fee_categories"),
-            {feeCategory(QStringLiteral("f-a"), school, QStringLiteral("Tuition A"), QStringLiteral("2024-03-01T10:00:00")),
-             feeCategory(QStringLiteral("f-b"), school, QStringLiteral("Tuition B"),
-                         QStringLiteral("2024-03-01T10:00:00.000001Z")),
-             feeCategory(QStringLiteral("f-c"), school, QStringLiteral("Tuition C"),
-                         QStringLiteral("2024-03-01T15:45:00.5+05:45")),
-             feeCategory(QStringLiteral("f-d"), school, QStringLiteral("Exam + Lab"), QStringLiteral("2024-03-02T09:00:00Z"))});
+        const QString school = RecordConventions::kSchoolKey;
+        QList<QVariantMap> rows = {
+            feeCategory(QStringLiteral("f-a"), school, QStringLiteral("Tuition A"), QStringLiteral("2024-03-01T10:00:00")),
+            feeCategory(QStringLiteral("f-b"), school, QStringLiteral("Tuition B"), QStringLiteral("2024-03-01T10:00:00.000001Z")),
+            feeCategory(QStringLiteral("f-c"), school, QStringLiteral("Tuition C"), QStringLiteral("2024-03-01T15:45:00.5+05:45")),
+            feeCategory(QStringLiteral("f-d"), school, QStringLiteral("Exam + Lab"), QStringLiteral("2024-03-02T09:00:00Z"))};
+        // Kept apart from the other cases' rows of the same school.
+        for (QVariantMap &row : rows)
+            row.insert(QStringLiteral("frequency"), kFilterFrequency);
+        auto upsert = m_cloud->upsert(QStringLiteral("fee_categories"), rows);
         QVERIFY(waitFor(upsert));
         QVERIFY(!failureOfVoid(upsert));
 
         CloudQuery query;
-        query.eq(QStringLiteral("school_id"), school);
+        query.eq(QStringLiteral("frequency"), kFilterFrequency);
         if (op == QLatin1String("eq"))
             query.eq(column, value);
         else
@@ -347,7 +404,7 @@ private slots:
         const QDateTime nepal(QDate(2024, 3, 1), QTime(15, 44, 59), QTimeZone(QByteArrayLiteral("Asia/Kathmandu")));
         auto select = m_cloud->select(QStringLiteral("fee_categories"),
                                       CloudQuery()
-                                          .eq(QStringLiteral("school_id"), QStringLiteral("filter-school"))
+                                          .eq(QStringLiteral("frequency"), kFilterFrequency)
                                           .gt(QStringLiteral("updated_at"), nepal.toLocalTime()));
         QVERIFY(waitFor(select));
         QCOMPARE(idsOf(select.result()), ids("f-a f-b f-c f-d"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include <QMap>
 
 #include "core/sync/SyncRemote.h"
+#include "core/cloud/CloudError.h"
 #include "core/utils/AppError.h"
 
 // An in-memory cloud for the sync engine: tables of rows keyed as the
@@ -24,6 +26,10 @@ public:
     std::function<bool(const QString &path)> failUpload;
     QHash<QString, QMap<QString, QVariantMap>> tables;
     QHash<QString, QByteArray> bucket;
+    int pageSize = 1000;                                 // the service's row cap
+    qint64 arrivalStepMs = 1;                            // the cloud clock's advance per write
+    std::function<void(const QString &table)> onPage;   // after each page is read
+    std::optional<CloudError::Kind> failAs;              // how injected failures fail
 
     static QString keyOf(const QVariantMap &row, const QStringList &keys)
     {
@@ -33,14 +39,18 @@ public:
         return parts.join(QLatin1Char('|'));
     }
 
+    // Stored as the service stores it: stamped with the cloud's arrival time.
     void put(const QString &table, const QVariantMap &row, const QStringList &keys = {QStringLiteral("id")})
     {
-        tables[table][keyOf(row, keys)] = row;
+        QVariantMap stored = row;
+        stored[QStringLiteral("arrived_at")] = nextArrival();
+        tables[table][keyOf(row, keys)] = stored;
     }
 
     std::optional<QString> sessionUserId() override { return user; }
 
-    QList<QVariantMap> select(const QString &table, const QList<RemoteFilter> &filters, const QString &) override
+    RemotePage selectPage(const QString &table, const QList<RemoteFilter> &filters, const QStringList &orderBy,
+                          const QVariantList &after) override
     {
         std::lock_guard lock(m_mutex);
         tick();
@@ -54,10 +64,23 @@ public:
                 else
                     keep = keep && row.value(f.column).toString() == f.value.toString();
             }
+            if (keep && !after.isEmpty())
+                keep = compare(row, orderBy, after) > 0;
             if (keep)
                 out << row;
         }
-        return out;
+        std::sort(out.begin(), out.end(), [&](const QVariantMap &a, const QVariantMap &b) {
+            QVariantList bValues;
+            for (const QString &c : orderBy)
+                bValues << b.value(c);
+            return compare(a, orderBy, bValues) < 0;
+        });
+        RemotePage page;
+        page.rows = out.mid(0, pageSize);
+        page.more = out.size() > pageSize;
+        if (onPage)
+            onPage(table);
+        return page;
     }
 
     void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict) override
@@ -70,10 +93,12 @@ public:
             if (rejectRow && rejectRow(table, row))
                 throw AppError(QStringLiteral("row refused by the service"));
         }
+        const QString arrival = nextArrival();
         for (const QVariantMap &row : rows) {
             QVariantMap &stored = tables[table][keyOf(row, onConflict)];
             for (auto it = row.begin(); it != row.end(); ++it)
                 stored[it.key()] = it.value();
+            stored[QStringLiteral("arrived_at")] = arrival;
         }
     }
 
@@ -90,8 +115,29 @@ private:
     void tick()
     {
         ++requests;
-        if (failEvery > 0 && requests % failEvery == 0)
+        if (failEvery > 0 && requests % failEvery == 0) {
+            if (failAs)
+                throw CloudError(*failAs, QStringLiteral("Injected failure"));
             throw AppError(QStringLiteral("Injected failure"));
+        }
+    }
+    // The cloud's own clock: a millisecond further at every write.
+    QString nextArrival()
+    {
+        m_arrivalMs = std::max(m_arrivalMs + arrivalStepMs, QDateTime::currentMSecsSinceEpoch());
+        return QDateTime::fromMSecsSinceEpoch(m_arrivalMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+00:00"));
+    }
+    static int compare(const QVariantMap &row, const QStringList &columns, const QVariantList &values)
+    {
+        for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+            const QString a = row.value(columns[i]).toString();
+            const QString b = values[i].toString();
+            const int c = columns[i] == QStringLiteral("arrived_at") ? (utc(a) < utc(b) ? -1 : utc(b) < utc(a) ? 1 : 0)
+                                                                     : QString::compare(a, b);
+            if (c != 0)
+                return c;
+        }
+        return 0;
     }
     static QDateTime utc(const QString &text)
     {
@@ -101,4 +147,5 @@ private:
         return t;
     }
     std::mutex m_mutex;
+    qint64 m_arrivalMs = 0;
 };

@@ -321,6 +321,78 @@ private slots:
         QCOMPARE(b.content(), a.content());
     }
 
+    // A cloud that cannot be reached ends the table at the first request
+    // (no row-by-row retries) and the run after it, with one message; the
+    // rows wait unsynced and the next run sends them.
+    void unreachableCloudStopsTheRun()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        seedSchoolData(o);
+        for (int i = 0; i < 80; ++i)
+            o.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES (?, ?, 'F', ?)"),
+                   {QStringLiteral("pd%1").arg(i), kSchoolKey, kT1});
+        int parentUpserts = 0;
+        cloud->onUpsert = [&](const QString &table, const QList<QVariantMap> &) {
+            if (table != QStringLiteral("parents"))
+                return;
+            ++parentUpserts;
+            throw CloudError(CloudError::Kind::NoConnection, QStringLiteral("The cloud service did not answer in time."));
+        };
+        o.run();
+        QCOMPARE(parentUpserts, 1);
+        QCOMPARE(o.sync->errorMessage().value_or(QString()), QStringLiteral("Sync Error: The cloud service did not answer in time."));
+        QVERIFY(o.sync->tableResults().value(QStringLiteral("parents")).cloudUnreachable);
+        QVERIFY(!o.sync->tableResults().tables().contains(QStringLiteral("students")));
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE is_synced = 0")).toInt(), 81);
+
+        // A pull that cannot reach the cloud stops the same way, before the table's push.
+        cloud->onUpsert = {};
+        cloud->failEvery = 1;
+        cloud->failAs = CloudError::Kind::NoConnection;
+        const int before = cloud->requests;
+        o.run();
+        QCOMPARE(cloud->requests - before, 1);
+        QVERIFY(o.sync->errorMessage());
+
+        cloud->failEvery = 0;
+        o.run();
+        QVERIFY(!o.sync->errorMessage());
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE is_synced = 0")).toInt(), 0);
+        QCOMPARE(cloud->tables[QStringLiteral("parents")].size(), 81);
+    }
+
+    // A first pull cut off half-way keeps the pages written and resumes near
+    // where it stopped: only the cursor's margin is pulled twice.
+    void interruptedPullResumes()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        cloud->pageSize = 10;
+        cloud->arrivalStepMs = 60 * 1000; // a row a minute
+        for (int i = 0; i < 50; ++i)
+            cloud->put(QStringLiteral("parents"), {{QStringLiteral("id"), QStringLiteral("pc%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                                   {QStringLiteral("school_id"), kSchoolKey}, {QStringLiteral("father_name"), QStringLiteral("F")},
+                                                   {QStringLiteral("updated_at"), kT1}});
+        Office o(cloud);
+        int pages = 0;
+        cloud->onPage = [&](const QString &table) {
+            if (table == QStringLiteral("parents") && ++pages == 3) {
+                cloud->failAs = CloudError::Kind::NoConnection;
+                cloud->failEvery = 1;
+            }
+        };
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents")).toInt(), 30);
+        QVERIFY(o.sync->errorMessage());
+
+        cloud->failEvery = 0;
+        cloud->onPage = {};
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents")).toInt(), 50);
+        // Rows 25 to 49: the 20 not yet pulled and the five minutes before the cursor.
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 25);
+    }
+
     void roles_data()
     {
         QTest::addColumn<QString>("role");

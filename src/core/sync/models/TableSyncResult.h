@@ -10,6 +10,8 @@ struct TableSyncResult {
     int successCount = 0;
     int failureCount = 0;
     QStringList errors;
+    // The cloud could not be reached or did not answer in time.
+    bool cloudUnreachable = false;
 
     void fail(const QString &error)
     {
@@ -19,7 +21,8 @@ struct TableSyncResult {
 
     TableSyncResult operator+(const TableSyncResult &other) const
     {
-        return {successCount + other.successCount, failureCount + other.failureCount, errors + other.errors};
+        return {successCount + other.successCount, failureCount + other.failureCount, errors + other.errors,
+                cloudUnreachable || other.cloudUnreachable};
     }
     bool operator==(const TableSyncResult &) const = default;
 };

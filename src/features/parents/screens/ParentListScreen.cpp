@@ -120,7 +120,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
         std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
             return QtConcurrent::run([path] { return ParentImportHelper::parseParentCsv(path); });
         }),
-        std::function<QFuture<void>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+        std::function<QFuture<ImportResult>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
     import->setObjectName(u"importButton"_s);
     header->addWidget(import);
     auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"Register Parent"_s);
@@ -401,16 +401,16 @@ void ParentListScreen::confirmDelete(const ParentModel &parent)
         .onFailed(this, [this](const std::exception &e) { m_messages->showError(QString::fromUtf8(e.what())); });
 }
 
-QFuture<void> ParentListScreen::importRows(const QList<CsvRecord> &rows)
+QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
 {
     if (rows.isEmpty())
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(ImportResult{});
     m_controller->setLoading(true);
     QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
     snapshot += ParentExportHelper::mapParentData(m_controller->allParents());
     const QString text = CsvCodec::registryText(snapshot);
     const QString base = StudentMediaService::baseDataFolder();
-    auto promise = std::make_shared<QPromise<void>>();
+    auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
     DatabaseHelper::instance()
         .run([rows, text, base](SqlConnection &c) {
@@ -421,11 +421,14 @@ QFuture<void> ParentListScreen::importRows(const QList<CsvRecord> &rows)
         .then(this, [this, promise](const ImportResult &result) {
             m_controller->load();
             if (result.added + result.updated == 0) {
-                const QString error = u"No family was imported: no row has a \"Parent Phone*\" value."_s;
+                const QString error = result.skipped > 0
+                    ? u"No family was imported: "_s + result.skippedSummary()
+                    : u"No family was imported: no row has a \"Parent Phone*\" value."_s;
                 m_messages->showError(u"Import failed: "_s + error);
                 promise->setException(std::make_exception_ptr(AppError(error)));
             } else {
                 m_messages->showSuccess(u"Import Complete: %1 new, %2 updated. Backup created."_s.arg(result.added).arg(result.updated));
+                promise->addResult(result);
             }
             promise->finish();
         })

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QWidget>
 
+#include "core/utils/ImportResult.h"
 #include "features/parents/models/ParentModel.h"
 #include "features/students/models/StudentModel.h"
 
@@ -38,7 +39,7 @@ private:
     void select(const ParentModel &parent);
     void closePanels();
     void confirmDelete(const ParentModel &parent);
-    QFuture<void> importRows(const QList<QMap<QString, QString>> &rows);
+    QFuture<ImportResult> importRows(const QList<QMap<QString, QString>> &rows);
     void showPanels();
 
     std::function<void()> m_onRegister;

@@ -135,7 +135,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
         std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
             return QtConcurrent::run([path] { return StaffImportHelper::parseStaffCsv(path); });
         }),
-        std::function<QFuture<void>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
+        std::function<QFuture<ImportResult>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
     import->setObjectName(u"importButton"_s);
     header->addWidget(import);
     m_export = new DataExportComponent(u"Staff_List"_s, StaffExportHelper::fullHeaders(), {}, {});
@@ -441,12 +441,12 @@ void StaffListScreen::confirmDelete(const StaffModel &staff)
         });
 }
 
-QFuture<void> StaffListScreen::importRows(const QList<CsvRecord> &rows)
+QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
 {
     if (rows.isEmpty())
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(ImportResult{});
     const QString base = StudentMediaService::baseDataFolder();
-    auto promise = std::make_shared<QPromise<void>>();
+    auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
     m_db.run([rows, base](SqlConnection &c) {
             // The staff as they were go to a snapshot before any row changes;
@@ -462,11 +462,14 @@ QFuture<void> StaffListScreen::importRows(const QList<CsvRecord> &rows)
         })
         .then(this, [this, promise](const ImportResult &result) {
             if (result.added + result.updated == 0) {
-                const QString error = u"No staff member was added or updated."_s;
+                const QString error = result.skipped > 0
+                    ? u"No staff member was added or updated: "_s + result.skippedSummary()
+                    : u"No staff member was added or updated."_s;
                 m_messages->showError(u"Error during import: "_s + error);
                 promise->setException(std::make_exception_ptr(AppError(error)));
             } else {
                 m_messages->showSuccess(u"Imported %1 new, updated %2 staff."_s.arg(result.added).arg(result.updated));
+                promise->addResult(result);
             }
             promise->finish();
             reload();

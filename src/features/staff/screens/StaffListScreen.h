@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/utils/CsvCodec.h"
+#include "core/utils/ImportResult.h"
 #include "features/staff/models/StaffModel.h"
 
 class QComboBox;
@@ -34,7 +35,7 @@ public:
 
     StaffListController *controller() const { return m_controller; }
     // The import action handed to the import button (public for tests).
-    QFuture<void> importRows(const QList<CsvRecord> &rows);
+    QFuture<ImportResult> importRows(const QList<CsvRecord> &rows);
 
 private:
     void reload();

@@ -165,6 +165,8 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
         .then(this, [this, result] {
             m_isLoading = false;
             emit changed();
+            if (result->added + result->updated == 0 && result->skipped > 0)
+                throw AppError(u"No student was imported: "_s + result->skippedSummary());
             if (result->added + result->updated == 0)
                 throw AppError(u"No student was imported: no row has First Name*, Grade* and Parent Phone* "
                                "filled in, or every row failed."_s);

@@ -134,7 +134,7 @@ void StudentListScreen::buildUi()
         std::function<QFuture<QList<CsvRecord>>(const QString &)>([](const QString &path) {
             return QtConcurrent::run([path] { return StudentImportHelper::parseUnifiedCsv(path); });
         }),
-        std::function<QFuture<void>(const QList<CsvRecord> &)>(
+        std::function<QFuture<ImportResult>(const QList<CsvRecord> &)>(
             [this](const QList<CsvRecord> &rows) { return importRows(rows); }));
     importButton->setObjectName(u"importButton"_s);
     m_importSlot->layout()->addWidget(importButton);
@@ -266,13 +266,14 @@ void StudentListScreen::buildUi()
     rebuild();
 }
 
-QFuture<void> StudentListScreen::importRows(const QList<QMap<QString, QString>> &rows)
+QFuture<ImportResult> StudentListScreen::importRows(const QList<QMap<QString, QString>> &rows)
 {
     QPointer<StudentListScreen> self(this);
     return m_controller->processBulkImport(rows).then(this, [self](const StudentImportHelper::Result &r) {
         if (self)
             self->m_messageBar->showSuccess(
                 u"Import successful. %1 added, %2 updated."_s.arg(r.added).arg(r.updated), 4000);
+        return r;
     });
 }
 

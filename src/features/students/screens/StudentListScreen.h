@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QWidget>
 
+#include "core/utils/ImportResult.h"
 #include "features/students/models/StudentModel.h"
 #include "features/students/utils/RegistryAccess.h"
 
@@ -43,7 +44,7 @@ public:
     const RegistryAccess &access() const { return m_access; }
 
     // The import button's saver: snapshots, then the import, then a reload.
-    QFuture<void> importRows(const QList<QMap<QString, QString>> &rows);
+    QFuture<ImportResult> importRows(const QList<QMap<QString, QString>> &rows);
 
 private:
     void buildUi();

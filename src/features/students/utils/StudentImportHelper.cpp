@@ -6,6 +6,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -118,6 +119,7 @@ QString StudentImportHelper::cellOr(const CsvRecord &row, const QString &column,
 
 StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows)
 {
+    ImportResult::requireColumns(rows, {u"First Name*"_s, u"Grade*"_s, u"Parent Phone*"_s}, u"student import"_s);
     const QString schoolId = RecordConventions::kSchoolKey;
     const QString batchId =
         u"IMP_"_s + QString::number(Clock::nowDateTime().toMSecsSinceEpoch());
@@ -140,14 +142,35 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             phoneCache.insert(phone, family.id);
     }
     Result result;
+    const QDate today = NepaliDateTime::now().toGregorianDate();
 
     SqlTransaction tx(c);
-    for (const CsvRecord &row : rows) {
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const CsvRecord &row = rows.at(index);
+        if (ImportResult::isBlank(row))
+            continue;
         const QString phone = cellOr(row, u"Parent Phone*"_s).trimmed();
         const QString first = cellOr(row, u"First Name*"_s).trimmed();
         const QString grade = cellOr(row, u"Grade*"_s).trimmed();
-        if (phone.isEmpty() || first.isEmpty() || grade.isEmpty())
+        QStringList empty;
+        if (first.isEmpty())
+            empty << u"First Name*"_s;
+        if (grade.isEmpty())
+            empty << u"Grade*"_s;
+        if (phone.isEmpty())
+            empty << u"Parent Phone*"_s;
+        if (!empty.isEmpty()) {
+            result.skip(index, empty.join(u", "_s) + u" empty"_s);
             continue;
+        }
+        // A birth date still to come is a typing slip, most often a Bikram
+        // Sambat date in the Gregorian column.
+        const QString dob = cellOr(row, u"DOB (YYYY-MM-DD)"_s).trimmed();
+        const QDate birth = QDate::fromString(dob, u"yyyy-MM-dd"_s);
+        if (birth.isValid() && birth > today) {
+            result.skip(index, u"birth date %1 is after today"_s.arg(dob));
+            continue;
+        }
         try {
             RowSavepoint savepoint(c, u"import_row"_s);
             QString familyId = phoneCache.value(phone);
@@ -206,6 +229,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
+            result.skip(index, QString::fromUtf8(e.what()));
         }
     }
     tx.commit();

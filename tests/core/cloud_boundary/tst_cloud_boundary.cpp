@@ -1,0 +1,271 @@
+// The school boundary of the cloud, met through the stand-in the way the
+// program meets it: two schools, each user held to their own school's rows
+// and files, and the rules on who may change which profile.
+#include <QTest>
+
+#include "common/CloudStandin.h"
+#include "common/TestMain.h"
+
+namespace {
+
+const QString kBadr = QStringLiteral("Badr_qkldie_10");
+const QString kEverest = QStringLiteral("Everest_x7k2_04");
+const QString kBadrPrincipal = QStringLiteral("principal@badr-school.test");
+const QString kBadrTeacher = QStringLiteral("teacher@badr-school.test");
+const QString kEverestPrincipal = QStringLiteral("principal@everest-school.test");
+const QString kTeacherId = QStringLiteral("0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
+const QString kBadrPrincipalId = QStringLiteral("6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63");
+const QString kPassword = QStringLiteral("Kolvane#2024");
+
+template<class T>
+std::optional<CloudError> failureOf(const QFuture<T> &future)
+{
+    try {
+        QFuture<T> copy = future;
+        copy.waitForFinished();
+    } catch (const CloudError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+QVariantMap parentRow(const QString &id, const QString &school, const QString &name)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("school_id"), school},
+            {QStringLiteral("father_name"), name},
+            {QStringLiteral("updated_at"), QStringLiteral("2024-05-01T10:00:00Z")},
+            {QStringLiteral("is_deleted"), 0}};
+}
+
+QStringList idsOf(const QList<QVariantMap> &rows)
+{
+    QStringList ids;
+    for (const QVariantMap &row : rows)
+        ids << row.value(QStringLiteral("id")).toString();
+    ids.sort();
+    return ids;
+}
+
+} // namespace
+
+class TestCloudBoundary : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CloudStandin> m_standin;
+
+    std::unique_ptr<CloudClient> signIn(const QString &email)
+    {
+        auto options = m_standin->clientOptions();
+        options.autoRefresh = false;
+        auto client = std::make_unique<CloudClient>(options, nullptr);
+        auto session = client->signInWithPassword(email, kPassword);
+        if (!waitFor(session) || failureOf(session))
+            return nullptr;
+        return client;
+    }
+
+    QList<QVariantMap> rowsOf(CloudClient &client, const QString &table, const CloudQuery &query = {})
+    {
+        auto select = client.select(table, query);
+        if (!waitFor(select) || failureOf(select))
+            return {};
+        return select.result();
+    }
+
+    std::optional<CloudError> upsert(CloudClient &client, const QString &table, const QVariantMap &row)
+    {
+        auto future = client.upsert(table, {row});
+        if (!waitFor(future))
+            return CloudError(CloudError::Kind::NoConnection, QStringLiteral("no answer"));
+        return failureOf(future);
+    }
+
+    QVariantMap profile(CloudClient &client, const QString &id)
+    {
+        const auto rows = rowsOf(client, QStringLiteral("profiles"), CloudQuery().eq(QStringLiteral("id"), id));
+        return rows.value(0);
+    }
+
+private slots:
+    // Every case starts from the two-school seed.
+    void init()
+    {
+        CloudStandin::Options options;
+        options.seedFile = CloudStandin::sourceDir() + QStringLiteral("/tests/data/cloud/two_schools.json");
+        m_standin = std::make_unique<CloudStandin>(options);
+        QVERIFY2(m_standin->start(), qPrintable(m_standin->errorString()));
+    }
+    void cleanup() { m_standin.reset(); }
+
+    // Each school sees its own rows only, whatever filter it sends.
+    void eachSchoolReadsOnlyItsOwnRows()
+    {
+        auto badr = signIn(kBadrTeacher);
+        auto everest = signIn(kEverestPrincipal);
+        QVERIFY(badr && everest);
+
+        QCOMPARE(idsOf(rowsOf(*badr, QStringLiteral("parents"))), QStringList{QStringLiteral("p-badr")});
+        QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("parents"))), QStringList{QStringLiteral("p-everest")});
+        QVERIFY(rowsOf(*everest, QStringLiteral("parents"), CloudQuery().eq(QStringLiteral("school_id"), kBadr)).isEmpty());
+        QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("schools"))), QStringList{kEverest});
+        QCOMPARE(rowsOf(*badr, QStringLiteral("profiles")).size(), 2);
+        QCOMPARE(rowsOf(*everest, QStringLiteral("profiles")).size(), 1);
+    }
+
+    // A write into the other school's rows is refused as the service refuses
+    // it, and the row stays as it was.
+    void writesAcrossTheBoundary_data()
+    {
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new row in the other school")
+            << parentRow(QStringLiteral("p-new"), kBadr, QStringLiteral("Intruder"))
+            << QStringLiteral("new row violates row-level security policy for table \"parents\"");
+        QTest::newRow("other school's row taken over")
+            << parentRow(QStringLiteral("p-badr"), kEverest, QStringLiteral("Intruder"))
+            << QStringLiteral("new row violates row-level security policy (USING expression) for table \"parents\"");
+        QTest::newRow("other school's row overwritten")
+            << parentRow(QStringLiteral("p-badr"), kBadr, QStringLiteral("Intruder"))
+            << QStringLiteral("new row violates row-level security policy for table \"parents\"");
+    }
+    void writesAcrossTheBoundary()
+    {
+        QFETCH(QVariantMap, row);
+        QFETCH(QString, message);
+        auto everest = signIn(kEverestPrincipal);
+        auto badr = signIn(kBadrPrincipal);
+        QVERIFY(everest && badr);
+
+        const auto error = upsert(*everest, QStringLiteral("parents"), row);
+        QVERIFY(error);
+        QCOMPARE(error->httpStatus(), 403);
+        QCOMPARE(error->code(), QStringLiteral("42501"));
+        QCOMPARE(error->message(), message);
+
+        const auto rows = rowsOf(*badr, QStringLiteral("parents"));
+        QCOMPARE(idsOf(rows), QStringList{QStringLiteral("p-badr")});
+        QCOMPARE(rows.first().value(QStringLiteral("father_name")).toString(), QStringLiteral("Ram Sharma"));
+        // Its own school's rows it still writes.
+        QVERIFY(!upsert(*everest, QStringLiteral("parents"), parentRow(QStringLiteral("p-e2"), kEverest, QStringLiteral("Own"))));
+    }
+
+    // Objects live under the school's folder; another school's folder can be
+    // neither read nor written.
+    void filesStayInTheirSchoolFolder()
+    {
+        auto badr = signIn(kBadrPrincipal);
+        auto everest = signIn(kEverestPrincipal);
+        QVERIFY(badr && everest);
+        const QString badrPhoto = kBadr + QStringLiteral("/profiles/a.dat");
+        auto upload = badr->upload(badrPhoto, "badr photo");
+        QVERIFY(waitFor(upload));
+        QVERIFY(!failureOf(upload));
+
+        auto peek = everest->download(badrPhoto);
+        QVERIFY(waitFor(peek));
+        QCOMPARE(failureOf(peek)->httpStatus(), 404);
+        for (const QString &path : {badrPhoto, kBadr + QStringLiteral("/profiles/b.dat"), QStringLiteral("stray.dat")}) {
+            auto write = everest->upload(path, "overwritten");
+            QVERIFY(waitFor(write));
+            const auto error = failureOf(write);
+            QVERIFY2(error, qPrintable(path));
+            QCOMPARE(error->httpStatus(), 403);
+        }
+        auto own = everest->upload(kEverest + QStringLiteral("/profiles/a.dat"), "everest photo");
+        QVERIFY(waitFor(own));
+        QVERIFY(!failureOf(own));
+
+        auto check = badr->download(badrPhoto);
+        QVERIFY(waitFor(check));
+        QCOMPARE(check.result(), QByteArray("badr photo"));
+    }
+
+    // Who may change which profile: nobody their own role, school or active
+    // flag; a principal those of their own school only.
+    void profileChanges_data()
+    {
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QVariantMap>("change");
+        QTest::addColumn<QString>("message"); // empty: allowed
+        const QString rls = QStringLiteral("new row violates row-level security policy for table \"profiles\"");
+        const QString usingRls = QStringLiteral("new row violates row-level security policy (USING expression) for table \"profiles\"");
+        const QString own = QStringLiteral("A user may not change their own role, school or active flag");
+        const QVariantMap deactivate{{QStringLiteral("is_active"), false}};
+        QTest::newRow("teacher makes self principal")
+            << kBadrTeacher << kTeacherId << QVariantMap{{QStringLiteral("role"), QStringLiteral("principal")}} << rls;
+        QTest::newRow("teacher moves to the other school")
+            << kBadrTeacher << kTeacherId << QVariantMap{{QStringLiteral("school_id"), kEverest}} << rls;
+        QTest::newRow("teacher grants self permissions")
+            << kBadrTeacher << kTeacherId
+            << QVariantMap{{QStringLiteral("permissions"), QVariantMap{{QStringLiteral("fin_fees"), true}}}} << rls;
+        QTest::newRow("principal deactivates own school's teacher") << kBadrPrincipal << kTeacherId << deactivate << QString();
+        QTest::newRow("principal changes own school's permissions")
+            << kBadrPrincipal << kTeacherId
+            << QVariantMap{{QStringLiteral("permissions"), QVariantMap{{QStringLiteral("fin_fees"), true}}}} << QString();
+        QTest::newRow("principal deactivates self") << kBadrPrincipal << kBadrPrincipalId << deactivate << own;
+        QTest::newRow("principal demotes self")
+            << kBadrPrincipal << kBadrPrincipalId << QVariantMap{{QStringLiteral("role"), QStringLiteral("staff")}} << own;
+        QTest::newRow("other school's principal deactivates the teacher")
+            << kEverestPrincipal << kTeacherId << QVariantMap{{QStringLiteral("is_active"), false}, {QStringLiteral("school_id"), kEverest}}
+            << usingRls;
+        QTest::newRow("other school's principal, row as stored") << kEverestPrincipal << kTeacherId << deactivate << rls;
+    }
+    void profileChanges()
+    {
+        QFETCH(QString, signer);
+        QFETCH(QString, target);
+        QFETCH(QVariantMap, change);
+        QFETCH(QString, message);
+        auto client = signIn(signer);
+        auto badrPrincipal = signIn(kBadrPrincipal);
+        QVERIFY(client && badrPrincipal);
+
+        // The row as the push sends it: every column, the change applied.
+        const QVariantMap before = profile(*badrPrincipal, target);
+        QVERIFY(!before.isEmpty());
+        QVariantMap row = before;
+        row.remove(QStringLiteral("arrived_at"));
+        for (auto it = change.cbegin(); it != change.cend(); ++it)
+            row.insert(it.key(), it.value());
+        const auto error = upsert(*client, QStringLiteral("profiles"), row);
+        const QVariantMap after = profile(*badrPrincipal, target);
+        if (message.isEmpty()) {
+            QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+            for (auto it = change.cbegin(); it != change.cend(); ++it)
+                QCOMPARE(after.value(it.key()), it.value());
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->httpStatus(), 403);
+        QCOMPARE(error->code(), QStringLiteral("42501"));
+        QCOMPARE(error->message(), message);
+        QCOMPARE(after, before);
+    }
+
+    // A deactivated user keeps a valid token but reaches nothing any more.
+    void deactivatedUserReadsNothing()
+    {
+        auto teacher = signIn(kBadrTeacher);
+        auto principal = signIn(kBadrPrincipal);
+        QVERIFY(teacher && principal);
+        QCOMPARE(rowsOf(*teacher, QStringLiteral("parents")).size(), 1);
+        QVariantMap row = profile(*principal, kTeacherId);
+        row.remove(QStringLiteral("arrived_at"));
+        row.insert(QStringLiteral("is_active"), false);
+        QVERIFY(!upsert(*principal, QStringLiteral("profiles"), row));
+
+        QVERIFY(rowsOf(*teacher, QStringLiteral("parents")).isEmpty());
+        // Only their own profile, so that sign-in can tell them why.
+        const auto profiles = rowsOf(*teacher, QStringLiteral("profiles"));
+        QCOMPARE(idsOf(profiles), QStringList{kTeacherId});
+        QCOMPARE(profiles.first().value(QStringLiteral("is_active")), false);
+        const auto error = upsert(*teacher, QStringLiteral("parents"), parentRow(QStringLiteral("p-t"), kBadr, QStringLiteral("X")));
+        QVERIFY(error);
+        QCOMPARE(error->httpStatus(), 403);
+    }
+};
+
+KOLVANE_TEST_MAIN(TestCloudBoundary)
+#include "tst_cloud_boundary.moc"

@@ -1,0 +1,508 @@
+// cloud/schema.sql, the file a school applies to its own cloud project,
+// against a real PostgreSQL 15 started in a temporary folder, with a small
+// stand-in for what the hosted service provides (roles, auth.uid(), storage).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/TestMain.h"
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SqlConnection.h"
+
+namespace {
+
+const QString kBadr = QStringLiteral("Badr_qkldie_10");
+const QString kEverest = QStringLiteral("Everest_x7k2_04");
+const QString kBadrPrincipal = QStringLiteral("6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63");
+const QString kBadrTeacher = QStringLiteral("0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
+const QString kEverestPrincipal = QStringLiteral("5d4c3b2a-9f8e-4d7c-b6a5-e4f3d2c1b0a9");
+const QString kAnon = QStringLiteral("anon");
+
+QString sourceFile(const QString &path)
+{
+    return qEnvironmentVariable("KOLVANE_SOURCE_DIR") + QLatin1Char('/') + path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct PsqlResult {
+    bool ok = false;
+    QString out;
+    QString err;
+};
+
+// A throwaway PostgreSQL server: its own folder, a free loopback port, a
+// password for its one superuser; stopped and removed when it goes. initdb
+// refuses to run as root, so under root the server runs as `postgres`.
+class PostgresServer {
+public:
+    static QString bin(const QString &name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
+    static bool installed()
+    {
+        return QFileInfo(bin(QStringLiteral("initdb"))).isExecutable() && QFileInfo(bin(QStringLiteral("pg_ctl"))).isExecutable()
+               && QFileInfo(bin(QStringLiteral("psql"))).isExecutable();
+    }
+
+    ~PostgresServer() { stop(); }
+
+    bool start()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kolvane-pg-XXXXXX"));
+        if (!m_dir->isValid())
+            return fail(QStringLiteral("no temporary folder: ") + m_dir->errorString());
+        m_password = QStringLiteral("pw-") + QString::number(QRandomGenerator::global()->generate64(), 36);
+        QFile pw(m_dir->filePath(QStringLiteral("pw")));
+        if (!pw.open(QIODevice::WriteOnly) || pw.write(m_password.toUtf8() + '\n') < 0)
+            return fail(QStringLiteral("password file not written"));
+        pw.close();
+        if (::geteuid() == 0) {
+            const passwd *account = ::getpwnam("postgres");
+            if (!account)
+                return fail(QStringLiteral("running as root and there is no postgres account"));
+            m_runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"),
+                                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                        QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+            if (m_runuser.isEmpty())
+                return fail(QStringLiteral("running as root and runuser is missing"));
+            for (const QString &path : {m_dir->path(), pw.fileName()}) {
+                if (::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) != 0)
+                    return fail(QStringLiteral("cannot hand %1 to postgres").arg(path));
+            }
+        }
+        if (!runAsServer({bin(QStringLiteral("initdb")), QStringLiteral("-D"), dataDir(), QStringLiteral("-U"),
+                          QStringLiteral("kolvane"), QStringLiteral("--auth=scram-sha-256"),
+                          QStringLiteral("--pwfile=") + pw.fileName(), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                          QStringLiteral("--no-locale"), QStringLiteral("-N")}))
+            return false;
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return fail(QStringLiteral("no free port"));
+        m_port = probe.serverPort();
+        probe.close();
+        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                                    .arg(m_port)
+                                    .arg(m_dir->path());
+        if (!runAsServer({bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
+                          m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                          QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")}))
+            return false;
+        m_running = true;
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_running) {
+            runAsServer({bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
+                         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+            m_running = false;
+        }
+        m_dir.reset();
+    }
+
+    QString errorString() const { return m_error; }
+
+    // Runs the script as the superuser, in one session, stopping at the first error.
+    PsqlResult psql(const QString &script) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), m_password);
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("20"));
+        process.setProcessEnvironment(env);
+        process.start(bin(QStringLiteral("psql")),
+                      {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
+                       QStringLiteral("-U"), QStringLiteral("kolvane"), QStringLiteral("-d"), QStringLiteral("postgres"),
+                       QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")});
+        process.write(script.toUtf8());
+        process.closeWriteChannel();
+        PsqlResult result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            result.err = QStringLiteral("psql did not finish");
+            return result;
+        }
+        result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        result.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        return result;
+    }
+
+    // The statements as the service runs a request: in a transaction, as the
+    // role the request's key gives, with the request's claims; rolled back,
+    // after `check` has read the outcome as the owner.
+    PsqlResult request(const QString &user, const QString &statements, const QString &check = {}) const
+    {
+        QString script = QStringLiteral("begin;\n");
+        if (user == kAnon) {
+            script += QStringLiteral("set local role anon;\n");
+        } else {
+            script += QStringLiteral("set local role authenticated;\nset local request.jwt.claims = '{\"sub\": \"%1\", "
+                                     "\"role\": \"authenticated\"}';\n")
+                          .arg(user);
+        }
+        script += statements + QStringLiteral(";\nreset role;\n");
+        if (!check.isEmpty())
+            script += check + QStringLiteral(";\n");
+        script += QStringLiteral("rollback;\n");
+        return psql(script);
+    }
+
+private:
+    QString dataDir() const { return m_dir->filePath(QStringLiteral("data")); }
+
+    bool fail(const QString &error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    bool runAsServer(QStringList command)
+    {
+        QProcess process;
+        QString program = command.takeFirst();
+        if (!m_runuser.isEmpty()) {
+            command.prepend(program);
+            command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
+            program = m_runuser;
+        }
+        // The server inherits nothing of ours: no terminal, output to files.
+        const QString log = m_dir->filePath(QStringLiteral("commands.log"));
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(log, QIODevice::Append);
+        process.setStandardErrorFile(log, QIODevice::Append);
+        process.setWorkingDirectory(m_dir->path());
+        process.start(program, command);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            process.kill();
+            process.waitForFinished();
+            return fail(QStringLiteral("%1 failed:\n%2\n%3")
+                            .arg(program, QString::fromLocal8Bit(readAll(log)),
+                                 QString::fromLocal8Bit(readAll(m_dir->filePath(QStringLiteral("server.log"))))));
+        }
+        return true;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_runuser;
+    QString m_password;
+    QString m_error;
+    quint16 m_port = 0;
+    bool m_running = false;
+};
+
+// Two schools, a principal each, a teacher at Badr, a parent each and a file each.
+const char *kTwoSchools = R"(
+insert into public.schools (id, name, updated_at) values
+  ('Badr_qkldie_10', 'Badr Academy', '2024-04-14T09:00:00+05:45'),
+  ('Everest_x7k2_04', 'Everest School', '2024-04-14T09:00:00+05:45');
+insert into public.profiles (id, school_id, full_name, role, permissions, is_active) values
+  ('6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63', 'Badr_qkldie_10', 'Sita Sharma', 'principal', '{}', true),
+  ('0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b', 'Badr_qkldie_10', 'Hari Thapa', 'teacher', '{"aca_exams": true}', true),
+  ('5d4c3b2a-9f8e-4d7c-b6a5-e4f3d2c1b0a9', 'Everest_x7k2_04', 'Maya Gurung', 'Principal', '{}', true);
+insert into public.parents (id, school_id, father_name) values
+  ('p-badr', 'Badr_qkldie_10', 'Ram Sharma'), ('p-everest', 'Everest_x7k2_04', 'Bir Gurung');
+insert into storage.objects (bucket_id, name) values
+  ('student-media', 'Badr_qkldie_10/profiles/a.dat'), ('student-media', 'Everest_x7k2_04/profiles/a.dat');
+)";
+
+// A row as the push sends it: insert, or update of the columns sent where the key exists.
+QString upsertParent(const QString &id, const QString &school, const QString &name)
+{
+    return QStringLiteral("insert into public.parents (id, school_id, father_name) values ('%1', '%2', '%3') "
+                          "on conflict (id) do update set school_id = excluded.school_id, father_name = excluded.father_name")
+        .arg(id, school, name);
+}
+
+QString upsertProfile(const QString &id, const QString &school, const QString &role, bool active,
+                      const QString &permissions = QStringLiteral("{}"))
+{
+    return QStringLiteral("insert into public.profiles (id, school_id, full_name, role, permissions, is_active) "
+                          "values ('%1', '%2', 'Name', '%3', '%4', %5) on conflict (id) do update set "
+                          "school_id = excluded.school_id, role = excluded.role, permissions = excluded.permissions, "
+                          "is_active = excluded.is_active")
+        .arg(id, school, role, permissions, active ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace
+
+class TestCloudSchema : public QObject {
+    Q_OBJECT
+private:
+    PostgresServer m_server;
+    bool m_up = false;
+
+    void requireServer()
+    {
+        if (!m_up)
+            QSKIP("PostgreSQL 15 is not installed (scripts/setup.sh installs it)");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!PostgresServer::installed())
+            return;
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        const auto service = m_server.psql(QString::fromUtf8(readAll(sourceFile(QStringLiteral("tests/data/cloud/service_standin.sql")))));
+        QVERIFY2(service.ok, qPrintable(service.err));
+        const QString schema = QString::fromUtf8(readAll(sourceFile(QStringLiteral("cloud/schema.sql"))));
+        QVERIFY(!schema.isEmpty());
+        for (int pass = 1; pass <= 2; ++pass) {
+            const auto applied = m_server.psql(schema);
+            QVERIFY2(applied.ok, qPrintable(QStringLiteral("pass %1: %2").arg(pass).arg(applied.err)));
+            QVERIFY2(!applied.err.contains(QStringLiteral("WARNING")), qPrintable(applied.err));
+        }
+        const auto seeded = m_server.psql(QString::fromUtf8(kTwoSchools));
+        QVERIFY2(seeded.ok, qPrintable(seeded.err));
+        m_up = true;
+    }
+    void cleanupTestCase() { m_server.stop(); }
+
+    // The committed file is what the program's schema makes today: a table
+    // added to the program without regenerating it fails here.
+    void committedFileIsCurrent()
+    {
+        QProcess print;
+        print.start(qEnvironmentVariable("KOLVANE_BINARY_DIR") + QStringLiteral("/tools/cloud-standin/cloud-standin"),
+                    {QStringLiteral("--print-schema")});
+        QVERIFY(print.waitForFinished(30000));
+        QCOMPARE(print.exitCode(), 0);
+        const QByteArray made = print.readAllStandardOutput();
+        QVERIFY2(made == readAll(sourceFile(QStringLiteral("cloud/schema.sql"))),
+                 "cloud/schema.sql is out of date: cloud-standin --print-schema > cloud/schema.sql");
+    }
+
+    // Every cloud table has the program's columns plus the arrival stamp, row
+    // security on, a policy for reading, adding and changing, and the stamp trigger.
+    void everyTableIsHeld()
+    {
+        requireServer();
+        SqlConnection scratch(QStringLiteral(":memory:"));
+        DatabaseSchema::create(scratch);
+        QStringList expectedTables;
+        for (const QString &table : DatabaseSchema::tableNames()) {
+            if (table == QLatin1String("sync_info"))
+                continue;
+            const QString cloud = table == QLatin1String("users") ? QStringLiteral("profiles") : table;
+            expectedTables << cloud;
+            QStringList expected;
+            for (const QString &column : scratch.tableColumns(table)) {
+                if (column == QLatin1String("is_synced"))
+                    continue;
+                if (table == QLatin1String("users")) {
+                    if (column == QLatin1String("email") || column == QLatin1String("password_hash") || column == QLatin1String("last_login"))
+                        continue;
+                    expected << (column == QLatin1String("username") ? QStringLiteral("full_name") : column);
+                } else {
+                    expected << column;
+                }
+            }
+            expected << QStringLiteral("arrived_at");
+            expected.sort();
+            const auto columns = m_server.psql(
+                QStringLiteral("select column_name from information_schema.columns where table_schema = 'public' "
+                               "and table_name = '%1' order by column_name")
+                    .arg(cloud));
+            QVERIFY2(columns.ok, qPrintable(columns.err));
+            QCOMPARE(columns.out.split(QLatin1Char('\n')), expected);
+
+            const auto held = m_server.psql(
+                QStringLiteral("select c.relrowsecurity, "
+                               "(select string_agg(cmd, ',' order by cmd) from pg_policies where schemaname = 'public' and tablename = '%1'), "
+                               "(select count(*) from pg_trigger t where t.tgrelid = c.oid and t.tgname = 'stamp_arrival') "
+                               "from pg_class c where c.oid = 'public.%1'::regclass")
+                    .arg(cloud));
+            QVERIFY2(held.ok, qPrintable(held.err));
+            QCOMPARE(held.out, QStringLiteral("t|INSERT,SELECT,UPDATE|1"));
+        }
+        expectedTables.sort();
+        const auto tables = m_server.psql(QStringLiteral(
+            "select string_agg(tablename, ',' order by tablename) from pg_tables where schemaname = 'public'"));
+        QCOMPARE(tables.out, expectedTables.join(QLatin1Char(',')));
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QString parents = QStringLiteral("select string_agg(id, ',' order by id) from public.parents");
+        const QString objects = QStringLiteral("select string_agg(name, ',' order by name) from storage.objects");
+        QTest::newRow("Badr teacher, parents") << kBadrTeacher << parents << QStringLiteral("p-badr");
+        QTest::newRow("Everest principal, parents") << kEverestPrincipal << parents << QStringLiteral("p-everest");
+        QTest::newRow("Everest asks for Badr's by name")
+            << kEverestPrincipal << parents + QStringLiteral(" where school_id = 'Badr_qkldie_10'") << QString();
+        QTest::newRow("Everest principal, schools")
+            << kEverestPrincipal << QStringLiteral("select string_agg(id, ',') from public.schools") << kEverest;
+        QTest::newRow("Badr teacher, profiles")
+            << kBadrTeacher << QStringLiteral("select count(*) from public.profiles") << QStringLiteral("2");
+        QTest::newRow("Badr teacher, files") << kBadrTeacher << objects << QStringLiteral("Badr_qkldie_10/profiles/a.dat");
+        QTest::newRow("Everest principal, files")
+            << kEverestPrincipal << objects << QStringLiteral("Everest_x7k2_04/profiles/a.dat");
+        QTest::newRow("deactivated teacher, own profile only")
+            << kBadrTeacher
+            << QStringLiteral("reset role;\nset local request.jwt.claims = '{}';\n"
+                              "update public.profiles set is_active = false where id = '%1';\n"
+                              "set local request.jwt.claims = '{\"sub\": \"%1\"}';\nset local role authenticated;\n"
+                              "select string_agg(full_name, ',') from public.profiles;\n"
+                              "select count(*) from public.parents").arg(kBadrTeacher)
+            << QStringLiteral("Hari Thapa\n0");
+        QTest::newRow("unknown user, parents")
+            << QStringLiteral("11111111-2222-3333-4444-555555555555") << parents << QString();
+    }
+    void reads()
+    {
+        requireServer();
+        QFETCH(QString, user);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        const auto result = m_server.request(user, query);
+        QVERIFY2(result.ok, qPrintable(result.err));
+        QCOMPARE(result.out, expected);
+    }
+
+    // Each write as the given user: refused with the service's words, or
+    // done, with the owner's view of the outcome.
+    void writes_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal"); // empty: allowed
+        QTest::addColumn<QString>("check");   // read as the owner after an allowed write
+        QTest::addColumn<QString>("expected");
+        const QString rls = QStringLiteral("new row violates row-level security policy for table \"%1\"");
+        const QString usingRls = QStringLiteral("new row violates row-level security policy (USING expression) for table \"%1\"");
+        const QString own = QStringLiteral("A user may not change their own role, school or active flag");
+        const QString teacher = QStringLiteral("select role || ',' || school_id || ',' || is_active from public.profiles where id = '%1'")
+                                    .arg(kBadrTeacher);
+        const QString badrParent = QStringLiteral("select school_id || ',' || father_name from public.parents where id = 'p-badr'");
+
+        QTest::newRow("new row in the other school")
+            << kEverestPrincipal << upsertParent(QStringLiteral("p-new"), kBadr, QStringLiteral("X")) << rls.arg(QStringLiteral("parents"))
+            << QString() << QString();
+        QTest::newRow("other school's row taken over")
+            << kEverestPrincipal << upsertParent(QStringLiteral("p-badr"), kEverest, QStringLiteral("X"))
+            << usingRls.arg(QStringLiteral("parents")) << QString() << QString();
+        QTest::newRow("other school's row overwritten")
+            << kEverestPrincipal << upsertParent(QStringLiteral("p-badr"), kBadr, QStringLiteral("X"))
+            << rls.arg(QStringLiteral("parents")) << QString() << QString();
+        QTest::newRow("other school's row updated in place")
+            << kEverestPrincipal << QStringLiteral("update public.parents set father_name = 'X' where id = 'p-badr'") << QString()
+            << badrParent << QStringLiteral("Badr_qkldie_10,Ram Sharma");
+        QTest::newRow("own school's row") << kBadrTeacher << upsertParent(QStringLiteral("p-badr"), kBadr, QStringLiteral("Ram Prasad Sharma"))
+                                          << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram Prasad Sharma");
+        QTest::newRow("public key reads") << kAnon << QStringLiteral("select * from public.parents")
+                                          << QStringLiteral("permission denied for table parents") << QString() << QString();
+        QTest::newRow("public key writes") << kAnon << upsertParent(QStringLiteral("p-anon"), kBadr, QStringLiteral("X"))
+                                           << QStringLiteral("permission denied for table parents") << QString() << QString();
+
+        QTest::newRow("teacher makes self principal, as the push sends it")
+            << kBadrTeacher << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("principal"), true) << rls.arg(QStringLiteral("profiles"))
+            << QString() << QString();
+        QTest::newRow("teacher makes self principal in place")
+            << kBadrTeacher << QStringLiteral("update public.profiles set role = 'principal' where id = '%1'").arg(kBadrTeacher) << own
+            << QString() << QString();
+        QTest::newRow("teacher moves to the other school")
+            << kBadrTeacher << QStringLiteral("update public.profiles set school_id = 'Everest_x7k2_04' where id = '%1'").arg(kBadrTeacher)
+            << own << QString() << QString();
+        QTest::newRow("teacher grants self permissions")
+            << kBadrTeacher
+            << QStringLiteral("update public.profiles set permissions = '{\"fin_fees\": true}' where id = '%1'").arg(kBadrTeacher)
+            << QStringLiteral("Only a principal, admin or developer may change permissions") << QString() << QString();
+        QTest::newRow("teacher renames self")
+            << kBadrTeacher << QStringLiteral("update public.profiles set full_name = 'Hari B. Thapa' where id = '%1'").arg(kBadrTeacher)
+            << QString() << QStringLiteral("select full_name from public.profiles where id = '%1'").arg(kBadrTeacher)
+            << QStringLiteral("Hari B. Thapa");
+        QTest::newRow("principal deactivates own school's teacher")
+            << kBadrPrincipal << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("teacher"), false) << QString() << teacher
+            << QStringLiteral("teacher,Badr_qkldie_10,false");
+        QTest::newRow("principal deactivates self")
+            << kBadrPrincipal << upsertProfile(kBadrPrincipal, kBadr, QStringLiteral("principal"), false) << own << QString()
+            << QString();
+        QTest::newRow("other school's principal deactivates the teacher")
+            << kEverestPrincipal << upsertProfile(kBadrTeacher, kEverest, QStringLiteral("teacher"), false)
+            << usingRls.arg(QStringLiteral("profiles")) << QString() << QString();
+        QTest::newRow("other school's principal, teacher's row as stored")
+            << kEverestPrincipal << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("teacher"), false)
+            << rls.arg(QStringLiteral("profiles")) << QString() << QString();
+        QTest::newRow("other school's principal, in place")
+            << kEverestPrincipal << QStringLiteral("update public.profiles set is_active = false where id = '%1'").arg(kBadrTeacher)
+            << QString() << teacher << QStringLiteral("teacher,Badr_qkldie_10,true");
+
+        const QString object = QStringLiteral("insert into storage.objects (bucket_id, name) values ('student-media', '%1')");
+        QTest::newRow("file into the other school's folder")
+            << kEverestPrincipal << object.arg(QStringLiteral("Badr_qkldie_10/profiles/b.dat")) << rls.arg(QStringLiteral("objects"))
+            << QString() << QString();
+        QTest::newRow("file outside any folder")
+            << kEverestPrincipal << object.arg(QStringLiteral("b.dat")) << rls.arg(QStringLiteral("objects")) << QString() << QString();
+        QTest::newRow("file into its own folder")
+            << kEverestPrincipal << object.arg(QStringLiteral("Everest_x7k2_04/profiles/b.dat")) << QString()
+            << QStringLiteral("select count(*) from storage.objects where name like 'Everest_x7k2_04/%'") << QStringLiteral("2");
+    }
+    void writes()
+    {
+        requireServer();
+        QFETCH(QString, user);
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        const auto result = m_server.request(user, statement, check);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(!result.ok, "the write went through");
+            QVERIFY2(result.err.contains(QStringLiteral("ERROR:  ") + refusal), qPrintable(result.err));
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.err));
+        QCOMPARE(result.out, expected);
+    }
+
+    // The arrival stamp is the cloud's clock (the request's time), whatever
+    // the writer sends, on insert and on update.
+    void arrivalIsStampedByTheCloud()
+    {
+        requireServer();
+        const auto result = m_server.request(
+            kBadrTeacher,
+            QStringLiteral("insert into public.parents (id, school_id, arrived_at) values ('p-late', 'Badr_qkldie_10', '2000-01-01');\n"
+                           "create temp table stamps as select arrived_at from public.parents where id = 'p-late';\n"
+                           "update public.parents set arrived_at = '2000-01-01', father_name = 'Late' where id = 'p-late';\n"
+                           "insert into stamps select arrived_at from public.parents where id = 'p-late'"),
+            QStringLiteral("select string_agg((arrived_at = now())::text, ',') from stamps"));
+        QVERIFY2(result.ok, qPrintable(result.err));
+        QCOMPARE(result.out, QStringLiteral("true,true"));
+    }
+
+    // A table made later without grants of its own is closed to everyone but the owner.
+    void newTableIsClosed()
+    {
+        requireServer();
+        const auto result = m_server.psql(
+            QStringLiteral("begin;\ncreate table public.later (id text primary key, school_id text);\n"
+                           "insert into public.later values ('x', 'Badr_qkldie_10');\n"
+                           "set local role authenticated;\nset local request.jwt.claims = '{\"sub\": \"%1\"}';\n"
+                           "select * from public.later;\nrollback;\n")
+                .arg(kBadrTeacher));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.err.contains(QStringLiteral("permission denied for table later")), qPrintable(result.err));
+    }
+};
+
+KOLVANE_TEST_MAIN(TestCloudSchema)
+#include "tst_cloud_schema.moc"

@@ -1,0 +1,343 @@
+#include "CloudSchema.h"
+
+#include <QVariantMap>
+
+#include "core/database/DatabaseSchema.h"
+#include "core/database/SqlConnection.h"
+#include "core/database/SqlUpsert.h"
+
+using SqlUpsert::quoted;
+
+namespace CloudSchema {
+
+QString cloudName(const QString &localTable)
+{
+    return localTable == QLatin1String("users") ? QStringLiteral("profiles") : localTable;
+}
+
+bool isCloudTable(const QString &localTable)
+{
+    return localTable != QLatin1String("sync_info");
+}
+
+bool keptInCloud(const QString &localTable, const QString &column)
+{
+    if (column == QLatin1String("is_synced"))
+        return false;
+    return localTable != QLatin1String("users")
+           || (column != QLatin1String("email") && column != QLatin1String("password_hash")
+               && column != QLatin1String("last_login"));
+}
+
+QString cloudColumn(const QString &localTable, const QString &column)
+{
+    return localTable == QLatin1String("users") && column == QLatin1String("username") ? QStringLiteral("full_name")
+                                                                                        : column;
+}
+
+QString schoolColumn(const QString &cloudTable, const QStringList &columns)
+{
+    if (cloudTable == QLatin1String("schools"))
+        return QStringLiteral("id");
+    return columns.contains(QLatin1String("school_id")) ? QStringLiteral("school_id") : QString();
+}
+
+const QStringList &managerRoles()
+{
+    static const QStringList roles = {QStringLiteral("principal"), QStringLiteral("admin"), QStringLiteral("developer")};
+    return roles;
+}
+
+namespace {
+
+const QStringList kBooleanColumns = {QStringLiteral("is_active"), QStringLiteral("is_default"),
+                                     QStringLiteral("has_onboarded"), QStringLiteral("is_published")};
+
+QString pgType(const QString &table, const QString &column, const QString &localType)
+{
+    if (kBooleanColumns.contains(column))
+        return QStringLiteral("boolean");
+    if (column == QLatin1String("updated_at"))
+        return QStringLiteral("timestamptz");
+    if (table == QLatin1String("profiles") && column == QLatin1String("permissions"))
+        return QStringLiteral("jsonb");
+    const QString type = localType.toUpper();
+    if (type == QLatin1String("INTEGER"))
+        return QStringLiteral("bigint");
+    if (type == QLatin1String("REAL"))
+        return QStringLiteral("double precision");
+    return QStringLiteral("text");
+}
+
+QString pgDefault(const QString &column, const QString &localDefault)
+{
+    if (kBooleanColumns.contains(column))
+        return localDefault.trimmed() == QLatin1String("0") ? QStringLiteral("false") : QStringLiteral("true");
+    return localDefault;
+}
+
+QString table(const QString &name)
+{
+    return QStringLiteral("public.") + quoted(name);
+}
+
+QString columnList(const QStringList &columns)
+{
+    QStringList list;
+    for (const QString &column : columns)
+        list << quoted(column);
+    return list.join(QStringLiteral(", "));
+}
+
+// Helpers, arrival stamp and the rules every table shares. The helpers live
+// in a schema the table endpoint does not serve.
+const char *kPreamble = R"(-- Kolvane's cloud project: the tables the program syncs, their arrival
+-- stamps, the storage bucket "student-media" and the school boundary.
+-- Made by `cloud-standin --print-schema` from the program's own schema; change
+-- the program, not this file. Apply it in the project's SQL editor; applying
+-- it again is harmless.
+
+-- A table made later without its own grants stays closed to the public key
+-- and to signed-in users alike.
+alter default privileges in schema public revoke all on tables from anon, authenticated;
+alter default privileges in schema public revoke all on sequences from anon, authenticated;
+alter default privileges in schema public revoke all on functions from public, anon, authenticated;
+
+create schema if not exists kolvane_private;
+revoke all on schema kolvane_private from public;
+grant usage on schema kolvane_private to authenticated;
+
+-- The school of the signed-in user's active profile; null for everyone else.
+-- Runs as its owner, so reading profiles here does not pass through the
+-- policies of profiles again. PL/pgSQL bodies are checked when first run,
+-- so these may name profiles before the file creates it.
+create or replace function kolvane_private.current_school() returns text
+language plpgsql stable security definer set search_path = ''
+as $$
+begin
+  return (select p.school_id from public.profiles p
+          where p.id = auth.uid()::text and coalesce(p.is_active, true));
+end
+$$;
+
+-- Whether the signed-in user may change the profiles of their school.
+create or replace function kolvane_private.is_manager() returns boolean
+language plpgsql stable security definer set search_path = ''
+as $$
+begin
+  return coalesce((select lower(p.role) in (%MANAGERS%) from public.profiles p
+                   where p.id = auth.uid()::text and coalesce(p.is_active, true)), false);
+end
+$$;
+
+-- The cloud's own clock at every insert and update, one time for a whole
+-- request: the pull asks for rows that arrived since its last run, whatever
+-- the writer's clock said.
+create or replace function kolvane_private.stamp_arrival() returns trigger
+language plpgsql set search_path = ''
+as $$
+begin
+  new.arrived_at := now();
+  return new;
+end
+$$;
+
+-- Policies cannot compare a row before and after a change; this can.
+-- The project's owner (SQL editor, service key) has no uid and is not held.
+create or replace function kolvane_private.guard_profile() returns trigger
+language plpgsql set search_path = ''
+as $$
+begin
+  if auth.uid() is null then
+    return new;
+  end if;
+  if old.id = auth.uid()::text and (new.role is distinct from old.role
+      or new.school_id is distinct from old.school_id or new.is_active is distinct from old.is_active) then
+    raise exception '%OWN_PROFILE%' using errcode = '42501';
+  end if;
+  if new.permissions is distinct from old.permissions and not kolvane_private.is_manager() then
+    raise exception '%PERMISSIONS%' using errcode = '42501';
+  end if;
+  return new;
+end
+$$;
+
+revoke all on function kolvane_private.current_school() from public;
+revoke all on function kolvane_private.is_manager() from public;
+grant execute on function kolvane_private.current_school() to authenticated;
+grant execute on function kolvane_private.is_manager() to authenticated;
+)";
+
+const char *kStorage = R"(
+-- Storage: the bucket, private, and each school's objects under its own
+-- folder ("<school id>/<folder>/<file>").
+insert into storage.buckets (id, name, public) values ('student-media', 'student-media', false)
+on conflict (id) do nothing;
+
+drop policy if exists "student-media: own school reads" on storage.objects;
+create policy "student-media: own school reads" on storage.objects for select to authenticated
+  using (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
+drop policy if exists "student-media: own school adds" on storage.objects;
+create policy "student-media: own school adds" on storage.objects for insert to authenticated
+  with check (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
+drop policy if exists "student-media: own school replaces" on storage.objects;
+create policy "student-media: own school replaces" on storage.objects for update to authenticated
+  using (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school())
+  with check (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
+)";
+
+struct Policy {
+    QString name;
+    QString command;
+    QString usingSql;
+    QString checkSql;
+};
+
+QList<Policy> policies(const QString &name, const QString &school)
+{
+    const QString own = quoted(school) + QStringLiteral(" = kolvane_private.current_school()");
+    if (name == QLatin1String("profiles")) {
+        const QString mine = QStringLiteral("(\"id\" = auth.uid()::text or kolvane_private.is_manager())");
+        // A deactivated user still reads their own profile, so that sign-in can say why it stops.
+        return {{QStringLiteral("own school or self reads"), QStringLiteral("select"),
+                 own + QStringLiteral(" or \"id\" = auth.uid()::text"), {}},
+                {QStringLiteral("managers add"), QStringLiteral("insert"), {},
+                 own + QStringLiteral(" and kolvane_private.is_manager()")},
+                {QStringLiteral("self or managers change"), QStringLiteral("update"),
+                 own + QStringLiteral(" and ") + mine, own}};
+    }
+    return {{QStringLiteral("own school reads"), QStringLiteral("select"), own, {}},
+            {QStringLiteral("own school adds"), QStringLiteral("insert"), {}, own},
+            {QStringLiteral("own school changes"), QStringLiteral("update"), own, own}};
+}
+
+QString tableSql(SqlConnection &scratch, const QString &local)
+{
+    const QString name = cloudName(local);
+    QStringList parts;
+    QStringList cloudColumns;
+    QList<std::pair<int, QString>> keys;
+    for (const QVariantMap &column :
+         scratch.query(QStringLiteral("SELECT * FROM pragma_table_info(?) ORDER BY cid"), {local})) {
+        const QString localColumn = column.value(QStringLiteral("name")).toString();
+        if (!keptInCloud(local, localColumn))
+            continue;
+        const QString cloud = cloudColumn(local, localColumn);
+        cloudColumns << cloud;
+        QString part = QStringLiteral("  ") + quoted(cloud) + QLatin1Char(' ')
+                       + pgType(name, cloud, column.value(QStringLiteral("type")).toString());
+        if (column.value(QStringLiteral("notnull")).toInt())
+            part += QStringLiteral(" not null");
+        const QVariant dflt = column.value(QStringLiteral("dflt_value"));
+        if (dflt.isValid() && !dflt.isNull())
+            part += QStringLiteral(" default ") + pgDefault(cloud, dflt.toString());
+        if (const int pk = column.value(QStringLiteral("pk")).toInt())
+            keys.append({pk, cloud});
+        parts << part;
+    }
+    parts << QStringLiteral("  \"arrived_at\" timestamptz not null default now()");
+    std::sort(keys.begin(), keys.end());
+    QStringList primary;
+    for (const auto &key : keys)
+        primary << key.second;
+    if (!primary.isEmpty())
+        parts << QStringLiteral("  primary key (%1)").arg(columnList(primary));
+
+    // Unique constraints the cloud can keep (every column of them is kept).
+    for (const QVariantMap &index : scratch.query(QStringLiteral("SELECT * FROM pragma_index_list(?) "
+                                                                 "WHERE \"unique\" = 1 AND origin = 'u' ORDER BY name"),
+                                                  {local})) {
+        QStringList columns;
+        bool kept = true;
+        for (const QVariantMap &c : scratch.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
+                                                  {index.value(QStringLiteral("name"))})) {
+            const QString column = c.value(QStringLiteral("name")).toString();
+            kept = kept && keptInCloud(local, column);
+            columns << cloudColumn(local, column);
+        }
+        if (kept)
+            parts << QStringLiteral("  unique (%1)").arg(columnList(columns));
+    }
+
+    QMap<int, QVariantMap> foreign;
+    QMap<int, std::pair<QStringList, QStringList>> foreignColumns;
+    for (const QVariantMap &fk :
+         scratch.query(QStringLiteral("SELECT * FROM pragma_foreign_key_list(?) ORDER BY id, seq"), {local})) {
+        const int id = fk.value(QStringLiteral("id")).toInt();
+        foreign.insert(id, fk);
+        foreignColumns[id].first << cloudColumn(local, fk.value(QStringLiteral("from")).toString());
+        foreignColumns[id].second << fk.value(QStringLiteral("to")).toString();
+    }
+    for (auto it = foreign.cbegin(); it != foreign.cend(); ++it) {
+        QString part = QStringLiteral("  foreign key (%1) references %2 (%3)")
+                           .arg(columnList(foreignColumns[it.key()].first),
+                                table(cloudName(it.value().value(QStringLiteral("table")).toString())),
+                                columnList(foreignColumns[it.key()].second));
+        const QString onDelete = it.value().value(QStringLiteral("on_delete")).toString().toLower();
+        if (!onDelete.isEmpty() && onDelete != QLatin1String("no action"))
+            part += QStringLiteral(" on delete ") + onDelete;
+        parts << part;
+    }
+
+    const QString school = schoolColumn(name, cloudColumns);
+    QString sql = QStringLiteral("\n-- %1\ncreate table if not exists %2 (\n%3\n);\n")
+                      .arg(name, table(name), parts.join(QStringLiteral(",\n")));
+    if (!school.isEmpty() && school != QLatin1String("id")) {
+        sql += QStringLiteral("create index if not exists %1 on %2 (%3, \"arrived_at\");\n")
+                   .arg(quoted(name + QStringLiteral("_school_arrival")), table(name), quoted(school));
+    } else {
+        sql += QStringLiteral("create index if not exists %1 on %2 (\"arrived_at\");\n")
+                   .arg(quoted(name + QStringLiteral("_arrival")), table(name));
+    }
+    sql += QStringLiteral("drop trigger if exists stamp_arrival on %1;\n"
+                          "create trigger stamp_arrival before insert or update on %1\n"
+                          "  for each row execute function kolvane_private.stamp_arrival();\n")
+               .arg(table(name));
+    if (name == QLatin1String("profiles")) {
+        sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"
+                              "create trigger guard_profile before update on %1\n"
+                              "  for each row execute function kolvane_private.guard_profile();\n")
+                   .arg(table(name));
+    }
+    sql += QStringLiteral("alter table %1 enable row level security;\n"
+                          "revoke all on %1 from anon, authenticated;\n")
+               .arg(table(name));
+    if (school.isEmpty())
+        return sql; // no school to hold it to: closed
+    sql += QStringLiteral("grant select, insert, update on %1 to authenticated;\n").arg(table(name));
+    for (const Policy &policy : policies(name, school)) {
+        const QString policyName = quoted(name + QStringLiteral(": ") + policy.name);
+        sql += QStringLiteral("drop policy if exists %1 on %2;\n").arg(policyName, table(name));
+        sql += QStringLiteral("create policy %1 on %2 for %3 to authenticated")
+                   .arg(policyName, table(name), policy.command);
+        if (!policy.usingSql.isEmpty())
+            sql += QStringLiteral("\n  using (%1)").arg(policy.usingSql);
+        if (!policy.checkSql.isEmpty())
+            sql += QStringLiteral("\n  with check (%1)").arg(policy.checkSql);
+        sql += QStringLiteral(";\n");
+    }
+    return sql;
+}
+
+} // namespace
+
+QString postgresSchema()
+{
+    QStringList managers;
+    for (const QString &role : managerRoles())
+        managers << QLatin1Char('\'') + role + QLatin1Char('\'');
+    QString sql = QString::fromUtf8(kPreamble)
+                      .replace(QStringLiteral("%MANAGERS%"), managers.join(QStringLiteral(", ")))
+                      .replace(QStringLiteral("%OWN_PROFILE%"), QString::fromUtf8(kOwnProfileRefusal))
+                      .replace(QStringLiteral("%PERMISSIONS%"), QString::fromUtf8(kPermissionsRefusal));
+    SqlConnection scratch(QStringLiteral(":memory:"));
+    DatabaseSchema::create(scratch);
+    for (const QString &local : DatabaseSchema::tableNames()) {
+        if (isCloudTable(local))
+            sql += tableSql(scratch, local);
+    }
+    sql += QString::fromUtf8(kStorage);
+    return sql;
+}
+
+} // namespace CloudSchema

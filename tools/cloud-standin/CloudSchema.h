@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The cloud's copy of the program's schema: which local tables and columns
+// the cloud keeps, under which names, and the PostgreSQL file a school applies
+// to its own cloud project (cloud/schema.sql). The stand-in builds its tables
+// by the same rules, so the two cannot drift apart. Any thread.
+namespace CloudSchema {
+
+// "profiles" for the local users, otherwise the local name.
+QString cloudName(const QString &localTable);
+// The local bookkeeping table and is_synced stay on the machine; the sign-in
+// hash, e-mail and login time never leave it.
+bool isCloudTable(const QString &localTable);
+bool keptInCloud(const QString &localTable, const QString &column);
+// full_name stands for the local username in profiles.
+QString cloudColumn(const QString &localTable, const QString &column);
+// The column that names a cloud row's school: id for schools, school_id for
+// every other table; empty for a table that has neither (closed to users).
+QString schoolColumn(const QString &cloudTable, const QStringList &columns);
+
+// The refusals the service gives when a row or an object crosses the school
+// boundary, word for word, so that the stand-in and the schema file agree.
+inline constexpr const char *kOwnProfileRefusal = "A user may not change their own role, school or active flag";
+inline constexpr const char *kPermissionsRefusal = "Only a principal, admin or developer may change permissions";
+// Roles that may change the profiles of their school, lower case.
+const QStringList &managerRoles();
+
+// The whole PostgreSQL file: tables, arrival stamps, the bucket and the
+// row-level security of every table. Safe to apply again.
+QString postgresSchema();
+
+} // namespace CloudSchema
