@@ -1,6 +1,6 @@
 // Creating an exam over 600 class links and reading its rows back, and
 // copying a 12-subject class to 50 classes one insert at a time; beside each,
-// the same statements straight on the SQLite C API. Prints the best of a few
+// the same statements straight on the SQLite C API. Prints the best of nine
 // runs of each and the ratio.
 #include <cstdio>
 #include <functional>
@@ -26,7 +26,7 @@ constexpr int kClasses = 20;
 constexpr int kSubjects = 30; // 20 × 30 = 600 links
 constexpr int kCopyClasses = 50;
 constexpr int kCopySubjects = 12;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 QTemporaryDir *g_dir = nullptr;
 
 const QString kSchool = RecordConventions::kSchoolKey;

@@ -156,15 +156,14 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
                   {examId, m_schoolId, examTypeId, sessionFor(startDate), name, startDate, endDate, stamp});
         // Links of subjects removed from the library count too.
         const QList<QVariantMap> links =
-            m_db.query(u"SELECT * FROM class_subjects WHERE school_id = ? AND is_deleted = 0"_s, {m_schoolId});
+            m_db.query(u"SELECT grade_level, subject_id FROM class_subjects WHERE school_id = ? AND is_deleted = 0"_s,
+                       {m_schoolId});
         ScheduleRowWriter writer(m_db, m_schoolId, examId);
         for (const QVariantMap &link : links) {
             const QString key = MarksInput::lineKey(link);
-            writer.write({{u"subject_id"_s, link.value(u"subject_id"_s)},
-                          {u"grade_level"_s, link.value(u"grade_level"_s)},
-                          {u"full_marks"_s, MarksInput::valueOr(fullMarks, key, defaultFull)},
-                          {u"pass_marks"_s, MarksInput::valueOr(passMarks, key, defaultPass)}},
-                         stamp);
+            writer.writeMarks(link.value(u"subject_id"_s), link.value(u"grade_level"_s),
+                              MarksInput::valueOr(fullMarks, key, defaultFull), MarksInput::valueOr(passMarks, key, defaultPass),
+                              stamp);
         }
         tx.commit();
         return true;

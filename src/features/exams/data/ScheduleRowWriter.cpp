@@ -37,3 +37,12 @@ void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
                          row.value(u"full_marks"_s), row.value(u"pass_marks"_s), stamp});
     m_statement.exec();
 }
+
+void ScheduleRowWriter::writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass,
+                                   const QString &stamp)
+{
+    m_statement.reset();
+    m_statement.bindAll({RecordConventions::newUuid(), m_schoolId, m_examId, subjectId, gradeLevel, QVariant(), QVariant(), 0,
+                         0, full, pass, stamp});
+    m_statement.exec();
+}

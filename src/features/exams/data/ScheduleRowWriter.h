@@ -18,6 +18,8 @@ public:
     // Missing keys: a new id, session_index and is_no_exam 0, marks NULL
     // unless given. Stamps updated_at now, is_synced 0, is_deleted 0.
     void write(const QVariantMap &row, const QString &stamp);
+    // An undated marks row under a new id (exam creation, one per class link).
+    void writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass, const QString &stamp);
 
 private:
     SqlStatement m_statement;
