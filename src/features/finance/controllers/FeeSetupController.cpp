@@ -77,7 +77,6 @@ void FeeSetupController::refreshFees()
             if (generation != m_loadGeneration)
                 return;
             m_categories = loaded.categories;
-            m_lastError.clear();
             m_loading = false;
             emit changed();
             fetchGrades();
@@ -85,10 +84,11 @@ void FeeSetupController::refreshFees()
         [this, generation](const std::exception_ptr &error) {
             if (generation != m_loadGeneration)
                 return;
-            m_lastError = errorText(error);
-            qWarning().noquote() << u"Error refreshing fees: "_s + m_lastError;
+            const QString text = errorText(error);
+            qWarning().noquote() << u"Error refreshing fees: "_s + text;
             m_loading = false;
             emit changed();
+            emit loadFailed(text);
         },
         this);
 }

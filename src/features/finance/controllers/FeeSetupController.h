@@ -35,7 +35,6 @@ public:
     bool isLoading() const { return m_loading; }
     const QList<QVariantMap> &categories() const { return m_categories; }
     const QStringList &grades() const { return m_grades; }
-    QString lastError() const { return m_lastError; }
 
     QString search() const { return m_search; }
     void setSearch(const QString &text);
@@ -49,13 +48,13 @@ public:
 
 signals:
     void changed();
+    void loadFailed(const QString &message);
 
 private:
     DatabaseHelper &m_db;
     QList<QVariantMap> m_categories;
     QStringList m_grades;
     bool m_loading = true;
-    QString m_lastError;
     QString m_search;
     QString m_gradeFilter = QStringLiteral("All");
     quint64 m_loadGeneration = 0;

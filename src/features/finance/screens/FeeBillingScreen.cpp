@@ -85,6 +85,7 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_search = new QLineEdit;
     m_search->setObjectName(u"invoiceSearchField"_s);
     m_search->setPlaceholderText(u"Search name or roll..."_s);
+    m_search->setMinimumWidth(150);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, m_controller, &FeeBillingController::setSearch);
     filters->addWidget(m_search, 1);
@@ -97,7 +98,7 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     const auto addCombo = [&](const QString &name, const QString &label, auto setter) {
         auto *combo = new QComboBox;
         combo->setObjectName(name);
-        combo->setMinimumWidth(130);
+        combo->setMinimumWidth(112);
         combo->addItem(u"All "_s + label);
         connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
             (m_controller->*setter)(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));

@@ -32,7 +32,10 @@ FeeEntryDialog::FeeEntryDialog(const std::optional<QVariantMap> &category, const
 {
     setObjectName(u"feeDialog"_s);
     setModal(true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QDialog#feeDialog { background: #ffffff; }"_s);
+    // What cannot be changed looks it: a fixed name, a fixed frequency.
+    setStyleSheet(StudentScreenStyle::pageStyle()
+                  + u"QDialog#feeDialog { background: #ffffff; }"
+                    "QLineEdit[readOnly=\"true\"], QComboBox:disabled { background: #f1f5f4; color: #7b8794; }"_s);
     setMinimumWidth(420);
     const QString storedName = category ? category->value(u"name"_s).toString() : QString();
     setWindowTitle(category ? u"Edit "_s + storedName : u"Add New Fee Type"_s);
@@ -97,6 +100,7 @@ FeeEntryDialog::FeeEntryDialog(const std::optional<QVariantMap> &category, const
     buttons->addWidget(cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    (category ? m_amount : m_name)->setFocus();
 }
 
 QString FeeEntryDialog::categoryId() const
@@ -113,6 +117,11 @@ void FeeEntryDialog::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->show();
+    // Back to the field at fault, so the clerk can retype at once.
+    if (!MoneyText::parse(m_amount->text())) {
+        m_amount->setFocus();
+        m_amount->selectAll();
+    }
 }
 
 void FeeEntryDialog::setBusy(bool busy)

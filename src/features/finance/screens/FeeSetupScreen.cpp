@@ -130,6 +130,8 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     column->addWidget(m_messages);
 
     connect(m_controller, &FeeSetupController::changed, this, &FeeSetupScreen::refresh);
+    connect(m_controller, &FeeSetupController::loadFailed, this,
+            [this](const QString &message) { m_messages->showError(u"Could not load the fee types: "_s + message); });
     // After the first frame, as the page opens.
     QTimer::singleShot(0, this, [this] { m_controller->refreshFees(); });
 }
