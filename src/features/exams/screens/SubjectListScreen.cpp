@@ -40,7 +40,9 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 {
     setObjectName(u"subjectListScreen"_s);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#subjectListScreen { background: #f8faf9; }"_s);
+    // Buttons as tall as the fields beside them, not the theme's full height.
+    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#subjectListScreen { background: #f8faf9; } "
+                                                    "QPushButton { min-height: 0px; min-width: 0px; }"_s);
     m_controller = new SubjectListController(db, this);
 
     auto *column = new QVBoxLayout(this);
