@@ -9,11 +9,12 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/exams/controllers/ClassSubjectSetupController.h"
@@ -83,19 +84,6 @@ void text(sqlite3_stmt *s, int n, const QByteArray &v)
     sqlite3_bind_text(s, n, v.constData(), int(v.size()), SQLITE_TRANSIENT);
 }
 
-// The best of kRuns, in milliseconds. `prepare` makes the database untimed;
-// `run` opens it, starts the timer and returns the time its work took.
-double best(const std::function<QString()> &prepare, const std::function<qint64(const QString &, QElapsedTimer &)> &run)
-{
-    double fastest = 1e12;
-    for (int i = 0; i < kRuns; ++i) {
-        const QString path = prepare();
-        QElapsedTimer timer;
-        fastest = std::min(fastest, double(run(path, timer)) / 1e6);
-    }
-    return fastest;
-}
-
 // The helper on `path`, opened (schema checked, worker started) before timing.
 std::unique_ptr<DatabaseHelper> openHelper(const QString &path)
 {
@@ -105,19 +93,9 @@ std::unique_ptr<DatabaseHelper> openHelper(const QString &path)
     return db;
 }
 
-sqlite3 *openRaw(const QString &path)
+void createThroughRepository(DatabaseHelper &db)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    exec(db, "PRAGMA foreign_keys = ON");
-    return db;
-}
-
-qint64 createThroughRepository(const QString &path, QElapsedTimer &timer)
-{
-    const auto db = openHelper(path);
-    timer.start();
-    const int rows = db->run([](SqlConnection &c) {
+    const int rows = db.run([](SqlConnection &c) {
                            ExamRepository exams(c, kSchool);
                            if (!exams.createExamInstance({}, {}, kEnd, QStringLiteral("First Terminal"), kStart, 100, 35,
                                                          QStringLiteral("term")))
@@ -125,16 +103,12 @@ qint64 createThroughRepository(const QString &path, QElapsedTimer &timer)
                            const QString id = c.scalar(QStringLiteral("SELECT id FROM exams")).toString();
                            return int(exams.getRoutineSlots(id).size());
                        }).result();
-    const qint64 elapsed = timer.nsecsElapsed();
     if (rows != kClasses * kSubjects)
         std::fprintf(stderr, "the exam has %d rows\n", rows);
-    return elapsed;
 }
 
-qint64 createRaw(const QString &path, QElapsedTimer &timer)
+void createRaw(sqlite3 *db)
 {
-    sqlite3 *db = openRaw(path);
-    timer.start();
     const QByteArray school = kSchool.toUtf8();
     const QByteArray examId = RecordConventions::newUuid().toUtf8();
     const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
@@ -189,31 +163,22 @@ qint64 createRaw(const QString &path, QElapsedTimer &timer)
         }
     }
     sqlite3_finalize(read);
-    const qint64 elapsed = timer.nsecsElapsed();
-    sqlite3_close(db);
     if (rows != kClasses * kSubjects || bytes == 0)
         std::fprintf(stderr, "the raw exam has %d rows\n", rows);
-    return elapsed;
 }
 
-qint64 copyThroughController(const QString &path, QElapsedTimer &timer)
+void copyThroughController(DatabaseHelper &db)
 {
-    const auto db = openHelper(path);
-    timer.start();
-    const int made = db->run([](SqlConnection &c) {
+    const int made = db.run([](SqlConnection &c) {
                            const QList<QVariantMap> links = SubjectRepository(c, kSchool).getAllClassSubjectLinks();
                            return ClassSubjectSetupController::copyLinks(c, QStringLiteral("1"), copyClasses(), links);
                        }).result();
-    const qint64 elapsed = timer.nsecsElapsed();
     if (made != (kCopyClasses - 1) * kCopySubjects)
         std::fprintf(stderr, "the copy made %d links\n", made);
-    return elapsed;
 }
 
-qint64 copyRaw(const QString &path, QElapsedTimer &timer)
+void copyRaw(sqlite3 *db)
 {
-    sqlite3 *db = openRaw(path);
-    timer.start();
     const QByteArray school = kSchool.toUtf8();
     sqlite3_stmt *read = nullptr;
     sqlite3_prepare_v2(db, "SELECT subject_id, credit_hours, subject_type, evaluation_type FROM class_subjects "
@@ -242,16 +207,8 @@ qint64 copyRaw(const QString &path, QElapsedTimer &timer)
         }
     }
     sqlite3_finalize(insert);
-    const qint64 elapsed = timer.nsecsElapsed();
-    sqlite3_close(db);
     if (made != (kCopyClasses - 1) * kCopySubjects)
         std::fprintf(stderr, "the raw copy made %d links\n", made);
-    return elapsed;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-52s product %9.2f ms   raw C %9.2f ms   ratio %.2f\n", what, product, raw, product / raw);
 }
 
 } // namespace
@@ -262,8 +219,26 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    report("create an exam over 600 links, read its rows", best(examDatabase, createThroughRepository),
-           best(examDatabase, createRaw));
-    report("copy a 12-subject class to 50 classes", best(copyDatabase, copyThroughController), best(copyDatabase, copyRaw));
+    // Each side opens its fresh database before the timer: the program's helper
+    // (schema check, worker start) and the plain C connection alike.
+    std::unique_ptr<DatabaseHelper> helper;
+    sqlite3 *raw = nullptr;
+    const double createProgram = bestMs(kRuns, [&] { createThroughRepository(*helper); }, [&] {
+        helper.reset();
+        helper = openHelper(examDatabase());
+    });
+    const double createPlain = bestMs(kRuns, [&] { createRaw(raw); }, [&] { reopenRawDatabase(raw, examDatabase()); });
+    const double copyProgram = bestMs(kRuns, [&] { copyThroughController(*helper); }, [&] {
+        helper.reset();
+        helper = openHelper(copyDatabase());
+    });
+    const double copyPlain = bestMs(kRuns, [&] { copyRaw(raw); }, [&] { reopenRawDatabase(raw, copyDatabase()); });
+    helper.reset();
+    sqlite3_close(raw);
+    printHeader();
+    printRow(QStringLiteral("create an exam over the class links, read its rows back"), kClasses * kSubjects, createProgram,
+             createPlain, "<= 2x");
+    printRow(QStringLiteral("copy a 12-subject class to 50 classes, one insert each"), (kCopyClasses - 1) * kCopySubjects,
+             copyProgram, copyPlain, "<= 2x");
     return 0;
 }
