@@ -1,5 +1,7 @@
 #include "features/settings/data/SettingsRepository.h"
 
+#include <algorithm>
+
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlUpsert.h"
 
@@ -83,7 +85,21 @@ void saveSettings(SqlConnection &connection, const SaveRequest &request)
 
 QList<QVariantMap> loadUsers(SqlConnection &connection)
 {
-    return connection.query(QStringLiteral("SELECT * FROM users"));
+    SqlStatement statement = connection.prepare(QStringLiteral("SELECT * FROM users"));
+    // Column names once, in key order, so each row's map is filled by
+    // appending at its end instead of searching it per column.
+    QList<QPair<QString, int>> columns;
+    for (int i = 0; i < statement.columnCount(); ++i)
+        columns.append({statement.columnName(i), i});
+    std::sort(columns.begin(), columns.end());
+    QList<QVariantMap> rows;
+    while (statement.step()) {
+        QVariantMap row;
+        for (const auto &[name, index] : columns)
+            row.insert(row.cend(), name, statement.value(index));
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 void saveUserPermissions(SqlConnection &connection, const QList<PermissionUpdate> &updates, const QString &timestamp)

@@ -103,7 +103,7 @@ UserAccessTab::UserAccessTab(SettingsController &settings, const QString &viewer
     connect(m_search, &QLineEdit::textChanged, this, &UserAccessTab::refresh);
     // While the editor is open its switches change the list; the table
     // catches up once when it closes.
-    connect(&m_settings, &SettingsController::changed, this, [this] {
+    connect(&m_settings.userAccess(), &UserAccessController::changed, this, [this] {
         if (!m_editorOpen)
             refresh();
     });
