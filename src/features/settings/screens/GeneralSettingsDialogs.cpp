@@ -41,7 +41,8 @@ OptionDialog::OptionDialog(const QString &title, int width, const QList<QPair<QS
     heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding-bottom: 8px;"));
     layout->addWidget(heading);
     for (const auto &[text, id] : options) {
-        auto *option = new QPushButton(text);
+        QString shown = text;
+        auto *option = new QPushButton(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
         option->setObjectName(QStringLiteral("option_") + id);
         option->setCheckable(true);
         option->setChecked(id == selected);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -135,35 +136,46 @@ QWidget *section(const QString &title, const QString &description, QWidget *cont
 }
 
 // A row that opens a dialog: icon, label, a second line and a settings icon.
-QPushButton *actionRow(char16_t icon, const QString &label, QLabel **secondLine)
-{
-    auto *button = new QPushButton;
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(64);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; } QPushButton:hover { background: #F8FAFC; }"));
-    auto *layout = new QHBoxLayout(button);
-    layout->setContentsMargins(8, 6, 8, 6);
-    auto *iconLabel = new QLabel;
-    iconLabel->setPixmap(glyph(icon, 20, kForest).pixmap(20, 20));
-    iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(iconLabel);
-    auto *texts = new QVBoxLayout;
-    auto *title = new QLabel(label);
-    title->setStyleSheet(QStringLiteral("font-weight: 600; color: #0F172A;"));
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    *secondLine = new QLabel;
-    (*secondLine)->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
-    (*secondLine)->setAttribute(Qt::WA_TransparentForMouseEvents);
-    texts->addWidget(title);
-    texts->addWidget(*secondLine);
-    layout->addLayout(texts, 1);
-    auto *gear = new QLabel;
-    gear->setPixmap(IconFont::pixmap(IconFont::Icon::Settings, 16, QColor(0x94, 0xA3, 0xB8)));
-    gear->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(gear);
-    return button;
-}
+// A plain widget, so that its layout decides its height.
+class ActionRow : public QWidget {
+public:
+    ActionRow(char16_t icon, const QString &label, std::function<void()> onClick)
+        : m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("ActionRow:hover { background: #F8FAFC; border-radius: 8px; }"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 10, 8, 10);
+        auto *iconLabel = new QLabel;
+        iconLabel->setPixmap(glyph(icon, 20, kForest).pixmap(20, 20));
+        layout->addWidget(iconLabel);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new QLabel(label);
+        title->setStyleSheet(QStringLiteral("font-weight: 600; color: #0F172A;"));
+        m_line = new QLabel;
+        m_line->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        texts->addWidget(title);
+        texts->addWidget(m_line);
+        layout->addLayout(texts, 1);
+        auto *gear = new QLabel;
+        gear->setPixmap(IconFont::pixmap(IconFont::Icon::Settings, 16, QColor(0x94, 0xA3, 0xB8)));
+        layout->addWidget(gear);
+    }
+    QLabel *line() const { return m_line; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    QLabel *m_line = nullptr;
+};
 
 QFrame *divider()
 {
@@ -251,6 +263,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
     m_name->setObjectName(QStringLiteral("schoolName"));
     m_name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #0F172A;"));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_name->setWordWrap(true);
     nameRow->addWidget(m_name);
     auto *info = new QToolButton;
     info->setObjectName(QStringLiteral("detailsButton"));
@@ -332,19 +345,17 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
         return boxLayout;
     };
     auto addTemplateRow = [&](QVBoxLayout *into, char16_t icon, const QString &label, const QString &docType) {
-        QLabel *line = nullptr;
-        QPushButton *row = actionRow(icon, label, &line);
+        auto *row = new ActionRow(icon, label, [this, docType] { openTemplateDialog(docType); });
         row->setObjectName(QStringLiteral("template_") + docType);
-        line->setObjectName(QStringLiteral("templateLine_") + docType);
-        connect(row, &QPushButton::clicked, this, [this, docType] { openTemplateDialog(docType); });
-        m_templateLines.insert(docType, line);
+        row->line()->setObjectName(QStringLiteral("templateLine_") + docType);
+        m_templateLines.insert(docType, row->line());
         into->addWidget(row);
     };
     QVBoxLayout *marksheet = documentCard(QStringLiteral("Marksheet Configuration"));
-    QPushButton *score = actionRow(0xf080, QStringLiteral("Score Display Logic"), &m_scoreLine);
+    auto *score = new ActionRow(0xf080, QStringLiteral("Score Display Logic"), [this] { openFormatDialog(); });
     score->setObjectName(QStringLiteral("scoreFormat"));
+    m_scoreLine = score->line();
     m_scoreLine->setObjectName(QStringLiteral("scoreLine"));
-    connect(score, &QPushButton::clicked, this, &GeneralSettingsTab::openFormatDialog);
     marksheet->addWidget(score);
     marksheet->addWidget(divider());
     addTemplateRow(marksheet, 0xf15c, QStringLiteral("Default Layout"), QStringLiteral("marksheet"));

@@ -142,7 +142,10 @@ PermissionModal::PermissionModal(const UserModel &target, SettingsController &se
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("permissionBody"));
+    m_body->setStyleSheet(QStringLiteral("#permissionBody { background: white; }"));
     m_bodyLayout = new QVBoxLayout(m_body);
     scroll->setWidget(m_body);
     right->addWidget(scroll, 1);
@@ -244,6 +247,7 @@ void PermissionModal::redraw()
     m_sectionSwitchBox->layout()->addWidget(sectionSwitch);
 
     auto *list = new QWidget;
+    list->setMinimumWidth(320);
     list->setMaximumWidth(420);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -100,6 +100,7 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
     unsaved->setStyleSheet(QStringLiteral("font-weight: bold; color: #0F172A;"));
     auto *line = new QLabel(QStringLiteral("Synchronize your local configuration with the database to apply changes system-wide."));
     line->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+    line->setWordWrap(true);
     texts->addWidget(unsaved);
     texts->addWidget(line);
     bar->addLayout(texts, 1);
@@ -109,12 +110,12 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
     cancel->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 8px; padding: 0 22px; "
                                          "background: white; color: #334155; font-weight: bold; }"));
     auto *saveButton = new QPushButton(IconFont::icon(static_cast<IconFont::Icon>(0xf021), 16, Qt::white),
-                                       QStringLiteral("SAVE & SYNC CHANGES"));
+                                       QStringLiteral("SAVE && SYNC CHANGES"));
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setFixedWidth(240);
     saveButton->setMinimumHeight(44);
+    // At least 240 pixels, and never narrower than its text.
     saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #1B4332; color: white; border-radius: 8px; "
-                                             "font-weight: bold; }"));
+                                             "font-weight: bold; min-width: 240px; padding: 0 12px; }"));
     bar->addWidget(cancel);
     bar->addWidget(saveButton);
     mainLayout->addWidget(bottom);

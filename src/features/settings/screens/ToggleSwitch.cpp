@@ -20,5 +20,6 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal d = height() - 4;
     const qreal x = isChecked() ? width() - d - 2 : 2;
     p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(0, 0, 0, 50), 1));
     p.drawEllipse(QRectF(x, 2, d, d));
 }

@@ -47,7 +47,8 @@ QWidget *roleCell(const UserModel &user)
                                               "padding: 3px 10px; font-size: 11px; font-weight: bold;")
                              : QStringLiteral("color: #616161; background: #F5F5F5; border-radius: 8px; padding: 3px 10px; "
                                               "font-size: 11px; font-weight: bold;"));
-    layout->addWidget(badge, 0, Qt::AlignLeft);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return cell;
 }
 
