@@ -115,7 +115,7 @@ void DataImportComponent::pickFile()
     m_busy = new BusyDialog(window());
     m_busy->show();
 
-    QFuture<void> flow;
+    QFuture<ImportResult> flow;
     try {
         flow = m_run(path);
     } catch (const std::exception &e) {
@@ -125,14 +125,14 @@ void DataImportComponent::pickFile()
     watch(flow);
 }
 
-void DataImportComponent::watch(QFuture<void> flow)
+void DataImportComponent::watch(QFuture<ImportResult> flow)
 {
-    flow.then(this, [this] { finish(true, QString()); })
+    flow.then(this, [this](const ImportResult &result) { finish(true, QString(), result); })
         .onFailed(this, [this](const std::exception &e) { finish(false, failureText(e)); })
         .onFailed(this, [this] { finish(false, QStringLiteral("Unknown error")); });
 }
 
-void DataImportComponent::finish(bool ok, const QString &error)
+void DataImportComponent::finish(bool ok, const QString &error, const ImportResult &result)
 {
     if (m_busy) {
         m_busy->close();
@@ -141,7 +141,12 @@ void DataImportComponent::finish(bool ok, const QString &error)
     }
     QString message;
     if (MessageBar *bar = MessageBar::forWidget(this)) {
-        if (ok) {
+        if (ok && result.skipped > 0) {
+            // Rows left out must not read as a clean import, and the clerk
+            // needs the time to note the lines.
+            message = QStringLiteral("Import finished with rows skipped: ") + result.skippedSummary();
+            bar->showWarning(message, 15000);
+        } else if (ok) {
             message = QStringLiteral("Data imported successfully!");
             bar->showSuccess(message, 4000);
         } else {
@@ -149,5 +154,5 @@ void DataImportComponent::finish(bool ok, const QString &error)
             bar->showError(message);
         }
     }
-    emit importFinished(ok, message);
+    emit importFinished(ok && result.skipped == 0, message);
 }

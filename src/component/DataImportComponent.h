@@ -7,14 +7,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/utils/ImportResult.h"
+
 class QDialog;
 class QToolButton;
 
 // The import button of a list page: a menu with "Download Template" and
 // "Upload Completed File". The page supplies three actions: write and open
-// the template, parse the chosen file into rows, save the rows. While a file
-// is parsed and saved a modal busy dialog blocks the page; the outcome ends
-// in one message in the page's message bar. UI thread only; the page's
+// the template, parse the chosen file into rows, save the rows and tell what
+// was stored. While a file is parsed and saved a modal busy dialog blocks the
+// page; the outcome ends in one message in the page's message bar, which
+// names the skipped rows when there were any. UI thread only; the page's
 // futures may finish on any thread.
 class DataImportComponent : public QWidget {
     Q_OBJECT
@@ -22,7 +25,7 @@ public:
     template <typename Row>
     DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate,
                         std::function<QFuture<QList<Row>>(const QString &path)> onParseFile,
-                        std::function<QFuture<void>(const QList<Row> &rows)> onImportData,
+                        std::function<QFuture<ImportResult>(const QList<Row> &rows)> onImportData,
                         QWidget *parent = nullptr)
         : DataImportComponent(label, std::move(onDownloadTemplate), parent)
     {
@@ -38,16 +41,16 @@ public:
     void downloadTemplate();
 
 signals:
-    // The flow's end, after its message: success, or the text shown.
+    // The flow's end, after its message: success (every row stored), or the text shown.
     void importFinished(bool ok, const QString &message);
 
 private:
     DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate, QWidget *parent);
-    void watch(QFuture<void> flow);
-    void finish(bool ok, const QString &message);
+    void watch(QFuture<ImportResult> flow);
+    void finish(bool ok, const QString &message, const ImportResult &result = {});
 
     std::function<void()> m_downloadTemplate;
-    std::function<QFuture<void>(const QString &)> m_run;
+    std::function<QFuture<ImportResult>(const QString &)> m_run;
     QPointer<QDialog> m_busy;
     QToolButton *m_button = nullptr;
 };

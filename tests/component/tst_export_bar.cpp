@@ -1,5 +1,7 @@
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +84,7 @@ private slots:
     void xlsxReadBackByOpenpyxl();
     void xlsxReaderFirstSheetAndTypes();
     void xlsxReaderRejectsNonWorkbook();
+    void xlsxReaderRefusesAPaddedSheet();
     void pdfHoldsDevanagariAndPageSize();
     void pdfRunsOverPages();
     void tabulationPdf();
@@ -279,6 +282,37 @@ void TestExportBar::xlsxReaderRejectsNonWorkbook()
     QCOMPARE(r, 11);
     QCOMPARE(c, 27);
     QVERIFY(!XlsxReader::parseCellReference(u"12", r, c));
+}
+
+// A few kilobytes whose cells reach column XFD on every row: refused before
+// the reader pads the rows out to gigabytes.
+void TestExportBar::xlsxReaderRefusesAPaddedSheet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"padded.xlsx"_s);
+    const QString script = uR"(
+import sys, zipfile
+rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>x</t></is></c><c r="XFD%d"><v>1</v></c></row>' % (i, i, i)
+               for i in range(1, 2001))
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="S" sheetId="1" r:id="rId1" '
+               'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"/></sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+    z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')
+)"_s;
+    bool ok = false;
+    runTool(python(), {u"-c"_s, script, path}, &ok);
+    QVERIFY(ok);
+    QVERIFY(QFileInfo(path).size() < 64 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        XlsxReader::readFirstSheet(path);
+        QFAIL("no error");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().contains(u"too large"_s), qPrintable(e.message()));
+    }
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestExportBar::pdfHoldsDevanagariAndPageSize()

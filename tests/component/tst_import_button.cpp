@@ -23,7 +23,7 @@ struct Page {
     DataImportComponent *button = nullptr;
     QStringList calls;
     std::optional<QPromise<Records>> parsePromise;
-    std::optional<QPromise<void>> savePromise;
+    std::optional<QPromise<ImportResult>> savePromise;
     std::function<void()> templateAction;
 
     Page()
@@ -37,7 +37,7 @@ struct Page {
                 parsePromise->start();
                 return parsePromise->future();
             }),
-            std::function<QFuture<void>(const Records &)>([this](const Records &rows) {
+            std::function<QFuture<ImportResult>(const Records &)>([this](const Records &rows) {
                 calls << u"save %1"_s.arg(rows.size());
                 savePromise.emplace();
                 savePromise->start();
@@ -122,6 +122,9 @@ void TestImportButton::successEndsWithOneMessage()
     QTRY_COMPARE(page.calls, (QStringList{u"parse /data/students.csv"_s, u"save 2"_s}));
     QVERIFY(page.busy() && page.busy()->isVisible());
     QCOMPARE(shown.count(), 0);
+    ImportResult stored;
+    stored.added = 2;
+    page.savePromise->addResult(stored);
     page.savePromise->finish();
     QTRY_COMPARE(finished.count(), 1);
     QTRY_VERIFY(!page.busy());

@@ -42,6 +42,20 @@ void onUiThread(const QPointer<SyncController> &self, F fn)
     }, Qt::QueuedConnection);
 }
 
+// The run's error when tables failed without stopping it; none when every
+// table went through.
+std::optional<QString> failedTablesText(const TableResults &results)
+{
+    QStringList failed;
+    for (const QString &table : results.tables()) {
+        if (results.value(table).failureCount > 0)
+            failed << SyncTables::formatName(table);
+    }
+    if (failed.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Sync Interrupted: %1 table(s) failed (%2)").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 SyncController::SyncController(QObject *parent) : QObject(parent)
@@ -324,14 +338,16 @@ QFuture<void> SyncController::internalSync(bool keepResults)
     });
 
     return work.then(this, [this](const std::optional<QString> &error) {
-        if (error)
-            m_errorMessage = error;
+        // The log's critical line is for an error that stopped the run; a run
+        // with failed tables is still interrupted for the tile and the page.
+        const std::optional<QString> stopped = error;
+        m_errorMessage = error ? error : failedTablesText(m_tableResults);
         m_isSyncing = false;
         m_currentTable.clear();
         updateLastSyncTime().onFailed(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
         });
         emit changed();
-        SyncLogger::logSyncResult(m_tableResults, m_errorMessage);
+        SyncLogger::logSyncResult(m_tableResults, stopped);
     });
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "core/theme/WheelGuard.h"
+
 QFont TextStyle::font() const
 {
     QFont f = QApplication::font();
@@ -161,4 +163,5 @@ void AppTheme::apply(QApplication &app)
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
+    WheelGuard::install(app);
 }

@@ -10,6 +10,17 @@
 namespace {
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
+// What the program reads at most: a few cells padded out to the last column
+// on many rows would otherwise take hundreds of megabytes from a tiny file.
+constexpr int kMaxReadRows = 100000;
+constexpr qint64 kMaxReadCells = 5000000;
+
+QString tooLarge()
+{
+    return QStringLiteral("The sheet is too large to read: more than %L1 rows or %L2 cells.")
+        .arg(kMaxReadRows)
+        .arg(kMaxReadCells);
+}
 
 QString unreadable(const QString &why)
 {
@@ -140,6 +151,7 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
     }
 
     QXmlStreamReader xml(readEntry(zip, sheetPart, true));
+    qint64 cellCount = 0; // cells held, gaps included
     int rowIndex = -1;
     int nextColumn = 0;
     while (!xml.atEnd()) {
@@ -200,6 +212,15 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
         }
         if (!value.isValid())
             continue;
+        // Checked before the rows and cells are made.
+        if (row >= kMaxReadRows)
+            throw AppError(tooLarge());
+        const qsizetype held = row < sheet.rows.size() ? sheet.rows.at(row).size() : 0;
+        if (column >= held) {
+            cellCount += column + 1 - held;
+            if (cellCount > kMaxReadCells)
+                throw AppError(tooLarge());
+        }
         while (sheet.rows.size() <= row)
             sheet.rows.append(QVariantList());
         QVariantList &cells = sheet.rows[row];

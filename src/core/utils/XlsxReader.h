@@ -8,8 +8,9 @@
 // QString (shared, inline and formula strings), double (numbers) or bool;
 // an empty cell is an invalid QVariant. Rows and columns keep their sheet
 // positions: row 1 is rows[0], column A is index 0, gaps are filled.
-// Throws AppError for a file that is not a readable workbook, and
-// "Excel file is empty" for a workbook without sheets. Any thread.
+// Throws AppError for a file that is not a readable workbook, for a sheet
+// beyond 100,000 rows or 5,000,000 cells (gaps counted), and "Excel file is
+// empty" for a workbook without sheets. Any thread.
 class XlsxReader {
 public:
     struct Sheet {

@@ -1,4 +1,10 @@
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +18,72 @@ class ThemeTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { AppTheme::apply(*qApp); }
+
+    // Scrolling a form over a field must not change it; a focused field still
+    // takes the wheel as the user expects.
+    void wheelChangesOnlyTheFocusedField_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("combo box") << QStringLiteral("combo");
+        QTest::newRow("spin box") << QStringLiteral("spin");
+        QTest::newRow("date field") << QStringLiteral("date");
+    }
+
+    void wheelChangesOnlyTheFocusedField()
+    {
+        QFETCH(QString, kind);
+        QScrollArea scroll;
+        auto *form = new QWidget;
+        auto *layout = new QVBoxLayout(form);
+        auto *other = new QLineEdit;
+        layout->addWidget(other);
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")});
+        combo->setCurrentIndex(1);
+        auto *spin = new QSpinBox;
+        spin->setValue(8);
+        auto *date = new QDateEdit(QDate(2024, 5, 8));
+        QWidget *field = kind == QLatin1String("combo") ? static_cast<QWidget *>(combo)
+            : kind == QLatin1String("spin")            ? static_cast<QWidget *>(spin)
+                                                       : static_cast<QWidget *>(date);
+        layout->addWidget(field);
+        if (field != combo)
+            delete combo;
+        if (field != spin)
+            delete spin;
+        if (field != date)
+            delete date;
+        form->setMinimumHeight(2000);
+        scroll.setWidget(form);
+        scroll.resize(300, 200);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        auto value = [field] {
+            if (auto *c = qobject_cast<QComboBox *>(field))
+                return QVariant(c->currentIndex());
+            if (auto *d = qobject_cast<QDateEdit *>(field))
+                return QVariant(d->date());
+            return QVariant(qobject_cast<QSpinBox *>(field)->value());
+        };
+        auto turnWheel = [field] {
+            const QPoint centre = field->rect().center();
+            QWheelEvent wheel(centre, field->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(field, &wheel);
+        };
+        const QVariant before = value();
+
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        turnWheel();
+        QCOMPARE(value(), before);
+        QVERIFY(other->hasFocus());
+
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        turnWheel();
+        QVERIFY(value() != before);
+    }
 
     void paletteCarriesTheSchemeColours()
     {

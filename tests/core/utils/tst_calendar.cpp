@@ -7,6 +7,7 @@
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/students/screens/StudentDates.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -42,6 +43,8 @@ private slots:
     void bsToGregorian();
     void toDateTimeIsLocalWallClock();
     void everyDayRoundTrips();
+    void storedDatesShowTheirOwnDay_data();
+    void storedDatesShowTheirOwnDay();
 
     void monthLengthsAndWeekday();
     void comparisonAndArithmetic();
@@ -64,7 +67,7 @@ void CalendarTest::zoneInEffect()
 {
     const QByteArray tz = qgetenv("TZ");
     struct Expect { const char *zone; int winter; int summer; };
-    const Expect known[] = {{"UTC", 0, 0}, {"Asia/Kathmandu", 20700, 20700}, {"Europe/London", 0, 3600}};
+    const Expect known[] = {{"UTC", 0, 0}, {"Asia/Kathmandu", 20700, 20700}, {"Europe/London", 0, 3600}, {"Asia/Tokyo", 32400, 32400}};
     for (const Expect &e : known) {
         if (tz != e.zone)
             continue;
@@ -73,6 +76,28 @@ void CalendarTest::zoneInEffect()
         return;
     }
     QSKIP("running under the machine's own zone");
+}
+
+// The registry screens' stored dates are calendar days: under a zone ahead of
+// Nepal's, local midnight is the previous day in Nepal, and must not show.
+void CalendarTest::storedDatesShowTheirOwnDay_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("date") << u"2024-04-13"_s << u"2081-01-01"_s;
+    QTest::newRow("day written at midnight") << u"2024-04-13T00:00:00.000"_s << u"2081-01-01"_s;
+    QTest::newRow("late wall clock") << u"2024-04-13T23:59:00"_s << u"2081-01-01"_s;
+    // An instant with its zone is seen on Nepal's clock: 20:00 UTC is 01:45 next day.
+    QTest::newRow("instant") << u"2024-04-12T20:00:00Z"_s << u"2081-01-01"_s;
+    QTest::newRow("no date") << u"soon"_s << u"soon"_s;
+}
+
+void CalendarTest::storedDatesShowTheirOwnDay()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(StudentDates::formatToNepali(stored, u"yyyy-MM-dd"_s), shown);
+    QCOMPARE(StudentDates::formatDate(QDate(2024, 4, 13), u"yyyy-MM-dd"_s), u"2081-01-01"_s);
 }
 
 void CalendarTest::instantToBs_data()
@@ -154,7 +179,10 @@ void CalendarTest::toDateTimeIsLocalWallClock()
         const QDateTime local = value.toDateTime();
         QVERIFY(local.isValid());
         QCOMPARE(local.date(), skipped.date());
-        QVERIFY(toNepaliDateTime(local).isSameDay(value));
+        // Seen as an instant, the wall clock is Nepal's same day only where
+        // the zone is not ahead of Nepal's; dates never go this way.
+        if (local.offsetFromUtc() <= NepaliDateTime::kNepalOffsetSeconds)
+            QVERIFY(toNepaliDateTime(local).isSameDay(value));
     }
 }
 
@@ -177,7 +205,10 @@ void CalendarTest::everyDayRoundTrips()
                     QFAIL(qPrintable(u"BS %1 gave %2, expected %3"_s.arg(bs.toString(), ad.toString(Qt::ISODate),
                                                                           expected.toString(Qt::ISODate))));
                 const NepaliDateTime back = NepaliDateTime::fromGregorianDate(ad);
-                const NepaliDateTime viaInstant = toNepaliDateTime(bs.toDateTime());
+                // Local midnight is still that day in Nepal only in zones not ahead of Nepal's.
+                const QDateTime local = bs.toDateTime();
+                const NepaliDateTime viaInstant =
+                    local.offsetFromUtc() <= NepaliDateTime::kNepalOffsetSeconds ? toNepaliDateTime(local) : bs;
                 if (!back.isSameDay(bs) || !viaInstant.isSameDay(bs))
                     QFAIL(qPrintable(u"BS %1 came back as %2 and %3"_s.arg(bs.toString(), back.toString(),
                                                                            viaInstant.toString())));
@@ -222,12 +253,16 @@ void CalendarTest::comparisonAndArithmetic()
     const NepaliDateTime next = lastDay.add(24h);
     const QDateTime expected =
         QDateTime(QDate(2024, 4, 12), QTime(0, 0)).addSecs(86400).toUTC().addSecs(NepaliDateTime::kNepalOffsetSeconds);
-    QVERIFY(next.isSameDay(newYear));
+    QVERIFY(next.isSameDay(NepaliDateTime::fromGregorianDate(expected.date())));
     QCOMPARE(next.hour(), qint64(expected.time().hour()));
     QCOMPARE(next.minute(), qint64(expected.time().minute()));
     if (qgetenv("TZ") == "UTC")
         QCOMPARE(next.toString(), u"2081-01-01 05:45:00.000"_s);
-    QVERIFY(next.subtract(24h).isSameDay(lastDay));
+    // Local midnight is the same day in Nepal only in zones not ahead of Nepal's.
+    if (lastDay.toDateTime().offsetFromUtc() <= NepaliDateTime::kNepalOffsetSeconds) {
+        QVERIFY(next.isSameDay(newYear));
+        QVERIFY(next.subtract(24h).isSameDay(lastDay));
+    }
 }
 
 void CalendarTest::outOfRangeFails_data()

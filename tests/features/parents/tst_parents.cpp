@@ -64,6 +64,8 @@ void ParentsTest::importMatchesExactPhoneOnly()
     const ImportResult result = db.run([rows](SqlConnection &c) { return ParentImportHelper::processImport(c, rows); });
     QCOMPARE(result.updated, 1);
     QCOMPARE(result.added, 1);
+    QCOMPARE(result.skipped, 1);
+    QCOMPARE(result.firstSkipped.first().line, 4);
     QCOMPARE(db.scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'p1'")).toString(), QStringLiteral("Hari"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM parents WHERE phone = '98000000'")).toInt(), 1);
 }

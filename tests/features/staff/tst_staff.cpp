@@ -1,5 +1,6 @@
 #include "common/TestDatabase.h"
 #include "common/TestMain.h"
+#include "core/utils/AppError.h"
 #include "core/utils/CsvCodec.h"
 #include "features/staff/controllers/StaffListController.h"
 #include "features/staff/data/StaffRepository.h"
@@ -116,6 +117,12 @@ void StaffTest::importSalaryAndMatching()
     const ImportResult result = db.run([rows](SqlConnection &c) { return StaffImportHelper::processImport(c, rows); });
     QCOMPARE(result.updated, 1);
     QCOMPARE(result.added, 2);
+    QCOMPARE(result.skipped, 1);
+    QCOMPARE(result.firstSkipped.first().line, 4);
+
+    // A family file is no staff file: refused before any row is touched.
+    const auto families = CsvCodec::parseRecords("Father Name*,Parent Phone*\nHari,9800000001\n");
+    QVERIFY_THROWS_EXCEPTION(AppError, db.run([families](SqlConnection &c) { StaffImportHelper::processImport(c, families); }));
 
     const QVariantMap matched = db.query(QStringLiteral("SELECT * FROM staff WHERE id = 's1'")).first();
     QCOMPARE(matched.value(QStringLiteral("first_name")).toString(), QStringLiteral("Asha"));

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 
 #include "common/TestDatabase.h"
 #include "common/TestMain.h"
+#include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "features/staff/controllers/StaffListController.h"
@@ -66,6 +68,7 @@ private slots:
     void formRefusesATakenNumber();
     void formDoubleClickSavesOnce();
     void formEditKeepsStatusAndReadsSalary();
+    void formEditKeepsPhotoWhenTheStoreFails();
 
 private:
     void addStaff(const StaffModel &s);
@@ -681,4 +684,36 @@ void StaffScreensTest::formEditKeepsStatusAndReadsSalary()
 }
 
 KOLVANE_TEST_MAIN(StaffScreensTest)
+void StaffScreensTest::formEditKeepsPhotoWhenTheStoreFails()
+{
+    StaffModel s = person(1);
+    s.photoPath = u"old_photo.jpg"_s;
+    s.docPath = u"old_doc.jpg"_s;
+    addStaff(s);
+    // A picked file that is no picture cannot be stored.
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath(u"photo.jpg"_s);
+    QFile file(notAPicture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+
+    StaffRegistrationScreen form(m_db->helper(), stored(s.id), [] {});
+    form.show();
+    FileDialogs::setNextFileName(notAPicture);
+    form.findChild<QToolButton *>(u"photoTile"_s)->click();
+    form.findChild<QLineEdit *>(u"lastNameField"_s)->setText(u"Karki"_s);
+    QSignalSpy done(&form, &StaffRegistrationScreen::saveFinished);
+    form.findChild<QPushButton *>(u"saveButton"_s)->click();
+    QTRY_COMPARE(done.size(), 1);
+    QCOMPARE(done.at(0).at(0).toBool(), false);
+    auto *bar = form.findChild<MessageBar *>(u"messageBar"_s);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QVERIFY2(bar->text().contains(u"The photo could not be stored"_s), qPrintable(bar->text()));
+    const StaffModel after = stored(s.id);
+    QCOMPARE(after.photoPath, u"old_photo.jpg"_s);
+    QCOMPARE(after.docPath, u"old_doc.jpg"_s);
+    QVERIFY(after.lastName != u"Karki"_s);
+}
+
 #include "tst_staff_screens.moc"

@@ -1,5 +1,7 @@
 #include "features/auth/screens/KolvaneApp.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>
@@ -41,6 +43,8 @@ KolvaneApp::KolvaneApp(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // A fixed minimum keeps a screen's own minimum from growing the window.
+    setMinimumSize(kMinWidth, kMinHeight);
     resize(kWidth, kHeight);
 }
 
@@ -57,6 +61,7 @@ void KolvaneApp::showWhenReady()
         QRect area = screen->availableGeometry();
         if (area.isEmpty())
             area = screen->geometry();
+        resize(std::max(kMinWidth, std::min(kWidth, area.width())), std::max(kMinHeight, std::min(kHeight, area.height())));
         QRect frame = geometry();
         frame.moveCenter(area.center());
         move(frame.topLeft());
@@ -74,8 +79,14 @@ void KolvaneApp::chooseInitialScreen()
     await(
         m_db.run([](SqlConnection &c) { return StartupRepository::chooseInitialScreen(c); }),
         [this, choice](const StartupRepository::InitialScreenChoice &result) {
-            if (choice == m_choice)
-                applyChoice(result);
+            if (choice != m_choice)
+                return;
+            applyChoice(result);
+            // Queued behind the first screen's own reads, once per run.
+            if (!m_maintenanceQueued) {
+                m_maintenanceQueued = true;
+                m_db.performMaintenance();
+            }
         },
         [this, choice](std::exception_ptr error) {
             if (choice != m_choice)

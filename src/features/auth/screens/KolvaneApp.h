@@ -15,13 +15,17 @@ class KolvaneApp : public QWidget {
 public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 800;
+    // The smallest window every screen fits; below a 1366 x 768 laptop's
+    // work area, so the window never outgrows such a display.
+    static constexpr int kMinWidth = 1024;
+    static constexpr int kMinHeight = 640;
 
     explicit KolvaneApp(DatabaseHelper &db, QWidget *parent = nullptr);
 
     // Starts a new choice of the first screen; a waiting page shows meanwhile.
     void chooseInitialScreen();
 
-    // Sizes the window, centres it on the display under the mouse cursor,
+    // Sizes the window (1280 x 800, less on a smaller display), centres it on the display under the mouse cursor,
     // shows it and gives it the keyboard focus.
     void showWhenReady();
 
@@ -43,4 +47,5 @@ private:
     QPointer<QWidget> m_screen;
     // Each choice has a number, so that a late answer of an older one is ignored.
     int m_choice = 0;
+    bool m_maintenanceQueued = false;
 };

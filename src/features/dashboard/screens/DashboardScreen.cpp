@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -138,9 +139,15 @@ void DashboardScreen::buildMain()
     line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
     column->addWidget(line);
 
-    m_pageSlot = new QVBoxLayout;
-    m_pageSlot->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_pageSlot, 1);
+    // Pages live in a scroll area: a page wider or taller than the window
+    // scrolls inside it and never grows the window past the screen.
+    m_pageSlot = new QScrollArea(area);
+    m_pageSlot->setObjectName(QStringLiteral("pageSlot"));
+    m_pageSlot->setWidgetResizable(true);
+    m_pageSlot->setFrameShape(QFrame::NoFrame);
+    m_pageSlot->setStyleSheet(QStringLiteral("#pageSlot, #pageSlot > QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    m_pageSlot->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_pageSlot, 1);
     m_messageBar = new MessageBar(area);
     m_messageBar->setObjectName(QStringLiteral("messageBar"));
     column->addWidget(m_messageBar);
@@ -169,12 +176,12 @@ void DashboardScreen::buildPage()
     }
 
     // The old page may be the one whose callback brought us here: let it finish first.
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
+    if (QWidget *old = m_pageSlot->takeWidget()) {
+        old->hide();
+        old->deleteLater();
     }
     m_page = page;
-    m_pageSlot->addWidget(page);
+    m_pageSlot->setWidget(page);
     setBreadcrumb(PageRouter::breadcrumb(route, m_state));
     m_extendedView->setVisible(m_state.currentPageId == QLatin1String("home"));
 

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class AppSidebar;
 class MessageBar;
@@ -60,6 +61,6 @@ private:
     QWidget *m_breadcrumbBar = nullptr;
     QPushButton *m_extendedView = nullptr;
     MessageBar *m_messageBar = nullptr;
-    QVBoxLayout *m_pageSlot = nullptr;
+    QScrollArea *m_pageSlot = nullptr;
     QPointer<QWidget> m_page;
 };

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QWidget>
 
+#include "core/utils/ImportResult.h"
 #include "features/parents/models/ParentModel.h"
 #include "features/students/models/StudentModel.h"
 
@@ -16,7 +17,7 @@ class QStackedWidget;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
-class DataExportComponent;
+class DataListComponent;
 class MessageBar;
 class ParentListController;
 
@@ -38,7 +39,7 @@ private:
     void select(const ParentModel &parent);
     void closePanels();
     void confirmDelete(const ParentModel &parent);
-    QFuture<void> importRows(const QList<QMap<QString, QString>> &rows);
+    QFuture<ImportResult> importRows(const QList<QMap<QString, QString>> &rows);
     void showPanels();
 
     std::function<void()> m_onRegister;
@@ -47,16 +48,8 @@ private:
 
     ParentListController *m_controller = nullptr;
     QLineEdit *m_search = nullptr;
-    DataExportComponent *m_export = nullptr;
-    quint64 m_exportedGeneration = ~quint64(0);
-    QStackedWidget *m_tableStack = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableWidget *m_table = nullptr;
-    QLabel *m_empty = nullptr;
-    QLabel *m_footer = nullptr;
-    QComboBox *m_rows = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
-    QLabel *m_pageLabel = nullptr;
     QWidget *m_profilePanel = nullptr;
     QWidget *m_studentsPanel = nullptr;
     QVBoxLayout *m_profileBody = nullptr;

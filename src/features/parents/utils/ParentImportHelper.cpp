@@ -50,6 +50,7 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<Cs
 {
     const QString batchId = QStringLiteral("IMP_PAR_")
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    ImportResult::requireColumns(rows, {QStringLiteral("Parent Phone*")}, QStringLiteral("family import"));
     ParentRepository repo(db);
     const QList<ParentModel> existing = repo.getAllParents();
     // The first listed family of each exact phone.
@@ -60,10 +61,15 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<Cs
     }
 
     ImportResult result;
-    for (const CsvRecord &row : rows) {
-        const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
-        if (phone.isEmpty())
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const CsvRecord &row = rows.at(index);
+        if (ImportResult::isBlank(row))
             continue;
+        const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
+        if (phone.isEmpty()) {
+            result.skip(index, QStringLiteral("Parent Phone* empty"));
+            continue;
+        }
         const ParentModel *match = byPhone.value(phone);
         ParentModel family = match ? *match : ParentModel{};
         if (!match) {
@@ -88,7 +94,12 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<Cs
         family.isSynced = false;
         family.isDeleted = false;
         family.importBatchId = batchId;
-        repo.registerParent(family);
+        try {
+            repo.registerParent(family);
+        } catch (const std::exception &e) {
+            result.skip(index, QString::fromUtf8(e.what()));
+            continue;
+        }
         if (match)
             ++result.updated;
         else

@@ -7,7 +7,7 @@
 
 #include "core/utils/CsvCodec.h"
 #include "features/parents/models/ParentModel.h"
-#include "features/students/utils/ImportResult.h"
+#include "core/utils/ImportResult.h"
 
 class SqlConnection;
 

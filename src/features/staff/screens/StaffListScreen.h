@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/utils/CsvCodec.h"
+#include "core/utils/ImportResult.h"
 #include "features/staff/models/StaffModel.h"
 
 class QComboBox;
@@ -15,7 +16,7 @@ class QLineEdit;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
-class DataExportComponent;
+class DataListComponent;
 class DatabaseHelper;
 class MessageBar;
 class StaffListController;
@@ -34,7 +35,7 @@ public:
 
     StaffListController *controller() const { return m_controller; }
     // The import action handed to the import button (public for tests).
-    QFuture<void> importRows(const QList<CsvRecord> &rows);
+    QFuture<ImportResult> importRows(const QList<CsvRecord> &rows);
 
 private:
     void reload();
@@ -52,20 +53,13 @@ private:
     bool m_showPhotos = true;
 
     QToolButton *m_photoToggle = nullptr;
-    DataExportComponent *m_export = nullptr;
-    quint64 m_exportedGeneration = ~quint64(0);
+    DataListComponent *m_list = nullptr;
     QLineEdit *m_search = nullptr;
     QComboBox *m_status = nullptr;
     QComboBox *m_type = nullptr;
     QComboBox *m_shift = nullptr;
     QComboBox *m_role = nullptr;
     QToolButton *m_clear = nullptr;
-    QStackedWidget *m_tableStack = nullptr;
     QTableWidget *m_table = nullptr;
-    QComboBox *m_rows = nullptr;
-    QLabel *m_showing = nullptr;
-    QLabel *m_pageLabel = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
     MessageBar *m_messages = nullptr;
 };

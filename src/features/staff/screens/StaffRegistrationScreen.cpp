@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUnhandledException>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -551,11 +552,16 @@ void StaffRegistrationScreen::save()
         const QString number = record.staffNo;
         if (!editing && db->run([number](SqlConnection &c) { return StaffRepository(c).staffNoExists(number); }).result())
             return false;
+        // A file that cannot be stored stops the save: the stored reference
+        // is never replaced by nothing.
         const auto stored = [&record](const QString &picked, const QString &kind, const QString &current) {
             if (picked.isEmpty())
                 return current;
             const auto name = StudentMediaService::processAndSaveImageNow(picked, record.id, kind);
-            return name && *name != StudentMediaService::kTooLarge ? *name : QString();
+            if (!name || name->isEmpty() || *name == StudentMediaService::kTooLarge)
+                throw AppError(kind == u"staff_photos"_s ? u"The photo could not be stored. Nothing was saved."_s
+                                                         : u"The document could not be stored. Nothing was saved."_s);
+            return *name;
         };
         record.photoPath = stored(pickedPhoto, u"staff_photos"_s, photoRef);
         record.docPath = stored(pickedDoc, u"staff_docs"_s, docRef);
@@ -585,13 +591,16 @@ void StaffRegistrationScreen::save()
             if (m_onSaved)
                 m_onSaved();
         })
-        .onFailed(this, [this](const std::exception &e) {
-            const QString text = QString::fromUtf8(e.what());
-            qWarning().noquote() << u"Save Error: "_s + text;
-            setSaving(false);
-            m_messages->showError(u"Error: "_s + text);
-            emit saveFinished(false);
-        });
+        .onFailed(this, [this](const QUnhandledException &e) { saveFailed(errorText(e.exception())); })
+        .onFailed(this, [this](const std::exception &e) { saveFailed(QString::fromUtf8(e.what())); });
+}
+
+void StaffRegistrationScreen::saveFailed(const QString &text)
+{
+    qWarning().noquote() << u"Save Error: "_s + text;
+    setSaving(false);
+    m_messages->showError(u"Error: "_s + text);
+    emit saveFinished(false);
 }
 
 void StaffRegistrationScreen::resetForm()

@@ -47,6 +47,7 @@ private:
     void loadChoices();
     void fill(const StaffModel &s);
     void save();
+    void saveFailed(const QString &text);
     void setSaving(bool saving);
     void resetForm();
     void refreshSections();

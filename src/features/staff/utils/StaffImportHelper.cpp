@@ -131,6 +131,7 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
 {
     const QString batchId = QStringLiteral("IMP_STF_")
         + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    ImportResult::requireColumns(rows, {QStringLiteral("First Name")}, QStringLiteral("staff import"));
     StaffRepository repo(db);
     const QList<StaffModel> existing = repo.getAllStaff();
     // The first listed employee of each exact, non-empty phone.
@@ -141,12 +142,17 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
     }
 
     ImportResult result;
-    for (const CsvRecord &row : rows) {
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const CsvRecord &row = rows.at(index);
+        if (ImportResult::isBlank(row))
+            continue;
         try {
             const QString first = row.value(QStringLiteral("First Name")).trimmed();
             const QString phone = row.value(QStringLiteral("Phone")).trimmed();
-            if (first.isEmpty())
+            if (first.isEmpty()) {
+                result.skip(index, QStringLiteral("First Name empty"));
                 continue;
+            }
             if (const StaffModel *match = byPhone.value(phone)) {
                 StaffModel updated = *match;
                 updated.firstName = first;
@@ -169,6 +175,7 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Error processing staff row: ") + QString::fromUtf8(e.what());
+            result.skip(index, QString::fromUtf8(e.what()));
         }
     }
     return result;

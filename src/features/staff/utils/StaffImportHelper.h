@@ -7,7 +7,7 @@
 
 #include "core/utils/CsvCodec.h"
 #include "features/staff/models/StaffModel.h"
-#include "features/students/utils/ImportResult.h"
+#include "core/utils/ImportResult.h"
 
 class SqlConnection;
 

@@ -19,20 +19,30 @@ QString formatDateTime(const QDateTime &value, const QString &pattern)
     }
 }
 
+QString formatDate(QDate day, const QString &pattern)
+{
+    try {
+        return NepaliDateTime::fromGregorianDate(day).format(pattern);
+    } catch (const std::exception &) {
+        return day.toString(Qt::ISODate);
+    }
+}
+
 QString formatToNepali(const std::optional<QString> &text, const QString &pattern)
 {
     if (!text || text->isEmpty())
         return QStringLiteral("N/A");
+    const QDate day = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return formatDate(day, pattern);
     QDateTime value = QDateTime::fromString(*text, Qt::ISODateWithMs);
     if (!value.isValid())
         value = QDateTime::fromString(*text, Qt::ISODate);
-    if (!value.isValid()) {
-        const QDate day = QDate::fromString(*text, Qt::ISODate);
-        if (day.isValid())
-            value = day.startOfDay();
-    }
     if (!value.isValid())
         return *text;
+    // No zone in the text: the clock is the day's, not an instant's.
+    if (value.timeSpec() == Qt::LocalTime)
+        return formatDate(value.date(), pattern);
     return formatDateTime(value, pattern);
 }
 

@@ -307,7 +307,7 @@ void StudentRegistrationScreen::refresh()
                                              : (m_student ? u"UPDATE PROFILE"_s : u"REGISTER STUDENT"_s));
     m_gender->setCurrentIndex(m_gender->findText(m_con->selectedGender()));
     m_dob->setText(m_con->selectedDob()
-                       ? StudentDates::formatDateTime(m_con->selectedDob()->startOfDay(), u"yyyy-MM-dd"_s)
+                       ? StudentDates::formatDate(*m_con->selectedDob(), u"yyyy-MM-dd"_s)
                        : u"Select Date"_s);
     refreshChoices();
     refreshBanner();

@@ -108,7 +108,7 @@ StudentStatusDialog *StudentStatusDialog::present(QWidget *parent, const Student
 void StudentStatusDialog::refresh()
 {
     m_exitBlock->setVisible(m_selectedStatus != u"active"_s);
-    m_exitField->setText(StudentDates::formatDateTime(m_exitDate, u"MMMM dd, yyyy (yyyy-MM-dd)"_s));
+    m_exitField->setText(StudentDates::formatDate(m_exitDate.date(), u"MMMM dd, yyyy (yyyy-MM-dd)"_s));
     adjustSize();
 }
 

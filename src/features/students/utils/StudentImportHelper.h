@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "core/utils/CsvCodec.h"
-#include "features/students/utils/ImportResult.h"
+#include "core/utils/ImportResult.h"
 
 class DatabaseHelper;
 class SqlConnection;
@@ -29,7 +29,9 @@ public:
     static QList<CsvRecord> parseUnifiedCsv(const QString &path);
 
     // The run, on the database worker, in one transaction: each row is kept or
-    // dropped whole, and a failing row is written to the console and skipped.
+    // dropped whole. A row without first name, grade or phone, with a birth
+    // date after today, or whose write fails is skipped and reported in the
+    // result. A file without the student columns throws AppError.
     static Result processImport(SqlConnection &connection, const QList<CsvRecord> &rows);
     // The same from the UI thread.
     static QFuture<Result> processImport(DatabaseHelper &db, const QList<CsvRecord> &rows);

@@ -17,8 +17,10 @@
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncLogger.h"
 #include "core/sync/SyncTables.h"
+#include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/DesktopServices.h"
+#include "features/dashboard/screens/ShellStyle.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
 
 namespace {
@@ -29,6 +31,48 @@ QLabel *label(const QString &text, const QString &style, QWidget *parent)
     l->setStyleSheet(style);
     l->setWordWrap(true);
     return l;
+}
+
+using IconFont::Icon;
+// Glyphs of the icon font that the named enum does not list.
+constexpr auto kBolt = static_cast<Icon>(0xf0e7);
+constexpr auto kBan = static_cast<Icon>(0xf05e);
+constexpr auto kKey = static_cast<Icon>(0xf084);
+constexpr auto kWrench = static_cast<Icon>(0xf0ad);
+constexpr auto kArrowRight = static_cast<Icon>(0xf061);
+constexpr auto kRefresh = static_cast<Icon>(0xf021);
+constexpr auto kExchange = static_cast<Icon>(0xf0ec);
+constexpr auto kWarning = static_cast<Icon>(0xf071);
+
+// A glyph of the icon font inside rich text; no other font on the machine
+// is sure to have the symbols.
+QString glyph(Icon icon)
+{
+    return QStringLiteral("<span style=\"font-family: 'FontAwesome';\">&#x%1;</span>")
+        .arg(static_cast<int>(icon), 0, 16);
+}
+
+QLabel *glyphLabel(Icon icon, int size, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(IconFont::pixmap(icon, size, color));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// A transfer node: its icon over its name.
+QWidget *node(Icon icon, const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *c = new QVBoxLayout(w);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(4);
+    c->addWidget(glyphLabel(icon, 22, Qt::white, w));
+    auto *text = new QLabel(name, w);
+    text->setAlignment(Qt::AlignCenter);
+    text->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    c->addWidget(text);
+    return w;
 }
 
 QString rgba(const QColor &c, double alpha)
@@ -98,17 +142,17 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     auto *t = new QVBoxLayout(transfer);
     t->setContentsMargins(20, 20, 20, 20);
     auto *nodes = new QHBoxLayout;
-    nodes->addWidget(label(QStringLiteral("🗄\nLocal DB"), QStringLiteral("font-size: 12px; qproperty-alignment: AlignCenter;"), transfer));
+    nodes->addWidget(node(Icon::Database, QStringLiteral("Local DB"), transfer));
     nodes->addStretch();
     m_arrows = label(QString(), QStringLiteral("font-size: 16px;"), transfer);
     m_arrows->setObjectName(QStringLiteral("movingArrows"));
     m_arrows->setTextFormat(Qt::RichText);
-    m_doneIcon = label(QStringLiteral("✔"), QStringLiteral("font-size: 22px; color: %1;").arg(m_accent.name()), transfer);
+    m_doneIcon = glyphLabel(Icon::CheckCircle, 24, m_accent, transfer);
     m_doneIcon->setObjectName(QStringLiteral("syncedIcon"));
     nodes->addWidget(m_arrows);
     nodes->addWidget(m_doneIcon);
     nodes->addStretch();
-    nodes->addWidget(label(QStringLiteral("☁\nSecure Server"), QStringLiteral("font-size: 12px; qproperty-alignment: AlignCenter;"), transfer));
+    nodes->addWidget(node(Icon::Cloud, QStringLiteral("Secure Server"), transfer));
     t->addLayout(nodes);
     m_progress = new QProgressBar(transfer);
     m_progress->setObjectName(QStringLiteral("syncProgress"));
@@ -123,10 +167,14 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     t->addWidget(m_status);
     column->addWidget(transfer);
 
-    for (const auto &[icon, text] : {std::pair{"⚡", "Real-time Database Tunnel"}, std::pair{"🔒", "End-to-End Encrypted"},
-                                     std::pair{"🛡", "Admin Protocol Active"}})
-        column->addWidget(label(QString::fromUtf8(icon) + QStringLiteral("  ") + QString::fromUtf8(text),
-                                QStringLiteral("font-family: monospace; font-size: 12px; color: rgba(255,255,255,0.8);"), panel));
+    for (const auto &[icon, text] : {std::pair{kBolt, "Real-time Database Tunnel"}, std::pair{Icon::Lock, "End-to-End Encrypted"},
+                                     std::pair{Icon::Shield, "Admin Protocol Active"}}) {
+        auto *feature = label(glyph(icon) + QStringLiteral("&nbsp;&nbsp;<span style=\"font-family: monospace;\">")
+                                  + QString::fromUtf8(text) + QStringLiteral("</span>"),
+                              QStringLiteral("font-size: 12px; color: rgba(255,255,255,0.8);"), panel);
+        feature->setTextFormat(Qt::RichText);
+        column->addWidget(feature);
+    }
     column->addStretch();
 
     m_syncButton = new QPushButton(panel);
@@ -179,10 +227,24 @@ QWidget *SyncManagementScreen::buildRightPanel()
     f->setContentsMargins(0, 0, 0, 0);
     f->addWidget(label(QStringLiteral("System Alert: Connection Failures"),
                        QStringLiteral("color: #E63946; font-size: 18px; font-weight: bold;"), m_failures));
+    // Many failed tables scroll inside the page instead of growing the window.
+    auto *failureScroll = new QScrollArea(m_failures);
+    failureScroll->setObjectName(QStringLiteral("failedTablesScroll"));
+    failureScroll->setWidgetResizable(true);
+    failureScroll->setFrameShape(QFrame::NoFrame);
+    failureScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    failureScroll->setStyleSheet(QStringLiteral("#failedTablesScroll, #failedTablesCards { background: transparent; }"));
+    failureScroll->viewport()->setAutoFillBackground(false);
+    auto *cards = new QWidget(failureScroll);
+    cards->setObjectName(QStringLiteral("failedTablesCards"));
+    auto *cardColumn = new QVBoxLayout(cards);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
     m_failureGrid = new QGridLayout;
     m_failureGrid->setSpacing(16);
-    f->addLayout(m_failureGrid);
-    f->addStretch();
+    cardColumn->addLayout(m_failureGrid);
+    cardColumn->addStretch();
+    failureScroll->setWidget(cards);
+    f->addWidget(failureScroll, 1);
     m_views->addWidget(buildGuide());
     m_views->addWidget(m_failures);
     column->addWidget(m_views, 1);
@@ -198,10 +260,10 @@ QWidget *SyncManagementScreen::buildGuide()
     auto *guide = new QWidget(scroll);
     auto *g = new QVBoxLayout(guide);
     const QString heading = QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(m_primary.name());
-    auto tile = [&](const QString &icon, const QString &title, const QString &text) {
+    auto tile = [&](Icon icon, const QString &title, const QString &text) {
         auto *w = new QWidget(guide);
         auto *r = new QHBoxLayout(w);
-        r->addWidget(label(icon, QStringLiteral("font-size: 20px;"), w), 0, Qt::AlignTop);
+        r->addWidget(glyphLabel(icon, 20, m_primary, w), 0, Qt::AlignTop);
         auto *c = new QVBoxLayout;
         c->addWidget(label(title, QStringLiteral("font-weight: bold; color: #1B1B1B;"), w));
         c->addWidget(label(text, QStringLiteral("color: #555;"), w));
@@ -209,19 +271,19 @@ QWidget *SyncManagementScreen::buildGuide()
         g->addWidget(w);
     };
     g->addWidget(label(QStringLiteral("System Protocol & Data Integrity"), heading, guide));
-    tile(QStringLiteral("🏛"), QStringLiteral("Hybrid Architecture"),
+    tile(Icon::University, QStringLiteral("Hybrid Architecture"),
          QStringLiteral("Kolvane utilizes an offline-first deployment. Cloud synchronization serves as a secondary redundant layer to ensure total data persistence and catastrophic recovery."));
-    tile(QStringLiteral("🔑"), QStringLiteral("Privileged Access Only"),
+    tile(kKey, QStringLiteral("Privileged Access Only"),
          QStringLiteral("Synchronization protocols are restricted to the Principal account. Administrative access is only granted via explicit authorization within the System Management settings."));
-    tile(QStringLiteral("🔐"), QStringLiteral("End-to-End Encryption (E2EE)"),
+    tile(Icon::Lock, QStringLiteral("End-to-End Encryption (E2EE)"),
          QStringLiteral("All data packets are encrypted locally before transmission. Data remains inaccessible to unauthorized parties during both transit and storage phases."));
     auto *line = new QFrame(guide);
     line->setFrameShape(QFrame::HLine);
     g->addWidget(line);
     g->addWidget(label(QStringLiteral("Contingency Measures"), heading, guide));
-    tile(QStringLiteral("📡"), QStringLiteral("Connectivity Disruptions"),
+    tile(Icon::Signal, QStringLiteral("Connectivity Disruptions"),
          QStringLiteral("In the event of network instability, your local database remains the 'Source of Truth.' The system will attempt a re-sync once a stable handshake is established."));
-    tile(QStringLiteral("🧰"), QStringLiteral("Manual Intervention"),
+    tile(kWrench, QStringLiteral("Manual Intervention"),
          QStringLiteral("Should persistent sync issues occur, utilize the 'Manual Backup' feature. Forward the generated encrypted archive to ")
              + supportContact() + QStringLiteral(" for professional restoration."));
     g->addWidget(label(QStringLiteral("• System logs are strictly local and used only for terminal debugging."), QStringLiteral("color: #777; font-size: 11px;"), guide));
@@ -247,16 +309,24 @@ void SyncManagementScreen::refresh()
         m_arrowTimer->stop();
     }
     m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : 1000);
-    m_status->setText(syncing ? QStringLiteral("SYNCING: ") + formatName(sync.currentTable()).toUpper()
-                              : QStringLiteral("DATABASE SYNCHRONIZED"));
+    // A run that stopped or left tables failed is no synchronised database.
+    const bool interrupted = !syncing && sync.errorMessage().has_value();
+    if (syncing)
+        m_status->setText(QStringLiteral("SYNCING: ") + formatName(sync.currentTable()).toUpper());
+    else
+        m_status->setText(interrupted ? QStringLiteral("SYNC INTERRUPTED") : QStringLiteral("DATABASE SYNCHRONIZED"));
+    m_doneIcon->setPixmap(interrupted ? IconFont::pixmap(kWarning, 24, ShellStyle::orange())
+                                      : IconFont::pixmap(Icon::CheckCircle, 24, m_accent));
 
     const QString green = m_accent.name();
     m_syncButton->setEnabled(!syncing);
-    m_syncButton->setText(syncing ? QStringLiteral("⟳  PROCESSING...") : QStringLiteral("⇅  INITIALIZE CLOUD SYNC"));
+    m_syncButton->setText(syncing ? QStringLiteral("PROCESSING...") : QStringLiteral("INITIALIZE CLOUD SYNC"));
+    m_syncButton->setIcon(IconFont::icon(syncing ? kRefresh : kExchange, 16, Qt::white));
     m_syncButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: bold; }")
                                     .arg(syncing ? rgba(m_accent, 0.5) : green));
     m_backupButton->setEnabled(!syncing && !backingUp);
-    m_backupButton->setText(backingUp ? QStringLiteral("⟳  PROCESSING...") : QStringLiteral("⛁  GENERATE MANUAL BACKUP"));
+    m_backupButton->setText(backingUp ? QStringLiteral("PROCESSING...") : QStringLiteral("GENERATE MANUAL BACKUP"));
+    m_backupButton->setIcon(IconFont::icon(backingUp ? kRefresh : Icon::Database, 16, QColor(255, 255, 255, 180)));
 
     QColor chipColour(0xFF52B788);
     QString chipText = QStringLiteral("SYSTEM READY");
@@ -282,11 +352,14 @@ void SyncManagementScreen::refresh()
         for (const QString &table : results.tables()) {
             if (results.value(table).failureCount <= 0)
                 continue;
-            auto *card = label(QStringLiteral("⛔  ") + formatName(table),
+            auto *card = label(QStringLiteral("<span style=\"font-family: 'FontAwesome'; color: #E63946;\">&#x%1;</span>&nbsp;&nbsp;")
+                                   .arg(static_cast<int>(kBan), 0, 16)
+                                   + formatName(table).toHtmlEscaped(),
                                QStringLiteral("background: white; border: 1px solid #F5C2C7; border-radius: 10px; padding: 14px; "
                                               "font-weight: bold; color: #1B1B1B;"),
-                               m_failures);
+                               m_failureGrid->parentWidget());
             card->setObjectName(QStringLiteral("failedTable_") + table);
+            card->setTextFormat(Qt::RichText);
             m_failureGrid->addWidget(card, shown / 2, shown % 2);
             ++shown;
         }
@@ -302,7 +375,9 @@ void SyncManagementScreen::animateArrows()
     QString html;
     for (int i = 0; i < 5; ++i) {
         const double opacity = std::clamp(t - 0.15 * i, 0.0, 1.0);
-        html += QStringLiteral("<span style=\"color: rgba(255,255,255,%1)\">➜</span>").arg(opacity);
+        html += QStringLiteral("<span style=\"font-family: 'FontAwesome'; color: rgba(255,255,255,%1)\">&#x%2;</span>")
+                    .arg(opacity)
+                    .arg(static_cast<int>(kArrowRight), 0, 16);
     }
     m_arrows->setText(html);
 }

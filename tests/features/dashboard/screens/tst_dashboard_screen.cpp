@@ -16,9 +16,11 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
 #include "core/sync/SyncController.h"
+#include "core/sync/FakeRemote.h"
 #include "core/utils/AppRoot.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/CustomTitleBar.h"
+#include "features/auth/screens/KolvaneApp.h"
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/DashboardScreen.h"
@@ -103,6 +105,7 @@ private slots:
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
+    void pagesNeverGrowTheWindow();
 };
 
 void DashboardScreenTest::principalGetsTheWholeWindow()
@@ -539,6 +542,54 @@ void DashboardScreenTest::charts()
     QCOMPARE(at(355), QColor(Qt::green));
     QCOMPARE(image.pixelColor(100, 100), QColor(Qt::white));
     QCOMPARE(image.pixelColor(100, 100 - 60), QColor(Qt::white));
+}
+
+// A wide list and a long failure list scroll inside the page: the window
+// keeps its size, so the sync button, log-out and message bar stay on screen.
+void DashboardScreenTest::pagesNeverGrowTheWindow()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DatabaseHelper::instance()
+        .run([](SqlConnection &c) {
+            c.exec(QStringLiteral("DELETE FROM students WHERE id LIKE 'wide-%'"));
+            for (int i = 0; i < 50; ++i)
+                c.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, "
+                                      "updated_at) VALUES (?, ?, ?, ?, '10', 'A', ?, ?)"),
+                       {QStringLiteral("wide-%1").arg(i), RecordConventions::kSchoolKey,
+                        QStringLiteral("Kid%1 Bahadur Shrestha Thapa Magar").arg(i), QStringLiteral("Rai Limbu Gurung Tamang"),
+                        QString::number(i), RecordConventions::nowTimestamp()});
+        })
+        .waitForFinished();
+    // A run in which every table fails.
+    auto remote = std::make_shared<FakeRemote>();
+    remote->failEvery = 1;
+    SyncController &sync = AppRoot::instance().syncController();
+    sync.setRemote(remote);
+    sync.setOnlineCheck([] { return true; });
+    sync.setCurrentUserProvider([] {
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
+    });
+    sync.syncAll(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && !sync.tableResults().isEmpty(), 60000);
+
+    for (const QSize &window : {QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), QSize(1366, 728)}) {
+        DashboardScreen screen;
+        screen.resize(window);
+        screen.show();
+        QTRY_VERIFY(!screen.isLoading());
+        for (const QString &page : {QStringLiteral("student_list"), QStringLiteral("sync")}) {
+            screen.navigate(page);
+            QTRY_COMPARE(screen.currentPageId(), page);
+            QTest::qWait(300); // the list fills and the layouts settle
+            QCOMPARE(screen.size(), window);
+            QVERIFY2(screen.minimumSizeHint().width() <= window.width() && screen.minimumSizeHint().height() <= window.height(),
+                     qPrintable(page));
+            shoot(&screen, QStringLiteral("window-%1-%2").arg(page).arg(window.width()));
+        }
+        auto *failures = screen.findChild<QWidget *>(QStringLiteral("failedTablesView"));
+        QVERIFY(failures && failures->isVisible());
+    }
+    sync.setRemote(nullptr);
 }
 
 KOLVANE_TEST_MAIN(DashboardScreenTest)

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QFile>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +12,8 @@
 
 #include "../StudentTestFixture.h"
 #include "common/TestMain.h"
+#include "component/DataImportComponent.h"
+#include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/utils/AppError.h"
@@ -34,6 +38,7 @@ private slots:
     void profilePlaceholders();
     void profileLeftStudentAndMissingDocument();
     void statusDialogChecksAndStaysOpenOnFailure();
+    void importNamesSkippedRowsAndKeepsTheCleanText();
 
 private:
     std::unique_ptr<StudentListScreen> openList(const QVariantMap &user, const std::optional<QString> &search = {},
@@ -303,3 +308,51 @@ void StudentScreensTest::statusDialogChecksAndStaysOpenOnFailure()
 
 KOLVANE_TEST_MAIN(StudentScreensTest)
 #include "tst_student_screens.moc"
+
+void StudentScreensTest::importNamesSkippedRowsAndKeepsTheCleanText()
+{
+    auto screen = openList({{u"role"_s, u"principal"_s}});
+    auto *button = screen->findChild<DataImportComponent *>(u"importButton"_s);
+    auto *bar = screen->findChild<MessageBar *>();
+    QVERIFY(button && bar);
+    auto upload = [&](const QByteArray &csv) {
+        const QString path = m_db->dir() + u"/students.csv"_s;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(csv);
+        file.close();
+        QSignalSpy finished(button, &DataImportComponent::importFinished);
+        FileDialogs::setNextFileName(path);
+        button->pickFile();
+        QVERIFY(finished.wait(10000));
+    };
+
+    // 50 rows: line 13 has no grade, line 40 a birth date in Bikram Sambat.
+    QByteArray csv = "First Name*,Grade*,Parent Phone*,DOB (YYYY-MM-DD)\n";
+    for (int i = 0; i < 50; ++i) {
+        const int line = i + 2;
+        const QByteArray grade = line == 13 ? "" : "1";
+        const QByteArray dob = line == 40 ? "2068-01-10" : "2012-03-04";
+        csv += "Kid" + QByteArray::number(i) + "," + grade + ",98410000" + QByteArray::number(10 + i) + "," + dob
+            + "\n";
+    }
+    upload(csv);
+    QCOMPARE(m_db->count(u"students"_s), 48);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Warning);
+    const QString text = bar->text();
+    QVERIFY2(text.contains(u"48 added, 0 updated, 2 skipped"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"line 13: Grade* empty"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"line 40: birth date 2068-01-10 is after today"_s), qPrintable(text));
+
+    // Every row landing keeps the plain success text.
+    upload("First Name*,Grade*,Parent Phone*\nAsha,2,9841999999\n");
+    QCOMPARE(bar->kind(), MessageBar::Kind::Success);
+    QCOMPARE(bar->text(), u"Data imported successfully!"_s);
+
+    // The staff file given to the student import stores nothing and says why.
+    upload("Staff Type,First Name,Phone\nTeaching,Ram,9800000001\n");
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QVERIFY2(bar->text().startsWith(u"Import Failed: "_s), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(u"not a student import file"_s), qPrintable(bar->text()));
+    QCOMPARE(m_db->count(u"students"_s), 49);
+}

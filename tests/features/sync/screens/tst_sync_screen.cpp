@@ -14,7 +14,9 @@
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncLogger.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/Clock.h"
 #include "core/utils/DesktopServices.h"
+#include "features/dashboard/screens/AppSidebar.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
 class TestSyncScreen : public QObject {
@@ -59,6 +61,32 @@ private slots:
         QCOMPARE(views->currentWidget()->objectName(), QStringLiteral("failedTablesView"));
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools")));
         screen.grab().save(QStringLiteral("/tmp/sync_screen.png"));
+
+        // Failed tables are no synchronised database, on the page or on the sidebar's tile.
+        QVERIFY(sync.errorMessage().has_value());
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("SYNC INTERRUPTED"));
+        {
+            AppSidebar sidebar(ShellSession{}, QStringLiteral("sync"), [](const QString &) {});
+            QCOMPARE(sidebar.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Sync Interrupted"));
+        }
+        // A clean run clears it.
+        remote->failEvery = 0;
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT OR IGNORE INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role, updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {QStringLiteral("u-principal"), RecordConventions::kSchoolKey, QStringLiteral("p@school.np"),
+                      QStringLiteral("Principal"), QStringLiteral("principal"), RecordConventions::nowTimestamp()});
+          })
+            .waitForFinished();
+        const auto firstRun = sync.lastManualSync();
+        Clock::setOverride([] { // past the pause between manual runs
+            return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + std::chrono::minutes(1));
+        });
+        syncButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > firstRun, 60000);
+        QVERIFY2(!sync.errorMessage(), qPrintable(sync.errorMessage().value_or(QString())));
+        Clock::setOverride({});
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("DATABASE SYNCHRONIZED"));
 
         // The log opens with the default program.
         DesktopServices::recordCalls();
