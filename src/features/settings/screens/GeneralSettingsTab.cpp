@@ -264,15 +264,14 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
     m_name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #0F172A;"));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name->setWordWrap(true);
-    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_name, 1);
     auto *info = new QToolButton;
     info->setObjectName(QStringLiteral("detailsButton"));
     info->setIcon(glyph(0xf05a, 18, QColor(0x64, 0x74, 0x8B)));
     info->setToolTip(QStringLiteral("View Full Profile"));
     info->setAutoRaise(true);
     connect(info, &QToolButton::clicked, this, &GeneralSettingsTab::openDetails);
-    nameRow->addWidget(info);
-    nameRow->addStretch(1);
+    nameRow->addWidget(info, 0, Qt::AlignTop);
     identityTexts->addLayout(nameRow);
     auto *addressRow = new QHBoxLayout;
     auto *pin = new QLabel;
@@ -292,6 +291,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
     edit->setObjectName(QStringLiteral("editIdentity"));
     edit->setFlat(true);
     edit->setEnabled(false);
+    edit->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #94A3B8; border: none; }"));
     identityTexts->addWidget(edit, 0, Qt::AlignLeft);
     identityTexts->addStretch(1);
     identityLayout->addLayout(identityTexts, 1);
