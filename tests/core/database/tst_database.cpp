@@ -627,7 +627,10 @@ void DatabaseTest::defaultCategories()
         QCOMPARE(row.value(QStringLiteral("amount")).toDouble(), 0.0);
         QCOMPARE(row.value(QStringLiteral("applied_to_grade")).toString(), QStringLiteral("All"));
         QCOMPARE(row.value(QStringLiteral("school_id")).toString(), RecordConventions::kSchoolKey);
-        QCOMPARE(QUuid::fromString(row.value(QStringLiteral("id")).toString()).version(), QUuid::Random);
+        // Name-based, so every machine seeding this school makes the same rows.
+        QCOMPARE(row.value(QStringLiteral("id")).toString(),
+                 FeeRepository::defaultCategoryId(RecordConventions::kSchoolKey, row.value(QStringLiteral("name")).toString()));
+        QCOMPARE(QUuid::fromString(row.value(QStringLiteral("id")).toString()).version(), QUuid::Sha1);
         QVERIFY(!row.value(QStringLiteral("updated_at")).toString().isEmpty());
         QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), 0);
         QCOMPARE(row.value(QStringLiteral("is_deleted")).toInt(), 0);

@@ -2,46 +2,337 @@
 
 #include <algorithm>
 
-#include <QDebug>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QUuid>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlUpsert.h"
+#include "core/utils/AppError.h"
+#include "core/utils/BillingMonth.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/students/models/StudentModel.h"
+
+using namespace Qt::StringLiterals;
+
+// Per-student lines of the bill run stay quiet unless asked for
+// (QT_LOGGING_RULES="kolvane.fees.billrun.debug=true"): a run bills thousands.
+Q_LOGGING_CATEGORY(lcBillRun, "kolvane.fees.billrun", QtInfoMsg)
+
+namespace {
+
+const QString kAll = u"All"_s;
+const QString kEventBased = u"Event-Based"_s;
+const QString kMonthly = u"Monthly"_s;
+const QString kOneTime = u"One-Time"_s;
+const QString kYearly = u"Yearly"_s;
+const QString kTransport = u"Transport"_s;
+
+// The namespace of the default categories' name-based ids; never change it,
+// or machines seeded before and after would create different rows again.
+const QUuid kDefaultCategoryNamespace(u"1f670272-c359-47df-8cd6-a2dcc45328ed"_s);
+
+// The columns the fee setup may change on a category.
+const QStringList kEditableColumns{u"name"_s, u"frequency"_s, u"amount"_s, u"applied_to_grade"_s};
+
+QString textOrNa(const QVariant &value)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    return text.isEmpty() ? u"N/A"_s : text;
+}
+
+// A category of no grade ("All" or none) applies to every student.
+bool appliesTo(const QString &categoryGrade, const QString &normalizedStudentGrade)
+{
+    const QString grade = categoryGrade.trimmed();
+    if (grade.isEmpty() || grade == kAll)
+        return true;
+    return FeeRepository::normalizedGrade(grade) == normalizedStudentGrade;
+}
+
+struct Category {
+    QString id;
+    QString name;
+    QString frequency;
+    QString grade;
+    double amount = 0.0;
+};
+
+} // namespace
 
 FeeRepository::FeeRepository(SqlConnection &connection, QString schoolId)
     : m_db(connection), m_schoolId(std::move(schoolId))
 {
 }
 
+QString FeeRepository::defaultCategoryId(const QString &schoolId, const QString &name)
+{
+    return QUuid::createUuidV5(kDefaultCategoryNamespace, schoolId + u'/' + name).toString(QUuid::WithoutBraces);
+}
+
+QString FeeRepository::normalizedGrade(const QString &grade)
+{
+    return QString(grade).remove(u"Grade "_s).trimmed();
+}
+
 void FeeRepository::ensureDefaultCategoriesExist()
 {
-    const QVariant live = m_db.scalar(
-        QStringLiteral("SELECT 1 FROM fee_categories WHERE school_id = ? AND is_deleted = 0 LIMIT 1"), {m_schoolId});
-    if (live.isValid())
-        return;
-    qInfo().noquote() << QStringLiteral("🌱 Initializing default fee categories in background...");
+    if (seedDefaults({{u"Admission"_s, kOneTime},
+                      {u"Exam Fees"_s, kEventBased},
+                      {u"Fine/Penalty"_s, kEventBased},
+                      {kTransport, kMonthly}}))
+        qInfo().noquote() << u"🌱 Initializing default fee categories in background..."_s;
+}
 
-    static const std::pair<const char16_t *, const char16_t *> kDefaults[] = {
-        {u"Admission", u"One-Time"},
-        {u"Exam Fees", u"Event-Based"},
-        {u"Fine/Penalty", u"Event-Based"},
-        {u"Transport", u"Monthly"},
-    };
-    // All four or none: a partial set would count as "has categories" and never be completed.
+bool FeeRepository::createSetupDefaults()
+{
+    return seedDefaults({{u"Admission"_s, kOneTime}, {u"Exam Fees"_s, kEventBased}, {u"Fine/Penalty"_s, kEventBased}});
+}
+
+bool FeeRepository::seedDefaults(const QList<std::pair<QString, QString>> &namesAndFrequencies)
+{
+    // All or none, and the check inside the same transaction: a partial set
+    // would count as "has categories" and never be completed.
     SqlTransaction tx(m_db);
-    for (const auto &[name, frequency] : kDefaults) {
-        m_db.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, "
-                                 "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, 0, 0)"),
-                  {RecordConventions::newUuid(), m_schoolId, QString::fromUtf16(name), QString::fromUtf16(frequency),
-                   RecordConventions::nowTimestamp()});
+    const QVariant live = m_db.scalar(u"SELECT 1 FROM fee_categories WHERE school_id = ? AND is_deleted = 0 LIMIT 1"_s,
+                                      {m_schoolId});
+    if (live.isValid())
+        return false;
+    const QString now = RecordConventions::nowTimestamp();
+    // A default deleted earlier comes back under its own id.
+    SqlStatement insert = m_db.prepare(
+        u"INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at, "
+        "is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, 0, 0) "
+        "ON CONFLICT(id) DO UPDATE SET name = excluded.name, frequency = excluded.frequency, amount = 0.0, "
+        "applied_to_grade = 'All', updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+    for (const auto &[name, frequency] : namesAndFrequencies) {
+        insert.bindAll({defaultCategoryId(m_schoolId, name), m_schoolId, name, frequency, now});
+        insert.exec();
+        insert.reset();
     }
     tx.commit();
+    return true;
+}
+
+qint64 FeeRepository::insertFeeCategory(QVariantMap row)
+{
+    row.insert(u"school_id"_s, m_schoolId);
+    if (row.contains(u"applied_to_class"_s))
+        row.insert(u"applied_to_grade"_s, row.take(u"applied_to_class"_s));
+    const QStringList known = m_db.tableColumns(u"fee_categories"_s);
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (!known.contains(it.key()))
+            throw AppError(u"Fee categories have no field \"%1\"."_s.arg(it.key()));
+        names << SqlUpsert::quoted(it.key());
+        marks << u"?"_s;
+        values << it.value();
+    }
+    m_db.exec(u"INSERT INTO fee_categories (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s)), values);
+    return m_db.lastInsertId();
+}
+
+QList<QVariantMap> FeeRepository::getAllFeeCategories()
+{
+    return m_db.query(u"SELECT * FROM fee_categories WHERE is_deleted = 0 AND school_id = ? ORDER BY rowid"_s,
+                      {m_schoolId});
+}
+
+void FeeRepository::updateFeeCategory(const QString &id, const QVariantMap &changes)
+{
+    QStringList sets;
+    QVariantList values;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (!kEditableColumns.contains(it.key()))
+            throw AppError(u"The fee field \"%1\" cannot be changed."_s.arg(it.key()));
+        sets << SqlUpsert::quoted(it.key()) + u" = ?"_s;
+        values << it.value();
+    }
+    sets << u"updated_at = ?"_s << u"is_synced = 0"_s;
+    values << RecordConventions::nowTimestamp() << id << m_schoolId;
+    const int changed = m_db.exec(
+        u"UPDATE fee_categories SET %1 WHERE id = ? AND school_id = ? AND is_deleted = 0"_s.arg(sets.join(u", "_s)),
+        values);
+    if (changed == 0)
+        throw AppError(u"This fee type no longer exists."_s);
+}
+
+void FeeRepository::deleteFeeCategory(const QString &id)
+{
+    if (RecordConventions::softDelete(m_db, u"fee_categories"_s, id) == 0)
+        throw AppError(u"This fee type no longer exists."_s);
+}
+
+int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const std::optional<QString> &grade,
+                                            const QStringList &eventFeeIds)
+{
+    const bool oneGrade = grade && !grade->trimmed().isEmpty() && *grade != kAll;
+    const QString targetGrade = oneGrade ? normalizedGrade(*grade) : QString();
+    qCInfo(lcBillRun).noquote() << u"DEBUG: Starting Invoice Generation for Month: "_s + billingMonth;
+    qCInfo(lcBillRun).noquote() << u"DEBUG: Target Grade: "_s + (oneGrade ? *grade : u"All Grades"_s)
+                                       + u" | SchoolID: "_s + m_schoolId;
+    const auto billed = BillingMonth::monthOf(billingMonth);
+    if (!billed)
+        throw AppError(u"\"%1\" is not a billing month."_s.arg(billingMonth));
+    const auto [yearFirstKey, yearLastKey] = BillingMonth::yearKeys(int(billed->year()));
+
+    SqlTransaction tx(m_db);
+
+    QList<Category> categories;
+    {
+        SqlStatement select = m_db.prepare(
+            u"SELECT id, name, frequency, amount, applied_to_grade FROM fee_categories "
+            "WHERE school_id = ? AND is_deleted = 0 ORDER BY rowid"_s);
+        select.bindAll({m_schoolId});
+        while (select.step()) {
+            Category c{select.text(0), select.text(1), select.isNull(2) ? QString() : select.text(2),
+                       select.isNull(4) ? QString() : select.text(4), select.isNull(3) ? 0.0 : select.real(3)};
+            if (c.frequency.isEmpty())
+                c.frequency = kMonthly;
+            if (c.frequency == kEventBased && !eventFeeIds.contains(c.id))
+                continue;
+            if (oneGrade && !appliesTo(c.grade, targetGrade))
+                continue;
+            categories.append(c);
+        }
+    }
+    if (!eventFeeIds.isEmpty())
+        qCInfo(lcBillRun).noquote() << u"DEBUG: Including Event-Based Fees: "_s + eventFeeIds.join(u", "_s);
+    qCInfo(lcBillRun).noquote() << u"DEBUG: Found %1 applicable Fee Categories"_s.arg(categories.size());
+
+    SqlStatement students = m_db.prepare(
+        oneGrade ? u"SELECT id, first_name, last_name, grade, section, bus_stop FROM students "
+                   "WHERE school_id = ? AND is_deleted = 0 AND status IN ('active', 'hold') "
+                   "AND TRIM(REPLACE(grade, 'Grade ', '')) = ?"_s
+                 : u"SELECT id, first_name, last_name, grade, section, bus_stop FROM students "
+                   "WHERE school_id = ? AND is_deleted = 0 AND status IN ('active', 'hold')"_s);
+    students.bindAll(oneGrade ? QVariantList{m_schoolId, targetGrade} : QVariantList{m_schoolId});
+    struct Student {
+        QString id, name, grade, section, busStop;
+    };
+    QList<Student> selected;
+    while (students.step()) {
+        selected.append({students.text(0), students.text(1) + u' ' + students.text(2), textOrNa(students.value(3)),
+                         textOrNa(students.value(4)), students.isNull(5) ? QString() : students.text(5)});
+    }
+    qCInfo(lcBillRun).noquote() << u"DEBUG: Found %1 students matching criteria (Active/Hold)"_s.arg(selected.size());
+    if (selected.isEmpty() || categories.isEmpty()) {
+        qCInfo(lcBillRun).noquote() << u"DEBUG: Generation skipped. Either students or categories were empty."_s;
+        return 0;
+    }
+
+    // Who already has a One-Time bill (ever) or a Yearly one (this Bikram
+    // Sambat year), read once per category instead of once per student;
+    // deleted bills count too.
+    QHash<QString, QSet<QString>> alreadyBilled;
+    {
+        SqlStatement ever = m_db.prepare(
+            u"SELECT student_id FROM fee_invoices WHERE school_id = ? AND category_id = ?"_s);
+        SqlStatement thisYear = m_db.prepare(
+            u"SELECT student_id FROM fee_invoices WHERE school_id = ? AND category_id = ? "
+            "AND billing_month BETWEEN ? AND ?"_s);
+        for (const Category &c : std::as_const(categories)) {
+            if (c.amount <= 0 || (c.frequency != kOneTime && c.frequency != kYearly))
+                continue;
+            SqlStatement &select = c.frequency == kOneTime ? ever : thisYear;
+            select.reset();
+            if (c.frequency == kOneTime)
+                select.bindAll({m_schoolId, c.id});
+            else
+                select.bindAll({m_schoolId, c.id, yearFirstKey, yearLastKey});
+            QSet<QString> &set = alreadyBilled[c.id];
+            while (select.step())
+                set.insert(select.text(0));
+        }
+    }
+
+    const QString now = RecordConventions::nowTimestamp();
+    SqlStatement insert = m_db.prepare(
+        u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
+        "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at, is_synced, "
+        "is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0, 'Unpaid', ?, 0, 0)"_s);
+    SqlStatement stopQuery = m_db.prepare(
+        u"SELECT stop_name, monthly_fee FROM transport_stops WHERE id = ? AND is_deleted = 0"_s);
+    struct Stop {
+        bool found = false;
+        QString name;
+        double fee = 0.0;
+    };
+    QHash<QString, Stop> stops;
+    std::optional<QString> transportCategory;
+
+    int count = 0;
+    const auto bill = [&](const QString &id, const Student &s, const QString &categoryId, const QString &feeName,
+                          double amount) {
+        insert.reset();
+        insert.bindAll({id, m_schoolId, s.id, s.grade, s.section, categoryId, feeName, billingMonth, amount, amount, now});
+        insert.exec();
+        ++count;
+    };
+
+    for (const Student &s : std::as_const(selected)) {
+        qCDebug(lcBillRun).noquote() << u"--- Processing Student: %1 (ID: %2) ---"_s.arg(s.name, s.id);
+        const QString studentGrade = normalizedGrade(s.grade == u"N/A"_s ? QString() : s.grade);
+        for (const Category &c : std::as_const(categories)) {
+            if (c.amount <= 0 || !appliesTo(c.grade, studentGrade))
+                continue;
+            if ((c.frequency == kOneTime || c.frequency == kYearly) && alreadyBilled.value(c.id).contains(s.id))
+                continue;
+            bill(s.id + u'_' + c.id + u'_' + billingMonth, s, c.id, c.name, c.amount);
+        }
+
+        if (s.busStop.isEmpty() || s.busStop == u"null"_s) {
+            qCDebug(lcBillRun).noquote() << u"  [-] No Bus Stop assigned to this student."_s;
+            continue;
+        }
+        qCDebug(lcBillRun).noquote() << u"  [*] Checking Transport for Stop ID: "_s + s.busStop;
+        auto found = stops.find(s.busStop);
+        if (found == stops.end()) {
+            Stop stop;
+            stopQuery.reset();
+            stopQuery.bindAll({s.busStop});
+            if (stopQuery.step()) {
+                // A stop without a fee bills nothing rather than failing the school's run.
+                stop = {true, stopQuery.text(0), stopQuery.isNull(1) ? 0.0 : stopQuery.real(1)};
+            }
+            found = stops.insert(s.busStop, stop);
+        }
+        if (!found->found) {
+            qCDebug(lcBillRun).noquote() << u"  [!] Transport Stop ID %1 NOT FOUND in transport_stops table!"_s.arg(s.busStop);
+            continue;
+        }
+        qCDebug(lcBillRun).noquote() << u"  [+] Transport Stop Found: "_s + found->name;
+        if (found->fee <= 0)
+            continue;
+        if (!transportCategory) {
+            const QVariant id = m_db.scalar(
+                u"SELECT id FROM fee_categories WHERE school_id = ? AND name = 'Transport' AND is_deleted = 0 "
+                "ORDER BY rowid LIMIT 1"_s,
+                {m_schoolId});
+            if (id.isValid()) {
+                transportCategory = id.toString();
+            } else {
+                transportCategory = RecordConventions::newUuid();
+                m_db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, updated_at, is_synced, "
+                          "is_deleted) VALUES (?, ?, 'Transport', 0.0, 'Monthly', ?, 0, 0)"_s,
+                          {*transportCategory, m_schoolId, now});
+            }
+        }
+        bill(u"TRANS_"_s + s.id + u'_' + billingMonth, s, *transportCategory,
+             u"Transport Fee ("_s + found->name + u')', found->fee);
+    }
+    tx.commit();
+    qCInfo(lcBillRun).noquote() << u"DEBUG: Finished. Total entries created: %1"_s.arg(count);
+    return count;
 }
 
 void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
 {
-    using namespace Qt::StringLiterals;
     const QVariantMap category = m_db.queryOne(
         u"SELECT id, name, amount FROM fee_categories WHERE school_id = ? AND is_deleted = 0 "
         "AND name LIKE '%Admission%' ORDER BY rowid LIMIT 1"_s,
@@ -60,12 +351,28 @@ void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
         discount = scholarship.value(u"discount_value"_s).toDouble();
         if (scholarship.value(u"discount_type"_s).toString() == u"Percentage"_s)
             discount = base * discount / 100.0;
-        discount = std::min(discount, base);
+        // A negative value is no scholarship; one above the fee takes all of it.
+        discount = std::max(0.0, std::min(discount, base));
     }
     const double net = base - discount;
     m_db.exec(u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, "
               "amount_due, remaining_balance, scholarship_amount, status, updated_at) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?)"_s,
               {u"INV-"_s + student.id + u'-' + categoryId, m_schoolId, student.id, categoryId, name,
-               Clock::nowDateTime().toString(u"yyyy-MM"_s), net, net, discount, RecordConventions::nowTimestamp()});
+               BillingMonth::currentKey(), net, net, discount, RecordConventions::nowTimestamp()});
+}
+
+void FeeRepository::createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
+                                        const QString &section, double amount)
+{
+    const QVariant category = m_db.scalar(
+        u"SELECT id FROM fee_categories WHERE school_id = ? AND name = 'Fine/Penalty' AND is_deleted = 0 "
+        "ORDER BY rowid LIMIT 1"_s,
+        {m_schoolId});
+    m_db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
+              "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at, "
+              "is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0, 'Unpaid', ?, 0, 0)"_s,
+              {RecordConventions::newUuid(), m_schoolId, studentId, grade, section,
+               category.isValid() ? category.toString() : u"CAT-PENALTY-GENERAL"_s, feeName,
+               BillingMonth::currentKey(), amount, amount, RecordConventions::nowTimestamp()});
 }

@@ -1,22 +1,59 @@
 #pragma once
 
+#include <optional>
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 class SqlConnection;
 struct StudentModel;
 
-// Fee categories, invoices and their bookkeeping. Runs on the database worker.
+// Fee categories and the invoices raised from them: the defaults, the fee
+// setup's writes, the monthly bill run, admission and penalty bills.
+// Runs on the database worker; every write stamps updated_at and is_synced 0.
 class FeeRepository {
 public:
     FeeRepository(SqlConnection &connection, QString schoolId);
 
-    // The default categories, only when the school has no live category.
+    // The id a default category of a school always gets, on every machine, so
+    // that two machines seeding the same school create the same rows.
+    static QString defaultCategoryId(const QString &schoolId, const QString &name);
+    // A grade as categories and the bill run compare it: "Grade " removed, trimmed.
+    static QString normalizedGrade(const QString &grade);
+
+    // The four defaults, only when the school has no live category.
     void ensureDefaultCategoriesExist();
+    // The fee setup's reseed: "Admission", "Exam Fees" and "Fine/Penalty" when
+    // the school has no live category; true when it seeded. The check and the
+    // inserts are one transaction, so two reseeds cannot both seed.
+    bool createSetupDefaults();
+
+    // Inserts one category row (school_id set, applied_to_class read as
+    // applied_to_grade); returns its row number. AppError for an unknown column.
+    qint64 insertFeeCategory(QVariantMap row);
+    // Live categories of the school, in table order.
+    QList<QVariantMap> getAllFeeCategories();
+    // Changes name, frequency, amount or applied_to_grade of a live category.
+    void updateFeeCategory(const QString &id, const QVariantMap &changes);
+    void deleteFeeCategory(const QString &id);
+
+    // The bill run of one month key for one grade (none or "All": every grade),
+    // with the chosen event fees; all rows or none. Returns the inserts tried.
+    int generateInvoicesForGrade(const QString &billingMonth, const std::optional<QString> &grade,
+                                 const QStringList &eventFeeIds);
 
     // The admission bill of a student just stored; a second call adds nothing.
     void createInitialAdmissionInvoice(const StudentModel &student);
 
+    // A penalty bill under "Fine/Penalty", keyed by the current month.
+    void createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
+                             const QString &section, double amount);
+
 private:
+    bool seedDefaults(const QList<std::pair<QString, QString>> &namesAndFrequencies);
+
     SqlConnection &m_db;
     QString m_schoolId;
 };

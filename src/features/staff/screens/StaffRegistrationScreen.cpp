@@ -23,6 +23,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -71,16 +72,6 @@ QVBoxLayout *section(QVBoxLayout *column, const QString &title, QWidget **frameO
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     return layout;
-}
-
-// The salary as the shortest decimal that reads back the same, with a
-// trailing .0 for a whole number.
-QString salaryText(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf"_s) && !text.contains(u"nan"_s))
-        text += u".0"_s;
-    return text;
 }
 
 std::optional<QDate> storedDate(const QString &text)
@@ -311,7 +302,7 @@ void StaffRegistrationScreen::fill(const StaffModel &s)
     m_pan->setText(orEmpty(s.panNumber));
     m_father->setText(orEmpty(s.fatherName));
     m_mother->setText(orEmpty(s.motherName));
-    m_salary->setText(salaryText(s.basicSalary));
+    m_salary->setText(MoneyText::shortest(s.basicSalary));
     m_designation->setText(orEmpty(s.designation));
     m_majorSubject->setText(orEmpty(s.majorSubject));
     m_teachingLanguage->setText(orEmpty(s.teachingLanguage));

@@ -16,6 +16,7 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/utils/MoneyText.h"
 #include "features/students/screens/ParentSearchDialog.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -335,9 +336,7 @@ void StudentRegistrationScreen::refreshChoices()
     int chosen = 0;
     for (const QVariantMap &stop : m_con->transportStops()) {
         const QString id = stop.value(u"id"_s).toString();
-        QString fee = QString::number(stop.value(u"monthly_fee"_s).toDouble(), 'g', 15);
-        if (!fee.contains(u'.') && !fee.contains(u'e'))
-            fee += u".0"_s;
+        const QString fee = MoneyText::shortest(stop.value(u"monthly_fee"_s).toDouble());
         const QString text = stop.value(u"stop_name"_s).toString() + u" ("_s +
                              stop.value(u"vehicle_name"_s).toString() + u") - NPR "_s + fee;
         m_busStop->addItem(text, id);
