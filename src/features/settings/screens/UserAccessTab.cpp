@@ -140,9 +140,9 @@ void UserAccessTab::refresh()
         button->setObjectName((manage ? QStringLiteral("manage_") : QStringLiteral("viewOnly_")) + user.id);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(manage ? QStringLiteral("QPushButton { background: #3949AB; color: white; border-radius: 6px; "
-                                                      "padding: 6px 12px; font-weight: bold; font-size: 11px; }")
+                                                      "padding: 6px 12px; font-weight: bold; font-size: 11px; min-height: 18px; max-height: 18px; }")
                                      : QStringLiteral("QPushButton { background: #F5F5F5; color: #757575; border-radius: 6px; "
-                                                      "padding: 6px 12px; font-weight: bold; font-size: 11px; }"));
+                                                      "padding: 6px 12px; font-weight: bold; font-size: 11px; min-height: 18px; max-height: 18px; }"));
         const QString id = user.id;
         connect(button, &QPushButton::clicked, this, [this, manage, id] {
             if (manage)
@@ -153,7 +153,8 @@ void UserAccessTab::refresh()
         auto *cell = new QWidget;
         auto *cellLayout = new QHBoxLayout(cell);
         cellLayout->setContentsMargins(8, 0, 8, 0);
-        cellLayout->addWidget(button, 0, Qt::AlignLeft);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        cellLayout->addWidget(button, 0, Qt::AlignLeft | Qt::AlignVCenter);
         m_table->setCellWidget(r, 3, cell);
     }
 }
