@@ -17,6 +17,7 @@
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
+#include "features/settings/screens/SettingsScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
 #include "features/staff/screens/StaffRegistrationScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
@@ -321,7 +322,11 @@ QList<Route> makeRoutes()
         row("due_report", {"Finance", "Due Report"}, "due_report"),
         row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet"),
         row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops"),
-        row("school_settings", {"System", "School Settings"}, "settings"),
+        // "CANCEL": a new main window.
+        row("school_settings", {"System", "School Settings"}, "settings",
+            [](PageHost &host) -> QWidget * {
+                return new SettingsScreen(DatabaseHelper::instance(), [&host] { host.requestNewMainWindow(); });
+            }),
         row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
         // document kind "transfer_cert".
         row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc"),
