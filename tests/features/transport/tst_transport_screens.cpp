@@ -14,6 +14,7 @@
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "features/finance/controllers/AssetController.h"
 #include "features/transport/screens/StopDialogs.h"
 #include "features/transport/screens/StopManagementScreen.h"
 #include "features/transport/screens/VehicleDialogs.h"
@@ -60,6 +61,7 @@ private slots:
     void fleetSaleForm();
     void fleetSaleFailureShowsError();
     void fleetDamageReport();
+    void registeredVehicleReachesTheFleet();
     void editVehicleSavesTextsAsTyped();
     void stopEditorOnSoldVehicle();
     void stopFeeTextAndName();
@@ -231,6 +233,38 @@ void TransportScreensTest::fleetDamageReport()
     QTRY_COMPARE(screen.findChild<MessageBar *>()->text(), u"Bus 1 is now out of service"_s);
     QTRY_COMPARE(screen.findChild<QLabel *>(u"statusChip"_s)->text(), u"Out of Service"_s);
     QCOMPARE(f.row(u"transport_stops"_s, u"s1"_s).value(u"monthly_fee"_s).toDouble(), 0.0);
+}
+
+// A vehicle registered in the asset registry is listed in the fleet, and its
+// sale there marks the registry's row sold.
+void TransportScreensTest::registeredVehicleReachesTheFleet()
+{
+    TransportFixture f;
+    AssetController assets(f.db.helper());
+    AssetModel bus;
+    bus.name = u"Bus 07"_s;
+    bus.category = u"Vehicles"_s;
+    bus.purchasePrice = 3200000.0;
+    bus.purchaseDate = u"2024-02-01T00:00:00.000"_s;
+    bus.plateNumber = u"BA 4 KHA 77"_s;
+    auto added = assets.addAsset(bus);
+    QTRY_VERIFY(added.isFinished());
+    VehicleListScreen screen(f.db.helper(), userIs(QVariantMap{{u"role"_s, u"principal"_s}}));
+    QTRY_COMPARE(footer(&screen), u"Showing 1 to 1 of 1 entries"_s);
+    auto *table = screen.findChild<QTableWidget *>(u"vehicleTable"_s);
+    QCOMPARE(table->item(0, 0)->text(), u"Bus 07"_s);
+    QCOMPARE(table->item(0, 1)->text(), u"BA 4 KHA 77"_s);
+    const QVariantMap vehicle = f.db.query(u"SELECT * FROM transport_vehicles"_s).value(0);
+    screen.openSellVehicleModal(vehicle);
+    auto *dialog = openDialog<SellVehicleModal>(&screen);
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit *>(u"priceField"_s)->setText(u"1200000"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"confirmSaleButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(footer(&screen), u"Showing 0 to 0 of 0 entries"_s);
+    const QVariantMap asset = f.row(u"assets"_s, vehicle.value(u"asset_id"_s).toString());
+    QCOMPARE(asset.value(u"status"_s).toString(), u"Sold"_s);
+    QCOMPARE(asset.value(u"sale_price"_s).toDouble(), 1200000.0);
+    QCOMPARE(asset.value(u"plate_number"_s).toString(), u"BA 4 KHA 77"_s);
 }
 
 void TransportScreensTest::editVehicleSavesTextsAsTyped()
