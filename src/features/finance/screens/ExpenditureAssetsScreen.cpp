@@ -76,6 +76,13 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
 
 void ExpenditureAssetsScreen::selectTab(int index)
 {
+    // Only the shown tab counts toward the page's size, so a wide hidden tab
+    // does not push the workspace past the window.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_pages->widget(i)->setSizePolicy(policy, policy);
+    }
     m_pages->setCurrentIndex(index);
+    m_pages->adjustSize();
     m_record->setVisible(index == 0);
 }

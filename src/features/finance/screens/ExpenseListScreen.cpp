@@ -84,24 +84,36 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_list = new DataListComponent;
     m_list->searchField()->setPlaceholderText(u"Search Paid To..."_s);
     m_list->searchField()->setFixedWidth(200);
-    auto dateButton = [this](const QString &name) {
-        auto *button = new QPushButton(IconFont::icon(kCalendarIcon, 13, QColor(0x2D, 0x6A, 0x4F)), QString());
+    // Dates, filters and LOAD get a row of their own: with the search and the
+    // export bar they do not fit one row of the smallest window.
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    auto dateButton = [filters](const QString &name) {
+        auto *button = new QPushButton(IconFont::icon(kCalendarIcon, 13, Qt::white), QString());
         button->setObjectName(name);
-        button->setFixedWidth(140);
-        m_list->addBarWidget(button);
+        button->setFixedWidth(128);
+        filters->addWidget(button);
         return button;
     };
     m_fromButton = dateButton(u"fromDateButton"_s);
     m_toButton = dateButton(u"toDateButton"_s);
-    m_category = m_list->addFilter(u"expenseCategoryFilter"_s);
+    m_category = new QComboBox;
+    m_category->setObjectName(u"expenseCategoryFilter"_s);
+    m_category->setMinimumWidth(110);
     m_category->addItem(u"All"_s);
-    m_status = m_list->addFilter(u"expenseStatusFilter"_s);
+    filters->addWidget(m_category);
+    m_status = new QComboBox;
+    m_status->setObjectName(u"expenseStatusFilter"_s);
     m_status->addItems({u"All"_s, u"Active"_s, u"Void"_s});
     m_status->setCurrentText(u"Active"_s);
+    filters->addWidget(m_status);
     auto *load = new QPushButton(u"LOAD"_s);
     load->setObjectName(u"loadButton"_s);
+    load->setFixedWidth(90);
     load->setProperty("primary", true);
-    m_list->addBarWidget(load);
+    filters->addWidget(load);
+    filters->addStretch();
+    column->addLayout(filters);
     m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
         return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);
     });
