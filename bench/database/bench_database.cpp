@@ -1,151 +1,287 @@
-// 100,000 student rows in one transaction: through the worker and the wrapper,
-// and straight on the SQLite C API, in the same process and on the same schema.
-// The wrapper should stay within 1.3x of the raw API.
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <limits>
+// Registry writes and reads through the program's own calls, each beside the
+// same SQL on the SQLite C API over the same rows, at 1k, 20k and 100k rows:
+//  - StudentRepository::registerStudent as the import stores students (no audit row);
+//  - the same as the registration form stores one (with its audit row);
+//  - StudentRepository::getAllStudents, the list's full read.
+// The program side runs on the database worker, as the program does; the raw
+// side holds its values as UTF-8 already and keeps every cell it reads as a
+// std::string, as a C program filling its own records would.
+#include <string>
+#include <vector>
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "features/students/data/StudentRepository.h"
 
 namespace {
 
-constexpr int kRows = 100'000;
-const char *const kInsert =
-    "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, "
-    "updated_at, is_synced) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)";
-
-struct Row {
-    QString id, firstName, lastName, grade, section, rollNo;
-};
-
-const std::vector<Row> &rows()
-{
-    static const std::vector<Row> data = [] {
-        std::vector<Row> out;
-        out.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            out.push_back({RecordConventions::newUuid(), QStringLiteral("Student%1").arg(i),
-                           QStringLiteral("Family%1").arg(i % 997), QString::number(1 + i % 10),
-                           QString(QChar(u'A' + i % 3)), QString::number(i % 60)});
-        }
-        return out;
-    }();
-    return data;
-}
-
-double g_best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
 QTemporaryDir *g_dir = nullptr;
 
-QString freshDatabase()
+// A signed-in user, whom the audit row names.
+void seedUser(SqlConnection &c)
 {
-    return freshBenchDatabase(*g_dir);
+    c.exec(QStringLiteral("INSERT INTO users (id, school_id, username, role, last_login) VALUES "
+                          "('u1', ?, 'office', 'admin', '2026-12-01T09:00:00.000')"),
+           {RecordConventions::kSchoolKey});
 }
 
-void record(benchmark::State &state, int which, std::chrono::steady_clock::duration elapsed)
+// Students as a registration or an import makes them: most fields filled.
+QList<StudentModel> makeStudents(int count, bool imported)
 {
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    g_best[which] = std::min(g_best[which], seconds);
-    state.SetIterationTime(seconds);
+    QList<StudentModel> out;
+    out.reserve(count);
+    const QString now = RecordConventions::nowTimestamp();
+    for (int i = 0; i < count; ++i) {
+        QVariantMap m{{QStringLiteral("id"), RecordConventions::newUuid()},
+                      {QStringLiteral("first_name"), QStringLiteral("Student%1").arg(i)},
+                      {QStringLiteral("last_name"), QStringLiteral("Family%1").arg(i / 2)},
+                      {QStringLiteral("gender"), QStringLiteral("Male")},
+                      {QStringLiteral("grade"), QString::number(1 + i % 10)},
+                      {QStringLiteral("section"), QString(QChar(u'A' + i % 3))},
+                      {QStringLiteral("roll_no"), QString::number(i % 60)},
+                      {QStringLiteral("reg_no"), QString::number(10001 + i)},
+                      {QStringLiteral("batch"), QStringLiteral("2081")},
+                      {QStringLiteral("permanent_address"), QStringLiteral("Ward %1, Pokhara").arg(i % 30)},
+                      {QStringLiteral("nationality"), QStringLiteral("Nepali")},
+                      {QStringLiteral("dob_bs"), QStringLiteral("2070-01-01")},
+                      {QStringLiteral("updated_at"), now},
+                      {QStringLiteral("is_synced"), 0},
+                      {QStringLiteral("is_deleted"), 0}};
+        if (imported)
+            m.insert(QStringLiteral("import_batch_id"), QStringLiteral("IMP_1"));
+        out << StudentModel::fromMap(m);
+    }
+    return out;
 }
 
-void BM_WrapperThroughWorker(benchmark::State &state)
+// The column values registerStudent stores, as UTF-8 (null for NULL).
+std::vector<std::vector<QByteArray>> rawValues(const QList<StudentModel> &students)
 {
-    for (auto _ : state) {
-        const QString path = freshDatabase();
+    std::vector<std::vector<QByteArray>> out;
+    out.reserve(size_t(students.size()));
+    const QString now = RecordConventions::nowTimestamp();
+    for (const StudentModel &s : students) {
+        QVariantMap map = s.toMap();
+        map[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
+        map[QStringLiteral("admission_date")] = now;
+        map[QStringLiteral("status")] = QStringLiteral("active");
+        std::vector<QByteArray> row;
+        for (const QString &c : StudentModel::columns()) {
+            const QVariant v = map.value(c);
+            row.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+QByteArray insertSql()
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < StudentModel::columns().size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO students (%1) VALUES (%2)")
+        .arg(StudentModel::columns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+void bindRow(sqlite3_stmt *stmt, const std::vector<QByteArray> &row)
+{
+    for (size_t i = 0; i < row.size(); ++i) {
+        const int position = int(i) + 1;
+        if (row[i].isNull())
+            sqlite3_bind_null(stmt, position);
+        else
+            sqlite3_bind_text(stmt, position, row[i].constData(), int(row[i].size()), SQLITE_STATIC);
+    }
+}
+
+sqlite3 *openRaw(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The program's own connection settings, so the ratio measures the program's work.
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr,
+                 nullptr, nullptr);
+    return db;
+}
+
+void registerRows(int count, bool withAudit)
+{
+    const QList<StudentModel> students = makeStudents(count, !withAudit);
+    const auto raw = rawValues(students);
+    QString path;
+    const auto fresh = [&] { path = freshBenchDatabase(*g_dir, seedUser); };
+
+    const double program = bestMs(3, [&] {
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
-        db.open().waitForFinished();
-        const auto start = std::chrono::steady_clock::now();
-        db.transaction([](SqlConnection &c) {
-              SqlStatement insert = c.prepare(QString::fromLatin1(kInsert));
-              const QString now = RecordConventions::nowTimestamp();
-              for (const Row &r : rows()) {
-                  insert.bindAll({r.id, RecordConventions::kSchoolKey, r.firstName, r.lastName, r.grade, r.section,
-                                  r.rollNo, QStringLiteral("active"), now});
-                  insert.exec();
-                  insert.reset();
-              }
+        db.transaction([&students](SqlConnection &c) {
+              StudentRepository repository(c, RecordConventions::kSchoolKey);
+              for (const StudentModel &s : students)
+                  repository.registerStudent(s);
           }).waitForFinished();
-        record(state, 0, std::chrono::steady_clock::now() - start);
-    }
-}
+    }, [&] {
+        fresh();
+        DatabaseHelper(path).open().waitForFinished(); // the opening itself is not timed
+    });
 
-void bindText(sqlite3_stmt *stmt, int position, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(stmt, position, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-void BM_RawSqliteApi(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const QString path = freshDatabase();
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        const auto start = std::chrono::steady_clock::now();
+    const QByteArray insert = insertSql();
+    const double rawMs = bestMs(3, [&] {
+        sqlite3 *db = openRaw(path);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr);
-        const QString now = RecordConventions::nowTimestamp();
-        for (const Row &r : rows()) {
-            bindText(stmt, 1, r.id);
-            bindText(stmt, 2, RecordConventions::kSchoolKey);
-            bindText(stmt, 3, r.firstName);
-            bindText(stmt, 4, r.lastName);
-            bindText(stmt, 5, r.grade);
-            bindText(stmt, 6, r.section);
-            bindText(stmt, 7, r.rollNo);
-            bindText(stmt, 8, QStringLiteral("active"));
-            bindText(stmt, 9, now);
-            if (sqlite3_step(stmt) != SQLITE_DONE) {
-                state.SkipWithError(sqlite3_errmsg(db));
-                break;
-            }
+        sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr);
+        sqlite3_stmt *user = nullptr;
+        sqlite3_stmt *audit = nullptr;
+        if (withAudit) {
+            sqlite3_prepare_v2(db, "SELECT id, username, role FROM users WHERE last_login IS NOT NULL AND "
+                                   "last_login != '' ORDER BY last_login DESC LIMIT 1", -1, &user, nullptr);
+            sqlite3_prepare_v2(db, "INSERT INTO audit_logs (id, school_id, user_id, user_name, user_role, table_name, "
+                                   "record_id, action, details, timestamp, is_synced) "
+                                   "VALUES (?,?,?,?,?,'students',?,'INSERT',?,?,0)", -1, &audit, nullptr);
+        }
+        const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+        const auto column = [](const char *name) { return size_t(StudentModel::columns().indexOf(QString::fromLatin1(name))); };
+        const size_t kFirst = column("first_name"), kLast = column("last_name"), kRegNo = column("reg_no");
+        char details[256];
+        for (size_t i = 0; i < raw.size(); ++i) {
+            bindRow(stmt, raw[i]);
+            sqlite3_step(stmt);
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            if (!withAudit)
+                continue;
+            std::string userId, userName, userRole;
+            if (sqlite3_step(user) == SQLITE_ROW) {
+                userId = reinterpret_cast<const char *>(sqlite3_column_text(user, 0));
+                userName = reinterpret_cast<const char *>(sqlite3_column_text(user, 1));
+                userRole = reinterpret_cast<const char *>(sqlite3_column_text(user, 2));
+            }
+            sqlite3_reset(user);
+            const std::vector<QByteArray> &row = raw[i];
+            const int n = std::snprintf(details, sizeof details, "{\"name\":\"%s %s\",\"reg_no\":\"%s\"}",
+                                        row[kFirst].constData(), row[kLast].constData(), row[kRegNo].constData());
+            const QByteArray auditId = RecordConventions::newUuid().toUtf8();
+            const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
+            sqlite3_bind_text(audit, 1, auditId.constData(), int(auditId.size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 2, school.constData(), int(school.size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 3, userId.c_str(), int(userId.size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 4, userName.c_str(), int(userName.size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 5, userRole.c_str(), int(userRole.size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 6, row[0].constData(), int(row[0].size()), SQLITE_STATIC);
+            sqlite3_bind_text(audit, 7, details, n, SQLITE_STATIC);
+            sqlite3_bind_text(audit, 8, now.constData(), int(now.size()), SQLITE_STATIC);
+            sqlite3_step(audit);
+            sqlite3_reset(audit);
         }
         sqlite3_finalize(stmt);
+        sqlite3_finalize(user);
+        sqlite3_finalize(audit);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        record(state, 1, std::chrono::steady_clock::now() - start);
         sqlite3_close_v2(db);
-    }
+    }, [&] {
+        fresh();
+        DatabaseHelper(path).open().waitForFinished(); // the same indexes as the program side
+    });
+    printRow(withAudit ? QStringLiteral("registerStudent with the form's audit row")
+                       : QStringLiteral("registerStudent as the import stores students"),
+             count, program, rawMs, withAudit ? "<= 2.5x" : "<= 2x");
 }
 
-BENCHMARK(BM_WrapperThroughWorker)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawSqliteApi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void readAll(int count)
+{
+    const QString path = freshBenchDatabase(*g_dir, [count](SqlConnection &c) {
+        SqlTransaction tx(c);
+        StudentRepository repository(c, RecordConventions::kSchoolKey);
+        QString familyId;
+        const QList<StudentModel> students = makeStudents(count, true);
+        for (int i = 0; i < count; ++i) {
+            if (i % 2 == 0) {
+                familyId = RecordConventions::newUuid();
+                c.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, mother_name, phone, email) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                       {familyId, RecordConventions::kSchoolKey, QStringLiteral("Father%1").arg(i),
+                        QStringLiteral("Mother%1").arg(i), QStringLiteral("98%1").arg(41000000 + i),
+                        QStringLiteral("f%1@mail.np").arg(i)});
+            }
+            StudentModel s = students.at(i);
+            s.parentId = familyId;
+            repository.registerStudent(s);
+        }
+        tx.commit();
+    });
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    qsizetype read = 0;
+    const double program = bestMs(5, [&] {
+        read = db.run([](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents(); })
+                   .result()
+                   .size();
+    });
+    if (read != count)
+        std::printf("  (read %lld of %d)\n", static_cast<long long>(read), count);
+
+    const char *sql = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+                      "p.phone AS guardian_phone FROM students s "
+                      "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+                      "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    sqlite3 *raw = openRaw(path);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    const double rawMs = bestMs(5, [&] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+        std::vector<std::vector<std::string>> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(stmt);
+            std::vector<std::string> row(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                if (text)
+                    row[size_t(c)].assign(text, size_t(sqlite3_column_bytes(stmt, c)));
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(stmt);
+    });
+    sqlite3_close_v2(raw);
+    printRow(QStringLiteral("getAllStudents (full read with family fields)"), count, program, rawMs, "<= 1.5x");
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The opening's console lines would bury the results.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    // The opening's console lines would bury the table.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    rows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_best[0] < std::numeric_limits<double>::max() && g_best[1] < std::numeric_limits<double>::max()) {
-        std::printf("\n%d inserts in one transaction (best run):\n", kRows);
-        std::printf("  wrapper + worker: %8.1f ms\n", g_best[0] * 1000);
-        std::printf("  raw SQLite API:   %8.1f ms\n", g_best[1] * 1000);
-        std::printf("  ratio:            %8.2fx (goal: at most 1.30x)\n", g_best[0] / g_best[1]);
+    // An argument picks one part: "import", "form" or "read".
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    printHeader();
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("import"))
+            registerRows(rows, false);
+    }
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("form"))
+            registerRows(rows, true);
+    }
+    for (int rows : {1'000, 20'000, 100'000}) {
+        if (only.isEmpty() || only == QLatin1String("read"))
+            readAll(rows);
     }
     return 0;
 }

@@ -1,261 +1,390 @@
-// The student import of a 5,000-row CSV through the import path, and loading
-// then filtering 20,000 students through the list controller; beside each,
-// the same inserts and the same SELECT straight on the SQLite C API.
-#include <benchmark/benchmark.h>
+// The student import and the student list through the program's own paths,
+// each beside plain C on the SQLite API doing the same work over the same rows:
+//  - the import helper on a CSV of 1k, 20k and 100k rows into an empty database;
+//  - a 5,000-row CSV into a database already holding 1k, 20k and 100k students,
+//    and the longest the UI thread went without running while the list page's
+//    import (snapshots, import, reload) ran;
+//  - the list page opened on 1k, 20k and 100k students, one keystroke in its
+//    search box, and a page turn (UI-thread time; no raw side).
+#include <string>
+#include <strings.h>
+#include <vector>
+
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/students/controllers/StudentListController.h"
+#include "features/students/screens/StudentListScreen.h"
 #include "features/students/utils/StudentImportHelper.h"
 
 namespace {
 
-constexpr int kImportRows = 5'000;
-constexpr int kListRows = 20'000;
 QTemporaryDir *g_dir = nullptr;
 
 // With the admission fee that every imported student is billed.
-QString freshDatabase()
+void seedFee(SqlConnection &c)
 {
-    return freshBenchDatabase(*g_dir, [](SqlConnection &c) {
-        c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
-                              "VALUES ('adm', ?, 'Admission', 'One-Time', 5000)"),
-               {RecordConventions::kSchoolKey});
-    });
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
+                          "VALUES ('adm', ?, 'Admission', 'One-Time', 5000)"),
+           {RecordConventions::kSchoolKey});
 }
 
-// Two students per family phone, as siblings are in a real school.
-QString csvPath()
+// Stored students and their families (two children a family), numbered from `from`.
+void seedStudents(SqlConnection &c, int count, int from)
 {
-    static const QString path = [] {
-        const QString p = g_dir->filePath(QStringLiteral("students.csv"));
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write("First Name*,Last Name,Grade*,Section,Roll No,Gender,Registration No,Batch,Permanent Address,"
-                "Father Name*,Mother Name,Parent Phone*\r\n");
-        for (int i = 0; i < kImportRows; ++i) {
-            f.write(QStringLiteral("Student%1,Family%2,%3,%4,%5,Male,%6,2081,\"Ward %7, Pokhara\",Father%2,Mother%2,98%8\r\n")
-                        .arg(i)
-                        .arg(i / 2)
-                        .arg(1 + i % 10)
-                        .arg(QChar(u'A' + i % 3))
-                        .arg(i % 60)
-                        .arg(10001 + i)
-                        .arg(i % 30)
-                        .arg(41000000 + i / 2, 8, 10, QChar(u'0'))
-                        .toUtf8());
+    SqlTransaction tx(c);
+    QString familyId;
+    for (int i = from; i < from + count; ++i) {
+        if (i % 2 == 0) {
+            familyId = RecordConventions::newUuid();
+            c.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, phone, email) VALUES (?, ?, ?, ?, ?)"),
+                   {familyId, RecordConventions::kSchoolKey, QStringLiteral("Father%1").arg(i / 2),
+                    QStringLiteral("97%1").arg(41000000 + i / 2), QStringLiteral("f%1@mail.np").arg(i)});
         }
-        return p;
-    }();
+        c.exec(QStringLiteral("INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, "
+                              "roll_no, batch, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {RecordConventions::newUuid(), familyId, RecordConventions::kSchoolKey, QStringLiteral("Stored%1").arg(i),
+                QStringLiteral("Family%1").arg(i / 2), QString::number(1 + i % 10), QString(QChar(u'A' + i % 3)),
+                QString::number(i % 60), QString::number(2078 + i % 4),
+                i % 20 ? QStringLiteral("active") : QStringLiteral("left"), RecordConventions::nowTimestamp()});
+    }
+    tx.commit();
+}
+
+struct CsvRow {
+    QByteArray first, last, grade, section, roll, reg, address, father, mother, phone;
+};
+
+// Two students per family phone, as siblings are in a real school.
+std::vector<CsvRow> csvRows(int count)
+{
+    std::vector<CsvRow> out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back({"Student" + QByteArray::number(i), "Family" + QByteArray::number(i / 2),
+                       QByteArray::number(1 + i % 10), QByteArray(1, char('A' + i % 3)), QByteArray::number(i % 60),
+                       QByteArray::number(10001 + i), "Ward " + QByteArray::number(i % 30) + ", Pokhara",
+                       "Father" + QByteArray::number(i / 2), "Mother" + QByteArray::number(i / 2),
+                       "98" + QByteArray::number(41000000 + i / 2)});
+    }
+    return out;
+}
+
+QString writeCsv(const std::vector<CsvRow> &rows)
+{
+    static int n = 0;
+    const QString path = g_dir->filePath(QStringLiteral("students-%1.csv").arg(++n));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("First Name*,Last Name,Grade*,Section,Roll No,Gender,Registration No,Batch,Permanent Address,"
+            "Father Name*,Mother Name,Parent Phone*\r\n");
+    for (const CsvRow &r : rows) {
+        f.write(r.first + ',' + r.last + ',' + r.grade + ',' + r.section + ',' + r.roll + ",Male," + r.reg + ",2081,\""
+                + r.address + "\"," + r.father + ',' + r.mother + ',' + r.phone + "\r\n");
+    }
     return path;
 }
 
-void BM_ImportCsvThroughImportPath(benchmark::State &state)
+sqlite3 *openRaw(const QString &path)
 {
-    const QString csv = csvPath();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = freshDatabase();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The program's own connection settings, so the ratio measures the program's work.
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536", nullptr,
+                 nullptr, nullptr);
+    return db;
+}
+
+void text(sqlite3_stmt *s, int n, const QByteArray &v)
+{
+    sqlite3_bind_text(s, n, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// What the import does for each row, in C: the family by its phone (a new one
+// when none has it), the student by name, class and roll (updated when found,
+// else added), and the new student's admission bill.
+void rawImport(const QString &path, const std::vector<CsvRow> &rows)
+{
+    sqlite3 *db = openRaw(path);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const auto prepare = [db](const char *sql) {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        return s;
+    };
+    sqlite3_stmt *findFamily = prepare("SELECT id FROM parents WHERE trim(phone) = ? AND is_deleted = 0 AND school_id = ? "
+                                       "ORDER BY father_name, rowid LIMIT 1");
+    sqlite3_stmt *addFamily = prepare("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, "
+                                      "updated_at, import_batch_id, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, 'IMP_1', 0, 0)");
+    sqlite3_stmt *findStudent = prepare("SELECT id, first_name, last_name FROM students WHERE grade = ? "
+                                        "AND ifnull(section, '') = ? AND ifnull(roll_no, '') = ? AND is_deleted = 0 "
+                                        "AND school_id = ? AND (import_batch_id IS NULL OR import_batch_id != ?) "
+                                        "ORDER BY rowid");
+    sqlite3_stmt *addStudent = prepare("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "
+                                       "section, roll_no, reg_no, batch, permanent_address, nationality, status, updated_at, "
+                                       "admission_date, import_batch_id) VALUES (?, ?, ?, ?, ?, 'Male', ?, ?, ?, ?, '2081', ?, "
+                                       "'Nepali', 'active', ?, ?, 'IMP_1')");
+    sqlite3_stmt *category = prepare("SELECT id, name, amount FROM fee_categories WHERE school_id = ? AND is_deleted = 0 "
+                                     "AND name LIKE '%Admission%' ORDER BY rowid LIMIT 1");
+    sqlite3_stmt *scholarship = prepare("SELECT discount_type, discount_value FROM scholarships WHERE student_id = ? "
+                                        "AND name = ? AND is_active = 1 AND is_deleted = 0 ORDER BY rowid LIMIT 1");
+    sqlite3_stmt *bill = prepare("INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, "
+                                 "billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at) "
+                                 "VALUES (?, ?, ?, ?, ?, '2026-12', ?, ?, 0, 'Unpaid', ?)");
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    for (const CsvRow &r : rows) {
+        const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
+        text(findFamily, 1, r.phone);
+        text(findFamily, 2, school);
+        QByteArray familyId;
+        if (sqlite3_step(findFamily) == SQLITE_ROW)
+            familyId = reinterpret_cast<const char *>(sqlite3_column_text(findFamily, 0));
+        sqlite3_reset(findFamily);
+        if (familyId.isEmpty()) {
+            familyId = RecordConventions::newUuid().toUtf8();
+            text(addFamily, 1, familyId);
+            text(addFamily, 2, school);
+            text(addFamily, 3, r.father);
+            text(addFamily, 4, r.mother);
+            text(addFamily, 5, r.phone);
+            text(addFamily, 6, r.address);
+            text(addFamily, 7, now);
+            sqlite3_step(addFamily);
+            sqlite3_reset(addFamily);
+        }
+        text(findStudent, 1, r.grade);
+        text(findStudent, 2, r.section);
+        text(findStudent, 3, r.roll);
+        text(findStudent, 4, school);
+        text(findStudent, 5, "IMP_1");
+        bool known = false;
+        while (!known && sqlite3_step(findStudent) == SQLITE_ROW) {
+            const auto *first = reinterpret_cast<const char *>(sqlite3_column_text(findStudent, 1));
+            const auto *last = reinterpret_cast<const char *>(sqlite3_column_text(findStudent, 2));
+            known = strcasecmp(first ? first : "", r.first.constData()) == 0
+                && strcasecmp(last ? last : "", r.last.constData()) == 0;
+        }
+        sqlite3_reset(findStudent);
+        if (known)
+            continue;
+        const QByteArray id = RecordConventions::newUuid().toUtf8();
+        text(addStudent, 1, id);
+        text(addStudent, 2, familyId);
+        text(addStudent, 3, school);
+        text(addStudent, 4, r.first);
+        text(addStudent, 5, r.last);
+        text(addStudent, 6, r.grade);
+        text(addStudent, 7, r.section);
+        text(addStudent, 8, r.roll);
+        text(addStudent, 9, r.reg);
+        text(addStudent, 10, r.address);
+        text(addStudent, 11, now);
+        text(addStudent, 12, now);
+        sqlite3_step(addStudent);
+        sqlite3_reset(addStudent);
+        text(category, 1, school);
+        QByteArray categoryId, name;
+        double amount = 0;
+        if (sqlite3_step(category) == SQLITE_ROW) {
+            categoryId = reinterpret_cast<const char *>(sqlite3_column_text(category, 0));
+            name = reinterpret_cast<const char *>(sqlite3_column_text(category, 1));
+            amount = sqlite3_column_double(category, 2);
+        }
+        sqlite3_reset(category);
+        text(scholarship, 1, id);
+        text(scholarship, 2, name);
+        sqlite3_step(scholarship);
+        sqlite3_reset(scholarship);
+        text(bill, 1, "INV-" + id + '-' + categoryId);
+        text(bill, 2, school);
+        text(bill, 3, id);
+        text(bill, 4, categoryId);
+        text(bill, 5, name);
+        sqlite3_bind_double(bill, 6, amount);
+        sqlite3_bind_double(bill, 7, amount);
+        text(bill, 8, now);
+        sqlite3_step(bill);
+        sqlite3_reset(bill);
+    }
+    for (sqlite3_stmt *s : {findFamily, addFamily, findStudent, addStudent, category, scholarship, bill})
+        sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
+void waitFor(const QFuture<void> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// One import row of the table: the file into a database holding `stored` students.
+void importRow(int fileRows, int stored, const QString &label, const char *goal)
+{
+    const std::vector<CsvRow> rows = csvRows(fileRows);
+    const QString csv = writeCsv(rows);
+    QString path;
+    const auto fresh = [&] {
+        path = freshBenchDatabase(*g_dir, [stored](SqlConnection &c) {
+            seedFee(c);
+            if (stored > 0)
+                seedStudents(c, stored, 0);
+        });
+        DatabaseHelper(path).open().waitForFinished(); // indexes; not timed
+    };
+    double parseMs = 0;
+    const double program = bestMs(2, [&] {
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        state.ResumeTiming();
-        const auto rows = StudentImportHelper::parseUnifiedCsv(csv);
-        const auto result = StudentImportHelper::processImport(db, rows).result();
-        if (result.added != kImportRows)
-            state.SkipWithError("not every row was imported");
-    }
-    state.SetItemsProcessed(state.iterations() * kImportRows);
+        QElapsedTimer parse;
+        parse.start();
+        const QList<CsvRecord> records = StudentImportHelper::parseUnifiedCsv(csv);
+        parseMs = double(parse.nsecsElapsed()) / 1e6;
+        const auto result = StudentImportHelper::processImport(db, records).result();
+        if (result.added != fileRows)
+            std::printf("  (added %d of %d)\n", result.added, fileRows);
+    }, fresh);
+    const double rawMs = bestMs(2, [&] { rawImport(path, rows); }, fresh);
+    printRow(label, stored > 0 ? stored : fileRows, program, rawMs, goal);
+    printRow(QStringLiteral("  of which reading the CSV file"), fileRows, parseMs, 0, "");
 }
 
-void exec(sqlite3 *db, const char *sql)
+// The longest the UI thread went without running its events while the list
+// page's import of a 5,000-row file ran over `stored` students.
+void importStall(int stored)
 {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const QString csv = writeCsv(csvRows(5'000));
+    const QString path = freshBenchDatabase(*g_dir, [stored](SqlConnection &c) {
+        seedFee(c);
+        seedStudents(c, stored, 0);
+    });
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    StudentListController controller(db);
+    controller.setSnapshotWriter([](const QString &, const QString &) {});
+    waitFor(controller.loadData());
+    const QList<CsvRecord> records = StudentImportHelper::parseUnifiedCsv(csv);
+
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    QElapsedTimer total;
+    total.start();
+    sinceTick.start();
+    ticker.start();
+    auto done = controller.processBulkImport(records);
+    while (!done.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    ticker.stop();
+    const double totalMs = double(total.nsecsElapsed()) / 1e6;
+    std::printf("%-58s %8d %11.2f   longest UI-thread stall %.1f ms (goal <= 50 ms)\n",
+                "  list page import, 5,000 rows (whole flow)", stored, totalMs, double(longest) / 1e6);
+    std::fflush(stdout);
 }
 
-// The same rows: a family per new phone, a student and an admission bill per row.
-void BM_ImportRawSqlite(benchmark::State &state)
+// The list page opened on `count` students, a keystroke in its search box and
+// a page turn; the raw side runs the same SELECT (with the same filter for
+// the keystroke) and keeps every cell.
+void listRows(int count)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QByteArray path = freshDatabase().toUtf8();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        exec(db, "PRAGMA foreign_keys = ON");
-        state.ResumeTiming();
-        exec(db, "BEGIN IMMEDIATE");
-        sqlite3_stmt *parent = nullptr;
-        sqlite3_stmt *student = nullptr;
-        sqlite3_stmt *bill = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, "
-                               "updated_at, import_batch_id) VALUES (?, ?, ?, ?, ?, ?, ?, 'IMP_1')", -1, &parent, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "
-                               "section, roll_no, reg_no, batch, permanent_address, nationality, status, updated_at, "
-                               "admission_date, import_batch_id) VALUES (?, ?, ?, ?, ?, 'Male', ?, ?, ?, ?, '2081', ?, "
-                               "'Nepali', 'active', ?, ?, 'IMP_1')", -1, &student, nullptr);
-        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, "
-                               "billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at) "
-                               "VALUES (?, ?, ?, 'adm', 'Admission', '2026-12', 5000, 5000, 0, 'Unpaid', ?)", -1, &bill,
-                           nullptr);
-        const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-        QByteArray familyId;
-        for (int i = 0; i < kImportRows; ++i) {
-            const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
-            auto text = [](sqlite3_stmt *s, int n, const QByteArray &v) {
-                sqlite3_bind_text(s, n, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-            };
-            if (i % 2 == 0) {
-                familyId = RecordConventions::newUuid().toUtf8();
-                text(parent, 1, familyId);
-                text(parent, 2, school);
-                text(parent, 3, QByteArray("Father") + QByteArray::number(i / 2));
-                text(parent, 4, QByteArray("Mother") + QByteArray::number(i / 2));
-                text(parent, 5, QByteArray("98") + QByteArray::number(41000000 + i / 2));
-                text(parent, 6, QByteArray("Ward, Pokhara"));
-                text(parent, 7, now);
-                sqlite3_step(parent);
-                sqlite3_reset(parent);
-            }
-            const QByteArray id = RecordConventions::newUuid().toUtf8();
-            text(student, 1, id);
-            text(student, 2, familyId);
-            text(student, 3, school);
-            text(student, 4, QByteArray("Student") + QByteArray::number(i));
-            text(student, 5, QByteArray("Family") + QByteArray::number(i / 2));
-            text(student, 6, QByteArray::number(1 + i % 10));
-            text(student, 7, QByteArray(1, char('A' + i % 3)));
-            text(student, 8, QByteArray::number(i % 60));
-            text(student, 9, QByteArray::number(10001 + i));
-            text(student, 10, QByteArray("Ward, Pokhara"));
-            text(student, 11, now);
-            text(student, 12, now);
-            sqlite3_step(student);
-            sqlite3_reset(student);
-            text(bill, 1, "INV-" + id + "-adm");
-            text(bill, 2, school);
-            text(bill, 3, id);
-            text(bill, 4, now);
-            sqlite3_step(bill);
-            sqlite3_reset(bill);
-        }
-        sqlite3_finalize(parent);
-        sqlite3_finalize(student);
-        sqlite3_finalize(bill);
-        exec(db, "COMMIT");
-        state.PauseTiming();
-        sqlite3_close(db);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kImportRows);
-}
-
-const QString &listDatabase()
-{
-    static const QString path = [] {
-        const QString p = freshDatabase();
-        DatabaseHelper db(p);
-        db.setFirstOpenJobsEnabled(false);
-        db.transaction([](SqlConnection &c) {
-              SqlStatement family = c.prepare(QStringLiteral(
-                  "INSERT INTO parents (id, school_id, father_name, phone, email) VALUES (?, ?, ?, ?, ?)"));
-              SqlStatement student = c.prepare(QStringLiteral(
-                  "INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, roll_no, "
-                  "batch, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-              QString familyId;
-              for (int i = 0; i < kListRows; ++i) {
-                  if (i % 2 == 0) {
-                      familyId = RecordConventions::newUuid();
-                      family.bindAll({familyId, RecordConventions::kSchoolKey, QStringLiteral("Father%1").arg(i),
-                                      QStringLiteral("98%1").arg(41000000 + i), QStringLiteral("f%1@mail.np").arg(i)});
-                      family.exec();
-                      family.reset();
-                  }
-                  student.bindAll({RecordConventions::newUuid(), familyId, RecordConventions::kSchoolKey,
-                                   QStringLiteral("Student%1").arg(i), QStringLiteral("Family%1").arg(i / 2),
-                                   QString::number(1 + i % 10), QString(QChar(u'A' + i % 3)), QString::number(i % 60),
-                                   QString::number(2078 + i % 4), i % 20 ? QStringLiteral("active") : QStringLiteral("left"),
-                                   RecordConventions::nowTimestamp()});
-                  student.exec();
-                  student.reset();
-              }
-          }).waitForFinished();
-        return p;
-    }();
-    return path;
-}
-
-// loadData (the joined query into records) and three filter runs, as a user
-// picking a class, a section and typing a name fragment.
-void BM_LoadAndFilterThroughController(benchmark::State &state)
-{
-    DatabaseHelper db(listDatabase());
+    const QString path = freshBenchDatabase(*g_dir, [count](SqlConnection &c) { seedStudents(c, count, 0); });
+    DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
-    StudentListController controller(db);
-    for (auto _ : state) {
-        auto loaded = controller.loadData();
-        while (!loaded.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        controller.setGradeFilter(QStringLiteral("5"));
-        controller.setSectionFilter(QStringLiteral("B"));
-        controller.setSearchQuery(QStringLiteral("student1"));
-        benchmark::DoNotOptimize(controller.filteredStudents().size());
-        controller.resetFilters();
-    }
-    state.SetItemsProcessed(state.iterations() * kListRows);
-}
+    StudentListScreen screen(db, {}, {}, std::nullopt, std::nullopt, std::nullopt, {}, {});
+    screen.resize(1280, 800);
+    StudentListController *controller = screen.controller();
+    waitFor(controller->loadData());
 
-void BM_SelectRawSqlite(benchmark::State &state)
-{
-    const QByteArray path = listDatabase().toUtf8();
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.constData(), &db);
-    const char *sql = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-                      "p.phone AS guardian_phone FROM students s "
-                      "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-                      "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    const double open = bestMs(5, [&] { waitFor(controller->loadData()); });
+    const double keystroke = bestMs(5, [&] { controller->setSearchQuery(QStringLiteral("stored12")); },
+                                    [&] { controller->setSearchQuery(QStringLiteral("stored1")); });
+    controller->resetFilters();
+    auto *next = screen.findChild<QToolButton *>(QStringLiteral("nextPageButton"));
+    const double pageTurn = bestMs(5, [&] { next->click(); });
+
+    sqlite3 *raw = openRaw(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    for (auto _ : state) {
+    const auto select = [&](const char *sql, const QByteArray &pattern) {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        size_t bytes = 0;
+        if (!pattern.isEmpty())
+            sqlite3_bind_text(stmt, 2, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        std::vector<std::vector<std::string>> rows;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int n = sqlite3_column_count(stmt);
+            std::vector<std::string> row(static_cast<size_t>(n));
             for (int c = 0; c < n; ++c) {
-                sqlite3_column_text(stmt, c);
-                bytes += size_t(sqlite3_column_bytes(stmt, c));
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                if (t)
+                    row[size_t(c)].assign(t, size_t(sqlite3_column_bytes(stmt, c)));
             }
+            rows.push_back(std::move(row));
         }
         sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(bytes);
-    }
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kListRows);
+    };
+    const char *all = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+                      "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
+                      "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    const char *filtered = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+                           "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
+                           "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? AND (s.first_name LIKE ?2 "
+                           "OR s.last_name LIKE ?2 OR s.roll_no LIKE ?2) ORDER BY s.rowid";
+    const double rawOpen = bestMs(5, [&] { select(all, {}); });
+    const double rawKeystroke = bestMs(5, [&] { select(filtered, "%stored12%"); });
+    sqlite3_close_v2(raw);
+    printRow(QStringLiteral("student list: open (load, filter boxes, first page)"), count, open, rawOpen, "<= 2x");
+    printRow(QStringLiteral("student list: one keystroke in the search box"), count, keystroke, rawKeystroke, "<= 3x");
+    printRow(QStringLiteral("student list: a page turn (UI thread)"), count, pageTurn, 0, "<= 16 ms");
 }
 
 } // namespace
 
-BENCHMARK(BM_ImportCsvThroughImportPath)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadAndFilterThroughController)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SelectRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // An argument picks one part: "import", "over" or "list"; a second, one size.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()}
+                                      : QList<int>{1'000, 20'000, 100'000};
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
+    printHeader();
+    for (int rows : sizes) {
+        if (wanted("import"))
+            importRow(rows, 0, QStringLiteral("CSV import, empty database (import helper)"), "<= 2x");
+    }
+    for (int stored : sizes) {
+        if (wanted("over")) {
+            importRow(5'000, stored, QStringLiteral("5,000-row CSV import over N stored students"), "<= 3x");
+            importStall(stored);
+        }
+    }
+    for (int rows : sizes) {
+        if (wanted("list"))
+            listRows(rows);
+    }
     return 0;
 }

@@ -104,6 +104,23 @@ void DataExportComponent::setData(const QString &title, const QStringList &heade
     m_headers = headers;
     m_currentRows = currentRows;
     m_allRows = allRows;
+    m_source = nullptr;
+}
+
+void DataExportComponent::setRowSource(const QString &title, const QStringList &headers, RowSource source)
+{
+    m_title = title;
+    m_headers = headers;
+    m_currentRows.clear();
+    m_allRows.clear();
+    m_source = std::move(source);
+}
+
+QList<QStringList> DataExportComponent::activeData() const
+{
+    if (m_source)
+        return m_source(m_showAll);
+    return m_showAll ? m_allRows : m_currentRows;
 }
 
 void DataExportComponent::setShowAll(bool showAll)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -8,8 +10,9 @@ class QPushButton;
 
 // The export bar a table page places beside its table: a chip that chooses
 // the page's filtered rows or all loaded rows, then Copy, PDF, Excel and CSV.
-// The page hands in new data with setData() whenever its rows change; the
-// chip's choice survives that. UI thread only.
+// The page hands in its rows with setData(), or, for a list that can be long,
+// a source with setRowSource() that builds them only when an export is asked
+// for. The chip's choice survives either. UI thread only.
 class DataExportComponent : public QWidget {
     Q_OBJECT
 public:
@@ -20,9 +23,13 @@ public:
     void setData(const QString &title, const QStringList &headers, const QList<QStringList> &currentRows,
                  const QList<QStringList> &allRows);
 
+    // all: every loaded row rather than the page's matches.
+    using RowSource = std::function<QList<QStringList>(bool all)>;
+    void setRowSource(const QString &title, const QStringList &headers, RowSource source);
+
     bool showAll() const { return m_showAll; }
     void setShowAll(bool showAll);
-    const QList<QStringList> &activeData() const { return m_showAll ? m_allRows : m_currentRows; }
+    QList<QStringList> activeData() const;
     QString title() const { return m_title; }
     QStringList headers() const { return m_headers; }
 
@@ -45,6 +52,7 @@ private:
     QStringList m_headers;
     QList<QStringList> m_currentRows;
     QList<QStringList> m_allRows;
+    RowSource m_source;
     bool m_showAll = false;
     QPushButton *m_chip = nullptr;
 };

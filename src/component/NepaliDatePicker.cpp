@@ -18,8 +18,9 @@ constexpr int kFirstListedYear = 2000;
 
 } // namespace
 
-NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidget *parent)
-    : QDialog(parent), m_today(NepaliDateTime::now()), m_selected(std::move(initial)),
+NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidget *parent,
+                                   std::optional<NepaliDateTime> first)
+    : QDialog(parent), m_today(NepaliDateTime::now()), m_first(std::move(first)), m_selected(std::move(initial)),
       m_view((m_selected ? CalendarMonth::of(*m_selected) : CalendarMonth::of(m_today)).stepped(0).clamped())
 {
     setObjectName(QStringLiteral("nepaliDatePicker"));
@@ -29,9 +30,10 @@ NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidge
     refresh();
 }
 
-std::optional<NepaliDateTime> NepaliDatePicker::pick(QWidget *parent, std::optional<NepaliDateTime> initial)
+std::optional<NepaliDateTime> NepaliDatePicker::pick(QWidget *parent, std::optional<NepaliDateTime> initial,
+                                                     std::optional<NepaliDateTime> first)
 {
-    NepaliDatePicker dialog(std::move(initial), parent);
+    NepaliDatePicker dialog(std::move(initial), parent, std::move(first));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedDate();
@@ -97,7 +99,8 @@ void NepaliDatePicker::buildUi()
                                              "QListWidget::item { padding: 8px; }"
                                              "QListWidget::item:hover { background: %1; }")
                                   .arg(AppTheme::css(CalendarColors::tint())));
-    for (qint64 y = kFirstListedYear; y <= m_today.year(); ++y) {
+    const qint64 firstYear = m_first ? std::max<qint64>(kFirstListedYear, m_first->year()) : kFirstListedYear;
+    for (qint64 y = firstYear; y <= m_today.year(); ++y) {
         auto *item = new QListWidgetItem(QString::number(y), m_yearList);
         item->setTextAlignment(Qt::AlignCenter);
         item->setData(Qt::UserRole, static_cast<int>(y));
@@ -120,10 +123,20 @@ void NepaliDatePicker::buildUi()
     m_yearList->setFixedHeight(m_pages->widget(0)->sizeHint().height());
 }
 
+bool NepaliDatePicker::pickable(const NepaliDateTime &day) const
+{
+    return !day.isAfter(m_today) && !(m_first && day.isBefore(*m_first));
+}
+
+CalendarMonth NepaliDatePicker::firstMonth() const
+{
+    return m_first ? std::max(CalendarMonth::first(), CalendarMonth::of(*m_first)) : CalendarMonth::first();
+}
+
 DayCellStyle NepaliDatePicker::styleOf(const NepaliDateTime &day) const
 {
     DayCellStyle s;
-    const bool future = day.isAfter(m_today);
+    const bool future = !pickable(day);
     const bool selected = m_selected && m_selected->isSameDay(day);
     const bool today = m_today.isSameDay(day);
     s.enabled = !future;
@@ -148,7 +161,7 @@ void NepaliDatePicker::refresh()
     m_headline->setText(headline);
     m_pages->setCurrentIndex(m_yearListOpen ? 1 : 0);
     m_monthLabel->setText(NepaliDateFormat::monthName(m_view.month));
-    m_previous->setEnabled(m_view > CalendarMonth::first());
+    m_previous->setEnabled(m_view > firstMonth());
     m_next->setEnabled(m_view != CalendarMonth::of(m_today) && m_view < CalendarMonth::last());
     m_grid->showMonth(m_view, [this](const NepaliDateTime &day) { return styleOf(day); });
     m_ok->setEnabled(m_selected.has_value());
@@ -169,7 +182,7 @@ void NepaliDatePicker::refresh()
 void NepaliDatePicker::stepMonth(int delta)
 {
     const CalendarMonth next = m_view.stepped(delta);
-    if (next < CalendarMonth::first() || next > CalendarMonth::last())
+    if (next < firstMonth() || next > CalendarMonth::last())
         return;
     m_view = next;
     refresh();
@@ -183,7 +196,7 @@ void NepaliDatePicker::setYearListOpen(bool open)
 
 void NepaliDatePicker::chooseYear(int year)
 {
-    m_view = CalendarMonth{year, m_view.month}.clamped();
+    m_view = std::max(CalendarMonth{year, m_view.month}.clamped(), firstMonth());
     m_yearListOpen = false;
     refresh();
 }
@@ -191,7 +204,7 @@ void NepaliDatePicker::chooseYear(int year)
 void NepaliDatePicker::onDateClick(int day)
 {
     const NepaliDateTime date(m_view.year, m_view.month, day);
-    if (date.isAfter(m_today))
+    if (!pickable(date))
         return;
     m_selected = date;
     refresh();

@@ -72,6 +72,7 @@ private slots:
     void datePickerYearList();
     void datePickerFutureInitialMonth();
     void datePickerStopsAtFirstTableMonth();
+    void datePickerStopsAtCallersFirstDay();
 
     void monthPickerLimits();
     void monthPickerReturnsFirstDay();
@@ -209,6 +210,25 @@ void CalendarPickersTest::datePickerStopsAtFirstTableMonth()
     tap(day(&p, 18));
     QCOMPARE(ymd(p.selectedDate()), u"1969-09-18 00:00:00.000"_s);
     QCOMPARE(p.selectedDate()->toGregorianDate(), QDate(1913, 1, 1));
+}
+
+// A caller's earliest day: nothing before it, in the grid, the arrows or the year list.
+void CalendarPickersTest::datePickerStopsAtCallersFirstDay()
+{
+    NepaliDatePicker p(NepaliDateTime(2080, 2, 3), nullptr, NepaliDateTime(2080, 1, 10));
+    p.show();
+    auto *previous = child<QToolButton>(&p, u"previousMonthButton"_s);
+    tap(previous);
+    QCOMPARE(p.shownMonth(), (CalendarMonth{2080, 1}));
+    QVERIFY(!previous->isEnabled());
+    tap(previous);
+    QCOMPARE(p.shownMonth(), (CalendarMonth{2080, 1}));
+    tap(day(&p, 9));
+    QCOMPARE(ymd(p.selectedDate()), u"2080-02-03 00:00:00.000"_s);
+    tap(day(&p, 10));
+    QCOMPARE(ymd(p.selectedDate()), u"2080-01-10 00:00:00.000"_s);
+    auto *years = child<QListWidget>(&p, u"yearList"_s);
+    QCOMPARE(years->item(0)->text(), u"2080"_s);
 }
 
 void CalendarPickersTest::monthPickerLimits()

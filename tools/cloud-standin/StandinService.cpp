@@ -282,8 +282,14 @@ void StandinService::addArrivalColumn(const QString &table)
     // Set by the service on every insert and update, from its own clock;
     // what a client sends for it is ignored.
     m_db->execScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN arrived_at TEXT").arg(quoted(table)));
-    m_db->execScript(QStringLiteral("CREATE INDEX %1 ON %2 (arrived_at)")
-                         .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_arrived_at")), quoted(table)));
+    // Pages ordered by (arrival, key) come straight off this index, unsorted.
+    QStringList keys;
+    for (const QVariantMap &column :
+         m_db->query(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table}))
+        keys << quoted(column.value(QStringLiteral("name")).toString());
+    m_db->execScript(QStringLiteral("CREATE INDEX %1 ON %2 (arrived_at%3)")
+                         .arg(quoted(QStringLiteral("idx_") + table + QStringLiteral("_arrived_at")), quoted(table),
+                              keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", "))));
 }
 
 QString StandinService::arrivalStamp()

@@ -1,10 +1,13 @@
 #include "DemoSchool.h"
 
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepaliDateTime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +135,70 @@ void seedStaff(SqlConnection &c)
     }
 }
 
+// A grading scale for two classes and one class's pass rule. When no other
+// seed linked subjects to classes, a few links of its own, so the pages have
+// classes to show.
+void seedGradeSettings(SqlConnection &c)
+{
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM class_subjects WHERE is_deleted = 0")).toInt() == 0) {
+        const QStringList names{u"English"_s, u"Nepali"_s, u"Mathematics"_s, u"Science"_s, u"Computer"_s};
+        for (int s = 0; s < names.size(); ++s) {
+            c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, category, updated_at) VALUES (?, ?, ?, ?, ?)"),
+                   {id("gsubject", s), RecordConventions::kSchoolKey, names.at(s),
+                    s == 4 ? QStringLiteral("Practical") : QStringLiteral("Theory"), kUpdated});
+            for (const int grade : {1, 2, 10})
+                c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, subject_type, "
+                                      "evaluation_type, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {id("glink", grade * 10 + s), RecordConventions::kSchoolKey, QString::number(grade),
+                        id("gsubject", s), s == 4 ? QStringLiteral("Optional") : QStringLiteral("Main"),
+                        s == 4 && grade == 1 ? QStringLiteral("Grade") : QStringLiteral("Marks"), kUpdated});
+        }
+    }
+    const QStringList symbols{u"A+"_s, u"A"_s, u"B+"_s, u"B"_s, u"C+"_s, u"C"_s, u"D"_s, u"NG"_s};
+    const QList<double> floors{90, 80, 70, 60, 50, 40, 35, 0};
+    const QList<double> points{4.0, 3.6, 3.2, 2.8, 2.4, 2.0, 1.6, 0.0};
+    for (int g = 0; g < 2; ++g) {
+        const QString grade = g == 0 ? QStringLiteral("10") : QStringLiteral("1");
+        for (int r = 0; r < symbols.size(); ++r)
+            c.exec(QStringLiteral("INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+                                  "max_percentage, gpa_point, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id("range", g * 10 + r), RecordConventions::kSchoolKey, grade, symbols.at(r), floors.at(r),
+                    r == 0 ? 100.0 : floors.at(r - 1), points.at(r), kUpdated});
+    }
+    c.exec(QStringLiteral("INSERT INTO result_promotion_settings (id, school_id, target_grade, min_overall_percentage, "
+                          "max_main_fails_allowed, max_optional_fails_allowed, pass_remark_default, fail_remark_default, "
+                          "updated_at) VALUES ('1719800000000', ?, '10', 40, 0, 1, 'Passed! Grade: [SCORE_SYMBOL]', "
+                          "'Failed in [MAIN_FAILED] subjects.', ?)"),
+           {RecordConventions::kSchoolKey, kUpdated});
+}
+
+// Today's attendance of class 1 A and of all staff, so the attendance lists
+// show marked rows.
+void seedAttendance(SqlConnection &c)
+{
+    const NepaliDateTime today = NepaliDateTime::now();
+    const QStringList studentStatuses{u"Present"_s, u"Absent"_s, u"Late"_s, u"Present"_s, u"Holiday"_s};
+    QJsonObject students;
+    for (int n = 0; n < kStudents; ++n) {
+        if (1 + n % 10 == 1 && n % 4 != 3)
+            students.insert(id("student", n), studentStatuses.at((n / 10) % studentStatuses.size()));
+    }
+    const QString recordDate = today.toGregorianDate().toString(u"yyyy-MM-dd"_s);
+    c.exec(u"INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+           "VALUES (?, ?, '1', 'A', ?, ?, ?)"_s,
+           {RecordConventions::kSchoolKey + u"_1_A_"_s + recordDate, RecordConventions::kSchoolKey, recordDate,
+            QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact)),
+            recordDate + u"T09:07:00.000"_s});
+    const QStringList staffStatuses{u"present"_s, u"present"_s, u"absent"_s, u"leave"_s, u"present"_s, u"holiday"_s};
+    QJsonObject staff;
+    for (int n = 0; n < kStaff - 1; ++n)
+        staff.insert(id("staff", n), staffStatuses.at(n % staffStatuses.size()));
+    c.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, remarks, updated_at) "
+           "VALUES (?, ?, 'All', 'All', ?, ?, '{}', ?)"_s,
+           {RecordConventions::newUuid(), RecordConventions::kSchoolKey, today.format(u"yyyy-MM-dd"_s),
+            QString::fromUtf8(QJsonDocument(staff).toJson(QJsonDocument::Compact)), recordDate + u"T10:15:00.000"_s});
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -141,6 +208,8 @@ void seed(SqlConnection &connection)
     seedFamilies(connection);
     seedStudents(connection);
     seedStaff(connection);
+    seedAttendance(connection);
+    seedGradeSettings(connection);
 }
 
 } // namespace DemoSchool

@@ -577,6 +577,8 @@ QStringList CloudClient::queryParts(const CloudQuery &query)
             tree = QStringLiteral("or(%1.gt.%2,and(%1.eq.%2,%3))").arg(column, value, tree);
         }
         parts << QStringLiteral("and=") + encode(QLatin1Char('(') + tree + QLatin1Char(')'));
+        // Implied by the tree, but lets the service walk its index from there in order.
+        parts << order[0] + QStringLiteral("=gte.") + encode(filterText(after[0]));
     }
     QStringList order;
     for (const QString &column : query.order())
@@ -601,7 +603,9 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
     request.method = "GET";
     request.path = QStringLiteral("/rest/v1/") + table;
     request.query = parts.join(QLatin1Char('&'));
-    request.headers = {{"Prefer", "count=exact"}, {"Accept", "application/json"}};
+    // No count: counting what is left would cost the service a pass over
+    // the rest at every page. The page after the last one is simply empty.
+    request.headers = {{"Accept", "application/json"}};
     call(
         request,
         [promise](const Response &response) {
@@ -610,8 +614,7 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
             page.rows.reserve(rows.size());
             for (const QJsonValue &value : rows)
                 page.rows.append(toRow(value.toObject()));
-            const qint64 total = totalFromContentRange(response.contentRange);
-            page.more = !rows.isEmpty() && (total < 0 || rows.size() < total);
+            page.more = !rows.isEmpty();
             promise->addResult(page);
             promise->finish();
         },

@@ -60,7 +60,8 @@ private:
     QString m_columns = QStringLiteral("*");
 };
 
-// One answer of a paged select: the rows, and whether more match.
+// One answer of a paged select: the rows, and whether more may match
+// (false only once a page came back empty).
 struct CloudPage {
     QList<QVariantMap> rows;
     bool more = false;
@@ -87,8 +88,9 @@ struct CloudPage {
 //   cloud->select(u"document_settings"_s,
 //                 CloudQuery().eq(u"school_id"_s, schoolKey).orderBy(u"doc_type"_s));
 //
-//   // sync: every changed row, however many pages the service needs
-//   cloud->select(table, CloudQuery().eq(u"school_id"_s, key).gt(u"updated_at"_s, since));
+//   // sync: rows that reached the cloud after the cursor, a page at a time
+//   cloud->selectPage(table, CloudQuery().eq(u"school_id"_s, key).gt(u"arrived_at"_s, cursor)
+//                                .orderBy({u"arrived_at"_s, u"id"_s}).after({lastArrival, lastId}));
 //   cloud->upsert(table, rows);                        // key column "id"
 //   cloud->upsert(u"document_settings"_s, rows, {u"doc_type"_s, u"school_id"_s});
 //   cloud->upload(key + u"/profiles/"_s + fileName, bytes);

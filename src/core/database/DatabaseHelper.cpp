@@ -1,7 +1,5 @@
 #include "core/database/DatabaseHelper.h"
 
-#include <atomic>
-
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -108,6 +106,11 @@ void DatabaseHelper::openDatabase()
     try {
         connection = std::make_unique<SqlConnection>(m_path);
         connection->execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Savepoint journals in memory rather than temporary files (an import
+        // takes one per row), and a page cache that holds a school's registry
+        // (64 MiB) instead of SQLite's 2 MiB, which re-read the file on every
+        // insert into a random-keyed index.
+        connection->execScript(QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536"));
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
         if (connection->scalar(QStringLiteral("PRAGMA user_version")).toInt() != kSchemaVersion) {
@@ -123,6 +126,7 @@ void DatabaseHelper::openDatabase()
             connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             tx.commit();
         }
+        DatabaseSchema::createIndexes(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
         throw;
@@ -142,10 +146,8 @@ void DatabaseHelper::queueFirstOpenJobs()
             return;
         step = m_firstOpenStep;
     }
-    post([this](SqlConnection *connection, const std::exception_ptr &openError) {
-        if (!openError)
-            maintenanceJob(*connection);
-    });
+    // The audit clean-up is not among them: it scans the audit table, so the
+    // program queues it once the first screen is up (performMaintenance).
     if (!step)
         return;
     post([step = std::move(step)](SqlConnection *connection, const std::exception_ptr &openError) {
@@ -209,13 +211,14 @@ QFuture<void> DatabaseHelper::performMaintenance()
 SqlTransaction::SqlTransaction(SqlConnection &connection, bool exclusive) : m_connection(connection)
 {
     if (m_connection.inTransaction()) {
-        // Savepoint names only need to be unique among the open ones on this connection.
-        static std::atomic<quint64> counter{0};
-        m_savepoint = QStringLiteral("kolvane_sp_%1").arg(++counter);
-        m_connection.execScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // One name serves every level: savepoints nest strictly here, and SQLite
+        // releases or rolls back to the innermost of that name, which is ours.
+        // A constant text also keeps the three statements prepared once.
+        m_savepoint = QStringLiteral("kolvane_sp");
+        m_connection.exec(QStringLiteral("SAVEPOINT kolvane_sp"));
         return;
     }
-    m_connection.execScript(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_connection.exec(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 SqlTransaction::~SqlTransaction()
@@ -224,10 +227,10 @@ SqlTransaction::~SqlTransaction()
         return;
     try {
         if (m_savepoint.isEmpty()) {
-            m_connection.execScript(QStringLiteral("ROLLBACK"));
+            m_connection.exec(QStringLiteral("ROLLBACK"));
         } else {
-            m_connection.execScript(QStringLiteral("ROLLBACK TO ") + m_savepoint);
-            m_connection.execScript(QStringLiteral("RELEASE ") + m_savepoint);
+            m_connection.exec(QStringLiteral("ROLLBACK TO kolvane_sp"));
+            m_connection.exec(QStringLiteral("RELEASE kolvane_sp"));
         }
     } catch (...) {
         // The engine may already have rolled back after an error.
@@ -236,6 +239,6 @@ SqlTransaction::~SqlTransaction()
 
 void SqlTransaction::commit()
 {
-    m_connection.execScript(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_savepoint);
+    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kolvane_sp"));
     m_done = true;
 }

@@ -54,17 +54,17 @@ public:
     QFuture<void> close();
 
     // Deletes audit rows older than 90 days; errors are logged, never thrown.
+    // The program queues it after its first screen is shown.
     QFuture<void> performMaintenance();
 
-    // Whether the first opening should queue its background jobs (audit
-    // clean-up and the first-opening step). Tests of the raw schema turn it off.
+    // Whether the first opening should queue its background job (the
+    // first-opening step). Tests of the raw schema turn it off.
     void setFirstOpenJobsEnabled(bool enabled);
 
     // Work the features want done once per run after the first opening (the
     // default fee categories), handed over by the program's entry before the
-    // first job. Runs on the worker, in its own transaction, after the audit
-    // clean-up; an exception it throws rolls it back and is written to the
-    // console, never passed on.
+    // first job. Runs on the worker, in its own transaction; an exception it
+    // throws rolls it back and is written to the console, never passed on.
     void setFirstOpenStep(std::function<void(SqlConnection &)> step);
 
 private:

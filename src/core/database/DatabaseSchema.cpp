@@ -1,5 +1,6 @@
 #include "core/database/DatabaseSchema.h"
 
+#include <QDebug>
 #include <QString>
 
 #include "core/database/SqlConnection.h"
@@ -550,7 +551,44 @@ const Table kTables[] = {
 ))"},
 };
 
+// Named idx_<table>_<what>; only lookups the registry and the fee, exam and
+// attendance pages make by these columns.
+struct Index {
+    const char *table;
+    const char *sql;
+};
+const Index kIndexes[] = {
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_school_status ON students (school_id, is_deleted, status)"},
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_parent ON students (parent_id)"},
+    // A missing section or roll reads as empty: the import looks students up that way.
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_class ON students (grade, ifnull(section, ''), ifnull(roll_no, ''))"},
+    // Phones are matched trimmed (a family typed with a stray space is still found).
+    {"parents", "CREATE INDEX IF NOT EXISTS idx_parents_phone ON parents (trim(phone))"},
+    {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
+    {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
+    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},
+    {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
+    {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
+    {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
+    {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
+};
+
 } // namespace
+
+void createIndexes(SqlConnection &connection)
+{
+    // A file of a newer version or another layout still opens: an index whose
+    // table or column it lacks is left out, and only the console hears of it.
+    for (const Index &index : kIndexes) {
+        if (connection.tableColumns(QString::fromLatin1(index.table)).isEmpty())
+            continue;
+        try {
+            connection.execScript(QString::fromUtf8(index.sql));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Index not created: ") + QString::fromUtf8(e.what());
+        }
+    }
+}
 
 void create(SqlConnection &connection)
 {

@@ -10,6 +10,11 @@ namespace DatabaseSchema {
 // Every CREATE TABLE, in order; the caller holds the transaction.
 void create(SqlConnection &connection);
 
+// The lookup indexes, each IF NOT EXISTS: run at every opening, so a
+// database made before an index was added gets it, while the tables (and so
+// what the cloud holds) stay as they are.
+void createIndexes(SqlConnection &connection);
+
 // Table names in creation order.
 QStringList tableNames();
 

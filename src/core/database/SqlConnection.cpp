@@ -4,12 +4,25 @@
 
 #include "core/utils/AppError.h"
 
+namespace {
+// Text built from data (filters, upserts of many shapes) must not grow the cache without bound.
+constexpr size_t kCachedStatements = 256;
+
+int countRow(unsigned, void *context, void *, void *)
+{
+    ++*static_cast<qint64 *>(context);
+    return 0;
+}
+} // namespace
+
 SqlConnection::SqlConnection(const QString &path) : m_path(path)
 {
     const QByteArray utf8 = path.toUtf8();
+    // No connection mutex: one thread at a time uses a connection (the
+    // worker's, or a test's or tool's own), and the lock on every column
+    // read cost a tenth of a full read.
     const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(m_db);
@@ -22,13 +35,61 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
 
 SqlConnection::~SqlConnection()
 {
+    for (auto &entry : m_cache)
+        sqlite3_finalize(entry.second->stmt);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
 
 SqlStatement SqlConnection::prepare(const QString &sql)
 {
-    return SqlStatement(m_db, sql);
+    if (!m_db)
+        throw AppError(QStringLiteral("The database is closed."));
+    const auto found = m_cache.find(sql);
+    if (found != m_cache.end()) {
+        Cached &entry = *found->second;
+        if (!entry.lent) {
+            entry.lastUse = ++m_useClock;
+            return SqlStatement(m_db, entry.stmt, &entry.lent);
+        }
+        ++m_prepared;
+        return SqlStatement(m_db, sql);
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    ++m_prepared;
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw AppError(QStringLiteral("Database error: ") + errorText());
+    }
+    if (m_cache.size() >= kCachedStatements)
+        evictOne();
+    auto entry = std::make_unique<Cached>();
+    entry->stmt = stmt;
+    entry->lastUse = ++m_useClock;
+    Cached &kept = *entry;
+    m_cache.emplace(sql, std::move(entry));
+    return SqlStatement(m_db, kept.stmt, &kept.lent);
+}
+
+void SqlConnection::evictOne()
+{
+    auto oldest = m_cache.end();
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (!it->second->lent && (oldest == m_cache.end() || it->second->lastUse < oldest->second->lastUse))
+            oldest = it;
+    }
+    if (oldest == m_cache.end())
+        return;
+    sqlite3_finalize(oldest->second->stmt);
+    m_cache.erase(oldest);
+}
+
+void SqlConnection::setRowCounting(bool on)
+{
+    m_rowsReturned = 0;
+    sqlite3_trace_v2(m_db, on ? SQLITE_TRACE_ROW : 0, on ? countRow : nullptr, on ? &m_rowsReturned : nullptr);
 }
 
 void SqlConnection::execScript(const QString &sql)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -8,6 +12,7 @@
 #include "core/database/SqlStatement.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // An open SQLite connection; closed by its destructor. It belongs to the
 // database worker: use it only inside a job running there.
@@ -18,6 +23,10 @@ public:
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
 
+    // The statement for this SQL text, prepared on first use and kept by the
+    // connection, so a repository's constant SQL is compiled once per run.
+    // When the kept one is in use (a query inside another's loop) a fresh one
+    // is prepared for the caller.
     SqlStatement prepare(const QString &sql);
 
     // Runs one or more statements without parameters (schema, pragmas).
@@ -40,7 +49,28 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // How often SQL text was compiled on this connection (cache misses).
+    qint64 preparedCount() const { return m_prepared; }
+    // Counts the rows every statement returns while on; for tests that prove
+    // a path reads only the rows it needs.
+    void setRowCounting(bool on);
+    qint64 rowsReturned() const { return m_rowsReturned; }
+
 private:
+    struct Cached {
+        sqlite3_stmt *stmt = nullptr;
+        bool lent = false;
+        quint64 lastUse = 0;
+    };
+    struct TextHash {
+        size_t operator()(const QString &text) const noexcept { return qHash(text); }
+    };
+    void evictOne();
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::unordered_map<QString, std::unique_ptr<Cached>, TextHash> m_cache;
+    quint64 m_useClock = 0;
+    qint64 m_prepared = 0;
+    qint64 m_rowsReturned = 0;
 };

@@ -22,25 +22,48 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
     }
 }
 
-SqlStatement::~SqlStatement()
+SqlStatement::SqlStatement(sqlite3 *db, sqlite3_stmt *cached, bool *lent) : m_db(db), m_stmt(cached), m_lent(lent)
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    *m_lent = true;
 }
 
-SqlStatement::SqlStatement(SqlStatement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+SqlStatement::~SqlStatement()
+{
+    release();
+}
+
+void SqlStatement::release()
+{
+    if (!m_stmt)
+        return;
+    if (m_lent) {
+        // Reset ends any read the statement still holds open.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        *m_lent = false;
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
+    m_lent = nullptr;
+}
+
+SqlStatement::SqlStatement(SqlStatement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_lent(other.m_lent)
 {
     other.m_stmt = nullptr;
+    other.m_lent = nullptr;
 }
 
 SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
 {
     if (this != &other) {
-        if (m_stmt)
-            sqlite3_finalize(m_stmt);
+        release();
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_lent = other.m_lent;
         other.m_stmt = nullptr;
+        other.m_lent = nullptr;
     }
     return *this;
 }
@@ -135,6 +158,11 @@ QString SqlStatement::columnName(int column) const
 bool SqlStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool SqlStatement::isText(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
 }
 
 QVariant SqlStatement::value(int column) const

@@ -9,10 +9,14 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One prepared statement; finalised by its destructor. Runs on the database worker.
+// One prepared statement; finalised by its destructor, or, when it was lent
+// from its connection's cache, reset and handed back. Runs on the database worker.
 class SqlStatement {
 public:
     SqlStatement(sqlite3 *db, const QString &sql);
+    // A cached statement: on destruction it is reset, its bindings cleared and
+    // *lent set to false, and the connection keeps it.
+    SqlStatement(sqlite3 *db, sqlite3_stmt *cached, bool *lent);
     ~SqlStatement();
     SqlStatement(const SqlStatement &) = delete;
     SqlStatement &operator=(const SqlStatement &) = delete;
@@ -34,6 +38,7 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     bool isNull(int column) const;
+    bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
     qint64 int64(int column) const;
@@ -41,6 +46,9 @@ public:
     QVariantMap row() const;
 
 private:
+    void release();
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool *m_lent = nullptr;
 };

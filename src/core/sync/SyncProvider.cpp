@@ -1,5 +1,8 @@
 #include "core/sync/SyncProvider.h"
 
+#include <map>
+#include <optional>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -130,65 +133,163 @@ struct PullOutcome {
     QStringList errors;
 };
 
-// A local row with the cloud row's natural key but another id is the same
-// record made on two machines. It takes the cloud's id (with the audit rows
-// that name it), so that the upsert below meets it: a synced one is then
-// replaced, an unsynced one keeps its values and sends them under that id.
-// Returns false when the cloud row must be left alone (both ids are here and
-// the other row has unpushed changes).
-bool meetByNaturalKey(SqlConnection &c, const QString &table, const QVariantMap &cloudRow, bool idExists)
-{
-    const QStringList natural = SyncTables::naturalKey(table);
-    if (natural.isEmpty())
-        return true;
-    const QString id = cloudRow.value(QStringLiteral("id")).toString();
-    QVariantList values = keyValues(cloudRow, natural);
-    values << id;
-    const QVariantMap other = c.queryOne(QStringLiteral("SELECT id, is_synced FROM ") + SqlUpsert::quoted(table)
-                                             + QStringLiteral(" WHERE ") + whereKey(natural) + QStringLiteral(" AND id <> ? LIMIT 1"),
-                                         values);
-    if (other.isEmpty())
-        return true;
-    const QString otherId = other.value(QStringLiteral("id")).toString();
-    const bool otherSynced = other.value(QStringLiteral("is_synced")).toInt() != 0;
-    if (idExists) {
-        if (!otherSynced)
-            return false;
-        c.exec(QStringLiteral("DELETE FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE id = ?"), {otherId});
-    } else {
-        c.exec(QStringLiteral("UPDATE ") + SqlUpsert::quoted(table) + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
+// The statements of one page's writes, each prepared once: the rows of a
+// page share one column set, so one upsert statement serves them all.
+class PageWriter {
+public:
+    PageWriter(SqlConnection &c, const QString &table)
+        : m_c(c), m_table(table), m_keys(SyncTables::keyColumns(table)), m_natural(SyncTables::naturalKey(table)),
+          m_known(c.tableColumns(table)),
+          m_lookup(c.prepare(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
+                             + whereKey(m_keys) + QStringLiteral(" LIMIT 1"))),
+          m_savepoint(c.prepare(QStringLiteral("SAVEPOINT pull_row"))),
+          m_release(c.prepare(QStringLiteral("RELEASE pull_row"))),
+          m_rollback(c.prepare(QStringLiteral("ROLLBACK TO pull_row")))
+    {
+        if (m_known.isEmpty())
+            throw AppError(QStringLiteral("Unknown table \"%1\".").arg(table));
+        if (!m_natural.isEmpty()) {
+            m_sameRecord.emplace(c.prepare(QStringLiteral("SELECT id, is_synced FROM ") + SqlUpsert::quoted(table)
+                                           + QStringLiteral(" WHERE ") + whereKey(m_natural)
+                                           + QStringLiteral(" AND id <> ? LIMIT 1")));
+        }
     }
-    // The audit trail names records by id; it follows the record, and goes up again.
-    c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
-           {id, table, otherId});
-    return true;
-}
+
+    void savepoint() { run(m_savepoint); }
+    void release() { run(m_release); }
+    void rollback()
+    {
+        run(m_rollback);
+        run(m_release);
+    }
+
+    QVariantMap local(const QVariantMap &row)
+    {
+        m_lookup.reset();
+        m_lookup.bindAll(keyValues(row, m_keys));
+        QVariantMap found = m_lookup.step() ? m_lookup.row() : QVariantMap();
+        m_lookup.reset();
+        return found;
+    }
+
+    // A local row with the cloud row's natural key but another id is the
+    // same record made on two machines. It takes the cloud's id (with the
+    // audit rows that name it), so that the upsert meets it: a synced one is
+    // then replaced, an unsynced one keeps its values and sends them under
+    // that id. False when the cloud row must be left alone (both ids are
+    // here and the other row has unpushed changes).
+    bool meetByNaturalKey(const QVariantMap &cloudRow, bool idExists, bool &rekeyed)
+    {
+        rekeyed = false;
+        if (!m_sameRecord)
+            return true;
+        const QString id = cloudRow.value(QStringLiteral("id")).toString();
+        QVariantList values = keyValues(cloudRow, m_natural);
+        values << id;
+        m_sameRecord->reset();
+        m_sameRecord->bindAll(values);
+        const QVariantMap other = m_sameRecord->step() ? m_sameRecord->row() : QVariantMap();
+        m_sameRecord->reset();
+        if (other.isEmpty())
+            return true;
+        const QString otherId = other.value(QStringLiteral("id")).toString();
+        const bool otherSynced = other.value(QStringLiteral("is_synced")).toInt() != 0;
+        if (idExists) {
+            if (!otherSynced)
+                return false;
+            m_c.exec(QStringLiteral("DELETE FROM ") + SqlUpsert::quoted(m_table) + QStringLiteral(" WHERE id = ?"), {otherId});
+        } else {
+            m_c.exec(QStringLiteral("UPDATE ") + SqlUpsert::quoted(m_table) + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
+            rekeyed = true;
+        }
+        // The audit trail names records by id; it follows the record, and goes up again.
+        m_c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
+                 {id, m_table, otherId});
+        return true;
+    }
+
+    // Insert or update by key in place (never delete and insert, which
+    // would cascade to the rows that point at this one).
+    void upsert(const QVariantMap &row)
+    {
+        const QStringList columns = row.keys();
+        const QString shape = columns.join(QLatin1Char(','));
+        auto it = m_upserts.find(shape);
+        if (it == m_upserts.end()) {
+            QStringList names;
+            QStringList updates;
+            for (const QString &column : columns) {
+                if (!m_known.contains(column))
+                    throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
+                const QString name = SqlUpsert::quoted(column);
+                names << name;
+                if (!m_keys.contains(column))
+                    updates << name + QStringLiteral(" = excluded.") + name;
+            }
+            QStringList keys;
+            for (const QString &key : m_keys) {
+                if (!row.contains(key))
+                    throw AppError(QStringLiteral("The key column \"%1\" of \"%2\" is missing from the row.").arg(key, m_table));
+                keys << SqlUpsert::quoted(key);
+            }
+            QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
+                              .arg(SqlUpsert::quoted(m_table), names.join(u','),
+                                   QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
+            sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+            it = m_upserts.emplace(shape, m_c.prepare(sql)).first;
+        }
+        SqlStatement &statement = it->second;
+        statement.reset();
+        statement.bindAll(row.values());
+        statement.exec();
+        statement.reset();
+    }
+
+private:
+    static void run(SqlStatement &statement)
+    {
+        statement.reset();
+        statement.exec();
+        statement.reset();
+    }
+
+    SqlConnection &m_c;
+    QString m_table;
+    QStringList m_keys;
+    QStringList m_natural;
+    QStringList m_known;
+    SqlStatement m_lookup;
+    SqlStatement m_savepoint;
+    SqlStatement m_release;
+    SqlStatement m_rollback;
+    std::optional<SqlStatement> m_sameRecord;
+    std::map<QString, SqlStatement> m_upserts;
+};
 
 // One page of cloud rows into the table, each in its own savepoint so that
 // one bad row leaves the others written.
 PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows)
 {
-    const QStringList keys = SyncTables::keyColumns(table);
     const QString keyColumn = SyncTables::keyColumn(table);
-    const QString lookup = QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
-                           + whereKey(keys) + QStringLiteral(" LIMIT 1");
     const bool isUsers = table == QStringLiteral("users");
     const bool isSchools = table == QStringLiteral("schools");
 
     PullOutcome out;
     SqlTransaction tx(c);
+    PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
-        c.execScript(QStringLiteral("SAVEPOINT pull_row"));
+        writer.savepoint();
         try {
             QVariantMap row = cloudRow;
             row.remove(kArrival);
-            QVariantMap local = c.queryOne(lookup, keyValues(row, keys));
-            if (!meetByNaturalKey(c, table, row, !local.isEmpty())) {
-                c.execScript(QStringLiteral("RELEASE pull_row"));
+            QVariantMap local = writer.local(row);
+            bool rekeyed = false;
+            if (!writer.meetByNaturalKey(row, !local.isEmpty(), rekeyed)) {
+                writer.release();
                 continue;
             }
-            if (local.isEmpty())
-                local = c.queryOne(lookup, keyValues(row, keys));
+            if (rekeyed)
+                local = writer.local(row);
             const bool exists = !local.isEmpty();
             if (isSchools && exists) {
                 row[QStringLiteral("media_root_path")] = local.value(QStringLiteral("media_root_path"));
@@ -197,7 +298,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
             if (exists && !local.value(QStringLiteral("is_synced")).isNull()
                 && local.value(QStringLiteral("is_synced")).toInt() == 0) {
                 // A local change not yet pushed wins; the push that follows sends it.
-                c.execScript(QStringLiteral("RELEASE pull_row"));
+                writer.release();
                 continue;
             }
             for (auto it = row.begin(); it != row.end(); ++it)
@@ -213,12 +314,11 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
                 }
             }
             row[QStringLiteral("is_synced")] = 1;
-            SqlUpsert::upsert(c, table, row, keys);
-            c.execScript(QStringLiteral("RELEASE pull_row"));
+            writer.upsert(row);
+            writer.release();
             ++out.written;
         } catch (const std::exception &e) {
-            c.execScript(QStringLiteral("ROLLBACK TO pull_row"));
-            c.execScript(QStringLiteral("RELEASE pull_row"));
+            writer.rollback();
             out.errors << QStringLiteral("Key ") + keyText(cloudRow, keyColumn) + QStringLiteral(": ")
                               + QString::fromUtf8(e.what());
         }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QBuffer>
 #include <ctime>
 
@@ -283,6 +284,58 @@ private slots:
         auto select = client->select(QStringLiteral("fee_categories"));
         QVERIFY(waitFor(select));
         QCOMPARE(select.result().size(), 30);
+    }
+
+    // Keyset pages by (arrival, id) through a 7-row cap: every row once, in
+    // order, ids with the characters the filter syntax reserves included.
+    // The arrival time is the service's: a value the client sends is ignored,
+    // and an update stamps the row again.
+    void keysetPagesByArrival()
+    {
+        CloudStandin::Options smallOptions;
+        smallOptions.maxRows = 7;
+        CloudStandin small(smallOptions);
+        QVERIFY2(small.start(), qPrintable(small.errorString()));
+        auto client = signedInClient(small, small.clientOptions());
+        QVERIFY(client);
+        QList<QVariantMap> first; // one request: one arrival time for all
+        for (int i = 0; i < 20; ++i)
+            first << feeCategory(QStringLiteral("k-%1").arg(i, 2, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                                 QStringLiteral("Fee"), QStringLiteral("2024-02-01T10:00:00"));
+        const QStringList awkward = {QStringLiteral("a,b"), QStringLiteral("q\"uote"), QStringLiteral("p(a)r.e:n"), QStringLiteral("back\\slash")};
+        for (const QString &id : awkward)
+            first << feeCategory(id, RecordConventions::kSchoolKey, QStringLiteral("Fee"), QStringLiteral("2024-02-01T10:00:00"));
+        for (QVariantMap &row : first)
+            row[QStringLiteral("arrived_at")] = QStringLiteral("1999-01-01T00:00:00Z");
+        QVERIFY(waitFor(client->upsert(QStringLiteral("fee_categories"), first)));
+        QVariantMap later = feeCategory(QStringLiteral("k-00"), RecordConventions::kSchoolKey, QStringLiteral("Fee again"),
+                                        QStringLiteral("2024-02-01T10:00:00"));
+        QVERIFY(waitFor(client->upsert(QStringLiteral("fee_categories"), {later})));
+
+        const QStringList order = {QStringLiteral("arrived_at"), QStringLiteral("id")};
+        QStringList seen;
+        QVariantList after;
+        for (int pages = 0; pages < 10; ++pages) {
+            auto page = client->selectPage(QStringLiteral("fee_categories"),
+                                           CloudQuery().eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                               .gt(QStringLiteral("arrived_at"), QStringLiteral("2000-01-01T00:00:00Z"))
+                                               .orderBy(order).after(after));
+            QVERIFY(waitFor(page));
+            const CloudPage result = page.result();
+            QVERIFY(result.rows.size() <= 7);
+            for (const QVariantMap &row : result.rows)
+                seen << row.value(QStringLiteral("id")).toString();
+            if (!result.more)
+                break;
+            after = {result.rows.last().value(QStringLiteral("arrived_at")), result.rows.last().value(QStringLiteral("id"))};
+        }
+        QStringList expected;
+        for (const QVariantMap &row : first)
+            expected << row.value(QStringLiteral("id")).toString();
+        expected.removeOne(QStringLiteral("k-00"));
+        std::sort(expected.begin(), expected.end());
+        expected << QStringLiteral("k-00"); // stamped again by its update, so last
+        QCOMPARE(seen, expected);
     }
 
     void filters_data()

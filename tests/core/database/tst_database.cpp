@@ -126,6 +126,9 @@ private slots:
     void closedDatabaseFailsClearly();
     void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
+    void statementsArePreparedOnce();
+    void deepSavepointsUnwindTheirOwnLevel();
+    void openingAddsMissingIndexes();
 
 private:
     // A fresh database with the schema and one school row under the school key.
@@ -763,6 +766,88 @@ void DatabaseTest::nestedTransactionIsAllOrNothing()
     QVERIFY(values);
     QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
              QStringLiteral("1,3"));
+}
+
+void DatabaseTest::statementsArePreparedOnce()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("cache.db")));
+    db.setFirstOpenJobsEnabled(false);
+    db.run([](SqlConnection &c) {
+          c.execScript(QStringLiteral("CREATE TABLE t (v INTEGER PRIMARY KEY)"));
+          const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+          const qint64 before = c.preparedCount();
+          c.exec(insert, {1});
+          c.exec(insert, {2});
+          QCOMPARE(c.preparedCount() - before, 1);
+
+          // A failed run leaves the kept statement usable for the next values.
+          QVERIFY_THROWS_EXCEPTION(AppError, c.exec(insert, {2}));
+          c.exec(insert, {3});
+          QCOMPARE(c.preparedCount() - before, 1);
+
+          // The same text asked for while the kept one is mid-loop gets its own
+          // statement, and neither disturbs the other's rows.
+          const QString select = QStringLiteral("SELECT v FROM t ORDER BY v");
+          SqlStatement outer = c.prepare(select);
+          QStringList seen;
+          while (outer.step()) {
+              seen << outer.text(0);
+              QCOMPARE(c.query(select).size(), 3);
+          }
+          QCOMPARE(seen, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+          // Handed back reset: no statement still reads the table being dropped.
+          c.execScript(QStringLiteral("DROP TABLE t"));
+      }).waitForFinished();
+}
+
+void DatabaseTest::deepSavepointsUnwindTheirOwnLevel()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("deep.db")));
+    db.setFirstOpenJobsEnabled(false);
+    db.run([](SqlConnection &c) { c.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)")); }).waitForFinished();
+    db.transaction([](SqlConnection &c) {
+          c.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+          {
+              SqlTransaction kept(c);
+              c.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+              try {
+                  SqlTransaction failed(c);
+                  c.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+                  throw AppError(QStringLiteral("row failed"));
+              } catch (const AppError &) {
+              }
+              kept.commit();
+          }
+          {
+              SqlTransaction dropped(c);
+              c.exec(QStringLiteral("INSERT INTO t VALUES (4)"));
+              SqlTransaction inner(c);
+              c.exec(QStringLiteral("INSERT INTO t VALUES (5)"));
+              inner.commit();
+          }
+      }).waitForFinished();
+    QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
+             QStringLiteral("1,2"));
+}
+
+void DatabaseTest::openingAddsMissingIndexes()
+{
+    const QString path = m_dir.filePath(QStringLiteral("indexes.db"));
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.run([](SqlConnection &c) { c.execScript(QStringLiteral("DROP INDEX idx_parents_phone")); }).waitForFinished();
+    }
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    const QString plan = again.run([](SqlConnection &c) {
+                                  QStringList steps;
+                                  for (const QVariantMap &row : c.query(QStringLiteral(
+                                           "EXPLAIN QUERY PLAN SELECT id FROM parents WHERE trim(phone) = ?"), {QStringLiteral("98")}))
+                                      steps << row.value(QStringLiteral("detail")).toString();
+                                  return steps.join(u'|');
+                              }).result();
+    QVERIFY2(plan.contains(QStringLiteral("idx_parents_phone")), qPrintable(plan));
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

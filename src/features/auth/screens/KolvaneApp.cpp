@@ -79,8 +79,14 @@ void KolvaneApp::chooseInitialScreen()
     await(
         m_db.run([](SqlConnection &c) { return StartupRepository::chooseInitialScreen(c); }),
         [this, choice](const StartupRepository::InitialScreenChoice &result) {
-            if (choice == m_choice)
-                applyChoice(result);
+            if (choice != m_choice)
+                return;
+            applyChoice(result);
+            // Queued behind the first screen's own reads, once per run.
+            if (!m_maintenanceQueued) {
+                m_maintenanceQueued = true;
+                m_db.performMaintenance();
+            }
         },
         [this, choice](std::exception_ptr error) {
             if (choice != m_choice)

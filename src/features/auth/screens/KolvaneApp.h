@@ -47,4 +47,5 @@ private:
     QPointer<QWidget> m_screen;
     // Each choice has a number, so that a late answer of an older one is ignored.
     int m_choice = 0;
+    bool m_maintenanceQueued = false;
 };

@@ -1,7 +1,12 @@
 #include "features/dashboard/screens/PageRouter.h"
 
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+#include "features/attendance/screens/StaffAttendanceListScreen.h"
+#include "features/attendance/screens/StaffAttendanceMarkScreen.h"
+#include "features/attendance/screens/StudentAttendanceListScreen.h"
+#include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
+#include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
@@ -143,6 +148,61 @@ QWidget *buildStaffRegistration(PageHost &host)
     return new StaffRegistrationScreen(staff, [&host] { host.goTo(QStringLiteral("staff_list")); });
 }
 
+// The list's choice as the marking page reads it: "All" for what was not
+// chosen, and today when no day was.
+ShellState::Choice storedChoice(const std::optional<ShellState::Choice> &stored)
+{
+    ShellState::Choice choice{QStringLiteral("All"), QStringLiteral("All"), {}};
+    if (stored) {
+        if (!stored->first.isEmpty())
+            choice.first = stored->first;
+        if (!stored->second.isEmpty())
+            choice.second = stored->second;
+        choice.date = stored->date;
+    }
+    if (!std::any_cast<NepaliDateTime>(&choice.date))
+        choice.date = NepaliDateTime::now();
+    return choice;
+}
+
+QWidget *buildStudentAttendance(PageHost &host)
+{
+    return new StudentAttendanceListScreen(
+        DatabaseHelper::instance(), [&host](const QString &grade, const QString &section, const NepaliDateTime &day) {
+            host.changeState([=](ShellState &s) {
+                s.studentAttendance = ShellState::Choice{grade, section, day};
+                s.currentPageId = QStringLiteral("mark_attendance");
+            });
+        });
+}
+
+QWidget *buildMarkAttendance(PageHost &host)
+{
+    const ShellState::Choice c = storedChoice(host.state().studentAttendance);
+    return new StudentAttendanceMarkScreen(DatabaseHelper::instance(), c.first, c.second,
+                                           std::any_cast<NepaliDateTime>(c.date),
+                                           [&host] { host.goTo(QStringLiteral("student_attendance")); });
+}
+
+QWidget *buildStaffAttendance(PageHost &host)
+{
+    return new StaffAttendanceListScreen(
+        DatabaseHelper::instance(), [&host](const QString &type, const QString &shift, const NepaliDateTime &day) {
+            host.changeState([=](ShellState &s) {
+                s.staffAttendance = ShellState::Choice{type, shift, day};
+                s.currentPageId = QStringLiteral("mark_staff_attendance");
+            });
+        });
+}
+
+QWidget *buildMarkStaffAttendance(PageHost &host)
+{
+    const ShellState::Choice c = storedChoice(host.state().staffAttendance);
+    return new StaffAttendanceMarkScreen(DatabaseHelper::instance(), c.first, c.second,
+                                         std::any_cast<NepaliDateTime>(c.date),
+                                         [&host] { host.goTo(QStringLiteral("staff_attendance")); });
+}
+
 // Rows whose build function is empty show the home page until their page
 // exists. Each comment says what the router hands that page.
 QList<Route> makeRoutes()
@@ -186,12 +246,14 @@ QList<Route> makeRoutes()
                 },
                 buildStaffRegistration),
         // mark callback (grade, section, date): store studentAttendance, goTo("mark_attendance").
-        row("student_attendance", {"Attendance", "Students"}, "student_attendance"),
+        row("student_attendance", {"Attendance", "Students"}, "student_attendance", buildStudentAttendance),
         // grade and section ("All" when none), the stored date, done: goTo("student_attendance").
-        row("mark_attendance", {"Attendance", "Students", "Mark Attendance"}, "student_attendance"),
-        row("staff_attendance", {"Attendance", "Staff"}, "staff_attendance"),
+        row("mark_attendance", {"Attendance", "Students", "Mark Attendance"}, "student_attendance",
+            buildMarkAttendance),
+        row("staff_attendance", {"Attendance", "Staff"}, "staff_attendance", buildStaffAttendance),
         // staff type and shift ("All" when none), the stored date or today, done: goTo("staff_attendance").
-        row("mark_staff_attendance", {"Attendance", "Staff", "Mark Attendance"}, "staff_attendance"),
+        row("mark_staff_attendance", {"Attendance", "Staff", "Mark Attendance"}, "staff_attendance",
+            buildMarkStaffAttendance),
         // examFormOpen ? exam form (saved/back clear the flag and examToEdit) : exam list (new/edit set the flag).
         row("exam_setup", {"Examination", "Setup"}, "exam_setup"),
         row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards"),
@@ -202,7 +264,8 @@ QList<Route> makeRoutes()
         row("subject_list", {"Examination", "Subject Library"}, "subject_list"),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
         row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
-        row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings"),
+        row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
+            [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
             [](PageHost &) -> QWidget * { return new FeeSetupScreen; }),
         row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees"),

@@ -18,12 +18,12 @@ void ParentListController::load()
     setLoading(true);
     m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
         .then(this, [this](const QList<ParentModel> &rows) {
-            m_all = rows;
             m_loadError.clear();
+            // The rows are shown together with the user's rights, never before them.
             AuthService(AppRoot::instance().cloudClient(), m_db)
                 .getCurrentUser()
-                .then(this, [this](const std::optional<QVariantMap> &user) { finishLoad(user); })
-                .onFailed(this, [this] { finishLoad(std::nullopt); });
+                .then(this, [this, rows](const std::optional<QVariantMap> &user) { finishLoad(rows, user); })
+                .onFailed(this, [this, rows] { finishLoad(rows, std::nullopt); });
         })
         .onFailed(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
@@ -32,8 +32,9 @@ void ParentListController::load()
         });
 }
 
-void ParentListController::finishLoad(const std::optional<QVariantMap> &user)
+void ParentListController::finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user)
 {
+    m_list.setRows(rows);
     m_access = RegistryAccess::fromUserRow(user);
     applyFilter();
     m_loading = false;
@@ -42,50 +43,35 @@ void ParentListController::finishLoad(const std::optional<QVariantMap> &user)
 
 bool ParentListController::matches(const ParentModel &p, const QString &search)
 {
-    return p.fatherName.toLower().contains(search.toLower()) || p.phone.contains(search);
+    return p.fatherName.contains(search, Qt::CaseInsensitive) || p.phone.contains(search);
 }
 
-void ParentListController::applyFilter()
+void ParentListController::applyFilter(bool narrowing)
 {
-    m_filtered.clear();
-    for (const ParentModel &p : m_all) {
-        if (matches(p, m_search))
-            m_filtered.append(p);
-    }
-    const int lastPage = m_filtered.isEmpty() ? 0 : int((m_filtered.size() - 1) / m_rowsPerPage);
-    m_page = std::clamp(m_page, 0, lastPage);
-    ++m_filterGeneration;
-}
-
-QList<ParentModel> ParentListController::pageRows() const
-{
-    return m_filtered.mid(qsizetype(m_page) * m_rowsPerPage, m_rowsPerPage);
+    const QList<ParentModel> &rows = m_list.rows();
+    m_list.filter([&](qsizetype p) { return matches(rows.at(p), m_search); }, narrowing);
 }
 
 void ParentListController::setSearchText(const QString &text)
 {
+    // A search that only grew keeps a subset of what matched: only those are tested again.
+    const bool narrowing = !m_search.isEmpty() && text.contains(m_search);
     m_search = text;
-    m_page = 0;
-    applyFilter();
+    applyFilter(narrowing);
+    m_list.setPage(0);
     emit changed();
 }
 
 void ParentListController::setRowsPerPage(int rows)
 {
-    m_rowsPerPage = rows;
-    m_page = 0;
+    m_list.setRowsPerPage(rows);
     emit changed();
-}
-
-bool ParentListController::canGoNext() const
-{
-    return qsizetype(m_page + 1) * m_rowsPerPage < m_filtered.size();
 }
 
 void ParentListController::nextPage()
 {
     if (canGoNext()) {
-        ++m_page;
+        m_list.setPage(m_list.page() + 1);
         emit changed();
     }
 }
@@ -93,19 +79,9 @@ void ParentListController::nextPage()
 void ParentListController::previousPage()
 {
     if (canGoPrevious()) {
-        --m_page;
+        m_list.setPage(m_list.page() - 1);
         emit changed();
     }
-}
-
-int ParentListController::firstRow() const
-{
-    return m_filtered.isEmpty() ? 0 : m_page * m_rowsPerPage + 1;
-}
-
-int ParentListController::lastRow() const
-{
-    return int(std::min<qsizetype>(qsizetype(m_page) * m_rowsPerPage + m_rowsPerPage, m_filtered.size()));
 }
 
 bool ParentListController::canDelete() const

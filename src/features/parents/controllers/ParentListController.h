@@ -6,12 +6,14 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/utils/IndexedRows.h"
 #include "features/parents/models/ParentModel.h"
 #include "features/students/utils/RegistryAccess.h"
 
 class DatabaseHelper;
 
-// Search, paging and delete permission of the family list. UI thread only.
+// Search, paging and delete permission of the family list; searches and
+// pages on row positions. UI thread only.
 class ParentListController : public QObject {
     Q_OBJECT
 public:
@@ -24,24 +26,24 @@ public:
     void setLoading(bool loading);
     QString loadError() const { return m_loadError; }
 
-    const QList<ParentModel> &allParents() const { return m_all; }
-    const QList<ParentModel> &filteredParents() const { return m_filtered; }
-    // Counts the filter runs, so views redo derived rows only when they change.
-    quint64 filterGeneration() const { return m_filterGeneration; }
-    QList<ParentModel> pageRows() const;
+    const QList<ParentModel> &allParents() const { return m_list.rows(); }
+    RowView<ParentModel> filteredParents() const { return m_list.matches(); }
+    // Counts the loads and filter runs, so views redo derived rows only then.
+    quint64 filterGeneration() const { return m_list.generation(); }
+    QList<ParentModel> pageRows() const { return m_list.pageRows(); }
 
     QString searchText() const { return m_search; }
     void setSearchText(const QString &text); // back to the first page
 
-    int rowsPerPage() const { return m_rowsPerPage; }
+    int rowsPerPage() const { return m_list.rowsPerPage(); }
     void setRowsPerPage(int rows);
-    int currentPage() const { return m_page; }
-    bool canGoNext() const;
-    bool canGoPrevious() const { return m_page > 0; }
+    int currentPage() const { return m_list.page(); }
+    bool canGoNext() const { return m_list.hasNext(); }
+    bool canGoPrevious() const { return m_list.hasPrevious(); }
     void nextPage();
     void previousPage();
-    int firstRow() const;
-    int lastRow() const;
+    int firstRow() const { return m_list.firstRow(); }
+    int lastRow() const { return m_list.lastRow(); }
 
     // "developer"/"principal" in any case, or the boolean true under "can_delete_all".
     bool canDelete() const;
@@ -52,16 +54,12 @@ signals:
     void changed();
 
 private:
-    void applyFilter();
-    void finishLoad(const std::optional<QVariantMap> &user);
+    void applyFilter(bool narrowing = false);
+    void finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user);
 
     DatabaseHelper &m_db;
-    QList<ParentModel> m_all;
-    QList<ParentModel> m_filtered;
-    quint64 m_filterGeneration = 0;
+    IndexedRows<ParentModel> m_list{15};
     QString m_search;
-    int m_rowsPerPage = 15;
-    int m_page = 0;
     bool m_loading = true;
     QString m_loadError;
     RegistryAccess m_access;

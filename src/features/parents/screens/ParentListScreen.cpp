@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
@@ -133,40 +133,21 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     header->addWidget(registerButton);
     column->addLayout(header);
 
-    // Search and export
-    auto *bar = new QHBoxLayout;
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"searchField"_s);
+    m_list = new DataListComponent;
+    m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Name or Phone..."_s);
     m_search->setFixedWidth(280);
-    m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, m_controller, &ParentListController::setSearchText);
-    bar->addWidget(m_search);
-    bar->addStretch();
-    bar->addWidget(new QLabel(u"Export: "_s));
-    m_export = new DataExportComponent(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), {}, {});
-    m_export->setObjectName(u"exportBar"_s);
-    bar->addWidget(m_export);
-    column->addLayout(bar);
+    // Export rows are made from the controller's rows only when an export is asked for.
+    m_list->setExportSource(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), [this](bool all) {
+        return ParentExportHelper::mapParentData(all ? m_controller->allParents()
+                                                     : m_controller->filteredParents().toList());
+    });
+    m_list->emptyLabel()->setText(u"No parents found."_s);
 
-    // Table and panels
-    auto *body = new QHBoxLayout;
-    body->setSpacing(12);
-    m_tableStack = new QStackedWidget;
-    auto *loading = new QProgressBar;
-    loading->setRange(0, 0);
-    loading->setMaximumWidth(200);
-    auto *loadingBox = new QWidget;
-    auto *lb = new QVBoxLayout(loadingBox);
-    lb->addWidget(loading, 0, Qt::AlignCenter);
-    m_tableStack->addWidget(loadingBox);
-    m_empty = new QLabel(u"No parents found."_s);
-    m_empty->setObjectName(u"emptyLabel"_s);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setProperty("muted", true);
-    m_tableStack->addWidget(m_empty);
-    m_table = new QTableWidget(0, 3);
+    m_table = m_list->table();
     m_table->setObjectName(u"parentTable"_s);
+    m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({u"Father's Name"_s, u"Phone"_s, u"Actions"_s});
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -174,8 +155,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     m_table->setColumnWidth(2, 130);
     m_table->horizontalHeader()->setFixedHeight(50);
     m_table->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #2D6A4F; color: white; }"_s);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setDefaultSectionSize(44);
@@ -185,46 +165,23 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
         if (row >= 0 && row < rows.size())
             select(rows.at(row));
     });
-    m_tableStack->addWidget(m_table);
-    body->addWidget(m_tableStack, 4);
 
     QToolButton *close = nullptr;
     m_profilePanel = panel(u"profilePanel"_s, IconFont::Icon::IdCard, u"Parent Profile"_s, &m_profileBody, &close);
     connect(close, &QToolButton::clicked, this, &ParentListScreen::closePanels);
     m_studentsPanel = panel(u"studentsPanel"_s, IconFont::Icon::School, u"Linked Students"_s, &m_studentsBody);
-    body->addWidget(m_profilePanel, 3);
-    body->addWidget(m_studentsPanel, 3);
+    m_list->addSidePanel(m_profilePanel, 3);
+    m_list->addSidePanel(m_studentsPanel, 3);
     m_profilePanel->hide();
     m_studentsPanel->hide();
-    column->addLayout(body, 1);
 
-    // Footer
-    auto *footer = new QHBoxLayout;
-    m_footer = new QLabel;
-    m_footer->setObjectName(u"footerLabel"_s);
-    footer->addWidget(m_footer);
-    footer->addStretch();
-    footer->addWidget(new QLabel(u"Rows:"_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
-    connect(m_rows, &QComboBox::currentTextChanged, this,
-            [this](const QString &text) { m_controller->setRowsPerPage(text.toInt()); });
-    footer->addWidget(m_rows);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"prevPageButton"_s);
-    m_prev->setText(u"‹"_s);
-    connect(m_prev, &QToolButton::clicked, m_controller, &ParentListController::previousPage);
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageLabel"_s);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    connect(m_next, &QToolButton::clicked, m_controller, &ParentListController::nextPage);
-    footer->addWidget(m_prev);
-    footer->addWidget(m_pageLabel);
-    footer->addWidget(m_next);
-    column->addLayout(footer);
+    m_list->footerLabel()->setObjectName(u"footerLabel"_s);
+    m_list->pageLabel()->setObjectName(u"pageLabel"_s);
+    m_list->setRowsPerPageChoices({15, 30, 50}, u"Rows:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &ParentListController::setRowsPerPage);
+    connect(m_list, &DataListComponent::previousPageRequested, m_controller, &ParentListController::previousPage);
+    connect(m_list, &DataListComponent::nextPageRequested, m_controller, &ParentListController::nextPage);
+    column->addWidget(m_list, 1);
 
     m_messages = new MessageBar;
     column->addWidget(m_messages);
@@ -236,28 +193,18 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
 
 void ParentListScreen::refresh()
 {
-    const auto &filtered = m_controller->filteredParents();
-    // The rows only change with a load or a search, not with a page turn.
-    if (m_exportedGeneration != m_controller->filterGeneration()) {
-        m_exportedGeneration = m_controller->filterGeneration();
-        m_export->setData(u"Parent_Report"_s, ParentExportHelper::fullHeaders(), ParentExportHelper::mapParentData(filtered),
-                          ParentExportHelper::mapParentData(m_controller->allParents()));
-    }
+    const qsizetype total = m_controller->filteredParents().size();
     if (!m_controller->loadError().isEmpty())
         m_messages->showError(m_controller->loadError());
     if (m_controller->isLoading())
-        m_tableStack->setCurrentIndex(0);
-    else if (filtered.isEmpty())
-        m_tableStack->setCurrentIndex(1);
+        m_list->setState(DataListComponent::State::Loading);
+    else if (total == 0)
+        m_list->setState(DataListComponent::State::Empty);
     else
-        m_tableStack->setCurrentIndex(2);
+        m_list->setState(DataListComponent::State::Rows);
     fillTable();
-    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->firstRow())
-                          .arg(m_controller->lastRow())
-                          .arg(filtered.size()));
-    m_pageLabel->setText(QString::number(m_controller->currentPage() + 1));
-    m_prev->setEnabled(m_controller->canGoPrevious());
-    m_next->setEnabled(m_controller->canGoNext());
+    m_list->setPaging(m_controller->firstRow(), m_controller->lastRow(), total, m_controller->currentPage(), 0,
+                      m_controller->canGoPrevious(), m_controller->canGoNext());
 }
 
 void ParentListScreen::fillTable()
@@ -406,16 +353,16 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
     if (rows.isEmpty())
         return QtFuture::makeReadyFuture(ImportResult{});
     m_controller->setLoading(true);
-    QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
-    snapshot += ParentExportHelper::mapParentData(m_controller->allParents());
-    const QString text = CsvCodec::registryText(snapshot);
     const QString base = StudentMediaService::baseDataFolder();
     auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
     DatabaseHelper::instance()
-        .run([rows, text, base](SqlConnection &c) {
-            // The snapshot goes first, so the families as they were can be restored.
-            UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, text, base);
+        .run([rows, base](SqlConnection &c) {
+            // The snapshot goes first, so the families as they were can be
+            // restored; it is made here, on the worker, from the stored rows.
+            QList<QStringList> snapshot{ParentExportHelper::fullHeaders()};
+            snapshot += ParentExportHelper::mapParentData(ParentRepository(c).getAllParents());
+            UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, CsvCodec::registryText(snapshot), base);
             return ParentImportHelper::processImport(c, rows);
         })
         .then(this, [this, promise](const ImportResult &result) {

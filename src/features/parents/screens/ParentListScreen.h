@@ -17,7 +17,7 @@ class QStackedWidget;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
-class DataExportComponent;
+class DataListComponent;
 class MessageBar;
 class ParentListController;
 
@@ -48,16 +48,8 @@ private:
 
     ParentListController *m_controller = nullptr;
     QLineEdit *m_search = nullptr;
-    DataExportComponent *m_export = nullptr;
-    quint64 m_exportedGeneration = ~quint64(0);
-    QStackedWidget *m_tableStack = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableWidget *m_table = nullptr;
-    QLabel *m_empty = nullptr;
-    QLabel *m_footer = nullptr;
-    QComboBox *m_rows = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
-    QLabel *m_pageLabel = nullptr;
     QWidget *m_profilePanel = nullptr;
     QWidget *m_studentsPanel = nullptr;
     QVBoxLayout *m_profileBody = nullptr;

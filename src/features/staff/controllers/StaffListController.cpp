@@ -39,11 +39,11 @@ void StaffListController::reload()
 
 void StaffListController::finishLoad(const QList<StaffModel> &staff, const QString &error)
 {
-    m_all = staff;
+    // The page index is kept (clamped): a re-read after an edit stays where the user was.
+    m_list.setRows(staff);
+    refilter();
     m_loadError = error;
     m_loading = false;
-    ++m_filterGeneration;
-    clampPage();
     emit changed();
 }
 
@@ -51,9 +51,11 @@ bool StaffListController::matches(const StaffModel &s, const Filters &f)
 {
     const QString all = QStringLiteral("All");
     if (!f.search.isEmpty()) {
-        const QString needle = f.search.toLower();
-        const bool hit = s.firstName.toLower().contains(needle) || s.lastName.toLower().contains(needle)
-            || s.designation.toLower().contains(needle) || s.phone.contains(f.search);
+        // Case-insensitive compare rather than lowered copies: this runs per row per keystroke.
+        const QString &needle = f.search;
+        const bool hit = s.firstName.contains(needle, Qt::CaseInsensitive)
+            || s.lastName.contains(needle, Qt::CaseInsensitive) || s.designation.contains(needle, Qt::CaseInsensitive)
+            || s.phone.contains(needle);
         if (!hit)
             return false;
     }
@@ -75,26 +77,20 @@ bool StaffListController::matches(const StaffModel &s, const Filters &f)
     return true;
 }
 
-QList<StaffModel> StaffListController::filtered() const
+void StaffListController::refilter()
 {
-    QList<StaffModel> out;
-    for (const StaffModel &s : m_all) {
-        if (matches(s, m_filters))
-            out.append(s);
-    }
-    return out;
-}
-
-QList<StaffModel> StaffListController::pageRows() const
-{
-    return filtered().mid(qsizetype(m_pageIndex) * m_rowsPerPage, m_rowsPerPage);
+    const QList<StaffModel> &rows = m_list.rows();
+    if (m_filters.isDefault())
+        m_list.filter([](qsizetype) { return true; });
+    else
+        m_list.filter([&](qsizetype p) { return matches(rows.at(p), m_filters); });
 }
 
 void StaffListController::setFilters(const Filters &filters)
 {
     m_filters = filters;
-    m_pageIndex = 0;
-    ++m_filterGeneration;
+    refilter();
+    m_list.setPage(0);
     emit changed();
 }
 
@@ -105,39 +101,22 @@ void StaffListController::clearFilters()
 
 void StaffListController::setRowsPerPage(int rows)
 {
-    m_rowsPerPage = rows;
-    m_pageIndex = 0;
+    m_list.setRowsPerPage(rows);
     emit changed();
-}
-
-int StaffListController::pageCount() const
-{
-    const qsizetype total = filtered().size();
-    return total == 0 ? 1 : int((total + m_rowsPerPage - 1) / m_rowsPerPage);
-}
-
-int StaffListController::firstRow() const
-{
-    return filtered().isEmpty() ? 0 : m_pageIndex * m_rowsPerPage + 1;
-}
-
-int StaffListController::lastRow() const
-{
-    return int(std::min<qsizetype>(filtered().size(), qsizetype(m_pageIndex + 1) * m_rowsPerPage));
 }
 
 void StaffListController::nextPage()
 {
-    if (m_pageIndex < pageCount() - 1) {
-        ++m_pageIndex;
+    if (m_list.hasNext()) {
+        m_list.setPage(m_list.page() + 1);
         emit changed();
     }
 }
 
 void StaffListController::previousPage()
 {
-    if (m_pageIndex > 0) {
-        --m_pageIndex;
+    if (m_list.hasPrevious()) {
+        m_list.setPage(m_list.page() - 1);
         emit changed();
     }
 }
@@ -147,8 +126,3 @@ bool StaffListController::hasPermission(const QString &key) const
     return m_access.isLoaded() && m_access.has(key);
 }
 
-void StaffListController::clampPage()
-{
-    // A delete or import can shrink the list under the current page.
-    m_pageIndex = std::clamp(m_pageIndex, 0, pageCount() - 1);
-}

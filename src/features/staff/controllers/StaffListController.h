@@ -4,12 +4,14 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/utils/IndexedRows.h"
 #include "features/staff/models/StaffModel.h"
 #include "features/students/utils/RegistryAccess.h"
 
 class DatabaseHelper;
 
-// Filters, paging and permissions of the staff directory. UI thread only.
+// Filters, paging and permissions of the staff directory; filters and pages
+// on row positions. UI thread only.
 class StaffListController : public QObject {
     Q_OBJECT
 public:
@@ -31,22 +33,23 @@ public:
 
     bool isLoading() const { return m_loading; }
     QString loadError() const { return m_loadError; }
-    const QList<StaffModel> &allStaff() const { return m_all; }
-    QList<StaffModel> filtered() const;
+    const QList<StaffModel> &allStaff() const { return m_list.rows(); }
+    RowView<StaffModel> filtered() const { return m_list.matches(); }
     // Counts the changes of the list or its filters, so views redo derived rows only then.
-    quint64 filterGeneration() const { return m_filterGeneration; }
-    QList<StaffModel> pageRows() const;
+    quint64 filterGeneration() const { return m_list.generation(); }
+    QList<StaffModel> pageRows() const { return m_list.pageRows(); }
 
     const Filters &filters() const { return m_filters; }
     void setFilters(const Filters &filters); // back to the first page
     void clearFilters();
 
-    int rowsPerPage() const { return m_rowsPerPage; }
+    int rowsPerPage() const { return m_list.rowsPerPage(); }
     void setRowsPerPage(int rows);
-    int pageIndex() const { return m_pageIndex; }
-    int pageCount() const;
-    int firstRow() const;
-    int lastRow() const;
+    int pageIndex() const { return m_list.page(); }
+    // At least 1, so an empty list reads "Page 1 of 1".
+    int pageCount() const { return std::max(1, m_list.pageCount()); }
+    int firstRow() const { return m_list.firstRow(); }
+    int lastRow() const { return m_list.lastRow(); }
     void nextPage();
     void previousPage();
 
@@ -59,17 +62,14 @@ signals:
     void changed();
 
 private:
-    void clampPage();
+    void refilter();
     // The list read (empty with the error text when the read failed).
     void finishLoad(const QList<StaffModel> &staff, const QString &error);
 
     DatabaseHelper &m_db;
-    QList<StaffModel> m_all;
+    IndexedRows<StaffModel> m_list{15};
     Filters m_filters;
-    int m_rowsPerPage = 15;
-    int m_pageIndex = 0;
     bool m_loading = false;
     QString m_loadError;
     RegistryAccess m_access;
-    quint64 m_filterGeneration = 0;
 };

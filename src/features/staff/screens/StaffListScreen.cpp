@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
@@ -64,15 +64,6 @@ QWidget *centred(QWidget *content)
     layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch();
     return box;
-}
-
-QComboBox *filterCombo(const QString &name, const QStringList &options)
-{
-    auto *combo = new QComboBox;
-    combo->setObjectName(name);
-    combo->addItems(options);
-    combo->setMinimumWidth(110);
-    return combo;
 }
 
 QString tagStyle(const QColor &c)
@@ -138,9 +129,6 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
         std::function<QFuture<ImportResult>(const QList<CsvRecord> &)>([this](const QList<CsvRecord> &rows) { return importRows(rows); }));
     import->setObjectName(u"importButton"_s);
     header->addWidget(import);
-    m_export = new DataExportComponent(u"Staff_List"_s, StaffExportHelper::fullHeaders(), {}, {});
-    m_export->setObjectName(u"exportBar"_s);
-    header->addWidget(m_export);
     auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"REGISTER STAFF"_s);
     registerButton->setObjectName(u"registerButton"_s);
     registerButton->setProperty("primary", true);
@@ -151,31 +139,23 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     header->addWidget(registerButton);
     column->addLayout(header);
 
-    // Filters
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(8);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"searchField"_s);
+    m_list = new DataListComponent;
+    m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search staff..."_s);
     m_search->setMinimumWidth(240);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &StaffListScreen::applyFilters);
-    filters->addWidget(m_search, 1);
-    const auto addFilter = [&](const QString &label, QComboBox *combo) {
-        auto *caption = new QLabel(label);
-        caption->setProperty("muted", true);
-        filters->addWidget(caption);
-        filters->addWidget(combo);
+    const auto addFilter = [&](const QString &name, const QString &caption, const QStringList &options) {
+        QComboBox *combo = m_list->addFilter(name, caption);
+        combo->addItems(options);
         connect(combo, &QComboBox::currentTextChanged, this, &StaffListScreen::applyFilters);
+        return combo;
     };
-    m_status = filterCombo(u"statusFilter"_s, {u"All"_s, u"active"_s, u"resigned"_s, u"retired"_s, u"on_leave"_s, u"terminated"_s});
-    m_type = filterCombo(u"typeFilter"_s, {u"All"_s, u"Teaching"_s, u"Non-Teaching"_s});
-    m_shift = filterCombo(u"shiftFilter"_s, {u"All"_s, u"Day"_s, u"Morning"_s, u"Evening"_s});
-    m_role = filterCombo(u"roleFilter"_s, {u"All"_s, u"Admin"_s, u"Accountant"_s, u"HOD"_s});
-    addFilter(u"Status"_s, m_status);
-    addFilter(u"Type"_s, m_type);
-    addFilter(u"Shift"_s, m_shift);
-    addFilter(u"Role"_s, m_role);
+    m_status = addFilter(u"statusFilter"_s, u"Status"_s,
+                         {u"All"_s, u"active"_s, u"resigned"_s, u"retired"_s, u"on_leave"_s, u"terminated"_s});
+    m_type = addFilter(u"typeFilter"_s, u"Type"_s, {u"All"_s, u"Teaching"_s, u"Non-Teaching"_s});
+    m_shift = addFilter(u"shiftFilter"_s, u"Shift"_s, {u"All"_s, u"Day"_s, u"Morning"_s, u"Evening"_s});
+    m_role = addFilter(u"roleFilter"_s, u"Role"_s, {u"All"_s, u"Admin"_s, u"Accountant"_s, u"HOD"_s});
     m_clear = StudentScreenStyle::iconButton(u"clearFiltersButton"_s, kFilterOffIcon, kRed, u"Clear All Filters"_s);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         const QSignalBlocker b1(m_search), b2(m_status), b3(m_type), b4(m_shift), b5(m_role);
@@ -185,78 +165,34 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
         applyFilters();
     });
     m_clear->hide();
-    filters->addWidget(m_clear);
-    column->addLayout(filters);
+    m_list->addBarWidget(m_clear);
+    // Export rows are made from the controller's rows only when an export is asked for.
+    m_list->setExportSource(u"Staff_List"_s, StaffExportHelper::fullHeaders(), [this](bool all) {
+        return StaffExportHelper::mapStaffToData(all ? m_controller->allStaff() : m_controller->filtered().toList());
+    });
+    m_list->emptyLabel()->setText(u"No records match your filters"_s);
 
-    // Table area: spinner, empty state, or table with its footer.
-    m_tableStack = new QStackedWidget;
-    m_tableStack->setObjectName(u"tableArea"_s);
-    auto *loadingBox = new QWidget;
-    auto *lb = new QVBoxLayout(loadingBox);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    lb->addWidget(spinner, 0, Qt::AlignCenter);
-    m_tableStack->addWidget(loadingBox);
-    auto *empty = new QLabel(u"No records match your filters"_s);
-    empty->setObjectName(u"emptyLabel"_s);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setProperty("muted", true);
-    m_tableStack->addWidget(empty);
-
-    auto *tablePage = new QWidget;
-    auto *tableColumn = new QVBoxLayout(tablePage);
-    tableColumn->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget;
+    m_table = m_list->table();
     m_table->setObjectName(u"staffTable"_s);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->setDefaultSectionSize(48);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    tableColumn->addWidget(m_table, 1);
 
-    auto *footer = new QHBoxLayout;
-    footer->addWidget(new QLabel(u"Rows per page: "_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
-    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_controller->setRowsPerPage(text.toInt());
+    m_list->footerLabel()->setObjectName(u"showingLabel"_s);
+    m_list->pageLabel()->setObjectName(u"pageLabel"_s);
+    m_list->setFooterFormats(u"Showing %1 to %2 of %3"_s, u"Page %1 of %2"_s);
+    m_list->setRowsPerPageChoices({15, 30, 50}, u"Rows per page: "_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_controller->setRowsPerPage(rows);
         reload();
     });
-    footer->addWidget(m_rows);
-    footer->addStretch();
-    m_showing = new QLabel;
-    m_showing->setObjectName(u"showingLabel"_s);
-    footer->addWidget(m_showing);
-    footer->addSpacing(16);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"prevPageButton"_s);
-    m_prev->setText(u"‹"_s);
-    m_prev->setToolTip(u"Previous page"_s);
-    connect(m_prev, &QToolButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         m_controller->previousPage();
         reload();
     });
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageLabel"_s);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    m_next->setToolTip(u"Next page"_s);
-    connect(m_next, &QToolButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         m_controller->nextPage();
         reload();
     });
-    footer->addWidget(m_prev);
-    footer->addWidget(m_pageLabel);
-    footer->addWidget(m_next);
-    tableColumn->addLayout(footer);
-    m_tableStack->addWidget(tablePage);
-    column->addWidget(m_tableStack, 1);
+    column->addWidget(m_list, 1);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
@@ -300,31 +236,22 @@ void StaffListScreen::togglePhotos()
 void StaffListScreen::refresh()
 {
     m_photoToggle->setText(m_showPhotos ? u"HIDE PHOTOS"_s : u"SHOW PHOTOS"_s);
-    const QList<StaffModel> filtered = m_controller->filtered();
-    // The rows only change with a load or a filter, not with a page turn.
-    if (m_exportedGeneration != m_controller->filterGeneration()) {
-        m_exportedGeneration = m_controller->filterGeneration();
-        m_export->setData(u"Staff_List"_s, StaffExportHelper::fullHeaders(), StaffExportHelper::mapStaffToData(filtered),
-                          StaffExportHelper::mapStaffToData(m_controller->allStaff()));
-    }
     if (m_controller->isLoading()) {
-        m_tableStack->setCurrentIndex(0);
+        m_list->setState(DataListComponent::State::Loading);
         return;
     }
     if (!m_controller->loadError().isEmpty())
         m_messages->showError(u"Could not load staff: "_s + m_controller->loadError());
-    if (filtered.isEmpty()) {
-        m_tableStack->setCurrentIndex(1);
+    const qsizetype total = m_controller->filtered().size();
+    if (total == 0) {
+        m_list->setState(DataListComponent::State::Empty);
         return;
     }
     fillTable();
-    m_showing->setText(u"Showing %1 to %2 of %3"_s.arg(m_controller->firstRow())
-                           .arg(m_controller->lastRow())
-                           .arg(filtered.size()));
-    m_pageLabel->setText(u"Page %1 of %2"_s.arg(m_controller->pageIndex() + 1).arg(m_controller->pageCount()));
-    m_prev->setEnabled(m_controller->pageIndex() > 0);
-    m_next->setEnabled(m_controller->pageIndex() < m_controller->pageCount() - 1);
-    m_tableStack->setCurrentIndex(2);
+    m_list->setPaging(m_controller->firstRow(), m_controller->lastRow(), total, m_controller->pageIndex(),
+                      m_controller->pageCount(), m_controller->pageIndex() > 0,
+                      m_controller->pageIndex() < m_controller->pageCount() - 1);
+    m_list->setState(DataListComponent::State::Rows);
 }
 
 QWidget *StaffListScreen::photoCell(const StaffModel &staff)

@@ -1,8 +1,5 @@
 #include "features/students/controllers/StudentListController.h"
 
-#include <algorithm>
-
-#include <QSet>
 #include <QSettings>
 
 #include "core/backup/UnifiedBackupHelper.h"
@@ -65,9 +62,26 @@ QFuture<void> StudentListController::loadData()
     m_isLoading = true;
     emit changed();
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getAllStudents(); })
-        .then(this, [this](const QList<StudentModel> &students) {
-            m_allStudents = students;
+    struct Load {
+        QList<StudentModel> students;
+        QStringList grades, sections, batches;
+    };
+    return m_db
+        .run([schoolId](SqlConnection &c) {
+            Load load;
+            load.students = StudentRepository(c, schoolId).getAllStudents();
+            using Rows = IndexedRows<StudentModel>;
+            load.grades = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.grade); });
+            load.sections = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.section); });
+            load.batches = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.batch); });
+            return load;
+        })
+        .then(this, [this](const Load &load) {
+            m_list.setRows(load.students);
+            m_grades = load.grades;
+            m_sections = load.sections;
+            m_batches = load.batches;
+            ++m_loadGeneration;
             m_isLoading = false;
             applyFilters();
         })
@@ -81,17 +95,23 @@ QFuture<void> StudentListController::loadData()
 
 void StudentListController::applyFilters()
 {
-    const QString query = m_searchQuery.toLower();
-    m_filteredStudents.clear();
-    for (const StudentModel &s : std::as_const(m_allStudents)) {
-        const bool found = m_searchQuery.isEmpty() || s.firstName.toLower().contains(query)
-            || s.lastName.toLower().contains(query) || orText(s.rollNo).contains(m_searchQuery);
-        if (found && matches(m_gradeFilter, s.grade) && matches(m_sectionFilter, s.section)
-            && matches(m_batchFilter, s.batch) && (!m_statusFilter || s.status == *m_statusFilter))
-            m_filteredStudents << s;
-    }
-    m_currentPage = 0;
-    ++m_filterGeneration;
+    refilter(false);
+}
+
+void StudentListController::refilter(bool narrowing)
+{
+    const QString query = m_searchQuery;
+    const QList<StudentModel> &rows = m_list.rows();
+    m_list.filter(
+        [&](qsizetype p) {
+            const StudentModel &s = rows.at(p);
+            const bool found = query.isEmpty() || s.firstName.contains(query, Qt::CaseInsensitive)
+                || s.lastName.contains(query, Qt::CaseInsensitive) || orText(s.rollNo).contains(query);
+            return found && matches(m_gradeFilter, s.grade) && matches(m_sectionFilter, s.section)
+                && matches(m_batchFilter, s.batch) && (!m_statusFilter || s.status == *m_statusFilter);
+        },
+        narrowing);
+    m_list.setPage(0);
     emit changed();
 }
 
@@ -148,14 +168,26 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
 {
     m_isLoading = true;
     emit changed();
-    m_snapshotWriter(u"students"_s, StudentExportHelper::snapshotText(m_allStudents));
     const QString schoolId = m_schoolId;
+    const SnapshotWriter writer = m_snapshotWriter;
     auto result = std::make_shared<StudentImportHelper::Result>();
-    return m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
-        .then(this, [this, rows](const QList<ParentModel> &families) {
-            m_snapshotWriter(u"parents"_s, familySnapshotText(families));
-            return StudentImportHelper::processImport(m_db, rows);
+    struct Snapshots {
+        QString students;
+        QString families;
+    };
+    // The rows as stored now are read and turned into text on the worker, and
+    // written out on a pool thread: none of it grows the UI thread's work.
+    return m_db
+        .run([schoolId](SqlConnection &c) {
+            return Snapshots{StudentExportHelper::snapshotText(StudentRepository(c, schoolId).getAllStudents()),
+                             familySnapshotText(ParentRepository(c).getAllParents())};
         })
+        .then(QtFuture::Launch::Async,
+              [writer](const Snapshots &snapshots) {
+                  writer(u"students"_s, snapshots.students);
+                  writer(u"parents"_s, snapshots.families);
+              })
+        .then(this, [this, rows] { return StudentImportHelper::processImport(m_db, rows); })
         .unwrap()
         .then(this, [this, result](const StudentImportHelper::Result &r) {
             *result = r;
@@ -181,8 +213,10 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
 
 void StudentListController::setSearchQuery(const QString &text)
 {
+    // A search that only grew keeps a subset of what matched: only those are tested again.
+    const bool narrowing = !m_searchQuery.isEmpty() && text.contains(m_searchQuery);
     m_searchQuery = text;
-    applyFilters();
+    refilter(narrowing);
 }
 
 void StudentListController::setGradeFilter(const std::optional<QString> &value)
@@ -211,59 +245,11 @@ void StudentListController::setStatusFilter(const std::optional<QString> &value)
 
 void StudentListController::setCurrentPage(int page)
 {
-    m_currentPage = page;
-    clampPage();
+    m_list.setPage(page);
     emit changed();
-}
-
-void StudentListController::clampPage()
-{
-    m_currentPage = std::clamp(m_currentPage, 0, std::max(0, pageCount() - 1));
 }
 
 bool StudentListController::hasActiveFilter() const
 {
     return m_gradeFilter || m_sectionFilter || m_batchFilter || m_statusFilter || !m_searchQuery.isEmpty();
 }
-
-int StudentListController::pageCount() const
-{
-    return static_cast<int>((m_filteredStudents.size() + kRowsPerPage - 1) / kRowsPerPage);
-}
-
-int StudentListController::pageFirstRow() const
-{
-    return m_filteredStudents.isEmpty() ? 0 : m_currentPage * kRowsPerPage + 1;
-}
-
-int StudentListController::pageLastRow() const
-{
-    return static_cast<int>(std::min<qsizetype>(qsizetype(m_currentPage + 1) * kRowsPerPage, m_filteredStudents.size()));
-}
-
-QList<StudentModel> StudentListController::pageStudents() const
-{
-    const qsizetype start = qsizetype(m_currentPage) * kRowsPerPage;
-    if (start >= m_filteredStudents.size())
-        return {};
-    return m_filteredStudents.mid(start, kRowsPerPage);
-}
-
-QStringList StudentListController::optionsOf(StudentModel::Text StudentModel::*field) const
-{
-    QSet<QString> seen;
-    QStringList out;
-    for (const StudentModel &s : m_allStudents) {
-        const QString value = orText(s.*field);
-        if (!value.isEmpty() && !seen.contains(value)) {
-            seen.insert(value);
-            out << value;
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-QStringList StudentListController::availableGrades() const { return optionsOf(&StudentModel::grade); }
-QStringList StudentListController::availableSections() const { return optionsOf(&StudentModel::section); }
-QStringList StudentListController::availableBatches() const { return optionsOf(&StudentModel::batch); }

@@ -8,13 +8,15 @@
 #include <QStringList>
 
 #include "core/utils/CsvCodec.h"
+#include "core/utils/IndexedRows.h"
 #include "features/students/models/StudentModel.h"
 #include "features/students/utils/StudentImportHelper.h"
 
 class DatabaseHelper;
 
-// State of the student list: one load of every live student, then search,
-// filters and paging in memory. UI thread only.
+// State of the student list: one load of every live student (with the filter
+// options, built on the worker), then search, filters and paging on row
+// positions. UI thread only.
 class StudentListController : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +50,9 @@ public:
     void setStatusFilter(const std::optional<QString> &value);
     void setCurrentPage(int page);
 
-    const QList<StudentModel> &allStudents() const { return m_allStudents; }
-    const QList<StudentModel> &filteredStudents() const { return m_filteredStudents; }
-    QList<StudentModel> pageStudents() const;
+    const QList<StudentModel> &allStudents() const { return m_list.rows(); }
+    RowView<StudentModel> filteredStudents() const { return m_list.matches(); }
+    QList<StudentModel> pageStudents() const { return m_list.pageRows(); }
     bool isLoading() const { return m_isLoading; }
     bool showPhotos() const { return m_showPhotos; }
     const QString &searchQuery() const { return m_searchQuery; }
@@ -59,16 +61,18 @@ public:
     const std::optional<QString> &batchFilter() const { return m_batchFilter; }
     const std::optional<QString> &statusFilter() const { return m_statusFilter; }
     bool hasActiveFilter() const;
-    int currentPage() const { return m_currentPage; }
-    // Counts the filter runs, so views redo derived rows only when they change.
-    quint64 filterGeneration() const { return m_filterGeneration; }
-    int pageCount() const;
+    int currentPage() const { return m_list.page(); }
+    // Counts the loads and filter runs, so views redo derived rows only then.
+    quint64 filterGeneration() const { return m_list.generation(); }
+    // Counts the loads: the filter boxes are filled again only then.
+    quint64 loadGeneration() const { return m_loadGeneration; }
+    int pageCount() const { return m_list.pageCount(); }
     // First (1-based, 0 when empty), last and total rows of the page shown.
-    int pageFirstRow() const;
-    int pageLastRow() const;
-    QStringList availableGrades() const;
-    QStringList availableSections() const;
-    QStringList availableBatches() const;
+    int pageFirstRow() const { return m_list.firstRow(); }
+    int pageLastRow() const { return m_list.lastRow(); }
+    const QStringList &availableGrades() const { return m_grades; }
+    const QStringList &availableSections() const { return m_sections; }
+    const QStringList &availableBatches() const { return m_batches; }
 
 signals:
     void changed();
@@ -77,14 +81,17 @@ signals:
     void loadFailed(const QString &message);
 
 private:
-    QStringList optionsOf(StudentModel::Text StudentModel::*field) const;
-    void clampPage();
+    // Runs the filters; narrowing when only the search grew.
+    void refilter(bool narrowing);
 
     DatabaseHelper &m_db;
     const QString m_schoolId;
     SnapshotWriter m_snapshotWriter;
-    QList<StudentModel> m_allStudents;
-    QList<StudentModel> m_filteredStudents;
+    IndexedRows<StudentModel> m_list{kRowsPerPage};
+    QStringList m_grades;
+    QStringList m_sections;
+    QStringList m_batches;
+    quint64 m_loadGeneration = 0;
     bool m_isLoading = true;
     bool m_showPhotos = true;
     QString m_searchQuery;
@@ -92,6 +99,4 @@ private:
     std::optional<QString> m_sectionFilter;
     std::optional<QString> m_batchFilter;
     std::optional<QString> m_statusFilter;
-    int m_currentPage = 0;
-    quint64 m_filterGeneration = 0;
 };

@@ -35,6 +35,11 @@ const QString kLiveWithFamilySql =
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
     "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
 
+QVariant nullable(const StudentModel::Text &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
 QVariantList valuesOf(const QVariantMap &map)
 {
     QVariantList values;
@@ -86,10 +91,12 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
     // Records straight from the columns: the list reads every student at once.
     const int count = statement.columnCount();
     std::vector<StudentModel::Setter> setters(static_cast<size_t>(count));
+    std::vector<StudentModel::TextSetter> textSetters(static_cast<size_t>(count));
     int updatedAtColumn = -1;
     for (int i = 0; i < count; ++i) {
         const QString name = statement.columnName(i);
         setters[static_cast<size_t>(i)] = StudentModel::setterFor(name);
+        textSetters[static_cast<size_t>(i)] = StudentModel::textSetterFor(name);
         if (name == u"updated_at"_s)
             updatedAtColumn = i;
     }
@@ -97,11 +104,17 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
     while (statement.step()) {
         StudentModel s;
         for (int i = 0; i < count; ++i) {
-            if (setters[static_cast<size_t>(i)] && !statement.isNull(i))
-                setters[static_cast<size_t>(i)](s, statement.value(i));
+            const auto column = static_cast<size_t>(i);
+            // Stored text goes straight into its field; numbers (a batch kept
+            // as 2081) take the general path that formats them.
+            if (textSetters[column] && statement.isText(i))
+                textSetters[column](s, statement.text(i));
+            else if (setters[column] && !statement.isNull(i))
+                setters[column](s, statement.value(i));
         }
         s.stampIfUnset(updatedAtColumn >= 0 && !statement.isNull(updatedAtColumn));
-        out << s;
+        // Moved, not copied: a copy touches every one of the record's texts.
+        out.append(std::move(s));
     }
     return out;
 }
@@ -168,16 +181,20 @@ bool StudentRepository::regNoExists(const QString &regNo)
 
 qint64 StudentRepository::registerStudent(const StudentModel &student)
 {
-    QVariantMap map = student.toMap();
-    map[u"school_id"_s] = m_schoolId;
-    if (map.value(u"admission_date"_s).toString().isEmpty())
-        map[u"admission_date"_s] = RecordConventions::nowTimestamp();
-    map[u"status"_s] = u"active"_s;
-    m_db.exec(kInsertSql, valuesOf(map));
+    // The values in column order, not a map: the import stores thousands of these.
+    static const qsizetype kSchool = StudentModel::columns().indexOf(u"school_id"_s);
+    static const qsizetype kAdmission = StudentModel::columns().indexOf(u"admission_date"_s);
+    static const qsizetype kStatus = StudentModel::columns().indexOf(u"status"_s);
+    QVariantList values = student.values();
+    values[kSchool] = m_schoolId;
+    if (orText(student.admissionDate).isEmpty())
+        values[kAdmission] = RecordConventions::nowTimestamp();
+    values[kStatus] = u"active"_s;
+    m_db.exec(kInsertSql, values);
     const qint64 rowId = m_db.lastInsertId();
     if (rowId > 0 && orText(student.importBatchId).isEmpty())
         audit(u"INSERT"_s, student.id,
-              {{u"name"_s, student.firstName + u' ' + student.lastName}, {u"reg_no"_s, map.value(u"reg_no"_s)}});
+              {{u"name"_s, student.firstName + u' ' + student.lastName}, {u"reg_no"_s, nullable(student.regNo)}});
     return rowId;
 }
 

@@ -59,6 +59,27 @@ StudentModel::Setter StudentModel::setterFor(const QString &key)
 #undef KV_TEXT
 #undef KV_INT
 
+#define KT(key, field) {u"" key ""_s, [](StudentModel &s, QString &&v) { s.field = std::move(v); }}
+
+StudentModel::TextSetter StudentModel::textSetterFor(const QString &key)
+{
+    static const QHash<QString, TextSetter> setters = {
+        KT("id", id), KT("parent_id", parentId), KT("school_id", schoolId), KT("first_name", firstName),
+        KT("last_name", lastName), KT("gender", gender), KT("dob_bs", dobBs), KT("guardian_phone", guardianPhone),
+        KT("photo_path", photoPath), KT("dob_doc_path", dobDocPath), KT("updated_at", updatedAt),
+        KT("admission_date", admissionDate), KT("status", status), KT("remarks", remarks), KT("exit_date", exitDate),
+        KT("import_batch_id", importBatchId), KT("grade", grade), KT("section", section), KT("roll_no", rollNo),
+        KT("reg_no", regNo), KT("symbol_no", symbolNo), KT("batch", batch), KT("father_name", fatherName),
+        KT("mother_name", motherName), KT("guardian_name", guardianName), KT("bus_stop", busStop),
+        KT("house", house), KT("permanent_address", permanentAddress), KT("temporary_address", temporaryAddress),
+        KT("height", height), KT("weight", weight), KT("blood_group", bloodGroup), KT("religion", religion),
+        KT("ethnicity", ethnicity), KT("nationality", nationality), KT("eca_fee", ecaFee),
+        KT("parent_email", parentEmail)};
+    return setters.value(key, nullptr);
+}
+
+#undef KT
+
 void StudentModel::stampIfUnset(bool updatedAtSeen)
 {
     if (!updatedAtSeen)
@@ -91,42 +112,23 @@ const QStringList &StudentModel::columns()
     return names;
 }
 
+QVariantList StudentModel::values() const
+{
+    // In the order of columns(); a registration stores the list as it is.
+    return {id, nullable(parentId), nullable(schoolId), firstName, lastName, gender, dobBs, updatedAt, isSynced,
+            isDeleted, nullable(photoPath), nullable(dobDocPath), status, nullable(remarks), nullable(exitDate),
+            nullable(importBatchId), nullable(grade), nullable(section), nullable(rollNo), nullable(busStop),
+            nullable(regNo), nullable(symbolNo), nullable(batch), nullable(house), nullable(permanentAddress),
+            nullable(temporaryAddress), nullable(height), nullable(weight), nullable(bloodGroup), nullable(religion),
+            nullable(ethnicity), nullable(nationality), nullable(ecaFee), nullable(admissionDate)};
+}
+
 QVariantMap StudentModel::toMap() const
 {
+    const QStringList &names = columns();
+    const QVariantList row = values();
     QVariantMap m;
-    m.insert(u"id"_s, id);
-    m.insert(u"parent_id"_s, nullable(parentId));
-    m.insert(u"school_id"_s, nullable(schoolId));
-    m.insert(u"first_name"_s, firstName);
-    m.insert(u"last_name"_s, lastName);
-    m.insert(u"gender"_s, gender);
-    m.insert(u"dob_bs"_s, dobBs);
-    m.insert(u"updated_at"_s, updatedAt);
-    m.insert(u"is_synced"_s, isSynced);
-    m.insert(u"is_deleted"_s, isDeleted);
-    m.insert(u"photo_path"_s, nullable(photoPath));
-    m.insert(u"dob_doc_path"_s, nullable(dobDocPath));
-    m.insert(u"status"_s, status);
-    m.insert(u"remarks"_s, nullable(remarks));
-    m.insert(u"exit_date"_s, nullable(exitDate));
-    m.insert(u"import_batch_id"_s, nullable(importBatchId));
-    m.insert(u"grade"_s, nullable(grade));
-    m.insert(u"section"_s, nullable(section));
-    m.insert(u"roll_no"_s, nullable(rollNo));
-    m.insert(u"bus_stop"_s, nullable(busStop));
-    m.insert(u"reg_no"_s, nullable(regNo));
-    m.insert(u"symbol_no"_s, nullable(symbolNo));
-    m.insert(u"batch"_s, nullable(batch));
-    m.insert(u"house"_s, nullable(house));
-    m.insert(u"permanent_address"_s, nullable(permanentAddress));
-    m.insert(u"temporary_address"_s, nullable(temporaryAddress));
-    m.insert(u"height"_s, nullable(height));
-    m.insert(u"weight"_s, nullable(weight));
-    m.insert(u"blood_group"_s, nullable(bloodGroup));
-    m.insert(u"religion"_s, nullable(religion));
-    m.insert(u"ethnicity"_s, nullable(ethnicity));
-    m.insert(u"nationality"_s, nullable(nationality));
-    m.insert(u"eca_fee"_s, nullable(ecaFee));
-    m.insert(u"admission_date"_s, nullable(admissionDate));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m.insert(names.at(i), row.at(i));
     return m;
 }

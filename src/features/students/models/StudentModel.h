@@ -55,15 +55,25 @@ struct StudentModel {
     // no field. Lets a query fill records without building a map per row.
     using Setter = void (*)(StudentModel &, const QVariant &);
     static Setter setterFor(const QString &key);
+    // The same for a stored text taken as it is; null for a key that is no
+    // text field. A full read fills most cells this way, without a QVariant.
+    using TextSetter = void (*)(StudentModel &, QString &&);
+    static TextSetter textSetterFor(const QString &key);
     // After the setters ran: what fromMap gives a record without updated_at.
     void stampIfUnset(bool updatedAtSeen);
     // The 34 stored columns in table order; a field without a value is NULL.
     // The joined family fields are never part of it.
     QVariantMap toMap() const;
+    // The same values as a list in the order of columns().
+    QVariantList values() const;
     static const QStringList &columns();
 
     QString fullName() const { return firstName + QLatin1Char(' ') + lastName; }
 };
+
+// Its members are implicitly shared texts and numbers: the list's storage may
+// move records with memcpy when it grows (a full read holds 100,000 of them).
+Q_DECLARE_TYPEINFO(StudentModel, Q_RELOCATABLE_TYPE);
 
 // The value of an optional text, or the fallback when it has none.
 inline QString orText(const StudentModel::Text &value, const QString &fallback = {})

@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/DataExportComponent.h"
 #include "component/DataImportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/database/DatabaseHelper.h"
@@ -50,10 +50,20 @@ QToolButton *actionButton(const QString &objectName, const QString &glyph, const
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     b->setFixedSize(30, 28);
-    b->setStyleSheet(u"QToolButton { color: %1; font-size: 15px; border-radius: 6px; }"
-                     "QToolButton:hover { background: #eef2f7; }"
-                     "QToolButton:disabled { color: #c3c9d1; }"_s.arg(colour));
+    // The colour comes from the page's style sheet by this property: a style
+    // sheet of its own on each of a page's sixty buttons cost most of a page turn.
+    b->setProperty("tone", colour);
     return b;
+}
+
+// The row buttons' look, set once on the page.
+QString actionButtonStyle()
+{
+    QString style = u"QToolButton[tone] { font-size: 15px; border-radius: 6px; }"
+                    "QToolButton[tone]:hover { background: #eef2f7; }"_s;
+    for (const char *colour : {"#2563eb", "#d97706", "#2d6a4f", "#dc2626"})
+        style += u"QToolButton[tone=\"%1\"] { color: %1; }"_s.arg(QString::fromLatin1(colour));
+    return style + u"QToolButton[tone]:disabled { color: #c3c9d1; }"_s;
 }
 
 } // namespace
@@ -110,7 +120,8 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
 
 void StudentListScreen::buildUi()
 {
-    setStyleSheet(StudentScreenStyle::pageStyle());
+    setStyleSheet(StudentScreenStyle::pageStyle() + actionButtonStyle());
+    m_avatar = StudentScreenStyle::personAvatar(36);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(28, 24, 28, 16);
     root->setSpacing(14);
@@ -150,29 +161,16 @@ void StudentListScreen::buildUi()
     header->addWidget(m_registerButton);
     root->addLayout(header);
 
-    auto *filterCard = new QFrame;
-    filterCard->setObjectName(u"card"_s);
-    auto *filters = new QHBoxLayout(filterCard);
-    filters->setContentsMargins(14, 10, 14, 10);
-    filters->setSpacing(10);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"searchField"_s);
+    m_list = new DataListComponent;
+    m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Name, Roll No..."_s);
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(220);
     connect(m_search, &QLineEdit::textEdited, m_controller, &StudentListController::setSearchQuery);
-    filters->addWidget(m_search, 2);
     auto makeFilter = [&](const QString &name, auto setter) {
-        auto *box = new QComboBox;
-        box->setObjectName(name);
-        box->setMinimumWidth(110);
+        QComboBox *box = m_list->addFilter(name);
         connect(box, &QComboBox::activated, this, [this, box, setter](int index) {
-            if (m_updatingFilters)
-                return;
             const QVariant value = box->itemData(index);
             (m_controller->*setter)(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
         });
-        filters->addWidget(box);
         return box;
     };
     m_grade = makeFilter(u"gradeFilter"_s, &StudentListController::setGradeFilter);
@@ -183,45 +181,29 @@ void StudentListScreen::buildUi()
     m_clearFilters->setObjectName(u"clearFiltersButton"_s);
     m_clearFilters->setProperty("flat", true);
     connect(m_clearFilters, &QPushButton::clicked, m_controller, &StudentListController::resetFilters);
-    filters->addWidget(m_clearFilters);
-    filters->addStretch(1);
+    m_list->addBarWidget(m_clearFilters);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setCheckable(true);
     m_photoToggle->setCursor(Qt::PointingHandCursor);
     connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
-    filters->addWidget(m_photoToggle);
-    m_exportBar = new DataExportComponent(u"Student_Report"_s, StudentExportHelper::fullHeaders(), {}, {});
-    m_exportBar->setObjectName(u"exportBar"_s);
-    filters->addWidget(m_exportBar);
-    root->addWidget(filterCard);
+    m_list->addBarWidget(m_photoToggle);
+    // Export rows are made from the controller's rows only when an export is asked for.
+    m_list->setExportSource(u"Student_Report"_s, StudentExportHelper::fullHeaders(), [this](bool all) {
+        return StudentExportHelper::mapStudentData(all ? m_controller->allStudents()
+                                                       : m_controller->filteredStudents().toList());
+    });
 
-    m_tableStack = new QStackedWidget;
-    auto *busy = new QWidget;
-    auto *busyLayout = new QVBoxLayout(busy);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(220);
-    spinner->setTextVisible(false);
-    busyLayout->addStretch();
-    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    busyLayout->addStretch();
-    m_table = new QTableWidget(0, 7);
+    m_table = m_list->table();
     m_table->setObjectName(u"studentTable"_s);
+    m_table->setColumnCount(7);
     m_table->setHorizontalHeaderLabels(
         {u"Photo"_s, u"Roll"_s, u"Full Name"_s, u"Class/Sec"_s, u"Batch"_s, u"Guardian Phone"_s, u"Actions"_s});
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->setDefaultSectionSize(48);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_table->setTextElideMode(Qt::ElideRight);
     auto *h = m_table->horizontalHeader();
-    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(false);
     h->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
@@ -231,34 +213,11 @@ void StudentListScreen::buildUi()
     m_table->setColumnWidth(BatchColumn, 90);
     m_table->setColumnWidth(PhoneColumn, 150);
     m_table->setColumnWidth(ActionsColumn, 150);
-    m_tableStack->addWidget(busy);
-    m_tableStack->addWidget(m_table);
-    root->addWidget(m_tableStack, 1);
-
-    auto *footer = new QHBoxLayout;
-    m_footer = new QLabel;
-    m_footer->setObjectName(u"pageFooter"_s);
-    m_footer->setProperty("muted", true);
-    footer->addWidget(m_footer, 1);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"prevPageButton"_s);
-    m_prev->setText(u"‹"_s);
-    m_prev->setToolTip(u"Previous page"_s);
-    connect(m_prev, &QToolButton::clicked, this,
+    connect(m_list, &DataListComponent::previousPageRequested, this,
             [this] { m_controller->setCurrentPage(m_controller->currentPage() - 1); });
-    m_pageNumber = new QLabel;
-    m_pageNumber->setObjectName(u"pageNumber"_s);
-    m_pageNumber->setStyleSheet(u"font-weight: 700; padding: 0 10px;"_s);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    m_next->setToolTip(u"Next page"_s);
-    connect(m_next, &QToolButton::clicked, this,
+    connect(m_list, &DataListComponent::nextPageRequested, this,
             [this] { m_controller->setCurrentPage(m_controller->currentPage() + 1); });
-    footer->addWidget(m_prev);
-    footer->addWidget(m_pageNumber);
-    footer->addWidget(m_next);
-    root->addLayout(footer);
+    root->addWidget(m_list, 1);
 
     m_messageBar = new MessageBar(this);
     m_messageBar->setObjectName(u"messageBar"_s);
@@ -277,26 +236,27 @@ QFuture<ImportResult> StudentListScreen::importRows(const QList<QMap<QString, QS
     });
 }
 
-void StudentListScreen::fillFilter(QComboBox *box, const QString &label, const QStringList &options,
-                                   const std::optional<QString> &value)
-{
-    box->clear();
-    box->addItem(u"All "_s + label, QVariant());
-    for (const QString &option : options)
-        box->addItem(option, option);
-    // A filter whose value no option holds still filters; the box shows "All".
-    const int index = value ? box->findData(*value) : 0;
-    box->setCurrentIndex(index < 0 ? 0 : index);
-}
-
 void StudentListScreen::rebuildFilters()
 {
-    m_updatingFilters = true;
-    fillFilter(m_grade, u"Class"_s, m_controller->availableGrades(), m_controller->gradeFilter());
-    fillFilter(m_section, u"Sec"_s, m_controller->availableSections(), m_controller->sectionFilter());
-    fillFilter(m_batch, u"Batch"_s, m_controller->availableBatches(), m_controller->batchFilter());
-    fillFilter(m_status, u"Status"_s, kStatuses, m_controller->statusFilter());
-    m_updatingFilters = false;
+    // The options change only with a load; a filter or a page turn keeps them.
+    if (m_filledForLoad != m_controller->loadGeneration()) {
+        m_filledForLoad = m_controller->loadGeneration();
+        DataListComponent::fillFilter(m_grade, u"All Class"_s, m_controller->availableGrades(),
+                                      m_controller->gradeFilter());
+        DataListComponent::fillFilter(m_section, u"All Sec"_s, m_controller->availableSections(),
+                                      m_controller->sectionFilter());
+        DataListComponent::fillFilter(m_batch, u"All Batch"_s, m_controller->availableBatches(),
+                                      m_controller->batchFilter());
+        DataListComponent::fillFilter(m_status, u"All Status"_s, kStatuses, m_controller->statusFilter());
+    }
+    // Keep each box on the controller's value (a reset clears them all).
+    for (const auto &[box, value] :
+         {std::pair{m_grade, m_controller->gradeFilter()}, std::pair{m_section, m_controller->sectionFilter()},
+          std::pair{m_batch, m_controller->batchFilter()}, std::pair{m_status, m_controller->statusFilter()}}) {
+        const int index = value ? box->findData(*value) : 0;
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index < 0 ? 0 : index);
+    }
     m_clearFilters->setVisible(m_controller->hasActiveFilter());
     const bool photos = m_controller->showPhotos();
     m_photoToggle->setChecked(photos);
@@ -312,29 +272,21 @@ void StudentListScreen::rebuild()
     m_registerButton->setToolTip(mayRegister ? QString() : kDenied);
     m_importSlot->setEnabled(mayRegister && !m_controller->isLoading());
     rebuildFilters();
-    m_tableStack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
-    // The rows only change with a load or a filter, not with a page turn.
-    if (m_exportedGeneration != m_controller->filterGeneration()) {
-        m_exportedGeneration = m_controller->filterGeneration();
-        m_exportBar->setData(u"Student_Report"_s, StudentExportHelper::fullHeaders(),
-                             StudentExportHelper::mapStudentData(m_controller->filteredStudents()),
-                             StudentExportHelper::mapStudentData(m_controller->allStudents()));
-    }
-    rebuildTable();
-    const int total = static_cast<int>(m_controller->filteredStudents().size());
-    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->pageFirstRow())
-                          .arg(m_controller->pageLastRow())
-                          .arg(total));
-    m_pageNumber->setText(QString::number(m_controller->currentPage() + 1));
-    m_prev->setEnabled(m_controller->currentPage() >= 1);
-    m_next->setEnabled(m_controller->pageLastRow() < total);
+    m_list->setState(m_controller->isLoading() ? DataListComponent::State::Loading : DataListComponent::State::Rows);
+    // The table is hidden behind the busy sign while loading: its rows wait for the load.
+    if (!m_controller->isLoading())
+        rebuildTable();
+    m_list->setPaging(m_controller->pageFirstRow(), m_controller->pageLastRow(),
+                      m_controller->filteredStudents().size(), m_controller->currentPage(), m_controller->pageCount(),
+                      m_controller->currentPage() >= 1,
+                      m_controller->pageLastRow() < m_controller->filteredStudents().size());
 }
 
 QWidget *StudentListScreen::photoCell(const StudentModel &student)
 {
     auto *label = new QLabel;
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(StudentScreenStyle::personAvatar(36));
+    label->setPixmap(m_avatar);
     const QString name = orText(student.photoPath);
     if (!name.isEmpty() && m_photoLoader) {
         QPointer<QLabel> target(label);

@@ -4,13 +4,14 @@
 #include <optional>
 
 #include <QFuture>
+#include <QPixmap>
 #include <QWidget>
 
 #include "core/utils/ImportResult.h"
 #include "features/students/models/StudentModel.h"
 #include "features/students/utils/RegistryAccess.h"
 
-class DataExportComponent;
+class DataListComponent;
 class DatabaseHelper;
 class MessageBar;
 class QComboBox;
@@ -51,8 +52,6 @@ private:
     void rebuild();
     void rebuildFilters();
     void rebuildTable();
-    void fillFilter(QComboBox *box, const QString &label, const QStringList &options,
-                    const std::optional<QString> &value);
     void showProfile(const StudentModel &student);
     void changeStatus(const StudentModel &student);
     void confirmDelete(const StudentModel &student);
@@ -71,16 +70,11 @@ private:
     QComboBox *m_status = nullptr;
     QPushButton *m_clearFilters = nullptr;
     QToolButton *m_photoToggle = nullptr;
-    QStackedWidget *m_tableStack = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableWidget *m_table = nullptr;
-    QLabel *m_footer = nullptr;
-    QLabel *m_pageNumber = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
     QPushButton *m_registerButton = nullptr;
     QWidget *m_importSlot = nullptr;
-    DataExportComponent *m_exportBar = nullptr;
     MessageBar *m_messageBar = nullptr;
-    bool m_updatingFilters = false;
-    quint64 m_exportedGeneration = ~quint64(0);
+    QPixmap m_avatar; // drawn once, shown in every row without a photo
+    quint64 m_filledForLoad = ~quint64(0);
 };

@@ -1,7 +1,8 @@
 #include "features/students/utils/StudentImportHelper.h"
 
+#include <optional>
+
 #include <QDebug>
-#include <QHash>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -45,40 +46,66 @@ const QList<Mapped> &mappedColumns()
     return list;
 }
 
-QString knownKey(const QString &first, const QString &last, const QString &grade, const QString &section,
-                 const QString &roll)
-{
-    return QStringList{first.toLower(), last.toLower(), grade, section, roll}.join(QChar(0x1f));
-}
-
-// A savepoint per row: a row is stored whole or not at all, inside the run's
-// one transaction.
+// A row that makes a family and then its student is stored whole or not at
+// all, inside the run's one transaction. Every other write of a row is a
+// single statement, which SQLite already keeps or drops whole, so only such
+// rows pay for a savepoint. The name is fixed so the statements are prepared once.
 class RowSavepoint {
 public:
-    RowSavepoint(SqlConnection &c, QString name) : m_c(c), m_name(std::move(name))
-    {
-        m_c.execScript(u"SAVEPOINT "_s + m_name);
-    }
+    explicit RowSavepoint(SqlConnection &c) : m_c(c) { m_c.exec(u"SAVEPOINT import_row"_s); }
     ~RowSavepoint()
     {
         if (!m_done) {
             try {
-                m_c.execScript(u"ROLLBACK TO "_s + m_name + u"; RELEASE "_s + m_name);
+                m_c.exec(u"ROLLBACK TO import_row"_s);
+                m_c.exec(u"RELEASE import_row"_s);
             } catch (...) {
             }
         }
     }
+    RowSavepoint(const RowSavepoint &) = delete;
+    RowSavepoint &operator=(const RowSavepoint &) = delete;
     void release()
     {
-        m_c.execScript(u"RELEASE "_s + m_name);
+        m_c.exec(u"RELEASE import_row"_s);
         m_done = true;
     }
 
 private:
     SqlConnection &m_c;
-    QString m_name;
     bool m_done = false;
 };
+
+// The family with this exact (trimmed) phone: the first by father's name, as
+// the family list orders them. Families made earlier in this run count too.
+QString familyByPhone(SqlConnection &c, const QString &schoolId, const QString &phone)
+{
+    return c.scalar(u"SELECT id FROM parents WHERE trim(phone) = ? AND is_deleted = 0 AND school_id = ? "
+                    "ORDER BY father_name, rowid LIMIT 1"_s,
+                    {phone, schoolId})
+        .toString();
+}
+
+// The stored student this row names: same class, section and roll (a missing
+// section or roll reads as empty), same first and last name case aside; the
+// first admitted wins. Students added by this same run are not matched, so a
+// file's repeated row adds again, as it always has.
+QString knownStudent(SqlConnection &c, const QString &schoolId, const QString &batchId, const QString &first,
+                     const QString &last, const QString &grade, const QString &section, const QString &roll)
+{
+    SqlStatement candidates = c.prepare(
+        u"SELECT id, first_name, last_name FROM students WHERE grade = ? AND ifnull(section, '') = ? "
+        "AND ifnull(roll_no, '') = ? AND is_deleted = 0 AND school_id = ? "
+        "AND (import_batch_id IS NULL OR import_batch_id != ?) ORDER BY rowid"_s);
+    candidates.bindAll({grade, section, roll, schoolId, batchId});
+    const QString firstKey = first.toLower();
+    const QString lastKey = last.toLower();
+    while (candidates.step()) {
+        if (candidates.text(1).toLower() == firstKey && candidates.text(2).toLower() == lastKey)
+            return candidates.text(0);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -127,20 +154,6 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
     ParentRepository families(c);
     FeeRepository fees(c, schoolId);
 
-    QHash<QString, QString> known;
-    for (const StudentModel &s : students.getAllStudents()) {
-        const QString key = knownKey(s.firstName, s.lastName, orText(s.grade), orText(s.section), orText(s.rollNo));
-        if (!known.contains(key))
-            known.insert(key, s.id);
-    }
-    // Every live family's exact (trimmed) phone, read once: a lookup per row
-    // would scan the families table for each student.
-    QHash<QString, QString> phoneCache;
-    for (const ParentModel &family : families.getAllParents()) {
-        const QString phone = family.phone.trimmed();
-        if (!phone.isEmpty() && !phoneCache.contains(phone))
-            phoneCache.insert(phone, family.id);
-    }
     Result result;
     const QDate today = NepaliDateTime::now().toGregorianDate();
 
@@ -172,9 +185,10 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             continue;
         }
         try {
-            RowSavepoint savepoint(c, u"import_row"_s);
-            QString familyId = phoneCache.value(phone);
+            std::optional<RowSavepoint> savepoint;
+            QString familyId = familyByPhone(c, schoolId, phone);
             if (familyId.isEmpty()) {
+                savepoint.emplace(c);
                 // Not among the exact phones: a phone that merely contains the
                 // typed digits belongs to another family, so a new one is made.
                 ParentModel family;
@@ -193,7 +207,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             const QString last = cellOr(row, u"Last Name"_s).trimmed();
             const QString section = cellOr(row, u"Section"_s, u"A"_s).trimmed();
             const QString roll = cellOr(row, u"Roll No"_s).trimmed();
-            const QString knownId = known.value(knownKey(first, last, grade, section, roll));
+            const QString knownId = knownStudent(c, schoolId, batchId, first, last, grade, section, roll);
             if (!knownId.isEmpty()) {
                 QVariantMap values{{u"parent_id"_s, familyId}, {u"first_name"_s, first}, {u"last_name"_s, last}};
                 for (const Mapped &m : mappedColumns()) {
@@ -201,8 +215,8 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                         values.insert(m.field, *value);
                 }
                 students.updateImportedStudent(knownId, values);
-                savepoint.release();
-                phoneCache.insert(phone, familyId);
+                if (savepoint)
+                    savepoint->release();
                 ++result.updated;
                 continue;
             }
@@ -216,16 +230,14 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                 map.insert(m.field, cellOr(row, m.column, m.fallback));
             const StudentModel student = StudentModel::fromMap(map);
             students.registerStudent(student);
-            // The bill has its own savepoint: a failed bill leaves the student stored.
+            // The bill is one write: when it fails, the student stays stored without it.
             try {
-                RowSavepoint billSavepoint(c, u"import_bill"_s);
                 fees.createInitialAdmissionInvoice(student);
-                billSavepoint.release();
             } catch (const std::exception &e) {
                 qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
             }
-            savepoint.release();
-            phoneCache.insert(phone, familyId);
+            if (savepoint)
+                savepoint->release();
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());

@@ -35,6 +35,9 @@ private slots:
     void importWritesBothSnapshotsFirst();
     void importThatStoresNothingFails();
     void listFiltersAndPages();
+    void importReadsRowsByTheFileNotTheSchool();
+    void typingAndErasingMatchesAFreshSearch();
+    void importKeepsStudentsWhoseBillFails();
 
 private:
     QList<CsvRecord> parse(const QByteArray &bytes);
@@ -430,6 +433,91 @@ void RegistryStudentsTest::listFiltersAndPages()
     QCOMPARE(c.filteredStudents().size(), 0);
     c.setSearchQuery(u"GUR"_s);
     QCOMPARE(c.filteredStudents().size(), 1);
+}
+
+void RegistryStudentsTest::importReadsRowsByTheFileNotTheSchool()
+{
+    constexpr int kStored = 3000;
+    m_db->db()
+        .transaction([](SqlConnection &c) {
+            for (int i = 0; i < kStored; ++i) {
+                const QString family = u"f%1"_s.arg(i);
+                c.exec(u"INSERT INTO parents (id, school_id, father_name, phone) VALUES (?, ?, ?, ?)"_s,
+                       {family, RecordConventions::kSchoolKey, u"Father%1"_s.arg(i), u" 97%1 "_s.arg(10000000 + i)});
+                c.exec(u"INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, roll_no) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                       {u"s%1"_s.arg(i), family, RecordConventions::kSchoolKey, u"Stored%1"_s.arg(i), u"Rai"_s,
+                        QString::number(1 + i % 10), u"A"_s, QString::number(i)});
+            }
+        })
+        .waitForFinished();
+    // A stored student in other case (updated), a stored family phone (linked),
+    // and one new row given twice (added twice, as a repeated row always was).
+    const QList<CsvRecord> rows = parse("First Name*,Last Name,Grade*,Section,Roll No,Parent Phone*\n"
+                                        "STORED42,rai,3,A,42,9710000042\n"
+                                        "Asha,Gurung,3,A,5000,9710000042\n"
+                                        "Bina,Tamang,4,B,1,9841000001\n"
+                                        "Bina,Tamang,4,B,1,9841000001\n");
+    const auto [result, read] = m_db->db()
+                                    .run([rows](SqlConnection &c) {
+                                        c.setRowCounting(true);
+                                        const auto r = StudentImportHelper::processImport(c, rows);
+                                        const qint64 n = c.rowsReturned();
+                                        c.setRowCounting(false);
+                                        return std::pair{r, n};
+                                    })
+                                    .result();
+    QCOMPARE(result.updated, 1);
+    QCOMPARE(result.added, 3);
+    QCOMPARE(m_db->scalar(u"SELECT parent_id FROM students WHERE first_name = 'Asha'"_s).toString(), u"f42"_s);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM students WHERE first_name = 'Bina'"_s).toInt(), 2);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM parents WHERE phone = '9841000001'"_s).toInt(), 1);
+    // Lookups by index: a handful of rows per file row, however many students the school has.
+    QVERIFY2(read <= 20 * rows.size(), qPrintable(QString::number(read)));
+}
+
+void RegistryStudentsTest::typingAndErasingMatchesAFreshSearch()
+{
+    for (int i = 1; i <= 25; ++i)
+        m_db->addStudent({{u"first_name"_s, u"Kid%1"_s.arg(i)}, {u"last_name"_s, i % 3 ? u"Rai"_s : u"Karki"_s},
+                          {u"grade"_s, i % 2 ? u"1"_s : u"2"_s}, {u"roll_no"_s, u"R%1"_s.arg(i)}});
+    StudentListController typed(m_db->db());
+    QVERIFY(waitFor(typed.loadData()));
+    typed.setGradeFilter(u"1"_s);
+    const auto names = [](const StudentListController &c) {
+        QStringList out;
+        for (const StudentModel &s : c.filteredStudents())
+            out << s.firstName;
+        return out;
+    };
+    // Each text as typed after the one before it (growing, shrinking, replaced),
+    // against a list that searched for it at once.
+    for (const QString &text : {u"k"_s, u"ki"_s, u"kid1"_s, u"kid15"_s, u"kid1"_s, u"id2"_s, u"kid2"_s, u"r"_s,
+                                u"ra"_s, u"rai"_s, u"R1"_s, u""_s}) {
+        typed.setSearchQuery(text);
+        StudentListController fresh(m_db->db());
+        QVERIFY(waitFor(fresh.loadData()));
+        fresh.setGradeFilter(u"1"_s);
+        fresh.setSearchQuery(text);
+        QCOMPARE(names(typed), names(fresh));
+    }
+}
+
+void RegistryStudentsTest::importKeepsStudentsWhoseBillFails()
+{
+    m_db->exec(u"INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat-adm', ?, 'Admission', 100)"_s,
+               {RecordConventions::kSchoolKey});
+    m_db->exec(u"CREATE TRIGGER refuse_bills BEFORE INSERT ON fee_invoices "
+               "WHEN NEW.student_id IN (SELECT id FROM students WHERE first_name = 'Bina') "
+               "BEGIN SELECT RAISE(ABORT, 'billing is closed'); END"_s);
+    // A new family's first child, then its second: each bill is refused or not on its own.
+    const auto result = import("First Name*,Grade*,Parent Phone*\nBina,1,9841000001\nAsha,1,9841000001\n");
+    QCOMPARE(result.added, 2);
+    QCOMPARE(m_db->count(u"parents"_s), 1);
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(DISTINCT parent_id) FROM students"_s).toInt(), 1);
+    QCOMPARE(m_db->scalar(u"SELECT group_concat(s.first_name) FROM fee_invoices f JOIN students s ON s.id = f.student_id"_s)
+                 .toString(),
+             u"Asha"_s);
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)

@@ -1,0 +1,252 @@
+// The class-"All" day of a 2,000-student school (40 records merged) through
+// the list's read, and the payroll's present-day count for 100 staff over a
+// BS year of records; beside each, the same SELECTs straight on the SQLite C
+// API in the same run. Prints both times and the ratio.
+#include <cstdio>
+#include <functional>
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/attendance/controllers/StudentAttendanceListController.h"
+#include "features/attendance/data/StaffAttendanceRepository.h"
+
+namespace {
+
+constexpr int kStudents = 2'000;
+constexpr int kStaff = 100;
+constexpr int kRounds = 10;
+const QString kDay = QStringLiteral("2024-05-01");
+
+// Best of the rounds, in milliseconds.
+double best(const std::function<void()> &run)
+{
+    double out = 1e300;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        out = std::min(out, double(t.nsecsElapsed()) / 1e6);
+    }
+    return out;
+}
+
+void print(const char *what, double product, double plain)
+{
+    std::printf("%-44s product %8.2f ms   plain C %8.2f ms   ratio %.2f\n", what, product, plain, product / plain);
+}
+
+QStringList yearOfDays()
+{
+    QStringList days;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= NepaliDateTime::daysInMonth(2081, m); ++d)
+            days << NepaliDateTime(2081, m, d).format(QStringLiteral("yyyy-MM-dd"));
+    return days;
+}
+
+void seed(SqlConnection &c)
+{
+    SqlStatement parent = c.prepare(QStringLiteral("INSERT INTO parents (id, school_id, phone) VALUES (?, ?, ?)"));
+    SqlStatement student = c.prepare(QStringLiteral(
+        "INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, roll_no, status, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'active', '2024-01-01T00:00:00.000')"));
+    QHash<QString, QJsonObject> records;
+    for (int i = 0; i < kStudents; ++i) {
+        const QString id = QStringLiteral("s%1").arg(i);
+        const QString family = QStringLiteral("p%1").arg(i / 2);
+        if (i % 2 == 0) {
+            parent.bindAll({family, RecordConventions::kSchoolKey, QStringLiteral("98%1").arg(41000000 + i)});
+            parent.exec();
+            parent.reset();
+        }
+        const QString grade = QString::number(1 + i % 10);
+        const QString section = QString(QChar(u'A' + (i / 10) % 4));
+        student.bindAll({id, family, RecordConventions::kSchoolKey, QStringLiteral("Student%1").arg(i),
+                         QStringLiteral("Family%1").arg(i / 2), grade, section, QString::number(i / 40 + 1)});
+        student.exec();
+        student.reset();
+        records[grade + u'|' + section].insert(id, i % 7 ? QStringLiteral("Present") : QStringLiteral("Absent"));
+    }
+    SqlStatement record = c.prepare(QStringLiteral(
+        "INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, '2024-05-01T09:07:00.000')"));
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const QStringList key = it.key().split(u'|');
+        record.bindAll({RecordConventions::kSchoolKey + u'_' + key[0] + u'_' + key[1] + u'_' + kDay,
+                        RecordConventions::kSchoolKey, key[0], key[1], kDay,
+                        QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact))});
+        record.exec();
+        record.reset();
+    }
+    SqlStatement staffDay = c.prepare(QStringLiteral(
+        "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, remarks, updated_at) "
+        "VALUES (?, ?, 'All', 'All', ?, ?, '{}', '2081-01-01T10:00:00.000')"));
+    const QStringList statuses{QStringLiteral("present"), QStringLiteral("absent"), QStringLiteral("leave"),
+                               QStringLiteral("holiday")};
+    int n = 0;
+    for (const QString &day : yearOfDays()) {
+        QJsonObject map;
+        for (int s = 0; s < kStaff; ++s)
+            map.insert(QStringLiteral("staff-%1").arg(s), statuses.at((s + n) % statuses.size()));
+        staffDay.bindAll({RecordConventions::newUuid(), RecordConventions::kSchoolKey, day,
+                          QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact))});
+        staffDay.exec();
+        staffDay.reset();
+        ++n;
+    }
+}
+
+// Steps a statement to its end, touching every column's text.
+size_t drain(sqlite3_stmt *stmt)
+{
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(stmt);
+        for (int c = 0; c < n; ++c) {
+            sqlite3_column_text(stmt, c);
+            bytes += size_t(sqlite3_column_bytes(stmt, c));
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.debug=false"));
+    QTemporaryDir dir;
+    const QString path = freshBenchDatabase(dir, [](SqlConnection &c) {
+        SqlTransaction tx(c);
+        seed(c);
+        tx.commit();
+    });
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+
+    sqlite3 *raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    const QByteArray day = kDay.toUtf8();
+
+    // 1. The class-"All" list of the day.
+    const double listProduct = best([&] {
+        const auto result = db.run([](SqlConnection &c) {
+                                  return StudentAttendanceListController::readDay(c, QStringLiteral("All"),
+                                                                                  QStringLiteral("All"), kDay);
+                              }).result();
+        if (result.students.size() != kStudents || result.statuses.size() != kStudents)
+            std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.students.size()));
+    });
+    const double listPlain = best([&] {
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
+                           "AND s.status = 'active'",
+                           -1, &count, nullptr);
+        sqlite3_bind_text(count, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+        size_t bytes = drain(count);
+        sqlite3_finalize(count);
+        sqlite3_stmt *students = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
+                           "s.status, s.updated_at, p.phone AS guardian_phone FROM students s "
+                           "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+                           "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active' ORDER BY s.rowid",
+                           -1, &students, nullptr);
+        sqlite3_bind_text(students, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+        bytes += drain(students);
+        sqlite3_finalize(students);
+        // The merge's three statements: the map check, the last stamp, the entries.
+        const char *records = "FROM student_attendance a WHERE a.school_id = ?1 AND a.date = ?2 AND a.is_deleted = 0 "
+                              "AND (?3 = 'All' OR a.grade = ?3)";
+        const QByteArray check = QByteArray("SELECT a.id ") + records
+            + " AND CASE WHEN a.attendance_data IS NULL THEN 0 WHEN json_valid(a.attendance_data) = 0 THEN 1 "
+              "WHEN json_type(a.attendance_data) != 'object' THEN 1 "
+              "WHEN EXISTS (SELECT 1 FROM json_each(a.attendance_data) WHERE type != 'text') THEN 1 ELSE 0 END = 1 "
+              "LIMIT 1";
+        const QByteArray last = QByteArray("SELECT a.updated_at ") + records + " ORDER BY a.rowid DESC LIMIT 1";
+        const QByteArray entries =
+            QByteArray("SELECT j.key, j.value ")
+            + QByteArray(records).replace("FROM student_attendance a",
+                                          "FROM student_attendance a, json_each(a.attendance_data) j")
+            + " ORDER BY a.rowid, j.id";
+        for (const QByteArray &sql : {check, last, entries}) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, day.constData(), int(day.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, "All", 3, SQLITE_STATIC);
+            bytes += drain(st);
+            sqlite3_finalize(st);
+        }
+        if (bytes == 0)
+            std::fprintf(stderr, "nothing read\n");
+    });
+    print("class-All list, 2,000 students, 40 records", listProduct, listPlain);
+
+    // 2. Present days of every staff member over the year.
+    const QString first = QStringLiteral("2081-01-01");
+    const QString last = QStringLiteral("2081-12-30");
+    const double countProduct = best([&] {
+        const int total = db.run([first, last](SqlConnection &c) {
+                                StaffAttendanceRepository repo(c);
+                                int sum = 0;
+                                for (int s = 0; s < kStaff; ++s)
+                                    sum += repo.getPresentCountInRange(QStringLiteral("staff-%1").arg(s), first, last);
+                                return sum;
+                            }).result();
+        if (total == 0)
+            std::fprintf(stderr, "no present days counted\n");
+    });
+    const QByteArray from = first.toUtf8();
+    const QByteArray to = last.toUtf8();
+    const double countPlain = best([&] {
+        sqlite3_stmt *check = nullptr;
+        sqlite3_stmt *count = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT date FROM staff_attendance WHERE school_id = ? AND date BETWEEN ? AND ? "
+                           "AND is_deleted = 0 AND json_type(COALESCE(attendance_data, '{}')) != 'object' LIMIT 1",
+                           -1, &check, nullptr);
+        sqlite3_prepare_v2(raw,
+                           "SELECT COUNT(DISTINCT a.date) FROM staff_attendance a, "
+                           "json_each(COALESCE(a.attendance_data, '{}')) j WHERE a.school_id = ? AND a.date BETWEEN ? "
+                           "AND ? AND a.is_deleted = 0 AND j.key = ? AND IFNULL(LOWER(j.value), '') != 'absent'",
+                           -1, &count, nullptr);
+        int sum = 0;
+        for (int s = 0; s < kStaff; ++s) {
+            const QByteArray id = QStringLiteral("staff-%1").arg(s).toUtf8();
+            for (sqlite3_stmt *st : {check, count}) {
+                sqlite3_reset(st);
+                sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, from.constData(), int(from.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, 3, to.constData(), int(to.size()), SQLITE_STATIC);
+            }
+            sqlite3_bind_text(count, 4, id.constData(), int(id.size()), SQLITE_STATIC);
+            if (sqlite3_step(check) == SQLITE_ROW)
+                std::fprintf(stderr, "unreadable record\n");
+            if (sqlite3_step(count) == SQLITE_ROW)
+                sum += sqlite3_column_int(count, 0);
+        }
+        sqlite3_finalize(check);
+        sqlite3_finalize(count);
+        if (sum == 0)
+            std::fprintf(stderr, "no present days counted\n");
+    });
+    print("present days, 100 staff over a BS year", countProduct, countPlain);
+    sqlite3_close(raw);
+    return 0;
+}

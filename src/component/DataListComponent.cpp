@@ -1,0 +1,185 @@
+#include "component/DataListComponent.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+DataListComponent::DataListComponent(QWidget *parent)
+    : QWidget(parent), m_showingFormat(QStringLiteral("Showing %1 to %2 of %3 entries")),
+      m_pageFormat(QStringLiteral("%1"))
+{
+    setObjectName(QStringLiteral("dataList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto *barCard = new QFrame;
+    barCard->setObjectName(QStringLiteral("card"));
+    m_bar = new QHBoxLayout(barCard);
+    m_bar->setContentsMargins(14, 10, 14, 10);
+    m_bar->setSpacing(10);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(220);
+    m_bar->addWidget(m_search, 2);
+    m_bar->addStretch(1);
+    m_export = new DataExportComponent(QString(), {}, {}, {});
+    m_export->setObjectName(QStringLiteral("exportBar"));
+    m_bar->addWidget(m_export);
+    column->addWidget(barCard);
+
+    m_body = new QHBoxLayout;
+    m_body->setSpacing(12);
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName(QStringLiteral("tableArea"));
+    auto *busy = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busy);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(220);
+    spinner->setTextVisible(false);
+    busyLayout->addStretch();
+    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    busyLayout->addStretch();
+    m_stack->addWidget(busy);
+    m_empty = new QLabel(QStringLiteral("No records found."));
+    m_empty->setObjectName(QStringLiteral("emptyLabel"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty("muted", true);
+    m_stack->addWidget(m_empty);
+    m_table = new QTableWidget;
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_stack->addWidget(m_table);
+    m_body->addWidget(m_stack, 4);
+    column->addLayout(m_body, 1);
+
+    m_footerRow = new QHBoxLayout;
+    m_footer = new QLabel;
+    m_footer->setObjectName(QStringLiteral("pageFooter"));
+    m_footer->setProperty("muted", true);
+    m_footerRow->addWidget(m_footer, 1);
+    m_rowsCaption = new QLabel;
+    m_rows = new QComboBox;
+    m_rows->setObjectName(QStringLiteral("rowsPerPage"));
+    m_rowsCaption->hide();
+    m_rows->hide();
+    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        bool ok = false;
+        const int rows = text.toInt(&ok);
+        if (ok)
+            emit rowsPerPageChanged(rows);
+    });
+    m_footerRow->addWidget(m_rowsCaption);
+    m_footerRow->addWidget(m_rows);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(QStringLiteral("prevPageButton"));
+    m_prev->setText(QStringLiteral("‹"));
+    m_prev->setToolTip(QStringLiteral("Previous page"));
+    connect(m_prev, &QToolButton::clicked, this, &DataListComponent::previousPageRequested);
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(QStringLiteral("pageNumber"));
+    m_pageLabel->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 10px;"));
+    m_next = new QToolButton;
+    m_next->setObjectName(QStringLiteral("nextPageButton"));
+    m_next->setText(QStringLiteral("›"));
+    m_next->setToolTip(QStringLiteral("Next page"));
+    connect(m_next, &QToolButton::clicked, this, &DataListComponent::nextPageRequested);
+    m_footerRow->addWidget(m_prev);
+    m_footerRow->addWidget(m_pageLabel);
+    m_footerRow->addWidget(m_next);
+    column->addLayout(m_footerRow);
+}
+
+QComboBox *DataListComponent::addFilter(const QString &objectName, const QString &caption)
+{
+    if (!caption.isEmpty()) {
+        auto *label = new QLabel(caption);
+        label->setProperty("muted", true);
+        m_bar->insertWidget(m_barInsert++, label);
+    }
+    auto *box = new QComboBox;
+    box->setObjectName(objectName);
+    box->setMinimumWidth(110);
+    m_bar->insertWidget(m_barInsert++, box);
+    return box;
+}
+
+void DataListComponent::addBarWidget(QWidget *widget)
+{
+    m_bar->insertWidget(m_barInsert++, widget);
+}
+
+void DataListComponent::fillFilter(QComboBox *box, const QString &allLabel, const QStringList &options,
+                                   const std::optional<QString> &value)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItem(allLabel, QVariant());
+    for (const QString &option : options)
+        box->addItem(option, option);
+    // A filter whose value no option holds still filters; the box shows "All".
+    const int index = value ? box->findData(*value) : 0;
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void DataListComponent::setExportSource(const QString &title, const QStringList &headers,
+                                        DataExportComponent::RowSource source)
+{
+    m_export->setRowSource(title, headers, std::move(source));
+}
+
+void DataListComponent::addSidePanel(QWidget *panel, int stretch)
+{
+    m_body->addWidget(panel, stretch);
+}
+
+void DataListComponent::setState(State state)
+{
+    m_state = state;
+    m_stack->setCurrentIndex(state == State::Loading ? 0 : state == State::Empty ? 1 : 2);
+}
+
+void DataListComponent::setRowsPerPageChoices(const QList<int> &choices, const QString &caption)
+{
+    const QSignalBlocker block(m_rows);
+    m_rows->clear();
+    for (int rows : choices)
+        m_rows->addItem(QString::number(rows));
+    m_rowsCaption->setText(caption);
+    m_rowsCaption->setVisible(!choices.isEmpty());
+    m_rows->setVisible(!choices.isEmpty());
+}
+
+void DataListComponent::setFooterFormats(const QString &showing, const QString &page)
+{
+    m_showingFormat = showing;
+    m_pageFormat = page;
+}
+
+void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount,
+                                  bool hasPrevious, bool hasNext)
+{
+    m_footer->setText(m_showingFormat.arg(firstRow).arg(lastRow).arg(total));
+    QString pageText = m_pageFormat.arg(page + 1);
+    if (m_pageFormat.contains(QLatin1String("%2")))
+        pageText = pageText.arg(std::max(pageCount, 1));
+    m_pageLabel->setText(pageText);
+    m_prev->setEnabled(hasPrevious);
+    m_next->setEnabled(hasNext);
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <algorithm>
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+// The matching rows of a loaded list, as positions into it rather than copies
+// of the records. Cheap to copy; reads only. Safe on any thread.
+template<class T>
+class RowView {
+public:
+    RowView() = default;
+    RowView(QList<T> rows, QList<qsizetype> positions) : m_rows(std::move(rows)), m_positions(std::move(positions)) {}
+
+    qsizetype size() const { return m_positions.size(); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return m_positions.isEmpty(); }
+    const T &at(qsizetype i) const { return m_rows.at(m_positions.at(i)); }
+    const T &operator[](qsizetype i) const { return at(i); }
+    const T &first() const { return at(0); }
+    qsizetype positionOf(qsizetype i) const { return m_positions.at(i); }
+
+    // Records from..from+count, copied (a page, or an export asked for).
+    QList<T> mid(qsizetype from, qsizetype count = -1) const
+    {
+        QList<T> out;
+        const qsizetype end = count < 0 ? size() : std::min(size(), from + count);
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < end; ++i)
+            out.append(at(i));
+        return out;
+    }
+    QList<T> toList() const { return mid(0); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = qsizetype;
+        using pointer = const T *;
+        using reference = const T &;
+        const_iterator(const RowView *view, qsizetype i) : m_view(view), m_i(i) {}
+        const T &operator*() const { return m_view->at(m_i); }
+        const T *operator->() const { return &m_view->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return m_i == other.m_i; }
+        bool operator!=(const const_iterator &other) const { return m_i != other.m_i; }
+
+    private:
+        const RowView *m_view;
+        qsizetype m_i;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    QList<T> m_rows;
+    QList<qsizetype> m_positions;
+};
+
+// The state every list page keeps: the rows of the last load, the positions
+// that pass the page's filter, and the page shown. A filter run walks
+// positions and never copies a record; a page turn touches only the page.
+// Not thread-safe: owned by one controller on the UI thread.
+template<class T>
+class IndexedRows {
+public:
+    explicit IndexedRows(int rowsPerPage = 15) : m_rowsPerPage(rowsPerPage) {}
+
+    // A new load: every row matches until filter() says otherwise.
+    void setRows(QList<T> rows)
+    {
+        // A long list of records takes tens of milliseconds to free: the
+        // previous load is let go on a pool thread, not the caller's.
+        QList<T> previous = std::exchange(m_rows, std::move(rows));
+        if (previous.size() > 5000)
+            static_cast<void>(QtConcurrent::run([previous = std::move(previous)] {}));
+        m_positions.resize(m_rows.size());
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            m_positions[i] = i;
+        ++m_generation;
+        clampPage();
+    }
+    const QList<T> &rows() const { return m_rows; }
+
+    // Keeps the rows at the positions p for which keep(p) holds (rows().at(p)
+    // is the record). With narrowing, only the rows that matched before are
+    // tested: for a filter that can only have become stricter (one more
+    // letter typed in the search).
+    template<class Keep>
+    void filter(Keep keep, bool narrowing = false)
+    {
+        QList<qsizetype> kept;
+        if (narrowing) {
+            for (qsizetype p : std::as_const(m_positions)) {
+                if (keep(p))
+                    kept.append(p);
+            }
+        } else {
+            for (qsizetype p = 0; p < m_rows.size(); ++p) {
+                if (keep(p))
+                    kept.append(p);
+            }
+        }
+        m_positions = std::move(kept);
+        ++m_generation;
+        clampPage();
+    }
+
+    RowView<T> matches() const { return RowView<T>(m_rows, m_positions); }
+    qsizetype matchCount() const { return m_positions.size(); }
+    // Bumped by every load and filter run: views redo derived rows only then.
+    quint64 generation() const { return m_generation; }
+
+    int rowsPerPage() const { return m_rowsPerPage; }
+    void setRowsPerPage(int rows)
+    {
+        m_rowsPerPage = std::max(1, rows);
+        m_page = 0;
+    }
+    int page() const { return m_page; }
+    // Clamped to the pages there are; page 0 when there are no rows.
+    void setPage(int page)
+    {
+        m_page = page;
+        clampPage();
+    }
+    // Whole pages needed for the matches; 0 when nothing matches.
+    int pageCount() const { return int((m_positions.size() + m_rowsPerPage - 1) / m_rowsPerPage); }
+    bool hasNext() const { return qsizetype(m_page + 1) * m_rowsPerPage < m_positions.size(); }
+    bool hasPrevious() const { return m_page > 0; }
+    // 1-based first and last row of the page shown; 0 and 0 when empty.
+    int firstRow() const { return m_positions.isEmpty() ? 0 : m_page * m_rowsPerPage + 1; }
+    int lastRow() const
+    {
+        return int(std::min<qsizetype>(qsizetype(m_page + 1) * m_rowsPerPage, m_positions.size()));
+    }
+    QList<T> pageRows() const { return matches().mid(qsizetype(m_page) * m_rowsPerPage, m_rowsPerPage); }
+
+    // The distinct non-empty values of a field, sorted: the options of a
+    // filter box, built once per load (on the worker, with the rows).
+    template<class Value>
+    static QStringList distinct(const QList<T> &rows, Value value)
+    {
+        QSet<QString> seen;
+        for (const T &row : rows) {
+            const QString v = value(row);
+            if (!v.isEmpty())
+                seen.insert(v);
+        }
+        QStringList out(seen.cbegin(), seen.cend());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    void clampPage() { m_page = std::clamp(m_page, 0, std::max(0, pageCount() - 1)); }
+
+    QList<T> m_rows;
+    QList<qsizetype> m_positions;
+    int m_rowsPerPage;
+    int m_page = 0;
+    quint64 m_generation = 0;
+};

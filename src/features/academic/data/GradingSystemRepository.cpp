@@ -1,0 +1,71 @@
+#include "features/academic/data/GradingSystemRepository.h"
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+
+using namespace Qt::StringLiterals;
+
+QList<QVariantMap> GradingSystemRepository::fetchGradingScales(const QString &grade)
+{
+    if (grade == u"All"_s) {
+        return m_db.query(u"SELECT * FROM grading_systems WHERE is_deleted = 0 "
+                          "ORDER BY target_grade ASC, min_percentage DESC"_s);
+    }
+    return m_db.query(u"SELECT * FROM grading_systems WHERE is_deleted = 0 AND target_grade = ? "
+                      "ORDER BY target_grade ASC, min_percentage DESC"_s,
+                      {grade});
+}
+
+QStringList GradingSystemRepository::liveSymbols(const QString &grade)
+{
+    QStringList symbols;
+    SqlStatement st = m_db.prepare(u"SELECT grade_name FROM grading_systems WHERE target_grade = ? AND is_deleted = 0"_s);
+    st.bind(1, grade);
+    while (st.step())
+        symbols << st.text(0);
+    return symbols;
+}
+
+QString GradingSystemRepository::insertRange(const GradeRange &range)
+{
+    const QString id = RecordConventions::newUuid();
+    m_db.exec(u"INSERT OR REPLACE INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+              "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
+              {id, RecordConventions::kSchoolKey, range.grade, range.symbol, range.minimum, range.maximum,
+               range.gradePoint, RecordConventions::nowTimestamp()});
+    return id;
+}
+
+void GradingSystemRepository::deleteRange(const QString &id)
+{
+    RecordConventions::softDelete(m_db, u"grading_systems"_s, id);
+}
+
+int GradingSystemRepository::bulkCopy(const QString &source, const QStringList &targets)
+{
+    const QList<QVariantMap> ranges = m_db.query(
+        u"SELECT school_id, grade_name, min_percentage, max_percentage, gpa_point, is_deleted "
+        "FROM grading_systems WHERE target_grade = ? AND is_deleted = 0"_s,
+        {source});
+    if (ranges.isEmpty())
+        return 0;
+    const QString now = RecordConventions::nowTimestamp();
+    SqlStatement retire = m_db.prepare(
+        u"UPDATE grading_systems SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE target_grade = ?"_s);
+    SqlStatement insert = m_db.prepare(
+        u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, "
+        "gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"_s);
+    for (const QString &target : targets) {
+        retire.bindAll({now, target});
+        retire.exec();
+        retire.reset();
+        for (const QVariantMap &r : ranges) {
+            insert.bindAll({RecordConventions::newUuid(), r.value(u"school_id"_s), target, r.value(u"grade_name"_s),
+                            r.value(u"min_percentage"_s), r.value(u"max_percentage"_s), r.value(u"gpa_point"_s), now,
+                            r.value(u"is_deleted"_s)});
+            insert.exec();
+            insert.reset();
+        }
+    }
+    return int(ranges.size());
+}
