@@ -87,6 +87,25 @@ QString grouped(double value, int decimals)
     return india.toString(rounded, 'f', decimals);
 }
 
+QString thousands(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    decimals = std::max(decimals, 0);
+    QString text = roundedText(value, decimals);
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype dot = text.indexOf(u'.');
+    QString whole = dot < 0 ? text : text.left(dot);
+    const QString fraction = dot < 0 ? QString() : text.mid(dot);
+    if (whole == u"0" && !fraction.isEmpty())
+        whole.clear();
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u',');
+    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+}
+
 std::optional<double> parse(const QString &text)
 {
     static const QRegularExpression money(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));

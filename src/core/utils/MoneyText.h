@@ -25,6 +25,11 @@ QString fixed(double value, int decimals);
 // decimals, "12,34,567" with none).
 QString grouped(double value, int decimals = 2);
 
+// Grouped by threes with no forced integer digit, as the accounts pages show
+// money: "#,###.00" with 2 decimals ("1,234.50", ".50", ".00") and "#,###"
+// with none ("12,345"; "0" for nothing).
+QString thousands(double value, int decimals = 2);
+
 // An amount as typed: digits with at most one "." (spaces around allowed).
 // Anything else ("", "abc", "1,500", "-5", "1e3") gives none.
 std::optional<double> parse(const QString &text);

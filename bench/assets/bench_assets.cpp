@@ -1,0 +1,266 @@
+// The asset registry's load over 20,000 asset rows, and the merge of the same
+// rows holding 5,000 duplicates, each beside the same SELECT and the same
+// UPDATEs (prepared once, one transaction) on the SQLite C API over a copy of
+// the same database in the same run. Prints both times and the ratio.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/controllers/AssetController.h"
+
+namespace {
+
+constexpr int kRows = 20'000;
+constexpr int kDuplicates = 5'000;
+constexpr int kRuns = 3;
+
+QTemporaryDir *g_dir = nullptr;
+
+const QString &templateDatabase()
+{
+    static const QString path = freshBenchDatabase(*g_dir, [](SqlConnection &c) {
+        static const char *categories[] = {"Furniture", "Electronics", "Sports", "Library"};
+        SqlTransaction tx(c);
+        SqlStatement insert = c.prepare(QStringLiteral(
+            "INSERT INTO assets (id, school_id, name, category, quantity, purchase_price, purchase_date, location, "
+            "condition, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'Store', 'Good', ?, ?)"));
+        const int distinct = kRows - kDuplicates;
+        for (int i = 0; i < kRows; ++i) {
+            const int item = i < distinct ? i : (i - distinct) * 3;
+            insert.bindAll({QStringLiteral("as%1").arg(i, 6, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                            QStringLiteral("Item %1").arg(item), QString::fromLatin1(categories[item % 4]), 1 + i % 5,
+                            1500.0 + item % 7, QStringLiteral("2024-01-%1T10:00:00.000").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                            item % 10 == 9 ? QStringLiteral("Damaged") : QStringLiteral("Active"),
+                            RecordConventions::nowTimestamp()});
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    });
+    return path;
+}
+
+QString freshCopy()
+{
+    static int n = 0;
+    const QString path = g_dir->filePath(QStringLiteral("run-%1.db").arg(++n));
+    QFile::copy(templateDatabase(), path);
+    return path;
+}
+
+double best(const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    double fastest = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
+    }
+    return fastest;
+}
+
+void report(const char *what, double product, double raw)
+{
+    std::printf("%-44s product %9.1f ms   raw C %9.1f ms   ratio %.2f\n", what, product, raw, product / raw);
+}
+
+void waitFor(const QFuture<void> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+struct RawAsset {
+    std::string id, schoolId, name, category, purchaseDate, plate, location, condition, vendor, status, expenseId;
+    long long quantity = 1;
+    double price = 0, salePrice = 0;
+};
+
+std::string text(sqlite3_stmt *s, int i)
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+const char *kColumns = "id, school_id, name, category, quantity, purchase_price, purchase_date, plate_number, location, "
+                       "condition, vendor, status, expense_id, sale_price";
+
+std::vector<RawAsset> rawRead(sqlite3 *db, const std::string &sql, bool bindStatuses)
+{
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
+    if (bindStatuses) {
+        const char *statuses[] = {"Active", "Sold", "Damaged", "Void"};
+        for (int i = 0; i < 4; ++i)
+            sqlite3_bind_text(s, 2 + i, statuses[i], -1, SQLITE_STATIC);
+    }
+    std::vector<RawAsset> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        RawAsset a;
+        a.id = text(s, 0);
+        a.schoolId = text(s, 1);
+        a.name = text(s, 2);
+        a.category = text(s, 3);
+        a.quantity = sqlite3_column_type(s, 4) == SQLITE_NULL ? 1 : sqlite3_column_int64(s, 4);
+        a.price = sqlite3_column_double(s, 5);
+        a.purchaseDate = text(s, 6);
+        a.plate = text(s, 7);
+        a.location = text(s, 8);
+        a.condition = text(s, 9);
+        a.vendor = text(s, 10);
+        a.status = text(s, 11);
+        a.expenseId = text(s, 12);
+        a.salePrice = sqlite3_column_double(s, 13);
+        rows.push_back(std::move(a));
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+void rawFetch(sqlite3 *db)
+{
+    const auto rows = rawRead(db,
+                              std::string("SELECT ") + kColumns
+                                  + " FROM assets WHERE is_deleted = 0 AND school_id = ? AND status IN (?, ?, ?, ?) "
+                                    "ORDER BY purchase_date DESC",
+                              true);
+    double total = 0;
+    for (const RawAsset &a : rows)
+        if (a.status == "Active")
+            total += a.price * double(a.quantity);
+    if (rows.size() != size_t(kRows) || total <= 0)
+        std::fprintf(stderr, "raw fetch read %zu rows\n", rows.size());
+}
+
+void rawMerge(sqlite3 *db)
+{
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const auto rows = rawRead(db, std::string("SELECT ") + kColumns + " FROM assets WHERE school_id = ? AND is_deleted = 0", false);
+    struct Survivor {
+        std::string id;
+        long long quantity;
+    };
+    std::vector<Survivor> survivors;
+    std::unordered_map<std::string, size_t> byKey;
+    std::vector<std::string> absorbed;
+    for (const RawAsset &a : rows) {
+        if (a.category == "Vehicles" || a.category == "Vehicle" || a.status == "Sold")
+            continue;
+        std::string key = a.name + "_" + a.category + "_" + a.status + "_" + std::to_string(a.price);
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const auto found = byKey.find(key);
+        if (found == byKey.end()) {
+            byKey.emplace(std::move(key), survivors.size());
+            survivors.push_back({a.id, a.quantity});
+        } else {
+            survivors[found->second].quantity += a.quantity;
+            absorbed.push_back(a.id);
+        }
+    }
+    sqlite3_stmt *setQuantity = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE assets SET quantity = ?, updated_at = ?, is_synced = 0 WHERE id = ?", -1, &setQuantity, nullptr);
+    for (const Survivor &s : survivors) {
+        const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
+        sqlite3_bind_int64(setQuantity, 1, s.quantity);
+        sqlite3_bind_text(setQuantity, 2, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(setQuantity, 3, s.id.c_str(), int(s.id.size()), SQLITE_TRANSIENT);
+        sqlite3_step(setQuantity);
+        sqlite3_reset(setQuantity);
+    }
+    sqlite3_finalize(setQuantity);
+    sqlite3_stmt *remove = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE assets SET is_deleted = 1, updated_at = ?, is_synced = 0 WHERE id = ?", -1, &remove, nullptr);
+    for (const std::string &id : absorbed) {
+        const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
+        sqlite3_bind_text(remove, 1, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(remove, 2, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_step(remove);
+        sqlite3_reset(remove);
+    }
+    sqlite3_finalize(remove);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (absorbed.size() != size_t(kDuplicates))
+        std::fprintf(stderr, "raw merge absorbed %zu rows\n", absorbed.size());
+}
+
+sqlite3 *openRaw(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+    return db;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    templateDatabase();
+
+    {
+        const QString path = freshCopy();
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AssetController controller(db);
+        const double product = best({}, [&] { waitFor(controller.fetchAssets()); });
+        if (controller.assetList().size() != kRows)
+            std::fprintf(stderr, "fetchAssets read %lld rows\n", static_cast<long long>(controller.assetList().size()));
+        sqlite3 *raw = openRaw(path);
+        const double plain = best({}, [&] { rawFetch(raw); });
+        sqlite3_close(raw);
+        report("fetchAssets, 20,000 rows", product, plain);
+    }
+    {
+        std::unique_ptr<DatabaseHelper> db;
+        std::unique_ptr<AssetController> controller;
+        const double product = best(
+            [&] {
+                controller.reset();
+                db.reset();
+                db = std::make_unique<DatabaseHelper>(freshCopy());
+                db->setFirstOpenJobsEnabled(false);
+                db->open().waitForFinished();
+                controller = std::make_unique<AssetController>(*db);
+            },
+            [&] { waitFor(controller->mergeDuplicateAssets()); });
+        if (controller->assetList().size() != kRows - kDuplicates)
+            std::fprintf(stderr, "merge left %lld rows\n", static_cast<long long>(controller->assetList().size()));
+        controller.reset();
+        db.reset();
+        sqlite3 *raw = nullptr;
+        const double plain = best(
+            [&] {
+                if (raw)
+                    sqlite3_close(raw);
+                raw = openRaw(freshCopy());
+            },
+            [&] { rawMerge(raw); });
+        sqlite3_close(raw);
+        report("mergeDuplicateAssets (with its reload)", product, plain);
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "features/finance/data/AssetRepository.h"
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+
+namespace {
+const QString kInsertSql = QStringLiteral("INSERT INTO assets (") + AssetModel::columns().join(QStringLiteral(", "))
+    + QStringLiteral(", updated_at) VALUES (") + QStringList(AssetModel::columns().size() + 1, QStringLiteral("?")).join(u',')
+    + u')';
+
+const QString kUpdateSql = QStringLiteral("UPDATE assets SET ") + AssetModel::columns().join(QStringLiteral(" = ?, "))
+    + QStringLiteral(" = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
+} // namespace
+
+AssetRepository::AssetRepository(SqlConnection &connection) : m_db(connection) {}
+
+QString AssetRepository::addAsset(const AssetModel &asset)
+{
+    const QString id = asset.id.value_or(RecordConventions::newUuid());
+    AssetModel::Changes withId;
+    withId.id = id;
+    QVariantList values = asset.copyWith(withId).toValues();
+    values << RecordConventions::nowTimestamp();
+    m_db.exec(kInsertSql, values);
+    return id;
+}
+
+int AssetRepository::updateAsset(const AssetModel &asset)
+{
+    QVariantList values = asset.toValues();
+    values << RecordConventions::nowTimestamp() << (asset.id ? QVariant(*asset.id) : QVariant());
+    return m_db.exec(kUpdateSql, values);
+}

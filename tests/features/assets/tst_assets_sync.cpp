@@ -1,0 +1,152 @@
+#include <atomic>
+
+#include <QTemporaryDir>
+
+#include "common/CloudStandin.h"
+#include "common/TestMain.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/sync/CloudSyncRemote.h"
+#include "core/sync/SyncController.h"
+#include "features/finance/controllers/AssetController.h"
+
+using RecordConventions::kSchoolKey;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<qint64> g_nowUs{0};
+
+// One office machine of the school, synced through the stand-in by the seed's principal.
+struct Machine {
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseHelper> db;
+    std::unique_ptr<SyncController> sync;
+
+    explicit Machine(CloudClient *cloud)
+    {
+        db = std::make_unique<DatabaseHelper>(dir.filePath(u"kolvane.db"_s));
+        db->setFirstOpenJobsEnabled(false);
+        db->run([](SqlConnection &c) {
+              c.exec(u"INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
+                     "'2024-01-01T00:00:00.000', 1)"_s, {kSchoolKey});
+              c.exec(u"INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
+                     "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"_s,
+                     {CloudStandin::seedUserId(), kSchoolKey, CloudStandin::seedEmail()});
+          }).waitForFinished();
+        sync = std::make_unique<SyncController>();
+        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
+        sync->setDatabase(db.get());
+        sync->setMediaRootProvider([this] { return dir.filePath(u"media"_s); });
+        sync->setOnlineCheck([] { return true; });
+        sync->setCurrentUserProvider([] {
+            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{u"role"_s, u"principal"_s}}));
+        });
+    }
+    void run()
+    {
+        g_nowUs += qint64(61) * 60 * 1000000;
+        auto future = sync->autoSyncIfStale();
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
+    }
+    QStringList rows(const QString &sql)
+    {
+        QStringList out;
+        for (const QVariantMap &r : db->run([sql](SqlConnection &c) { return c.query(sql); }).result()) {
+            QStringList cells; // by column name, as the map orders them
+            for (const QVariant &v : r)
+                cells << (v.isNull() ? u"NULL"_s : v.toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+};
+
+bool done(const QFuture<void> &future)
+{
+    if (!waitFor(future))
+        return false;
+    try {
+        QFuture<void>(future).waitForFinished();
+    } catch (const std::exception &e) {
+        qWarning() << e.what();
+        return false;
+    }
+    return true;
+}
+
+const QString kAssets = u"SELECT name, quantity, status, sale_price, is_deleted FROM assets ORDER BY name, quantity"_s;
+const QString kIncome = u"SELECT amount, remarks, is_deleted FROM other_income ORDER BY amount"_s;
+const QString kFleet = u"SELECT f.vehicle_name, f.plate_number, a.name FROM transport_vehicles f "
+                       "JOIN assets a ON a.id = f.asset_id"_s;
+
+} // namespace
+
+class AssetsSyncTest : public QObject {
+    Q_OBJECT
+private:
+    CloudStandin m_standin;
+    std::unique_ptr<CloudClient> m_cloud;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_standin.start(), qPrintable(m_standin.errorString()));
+        auto options = m_standin.clientOptions(20000);
+        options.autoRefresh = false;
+        m_cloud = std::make_unique<CloudClient>(options, nullptr);
+        QVERIFY(waitFor(m_cloud->signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword())));
+        g_nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load())); });
+    }
+    void cleanupTestCase() { Clock::setOverride({}); }
+
+    // A vehicle with its fleet row, a split sale with its income, a merge and a
+    // revert on one machine arrive whole on the other, the links intact.
+    void registryWritesReachTheOtherOffice()
+    {
+        Machine a(m_cloud.get());
+        Machine b(m_cloud.get());
+        AssetController controller(*a.db);
+        AssetModel bus;
+        bus.name = u"Bus 01"_s;
+        bus.category = u"Vehicles"_s;
+        bus.purchasePrice = 3500000.0;
+        bus.purchaseDate = u"2024-02-01T00:00:00.000"_s;
+        bus.plateNumber = u"Ba 2 Kha 1234"_s;
+        QVERIFY(done(controller.addAsset(bus)));
+        AssetModel chairs = bus;
+        chairs.name = u"Office Chair"_s;
+        chairs.category = u"Furniture"_s;
+        chairs.quantity = 10;
+        chairs.purchasePrice = 1500.0;
+        chairs.plateNumber.reset();
+        QVERIFY(done(controller.addAsset(chairs)));
+        chairs.name = u"office chair"_s;
+        chairs.quantity = 2;
+        QVERIFY(done(controller.addAsset(chairs)));
+        QVERIFY(done(controller.mergeDuplicateAssets()));
+        AssetModel merged;
+        for (const AssetModel &m : controller.assetList())
+            if (m.name == u"Office Chair")
+                merged = m;
+        QCOMPARE(merged.quantity, 12);
+        QVERIFY(done(controller.updateAssetStatusWithQuantity(merged, u"Sold"_s, u"Cash"_s, 3, u"Hari"_s, 1500.0, {})));
+        AssetModel sold;
+        for (const AssetModel &m : controller.assetList())
+            if (m.status == u"Sold")
+                sold = m;
+        QVERIFY(done(controller.changeAssetStatus(sold, u"Active"_s)));
+
+        a.run();
+        b.run();
+        QCOMPARE(b.rows(kAssets), a.rows(kAssets));
+        QCOMPARE(b.rows(kIncome), a.rows(kIncome));
+        QCOMPARE(b.rows(kIncome), QStringList({u"4500|1|Sold 3 units of Office Chair for a total of Rs 4500.0"_s}));
+        QCOMPARE(b.rows(kFleet), QStringList({u"Bus 01|Ba 2 Kha 1234|Bus 01"_s}));
+        QCOMPARE(b.rows(u"SELECT COUNT(*) FROM assets WHERE is_deleted = 0"_s), QStringList({u"3"_s}));
+    }
+};
+
+KOLVANE_TEST_MAIN(AssetsSyncTest)
+#include "tst_assets_sync.moc"
