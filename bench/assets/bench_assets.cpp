@@ -12,11 +12,12 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/MoneyText.h"
@@ -56,29 +57,7 @@ const QString &templateDatabase()
 
 QString freshCopy()
 {
-    static int n = 0;
-    const QString path = g_dir->filePath(QStringLiteral("run-%1.db").arg(++n));
-    QFile::copy(templateDatabase(), path);
-    return path;
-}
-
-double best(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-44s product %9.1f ms   raw C %9.1f ms   ratio %.2f\n", what, product, raw, product / raw);
+    return copyBenchDatabase(*g_dir, templateDatabase());
 }
 
 void waitFor(const QFuture<void> &future)
@@ -203,14 +182,6 @@ void rawMerge(sqlite3 *db)
         std::fprintf(stderr, "raw merge absorbed %zu rows\n", absorbed.size());
 }
 
-sqlite3 *openRaw(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
-    return db;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -226,18 +197,19 @@ int main(int argc, char *argv[])
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         AssetController controller(db);
-        const double product = best({}, [&] { waitFor(controller.fetchAssets()); });
+        const double product = bestMs(kRuns, [&] { waitFor(controller.fetchAssets()); });
         if (controller.assetList().size() != kRows)
             std::fprintf(stderr, "fetchAssets read %lld rows\n", static_cast<long long>(controller.assetList().size()));
-        sqlite3 *raw = openRaw(path);
-        const double plain = best({}, [&] { rawFetch(raw); });
+        sqlite3 *raw = openRawDatabase(path);
+        const double plain = bestMs(kRuns, [&] { rawFetch(raw); });
         sqlite3_close(raw);
-        report("fetchAssets, 20,000 rows", product, plain);
+        printRatio("fetchAssets, 20,000 rows", product, plain);
     }
     {
         std::unique_ptr<DatabaseHelper> db;
         std::unique_ptr<AssetController> controller;
-        const double product = best(
+        const double product = bestMs(
+            kRuns, [&] { waitFor(controller->mergeDuplicateAssets()); },
             [&] {
                 controller.reset();
                 db.reset();
@@ -245,22 +217,15 @@ int main(int argc, char *argv[])
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
                 controller = std::make_unique<AssetController>(*db);
-            },
-            [&] { waitFor(controller->mergeDuplicateAssets()); });
+            });
         if (controller->assetList().size() != kRows - kDuplicates)
             std::fprintf(stderr, "merge left %lld rows\n", static_cast<long long>(controller->assetList().size()));
         controller.reset();
         db.reset();
         sqlite3 *raw = nullptr;
-        const double plain = best(
-            [&] {
-                if (raw)
-                    sqlite3_close(raw);
-                raw = openRaw(freshCopy());
-            },
-            [&] { rawMerge(raw); });
+        const double plain = bestMs(kRuns, [&] { rawMerge(raw); }, [&] { reopenRawDatabase(raw, freshCopy()); });
         sqlite3_close(raw);
-        report("mergeDuplicateAssets (with its reload)", product, plain);
+        printRatio("mergeDuplicateAssets (with its reload)", product, plain);
     }
     return 0;
 }

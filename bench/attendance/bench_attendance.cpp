@@ -8,13 +8,14 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/NepaliDateTime.h"
@@ -27,24 +28,6 @@ constexpr int kStudents = 2'000;
 constexpr int kStaff = 100;
 constexpr int kRounds = 10;
 const QString kDay = QStringLiteral("2024-05-01");
-
-// Best of the rounds, in milliseconds.
-double best(const std::function<void()> &run)
-{
-    double out = 1e300;
-    for (int i = 0; i < kRounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        out = std::min(out, double(t.nsecsElapsed()) / 1e6);
-    }
-    return out;
-}
-
-void print(const char *what, double product, double plain)
-{
-    std::printf("%-44s product %8.2f ms   plain C %8.2f ms   ratio %.2f\n", what, product, plain, product / plain);
-}
 
 QStringList yearOfDays()
 {
@@ -137,13 +120,12 @@ int main(int argc, char **argv)
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
 
-    sqlite3 *raw = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &raw);
+    sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QByteArray day = kDay.toUtf8();
 
     // 1. The class-"All" list of the day.
-    const double listProduct = best([&] {
+    const double listProduct = bestMs(kRounds, [&] {
         const auto result = db.run([](SqlConnection &c) {
                                   return StudentAttendanceListController::readDay(c, QStringLiteral("All"),
                                                                                   QStringLiteral("All"), kDay);
@@ -151,7 +133,7 @@ int main(int argc, char **argv)
         if (result.students.size() != kStudents || result.statuses.size() != kStudents)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.students.size()));
     });
-    const double listPlain = best([&] {
+    const double listPlain = bestMs(kRounds, [&] {
         sqlite3_stmt *count = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
@@ -196,12 +178,12 @@ int main(int argc, char **argv)
         if (bytes == 0)
             std::fprintf(stderr, "nothing read\n");
     });
-    print("class-All list, 2,000 students, 40 records", listProduct, listPlain);
+    printRatio("class-All list, 2,000 students, 40 records", listProduct, listPlain);
 
     // 2. Present days of every staff member over the year.
     const QString first = QStringLiteral("2081-01-01");
     const QString last = QStringLiteral("2081-12-30");
-    const double countProduct = best([&] {
+    const double countProduct = bestMs(kRounds, [&] {
         const int total = db.run([first, last](SqlConnection &c) {
                                 StaffAttendanceRepository repo(c);
                                 int sum = 0;
@@ -214,7 +196,7 @@ int main(int argc, char **argv)
     });
     const QByteArray from = first.toUtf8();
     const QByteArray to = last.toUtf8();
-    const double countPlain = best([&] {
+    const double countPlain = bestMs(kRounds, [&] {
         sqlite3_stmt *check = nullptr;
         sqlite3_stmt *count = nullptr;
         sqlite3_prepare_v2(raw,
@@ -246,7 +228,7 @@ int main(int argc, char **argv)
         if (sum == 0)
             std::fprintf(stderr, "no present days counted\n");
     });
-    print("present days, 100 staff over a BS year", countProduct, countPlain);
+    printRatio("present days, 100 staff over a BS year", countProduct, countPlain);
     sqlite3_close(raw);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "core/database/DatabaseHelper.h"
@@ -23,5 +24,14 @@ inline QString freshBenchDatabase(const QTemporaryDir &dir, const std::function<
           if (seed)
               seed(c);
       }).waitForFinished();
+    return path;
+}
+
+// A copy of source for one run that changes rows, so every run starts alike.
+inline QString copyBenchDatabase(const QTemporaryDir &dir, const QString &source)
+{
+    static int copyNo = 0;
+    const QString path = dir.filePath(QStringLiteral("run-%1.db").arg(++copyNo));
+    QFile::copy(source, path);
     return path;
 }

@@ -44,3 +44,10 @@ inline void printRow(const QString &path, int rows, double programMs, double raw
         std::printf("%-58s %8d %11.2f %11s %8s  %s\n", name.constData(), rows, programMs, "-", "-", goal);
     std::fflush(stdout);
 }
+
+// One line: a path of the program beside plain C over the same rows, with the ratio.
+inline void printRatio(const char *what, double programMs, double rawMs)
+{
+    std::printf("%-48s product %9.2f ms   raw C %9.2f ms   ratio %.2f\n", what, programMs, rawMs, programMs / rawMs);
+    std::fflush(stdout);
+}

@@ -11,13 +11,14 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/academic/data/GradeSubjectRepository.h"
@@ -90,55 +91,12 @@ const QString &templateDatabase()
 
 QString freshCopy()
 {
-    static int n = 0;
-    const QString path = g_dir->filePath(QStringLiteral("run-%1.db").arg(++n));
-    QFile::copy(templateDatabase(), path);
-    return path;
-}
-
-// Best of kRuns, in milliseconds; `prepare` is not timed.
-double best(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-48s product %8.2f ms   raw C %8.2f ms   ratio %.2f\n", what, product, raw, product / raw);
-}
-
-int count(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    sqlite3_step(s);
-    const int n = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
-    return n;
+    return copyBenchDatabase(*g_dir, templateDatabase());
 }
 
 void bindText(sqlite3_stmt *s, int n, const QByteArray &v)
 {
     sqlite3_bind_text(s, n, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-}
-
-sqlite3 *openRaw(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    // Reads the schema now, as the product's opening does before the timed part.
-    count(db, "SELECT COUNT(*) FROM sqlite_master");
-    return db;
 }
 
 QByteArray uuid()
@@ -262,48 +220,44 @@ int main(int argc, char *argv[])
     // Bulk copy.
     {
         std::unique_ptr<DatabaseHelper> db;
-        const double product = best(
+        const double product = bestMs(
+            kRuns,
+            [&db] {
+                db->transaction([](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(kSource, targets()); })
+                    .waitForFinished();
+            },
             [&db] {
                 db = std::make_unique<DatabaseHelper>(freshCopy());
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
-            },
-            [&db] {
-                db->transaction([](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(kSource, targets()); })
-                    .waitForFinished();
             });
         const int productLive = db->run([](SqlConnection &c) {
                                       return c.scalar(QStringLiteral("SELECT COUNT(*) FROM grading_systems WHERE is_deleted = 0")).toInt();
                                   }).result();
         db.reset();
         sqlite3 *raw = nullptr;
-        const double rawMs = best(
-            [&raw] {
-                if (raw)
-                    sqlite3_close(raw);
-                raw = openRaw(freshCopy());
-            },
-            [&raw] { rawBulkCopy(raw); });
-        const int rawLive = count(raw, "SELECT COUNT(*) FROM grading_systems WHERE is_deleted = 0");
+        const double rawMs = bestMs(kRuns, [&raw] { rawBulkCopy(raw); }, [&raw] { reopenRawDatabase(raw, freshCopy()); });
+        const int rawLive = rawCount(raw, "SELECT COUNT(*) FROM grading_systems WHERE is_deleted = 0");
         sqlite3_close(raw);
         ok &= check(productLive == (kTargets + 1) * kRanges && rawLive == productLive, "the copies differ");
-        report("Bulk copy: 10 ranges to 60 classes", product, rawMs);
+        printRatio("Bulk copy: 10 ranges to 60 classes", product, rawMs);
     }
 
     // Save Changes with every class loaded.
     {
         std::unique_ptr<DatabaseHelper> db;
         QList<QVariantMap> links;
-        const double product = best(
+        const double product = bestMs(
+            kRuns,
+            [&db, &links] {
+                db->transaction([links](SqlConnection &c) { GradeSubjectRepository(c).saveConfiguration(links); })
+                    .waitForFinished();
+            },
             [&db, &links] {
                 db = std::make_unique<DatabaseHelper>(freshCopy());
                 db->setFirstOpenJobsEnabled(false);
                 links = db->run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchAssignedSubjects(QStringLiteral("All")); })
                             .result();
-            },
-            [&db, &links] {
-                db->transaction([links](SqlConnection &c) { GradeSubjectRepository(c).saveConfiguration(links); })
-                    .waitForFinished();
             });
         const int productWritten = db->run([](SqlConnection &c) {
                                          return c.scalar(QStringLiteral("SELECT COUNT(*) FROM class_subjects WHERE is_synced = 0")).toInt();
@@ -311,18 +265,16 @@ int main(int argc, char *argv[])
         db.reset();
         sqlite3 *raw = nullptr;
         QList<Link> rawRows;
-        const double rawMs = best(
+        const double rawMs = bestMs(
+            kRuns, [&raw, &rawRows] { rawSave(raw, rawRows); },
             [&raw, &rawRows] {
-                if (raw)
-                    sqlite3_close(raw);
-                raw = openRaw(freshCopy());
+                reopenRawDatabase(raw, freshCopy());
                 rawRows = rawLinks(raw);
-            },
-            [&raw, &rawRows] { rawSave(raw, rawRows); });
-        const int rawWritten = count(raw, "SELECT COUNT(*) FROM class_subjects WHERE is_synced = 0");
+            });
+        const int rawWritten = rawCount(raw, "SELECT COUNT(*) FROM class_subjects WHERE is_synced = 0");
         sqlite3_close(raw);
         ok &= check(productWritten == kTargets * kSubjects && rawWritten == productWritten, "the saves differ");
-        report("Save Changes: 600 links, All Grades", product, rawMs);
+        printRatio("Save Changes: 600 links, All Grades", product, rawMs);
     }
     return ok ? 0 : 1;
 }

@@ -135,6 +135,39 @@ void seedStaff(SqlConnection &c)
     }
 }
 
+// A small subject library linked to classes 1 to 3, two exam categories and
+// one exam with its marks rows.
+void seedExams(SqlConnection &c)
+{
+    const QStringList names{u"Mathematics"_s, u"Nepali"_s, u"English"_s, u"Science"_s, u"Social Studies"_s};
+    const QStringList codes{u"MATH-101"_s, u"NEP-101"_s, u"ENG-101"_s, u"SCI-101"_s, u"SOC-101"_s};
+    for (int s = 0; s < names.size(); ++s) {
+        c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, code, category, credit_hours, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {id("subject", s), RecordConventions::kSchoolKey, names.at(s), codes.at(s),
+                s == 3 ? QStringLiteral("Practical") : QStringLiteral("Theory"), s == 4 ? 3.0 : 4.0, kUpdated});
+        for (int grade = 1; grade <= 3; ++grade)
+            c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, subject_type, "
+                                  "credit_hours, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {id("link", grade * 10 + s), RecordConventions::kSchoolKey, QString::number(grade), id("subject", s),
+                    s == 4 ? QStringLiteral("Optional") : QStringLiteral("Main"), s == 4 ? 3.0 : 4.0, kUpdated});
+    }
+    c.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name, weightage, updated_at) VALUES "
+                          "(?1, ?3, 'Terminal', 25, ?4), (?2, ?3, 'Unit Test', 10, ?4)"),
+           {id("examtype", 1), id("examtype", 2), RecordConventions::kSchoolKey, kUpdated});
+    c.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, start_date, end_date, status, "
+                          "updated_at) VALUES (?, ?, ?, 'SESSION-2083', 'First Terminal 2083', '2026-07-20T00:00:00.000', "
+                          "'2026-07-28T00:00:00.000', 1, ?)"),
+           {id("exam", 1), RecordConventions::kSchoolKey, id("examtype", 1), kUpdated});
+    for (int grade = 1; grade <= 3; ++grade) {
+        for (int s = 0; s < names.size(); ++s)
+            c.exec(QStringLiteral("INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, full_marks, "
+                                  "pass_marks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id("schedule", grade * 10 + s), RecordConventions::kSchoolKey, id("exam", 1), id("subject", s),
+                    QString::number(grade), s == 4 ? 50.0 : 100.0, s == 4 ? 20.0 : 35.0, kUpdated});
+    }
+}
+
 // A grading scale for two classes and one class's pass rule. When no other
 // seed linked subjects to classes, a few links of its own, so the pages have
 // classes to show.
@@ -208,6 +241,7 @@ void seed(SqlConnection &connection)
     seedFamilies(connection);
     seedStudents(connection);
     seedStaff(connection);
+    seedExams(connection);
     seedAttendance(connection);
     seedGradeSettings(connection);
 }

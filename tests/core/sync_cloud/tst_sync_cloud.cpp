@@ -1,54 +1,18 @@
-#include <atomic>
-
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
-#include "common/CloudStandin.h"
+#include "common/SyncOffice.h"
 #include "common/TestMain.h"
-#include "core/database/DatabaseHelper.h"
-#include "core/database/RecordConventions.h"
-#include "core/sync/CloudSyncRemote.h"
-#include "core/sync/SyncController.h"
 #include "core/sync/SyncTables.h"
 
 using RecordConventions::kSchoolKey;
 
 namespace {
 
-std::atomic<qint64> g_nowUs{0};
-
 // One office against the stand-in: the seed's principal signed in.
-struct Office {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseHelper> db;
-    std::unique_ptr<SyncController> sync;
+struct Office : SyncOffice {
+    using SyncOffice::SyncOffice;
     qint64 clockSkewUs = 0; // this machine's clock against the true time
 
-    explicit Office(CloudClient *cloud)
-    {
-        db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
-        db->setFirstOpenJobsEnabled(false);
-        exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', '2024-01-01T00:00:00.000', 1)"), {kSchoolKey});
-        exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
-                            "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"),
-             {CloudStandin::seedUserId(), kSchoolKey, CloudStandin::seedEmail()});
-        sync = std::make_unique<SyncController>();
-        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
-        sync->setDatabase(db.get());
-        sync->setMediaRootProvider([this] { return dir.filePath(QStringLiteral("media")); });
-        sync->setOnlineCheck([] { return true; });
-        sync->setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("principal")}}));
-        });
-    }
-    int exec(const QString &sql, const QVariantList &params = {})
-    {
-        return db->run([sql, params](SqlConnection &c) { return c.exec(sql, params); }).result();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        return db->run([sql](SqlConnection &c) { return c.scalar(sql); }).result();
-    }
     // An edit as the program makes it: stamped by this machine's clock, unsynced.
     void edit(const QString &sql, const QVariantList &params = {})
     {
@@ -60,15 +24,9 @@ struct Office {
     void useClock()
     {
         const qint64 skew = clockSkewUs;
-        Clock::setOverride([skew] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load() + skew)); });
+        Clock::setOverride([skew] { return Clock::TimePoint(std::chrono::microseconds(g_syncNowUs.load() + skew)); });
     }
-    void run()
-    {
-        g_nowUs += qint64(61) * 60 * 1000000;
-        useClock();
-        auto future = sync->autoSyncIfStale();
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
-    }
+    void beforeSync() override { useClock(); }
     int failures() const
     {
         int n = 0;
@@ -112,32 +70,23 @@ std::optional<T> waitResult(const QFuture<T> &future)
 class TestSyncCloud : public QObject {
     Q_OBJECT
 private:
-    CloudStandin m_standin;
-    std::unique_ptr<CloudClient> m_cloud;
+    SignedInStandin m_cloud;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_standin.start(), qPrintable(m_standin.errorString()));
-        auto options = m_standin.clientOptions(20000);
-        options.autoRefresh = false;
-        m_cloud = std::make_unique<CloudClient>(options, nullptr);
-        QVERIFY(waitFor(m_cloud->signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword())));
-        QVERIFY(m_cloud->currentUser());
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        QVERIFY(m_cloud.client()->currentUser());
     }
-    void init()
-    {
-        g_nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-        Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load())); });
-    }
+    void init() { startSyncClock(); }
     void cleanup() { Clock::setOverride({}); }
 
     // Two offices through the stand-in end with the same rows; a table of
     // 2,500 rows crosses the service's 1,000-row answers whole.
     void twoOfficesConverge()
     {
-        Office a(m_cloud.get());
-        Office b(m_cloud.get());
+        Office a(m_cloud.client());
+        Office b(m_cloud.client());
         const QString stamp = RecordConventions::nowTimestamp();
         a.exec(QStringLiteral("INSERT INTO assets (id, school_id, name, category, purchase_price, purchase_date, condition, updated_at) "
                               "VALUES ('a1', ?, 'Bus', 'Vehicles', 2500000.5, '2024-04-01T00:00:00.000', 'Good', ?)"), {kSchoolKey, stamp});
@@ -164,7 +113,7 @@ private slots:
         QCOMPARE(b.content(), a.content());
 
         // A re-pulled vehicle keeps its stops on the other side too.
-        g_nowUs += 1000000;
+        g_syncNowUs += 1000000;
         a.exec(QStringLiteral("UPDATE transport_vehicles SET vehicle_name = 'Bus One', updated_at = ?, is_synced = 0"), {RecordConventions::nowTimestamp()});
         a.run();
         b.run();
@@ -176,18 +125,18 @@ private slots:
     // A run during which the service fails requests loses nothing, and the next run converges.
     void failingServiceConverges()
     {
-        Office a(m_cloud.get());
+        Office a(m_cloud.client());
         const QString stamp = RecordConventions::nowTimestamp();
         for (int i = 0; i < 30; ++i)
             a.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES (?, ?, ?, ?)"),
                    {QStringLiteral("ec%1").arg(i), kSchoolKey, QStringLiteral("Category %1").arg(i), stamp});
-        QVERIFY(m_standin.injectFaults(QStringLiteral("error"), 12));
+        QVERIFY(m_cloud.standin().injectFaults(QStringLiteral("error"), 12));
         a.run();
         QVERIFY(a.failures() > 0);
         a.run();
         QCOMPARE(a.failures(), 0);
         QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM expense_categories WHERE is_synced = 0")).toInt(), 0);
-        Office b(m_cloud.get());
+        Office b(m_cloud.client());
         b.run();
         QCOMPARE(b.content(), a.content());
     }
@@ -196,7 +145,7 @@ private slots:
     // it stays unsynced and is reported; the rest of the table syncs.
     void otherSchoolsRowIsRefused()
     {
-        Office a(m_cloud.get());
+        Office a(m_cloud.client());
         const QString stamp = RecordConventions::nowTimestamp();
         a.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES ('Everest_x7k2_04', 'Everest School', ?, 1)"), {stamp});
         a.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES ('ec-own', ?, 'Own', ?)"), {kSchoolKey, stamp});
@@ -208,7 +157,7 @@ private slots:
         QVERIFY2(errors.contains(QStringLiteral("ec-other")) && errors.contains(QStringLiteral("row-level security")), qPrintable(errors));
         QCOMPARE(a.scalar(QStringLiteral("SELECT group_concat(id) FROM expense_categories WHERE is_synced = 0")).toString(), QStringLiteral("ec-other"));
 
-        Office b(m_cloud.get());
+        Office b(m_cloud.client());
         b.run();
         QCOMPARE(b.scalar(QStringLiteral("SELECT group_concat(id) FROM expense_categories WHERE id IN ('ec-own', 'ec-other')")).toString(),
                  QStringLiteral("ec-own"));
@@ -219,9 +168,9 @@ private slots:
     // whose clock runs an hour behind gives and gets every edit too.
     void editsArriveWhateverTheirStamp()
     {
-        Office a(m_cloud.get());
-        Office b(m_cloud.get());
-        Office late(m_cloud.get());
+        Office a(m_cloud.client());
+        Office b(m_cloud.client());
+        Office late(m_cloud.client());
         late.clockSkewUs = -qint64(3600) * 1000000;
         a.edit(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES ('f1', ?, 'Ram', ?)"), {kSchoolKey});
         a.run();
@@ -247,7 +196,7 @@ private slots:
         QCOMPARE(late.content(), a.content());
 
         // The cloud holds the true instant of each edit; the text comes back as it was written.
-        const auto cloudRow = waitResult(m_cloud->selectOne(QStringLiteral("parents"), CloudQuery().eq(QStringLiteral("id"), QStringLiteral("f2"))));
+        const auto cloudRow = waitResult(m_cloud.client()->selectOne(QStringLiteral("parents"), CloudQuery().eq(QStringLiteral("id"), QStringLiteral("f2"))));
         QVERIFY(cloudRow && *cloudRow);
         const QString local = b.scalar(QStringLiteral("SELECT updated_at FROM parents WHERE id = 'f2'")).toString();
         const QDateTime pushed = QDateTime::fromString(local, Qt::ISODateWithMs); // local time of this machine
@@ -308,8 +257,8 @@ private slots:
     // later edit on either reaches the other.
     void sameRecordOnTwoMachinesConverges()
     {
-        Office a(m_cloud.get());
-        Office b(m_cloud.get());
+        Office a(m_cloud.client());
+        Office b(m_cloud.client());
         a.edit(QStringLiteral("INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('et1', ?, 'Terminal', ?)"), {kSchoolKey});
         a.edit(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) VALUES ('ex1', ?, 'et1', '2081', 'First Term', ?)"), {kSchoolKey});
         a.run();
@@ -334,7 +283,7 @@ private slots:
                      QStringLiteral(R"(d-a:{"s1":"A"})"));
         }
         for (const QString &table : {QStringLiteral("marks_entry"), QStringLiteral("staff_attendance")}) {
-            const auto rows = waitResult(m_cloud->select(table, CloudQuery().eq(QStringLiteral("school_id"), kSchoolKey)));
+            const auto rows = waitResult(m_cloud.client()->select(table, CloudQuery().eq(QStringLiteral("school_id"), kSchoolKey)));
             QVERIFY(rows);
             QCOMPARE(rows->size(), 1);
         }
@@ -355,7 +304,7 @@ private slots:
     // run sends everything.
     void hangingCloudEndsTheRunQuickly()
     {
-        auto options = m_standin.clientOptions(1000);
+        auto options = m_cloud.standin().clientOptions(1000);
         options.autoRefresh = false;
         CloudClient cloud(options, nullptr);
         QVERIFY(waitFor(cloud.signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword())));
@@ -364,12 +313,12 @@ private slots:
             a.edit(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES (?, ?, ?, ?)"),
                    {QStringLiteral("hang%1").arg(i), kSchoolKey, QStringLiteral("Category %1").arg(i)});
 
-        QVERIFY(m_standin.injectFaults(QStringLiteral("hang"), 1000));
+        QVERIFY(m_cloud.standin().injectFaults(QStringLiteral("hang"), 1000));
         QElapsedTimer timer;
         timer.start();
         a.run();
         const qint64 elapsed = timer.elapsed();
-        QVERIFY(m_standin.injectFaults(QStringLiteral("none"), 0));
+        QVERIFY(m_cloud.standin().injectFaults(QStringLiteral("none"), 0));
         QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
         QCOMPARE(a.sync->errorMessage().value_or(QString()), QStringLiteral("Sync Error: The cloud service did not answer in time."));
         QCOMPARE(a.sync->tableResults().tables().size(), 1); // the other tables wait for the next run

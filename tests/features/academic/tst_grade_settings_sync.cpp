@@ -1,13 +1,5 @@
-#include <atomic>
-
-#include <QTemporaryDir>
-
-#include "common/CloudStandin.h"
+#include "common/SyncOffice.h"
 #include "common/TestMain.h"
-#include "core/database/DatabaseHelper.h"
-#include "core/database/RecordConventions.h"
-#include "core/sync/CloudSyncRemote.h"
-#include "core/sync/SyncController.h"
 #include "features/academic/data/GradeSubjectRepository.h"
 #include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/PromotionSettingsRepository.h"
@@ -17,46 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::atomic<qint64> g_nowUs{0};
-
-// One office machine of the school with its own database, synced through the
-// stand-in by the seed's principal.
-struct Machine {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseHelper> db;
-    std::unique_ptr<SyncController> sync;
-
-    explicit Machine(CloudClient *cloud)
-    {
-        db = std::make_unique<DatabaseHelper>(dir.filePath(u"kolvane.db"_s));
-        db->setFirstOpenJobsEnabled(false);
-        db->run([](SqlConnection &c) {
-              c.exec(u"INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
-                     "'2024-01-01T00:00:00.000', 1)"_s, {kSchoolKey});
-              c.exec(u"INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
-                     "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"_s,
-                     {CloudStandin::seedUserId(), kSchoolKey, CloudStandin::seedEmail()});
-          }).waitForFinished();
-        sync = std::make_unique<SyncController>();
-        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
-        sync->setDatabase(db.get());
-        sync->setMediaRootProvider([this] { return dir.filePath(u"media"_s); });
-        sync->setOnlineCheck([] { return true; });
-        sync->setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{u"role"_s, u"principal"_s}}));
-        });
-    }
-    void run()
-    {
-        g_nowUs += qint64(61) * 60 * 1000000;
-        auto future = sync->autoSyncIfStale();
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
-    }
-    template<class F>
-    void write(F &&fn)
-    {
-        db->transaction(std::forward<F>(fn)).waitForFinished();
-    }
+// One office machine of the school, synced through the stand-in by the seed's principal.
+struct Machine : SyncOffice {
+    using SyncOffice::SyncOffice;
     QStringList liveRanges(const QString &grade)
     {
         QStringList out;
@@ -66,16 +21,12 @@ struct Machine {
     }
     QList<QVariantMap> rules(const QString &grade)
     {
-        return db->run([grade](SqlConnection &c) {
-                     return c.query(u"SELECT id, min_overall_percentage, max_main_fails_allowed FROM "
-                                    "result_promotion_settings WHERE target_grade = ?"_s, {grade});
-                 }).result();
+        return query(u"SELECT id, min_overall_percentage, max_main_fails_allowed FROM "
+                     "result_promotion_settings WHERE target_grade = ?"_s, {grade});
     }
     QString linkType(const QString &id)
     {
-        return db->run([id](SqlConnection &c) {
-                     return c.scalar(u"SELECT subject_type FROM class_subjects WHERE id = ?"_s, {id}).toString();
-                 }).result();
+        return scalar(u"SELECT subject_type FROM class_subjects WHERE id = ?"_s, {id}).toString();
     }
 };
 
@@ -84,19 +35,13 @@ struct Machine {
 class GradeSettingsSyncTest : public QObject {
     Q_OBJECT
 private:
-    CloudStandin m_standin;
-    std::unique_ptr<CloudClient> m_cloud;
+    SignedInStandin m_cloud;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_standin.start(), qPrintable(m_standin.errorString()));
-        auto options = m_standin.clientOptions(20000);
-        options.autoRefresh = false;
-        m_cloud = std::make_unique<CloudClient>(options, nullptr);
-        QVERIFY(waitFor(m_cloud->signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword())));
-        g_nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-        Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load())); });
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        startSyncClock();
     }
     void cleanupTestCase() { Clock::setOverride({}); }
 
@@ -105,8 +50,8 @@ private slots:
     // class's one rule (the sync meets rules by school and class, not by id).
     void settingsReachTheOtherOffice()
     {
-        Machine a(m_cloud.get());
-        Machine b(m_cloud.get());
+        Machine a(m_cloud.client());
+        Machine b(m_cloud.client());
         a.write([](SqlConnection &c) {
             c.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('eng', ?, 'English', ?)"_s,
                    {kSchoolKey, RecordConventions::nowTimestamp()});
@@ -124,9 +69,7 @@ private slots:
             GradeSubjectRepository(c).saveConfiguration(links);
             PromotionSettingsRepository(c).save(PassRule{u"10"_s, 40, 1, 1, u"P"_s, u"F"_s, true, true});
         });
-        const QString changedLink = a.db->run([](SqlConnection &c) {
-                                             return c.scalar(u"SELECT id FROM class_subjects WHERE subject_type = 'Optional'"_s).toString();
-                                         }).result();
+        const QString changedLink = a.scalar(u"SELECT id FROM class_subjects WHERE subject_type = 'Optional'"_s).toString();
         a.run();
         b.run();
         QCOMPARE(b.liveRanges(u"9"_s), (QStringList{u"A 80"_s, u"B 60"_s}));

@@ -1,13 +1,5 @@
-#include <atomic>
-
-#include <QTemporaryDir>
-
-#include "common/CloudStandin.h"
+#include "common/SyncOffice.h"
 #include "common/TestMain.h"
-#include "core/database/DatabaseHelper.h"
-#include "core/database/RecordConventions.h"
-#include "core/sync/CloudSyncRemote.h"
-#include "core/sync/SyncController.h"
 #include "features/finance/controllers/AssetController.h"
 
 using RecordConventions::kSchoolKey;
@@ -15,44 +7,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::atomic<qint64> g_nowUs{0};
-
 // One office machine of the school, synced through the stand-in by the seed's principal.
-struct Machine {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseHelper> db;
-    std::unique_ptr<SyncController> sync;
-
-    explicit Machine(CloudClient *cloud)
-    {
-        db = std::make_unique<DatabaseHelper>(dir.filePath(u"kolvane.db"_s));
-        db->setFirstOpenJobsEnabled(false);
-        db->run([](SqlConnection &c) {
-              c.exec(u"INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
-                     "'2024-01-01T00:00:00.000', 1)"_s, {kSchoolKey});
-              c.exec(u"INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
-                     "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"_s,
-                     {CloudStandin::seedUserId(), kSchoolKey, CloudStandin::seedEmail()});
-          }).waitForFinished();
-        sync = std::make_unique<SyncController>();
-        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
-        sync->setDatabase(db.get());
-        sync->setMediaRootProvider([this] { return dir.filePath(u"media"_s); });
-        sync->setOnlineCheck([] { return true; });
-        sync->setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{u"role"_s, u"principal"_s}}));
-        });
-    }
-    void run()
-    {
-        g_nowUs += qint64(61) * 60 * 1000000;
-        auto future = sync->autoSyncIfStale();
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
-    }
+struct Machine : SyncOffice {
+    using SyncOffice::SyncOffice;
     QStringList rows(const QString &sql)
     {
         QStringList out;
-        for (const QVariantMap &r : db->run([sql](SqlConnection &c) { return c.query(sql); }).result()) {
+        for (const QVariantMap &r : query(sql)) {
             QStringList cells; // by column name, as the map orders them
             for (const QVariant &v : r)
                 cells << (v.isNull() ? u"NULL"_s : v.toString());
@@ -85,19 +46,13 @@ const QString kFleet = u"SELECT f.vehicle_name, f.plate_number, a.name FROM tran
 class AssetsSyncTest : public QObject {
     Q_OBJECT
 private:
-    CloudStandin m_standin;
-    std::unique_ptr<CloudClient> m_cloud;
+    SignedInStandin m_cloud;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_standin.start(), qPrintable(m_standin.errorString()));
-        auto options = m_standin.clientOptions(20000);
-        options.autoRefresh = false;
-        m_cloud = std::make_unique<CloudClient>(options, nullptr);
-        QVERIFY(waitFor(m_cloud->signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword())));
-        g_nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-        Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_nowUs.load())); });
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        startSyncClock();
     }
     void cleanupTestCase() { Clock::setOverride({}); }
 
@@ -105,8 +60,8 @@ private slots:
     // revert on one machine arrive whole on the other, the links intact.
     void registryWritesReachTheOtherOffice()
     {
-        Machine a(m_cloud.get());
-        Machine b(m_cloud.get());
+        Machine a(m_cloud.client());
+        Machine b(m_cloud.client());
         AssetController controller(*a.db);
         AssetModel bus;
         bus.name = u"Bus 01"_s;

@@ -3,15 +3,46 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
+#include "features/dashboard/screens/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 
 namespace AttendanceMarkParts {
+
+MarkFrame markFrame(QWidget *page, const QString &title, QPushButton **submit)
+{
+    page->setObjectName(u"attendancePage"_s);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(AttendanceWidgets::pageStyle());
+    MarkFrame f;
+    f.outer = new QVBoxLayout(page);
+    f.outer->setContentsMargins(0, 0, 0, 0);
+    f.outer->setSpacing(0);
+    f.outer->addWidget(titleBar(title, submit, page));
+
+    f.stack = new QStackedWidget(page);
+    f.stack->addWidget(AttendanceWidgets::spinner(f.stack));
+    f.content = new QWidget(f.stack);
+    f.stack->addWidget(f.content);
+    f.outer->addWidget(f.stack, 1);
+
+    f.column = new QVBoxLayout(f.content);
+    f.column->setContentsMargins(24, 16, 24, 16);
+    f.column->setSpacing(12);
+    // Wraps its buttons under the fields when the window is narrow.
+    f.stripBox = new QWidget(f.content);
+    f.strip = new FlowLayout(f.stripBox, 10);
+    return f;
+}
 
 QWidget *titleBar(const QString &title, QPushButton **submit, QWidget *parent)
 {
@@ -64,7 +95,7 @@ QList<QLabel *> summaryLine(QHBoxLayout *row, const QList<std::pair<QString, QCo
         auto *label = new QLabel(items.at(i).first + u": "_s, parent);
         label->setProperty("muted", true);
         auto *count = new QLabel(u"0"_s, parent);
-        count->setObjectName(u"summaryCount"_s);
+        count->setObjectName(u"count_"_s + QString::number(i));
         count->setStyleSheet(u"color: %1;"_s.arg(items.at(i).second.name()));
         row->addWidget(label);
         row->addWidget(count);
@@ -72,6 +103,34 @@ QList<QLabel *> summaryLine(QHBoxLayout *row, const QList<std::pair<QString, QCo
     }
     row->addStretch();
     return counts;
+}
+
+void showCounts(const QList<QLabel *> &counts, const QList<int> &values)
+{
+    for (qsizetype i = 0; i < counts.size() && i < values.size(); ++i)
+        counts.at(i)->setText(QString::number(values.at(i)));
+}
+
+MarkTable markTable(const QStringList &headers, const QList<StatusButtonsDelegate::Button> &statuses,
+                    const QString &rowsLabel, QWidget *page, QWidget *parent)
+{
+    MarkTable t;
+    t.card = new QFrame(parent);
+    t.card->setObjectName(u"tableCard"_s);
+    auto *cardLayout = new QVBoxLayout(t.card);
+    cardLayout->setContentsMargins(8, 8, 8, 0);
+    t.model = new AttendanceTableModel(headers, page);
+    QTableView *view = AttendanceWidgets::table(u"markTable"_s, t.model, t.card);
+    const int statusColumn = int(headers.size()) - 1;
+    t.buttons = new StatusButtonsDelegate(statuses, view);
+    view->setItemDelegateForColumn(statusColumn, t.buttons);
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    view->horizontalHeader()->setSectionResizeMode(statusColumn, QHeaderView::Fixed);
+    view->setColumnWidth(statusColumn, 350);
+    cardLayout->addWidget(view, 1);
+    t.footer = new AttendanceWidgets::Footer(rowsLabel, false, t.card);
+    cardLayout->addWidget(t.footer);
+    return t;
 }
 
 void setChoices(QComboBox *combo, const QStringList &values, const QStringList &texts, const QString &current)

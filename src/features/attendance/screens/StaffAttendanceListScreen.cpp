@@ -14,6 +14,7 @@
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
 #include "features/attendance/controllers/StaffAttendanceListController.h"
+#include "features/attendance/screens/AttendanceListParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
 
 using namespace Qt::StringLiterals;
@@ -90,40 +91,19 @@ StaffAttendanceListScreen::StaffAttendanceListScreen(DatabaseHelper &db, MarkCal
     filterRow->addStretch();
     column->addWidget(filters);
 
-    auto *card = new QFrame(this);
-    card->setObjectName(u"tableCard"_s);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(16, 12, 16, 0);
-    cardLayout->addWidget(AttendanceWidgets::searchAndChips(
-        &m_search, u"Search by name or staff number..."_s, false,
+    const auto table = AttendanceListParts::listCard(
+        u"Search by name or staff number..."_s, false, u"No staff found matching your filters."_s,
+        {u"STAFF NO"_s, u"STAFF NAME"_s, u"TYPE"_s, u"SHIFT"_s, u"DESIGNATION"_s, u"CONTACT"_s, u"STATUS"_s},
         [this](const QString &t) { m_controller->setSearch(t); }, [this](const QString &k) { m_controller->toggleChip(k); },
-        card));
-    auto *divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #e3e8ee;"_s);
-    cardLayout->addWidget(divider);
-    m_tableStack = new QStackedWidget(card);
-    m_tableStack->setObjectName(u"tableArea"_s);
-    m_tableStack->addWidget(AttendanceWidgets::spinner(m_tableStack));
-    m_tableStack->addWidget(AttendanceWidgets::emptyState(u"No staff found matching your filters."_s, m_tableStack));
-    m_model = new AttendanceTableModel({u"STAFF NO"_s, u"STAFF NAME"_s, u"TYPE"_s, u"SHIFT"_s, u"DESIGNATION"_s,
-                                        u"CONTACT"_s, u"STATUS"_s},
-                                       this);
-    m_view = AttendanceWidgets::table(u"attendanceTable"_s, m_model, m_tableStack);
-    m_view->setItemDelegateForColumn(1, new NameDelegate(m_view));
-    m_view->setItemDelegateForColumn(6, new StatusBadgeDelegate(false, m_view));
-    m_view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_view->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
-    m_view->setColumnWidth(6, 130);
-    m_tableStack->addWidget(m_view);
-    cardLayout->addWidget(m_tableStack, 1);
-    m_footer = new AttendanceWidgets::Footer(u"Rows per page: "_s, true, card);
-    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller,
-            &StaffAttendanceListController::setRowsPerPage);
-    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller,
-            &StaffAttendanceListController::setPageIndex);
-    cardLayout->addWidget(m_footer);
-    column->addWidget(card, 1);
+        this, this);
+    m_search = table.search;
+    m_tableStack = table.tableStack;
+    m_model = table.model;
+    m_view = table.view;
+    m_footer = table.footer;
+    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller, &StaffAttendanceListController::setRowsPerPage);
+    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller, &StaffAttendanceListController::setPageIndex);
+    column->addWidget(table.card, 1);
 
     m_messages = new MessageBar(this);
     column->addWidget(m_messages);

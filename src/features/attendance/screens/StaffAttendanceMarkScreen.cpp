@@ -1,14 +1,10 @@
 #include "features/attendance/screens/StaffAttendanceMarkScreen.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
@@ -43,33 +39,15 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
                                                      std::function<void()> onDone, QWidget *parent)
     : QWidget(parent), m_onDone(std::move(onDone))
 {
-    setObjectName(u"attendancePage"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(AttendanceWidgets::pageStyle());
     m_controller = new StaffAttendanceMarkController(db, staffType, shift, day, this);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(AttendanceMarkParts::titleBar(u"Mark Staff Attendance"_s, &m_submit, this));
+    const auto frame = AttendanceMarkParts::markFrame(this, u"Mark Staff Attendance"_s, &m_submit);
     connect(m_submit, &QPushButton::clicked, m_controller, &StaffAttendanceMarkController::submit);
+    m_stack = frame.stack;
 
-    m_stack = new QStackedWidget(this);
-    m_stack->addWidget(AttendanceWidgets::spinner(m_stack));
-    auto *content = new QWidget(m_stack);
-    m_stack->addWidget(content);
-    outer->addWidget(m_stack, 1);
-
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
-    // Wraps its buttons under the fields when the window is narrow.
-    auto *stripBox = new QWidget(content);
-    auto *strip = new FlowLayout(stripBox, 10);
-    m_type = new QComboBox(content);
+    m_type = new QComboBox(frame.content);
     m_type->setObjectName(u"typeFilter"_s);
     m_type->setMinimumWidth(170);
-    m_shift = new QComboBox(content);
+    m_shift = new QComboBox(frame.content);
     m_shift->setObjectName(u"shiftFilter"_s);
     m_shift->setMinimumWidth(140);
     const QStringList &types = StaffAttendanceListController::typeChoices();
@@ -81,20 +59,20 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
     connect(m_shift, &QComboBox::activated, this,
             [this] { m_controller->setShift(m_shift->currentData().toString()); });
     m_date = AttendanceWidgets::dateField(
-        u"dateField"_s, content, [this] { return m_controller->day(); },
+        u"dateField"_s, frame.content, [this] { return m_controller->day(); },
         [this](const NepaliDateTime &d) { m_controller->setDay(d); });
-    strip->addWidget(m_type);
-    strip->addWidget(m_shift);
-    strip->addWidget(m_date);
+    frame.strip->addWidget(m_type);
+    frame.strip->addWidget(m_shift);
+    frame.strip->addWidget(m_date);
     for (QWidget *field : std::initializer_list<QWidget *>{m_type, m_shift})
         field->setFixedHeight(AttendanceWidgets::kFieldHeight);
-    auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kBlue, content);
-    auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
+    auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kBlue, frame.content);
+    auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, frame.content);
     connect(allPresent, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"present"_s); });
     connect(holiday, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"holiday"_s); });
-    strip->addWidget(holiday);
-    strip->addWidget(allPresent);
-    column->addWidget(stripBox);
+    frame.strip->addWidget(holiday);
+    frame.strip->addWidget(allPresent);
+    frame.column->addWidget(frame.stripBox);
 
     auto *summary = new QHBoxLayout;
     m_counts = AttendanceMarkParts::summaryLine(summary,
@@ -103,57 +81,28 @@ StaffAttendanceMarkScreen::StaffAttendanceMarkScreen(DatabaseHelper &db, const Q
                                                  {u"Absent"_s, kRed},
                                                  {u"Leave"_s, kOrange},
                                                  {u"Holiday"_s, kBlue}},
-                                                content);
-    for (qsizetype i = 0; i < m_counts.size(); ++i)
-        m_counts.at(i)->setObjectName(u"count_"_s + QString::number(i));
-    column->addLayout(summary);
+                                                frame.content);
+    frame.column->addLayout(summary);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(u"tableCard"_s);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(8, 8, 8, 0);
-    m_model = new AttendanceTableModel({u"ID"_s, u"STAFF NAME"_s, u"DESIGNATION"_s, u"STATUS"_s}, this);
-    QTableView *view = AttendanceWidgets::table(u"markTable"_s, m_model, card);
-    auto *buttons = new StatusButtonsDelegate({{u"Present"_s, u"present"_s, kGreen},
-                                               {u"Absent"_s, u"absent"_s, kRed},
-                                               {u"Leave"_s, u"leave"_s, kOrange},
-                                               {u"Holiday"_s, u"holiday"_s, kBlue}},
-                                              view);
-    view->setItemDelegateForColumn(3, buttons);
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-    view->setColumnWidth(3, 350);
-    connect(buttons, &StatusButtonsDelegate::statusClicked, this, [this](int row, const QString &value) {
-        m_controller->setStatus(m_model->index(row, 0).data(AttendanceTableModel::IdRole).toString(), value);
-    });
-    cardLayout->addWidget(view, 1);
-    m_footer = new AttendanceWidgets::Footer(u"Rows: "_s, false, card);
-    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller,
-            &StaffAttendanceMarkController::setRowsPerPage);
-    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller,
-            &StaffAttendanceMarkController::setPageIndex);
-    cardLayout->addWidget(m_footer);
-    column->addWidget(card, 1);
+    const auto table = AttendanceMarkParts::markTable({u"ID"_s, u"STAFF NAME"_s, u"DESIGNATION"_s, u"STATUS"_s},
+                                                      {{u"Present"_s, u"present"_s, kGreen},
+                                                       {u"Absent"_s, u"absent"_s, kRed},
+                                                       {u"Leave"_s, u"leave"_s, kOrange},
+                                                       {u"Holiday"_s, u"holiday"_s, kBlue}},
+                                                      u"Rows: "_s, this, frame.content);
+    m_model = table.model;
+    m_footer = table.footer;
+    frame.column->addWidget(table.card, 1);
 
     m_messages = new MessageBar(this);
-    outer->addWidget(m_messages);
+    frame.outer->addWidget(m_messages);
 
-    connect(m_controller, &StaffAttendanceMarkController::changed, this, &StaffAttendanceMarkScreen::refresh);
-    connect(m_controller, &StaffAttendanceMarkController::statusChanged, this, [this](const QString &id) {
-        m_model->setStatusOf(id, m_controller->statuses().value(id));
-        showCounts();
-    });
-    connect(m_controller, &StaffAttendanceMarkController::loadFailed, this,
-            [this](const QString &text) { m_messages->showError(text); });
-    connect(m_controller, &StaffAttendanceMarkController::saveFailed, this,
-            [this](const QString &text) { m_messages->showError(text); });
-    connect(m_controller, &StaffAttendanceMarkController::submitted, this, [this] {
-        m_messages->showSuccess(u"Attendance Submitted Successfully"_s);
-        QTimer::singleShot(400, this, [this] {
+    AttendanceMarkParts::connectPage(
+        this, m_controller, table, m_messages, [this] { refresh(); }, [this] { showCounts(); },
+        [this] {
             if (m_onDone)
                 m_onDone();
         });
-    });
     m_controller->load();
 }
 
@@ -178,7 +127,5 @@ void StaffAttendanceMarkScreen::refresh()
 void StaffAttendanceMarkScreen::showCounts()
 {
     const auto counts = m_controller->counts();
-    const QList<int> values{counts.total, counts.present, counts.absent, counts.leave, counts.holiday};
-    for (qsizetype i = 0; i < m_counts.size(); ++i)
-        m_counts.at(i)->setText(QString::number(values.at(i)));
+    AttendanceMarkParts::showCounts(m_counts, {counts.total, counts.present, counts.absent, counts.leave, counts.holiday});
 }

@@ -15,6 +15,7 @@
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
 #include "features/attendance/controllers/StudentAttendanceListController.h"
+#include "features/attendance/screens/AttendanceListParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
 
 using namespace Qt::StringLiterals;
@@ -110,39 +111,18 @@ StudentAttendanceListScreen::StudentAttendanceListScreen(DatabaseHelper &db, Mar
     filterRow->addStretch();
     column->addWidget(filters);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(u"tableCard"_s);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(16, 12, 16, 0);
-    cardLayout->addWidget(AttendanceWidgets::searchAndChips(
-        &m_search, u"Search by name or roll number..."_s, true,
+    const auto table = AttendanceListParts::listCard(
+        u"Search by name or roll number..."_s, true, u"No students found matching your filters."_s,
+        {u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"SEC"_s, u"GENDER"_s, u"PARENT CONTACT"_s, u"STATUS"_s},
         [this](const QString &t) { m_controller->setSearch(t); }, [this](const QString &k) { m_controller->toggleChip(k); },
-        card));
-    auto *divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #e3e8ee;"_s);
-    cardLayout->addWidget(divider);
-    m_tableStack = new QStackedWidget(card);
-    m_tableStack->setObjectName(u"tableArea"_s);
-    m_tableStack->addWidget(AttendanceWidgets::spinner(m_tableStack));
-    m_tableStack->addWidget(AttendanceWidgets::emptyState(u"No students found matching your filters."_s, m_tableStack));
-    m_model = new AttendanceTableModel(
-        {u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"SEC"_s, u"GENDER"_s, u"PARENT CONTACT"_s, u"STATUS"_s}, this);
-    QTableView *view = AttendanceWidgets::table(u"attendanceTable"_s, m_model, m_tableStack);
-    view->setItemDelegateForColumn(1, new NameDelegate(view));
-    view->setItemDelegateForColumn(6, new StatusBadgeDelegate(true, view));
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
-    view->setColumnWidth(6, 130);
-    m_tableStack->addWidget(view);
-    cardLayout->addWidget(m_tableStack, 1);
-    m_footer = new AttendanceWidgets::Footer(u"Rows per page: "_s, true, card);
-    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller,
-            &StudentAttendanceListController::setRowsPerPage);
-    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller,
-            &StudentAttendanceListController::setPageIndex);
-    cardLayout->addWidget(m_footer);
-    column->addWidget(card, 1);
+        this, content);
+    m_search = table.search;
+    m_tableStack = table.tableStack;
+    m_model = table.model;
+    m_footer = table.footer;
+    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller, &StudentAttendanceListController::setRowsPerPage);
+    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller, &StudentAttendanceListController::setPageIndex);
+    column->addWidget(table.card, 1);
 
     m_messages = new MessageBar(content);
     column->addWidget(m_messages);

@@ -1,14 +1,10 @@
 #include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
@@ -46,33 +42,15 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
                                                          std::function<void()> onDone, QWidget *parent)
     : QWidget(parent), m_onDone(std::move(onDone))
 {
-    setObjectName(u"attendancePage"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(AttendanceWidgets::pageStyle());
     m_controller = new StudentAttendanceMarkController(db, grade, section, day, this);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(AttendanceMarkParts::titleBar(u"Mark Attendance"_s, &m_submit, this));
+    const auto frame = AttendanceMarkParts::markFrame(this, u"Mark Attendance"_s, &m_submit);
     connect(m_submit, &QPushButton::clicked, m_controller, &StudentAttendanceMarkController::submit);
+    m_stack = frame.stack;
 
-    m_stack = new QStackedWidget(this);
-    m_stack->addWidget(AttendanceWidgets::spinner(m_stack));
-    auto *content = new QWidget(m_stack);
-    m_stack->addWidget(content);
-    outer->addWidget(m_stack, 1);
-
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
-    // Wraps its buttons under the fields when the window is narrow.
-    auto *stripBox = new QWidget(content);
-    auto *strip = new FlowLayout(stripBox, 10);
-    m_grade = new QComboBox(content);
+    m_grade = new QComboBox(frame.content);
     m_grade->setObjectName(u"gradeFilter"_s);
     m_grade->setMinimumWidth(130);
-    m_section = new QComboBox(content);
+    m_section = new QComboBox(frame.content);
     m_section->setObjectName(u"sectionFilter"_s);
     m_section->setMinimumWidth(130);
     connect(m_grade, &QComboBox::activated, this,
@@ -80,79 +58,46 @@ StudentAttendanceMarkScreen::StudentAttendanceMarkScreen(DatabaseHelper &db, con
     connect(m_section, &QComboBox::activated, this,
             [this] { m_controller->setSection(m_section->currentData().toString()); });
     m_date = AttendanceWidgets::dateField(
-        u"dateField"_s, content, [this] { return m_controller->day(); },
+        u"dateField"_s, frame.content, [this] { return m_controller->day(); },
         [this](const NepaliDateTime &d) { m_controller->setDay(d); });
-    strip->addWidget(m_grade);
-    strip->addWidget(m_section);
-    strip->addWidget(m_date);
+    frame.strip->addWidget(m_grade);
+    frame.strip->addWidget(m_section);
+    frame.strip->addWidget(m_date);
     for (QWidget *field : std::initializer_list<QWidget *>{m_grade, m_section})
         field->setFixedHeight(AttendanceWidgets::kFieldHeight);
-    auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, content);
-    auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kOrange, content);
+    auto *allPresent = AttendanceMarkParts::outlined(u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, kGreen, frame.content);
+    auto *holiday = AttendanceMarkParts::outlined(u"markHolidayButton"_s, u"MARK HOLIDAY"_s, kOrange, frame.content);
     connect(allPresent, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"Present"_s); });
     connect(holiday, &QPushButton::clicked, this, [this] { m_controller->bulkMark(u"Holiday"_s); });
-    strip->addWidget(allPresent);
-    strip->addWidget(holiday);
-    column->addWidget(stripBox);
+    frame.strip->addWidget(allPresent);
+    frame.strip->addWidget(holiday);
+    frame.column->addWidget(frame.stripBox);
 
     auto *summary = new QHBoxLayout;
-    const QList<QLabel *> counts = AttendanceMarkParts::summaryLine(
+    m_counts = AttendanceMarkParts::summaryLine(
         summary, {{u"Total Students"_s, kBlueGrey}, {u"Present"_s, kGreen}, {u"Absent"_s, kRed}, {u"Holiday"_s, kOrange}},
-        content);
-    m_total = counts.at(0);
-    m_present = counts.at(1);
-    m_absent = counts.at(2);
-    m_holiday = counts.at(3);
-    for (QLabel *l : counts)
-        l->setObjectName(u"count_"_s + QString::number(counts.indexOf(l)));
-    column->addLayout(summary);
+        frame.content);
+    frame.column->addLayout(summary);
 
-    auto *card = new QFrame(content);
-    card->setObjectName(u"tableCard"_s);
-    auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(8, 8, 8, 0);
-    m_model = new AttendanceTableModel({u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"SEC"_s, u"STATUS"_s}, this);
-    QTableView *view = AttendanceWidgets::table(u"markTable"_s, m_model, card);
-    auto *buttons = new StatusButtonsDelegate({{u"Present"_s, u"Present"_s, kGreen},
-                                               {u"Absent"_s, u"Absent"_s, kRed},
-                                               {u"Late"_s, u"Late"_s, kOrange},
-                                               {u"Holiday"_s, u"Holiday"_s, kBlueGrey}},
-                                              view);
-    view->setItemDelegateForColumn(4, buttons);
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
-    view->setColumnWidth(4, 350);
-    connect(buttons, &StatusButtonsDelegate::statusClicked, this, [this](int row, const QString &value) {
-        m_controller->setStatus(m_model->index(row, 0).data(AttendanceTableModel::IdRole).toString(), value);
-    });
-    cardLayout->addWidget(view, 1);
-    m_footer = new AttendanceWidgets::Footer(u"Rows per page: "_s, false, card);
-    connect(m_footer, &AttendanceWidgets::Footer::rowsPerPageChosen, m_controller,
-            &StudentAttendanceMarkController::setRowsPerPage);
-    connect(m_footer, &AttendanceWidgets::Footer::pageChosen, m_controller,
-            &StudentAttendanceMarkController::setPageIndex);
-    cardLayout->addWidget(m_footer);
-    column->addWidget(card, 1);
+    const auto table = AttendanceMarkParts::markTable({u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"SEC"_s, u"STATUS"_s},
+                                                      {{u"Present"_s, u"Present"_s, kGreen},
+                                                       {u"Absent"_s, u"Absent"_s, kRed},
+                                                       {u"Late"_s, u"Late"_s, kOrange},
+                                                       {u"Holiday"_s, u"Holiday"_s, kBlueGrey}},
+                                                      u"Rows per page: "_s, this, frame.content);
+    m_model = table.model;
+    m_footer = table.footer;
+    frame.column->addWidget(table.card, 1);
 
     m_messages = new MessageBar(this);
-    outer->addWidget(m_messages);
+    frame.outer->addWidget(m_messages);
 
-    connect(m_controller, &StudentAttendanceMarkController::changed, this, &StudentAttendanceMarkScreen::refresh);
-    connect(m_controller, &StudentAttendanceMarkController::statusChanged, this, [this](const QString &id) {
-        m_model->setStatusOf(id, m_controller->statuses().value(id));
-        showCounts();
-    });
-    connect(m_controller, &StudentAttendanceMarkController::loadFailed, this,
-            [this](const QString &text) { m_messages->showError(text); });
-    connect(m_controller, &StudentAttendanceMarkController::saveFailed, this,
-            [this](const QString &text) { m_messages->showError(text); });
-    connect(m_controller, &StudentAttendanceMarkController::submitted, this, [this] {
-        m_messages->showSuccess(u"Attendance Submitted Successfully"_s);
-        QTimer::singleShot(400, this, [this] {
+    AttendanceMarkParts::connectPage(
+        this, m_controller, table, m_messages, [this] { refresh(); }, [this] { showCounts(); },
+        [this] {
             if (m_onDone)
                 m_onDone();
         });
-    });
     m_controller->load();
 }
 
@@ -178,8 +123,5 @@ void StudentAttendanceMarkScreen::refresh()
 void StudentAttendanceMarkScreen::showCounts()
 {
     const auto counts = m_controller->counts();
-    m_total->setText(QString::number(counts.total));
-    m_present->setText(QString::number(counts.present));
-    m_absent->setText(QString::number(counts.absent));
-    m_holiday->setText(QString::number(counts.holiday));
+    AttendanceMarkParts::showCounts(m_counts, {counts.total, counts.present, counts.absent, counts.holiday});
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QList>
 #include <QWidget>
 
 #include "core/utils/NepaliDateTime.h"
@@ -40,10 +41,7 @@ private:
     QComboBox *m_grade = nullptr;
     QComboBox *m_section = nullptr;
     QPushButton *m_date = nullptr;
-    QLabel *m_total = nullptr;
-    QLabel *m_present = nullptr;
-    QLabel *m_absent = nullptr;
-    QLabel *m_holiday = nullptr;
+    QList<QLabel *> m_counts;
     AttendanceTableModel *m_model = nullptr;
     AttendanceWidgets::Footer *m_footer = nullptr;
     MessageBar *m_messages = nullptr;

@@ -134,6 +134,7 @@ void KolvaneApp::showDashboard()
 {
     auto *screen = new DashboardScreen;
     connect(screen, &DashboardScreen::logoutCompleted, this, [this] { showLogin(); });
+    connect(screen, &DashboardScreen::newMainWindowRequested, this, &KolvaneApp::showDashboard);
     setScreen(screen);
 }
 

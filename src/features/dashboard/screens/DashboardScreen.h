@@ -25,6 +25,7 @@ public:
     const ShellState &state() const override { return m_state; }
     const ShellSession &session() const override { return m_session; }
     void changeState(const std::function<void(ShellState &)> &change) override;
+    void requestNewMainWindow() override { emit newMainWindowRequested(); }
 
     // The loading view stays until the user, school and permissions are in.
     bool isLoading() const { return m_loadingView != nullptr; }
@@ -39,6 +40,8 @@ signals:
     void loaded();
     // The local logout finished; the application shows the login screen.
     void logoutCompleted();
+    // A page asked for a fresh main window; the application makes one.
+    void newMainWindowRequested();
 
 private:
     void loadUserAndPermissions();

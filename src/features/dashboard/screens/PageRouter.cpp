@@ -8,12 +8,16 @@
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/exams/screens/ExamListScreen.h"
+#include "features/exams/screens/ExamRegistrationScreen.h"
+#include "features/exams/screens/SubjectListScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
+#include "features/settings/screens/SettingsScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
 #include "features/staff/screens/StaffRegistrationScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
@@ -148,6 +152,38 @@ QWidget *buildStaffRegistration(PageHost &host)
     return new StaffRegistrationScreen(staff, [&host] { host.goTo(QStringLiteral("staff_list")); });
 }
 
+QWidget *buildExamSetup(PageHost &host)
+{
+    const auto backToList = [&host] {
+        host.changeState([](ShellState &s) {
+            s.examFormOpen = false;
+            s.examToEdit.reset();
+        });
+    };
+    if (host.state().examFormOpen)
+        return new ExamRegistrationScreen(DatabaseHelper::instance(), host.state().examToEdit, backToList, backToList);
+    return new ExamListScreen(
+        DatabaseHelper::instance(),
+        [&host] {
+            host.changeState([](ShellState &s) {
+                s.examToEdit.reset();
+                s.examFormOpen = true;
+            });
+        },
+        [&host](const QVariantMap &exam) {
+            host.changeState([exam](ShellState &s) {
+                s.examToEdit = exam;
+                s.examFormOpen = true;
+            });
+        },
+        [&host](const QString &examId) {
+            host.changeState([examId](ShellState &s) {
+                s.routineExamId = examId;
+                s.currentPageId = QStringLiteral("exam_schedule_create");
+            });
+        });
+}
+
 // The list's choice as the marking page reads it: "All" for what was not
 // chosen, and today when no day was.
 ShellState::Choice storedChoice(const std::optional<ShellState::Choice> &stored)
@@ -255,13 +291,15 @@ QList<Route> makeRoutes()
         row("mark_staff_attendance", {"Attendance", "Staff", "Mark Attendance"}, "staff_attendance",
             buildMarkStaffAttendance),
         // examFormOpen ? exam form (saved/back clear the flag and examToEdit) : exam list (new/edit set the flag).
-        row("exam_setup", {"Examination", "Setup"}, "exam_setup"),
+        // An exam row's "Routine": routineExamId, goTo("exam_schedule_create").
+        row("exam_setup", {"Examination", "Setup"}, "exam_setup", buildExamSetup),
         row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards"),
         // navigate(pageId, examId): set currentPageId and routineExamId; no exam id.
         row("exam_schedule", {"Examination", "Routine"}, "exam_routine"),
         // navigate(pageId); routineExamId.
         row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine"),
-        row("subject_list", {"Examination", "Subject Library"}, "subject_list"),
+        row("subject_list", {"Examination", "Subject Library"}, "subject_list",
+            [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
         row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
@@ -284,7 +322,11 @@ QList<Route> makeRoutes()
         row("due_report", {"Finance", "Due Report"}, "due_report"),
         row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet"),
         row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops"),
-        row("school_settings", {"System", "School Settings"}, "settings"),
+        // "CANCEL": a new main window.
+        row("school_settings", {"System", "School Settings"}, "settings",
+            [](PageHost &host) -> QWidget * {
+                return new SettingsScreen(DatabaseHelper::instance(), [&host] { host.requestNewMainWindow(); });
+            }),
         row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
         // document kind "transfer_cert".
         row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc"),

@@ -58,6 +58,8 @@ public:
     virtual const ShellState &state() const = 0;
     virtual const ShellSession &session() const = 0;
     virtual void changeState(const std::function<void(ShellState &)> &change) = 0;
+    // Throws the whole main window away for a new one on its home page.
+    virtual void requestNewMainWindow() {}
 
     // A page's "go to": only the page id changes.
     void goTo(const QString &pageId);

@@ -1,0 +1,52 @@
+#include "features/exams/utils/MarksInput.h"
+
+#include "core/utils/MoneyText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace MarksInput {
+
+QString lineKey(const QVariant &gradeLevel, const QVariant &subjectId)
+{
+    return gradeLevel.toString() + u'-' + subjectId.toString();
+}
+
+QString lineKey(const QVariantMap &row)
+{
+    return lineKey(row.value(u"grade_level"_s), row.value(u"subject_id"_s));
+}
+
+double valueOr(const QMap<QString, QString> &texts, const QString &key, double fallback)
+{
+    return MoneyText::parse(texts.value(key)).value_or(fallback);
+}
+
+double weightage(const QString &text)
+{
+    return MoneyText::parse(text).value_or(1.0);
+}
+
+std::optional<QString> firstProblem(const QList<Line> &lines, const QMap<QString, QString> &full,
+                                    const QMap<QString, QString> &pass)
+{
+    for (const Line &line : lines) {
+        const auto fullText = full.constFind(line.key);
+        const auto passText = pass.constFind(line.key);
+        // A line the editor holds no field for keeps what is stored.
+        if (fullText == full.cend() && passText == pass.cend())
+            continue;
+        const auto fm = MoneyText::parse(fullText == full.cend() ? QString() : *fullText);
+        const auto pm = MoneyText::parse(passText == pass.cend() ? QString() : *passText);
+        if (!fm)
+            return line.label + u": full marks must be a number, for example 100."_s;
+        if (!pm)
+            return line.label + u": pass marks must be a number, for example 35."_s;
+        if (*fm <= 0)
+            return line.label + u": full marks must be above 0."_s;
+        if (*pm < 0 || *pm > *fm)
+            return line.label + u": pass marks must be between 0 and the full marks (%1)."_s.arg(MoneyText::shortest(*fm));
+    }
+    return std::nullopt;
+}
+
+} // namespace MarksInput

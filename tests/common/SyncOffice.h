@@ -1,0 +1,127 @@
+#pragma once
+
+// Two (or more) program databases synced through the stand-in, as the office
+// machines of one school. Header-only.
+//
+//   SignedInStandin m_cloud;                        // in the test class
+//   QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+//   startSyncClock();
+//   SyncOffice a(m_cloud.client()), b(m_cloud.client());
+//   a.exec(...); a.run(); b.run();
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/CloudStandin.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/sync/CloudSyncRemote.h"
+#include "core/sync/SyncController.h"
+#include "core/utils/Clock.h"
+
+// The time the offices' clocks read; each sync moves it past the auto-sync's
+// staleness, so that every run() really syncs.
+inline std::atomic<qint64> g_syncNowUs{0};
+
+// Sets the test clock to now and makes the program read it.
+inline void startSyncClock()
+{
+    g_syncNowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_syncNowUs.load())); });
+}
+
+// The stand-in with the seed's principal signed in.
+class SignedInStandin {
+public:
+    bool start()
+    {
+        if (!m_standin.start()) {
+            m_error = m_standin.errorString();
+            return false;
+        }
+        auto options = m_standin.clientOptions(20000);
+        options.autoRefresh = false;
+        m_client = std::make_unique<CloudClient>(options, nullptr);
+        if (!waitFor(m_client->signInWithPassword(CloudStandin::seedEmail(), CloudStandin::seedPassword()))) {
+            m_error = QStringLiteral("the seed's principal could not sign in");
+            return false;
+        }
+        return true;
+    }
+    QString errorString() const { return m_error; }
+    CloudClient *client() const { return m_client.get(); }
+    CloudStandin &standin() { return m_standin; }
+
+private:
+    CloudStandin m_standin;
+    std::unique_ptr<CloudClient> m_client;
+    QString m_error;
+};
+
+// One office machine: its own database holding the school and the seed's
+// principal, and its own sync through the given client.
+struct SyncOffice {
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseHelper> db;
+    std::unique_ptr<SyncController> sync;
+
+    explicit SyncOffice(CloudClient *cloud)
+    {
+        db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
+        db->setFirstOpenJobsEnabled(false);
+        exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
+                            "'2024-01-01T00:00:00.000', 1)"),
+             {RecordConventions::kSchoolKey});
+        exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
+                            "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"),
+             {CloudStandin::seedUserId(), RecordConventions::kSchoolKey, CloudStandin::seedEmail()});
+        sync = std::make_unique<SyncController>();
+        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
+        sync->setDatabase(db.get());
+        sync->setMediaRootProvider([this] { return dir.filePath(QStringLiteral("media")); });
+        sync->setOnlineCheck([] { return true; });
+        sync->setCurrentUserProvider([] {
+            return QtFuture::makeReadyFuture(
+                std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("principal")}}));
+        });
+    }
+
+    int exec(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.exec(sql, params); }).result();
+    }
+    QVariant scalar(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.scalar(sql, params); }).result();
+    }
+    QList<QVariantMap> query(const QString &sql, const QVariantList &params = {})
+    {
+        return db->run([sql, params](SqlConnection &c) { return c.query(sql, params); }).result();
+    }
+    template<class F>
+    void write(F &&fn)
+    {
+        db->transaction(std::forward<F>(fn)).waitForFinished();
+    }
+
+    // One sync, an hour after the last one.
+    void run()
+    {
+        g_syncNowUs += qint64(61) * 60 * 1000000;
+        beforeSync();
+        auto future = sync->autoSyncIfStale();
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
+    }
+
+protected:
+    virtual void beforeSync() {}
+
+public:
+    virtual ~SyncOffice() = default;
+};
