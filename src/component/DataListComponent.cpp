@@ -80,8 +80,8 @@ DataListComponent::DataListComponent(QWidget *parent)
     m_rowsCaption->hide();
     m_rows->hide();
     connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        bool ok = false;
-        const int rows = text.toInt(&ok);
+        bool ok = text == QLatin1String("All");
+        const int rows = ok ? 0 : text.toInt(&ok);
         if (ok)
             emit rowsPerPageChanged(rows);
     });
@@ -160,7 +160,7 @@ void DataListComponent::setRowsPerPageChoices(const QList<int> &choices, const Q
     const QSignalBlocker block(m_rows);
     m_rows->clear();
     for (int rows : choices)
-        m_rows->addItem(QString::number(rows));
+        m_rows->addItem(rows == 0 ? QStringLiteral("All") : QString::number(rows));
     m_rowsCaption->setText(caption);
     m_rowsCaption->setVisible(!choices.isEmpty());
     m_rows->setVisible(!choices.isEmpty());

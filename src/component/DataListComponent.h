@@ -51,6 +51,7 @@ public:
     State state() const { return m_state; }
 
     // Shows the "Rows:" choice in the footer; rowsPerPageChanged follows it.
+    // A choice of 0 reads "All".
     void setRowsPerPageChoices(const QList<int> &choices, const QString &caption);
     // %1 first row, %2 last row, %3 total; %1 page, %2 page count.
     void setFooterFormats(const QString &showing, const QString &page);

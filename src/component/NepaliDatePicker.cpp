@@ -19,8 +19,9 @@ constexpr int kFirstListedYear = 2000;
 } // namespace
 
 NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidget *parent,
-                                   std::optional<NepaliDateTime> first)
-    : QDialog(parent), m_today(NepaliDateTime::now()), m_first(std::move(first)), m_selected(std::move(initial)),
+                                   std::optional<NepaliDateTime> first, std::optional<NepaliDateTime> last)
+    : QDialog(parent), m_today(NepaliDateTime::now()), m_first(std::move(first)), m_last(last.value_or(m_today)),
+      m_selected(std::move(initial)),
       m_view((m_selected ? CalendarMonth::of(*m_selected) : CalendarMonth::of(m_today)).stepped(0).clamped())
 {
     setObjectName(QStringLiteral("nepaliDatePicker"));
@@ -31,9 +32,10 @@ NepaliDatePicker::NepaliDatePicker(std::optional<NepaliDateTime> initial, QWidge
 }
 
 std::optional<NepaliDateTime> NepaliDatePicker::pick(QWidget *parent, std::optional<NepaliDateTime> initial,
-                                                     std::optional<NepaliDateTime> first)
+                                                     std::optional<NepaliDateTime> first,
+                                                     std::optional<NepaliDateTime> last)
 {
-    NepaliDatePicker dialog(std::move(initial), parent, std::move(first));
+    NepaliDatePicker dialog(std::move(initial), parent, std::move(first), std::move(last));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedDate();
@@ -100,7 +102,7 @@ void NepaliDatePicker::buildUi()
                                              "QListWidget::item:hover { background: %1; }")
                                   .arg(AppTheme::css(CalendarColors::tint())));
     const qint64 firstYear = m_first ? std::max<qint64>(kFirstListedYear, m_first->year()) : kFirstListedYear;
-    for (qint64 y = firstYear; y <= m_today.year(); ++y) {
+    for (qint64 y = firstYear; y <= m_last.year(); ++y) {
         auto *item = new QListWidgetItem(QString::number(y), m_yearList);
         item->setTextAlignment(Qt::AlignCenter);
         item->setData(Qt::UserRole, static_cast<int>(y));
@@ -125,7 +127,7 @@ void NepaliDatePicker::buildUi()
 
 bool NepaliDatePicker::pickable(const NepaliDateTime &day) const
 {
-    return !day.isAfter(m_today) && !(m_first && day.isBefore(*m_first));
+    return !day.isAfter(m_last) && !(m_first && day.isBefore(*m_first));
 }
 
 CalendarMonth NepaliDatePicker::firstMonth() const
@@ -162,7 +164,7 @@ void NepaliDatePicker::refresh()
     m_pages->setCurrentIndex(m_yearListOpen ? 1 : 0);
     m_monthLabel->setText(NepaliDateFormat::monthName(m_view.month));
     m_previous->setEnabled(m_view > firstMonth());
-    m_next->setEnabled(m_view != CalendarMonth::of(m_today) && m_view < CalendarMonth::last());
+    m_next->setEnabled(m_view != CalendarMonth::of(m_last) && m_view < CalendarMonth::last());
     m_grid->showMonth(m_view, [this](const NepaliDateTime &day) { return styleOf(day); });
     m_ok->setEnabled(m_selected.has_value());
 

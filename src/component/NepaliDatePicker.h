@@ -13,19 +13,21 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-// Modal dialog for one past or present BS day. Today is fixed when the dialog
-// opens; days after it cannot be picked, nor days before `first` when a caller
-// gives one. UI thread only.
+// Modal dialog for one BS day. Today is fixed when the dialog opens; days after
+// `last` (today unless a caller gives one) cannot be picked, nor days before
+// `first` when a caller gives one. UI thread only.
 class NepaliDatePicker : public QDialog {
     Q_OBJECT
 public:
     explicit NepaliDatePicker(std::optional<NepaliDateTime> initial = std::nullopt, QWidget *parent = nullptr,
-                              std::optional<NepaliDateTime> first = std::nullopt);
+                              std::optional<NepaliDateTime> first = std::nullopt,
+                              std::optional<NepaliDateTime> last = std::nullopt);
 
     // Opens the dialog and waits; nothing when cancelled. A day picked in the
     // grid has a zero clock; an initial date confirmed unchanged comes back as given.
     static std::optional<NepaliDateTime> pick(QWidget *parent, std::optional<NepaliDateTime> initial = std::nullopt,
-                                              std::optional<NepaliDateTime> first = std::nullopt);
+                                              std::optional<NepaliDateTime> first = std::nullopt,
+                              std::optional<NepaliDateTime> last = std::nullopt);
 
     std::optional<NepaliDateTime> selectedDate() const { return m_selected; }
     CalendarMonth shownMonth() const { return m_view; }
@@ -44,6 +46,7 @@ private:
 
     NepaliDateTime m_today;
     std::optional<NepaliDateTime> m_first;
+    NepaliDateTime m_last;
     std::optional<NepaliDateTime> m_selected;
     CalendarMonth m_view;
     bool m_yearListOpen = false;

@@ -67,6 +67,7 @@ private slots:
 
     void datePickerOpensOnToday();
     void datePickerPicksPastDaysOnly();
+    void datePickerWithLatestDay();
     void datePickerReturnsInitialUnchanged();
     void datePickerStepsMonths();
     void datePickerYearList();
@@ -128,6 +129,20 @@ void CalendarPickersTest::datePickerPicksPastDaysOnly()
     QCOMPARE(ymd(p.selectedDate()), u"2083-08-15 00:00:00.000"_s);
     tap(child<QPushButton>(&p, u"okButton"_s));
     QCOMPARE(p.result(), int(QDialog::Accepted));
+}
+
+void CalendarPickersTest::datePickerWithLatestDay()
+{
+    NepaliDatePicker p(std::nullopt, nullptr, NepaliDateTime(2070, 1, 1), NepaliDateTime(2090, 1, 1));
+    p.show();
+    tap(day(&p, 20));
+    QCOMPARE(ymd(p.selectedDate()), u"2083-08-20 00:00:00.000"_s);
+    QVERIFY(child<QToolButton>(&p, u"nextMonthButton"_s)->isEnabled());
+    NepaliDatePicker last(NepaliDateTime(2090, 1, 1), nullptr, NepaliDateTime(2070, 1, 1), NepaliDateTime(2090, 1, 1));
+    last.show();
+    QVERIFY(day(&last, 1)->isEnabled());
+    QVERIFY(!day(&last, 2)->isEnabled());
+    QVERIFY(!child<QToolButton>(&last, u"nextMonthButton"_s)->isEnabled());
 }
 
 void CalendarPickersTest::datePickerReturnsInitialUnchanged()

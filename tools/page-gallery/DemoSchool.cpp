@@ -268,6 +268,45 @@ void seedTransport(SqlConnection &c)
     }
 }
 
+// The six default expense categories with a month of spending, one of it a
+// school bus registered as a fixed asset with its asset and fleet rows.
+void seedExpenses(SqlConnection &c)
+{
+    static const char *categories[][2] = {{"Salaries", "Staff and Teacher monthly payments"},
+                                          {"Staff Advance", "Pre-payments or loans given to employees"},
+                                          {"Vehicles", "Fuel, maintenance, and registration for school vehicles"},
+                                          {"Utilities", "Electricity, Water, Internet"},
+                                          {"Stationery", "Chalk, Pens, Paper, Registers"},
+                                          {"Maintenance", "Repairs, Cleaning, Painting"}};
+    for (int n = 0; n < 6; ++n)
+        c.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at) VALUES (?, ?, ?, ?, ?)"_s,
+               {id("expcat", n), RecordConventions::kSchoolKey, QString::fromUtf8(categories[n][0]),
+                QString::fromUtf8(categories[n][1]), kUpdated});
+    static const char *payees[] = {"Nepal Electricity Authority", "Bhatbhateni Stationers", "Ram Hardware",
+                                   "Everest Fuel Station", "Classic Tech Internet"};
+    static const int payeeCategory[] = {3, 4, 5, 2, 3};
+    for (int n = 0; n < 24; ++n) {
+        const QString day = u"2026-11-%1T%2:15:00.000"_s.arg(1 + n, 2, 10, QLatin1Char('0')).arg(8 + n % 9, 2, 10, QLatin1Char('0'));
+        c.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+               "reference_no, status, remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+               {id("expense", n), id("expcat", payeeCategory[n % 5]), RecordConventions::kSchoolKey, 850.0 + n * 1235.5,
+                n % 3 == 0 ? u"Bank"_s : u"Cash"_s, day, QString::fromUtf8(payees[n % 5]), u"BILL-%1"_s.arg(4100 + n),
+                n == 7 ? u"Void"_s : u"Active"_s, u"Monthly bill"_s, day});
+    }
+    const QString busDay = u"2026-11-28T11:30:00.000"_s;
+    c.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+           "reference_no, remarks, updated_at) VALUES (?, ?, ?, 3250000, 'Bank', ?, 'Tata School Bus', 'INV-2211', "
+           "'[FIXED_ASSET] 32-seat bus', ?)"_s,
+           {id("expense", 99), id("expcat", 2), RecordConventions::kSchoolKey, busDay, busDay});
+    c.exec(u"INSERT INTO assets (id, school_id, name, category, quantity, purchase_price, purchase_date, location, "
+           "condition, vendor, expense_id, status, updated_at) VALUES (?, ?, 'Tata School Bus', 'Vehicle', 1, 3250000, ?, "
+           "'Unassigned', 'New', 'INV-2211', ?, 'Active', ?)"_s,
+           {id("asset", 99), RecordConventions::kSchoolKey, busDay, id("expense", 99), busDay});
+    c.exec(u"INSERT INTO transport_vehicles (id, school_id, asset_id, vehicle_name, vehicle_type, status, updated_at) "
+           "VALUES (?, ?, ?, 'Tata School Bus', 'Bus', 'Active', ?)"_s,
+           {id("vehicle", 99), RecordConventions::kSchoolKey, id("asset", 99), busDay});
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -281,6 +320,7 @@ void seed(SqlConnection &connection)
     seedAttendance(connection);
     seedGradeSettings(connection);
     seedTransport(connection);
+    seedExpenses(connection);
 }
 
 } // namespace DemoSchool

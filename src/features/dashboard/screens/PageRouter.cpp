@@ -11,6 +11,8 @@
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
 #include "features/exams/screens/SubjectListScreen.h"
+#include "features/finance/screens/AddExpenseScreen.h"
+#include "features/finance/screens/ExpenditureAssetsScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
@@ -315,9 +317,16 @@ QList<Route> makeRoutes()
         row("fee_penalty", {"Finance", "Add Penalty/Fine"}, "fin_fees"),
         row("scholarship_management", {"Finance", "Scholarships"}, "scholarship_management"),
         // record-expense callback: goTo("add_expense").
-        row("expenditure_mgmt", {"Finance", "Expenditure & Assets"}, "expenditure"),
+        row("expenditure_mgmt", {"Finance", "Expenditure & Assets"}, "expenditure",
+            [](PageHost &host) -> QWidget * {
+                return new ExpenditureAssetsScreen([&host] { host.goTo(QStringLiteral("add_expense")); });
+            }),
         // saved and back callbacks: goTo("expenditure_mgmt").
-        row("add_expense", {"Finance", "Expenditure & Assets", "New Record"}, "expenditure"),
+        row("add_expense", {"Finance", "Expenditure & Assets", "New Record"}, "expenditure",
+            [](PageHost &host) -> QWidget * {
+                return new AddExpenseScreen([&host] { host.goTo(QStringLiteral("expenditure_mgmt")); },
+                                            [&host] { host.goTo(QStringLiteral("expenditure_mgmt")); });
+            }),
         row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
         row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),

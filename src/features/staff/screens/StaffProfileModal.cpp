@@ -23,6 +23,7 @@
 
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/MoneyText.h"
 #include "features/dashboard/screens/FlowLayout.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -414,7 +415,7 @@ QWidget *StaffProfileModal::buildProfile()
     if (!s.resignedAt.isEmpty())
         addRow(wl, u"Resigned Date"_s, dateText(s.resignedAt));
     addDivider(wl);
-    addRow(wl, u"Basic Salary"_s, u"Rs. "_s + QString::number(s.basicSalary, 'f', 2));
+    addRow(wl, u"Basic Salary"_s, u"Rs. "_s + MoneyText::fixed(s.basicSalary, 2));
     if (s.staffType == u"Teaching"_s) {
         addDivider(wl);
         addRow(wl, u"Level"_s, orText(s.teachingLevel, u"N/A"_s));

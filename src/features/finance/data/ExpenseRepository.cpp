@@ -1,0 +1,129 @@
+#include "features/finance/data/ExpenseRepository.h"
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
+#include "core/utils/NepaliDateTime.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kJoin = u" FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id WHERE "_s;
+
+// The shared condition of the search and the summary, with its values.
+QString searchCondition(const std::optional<QDateTime> &from, const QString &search,
+                        const std::optional<QDateTime> &to, QVariantList &params)
+{
+    QString where = u"e.school_id = ? AND e.is_deleted = 0"_s;
+    params << RecordConventions::kSchoolKey;
+    if (!search.isEmpty()) {
+        where += u" AND (c.name LIKE ? OR e.paid_to LIKE ? OR e.reference_no LIKE ?)"_s;
+        const QString pattern = u'%' + search + u'%';
+        params << pattern << pattern << pattern;
+    }
+    if (from && to) {
+        where += u" AND date(e.expense_date) BETWEEN date(?) AND date(?)"_s;
+        params << from->toString(u"yyyy-MM-dd"_s) << to->toString(u"yyyy-MM-dd"_s);
+    }
+    return where;
+}
+
+// Rows as maps, the column names made once per read rather than once per row:
+// the log reads every expense of the school.
+QList<QVariantMap> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = db.prepare(sql);
+    statement.bindAll(params);
+    QStringList names;
+    for (int i = 0; i < statement.columnCount(); ++i)
+        names << statement.columnName(i);
+    QList<QVariantMap> rows;
+    while (statement.step()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), statement.value(i));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QString gregorianDay(const QString &bs)
+{
+    return NepaliDateTime::parse(bs).toDateTime().date().toString(u"yyyy-MM-dd"_s);
+}
+} // namespace
+
+QString ExpenseRepository::voucherNumber(const QString &id)
+{
+    return u"EXP-"_s + id.right(8).toUpper();
+}
+
+ExpenseRepository::ExpenseRepository(SqlConnection &connection) : m_db(connection) {}
+
+void ExpenseRepository::addExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
+                                   const QString &referenceNo, const QString &remarks, double amount,
+                                   const std::optional<QString> &id, const std::optional<QDateTime> &customDate)
+{
+    const QString now = RecordConventions::nowTimestamp();
+    const QString expenseDate = customDate
+        ? RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(customDate->toMSecsSinceEpoch())))
+        : now;
+    m_db.exec(u"INSERT INTO expenses (id, school_id, category_id, amount, payment_method, expense_date, paid_to, "
+              "reference_no, remarks, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
+              {id.value_or(RecordConventions::newUuid()), RecordConventions::kSchoolKey, categoryId, amount,
+               paymentMethod, expenseDate, paidTo, referenceNo, remarks, now});
+}
+
+QList<QVariantMap> ExpenseRepository::getAllExpenses()
+{
+    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+                          + u"e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"_s,
+                      {RecordConventions::kSchoolKey});
+}
+
+QList<QVariantMap> ExpenseRepository::searchExpenses(const std::optional<QDateTime> &from, const QString &search,
+                                                     const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
+                      params);
+}
+
+QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> &from, const QString &search,
+                                                 const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(e.amount) AS total"_s + kJoin + where, params);
+    const QVariant total = row.value(u"total"_s);
+    return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
+}
+
+QStringList ExpenseRepository::getExpenseCategories()
+{
+    QStringList names;
+    for (const QVariantMap &row : m_db.query(u"SELECT name FROM expense_categories WHERE is_deleted = 0"_s))
+        names << row.value(u"name"_s).toString();
+    return names;
+}
+
+double ExpenseRepository::getTotalStaffExpense(const QString &categoryName, const QString &fromBs,
+                                               const QString &staffName, const QString &toBs)
+{
+    const QString from = gregorianDay(fromBs);
+    const QString to = gregorianDay(toBs);
+    const QVariant total = m_db.scalar(
+        u"SELECT SUM(amount) AS total"_s + kJoin
+            + u"TRIM(e.paid_to) = ? AND c.name = ? AND e.school_id = ? "
+              "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0"_s,
+        {staffName.trimmed(), categoryName, RecordConventions::kSchoolKey, from, to});
+    return total.isNull() ? 0.0 : total.toDouble();
+}
+
+QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffName)
+{
+    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+                          + u"TRIM(e.paid_to) = ? AND e.school_id = ? AND e.is_deleted = 0 ORDER BY e.expense_date ASC"_s,
+                      {staffName.trimmed(), RecordConventions::kSchoolKey});
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class SqlConnection;
+
+// The SQL of `expenses`. Expenses are written once and never edited; every
+// read skips deleted rows, and list reads carry the joined `category_name`
+// (a deleted category still gives its name). Runs on the database worker;
+// construct it inside a DatabaseHelper job. Errors reach the caller.
+class ExpenseRepository {
+public:
+    // Put at the very start of remarks; a row carries at most one.
+    static QString staffMarker(const QString &staffId) { return QStringLiteral("[STAFF_ID: ") + staffId + QStringLiteral("] "); }
+    static inline const QString kFixedAssetMarker = QStringLiteral("[FIXED_ASSET] ");
+
+    // "EXP-" and the id's last eight characters in capitals; formed for
+    // display, never stored.
+    static QString voucherNumber(const QString &id);
+
+    explicit ExpenseRepository(SqlConnection &connection);
+
+    // Plain insert: an existing id fails on the primary key, an unknown
+    // category on the foreign key. No customDate means now.
+    void addExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
+                    const QString &referenceNo, const QString &remarks, double amount,
+                    const std::optional<QString> &id = std::nullopt,
+                    const std::optional<QDateTime> &customDate = std::nullopt);
+
+    // Most recently written first.
+    QList<QVariantMap> getAllExpenses();
+    // `search` (used as typed, so % and _ are wildcards) against category
+    // name, payee and reference; the range counts calendar days and applies
+    // only when both ends are given. Latest expense date first.
+    QList<QVariantMap> searchExpenses(const std::optional<QDateTime> &from, const QString &search,
+                                      const std::optional<QDateTime> &to);
+    // {"count": int, "total": double} over the same filter.
+    QVariantMap getExpenseSummary(const std::optional<QDateTime> &from, const QString &search,
+                                  const std::optional<QDateTime> &to);
+    QStringList getExpenseCategories();
+    // Dates as BS "yyyy-MM-dd"; a staff row is one whose trimmed payee equals
+    // the trimmed name exactly.
+    double getTotalStaffExpense(const QString &categoryName, const QString &fromBs, const QString &staffName,
+                                const QString &toBs);
+    // Earliest expense date first.
+    QList<QVariantMap> getStaffTransactions(const QString &staffName);
+
+private:
+    SqlConnection &m_db;
+};

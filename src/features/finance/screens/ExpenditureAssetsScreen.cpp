@@ -1,0 +1,88 @@
+#include "features/finance/screens/ExpenditureAssetsScreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/IconFont.h"
+#include "features/finance/screens/AssetFormScreen.h"
+#include "features/finance/screens/AssetRegistryScreen.h"
+#include "features/finance/screens/ExpenseCategoryScreen.h"
+#include "features/finance/screens/ExpenseListScreen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
+}
+
+ExpenditureAssetsScreen::ExpenditureAssetsScreen(std::function<void()> onRecordExpense, QWidget *parent)
+    : ExpenditureAssetsScreen(DatabaseHelper::instance(), std::move(onRecordExpense), parent)
+{
+}
+
+ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::function<void()> onRecordExpense,
+                                                 QWidget *parent)
+    : QWidget(parent), m_onRecordExpense(std::move(onRecordExpense))
+{
+    setObjectName(u"expenditureAssetsScreen"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 0);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(u"Expenditure & Assets"_s);
+    title->setStyleSheet(u"font-size: 24px; font-weight: 700; color: #2D6A4F;"_s);
+    titles->addWidget(title);
+    auto *subtitle = new QLabel(u"Track school spending, manage fixed assets, and configure expense types"_s);
+    subtitle->setStyleSheet(u"color: #757575;"_s);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    m_record = new QPushButton(IconFont::icon(kPlusIcon, 13, Qt::white), u"Record Expense"_s);
+    m_record->setObjectName(u"recordExpenseButton"_s);
+    m_record->setProperty("primary", true);
+    connect(m_record, &QPushButton::clicked, this, [this] {
+        if (m_onRecordExpense)
+            m_onRecordExpense();
+    });
+    header->addWidget(m_record, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(u"workspaceTabs"_s);
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->setFixedHeight(45);
+    m_tabs->addTab(u"Expense Log"_s);
+    m_tabs->addTab(u"Asset Registry"_s);
+    m_tabs->addTab(u"Category Setup"_s);
+    m_tabs->setStyleSheet(u"QTabBar::tab { height: 41px; color: #616161; font-weight: 600; background: transparent; }"
+                          "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"_s);
+    column->addWidget(m_tabs);
+
+    m_pages = new QStackedWidget;
+    m_pages->addWidget(new ExpenseListScreen(db));
+    m_pages->addWidget(new AssetRegistryScreen(db));
+    m_pages->addWidget(new ExpenseCategoryScreen(db));
+    column->addWidget(m_pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, &ExpenditureAssetsScreen::selectTab);
+    selectTab(0);
+}
+
+void ExpenditureAssetsScreen::selectTab(int index)
+{
+    // Only the shown tab counts toward the page's size, so a wide hidden tab
+    // does not push the workspace past the window.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_pages->widget(i)->setSizePolicy(policy, policy);
+    }
+    m_pages->setCurrentIndex(index);
+    m_pages->adjustSize();
+    m_record->setVisible(index == 0);
+}

@@ -1,0 +1,318 @@
+#include "features/finance/screens/ExpenseListScreen.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/DataListComponent.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/finance/utils/ExpenseListExportHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kCalendarIcon = static_cast<IconFont::Icon>(0xf133);
+const QColor kRed(0xC6, 0x28, 0x28);
+
+QString bsDate(const QVariantMap &row)
+{
+    const QDateTime written = ExpenseListExportHelper::writtenAt(row);
+    if (!written.isValid())
+        return u"-"_s;
+    try {
+        return toNepaliDateTime(written).format(u"yyyy-MM-dd"_s);
+    } catch (const AppError &) {
+        return u"-"_s;
+    }
+}
+
+QString money(double value)
+{
+    return u"Rs "_s + MoneyText::thousands(value);
+}
+
+QString textOr(const QVariant &value, const QString &fallback)
+{
+    return value.isNull() ? fallback : value.toString();
+}
+} // namespace
+
+ExpenseListScreen::ExpenseListScreen(QWidget *parent) : ExpenseListScreen(DatabaseHelper::instance(), parent) {}
+
+ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"expenseListScreen"_s);
+    m_controller = new ExpenseListController(db, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(10);
+
+    auto *title = new QLabel(u"Expense Log"_s);
+    title->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
+    column->addWidget(title);
+
+    auto *band = new QFrame;
+    band->setObjectName(u"totalBand"_s);
+    band->setStyleSheet(u"QFrame#totalBand { background: #1B4332; border-radius: 10px; } QLabel { color: white; }"_s);
+    auto *bandLine = new QHBoxLayout(band);
+    bandLine->setContentsMargins(18, 12, 18, 12);
+    auto *caption = new QLabel(u"FILTERED VIEW TOTAL"_s);
+    caption->setStyleSheet(u"font-weight: 700; letter-spacing: 1px;"_s);
+    bandLine->addWidget(caption);
+    bandLine->addStretch();
+    m_total = new QLabel(u"NPR "_s + MoneyText::thousands(0.0));
+    m_total->setObjectName(u"totalLabel"_s);
+    m_total->setStyleSheet(u"font-size: 20px; font-weight: 700;"_s);
+    bandLine->addWidget(m_total);
+    column->addWidget(band);
+
+    m_list = new DataListComponent;
+    m_list->searchField()->setPlaceholderText(u"Search Paid To..."_s);
+    m_list->searchField()->setFixedWidth(200);
+    // Dates, filters and LOAD get a row of their own: with the search and the
+    // export bar they do not fit one row of the smallest window.
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    auto dateButton = [filters](const QString &name) {
+        auto *button = new QPushButton(IconFont::icon(kCalendarIcon, 13, Qt::white), QString());
+        button->setObjectName(name);
+        button->setFixedWidth(128);
+        filters->addWidget(button);
+        return button;
+    };
+    m_fromButton = dateButton(u"fromDateButton"_s);
+    m_toButton = dateButton(u"toDateButton"_s);
+    m_category = new QComboBox;
+    m_category->setObjectName(u"expenseCategoryFilter"_s);
+    m_category->setMinimumWidth(110);
+    m_category->addItem(u"All"_s);
+    filters->addWidget(m_category);
+    m_status = new QComboBox;
+    m_status->setObjectName(u"expenseStatusFilter"_s);
+    m_status->addItems({u"All"_s, u"Active"_s, u"Void"_s});
+    m_status->setCurrentText(u"Active"_s);
+    filters->addWidget(m_status);
+    auto *load = new QPushButton(u"LOAD"_s);
+    load->setObjectName(u"loadButton"_s);
+    load->setFixedWidth(90);
+    load->setProperty("primary", true);
+    filters->addWidget(load);
+    filters->addStretch();
+    column->addLayout(filters);
+    m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
+        return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);
+    });
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"expenseTable"_s);
+    table->setColumnCount(6);
+    table->setHorizontalHeaderLabels({u"DATE (BS)"_s, u"PAID TO"_s, u"CATEGORY"_s, u"AMOUNT"_s, u"STATUS"_s, u"VIEW"_s});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    m_list->setRowsPerPageChoices({15, 30, 50, 100}, u"Show:"_s);
+    m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
+    column->addWidget(m_list, 1);
+
+    connect(m_list->searchField(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter.search = text;
+        refilter();
+    });
+    connect(m_category, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_filter.category = text.isEmpty() ? u"All"_s : text;
+        refilter();
+    });
+    connect(m_status, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_filter.status = text;
+        refilter();
+    });
+    connect(m_fromButton, &QPushButton::clicked, this, [this] {
+        const QDate picked = pickDate(m_filter.from.value_or(Clock::nowDateTime().date()));
+        if (picked.isValid())
+            setFromDate(picked);
+    });
+    connect(m_toButton, &QPushButton::clicked, this, [this] {
+        const QDate picked = pickDate(m_filter.to.value_or(Clock::nowDateTime().date()));
+        if (picked.isValid())
+            setToDate(picked);
+    });
+    connect(load, &QPushButton::clicked, this, &ExpenseListScreen::handleLoadData);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_rowsPerPage = rows;
+        m_page = 0;
+        redraw();
+    });
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
+        m_page = std::max(0, m_page - 1);
+        redraw();
+    });
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
+        ++m_page;
+        redraw();
+    });
+    connect(m_controller, &ExpenseListController::changed, this, [this] {
+        const QString current = m_filter.category;
+        {
+            const QSignalBlocker block(m_category);
+            m_category->clear();
+            m_category->addItem(u"All"_s);
+            m_category->addItems(ExpenseListController::categoryNames(m_controller->expenses()));
+            // A value missing from the list shows the first entry but still filters.
+            m_category->setCurrentIndex(std::max(0, m_category->findText(current)));
+        }
+        refilter();
+    });
+
+    setFromDate({});
+    setToDate({});
+    m_controller->fetchExpenses();
+}
+
+void ExpenseListScreen::setFromDate(const QDate &date)
+{
+    if (date.isValid())
+        m_filter.from = date;
+    m_fromButton->setText(u"F: "_s
+                          + (m_filter.from ? NepaliDateTime::fromGregorianDate(*m_filter.from).format(u"yyyy-MM-dd"_s)
+                                           : u"YYYY-MM-DD"_s));
+    if (date.isValid())
+        refilter();
+}
+
+void ExpenseListScreen::setToDate(const QDate &date)
+{
+    if (date.isValid())
+        m_filter.to = date;
+    m_toButton->setText(u"T: "_s
+                        + (m_filter.to ? NepaliDateTime::fromGregorianDate(*m_filter.to).format(u"yyyy-MM-dd"_s)
+                                       : u"YYYY-MM-DD"_s));
+    if (date.isValid())
+        refilter();
+}
+
+QDate ExpenseListScreen::pickDate(const QDate &initial)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(u"gregorianDatePicker"_s);
+    dialog.setWindowTitle(u"Select Date"_s);
+    auto *column = new QVBoxLayout(&dialog);
+    auto *calendar = new QCalendarWidget;
+    calendar->setMinimumDate(QDate(2020, 1, 1));
+    calendar->setMaximumDate(Clock::nowDateTime().date());
+    calendar->setSelectedDate(initial);
+    column->addWidget(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted ? calendar->selectedDate() : QDate();
+}
+
+void ExpenseListScreen::handleLoadData()
+{
+    m_loaded = true;
+    m_page = 0;
+    redraw();
+    m_controller->fetchExpenses();
+}
+
+void ExpenseListScreen::refilter()
+{
+    m_page = 0;
+    const quint64 generation = ++m_filterGeneration;
+    await(
+        m_controller->applyFilter(m_filter),
+        [this, generation](const ExpenseListController::Filtered &filtered) {
+            if (generation != m_filterGeneration)
+                return;
+            m_filtered = filtered;
+            redraw();
+        },
+        [](const std::exception_ptr &) {}, this);
+}
+
+void ExpenseListScreen::redraw()
+{
+    m_total->setText(u"NPR "_s + MoneyText::thousands(m_filtered.total));
+    const int total = int(m_filtered.rows.size());
+    const int start = std::min(m_page * m_rowsPerPage, total);
+    const int end = std::min(start + m_rowsPerPage, total);
+    QTableWidget *table = m_list->table();
+    table->setRowCount(end - start);
+    QFont bold = table->font();
+    bold.setBold(true);
+    for (int i = start; i < end; ++i) {
+        const QVariantMap &row = m_filtered.rows.at(i);
+        const int r = i - start;
+        table->setItem(r, 0, new QTableWidgetItem(bsDate(row)));
+        table->setItem(r, 1, new QTableWidgetItem(textOr(row.value(u"paid_to"_s), u"-"_s)));
+        table->setItem(r, 2, new QTableWidgetItem(textOr(row.value(u"category_name"_s), u"-"_s)));
+        auto *amount = new QTableWidgetItem(money(row.value(u"amount"_s).toDouble()));
+        amount->setForeground(kRed);
+        amount->setFont(bold);
+        table->setItem(r, 3, amount);
+        table->setItem(r, 4, new QTableWidgetItem(textOr(row.value(u"status"_s), u"Active"_s)));
+        auto *view = new QToolButton;
+        view->setObjectName(u"viewExpenseButton"_s);
+        view->setAutoRaise(true);
+        view->setIcon(IconFont::icon(IconFont::Icon::Eye, 15, QColor(0x2D, 0x6A, 0x4F)));
+        connect(view, &QToolButton::clicked, this, [this, row] { showDetails(row); });
+        table->setCellWidget(r, 5, view);
+    }
+    if (m_controller->isLoading() && m_loaded) {
+        m_list->setState(DataListComponent::State::Loading);
+    } else if (!m_loaded) {
+        m_list->emptyLabel()->setText(u"Set filters and click Load Data"_s);
+        m_list->setState(DataListComponent::State::Empty);
+    } else {
+        m_list->setState(DataListComponent::State::Rows);
+    }
+    m_list->setPaging(total == 0 ? 0 : start + 1, end, total, m_page, 0, m_page >= 1, end < total);
+}
+
+void ExpenseListScreen::showDetails(const QVariantMap &row)
+{
+    QDialog sheet(this);
+    sheet.setObjectName(u"expenseDetailsSheet"_s);
+    sheet.setWindowTitle(u"Details"_s);
+    sheet.setMinimumWidth(360);
+    auto *column = new QVBoxLayout(&sheet);
+    auto *title = new QLabel(u"Details: "_s + row.value(u"paid_to"_s).toString());
+    title->setObjectName(u"detailsTitle"_s);
+    title->setStyleSheet(u"font-size: 16px; font-weight: 700;"_s);
+    column->addWidget(title);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    const QList<std::pair<QString, QString>> lines{
+        {u"Category"_s, row.value(u"category_name"_s).toString()},
+        {u"Amount"_s, money(row.value(u"amount"_s).toDouble())},
+        {u"Method"_s, row.value(u"payment_method"_s).toString()},
+        {u"Date (BS)"_s, bsDate(row)},
+    };
+    for (const auto &[label, value] : lines) {
+        auto *line = new QHBoxLayout;
+        auto *l = new QLabel(label);
+        l->setProperty("muted", true);
+        line->addWidget(l);
+        line->addStretch();
+        auto *v = new QLabel(value);
+        v->setStyleSheet(u"font-weight: 700;"_s);
+        line->addWidget(v);
+        column->addLayout(line);
+    }
+    sheet.exec();
+}

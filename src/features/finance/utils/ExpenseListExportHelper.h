@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+// Export rows of the expense log. Safe on any thread.
+namespace ExpenseListExportHelper {
+QStringList headers();
+// Seven cells per expense; the amount stays a plain number ("1234.5").
+QList<QStringList> mapExpensesToData(const QList<QVariantMap> &rows);
+// The row's `updated_at` as a local date-time (invalid when absent).
+QDateTime writtenAt(const QVariantMap &row);
+} // namespace ExpenseListExportHelper

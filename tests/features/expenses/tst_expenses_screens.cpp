@@ -1,0 +1,201 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "../assets/AssetFixture.h"
+#include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "features/finance/controllers/ExpenseCategoryController.h"
+#include "features/finance/controllers/ExpenseFormController.h"
+#include "features/finance/controllers/ExpenseListController.h"
+#include "features/finance/screens/AddExpenseScreen.h"
+#include "features/finance/screens/ExpenditureAssetsScreen.h"
+#include "features/finance/screens/ExpenseCategoryScreen.h"
+#include "features/finance/screens/ExpenseListScreen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+template<class T>
+T *child(QWidget *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (!found)
+        qFatal("missing %s", qPrintable(name));
+    return found;
+}
+
+void addCategory(TestDatabase &db, const QString &id, const QString &name)
+{
+    db.exec(u"INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES (?, ?, ?, '2024-01-01T00:00:00.000')"_s,
+            {id, RecordConventions::kSchoolKey, name});
+}
+} // namespace
+
+class ExpenseScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { MessageBoxes::setAutoAnswer(std::nullopt); }
+    void categoryTab();
+    void failedCategoryWriteKeepsDialog();
+    void entryRefusesBadAmount();
+    void entryRecordsVehicle();
+    void logPagingAndTotals();
+    void workspaceTabs();
+};
+
+void ExpenseScreensTest::categoryTab()
+{
+    TestDatabase db;
+    ExpenseCategoryScreen screen(db.helper());
+    screen.resize(1000, 700);
+    screen.show();
+    auto *table = child<QTableWidget>(&screen, u"categoryTable"_s);
+    QTRY_COMPARE(table->rowCount(), 6);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(),
+             u"Showing 1 to 6 of 6 entries"_s);
+    // Protected rows offer neither edit nor delete.
+    int disabled = 0;
+    for (auto *button : table->findChildren<QToolButton *>(u"deleteCategoryButton"_s))
+        disabled += button->isEnabled() ? 0 : 1;
+    QCOMPARE(disabled, 3);
+    child<QComboBox>(&screen, u"categoryTypeFilter"_s)->setCurrentText(u"User"_s);
+    QCOMPARE(table->rowCount(), 3);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"searchField"_s), u"WATER"_s);
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), u"Utilities"_s);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 1 to 1 of 1 entries"_s);
+}
+
+void ExpenseScreensTest::failedCategoryWriteKeepsDialog()
+{
+    TestDatabase db;
+    ExpenseCategoryScreen screen(db.helper());
+    screen.show();
+    QTRY_COMPARE(screen.controller()->categories().size(), 6);
+    db.exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON expense_categories BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    QTest::mouseClick(child<QPushButton>(&screen, u"addCategoryButton"_s), Qt::LeftButton);
+    auto *dialog = child<QDialog>(&screen, u"categoryDialog"_s);
+    QTest::keyClicks(child<QLineEdit>(dialog, u"categoryNameField"_s), u" Books "_s);
+    QTest::mouseClick(child<QPushButton>(dialog, u"saveCategoryButton"_s), Qt::LeftButton);
+    auto *bar = screen.findChild<MessageBar *>();
+    QTRY_VERIFY(bar->text().contains(u"disk is full"_s));
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QVERIFY(dialog->isVisible());
+    db.exec(u"DROP TRIGGER no_insert"_s);
+    QTest::mouseClick(child<QPushButton>(dialog, u"saveCategoryButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(screen.controller()->categories().size(), 7);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Books'"_s).toInt(), 1);
+}
+
+void ExpenseScreensTest::entryRefusesBadAmount()
+{
+    TestDatabase db;
+    addCategory(db, u"st"_s, u"Stationery"_s);
+    int saved = 0;
+    AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
+    screen.show();
+    QTRY_COMPARE(child<QComboBox>(&screen, u"categoryField"_s)->count(), 1);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"1,000"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
+    QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(&screen, u"remarksError"_s)->text(), u"Required"_s);
+    QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
+    QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
+    QVERIFY(child<QLabel>(&screen, u"remarksError"_s)->isHidden());
+    QTest::qWait(50);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);
+    QCOMPARE(saved, 0);
+    QVERIFY(!child<QPushButton>(&screen, u"historyButton"_s)->isEnabled());
+}
+
+void ExpenseScreensTest::entryRecordsVehicle()
+{
+    TestDatabase db;
+    addCategory(db, u"veh"_s, u"Vehicles"_s);
+    addCategory(db, u"adv"_s, u"Staff Advance"_s);
+    int saved = 0;
+    AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
+    screen.show();
+    auto *category = child<QComboBox>(&screen, u"categoryField"_s);
+    QTRY_COMPARE(category->count(), 2);
+    // Names sort capitals first, so "Staff Advance" is selected at first.
+    QCOMPARE(category->currentText(), u"Staff Advance"_s);
+    QVERIFY(child<QLineEdit>(&screen, u"staffSearchField"_s)->isVisible());
+    category->setCurrentIndex(1);
+    emit category->activated(1);
+    QVERIFY(child<QLineEdit>(&screen, u"recipientField"_s)->isVisible());
+    QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"2500000"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Blue Bus"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"INV-1"_s);
+    QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"new bus"_s);
+    child<QCheckBox>(&screen, u"fixedAssetSwitch"_s)->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved, 1);
+    QCOMPARE(db.scalar(u"SELECT remarks FROM expenses"_s).toString(), u"[FIXED_ASSET] new bus"_s);
+    QCOMPARE(db.scalar(u"SELECT vehicle_name FROM transport_vehicles"_s).toString(), u"Blue Bus"_s);
+}
+
+void ExpenseScreensTest::logPagingAndTotals()
+{
+    TestDatabase db;
+    addCategory(db, u"u"_s, u"Utilities"_s);
+    for (int i = 0; i < 50; ++i) {
+        db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, expense_date, paid_to, updated_at) "
+                "VALUES (?, 'u', ?, ?, '2024-05-01T00:00:00.000', ?, ?)"_s,
+                {u"e%1"_s.arg(i), RecordConventions::kSchoolKey, i == 0 ? 1234.5 : 1.0,
+                 i < 12 ? u"Ram %1"_s.arg(i) : u"Hari %1"_s.arg(i), u"2024-05-01T10:%1:00.000"_s.arg(i, 2, 10, QChar(u'0'))});
+    }
+    ExpenseListScreen screen(db.helper());
+    screen.resize(1100, 800);
+    screen.show();
+    QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
+    auto *table = child<QTableWidget>(&screen, u"expenseTable"_s);
+    QCOMPARE(child<QLabel>(&screen, u"emptyLabel"_s)->text(), u"Set filters and click Load Data"_s);
+    QTest::mouseClick(child<QPushButton>(&screen, u"loadButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(table->rowCount(), 15);
+    QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"searchField"_s), u"ram"_s);
+    QTRY_COMPARE(table->rowCount(), 12);
+    QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"1"_s);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 1 to 12 of 12 entries"_s);
+    // Most recently written first: the 1234.5 row (written first) is last.
+    QCOMPARE(table->item(11, 3)->text(), u"Rs 1,234.50"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,245.50"_s);
+}
+
+void ExpenseScreensTest::workspaceTabs()
+{
+    TestDatabase db;
+    int asked = 0;
+    ExpenditureAssetsScreen screen(db.helper(), [&] { ++asked; });
+    screen.resize(1200, 800);
+    screen.show();
+    auto *record = child<QPushButton>(&screen, u"recordExpenseButton"_s);
+    QVERIFY(record->isVisible());
+    QTest::mouseClick(record, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    auto *tabs = screen.findChild<QTabBar *>(u"workspaceTabs"_s);
+    tabs->setCurrentIndex(2);
+    QVERIFY(!record->isVisible());
+    QVERIFY(child<QWidget>(&screen, u"expenseCategoryScreen"_s)->isVisible());
+    tabs->setCurrentIndex(0);
+    QVERIFY(record->isVisible());
+}
+
+KOLVANE_TEST_MAIN(ExpenseScreensTest)
+#include "tst_expenses_screens.moc"
