@@ -115,19 +115,10 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
     table->verticalHeader()->setDefaultSectionSize(48);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
-    m_list->setRowsPerPageChoices({15, 30, 50}, u"Rows:"_s);
-    if (auto *rows = m_list->findChild<QComboBox *>(u"rowsPerPage"_s)) {
-        rows->addItem(u"All"_s);
-        connect(rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-            if (text == u"All") {
-                m_rowsPerPage = -1;
-                m_page = 0;
-                refresh();
-            }
-        });
-    }
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
+    // The list's "All" choice (0) is held as -1: every loaded row on one page.
     connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
-        m_rowsPerPage = rows;
+        m_rowsPerPage = rows > 0 ? rows : -1;
         m_page = 0;
         refresh();
     });
