@@ -1,5 +1,7 @@
 #include "component/DataListComponent.h"
 
+#include "component/BarFlowLayout.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,7 +25,8 @@ DataListComponent::DataListComponent(QWidget *parent)
 
     auto *barCard = new QFrame;
     barCard->setObjectName(QStringLiteral("card"));
-    m_bar = new QHBoxLayout(barCard);
+    // The bar wraps onto more rows on a narrow page rather than widening it.
+    m_bar = new BarFlowLayout(barCard);
     m_bar->setContentsMargins(14, 10, 14, 10);
     m_bar->setSpacing(10);
     m_search = new QLineEdit;
@@ -108,15 +111,23 @@ DataListComponent::DataListComponent(QWidget *parent)
 
 QComboBox *DataListComponent::addFilter(const QString &objectName, const QString &caption)
 {
-    if (!caption.isEmpty()) {
-        auto *label = new QLabel(caption);
-        label->setProperty("muted", true);
-        m_bar->insertWidget(m_barInsert++, label);
-    }
     auto *box = new QComboBox;
     box->setObjectName(objectName);
     box->setMinimumWidth(110);
-    m_bar->insertWidget(m_barInsert++, box);
+    if (caption.isEmpty()) {
+        m_bar->insertWidget(m_barInsert++, box);
+        return box;
+    }
+    // Caption and box in one piece, so a wrapping bar never parts them.
+    auto *pair = new QWidget;
+    auto *pairLayout = new QHBoxLayout(pair);
+    pairLayout->setContentsMargins(0, 0, 0, 0);
+    pairLayout->setSpacing(m_bar->spacing());
+    auto *label = new QLabel(caption);
+    label->setProperty("muted", true);
+    pairLayout->addWidget(label);
+    pairLayout->addWidget(box);
+    m_bar->insertWidget(m_barInsert++, pair);
     return box;
 }
 

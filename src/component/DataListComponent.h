@@ -8,6 +8,7 @@
 
 #include "component/DataExportComponent.h"
 
+class BarFlowLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -67,7 +68,7 @@ signals:
 
 private:
     QLineEdit *m_search = nullptr;
-    QHBoxLayout *m_bar = nullptr;
+    BarFlowLayout *m_bar = nullptr;
     int m_barInsert = 1;
     DataExportComponent *m_export = nullptr;
     QHBoxLayout *m_body = nullptr;

@@ -1,11 +1,17 @@
+#include <algorithm>
+
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "common/TestMain.h"
+#include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "core/theme/AppTheme.h"
 #include "core/utils/DesktopServices.h"
 
 using namespace Qt::StringLiterals;
@@ -19,6 +25,7 @@ private slots:
     void messageBarShowsAndHides();
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
+    void listBarWrapsOnNarrowPage();
 };
 
 void TestComponents::messageBoxAnswersInAdvance()
@@ -122,6 +129,50 @@ void TestComponents::messageBarScreenshot()
     bar->showSuccess(u"Data imported successfully!"_s);
     QTest::qWait(20);
     page.grab().save(dir + u"/message-success.png"_s);
+}
+
+// A list page with a full bar of captioned filters and the export bar, as
+// the staff list builds it.
+void TestComponents::listBarWrapsOnNarrowPage()
+{
+    AppTheme::apply(*qApp);
+    DataListComponent list;
+    const QStringList names{u"statusFilter"_s, u"typeFilter"_s, u"shiftFilter"_s, u"roleFilter"_s};
+    const QStringList captions{u"Status"_s, u"Type"_s, u"Shift"_s, u"Role"_s};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        DataListComponent::fillFilter(list.addFilter(names[i], captions[i]), u"All"_s,
+                                      {u"Teaching"_s, u"Non-Teaching"_s}, std::nullopt);
+    list.setExportSource(u"Staff"_s, {u"Name"_s}, [](bool) { return QList<QStringList>(); });
+
+    // The page area beside the sidebar at the window's smallest size.
+    constexpr int pageWidth = 764;
+    QVERIFY2(list.minimumSizeHint().width() <= pageWidth,
+             qPrintable(u"minimum width %1"_s.arg(list.minimumSizeHint().width())));
+
+    // Lays the list out at a width; the number of bar rows, or 0 when a
+    // bar widget pokes out past the right edge.
+    const auto barRows = [&list, &names](int width) {
+        list.resize(width, std::max(list.heightForWidth(width), 500));
+        list.show();
+        QCoreApplication::processEvents();
+        QList<QWidget *> widgets{list.searchField(), list.exportBar()};
+        for (const QString &name : names)
+            widgets.append(list.findChild<QComboBox *>(name));
+        QList<int> centres;
+        for (QWidget *w : std::as_const(widgets)) {
+            const QRect r(w->mapTo(&list, QPoint()), w->size());
+            if (r.right() >= list.width())
+                return 0;
+            centres.append(r.center().y());
+        }
+        std::sort(centres.begin(), centres.end());
+        int rows = 1;
+        for (qsizetype i = 1; i < centres.size(); ++i)
+            rows += centres[i] - centres[i - 1] > 8 ? 1 : 0;
+        return rows;
+    };
+    QVERIFY(barRows(pageWidth) > 1); // fits by wrapping
+    QCOMPARE(barRows(1600 - 260 - 48), 1); // a wide page keeps one row
 }
 
 KOLVANE_TEST_MAIN(TestComponents)

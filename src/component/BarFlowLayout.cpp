@@ -1,0 +1,197 @@
+#include "component/BarFlowLayout.h"
+
+#include <QSpacerItem>
+#include <QWidget>
+
+#include <algorithm>
+
+BarFlowLayout::BarFlowLayout(QWidget *parent) : QLayout(parent) {}
+
+BarFlowLayout::~BarFlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void BarFlowLayout::addWidget(QWidget *widget, int stretch)
+{
+    insertWidget(int(m_entries.size()), widget, stretch);
+}
+
+void BarFlowLayout::insertWidget(int index, QWidget *widget, int stretch)
+{
+    addChildWidget(widget);
+    insertEntry(index, new QWidgetItem(widget), stretch);
+}
+
+void BarFlowLayout::addStretch(int stretch)
+{
+    insertEntry(int(m_entries.size()), new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum),
+                stretch);
+}
+
+void BarFlowLayout::addItem(QLayoutItem *item)
+{
+    insertEntry(int(m_entries.size()), item, 0);
+}
+
+void BarFlowLayout::insertEntry(int index, QLayoutItem *item, int stretch)
+{
+    index = std::clamp(index, 0, int(m_entries.size()));
+    m_entries.insert(index, Entry{item, stretch});
+    invalidate();
+}
+
+int BarFlowLayout::count() const
+{
+    return int(m_entries.size());
+}
+
+QLayoutItem *BarFlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).item : nullptr;
+}
+
+QLayoutItem *BarFlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_entries.size())
+        return nullptr;
+    QLayoutItem *item = m_entries.takeAt(index).item;
+    invalidate();
+    return item;
+}
+
+Qt::Orientations BarFlowLayout::expandingDirections() const
+{
+    return Qt::Horizontal;
+}
+
+bool BarFlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+int BarFlowLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize BarFlowLayout::minimumSize() const
+{
+    // As narrow as the widest single item: everything else can wrap.
+    QSize size;
+    for (const Entry &entry : m_entries)
+        if (!entry.item->isEmpty())
+            size = size.expandedTo(entry.item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize BarFlowLayout::sizeHint() const
+{
+    // One row, as a box layout would ask for.
+    int width = 0;
+    int height = 0;
+    int shown = 0;
+    for (const Entry &entry : m_entries) {
+        if (entry.item->isEmpty())
+            continue;
+        const QSize hint = entry.item->sizeHint();
+        width += hint.width();
+        height = std::max(height, hint.height());
+        ++shown;
+    }
+    if (shown > 1)
+        width += spacing() * (shown - 1);
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void BarFlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+// Returns the height the items take at rect's width; places them when apply.
+int BarFlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int gap = std::max(spacing(), 0);
+    const int available = std::max(area.width(), 1);
+
+    struct Placed {
+        QLayoutItem *item;
+        int stretch;
+        int minimum;
+        int hint;
+        int height;
+    };
+    // Rows are filled by minimum widths, as a box layout squeezes its items
+    // before it gives up; only what cannot fit even then moves down a row.
+    QList<QList<Placed>> rows(1);
+    int used = 0;
+    for (const Entry &entry : m_entries) {
+        if (entry.item->isEmpty())
+            continue;
+        const int minimum = std::min(entry.item->minimumSize().width(), available);
+        const int hint = std::max(entry.item->sizeHint().width(), minimum);
+        // A stretch that opens a row would only push the row's items right.
+        const bool spacer = entry.item->spacerItem() != nullptr;
+        if (!rows.last().isEmpty() && used + gap + minimum > available) {
+            if (spacer)
+                continue;
+            rows.append(QList<Placed>());
+            used = 0;
+        }
+        used += (rows.last().isEmpty() ? 0 : gap) + minimum;
+        rows.last().append(Placed{entry.item, entry.stretch, minimum, hint, entry.item->sizeHint().height()});
+    }
+
+    int y = area.y();
+    bool firstRow = true;
+    for (const QList<Placed> &row : std::as_const(rows)) {
+        if (row.isEmpty())
+            continue;
+        if (!firstRow)
+            y += gap;
+        firstRow = false;
+        int hints = 0;
+        int shrinkable = 0;
+        int rowHeight = 0;
+        int stretchSum = 0;
+        for (const Placed &p : row) {
+            hints += p.hint;
+            shrinkable += p.hint - p.minimum;
+            rowHeight = std::max(rowHeight, p.height);
+            stretchSum += p.stretch;
+        }
+        const int room = available - gap * int(row.size() - 1);
+        if (apply) {
+            int spare = std::max(room - hints, 0);
+            int deficit = std::max(hints - room, 0);
+            int x = area.x();
+            for (const Placed &p : row) {
+                int width = p.hint;
+                if (deficit > 0 && shrinkable > 0) {
+                    const int cut = int(qint64(deficit) * (p.hint - p.minimum) / shrinkable);
+                    width -= cut;
+                    deficit -= cut;
+                    shrinkable -= p.hint - p.minimum;
+                } else if (spare > 0 && stretchSum > 0 && p.stretch > 0) {
+                    const int extra = spare * p.stretch / stretchSum;
+                    width += extra;
+                    spare -= extra;
+                    stretchSum -= p.stretch;
+                }
+                const int height = std::min(rowHeight, std::max(p.height, p.item->minimumSize().height()));
+                const int top = y + (rowHeight - height) / 2;
+                p.item->setGeometry(QRect(x, top, width, height));
+                x += width + gap;
+            }
+        }
+        y += rowHeight;
+    }
+    const QMargins m = contentsMargins();
+    return y - area.y() + m.top() + m.bottom();
+}
