@@ -50,9 +50,7 @@ QWidget *progress()
 
 GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"gradeSubjectConfigView"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#gradeSubjectConfigView { background: #f8faf9; }"_s);
+    StudentScreenStyle::stylePage(this, u"gradeSubjectConfigView"_s);
     m_controller = new GradeSubjectController(db, this);
 
     auto *column = new QVBoxLayout(this);

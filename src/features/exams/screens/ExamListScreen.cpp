@@ -52,12 +52,10 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     : QWidget(parent), m_db(db), m_onNewExam(std::move(onNewExam)), m_onEditExam(std::move(onEditExam)),
       m_onRoutine(std::move(onRoutine))
 {
-    setObjectName(u"examListScreen"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
     // Buttons as tall as the fields beside them, not the theme's full height.
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#examListScreen { background: #f8faf9; } "
-                                                    "QPushButton { min-height: 0px; min-width: 0px; } "
-                                                    "QPushButton:checked { background: #2d6a4f; color: white; border: none; }"_s);
+    StudentScreenStyle::stylePage(this, u"examListScreen"_s,
+                                  u" QPushButton { min-height: 0px; min-width: 0px; } "
+                                  "QPushButton:checked { background: #2d6a4f; color: white; border: none; }"_s);
     m_controller = new ExamListController(db, this);
 
     auto *column = new QVBoxLayout(this);

@@ -50,9 +50,7 @@ ExamRegistrationScreen::ExamRegistrationScreen(DatabaseHelper &db, std::optional
                                                std::function<void()> onSaved, std::function<void()> onBack, QWidget *parent)
     : QWidget(parent), m_db(db), m_onSaved(std::move(onSaved)), m_onBack(std::move(onBack))
 {
-    setObjectName(u"examRegistrationScreen"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#examRegistrationScreen { background: #f8faf9; }"_s);
+    StudentScreenStyle::stylePage(this, u"examRegistrationScreen"_s);
     m_controller = new ExamRegistrationController(db, exam, this);
 
     auto *page = new QVBoxLayout(this);

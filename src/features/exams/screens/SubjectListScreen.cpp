@@ -38,11 +38,8 @@ constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
 
 SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    setObjectName(u"subjectListScreen"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
     // Buttons as tall as the fields beside them, not the theme's full height.
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#subjectListScreen { background: #f8faf9; } "
-                                                    "QPushButton { min-height: 0px; min-width: 0px; }"_s);
+    StudentScreenStyle::stylePage(this, u"subjectListScreen"_s, u" QPushButton { min-height: 0px; min-width: 0px; }"_s);
     m_controller = new SubjectListController(db, this);
 
     auto *column = new QVBoxLayout(this);

@@ -60,9 +60,7 @@ FeeBillingScreen::FeeBillingScreen(QWidget *parent) : FeeBillingScreen(DatabaseH
 
 FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    setObjectName(u"feeBillingScreen"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#feeBillingScreen { background: #f8faf9; }"_s);
+    StudentScreenStyle::stylePage(this, u"feeBillingScreen"_s);
     m_controller = new FeeBillingController(m_db, this);
 
     auto *column = new QVBoxLayout(this);

@@ -55,9 +55,7 @@ FeeSetupScreen::FeeSetupScreen(QWidget *parent) : FeeSetupScreen(DatabaseHelper:
 
 FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    setObjectName(u"feeSetupScreen"_s);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(StudentScreenStyle::pageStyle() + u"QWidget#feeSetupScreen { background: #f8faf9; }"_s);
+    StudentScreenStyle::stylePage(this, u"feeSetupScreen"_s);
     m_controller = new FeeSetupController(m_db, this);
 
     auto *column = new QVBoxLayout(this);

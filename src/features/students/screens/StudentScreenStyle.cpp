@@ -52,6 +52,13 @@ QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
 )"_s;
 }
 
+void stylePage(QWidget *page, const QString &objectName, const QString &extraRules)
+{
+    page->setObjectName(objectName);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(pageStyle() + u"QWidget#"_s + objectName + u" { background: #f8faf9; }"_s + extraRules);
+}
+
 QVBoxLayout *pageHeading(const QString &title, const QString &subtitle)
 {
     auto *titles = new QVBoxLayout;

@@ -17,6 +17,8 @@ class QWidget;
 namespace StudentScreenStyle {
 
 QString pageStyle();
+// Names a page and gives it the shared style on the light page background, then any rules of its own.
+void stylePage(QWidget *page, const QString &objectName, const QString &extraRules = {});
 // The page's title over its subtitle.
 QVBoxLayout *pageHeading(const QString &title, const QString &subtitle);
 // A round placeholder with the person's initial (or a person glyph).
