@@ -12,7 +12,7 @@
 
 #include "core/theme/IconFont.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 

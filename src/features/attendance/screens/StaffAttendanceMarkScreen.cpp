@@ -12,7 +12,7 @@
 #include "features/attendance/controllers/StaffAttendanceMarkController.h"
 #include "features/attendance/screens/AttendanceMarkParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 

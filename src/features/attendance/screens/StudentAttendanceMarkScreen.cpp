@@ -11,7 +11,7 @@
 #include "features/attendance/controllers/StudentAttendanceMarkController.h"
 #include "features/attendance/screens/AttendanceMarkParts.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 
 using namespace Qt::StringLiterals;
 

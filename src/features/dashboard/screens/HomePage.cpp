@@ -9,7 +9,7 @@
 
 #include "core/theme/IconFont.h"
 #include "features/dashboard/screens/DashboardCharts.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/screens/ShellStyle.h"
 

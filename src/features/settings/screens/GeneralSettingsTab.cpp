@@ -16,7 +16,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 #include "features/settings/controllers/SettingsController.h"
 #include "features/settings/screens/GeneralSettingsDialogs.h"
 #include "features/settings/screens/SchoolDetailsModal.h"

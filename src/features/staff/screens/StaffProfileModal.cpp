@@ -24,7 +24,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
 

@@ -1,4 +1,4 @@
-#include "features/dashboard/screens/FlowLayout.h"
+#include "component/FlowLayout.h"
 
 #include <QWidget>
 
