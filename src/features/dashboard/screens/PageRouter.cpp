@@ -15,6 +15,7 @@
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
+#include "features/finance/screens/StaffLedgerScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
@@ -327,7 +328,8 @@ QList<Route> makeRoutes()
                 return new AddExpenseScreen([&host] { host.goTo(QStringLiteral("expenditure_mgmt")); },
                                             [&host] { host.goTo(QStringLiteral("expenditure_mgmt")); });
             }),
-        row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
+        row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger",
+            [](PageHost &) -> QWidget * { return new StaffLedgerScreen; }),
         row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
         row("due_report", {"Finance", "Due Report"}, "due_report"),
