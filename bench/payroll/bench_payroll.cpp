@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
         {"generateReport, 300 staff, one month", NepaliDateTime(kYear, 6, 1),
          NepaliDateTime(kYear, 6, NepaliDateTime::daysInMonth(kYear, 6)), 5},
         {"generateReport, 300 staff, twelve months", NepaliDateTime(kYear, 1, 1),
-         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 2},
+         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 1},
     };
     for (const Range &range : ranges) {
         const double product = bestMs(range.runs, [&] { waitFor(controller.generateReport(range.from, range.to)); });

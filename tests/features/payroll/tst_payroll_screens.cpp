@@ -268,7 +268,7 @@ void PayrollScreensTest::statementTab()
 {
     PayrollDb db;
     db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000, u"Teaching"_s, u"2024-02-01"_s);
-    db.addStaff(u"s2"_s, u"Hari"_s, u"Kc"_s, 20000, u"Teaching"_s, u"2024-01-01"_s);
+    db.addStaff(u"s2"_s, u"Ha/ri"_s, u"Kc"_s, 20000, u"Teaching"_s, u"2024-01-01"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-28"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-29"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 23000, u"2081-07-30"_s);
@@ -299,6 +299,8 @@ void PayrollScreensTest::statementTab()
     QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs .00"_s);
     QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs .00 Cr"_s);
     QVERIFY(!exportBar->isVisible());
+    // A name never leads the export out of the folder the dialog offers.
+    QCOMPARE(exportBar->title(), u"Ledger_Ha_ri_2081_07"_s);
 }
 
 KOLVANE_TEST_MAIN(PayrollScreensTest)

@@ -97,10 +97,12 @@ void PayrollProcessorView::buildUi()
     auto *bar = new BarFlowLayout(barCard);
     bar->setContentsMargins(14, 10, 14, 10);
     bar->setSpacing(10);
-    m_fromButton = new QPushButton;
+    m_fromButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
     m_fromButton->setObjectName(u"fromMonthButton"_s);
-    m_toButton = new QPushButton;
+    m_fromButton->setProperty("compact", true);
+    m_toButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
     m_toButton->setObjectName(u"toMonthButton"_s);
+    m_toButton->setProperty("compact", true);
     // The two boxes and their arrow stay together when the bar wraps.
     auto *range = new QWidget;
     auto *rangeLine = new QHBoxLayout(range);
@@ -130,6 +132,7 @@ void PayrollProcessorView::buildUi()
     auto *generate = new QPushButton(u"GENERATE"_s);
     generate->setObjectName(u"generateButton"_s);
     generate->setProperty("primary", true);
+    generate->setProperty("compact", true);
     bar->addWidget(generate);
     column->addWidget(barCard);
 
@@ -180,8 +183,11 @@ void PayrollProcessorView::buildUi()
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    // Fixed widths with the last column taking what is left: a stretched name
+    // column would push the amounts out of sight on a narrow window.
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(Sn, 60);
+    m_table->setColumnWidth(Name, 220);
     m_table->setColumnWidth(Type, 120);
     m_table->setColumnWidth(Basic, 100);
     m_table->setColumnWidth(AbsCut, 170);
@@ -407,6 +413,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
         auto *pay = new QPushButton(u"Pay"_s);
         pay->setObjectName(u"payButton_"_s + staff.id);
         pay->setProperty("primary", true);
+        pay->setProperty("compact", true);
         // Later, as with the chooser: the payment's redraw replaces this button.
         connect(pay, &QPushButton::clicked, this,
                 [this, staff] { QTimer::singleShot(0, this, [this, staff] { startPayment(staff); }); });

@@ -19,6 +19,7 @@
 #include "component/NepaliDatePicker.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/FileNames.h"
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/utils/StaffIndLedgerExportHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -136,6 +137,7 @@ void StaffStatementView::buildUi()
         auto *button = new QPushButton;
         button->setObjectName(name);
         button->setMinimumWidth(110);
+        button->setProperty("compact", true);
         rangeLine->addWidget(button);
         return button;
     };
@@ -267,7 +269,8 @@ void StaffStatementView::redraw()
 
     const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows);
     m_export->setVisible(!rows.isEmpty());
-    m_export->setData(u"Ledger_"_s + m_selected->firstName + u'_' + m_from.format(u"yyyy_MM"_s),
+    // The first name comes from the record: made safe before it names a file.
+    m_export->setData(u"Ledger_"_s + FileNames::safePart(m_selected->firstName) + u'_' + m_from.format(u"yyyy_MM"_s),
                       StaffIndLedgerExportHelper::headers(), lines, lines);
     if (loading) {
         m_result->setCurrentIndex(1);
