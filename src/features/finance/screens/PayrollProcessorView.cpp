@@ -187,12 +187,12 @@ void PayrollProcessorView::buildUi()
     // column would push the amounts out of sight on a narrow window.
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(Sn, 60);
-    m_table->setColumnWidth(Name, 220);
-    m_table->setColumnWidth(Type, 120);
+    m_table->setColumnWidth(Name, 180);
+    m_table->setColumnWidth(Type, 110);
     m_table->setColumnWidth(Basic, 100);
-    m_table->setColumnWidth(AbsCut, 170);
+    m_table->setColumnWidth(AbsCut, 160);
     m_table->setColumnWidth(NetDue, 110);
-    m_table->setColumnWidth(Paying, 120);
+    m_table->setColumnWidth(Paying, 110);
     m_table->setColumnWidth(Action, 90);
     contentLayout->addWidget(m_table, 1);
     m_result->addWidget(content);
@@ -414,6 +414,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
         pay->setObjectName(u"payButton_"_s + staff.id);
         pay->setProperty("primary", true);
         pay->setProperty("compact", true);
+        pay->setFixedWidth(76);
         // Later, as with the chooser: the payment's redraw replaces this button.
         connect(pay, &QPushButton::clicked, this,
                 [this, staff] { QTimer::singleShot(0, this, [this, staff] { startPayment(staff); }); });

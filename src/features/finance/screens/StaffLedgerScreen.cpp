@@ -23,7 +23,7 @@ StaffLedgerScreen::StaffLedgerScreen(DatabaseHelper &db, QWidget *parent) : QWid
                                   u"QTabBar::tab { height: 41px; color: #616161; font-weight: 600; background: transparent; }"
                                   "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"
                                   // Bar and row buttons as high as the fields beside them.
-                                  "QPushButton[compact=\"true\"] { min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
+                                  "QPushButton[compact=\"true\"] { min-width: 0px; min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
     m_controller = new StaffLedgerController(db, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 8);
