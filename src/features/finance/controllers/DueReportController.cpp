@@ -140,6 +140,22 @@ QFuture<QList<QVariantMap>> DueReportController::fetchBreakdown(const QString &s
     });
 }
 
+QFuture<QList<QList<QVariantMap>>> DueReportController::fetchBreakdowns(const QStringList &studentIds,
+                                                                        std::function<void(int)> beforeEach)
+{
+    return m_db.run([studentIds, beforeEach](SqlConnection &c) {
+        DueRepository repo(c, RecordConventions::kSchoolKey);
+        QList<QList<QVariantMap>> out;
+        out.reserve(studentIds.size());
+        for (int i = 0; i < studentIds.size(); ++i) {
+            if (beforeEach)
+                beforeEach(i);
+            out.append(repo.getStudentDueBreakdown(studentIds.at(i)));
+        }
+        return out;
+    });
+}
+
 QFuture<QVariantMap> DueReportController::fetchSchoolInfo()
 {
     return m_db.run([](SqlConnection &c) { return DueRepository(c, RecordConventions::kSchoolKey).getSchoolInfo(); });

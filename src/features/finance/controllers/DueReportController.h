@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -48,6 +49,10 @@ public:
     void select(const QVariantMap &row);
 
     QFuture<QList<QVariantMap>> fetchBreakdown(const QString &studentId);
+    // The open bills of each student, one query each in one job; beforeEach(i)
+    // runs on the database worker before student i is read.
+    QFuture<QList<QList<QVariantMap>>> fetchBreakdowns(const QStringList &studentIds,
+                                                       std::function<void(int)> beforeEach);
     QFuture<QVariantMap> fetchSchoolInfo();
 
 signals:

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -122,7 +123,7 @@ DueReportScreen::DueReportScreen(DatabaseHelper &db, QWidget *parent) : QWidget(
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(u"dueTabs"_s);
-    m_tabs->addTab(buildAnalyticsTab(), u"ANALYTICS & SEARCH"_s);
+    m_tabs->addTab(buildAnalyticsTab(), u"ANALYTICS && SEARCH"_s);
     m_table = new DueTableView(*m_controller);
     m_tabs->addTab(m_table, u"BULK TABLE VIEW"_s);
     column->addWidget(m_tabs, 1);
@@ -162,8 +163,8 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     cardsScroll->setFixedHeight(84);
     column->addWidget(cardsScroll);
 
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(8);
+    auto *filterRow = new QWidget;
+    auto *filters = new BarFlowLayout(filterRow);
     const auto addCombo = [&](const QString &name, const QString &label, const QStringList &fixed,
                               void (DueReportController::*setter)(const std::optional<QString> &)) {
         auto *combo = new QComboBox;
@@ -186,8 +187,9 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     m_search->setPlaceholderText(u"Search by name or roll..."_s);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textEdited, m_controller, &DueReportController::setSearch);
+    m_search->setMinimumWidth(180);
     filters->addWidget(m_search, 1);
-    column->addLayout(filters);
+    column->addWidget(filterRow);
 
     auto *body = new QHBoxLayout;
     body->setSpacing(12);
@@ -214,11 +216,11 @@ QWidget *DueReportScreen::buildAnalyticsTab()
 
     auto *ledger = new QWidget;
     auto *ledgerLayout = new QVBoxLayout(ledger);
-    auto *top = new QHBoxLayout;
+    auto *topRow = new QWidget;
+    auto *top = new BarFlowLayout(topRow);
     auto *caption = new QLabel(u"STUDENT STATEMENT"_s);
     caption->setStyleSheet(u"font-weight: 700; color: #546E7A; letter-spacing: 1px;"_s);
-    top->addWidget(caption);
-    top->addStretch();
+    top->addWidget(caption, 1);
     auto *toPrint = new QPushButton(u"GO TO PRINT / EXPORT"_s);
     toPrint->setObjectName(u"goToPrintButton"_s);
     toPrint->setProperty("primary", true);
@@ -227,7 +229,7 @@ QWidget *DueReportScreen::buildAnalyticsTab()
             navigateToTableAndSelect(*row);
     });
     top->addWidget(toPrint);
-    ledgerLayout->addLayout(top);
+    ledgerLayout->addWidget(topRow);
     m_ledgerName = new QLabel;
     m_ledgerName->setObjectName(u"ledgerName"_s);
     m_ledgerName->setStyleSheet(u"font-size: 18px; font-weight: 800;"_s);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -463,53 +464,64 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
     };
 
     // The students are read one after another, the progress text before each.
-    // Each pending read keeps the chain alive; the chain does not keep itself.
-    auto readNext = std::make_shared<std::function<void()>>();
-    *readNext = [this, job, progress, weak = std::weak_ptr(readNext), save, fail]() {
-        const int i = static_cast<int>(job->records.size());
+    // One job reads every student's bills, one query each; the progress
+    // text follows from the worker.
+    const auto readAll = [this, job, progress, save, fail]() {
+        QStringList ids;
+        QStringList texts;
         const int n = static_cast<int>(job->students.size());
-        if (i == n) {
-            progress->setText(u"Building PDF document..."_s);
-            const QString today = NepaliDateTime::fromDateTime(Clock::nowDateTime()).toIso8601String().left(10);
-            QtConcurrent::run([job, today] {
-                return DueExportHelper::generateDueReportBytes(job->logo, job->school, job->records, today);
-            }).then(this, save).onFailed(this, fail);
-            return;
+        for (int i = 0; i < n; ++i) {
+            const QVariantMap &student = job->students.at(i);
+            ids << student.value(u"student_id"_s).toString();
+            texts << u"Processing %1 of %2\n%3 %4"_s.arg(i + 1).arg(n).arg(student.value(u"first_name"_s).toString(),
+                                                                        student.value(u"last_name"_s).toString());
         }
-        const QVariantMap &student = job->students.at(i);
-        progress->setText(u"Processing %1 of %2\n%3 %4"_s.arg(i + 1).arg(n).arg(
-            student.value(u"first_name"_s).toString(), student.value(u"last_name"_s).toString()));
-        m_controller.fetchBreakdown(student.value(u"student_id"_s).toString())
+        const QPointer<QLabel> label(progress);
+        m_controller
+            .fetchBreakdowns(ids,
+                             [label, texts](int i) {
+                                 QMetaObject::invokeMethod(
+                                     label, [label, text = texts.at(i)] {
+                                         if (label)
+                                             label->setText(text);
+                                     },
+                                     Qt::QueuedConnection);
+                             })
             .then(this,
-                  [job, student, next = weak.lock()](const QList<QVariantMap> &items) {
-                      QVariantMap record = student;
-                      QVariantList list;
-                      for (const QVariantMap &item : items)
-                          list.append(item);
-                      record.insert(u"due_items"_s, list);
-                      job->records.append(record);
-                      (*next)();
+                  [this, job, progress, save, fail](const QList<QList<QVariantMap>> &bills) {
+                      for (int i = 0; i < job->students.size(); ++i) {
+                          QVariantMap record = job->students.at(i);
+                          QVariantList items;
+                          for (const QVariantMap &item : bills.at(i))
+                              items.append(item);
+                          record.insert(u"due_items"_s, items);
+                          job->records.append(record);
+                      }
+                      progress->setText(u"Building PDF document..."_s);
+                      const QString today =
+                          NepaliDateTime::fromDateTime(Clock::nowDateTime()).toIso8601String().left(10);
+                      QtConcurrent::run([job, today] {
+                          return DueExportHelper::generateDueReportBytes(job->logo, job->school, job->records, today);
+                      }).then(this, save).onFailed(this, fail);
                   })
-            .onFailed(this, [fail](const std::exception &e) {
-                fail(e);
-            });
+            .onFailed(this, fail);
     };
 
     progress->setText(u"Fetching school profile..."_s);
     m_controller.fetchSchoolInfo()
         .then(this,
-              [this, job, readNext, fail](const QVariantMap &school) {
+              [this, job, readAll, fail](const QVariantMap &school) {
                   job->school = school;
                   const QString logo = school.value(u"logo_path"_s).toString();
                   if (logo.isEmpty()) {
-                      (*readNext)();
+                      readAll();
                       return;
                   }
                   StudentMediaService::decryptImage(logo)
                       .then(this,
-                            [job, readNext](const std::optional<QByteArray> &bytes) {
+                            [job, readAll](const std::optional<QByteArray> &bytes) {
                                 job->logo = bytes.value_or(QByteArray());
-                                (*readNext)();
+                                readAll();
                             })
                       .onFailed(this, [fail](const std::exception &e) { fail(e); });
               })
