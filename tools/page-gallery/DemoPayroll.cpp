@@ -1,3 +1,5 @@
+#include "DemoSchool.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
