@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace DemoSchool {
 
+void seedCollection(SqlConnection &c); // DemoCollection.cpp
+
 namespace {
 
 const QString kUpdated = QStringLiteral("2026-12-01T08:00:00.000");
@@ -321,6 +323,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedCollection(connection);
 }
 
 } // namespace DemoSchool
