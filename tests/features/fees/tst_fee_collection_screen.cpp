@@ -106,7 +106,7 @@ void FeeCollectionScreenTest::paymentThroughTheCounter()
     QCOMPARE(child<QLineEdit>(page, u"discountPercentField"_s)->text(), u"6.7"_s);
     QCOMPARE(cash->text(), u"1400.00"_s);
     typeInto(cash, u"1200"_s);
-    QVERIFY(child<QWidget>(page, u"partialWarning"_s)->isVisible());
+    QTRY_VERIFY(child<QWidget>(page, u"partialWarning"_s)->isVisible());
 
     QTest::mouseClick(finalize, Qt::LeftButton);
     QTest::mouseClick(finalize, Qt::LeftButton); // a second press records nothing more
