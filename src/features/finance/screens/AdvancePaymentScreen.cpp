@@ -57,7 +57,8 @@ AdvancePaymentScreen::AdvancePaymentScreen(QWidget *parent) : QWidget(parent)
     m_summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_summary->setSelectionMode(QAbstractItemView::NoSelection);
     m_summary->verticalHeader()->setDefaultSectionSize(38);
-    m_summary->setFixedHeight(m_summary->horizontalHeader()->sizeHint().height() + 40);
+    // One row, always: header and row without an inner scroll bar.
+    m_summary->setFixedHeight(90);
     m_summary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_summary);
 
@@ -73,7 +74,6 @@ AdvancePaymentScreen::AdvancePaymentScreen(QWidget *parent) : QWidget(parent)
     amountBox->addWidget(new QLabel(u"Deposit Amount"_s));
     m_amount = new QLineEdit;
     m_amount->setObjectName(u"depositAmountField"_s);
-    m_amount->setPlaceholderText(u"NPR "_s);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *amountRow = new QHBoxLayout;
     amountRow->addWidget(new QLabel(u"NPR "_s));

@@ -217,7 +217,7 @@ QWidget *FeeCollectionScreen::buildHeader()
     auto *title = new QLabel(u"FINANCE TERMINAL"_s);
     title->setObjectName(u"terminalTitle"_s);
     titles->addWidget(title);
-    auto *date = new QLabel(u"Date: "_s + NepaliDateFormat(u"y MMMM d, EEEE"_s).format(
+    auto *date = new QLabel(u"Date: "_s + NepaliDateFormat(u"y MMMM d, EEE"_s).format(
                                               NepaliDateTime::fromDateTime(Clock::nowDateTime())));
     date->setObjectName(u"terminalDate"_s);
     titles->addWidget(date);
@@ -327,7 +327,9 @@ QWidget *FeeCollectionScreen::buildCollectPage()
     m_table->verticalHeader()->setDefaultSectionSize(34);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setMinimumHeight(150);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->horizontalHeader()->setMinimumSectionSize(40);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     column->addWidget(m_table);
 
@@ -669,6 +671,9 @@ void FeeCollectionScreen::redrawTable()
         }
         put(r, c++, u"-"_s + MoneyText::fixed(m_walletAmount, 2), orange);
     }
+    // As tall as its rows: the page scrolls, not the table.
+    m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + m_table->rowCount() * 34
+                            + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0));
 }
 
 void FeeCollectionScreen::redrawSidebar()

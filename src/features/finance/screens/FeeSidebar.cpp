@@ -315,6 +315,7 @@ QWidget *FeeSidebar::buildFeeContent()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chips = new QWidget;
     m_chips->setObjectName(u"pendingFees"_s);
+    m_chips->setStyleSheet(u"QWidget#pendingFees { background: #ffffff; }"_s);
     m_chipsLayout = new QVBoxLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     m_chipsLayout->setSpacing(6);

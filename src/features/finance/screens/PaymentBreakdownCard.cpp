@@ -27,6 +27,17 @@ QWidget *line(const QString &label, const QString &value, const QString &style, 
     return row;
 }
 
+// Empties a layout with the widgets of its nested layouts too.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item->widget();
+        delete item;
+    }
+}
+
 QString npr(double value)
 {
     return u"NPR "_s + MoneyText::fixed(value, 2);
@@ -47,11 +58,7 @@ PaymentBreakdownCard::PaymentBreakdownCard(QWidget *parent) : QFrame(parent)
 void PaymentBreakdownCard::setValues(double gross, double discount, double wallet, double cash, double bank,
                                      bool includeBank)
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
-        delete item;
-    }
+    clearLayout(m_rows);
     const FeeCollectionMath::Breakdown b = FeeCollectionMath::breakdown(gross, discount, wallet, cash, bank);
 
     auto *title = new QLabel(u"PAYMENT BREAKDOWN"_s);
