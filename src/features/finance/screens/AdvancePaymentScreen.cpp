@@ -256,5 +256,8 @@ void AdvancePaymentScreen::showFullHistory()
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     m_sheet = sheet;
+    // Rises from the bottom edge of the window, as a sheet does.
+    const QPoint bottom = top->mapToGlobal(QPoint((top->width() - sheet->width()) / 2, top->height() - sheet->height()));
+    sheet->move(bottom);
     sheet->open();
 }
