@@ -32,6 +32,8 @@ constexpr int kStudents = 20'000;
 constexpr int kPayers = 40; // students with 12 bills and a wallet, half for each side
 constexpr int kInvoices = 12;
 constexpr int kRuns = 5;
+// A payment is a few milliseconds and mostly its commit: best of more runs.
+constexpr int kPayRuns = 15;
 const char *kQueries[] = {"s", "st", "stu", "stud", "student1", "student19"};
 
 QString studentId(int i)
@@ -107,7 +109,7 @@ double programSearch(FeeCollectionController &controller)
 double programPayments(DatabaseHelper &db)
 {
     int payer = 0;
-    const double ms = bestMs(kRuns, [&] {
+    const double ms = bestMs(kPayRuns, [&] {
         const int p = payer++;
         db.run([p](SqlConnection &c) {
               FeeRepository(c, RecordConventions::kSchoolKey)
@@ -197,7 +199,7 @@ double rawPayments(sqlite3 *db)
         "type, amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
         "VALUES (?, ?, ?, ?, ?, ?, 'USAGE', ?, ?, ?, 'Used credit for fees', ?, 0, 0)");
     int payer = kPayers / 2;
-    const double ms = bestMs(kRuns, [&] {
+    const double ms = bestMs(kPayRuns, [&] {
         const QStringList ids = invoiceIds(payer++);
         const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
         const QByteArray txId = RecordConventions::newUuid().toUtf8();
