@@ -58,6 +58,10 @@ public:
 
     void setStudents(const QList<StudentModel> *students)
     {
+        // Every redraw hands the list over; only a new search resets the view
+        // (and its scroll position).
+        if (students && m_students.isSharedWith(*students))
+            return;
         beginResetModel();
         m_students = students ? *students : QList<StudentModel>();
         endResetModel();
