@@ -1,3 +1,5 @@
+#include "DemoSchool.h"
+
 #include <QString>
 
 #include "core/database/RecordConventions.h"
@@ -5,8 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-// Fees to collect on the first students: tuition and transport bills of two
-// months (one partly paid) and a wallet with two movements.
+// Fees to collect on the first students: computer bills of two months (one
+// partly paid) and a wallet with two movements.
 namespace DemoSchool {
 
 void seedCollection(SqlConnection &c)
@@ -14,7 +16,7 @@ void seedCollection(SqlConnection &c)
     const QString stamp = u"2026-11-20T09:00:00.000"_s;
     const QString school = RecordConventions::kSchoolKey;
     c.exec(u"INSERT OR IGNORE INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at) "
-           "VALUES ('demo-cat-tuition', ?, 'Tuition Fee', 'Monthly', 2500, 'All', ?)"_s,
+           "VALUES ('demo-cat-tuition', ?, 'Computer Fee', 'Monthly', 2500, 'All', ?)"_s,
            {school, stamp});
     for (int n = 0; n < 6; ++n) {
         const QString student = u"demo-student-%1"_s.arg(n, 3, 10, QLatin1Char('0'));
@@ -23,7 +25,7 @@ void seedCollection(SqlConnection &c)
             const bool partial = n == 0 && month == u"2026-10"_s;
             c.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
                    "fee_name, billing_month, amount_due, remaining_balance, status, updated_at) "
-                   "VALUES (?, ?, ?, ?, 'A', 'demo-cat-tuition', 'Tuition Fee', ?, 2500, ?, ?, ?)"_s,
+                   "VALUES (?, ?, ?, ?, 'A', 'demo-cat-tuition', 'Computer Fee', ?, 2500, ?, ?, ?)"_s,
                    {student + u"_tuition_"_s + month, school, student, grade, month, partial ? 1200.0 : 2500.0,
                     partial ? u"Partial"_s : u"Unpaid"_s, stamp});
         }

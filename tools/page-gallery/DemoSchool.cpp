@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace DemoSchool {
 
-void seedCollection(SqlConnection &c); // DemoCollection.cpp
-
 namespace {
 
 const QString kUpdated = QStringLiteral("2026-12-01T08:00:00.000");
@@ -323,6 +321,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedDues(connection);
     seedCollection(connection);
 }
 
