@@ -317,6 +317,7 @@ void seed(SqlConnection &connection)
     seedStudents(connection);
     seedStaff(connection);
     seedExams(connection);
+    seedMarks(connection);
     seedAttendance(connection);
     seedGradeSettings(connection);
     seedTransport(connection);

@@ -12,4 +12,7 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
+// Marks of the demo exam (DemoMarks.cpp).
+void seedMarks(SqlConnection &connection);
+
 } // namespace DemoSchool

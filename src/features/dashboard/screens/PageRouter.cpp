@@ -7,6 +7,7 @@
 #include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
+#include "features/academic/screens/MarksEntryScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
@@ -304,7 +305,8 @@ QList<Route> makeRoutes()
         row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine"),
         row("subject_list", {"Examination", "Subject Library"}, "subject_list",
             [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
-        row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
+        row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams",
+            [](PageHost &) -> QWidget * { return new MarksEntryScreen(DatabaseHelper::instance()); }),
         row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
             [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
