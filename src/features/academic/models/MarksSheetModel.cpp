@@ -279,7 +279,7 @@ QVariant MarksSheetModel::headerData(int section, Qt::Orientation orientation, i
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     static const QStringList fixed{u"Roll"_s, u"Student Name"_s, u"Class"_s, u"Sec"_s, u"Batch"_s, u"Status"_s};
     if (section < FirstSubject)

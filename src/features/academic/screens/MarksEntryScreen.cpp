@@ -203,6 +203,7 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_breadcrumb = new QLabel;
     m_breadcrumb->setObjectName(u"breadcrumb"_s);
     m_breadcrumb->setTextFormat(Qt::RichText);
+    m_breadcrumb->setWordWrap(true); // wraps rather than widening a narrow window
     info->addWidget(m_breadcrumb, 1);
     info->addWidget(divider(Qt::Vertical));
     auto *syncLabel = new QLabel(u"SYNC:"_s);
@@ -461,7 +462,7 @@ void MarksEntryScreen::placeSaveButton()
 {
     const QSize size = m_save->sizeHint().expandedTo(QSize(150, 40));
     m_save->resize(size);
-    m_save->move(width() - size.width() - 36, height() - size.height() - 56);
+    m_save->move(width() - size.width() - 48, height() - size.height() - 60);
     m_save->raise();
 }
 

@@ -49,33 +49,32 @@ MarksGridView::MarksGridView(MarksSheetModel *model, QWidget *parent) : QTableVi
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    setStyleSheet(u"QTableView#marksGrid { background: white; gridline-color: #E2E8F0; border: 1px solid #E2E8F0; "
-                  "selection-background-color: #E8F5E9; selection-color: black; }"
-                  "QTableView#marksGrid QHeaderView::section { background: #F1F5F9; color: #334155; border: none; "
-                  "border-right: 1px solid #E2E8F0; border-bottom: 1px solid #E2E8F0; font-weight: bold; }"
-                  "QTableView#marksGrid QScrollBar:horizontal { height: 10px; }"_s);
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(model, &QAbstractItemModel::modelReset, this, &MarksGridView::applySizes);
-    applySizes();
+    setZoom(100);
 }
 
 void MarksGridView::setZoom(int percent)
 {
     m_zoom = std::clamp(percent, 50, 200);
+    QFont body = font();
+    body.setPointSizeF(13.0 * m_zoom / 100);
+    setFont(body);
+    // The header's type goes through the style sheet, which would otherwise override it.
+    setStyleSheet(u"QTableView#marksGrid { background: white; gridline-color: #E2E8F0; border: 1px solid #E2E8F0; "
+                  "selection-background-color: #E8F5E9; selection-color: black; }"
+                  "QTableView#marksGrid QHeaderView::section { background: #F1F5F9; color: #334155; border: none; "
+                  "border-right: 1px solid #E2E8F0; border-bottom: 1px solid #E2E8F0; font-weight: bold; "
+                  "font-size: %1pt; padding: 0 2px; }"
+                  "QTableView#marksGrid QScrollBar:horizontal { height: 10px; }"_s.arg(9.0 * m_zoom / 100, 0, 'f', 1));
+    horizontalHeader()->setFixedHeight(scaled(kHeaderHeight, m_zoom));
+    verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, m_zoom));
+    verticalHeader()->setMinimumSectionSize(1);
     applySizes();
 }
 
 void MarksGridView::applySizes()
 {
-    QFont body = font();
-    body.setPointSizeF(13.0 * m_zoom / 100);
-    setFont(body);
-    QFont head = body;
-    head.setPointSizeF(10.0 * m_zoom / 100);
-    head.setBold(true);
-    horizontalHeader()->setFont(head);
-    horizontalHeader()->setFixedHeight(scaled(kHeaderHeight, m_zoom));
-    verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, m_zoom));
-    verticalHeader()->setMinimumSectionSize(1);
     const int columns = m_model->columnCount();
     for (int c = 0; c < columns; ++c) {
         int width = kSubjectWidth;

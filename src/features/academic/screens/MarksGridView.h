@@ -27,6 +27,7 @@ public:
     void pasteInto(const QModelIndex &index, QWidget *editor);
 
 private:
+    // Column widths at the current zoom.
     void applySizes();
 
     MarksSheetModel *m_model;
