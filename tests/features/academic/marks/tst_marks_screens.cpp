@@ -10,6 +10,7 @@
 
 #include "MarksFixture.h"
 #include "common/TestMain.h"
+#include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/export/TableExportWriter.h"
@@ -203,6 +204,9 @@ void MarksScreensTest::limitsAndLabels()
     QVERIFY(page.find<QPushButton>(u"saveButton"_s)->isEnabled());
     QCOMPARE(page.find<QPushButton>(u"saveButton"_s)->text(), u"Save Marks"_s);
     QVERIFY(page.find<QLabel>(u"breadcrumb"_s)->text().contains(u"All Subjects"_s));
+    auto *exportBar = page.find<DataExportComponent>(u"exportBar"_s);
+    QCOMPARE(exportBar->title(), u"Marks_5_Terminal"_s);
+    QCOMPARE(exportBar->activeData().size(), 3);
 }
 
 void MarksScreensTest::lockedExamIsViewOnly_data()
