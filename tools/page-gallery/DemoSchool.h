@@ -12,7 +12,8 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
-// Marks of the demo exam (DemoMarks.cpp).
+// Each area's demo rows, in files of their own (Demo<Area>.cpp).
+void seedDues(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
 
 } // namespace DemoSchool
