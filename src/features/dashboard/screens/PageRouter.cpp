@@ -7,6 +7,7 @@
 #include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
+#include "features/academic/screens/TabulationSheetScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
@@ -305,7 +306,8 @@ QList<Route> makeRoutes()
         row("subject_list", {"Examination", "Subject Library"}, "subject_list",
             [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
-        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
+        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet",
+            [](PageHost &) -> QWidget * { return new TabulationSheetScreen; }),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
             [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
