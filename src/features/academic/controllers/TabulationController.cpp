@@ -7,7 +7,9 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "features/academic/data/ExamLock.h"
 #include "features/academic/data/GradingSystemRepository.h"
+#include "features/academic/data/MarksRepository.h"
 #include "features/academic/data/TabulationMarksSource.h"
 #include "features/academic/data/TabulationRepository.h"
 #include "features/academic/utils/ResultComputation.h"
@@ -82,9 +84,7 @@ QFuture<void> TabulationController::checkLockStatus()
     const QString exam = m_examId;
     const QString grade = m_grade;
     return m_db
-        .run([exam, grade](SqlConnection &c) {
-            return TabulationRepository(c, RecordConventions::kSchoolKey).isLocked(exam, grade);
-        })
+        .run([exam, grade](SqlConnection &c) { return ExamLock::isLocked(c, exam, grade); })
         .then(this,
               [this, exam, grade](bool locked) {
                   if (exam == m_examId && grade == m_grade) {
@@ -102,7 +102,7 @@ TabulationController::Computed TabulationController::compute(SqlConnection &c, c
 {
     TabulationRepository results(c, RecordConventions::kSchoolKey);
     Computed out;
-    out.locked = results.isLocked(examId, grade);
+    out.locked = ExamLock::isLocked(c, examId, grade);
     out.sheet.examId = examId;
     out.sheet.grade = grade;
     out.sheet.section = isAllSections(section) ? u"All"_s : section;
@@ -174,9 +174,11 @@ bool TabulationController::canLock() const
 
 void TabulationController::writeLock(SqlConnection &c, const TabulationSheet &sheet)
 {
-    const QList<QVariantMap> snapshots = TabulationRepository::snapshotRecords(sheet.rows, sheet.subjects);
+    // The snapshots commit first, in their own transaction; should the
+    // results then fail, the class stays open and the next lock rewrites them.
+    const QList<MarksSnapshot> snapshots = TabulationRepository::snapshotRecords(sheet.rows, sheet.subjects);
     if (!snapshots.isEmpty())
-        TabulationMarksSource::updateSnapshots(c, snapshots);
+        MarksRepository(c).updateMarksSnapshots(snapshots);
     SqlTransaction transaction(c);
     TabulationRepository(c, RecordConventions::kSchoolKey).saveFinalResults(sheet.examId, sheet.rows);
     transaction.commit();
@@ -192,7 +194,7 @@ QFuture<void> TabulationController::lockExam()
     return m_db
         .run([sheet](SqlConnection &c) {
             writeLock(c, sheet);
-            return TabulationRepository(c, RecordConventions::kSchoolKey).isLocked(sheet.examId, sheet.grade);
+            return ExamLock::isLocked(c, sheet.examId, sheet.grade);
         })
         .then(this,
               [this](bool locked) {

@@ -2,14 +2,14 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
+#include "features/academic/models/MarksSheet.h"
 #include "features/academic/models/TabulationRow.h"
 
 class SqlConnection;
 
-// What the tabulation takes from the marks records, as the computation's
-// plain inputs. Runs on the database worker.
+// What the tabulation takes from the marks records, turned into the
+// computation's plain inputs. Runs on the database worker.
 namespace TabulationMarksSource {
 
 // The class's subjects with the exam's full and pass marks.
@@ -18,7 +18,8 @@ QList<TabulationSubject> subjects(SqlConnection &connection, const QString &exam
 // section when given), by roll number, then first name.
 QList<TabulationStudent> students(SqlConnection &connection, const QString &examId, const QString &grade,
                                   const QString &section);
-// Freezes the subject facts into the marks rows, in a transaction of its own.
-void updateSnapshots(SqlConnection &connection, const QList<QVariantMap> &records);
+
+TabulationSubject fromSheetSubject(const SheetSubject &subject);
+TabulationStudent fromSheetRow(const MarksSheetRow &row);
 
 } // namespace TabulationMarksSource

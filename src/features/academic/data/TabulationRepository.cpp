@@ -30,16 +30,6 @@ TabulationRepository::TabulationRepository(SqlConnection &connection, QString sc
 {
 }
 
-bool TabulationRepository::isLocked(const QString &examId, const QString &grade)
-{
-    const QVariant stored = m_db.scalar(
-        u"SELECT 1 FROM exam_results_final WHERE exam_id = ? AND grade_level = ? LIMIT 1"_s, {examId, grade});
-    if (stored.isValid())
-        return true;
-    const QVariant examLocked = m_db.scalar(u"SELECT is_locked FROM exams WHERE id = ?"_s, {examId});
-    return examLocked.isValid() && !examLocked.isNull() && examLocked.toLongLong() == 1;
-}
-
 QList<TabulationRow> TabulationRepository::storedRows(const QString &examId, const QString &grade)
 {
     QHash<QString, QHash<QString, TabulationCell>> marks;
@@ -85,19 +75,6 @@ QList<TabulationRow> TabulationRepository::storedRows(const QString &examId, con
     return rows;
 }
 
-QHash<QString, std::pair<QString, QString>> TabulationRepository::studentNames(const QStringList &ids)
-{
-    QHash<QString, std::pair<QString, QString>> names;
-    SqlStatement statement = m_db.prepare(u"SELECT first_name, last_name FROM students WHERE id = ?"_s);
-    for (const QString &id : ids) {
-        statement.bind(1, id);
-        if (statement.step())
-            names.insert(id, {statement.text(0), statement.text(1)});
-        statement.reset();
-    }
-    return names;
-}
-
 void TabulationRepository::saveFinalResults(const QString &examId, const QList<TabulationRow> &rows)
 {
     SqlStatement statement = m_db.prepare(
@@ -115,15 +92,15 @@ void TabulationRepository::saveFinalResults(const QString &examId, const QList<T
     }
 }
 
-QList<QVariantMap> TabulationRepository::snapshotRecords(const QList<TabulationRow> &rows,
-                                                         const QList<TabulationSubject> &subjects)
+QList<MarksSnapshot> TabulationRepository::snapshotRecords(const QList<TabulationRow> &rows,
+                                                          const QList<TabulationSubject> &subjects)
 {
     QHash<QString, const TabulationSubject *> byId;
     for (const TabulationSubject &subject : subjects) {
         if (!byId.contains(subject.id))
             byId.insert(subject.id, &subject);
     }
-    QList<QVariantMap> records;
+    QList<MarksSnapshot> records;
     for (const TabulationRow &row : rows) {
         for (auto it = row.marks.cbegin(); it != row.marks.cend(); ++it) {
             const TabulationCell &cell = it.value();
@@ -131,16 +108,16 @@ QList<QVariantMap> TabulationRepository::snapshotRecords(const QList<TabulationR
                 continue;
             const TabulationSubject *subject = byId.value(it.key());
             const QString type = subject ? subject->subjectType : QString();
-            records << QVariantMap{
-                {u"id"_s, *cell.entryId},
-                {u"snapshot_subject_name"_s, subject ? QVariant(subject->name) : QVariant()},
-                {u"snapshot_subject_type"_s, type.isEmpty() ? u"theory"_s : type},
-                {u"snapshot_fm"_s, subject ? subject->fullMarks : QVariant()},
-                {u"snapshot_pm"_s, subject ? subject->passMarks : QVariant()},
-                {u"snapshot_gp"_s, cell.gradePoint},
-                {u"snapshot_grade"_s, cell.symbol},
-                {u"snapshot_credit"_s, cell.credit},
-            };
+            MarksSnapshot record;
+            record.id = *cell.entryId;
+            record.subjectName = subject ? QVariant(subject->name) : QVariant();
+            record.subjectType = type.isEmpty() ? u"theory"_s : type;
+            record.fullMarks = subject ? subject->fullMarks : QVariant();
+            record.passMarks = subject ? subject->passMarks : QVariant();
+            record.gradePoint = cell.gradePoint;
+            record.grade = cell.symbol;
+            record.credit = cell.credit;
+            records << record;
         }
     }
     return records;
