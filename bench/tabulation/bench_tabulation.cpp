@@ -173,22 +173,26 @@ QList<RawRow> rawGenerate(sqlite3 *db, QList<RawSubject> &subjects)
 
     QList<RawRow> rows;
     QHash<QByteArray, qsizetype> rowIndex;
-    sqlite3_prepare_v2(db, "SELECT st.id, st.first_name || ' ' || st.last_name, st.roll_no, st.batch, st.section, "
-                           "m.id, m.marks_obtained, m.subject_id FROM marks_entry m JOIN students st "
-                           "ON st.id = m.student_id WHERE m.grade_level = ? AND m.exam_id = ? AND m.school_id = ? "
-                           "AND m.is_deleted = 0 ORDER BY CAST(st.roll_no AS INTEGER), st.first_name", -1, &s, nullptr);
-    bindText(s, 1, grade);
-    bindText(s, 2, exam);
-    bindText(s, 3, RecordConventions::kSchoolKey.toUtf8());
+    // The marks sheet's own query, as the marks records run it for a locked sheet.
+    sqlite3_prepare_v2(db, "SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' "
+                           "|| s.last_name END, s.roll_no, s.batch, CASE WHEN ? = 1 THEN m.grade_level ELSE s.grade END, "
+                           "s.section, m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "
+                           "FROM marks_entry m JOIN students s ON s.id = m.student_id WHERE m.grade_level = ? "
+                           "AND m.exam_id = ? AND m.school_id = ? AND m.is_deleted = 0 "
+                           "ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid", -1, &s, nullptr);
+    sqlite3_bind_int(s, 1, 1);
+    bindText(s, 2, grade);
+    bindText(s, 3, exam);
+    bindText(s, 4, RecordConventions::kSchoolKey.toUtf8());
     while (sqlite3_step(s) == SQLITE_ROW) {
         const QByteArray id = text(s, 0);
         qsizetype at = rowIndex.value(id, -1);
         if (at < 0) {
             at = rows.size();
             rowIndex.insert(id, at);
-            rows.append({id, text(s, 4), text(s, 3), {}, 0, 0, 0, 0, {}});
+            rows.append({id, text(s, 5), text(s, 3), {}, 0, 0, 0, 0, {}});
         }
-        rows[at].marks.append({text(s, 5), subjectIndex.value(text(s, 7)), sqlite3_column_double(s, 6), 0, {}});
+        rows[at].marks.append({text(s, 6), subjectIndex.value(text(s, 10)), sqlite3_column_double(s, 7), 0, {}});
     }
     sqlite3_finalize(s);
 

@@ -153,9 +153,11 @@ QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, 
     return text.trimmed();
 }
 
-TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
-                         const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
-                         const std::optional<PassRule> &rule)
+namespace {
+// computeRow over bands already ordered highest minimum first.
+TabulationRow computeOrdered(const TabulationStudent &student, const QString &grade,
+                             const QList<TabulationSubject> &subjects, const QList<GradingBand> &ordered,
+                             const std::optional<PassRule> &rule)
 {
     TabulationRow row;
     row.id = student.id;
@@ -164,8 +166,8 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
     row.batch = textOr(student.batch, u"-"_s);
     row.grade = textOr(grade, u"-"_s);
     row.section = textOr(student.section, u"-"_s);
+    row.marks.reserve(subjects.size());
 
-    const QList<GradingBand> ordered = byMinimum(bands);
     double obtained = 0;
     double possible = 0;
     for (const TabulationSubject &subject : subjects) {
@@ -230,6 +232,14 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
     }
     return row;
 }
+} // namespace
+
+TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
+                         const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                         const std::optional<PassRule> &rule)
+{
+    return computeOrdered(student, grade, subjects, byMinimum(bands), rule);
+}
 
 void sortRows(QList<TabulationRow> &rows)
 {
@@ -262,10 +272,11 @@ QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, cons
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule)
 {
+    const QList<GradingBand> ordered = byMinimum(bands);
     QList<TabulationRow> rows;
     rows.reserve(students.size());
     for (const TabulationStudent &student : students)
-        rows << computeRow(student, grade, subjects, bands, rule);
+        rows << computeOrdered(student, grade, subjects, ordered, rule);
     sortRows(rows);
     rankRows(rows);
     return rows;
