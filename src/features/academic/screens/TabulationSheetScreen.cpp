@@ -87,6 +87,8 @@ TabulationSheetScreen::TabulationSheetScreen(DatabaseHelper &db, QWidget *parent
                                   "QPushButton#lockButton { color: #c62828; border: 1px solid #c62828; "
                                   "border-radius: 6px; padding: 5px 12px; background: #ffffff; font-weight: 600; }"
                                   "QPushButton#lockButton:disabled { color: #b0b7bf; border-color: #d5dbe1; }"
+                                  "QTableView#tabulationTable { background: #ffffff; border: 1px solid #e3e8ee; "
+                                  "gridline-color: #e3e8ee; }"
                                   "QProgressBar#loadingBar { border: none; background: #e3e8ee; }"
                                   "QProgressBar#loadingBar::chunk { background: #2d6a4f; }"_s);
     m_controller = new TabulationController(db, this);
@@ -411,10 +413,11 @@ void TabulationSheetScreen::setZoom(int percent)
     m_zoomLabel->setText(QString::number(m_zoom) + u'%');
     m_model->setZoom(m_zoom / 100.0);
     m_table->verticalHeader()->setDefaultSectionSize(int(46 * m_zoom / 100.0));
-    QFont headerFont = m_table->horizontalHeader()->font();
-    headerFont.setPointSizeF(std::max(4.0, 9.0 * m_zoom / 100.0));
-    headerFont.setBold(true);
-    m_table->horizontalHeader()->setFont(headerFont);
+    // The page's header rule would otherwise keep the header at full size.
+    m_table->horizontalHeader()->setStyleSheet(
+        u"QHeaderView::section { font-size: %1pt; font-weight: 700; padding: %2px 2px; }"_s
+            .arg(std::max(4.0, 9.0 * m_zoom / 100.0), 0, 'f', 1)
+            .arg(std::max(2, 6 * m_zoom / 100)));
     const QList<int> widths = m_model->baseWidths();
     for (int c = 0; c < widths.size(); ++c)
         m_table->setColumnWidth(c, int(widths.at(c) * m_zoom / 100.0));
