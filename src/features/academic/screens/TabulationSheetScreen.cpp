@@ -172,7 +172,7 @@ QWidget *TabulationSheetScreen::buildFilterBar()
     auto *generateColumn = new QVBoxLayout(generateBox);
     generateColumn->setContentsMargins(0, 0, 0, 0);
     generateColumn->addStretch();
-    generateColumn->addWidget(m_generate);
+    generateColumn->addWidget(m_generate, 0, Qt::AlignBottom);
     flow->addWidget(generateBox);
 
     connect(m_year, &QComboBox::activated, this, [this] { fillExams(); });
