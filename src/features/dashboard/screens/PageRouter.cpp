@@ -8,6 +8,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/academic/screens/MarksEntryScreen.h"
+#include "features/academic/screens/TabulationSheetScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
@@ -309,7 +310,8 @@ QList<Route> makeRoutes()
             [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams",
             [](PageHost &) -> QWidget * { return new MarksEntryScreen(DatabaseHelper::instance()); }),
-        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
+        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet",
+            [](PageHost &) -> QWidget * { return new TabulationSheetScreen; }),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
             [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
