@@ -309,6 +309,8 @@ void seedExpenses(SqlConnection &c)
 
 } // namespace
 
+void seedDocuments(SqlConnection &c); // DemoDocuments.cpp
+
 void seed(SqlConnection &connection)
 {
     seedSchool(connection);
@@ -321,6 +323,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedDocuments(connection);
 }
 
 } // namespace DemoSchool
