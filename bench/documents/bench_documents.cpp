@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -202,5 +203,23 @@ int main(int argc, char *argv[])
     std::printf("rows read: program %d, raw C %d\n", programRows, rawRows);
     printRatio("per-student reads (marks + attendance), 500", programMs, rawMs);
     std::printf("goal: reads within 2x of raw C: %s\n", programMs <= 2 * rawMs ? "met" : "NOT met");
+
+    // With a folder: the documents kept there to look at.
+    if (argc > 1) {
+        const QDir keep(QString::fromLocal8Bit(argv[1]));
+        const auto write = [&keep](const QString &name, const QByteArray &bytes) {
+            QFile file(keep.filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        };
+        write(u"marksheets.pdf"_s, pdf);
+        QVariantMap student{{u"name"_s, u"आयुष श्रेष्ठ"_s}, {u"father_name"_s, u"Hari Bahadur Shrestha"_s},
+                            {u"grade"_s, u"10"_s}, {u"roll_no"_s, u"7"_s}, {u"selected_conduct"_s, u"Very Good"_s},
+                            {u"selected_reason"_s, u"Higher Studies"_s}, {u"exit_date"_s, u"2025-04-14T00:00:00.000"_s}};
+        student = DocumentSources::withCertificateDates(student);
+        const QVariantMap school = DocumentSources::withLogo(sheets.school);
+        write(u"transfer.pdf"_s, TemplateManager::getCertificate(u"transfer_cert"_s, school, student, u"template_formal"_s));
+        write(u"character.pdf"_s, TemplateManager::getCertificate(u"character_cert"_s, school, student, u"template_formal"_s));
+    }
     return 0;
 }

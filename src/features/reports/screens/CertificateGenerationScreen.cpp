@@ -74,15 +74,8 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setProperty("primary", true);
     column->addLayout(DocumentListParts::titleBar(title() + u" Management"_s, m_export));
-    auto *heading = new QVBoxLayout;
-    auto *headingTitle = new QLabel(title());
-    headingTitle->setObjectName(u"pageTitle"_s);
-    headingTitle->setStyleSheet(u"font-size: 18pt; font-weight: 700;"_s);
-    auto *headingText = new QLabel(u"Manage and generate official certificates for non-active students."_s);
-    headingText->setStyleSheet(u"font-size: 12pt; color: #757575;"_s);
-    heading->addWidget(headingTitle);
-    heading->addWidget(headingText);
-    column->addLayout(heading);
+    column->addLayout(StudentScreenStyle::pageHeading(
+        title(), u"Manage and generate official certificates for non-active students."_s));
 
     m_list = new DataListComponent;
     m_list->exportBar()->hide();
@@ -284,7 +277,7 @@ void CertificateGenerationScreen::redraw()
                                                         .arg(colour.green())
                                                         .arg(colour.blue()));
             tag->setObjectName(u"statusTag"_s);
-            tagLine->addWidget(tag);
+            tagLine->addWidget(tag, 0, Qt::AlignVCenter);
             tagLine->addStretch();
             table->setCellWidget(r, 5, tagCell);
             auto *print = StudentScreenStyle::iconButton(u"rowPrintButton"_s, kPrintIcon, QColor(0x19, 0x76, 0xD2),

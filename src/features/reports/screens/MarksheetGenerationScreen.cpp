@@ -267,7 +267,7 @@ void MarksheetGenerationScreen::redraw()
             QLabel *badge = passed ? StudentScreenStyle::badge(u"Passed"_s, u"#1b5e20"_s, u"#e8f5e9"_s)
                                    : StudentScreenStyle::badge(u"Failed"_s, u"#b71c1c"_s, u"#ffebee"_s);
             badge->setObjectName(u"statusBadge"_s);
-            badgeLine->addWidget(badge);
+            badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
             badgeLine->addStretch();
             table->setCellWidget(r, 4, badgeCell);
             table->setItem(r, 5, new QTableWidgetItem(textOr(row.value(u"gpa"_s), u"0.0"_s)));

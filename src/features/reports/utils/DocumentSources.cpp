@@ -6,6 +6,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/reports/data/DocumentRepository.h"
 
@@ -34,13 +35,7 @@ QString bsDayText(const QVariant &stored)
 
 QString fileNamePart(const QString &text)
 {
-    QString out = text;
-    for (QChar &ch : out) {
-        if (ch == u' ' || ch == u'/' || ch == u'\\' || ch == u':' || ch == u'*' || ch == u'?' || ch == u'"'
-            || ch == u'<' || ch == u'>' || ch == u'|' || ch.category() == QChar::Other_Control)
-            ch = u'_';
-    }
-    return out;
+    return FileNames::safePart(text).replace(u' ', u'_');
 }
 
 QVariantMap readSchool(SqlConnection &c, const QString &missingSchool)

@@ -26,8 +26,7 @@ QString todayText();
 // "yyyy-MM-dd"; empty when it is not a date.
 QString bsDayText(const QVariant &stored);
 
-// A proposed file name's part with characters that cannot stand in a file
-// name (path separators, `:*?"<>|`, control characters) as "_", and spaces as "_".
+// A record text made safe for a proposed file name, its spaces as "_".
 QString fileNamePart(const QString &text);
 
 // The school row and each result's marks rows and attendance, each read
