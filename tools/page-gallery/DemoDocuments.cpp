@@ -2,6 +2,8 @@
 // a few students who have left, so the marksheet and certificate pages have
 // rows to show.
 
+#include "DemoSchool.h"
+
 #include <QDate>
 #include <QStringList>
 

@@ -309,8 +309,6 @@ void seedExpenses(SqlConnection &c)
 
 } // namespace
 
-void seedDocuments(SqlConnection &c); // DemoDocuments.cpp
-
 void seed(SqlConnection &connection)
 {
     seedSchool(connection);
@@ -323,6 +321,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedDues(connection);
     seedDocuments(connection);
 }
 
