@@ -324,6 +324,7 @@ void seed(SqlConnection &connection)
     seedExpenses(connection);
     seedDues(connection);
     seedCollection(connection);
+    seedDocuments(connection);
 }
 
 } // namespace DemoSchool

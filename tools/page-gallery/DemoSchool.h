@@ -16,5 +16,6 @@ void seed(SqlConnection &connection);
 void seedDues(SqlConnection &connection);
 void seedCollection(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
+void seedDocuments(SqlConnection &connection);
 
 } // namespace DemoSchool

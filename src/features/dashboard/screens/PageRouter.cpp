@@ -20,6 +20,8 @@
 #include "features/finance/screens/FeeCollectionScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
+#include "features/reports/screens/CertificateGenerationScreen.h"
+#include "features/reports/screens/MarksheetGenerationScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
@@ -348,11 +350,18 @@ QList<Route> makeRoutes()
             [](PageHost &host) -> QWidget * {
                 return new SettingsScreen(DatabaseHelper::instance(), [&host] { host.requestNewMainWindow(); });
             }),
-        row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
+        row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets",
+            [](PageHost &) -> QWidget * { return new MarksheetGenerationScreen(DatabaseHelper::instance()); }),
         // document kind "transfer_cert".
-        row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc"),
+        row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc",
+            [](PageHost &) -> QWidget * {
+                return new CertificateGenerationScreen(DatabaseHelper::instance(), QStringLiteral("transfer_cert"));
+            }),
         // document kind "character_cert".
-        row("gen_character", {"Documents", "Character Certificate"}, "gen_character"),
+        row("gen_character", {"Documents", "Character Certificate"}, "gen_character",
+            [](PageHost &) -> QWidget * {
+                return new CertificateGenerationScreen(DatabaseHelper::instance(), QStringLiteral("character_cert"));
+            }),
         // colours 0xFF2D6A4F and 0xFF52B788.
         row("sync", {"System", "Cloud Sync"}, "sync_status",
             [](PageHost &) -> QWidget * { return new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788)); }),
