@@ -4,6 +4,7 @@
 #include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
+#include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
@@ -184,7 +185,7 @@ void ReceiptsTest::walletSummaryOpensBeforeTheRange()
     f.movement(u"m4"_s, u"s1"_s, u"DEPOSIT"_s, 100, 600, u"2024-07-01T00:00:00.000"_s);
     f.movement(u"m5"_s, u"s1"_s, u"USAGE"_s, 50, 700, u"2024-07-10T10:00:00.000"_s);
     const QVariantMap s = f.db.run([&](SqlConnection &c) {
-        return FeeRepository(c, RecordConventions::kSchoolKey)
+        return AdvanceRepository(c, RecordConventions::kSchoolKey)
             .getWalletSummary(QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31));
     });
     QCOMPARE(s.value(u"opening_balance"_s).toDouble(), 600.0);
@@ -194,7 +195,7 @@ void ReceiptsTest::walletSummaryOpensBeforeTheRange()
     QCOMPARE(s.value(u"count"_s).toInt(), 2);
 
     const QVariantMap whole = f.db.run([&](SqlConnection &c) {
-        return FeeRepository(c, RecordConventions::kSchoolKey).getWalletSummary({}, {}, {}, {}, {});
+        return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary({}, {}, {}, {}, {});
     });
     QCOMPARE(whole.value(u"opening_balance"_s).toDouble(), 0.0);
     QCOMPARE(whole.value(u"current_balance"_s).toDouble(), 650.0);
@@ -210,7 +211,7 @@ void ReceiptsTest::creditLogsFilterByRecordedClass()
     f.movement(u"orphan"_s, u"nobody"_s, u"DEPOSIT"_s, 1, 0, u"2024-07-02T10:00:00.000"_s);
     auto logs = [&](const Opt &grade) {
         return idsOf(f.db.run([&](SqlConnection &c) {
-            return FeeRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs({}, grade, {}, {}, {});
+            return AdvanceRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs({}, grade, {}, {}, {});
         }));
     };
     QCOMPARE(logs({}), (QStringList{u"new"_s, u"old"_s}));

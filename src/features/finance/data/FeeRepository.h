@@ -100,13 +100,4 @@ public:
     // without one add nothing.
     QStringList getDistinctGrades();
     QStringList getDistinctSections();
-    // The wallet movements of the school, newest first, with student_name and
-    // roll_no; class and section are those recorded on the movement.
-    QList<QVariantMap> getAllCreditLogs(const std::optional<QDate> &from, const std::optional<QString> &grade,
-                                        const QString &search, const std::optional<QString> &section,
-                                        const std::optional<QDate> &to);
-    // count, opening_balance, used_amount, current_balance and total (deposited).
-    QVariantMap getWalletSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
-                                 const QString &search, const std::optional<QString> &section,
-                                 const std::optional<QDate> &to);
 };
