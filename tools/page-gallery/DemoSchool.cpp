@@ -309,6 +309,8 @@ void seedExpenses(SqlConnection &c)
 
 } // namespace
 
+void seedReceipts(SqlConnection &c); // DemoReceipts.cpp
+
 void seed(SqlConnection &connection)
 {
     seedSchool(connection);
@@ -321,6 +323,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedReceipts(connection);
 }
 
 } // namespace DemoSchool
