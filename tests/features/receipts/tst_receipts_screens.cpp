@@ -212,7 +212,9 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     f.student(u"s2"_s, u"Bina"_s, u"6"_s);
     for (int i = 0; i < 31; ++i)
         f.payment(u"p%1"_s.arg(i, 2, 10, QLatin1Char('0')), i == 0 ? u"s2"_s : u"s1"_s,
-                  u"2024-07-%1T10:00:00.000"_s.arg(i % 28 + 1, 2, 10, QLatin1Char('0')), i == 0 ? 2.5 : 100);
+                  i == 0 ? u"2024-08-15T10:00:00.000"_s
+                         : u"2024-07-%1T10:%2:00.000"_s.arg(i % 28 + 1, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')),
+                  i == 0 ? 2.5 : 100);
     FeesReceiptTab tab(f.db.helper());
     tab.resize(1100, 700);
     tab.show();
