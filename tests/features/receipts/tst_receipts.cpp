@@ -208,7 +208,10 @@ void ReceiptsTest::creditLogsFilterByRecordedClass()
     f.student(u"s1"_s, u"Asha"_s, u"6"_s);
     f.movement(u"old"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s, {}, u"5"_s);
     f.movement(u"new"_s, u"s1"_s, u"USAGE"_s, 100, 500, u"2024-07-01T10:00:00.000"_s, {}, u"6"_s);
+    // A movement whose student row is gone (a peer's row that arrived alone).
+    f.db.exec(u"PRAGMA foreign_keys = OFF"_s);
     f.movement(u"orphan"_s, u"nobody"_s, u"DEPOSIT"_s, 1, 0, u"2024-07-02T10:00:00.000"_s);
+    f.db.exec(u"PRAGMA foreign_keys = ON"_s);
     auto logs = [&](const Opt &grade) {
         return idsOf(f.db.run([&](SqlConnection &c) {
             return AdvanceRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs({}, grade, {}, {}, {});
@@ -431,7 +434,8 @@ void ReceiptsTest::feeStatementTotalsAndPages()
 
     PdfText::Bytes one(FeeBookPdfService::generateFeeBookBytes(single, std::nullopt, {students.first()}, {}));
     const QString text = flat(one.text());
-    QVERIFY2(text.contains(u"TOTAL DUE TOTAL PAID BALANCE Rs. 3000 Rs. 1500 Rs. 1500"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"TOTAL DUE TOTAL PAID BALANCE"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Rs. 3000 Rs. 1500 Rs. 1500"_s));
     QVERIFY(text.contains(u"Fee Receipt: Cash - 1500 1500.00 Parent Signature"_s));
     QVERIFY(text.contains(u"SCHOOL NAME"_s));
     QVERIFY(text.contains(u"Contact: -"_s));

@@ -38,17 +38,21 @@ T *child(QObject *parent, const QString &name)
     return w;
 }
 
+// A job that is done before its continuation is attached continues at once,
+// so the signal may come before the wait starts. Consumes what came.
+bool arrived(QSignalSpy &spy)
+{
+    const bool ok = !spy.isEmpty() || spy.wait();
+    spy.clear();
+    return ok;
+}
+
 QDialog *openDialog(const QString &name)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == name && w->isVisible())
             return qobject_cast<QDialog *>(w);
     return nullptr;
-}
-
-QWidget *visibleStackPage(QWidget *tab)
-{
-    return tab->findChild<QStackedWidget *>()->currentWidget();
 }
 } // namespace
 
@@ -139,7 +143,7 @@ void ReceiptScreensTest::centreShowsTabsOnSearchAndCardsOnLoad()
 
     QSignalSpy summary(&screen, &ReceiptCenterScreen::summaryShown);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadDataButton"_s), Qt::LeftButton);
-    QVERIFY(summary.wait());
+    QVERIFY(arrived(summary));
     QCOMPARE(child<QWidget>(&screen, u"receivedCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"Npr. 12,34,567"_s);
     QCOMPARE(child<QWidget>(&screen, u"itemsCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"1"_s);
     QCOMPARE(child<QWidget>(&screen, u"walletUsedCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"Npr. 100"_s);
@@ -152,7 +156,7 @@ void ReceiptScreensTest::centreShowsTabsOnSearchAndCardsOnLoad()
     QCOMPARE(stack->currentIndex(), 0);
     QVERIFY(!screen.isLoaded());
     QTest::mouseClick(child<QPushButton>(&screen, u"loadDataButton"_s), Qt::LeftButton);
-    QVERIFY(summary.wait());
+    QVERIFY(arrived(summary));
     QCOMPARE(stack->currentIndex(), 1);
     QVERIFY(!child<QWidget>(&screen, u"summaryCards"_s)->isVisible());
     QVERIFY(qobject_cast<FeeBookTab *>(screen.tabView(ReceiptCenterScreen::FeeBook)));
@@ -173,9 +177,9 @@ void ReceiptScreensTest::centreCategoryAndRange()
     ReceiptCenterScreen screen(f.db.helper());
     screen.show();
     QSignalSpy lists(&screen, &ReceiptCenterScreen::dropdownsShown);
-    QVERIFY(lists.count() > 0 || lists.wait());
     auto *classes = child<QComboBox>(&screen, u"classFilter"_s);
-    QCOMPARE(classes->count(), 3);
+    QTRY_COMPARE(classes->count(), 3);
+    lists.clear();
     QCOMPARE(classes->itemText(0), u"All Class"_s);
     QCOMPARE(classes->currentIndex(), -1); // the hint "Class"
     QVERIFY(!child<QComboBox>(&screen, u"categoryFilter"_s)->isVisible());
@@ -187,7 +191,7 @@ void ReceiptScreensTest::centreCategoryAndRange()
     classes->setCurrentIndex(2);
     emit classes->activated(2);
     child<QTabBar>(&screen, u"receiptTabs"_s)->setCurrentIndex(ReceiptCenterScreen::Income);
-    QVERIFY(lists.wait());
+    QVERIFY(arrived(lists));
     QCOMPARE(child<QPushButton>(&screen, u"dateRangeButton"_s)->text(), u"Date Applied"_s);
     auto *category = child<QComboBox>(&screen, u"categoryFilter"_s);
     QVERIFY(category->isVisible());
@@ -200,7 +204,7 @@ void ReceiptScreensTest::centreCategoryAndRange()
     emit category->activated(rent);
     QSignalSpy summary(&screen, &ReceiptCenterScreen::summaryShown);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadDataButton"_s), Qt::LeftButton);
-    QVERIFY(summary.wait());
+    QVERIFY(arrived(summary));
     QCOMPARE(child<QWidget>(&screen, u"itemsCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"1"_s);
     QCOMPARE(child<QWidget>(&screen, u"totalVolumeCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"Npr. 300"_s);
 }
@@ -220,7 +224,7 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     tab.show();
     QSignalSpy shown(&tab, &FeesReceiptTab::rowsShown);
     tab.setInputs({}, {}, {}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     auto *next = child<QToolButton>(&tab, u"nextPage"_s);
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
@@ -240,7 +244,7 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     // A narrower filter leaves one row: the page falls back to the last one,
     // and the selection outlives the filter.
     tab.setInputs({}, u"6"_s, {}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     QCOMPARE(child<QLabel>(&tab, u"pageLabel"_s)->text(), u"Page 1 of 1"_s);
     QCOMPARE(table->item(0, 5)->text(), u"3"_s); // 2.5 rounds half away from zero
     QCOMPARE(table->item(0, 4)->text(), u"6-A"_s);
@@ -248,7 +252,7 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     QVERIFY(!child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
 
     tab.setInputs(u"nobody"_s, {}, {}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     QVERIFY(child<QLabel>(&tab, u"emptyLabel"_s)->isVisible());
 }
 
@@ -266,7 +270,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
     tab.show();
     QSignalSpy shown(&tab, &FeesReceiptTab::rowsShown);
     tab.setInputs({}, {}, {}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
 
     auto *table = child<QTableWidget>(&tab, u"receiptTable"_s);
     auto *view = table->cellWidget(0, 8)->findChild<QToolButton *>(u"viewReceiptButton"_s);
@@ -284,7 +288,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
     FileDialogs::setNextFileName(path);
     QSignalSpy exported(&tab, &FeesReceiptTab::exportFinished);
     QTest::mouseClick(child<QPushButton>(dialog, u"printReceiptButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Receipt_p1_"_s));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
     const QString text = PdfText::fileText(path).simplified();
@@ -296,7 +300,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
     // Cancelling the save dialog writes nothing and opens nothing.
     FileDialogs::setNextFileName({});
     QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"rowPdfButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
 
     // A dues read that fails says so instead of showing a false nought.
@@ -324,7 +328,7 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     tab.show();
     QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
     tab.setInputs({}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     auto *table = child<QTableWidget>(&tab, u"directoryTable"_s);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(0, 4)->text(), u"Rs. 0.0"_s);
@@ -333,7 +337,7 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
 
     QSignalSpy passbook(&tab, &FeeBookTab::passbookShown);
     QTest::mouseClick(table->cellWidget(0, 5)->findChild<QToolButton *>(u"passbookButton"_s), Qt::LeftButton);
-    QVERIFY(passbook.wait());
+    QVERIFY(arrived(passbook));
     QDialog *dialog = openDialog(u"passbookDialog"_s);
     QVERIFY(dialog);
     auto *book = child<QTableWidget>(dialog, u"passbookTable"_s);
@@ -350,7 +354,7 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     FileDialogs::setNextFileName(dir.filePath(u"one.pdf"_s));
     QSignalSpy exported(&tab, &FeeBookTab::exportFinished);
     QTest::mouseClick(child<QPushButton>(dialog, u"generatePdfButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QCOMPARE(FileDialogs::lastSuggestedName(), u"Asha_Thapa_Statement.pdf"_s);
     QVERIFY(PdfText::fileText(dir.filePath(u"one.pdf"_s)).simplified().contains(u"Discount / Scholarship - 100 0.00"_s));
     dialog->close();
@@ -360,13 +364,13 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     QCOMPARE(child<QLabel>(&tab, u"selectedCount"_s)->text(), u"2 selected"_s);
     FileDialogs::setNextFileName(dir.filePath(u"bulk.pdf"_s));
     QTest::mouseClick(child<QPushButton>(&tab, u"exportSelectedButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Bulk_Fee_Statement_"_s));
     QCOMPARE(PdfText::filePages(dir.filePath(u"bulk.pdf"_s)), 2);
 
     // New filters reload the directory and drop the ticks.
     tab.setInputs(u"Bina"_s, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     QCOMPARE(table->rowCount(), 1);
     QVERIFY(tab.selection().isEmpty());
 }
@@ -384,7 +388,7 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     tab.show();
     QSignalSpy shown(&tab, &WalletHistoryTab::groupsShown);
     tab.setInputs({}, {}, {}, {}, {});
-    QVERIFY(shown.wait());
+    QVERIFY(arrived(shown));
     auto *table = child<QTableWidget>(&tab, u"walletTable"_s);
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(0, 1)->text(), u"ASHA THAPA"_s); // newest movement first
@@ -419,7 +423,7 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     FileDialogs::setNextFileName(path);
     QSignalSpy exported(&tab, &WalletHistoryTab::exportFinished);
     QTest::mouseClick(child<QPushButton>(dialog, u"saveStatementButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QVERIFY(QFile::exists(path));
     QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Statement_Asha_Thapa_"_s));
     MessageBar *bar = MessageBar::forWidget(&tab);
@@ -430,7 +434,7 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     DesktopServices::recordCalls(true);
     FileDialogs::setNextFileName(dir.filePath(u"bulk.pdf"_s));
     QTest::mouseClick(child<QPushButton>(&tab, u"exportSelectedButton"_s), Qt::LeftButton);
-    QVERIFY(exported.wait());
+    QVERIFY(arrived(exported));
     QCOMPARE(bar->text(), u"File saved and opened successfully!"_s);
     QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Wallet_Bulk_Report_"_s));
 }
