@@ -94,7 +94,7 @@ void ReceiptScreensTest::helpers_data()
     QTest::newRow("receipt file") << FeesReceiptTab::receiptFileName({{{u"id"_s, u"abcdef"_s}}}, 42) << u"Receipt_abcde_42.pdf"_s;
     QTest::newRow("batch file") << FeesReceiptTab::receiptFileName({}, 42) << u"Receipt_batch_42.pdf"_s;
     QTest::newRow("statement stem") << WalletHistoryTab::statementStem({{u"student_name"_s, u"Ram Bahadur K/C"_s}})
-                                    << u"Statement_Ram_Bahadur_KC"_s;
+                                    << u"Statement_Ram_Bahadur_K_C"_s;
     QTest::newRow("no date") << FeesReceiptTab::toBS({}) << u"-"_s;
     QTest::newRow("unreadable date") << FeesReceiptTab::toBS(u"soon"_s) << u"soon"_s;
 }

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPen>
-#include <QRegularExpression>
 
 #include "core/media/StudentMediaService.h"
 #include "core/pdf/PdfCanvas.h"
@@ -102,11 +101,5 @@ void drawImageFitted(PdfCanvas &canvas, const QImage &image, const QRectF &box)
     canvas.painter().drawImage(target, image);
 }
 
-QString safeFileStem(QString stem)
-{
-    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*\\x00-\\x1F]"));
-    stem.remove(forbidden);
-    return stem;
-}
 
 } // namespace FeeDocumentParts

@@ -55,7 +55,4 @@ QImage logoOf(const QVariantMap &header);
 // Draws an image scaled to fit a box, centred in it.
 void drawImageFitted(PdfCanvas &canvas, const QImage &image, const QRectF &box);
 
-// A file name without path separators or the characters Windows forbids.
-QString safeFileStem(QString stem);
-
 } // namespace FeeDocumentParts

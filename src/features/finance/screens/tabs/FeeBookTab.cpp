@@ -18,6 +18,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
@@ -25,7 +26,6 @@
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/finance/utils/FeeDocumentParts.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
@@ -420,7 +420,7 @@ void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> 
             try {
                 QString path;
                 if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Fee Report"_s,
-                                              FeeDocumentParts::safeFileStem(stem) + u".pdf"_s,
+                                              FileNames::safePart(stem) + u".pdf"_s,
                                               &path) == FeePdfSaving::Outcome::SavedNotOpened)
                     qWarning().noquote() << u"Export Error: the statement was saved to "_s + path +
                                                 u" but could not be opened."_s;

@@ -25,6 +25,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
@@ -166,7 +167,8 @@ QString FeesReceiptTab::toBS(const QVariant &stamp)
 
 QString FeesReceiptTab::receiptFileName(const QList<QVariantMap> &transactions, qint64 msecsSinceEpoch)
 {
-    const QString stem = transactions.isEmpty() ? u"batch"_s : str(transactions.first().value(u"id"_s)).left(5);
+    const QString stem =
+        transactions.isEmpty() ? u"batch"_s : FileNames::safePart(str(transactions.first().value(u"id"_s)).left(5));
     return u"Receipt_"_s + stem + u"_"_s + QString::number(msecsSinceEpoch) + u".pdf"_s;
 }
 

@@ -21,12 +21,12 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/finance/utils/FeeDocumentParts.h"
 #include "features/finance/utils/WalletPdfExportService.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -133,7 +133,7 @@ QString WalletHistoryTab::toBS(const QVariant &stamp)
 
 QString WalletHistoryTab::statementStem(const QVariantMap &newest)
 {
-    return FeeDocumentParts::safeFileStem(u"Statement_"_s + str(newest.value(u"student_name"_s)).replace(u' ', u'_'));
+    return u"Statement_"_s + FileNames::safePart(str(newest.value(u"student_name"_s)).replace(u' ', u'_'));
 }
 
 void WalletHistoryTab::setInputs(const QString &search, const std::optional<QString> &grade,
