@@ -68,7 +68,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     StudentScreenStyle::stylePage(
         this, u"receiptCenterScreen"_s,
         u"QPushButton#loadDataButton { background: #1B4332; color: white; font-weight: 700; border-radius: 8px; "
-        "padding: 8px 18px; }"
+        "padding: 6px 18px; min-height: 24px; }"
         "QTabBar::tab { padding: 8px 18px; margin-right: 6px; border-radius: 16px; color: #455A64; font-weight: 600; "
         "background: transparent; }"
         "QTabBar::tab:selected { background: #1B4332; color: white; }"_s);
@@ -340,8 +340,9 @@ void ReceiptCenterScreen::refresh(bool pushInputs)
     const bool applied = m_start && m_end;
     m_dateButton->setText(applied ? u"Date Applied"_s : u"Select Date"_s);
     m_dateButton->setStyleSheet(applied ? u"QPushButton { background: #D8F3DC; color: #1B4332; border: 1px solid #1B4332; "
-                                          "border-radius: 8px; padding: 6px 12px; font-weight: 600; }"_s
-                                        : u"QPushButton { border: 1px solid #E0E0E0; border-radius: 8px; padding: 6px 12px; }"_s);
+                                          "border-radius: 8px; padding: 4px 12px; min-height: 24px; font-weight: 600; }"_s
+                                        : u"QPushButton { border: 1px solid #E0E0E0; border-radius: 8px; padding: 4px 12px; "
+                                          "min-height: 24px; }"_s);
     const bool fees = tab <= Wallet;
     m_classBox->setVisible(fees);
     m_sectionBox->setVisible(fees);

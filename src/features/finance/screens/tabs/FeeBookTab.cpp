@@ -358,7 +358,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
                                               u"CR (-)"_s, u"BALANCE"_s});
             const double weights[] = {1.2, 1.2, 1, 3, 1, 1, 1.2};
             for (int c = 0; c < 7; ++c)
-                table->horizontalHeader()->resizeSection(c, int(weights[c] * 68));
+                table->horizontalHeader()->resizeSection(c, int(weights[c] * 80));
             table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
             for (int c = 4; c < 7; ++c)
                 table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -118,8 +118,9 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     header->setSectionResizeMode(Action, QHeaderView::Fixed);
     header->resizeSection(Tick, 44);
     header->resizeSection(Action, 100);
-    for (int c : {Date, CurrentClass, Subtotal, Credit, Paid})
+    for (int c : {Date, Subtotal, Credit, Paid})
         header->resizeSection(c, 104);
+    header->resizeSection(CurrentClass, 130);
     header->resizeSection(Roll, 60);
     for (int c : {Subtotal, Credit, Paid})
         m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
