@@ -72,7 +72,21 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
         "QTabBar::tab { padding: 8px 18px; margin-right: 6px; border-radius: 16px; color: #455A64; font-weight: 600; "
         "background: transparent; }"
         "QTabBar::tab:selected { background: #1B4332; color: white; }"_s);
-    auto *column = new QVBoxLayout(this);
+    // On the smallest window the bar and cards would leave the table a few
+    // rows: the page scrolls instead, and the table keeps a useful height.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"receiptCenterScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setObjectName(u"receiptCenterPage"_s);
+    page->setMinimumHeight(720);
+    scroll->setWidget(page);
+    auto *column = new QVBoxLayout(page);
     column->setContentsMargins(20, 12, 20, 12);
     column->setSpacing(10);
 

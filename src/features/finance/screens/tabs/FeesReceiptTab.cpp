@@ -116,12 +116,14 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     for (int c = 0; c < Action; ++c)
         header->setSectionResizeMode(c, weights[c] == 4 ? QHeaderView::Stretch : QHeaderView::Interactive);
     header->setSectionResizeMode(Action, QHeaderView::Fixed);
-    header->resizeSection(Tick, 44);
+    // Narrow enough for the smallest window; the student column takes the rest.
+    header->resizeSection(Tick, 40);
     header->resizeSection(Action, 100);
-    for (int c : {Date, Subtotal, Credit, Paid})
-        header->resizeSection(c, 104);
-    header->resizeSection(CurrentClass, 130);
-    header->resizeSection(Roll, 60);
+    header->resizeSection(Date, 92);
+    for (int c : {Subtotal, Credit, Paid})
+        header->resizeSection(c, 80);
+    header->resizeSection(CurrentClass, 110);
+    header->resizeSection(Roll, 52);
     for (int c : {Subtotal, Credit, Paid})
         m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
