@@ -1,5 +1,6 @@
-// Bills, payments and wallet movements for the receipt centre's pictures.
-#include <QString>
+#include "DemoSchool.h"
+
+#include <QStringList>
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
@@ -8,6 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace DemoSchool {
 
+// Bills, payments and wallet movements for the receipt centre.
 void seedReceipts(SqlConnection &c)
 {
     auto student = [](int n) { return u"demo-student-%1"_s.arg(n, 3, 10, QLatin1Char('0')); };

@@ -309,8 +309,6 @@ void seedExpenses(SqlConnection &c)
 
 } // namespace
 
-void seedReceipts(SqlConnection &c); // DemoReceipts.cpp
-
 void seed(SqlConnection &connection)
 {
     seedSchool(connection);
@@ -324,6 +322,7 @@ void seed(SqlConnection &connection)
     seedTransport(connection);
     seedExpenses(connection);
     seedReceipts(connection);
+    seedDues(connection);
 }
 
 } // namespace DemoSchool

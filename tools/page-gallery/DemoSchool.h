@@ -12,4 +12,8 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
+// Each area's demo rows, in files of their own (Demo<Area>.cpp).
+void seedDues(SqlConnection &connection);
+void seedReceipts(SqlConnection &connection);
+
 } // namespace DemoSchool

@@ -13,6 +13,7 @@
 #include "features/exams/screens/SubjectListScreen.h"
 #include "features/finance/screens/AddExpenseScreen.h"
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
+#include "features/finance/screens/DueReportScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
@@ -335,7 +336,8 @@ QList<Route> makeRoutes()
                 return new ReceiptCenterScreen(DatabaseHelper::instance(), [&host] { host.goTo(QStringLiteral("home")); });
             }),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
-        row("due_report", {"Finance", "Due Report"}, "due_report"),
+        row("due_report", {"Finance", "Due Report"}, "due_report",
+            [](PageHost &) -> QWidget * { return new DueReportScreen; }),
         row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet",
             [](PageHost &) -> QWidget * { return new VehicleListScreen; }),
         row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops",
