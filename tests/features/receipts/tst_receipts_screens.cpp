@@ -140,6 +140,10 @@ void ReceiptScreensTest::centreShowsTabsOnSearchAndCardsOnLoad()
     QTRY_COMPARE(fees->rows().size(), 1);
     QVERIFY(child<QWidget>(&screen, u"summaryCards"_s)->isVisible());
     QCOMPARE(child<QWidget>(&screen, u"receivedCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"Npr. 0"_s);
+    // Not loaded: clearing the search puts the placeholder back.
+    child<QLineEdit>(&screen, u"receiptSearch"_s)->clear();
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(!child<QWidget>(&screen, u"summaryCards"_s)->isVisible());
 
     QSignalSpy summary(&screen, &ReceiptCenterScreen::summaryShown);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadDataButton"_s), Qt::LeftButton);
