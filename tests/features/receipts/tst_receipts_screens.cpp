@@ -74,6 +74,7 @@ private slots:
     void feesTabPagingSelectionAndCells();
     void receiptDialogAndExport();
     void feeBookPassbookAndStatements();
+    void feeBookPaging();
     void walletGroupsAndSavedButNotOpened();
 };
 
@@ -377,6 +378,47 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     QVERIFY(arrived(shown));
     QCOMPARE(table->rowCount(), 1);
     QVERIFY(tab.selection().isEmpty());
+}
+
+void ReceiptScreensTest::feeBookPaging()
+{
+    ReceiptFixture f;
+    for (int i = 0; i < 31; ++i)
+        f.student(u"s%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Name%1"_s.arg(i, 2, 10, QLatin1Char('0')));
+    FeeBookTab tab(f.db.helper());
+    tab.show();
+    QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
+    tab.setInputs({}, {}, {});
+    QVERIFY(arrived(shown));
+    auto *range = child<QLabel>(&tab, u"rangeLabel"_s);
+    auto *prev = child<QToolButton>(&tab, u"previousPage"_s);
+    auto *next = child<QToolButton>(&tab, u"nextPage"_s);
+    QCOMPARE(range->text(), u"1-15 of 31"_s);
+    QVERIFY(!prev->isEnabled());
+    // Ticks survive paging.
+    child<QTableWidget>(&tab, u"directoryTable"_s)->cellWidget(0, 0)->findChild<QCheckBox *>()->click();
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(range->text(), u"16-30 of 31"_s);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(range->text(), u"31-31 of 31"_s);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(prev->isEnabled());
+    QCOMPARE(tab.selection().size(), 1);
+    // The heading compares counts only: one tick, one row shown, so it reads
+    // ticked; a click empties, the next takes the page shown.
+    auto *all = child<QCheckBox>(&tab, u"selectAllBox"_s);
+    QVERIFY(all->isChecked());
+    all->click();
+    QVERIFY(tab.selection().isEmpty());
+    all->click();
+    QCOMPARE(tab.selection().size(), 1);
+    QCOMPARE(tab.selection().first().value(u"id"_s).toString(), u"s30"_s);
+
+    auto *size = child<QComboBox>(&tab, u"pageSizeBox"_s);
+    size->setCurrentIndex(size->findText(u"All"_s));
+    QCOMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
+    QVERIFY(!range->isVisible());
+    QVERIFY(!next->isVisible());
 }
 
 void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
