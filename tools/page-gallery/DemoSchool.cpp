@@ -323,6 +323,7 @@ void seed(SqlConnection &connection)
     seedExpenses(connection);
     seedReceipts(connection);
     seedDues(connection);
+    seedCollection(connection);
 }
 
 } // namespace DemoSchool
