@@ -322,6 +322,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedReceipts(connection);
     seedDues(connection);
     seedCollection(connection);
     seedDocuments(connection);

@@ -19,6 +19,7 @@
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeCollectionScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
+#include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/reports/screens/CertificateGenerationScreen.h"
 #include "features/reports/screens/MarksheetGenerationScreen.h"
@@ -337,7 +338,11 @@ QList<Route> makeRoutes()
                                             [&host] { host.goTo(QStringLiteral("expenditure_mgmt")); });
             }),
         row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
-        row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
+        // back arrow: the home page.
+        row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center",
+            [](PageHost &host) -> QWidget * {
+                return new ReceiptCenterScreen(DatabaseHelper::instance(), [&host] { host.goTo(QStringLiteral("home")); });
+            }),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
         row("due_report", {"Finance", "Due Report"}, "due_report",
             [](PageHost &) -> QWidget * { return new DueReportScreen; }),
