@@ -455,7 +455,7 @@ void ExamsRoutineTest::routineFiles()
 {
     setNow(QDateTime(QDate(2024, 5, 2), QTime(14, 30)));
     QCOMPARE(RoutineExportFiles::suggestedFileName(u"First Term_Master"_s, u"pdf"_s), u"First Term_Master_20240502_1430.pdf"_s);
-    QCOMPARE(RoutineExportFiles::suggestedFileName(u"Mid/Term: 1?_Detailed"_s, u"xlsx"_s), u"MidTerm 1_Detailed_20240502_1430.xlsx"_s);
+    QCOMPARE(RoutineExportFiles::suggestedFileName(u"Mid/Term: 1?_Detailed"_s, u"xlsx"_s), u"Mid_Term_ 1__Detailed_20240502_1430.xlsx"_s);
 
     const auto detailed = ExamExportHelper::prepareDetailedClassRoutine(
         {scheduleRow(u"1"_s, kDay1, u"09:00 AM"_s, u"Maths"_s), scheduleRow(u"2"_s, kDay2, u"09:00 AM"_s, u"Science"_s)});

@@ -1,12 +1,12 @@
 #include "features/exams/utils/RoutineExportFiles.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include "core/export/TableExportWriter.h"
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfTable.h"
 #include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
 
@@ -70,8 +70,7 @@ QByteArray xlsxBytes(const QStringList &headers, const QList<QStringList> &rows)
 
 QString suggestedFileName(const QString &title, const QString &extension)
 {
-    static const QRegularExpression forbidden(u"[<>:\"/\\\\|?*\\x00-\\x1F]"_s);
-    QString safe = QString(title).remove(forbidden).trimmed();
+    QString safe = FileNames::safePart(title).trimmed();
     if (safe.isEmpty())
         safe = u"Routine"_s;
     return safe + u'_' + Clock::nowDateTime().toString(u"yyyyMMdd_HHmm"_s) + u'.' + extension;

@@ -14,8 +14,8 @@ namespace RoutineExportFiles {
 QByteArray pdfBytes(const QString &title, const QStringList &headers, const QList<QStringList> &rows);
 // "Sheet1" with bordered cells; "Class" rows styled as the header, blank rows plain.
 QByteArray xlsxBytes(const QStringList &headers, const QList<QStringList> &rows);
-// title + "_" + local "yyyyMMdd_HHmm" + "." + extension, without characters a
-// file name cannot hold.
+// title + "_" + local "yyyyMMdd_HHmm" + "." + extension; characters a file
+// name cannot hold become "_".
 QString suggestedFileName(const QString &title, const QString &extension);
 
 } // namespace RoutineExportFiles
