@@ -617,7 +617,7 @@ void ExamsRoutineTest::admitCardPdf()
     // Four 276-high cards fill a page; the fifth starts the second.
     QCOMPARE(PdfText::filePages(path), 2);
     const QString text = PdfText::fileText(path, 1, false);
-    for (const QString &expected : {u"SHREE JANATA SCHOOL"_s, u"FIRST TERMINAL"_s, u"STUDENT0 RAI"_s, u"Paper7"_s,
+    for (const QString &expected : {u"SHREE JANATA SCHOOL"_s, u"FIRST TERMINAL"_s, u"SESSION-2081"_s, u"STUDENT0 RAI"_s, u"Paper7"_s,
                                     u"Class Teacher"_s, u"Principal"_s, u"GRADE 7 A"_s})
         QVERIFY2(text.contains(expected), qPrintable(text));
 }

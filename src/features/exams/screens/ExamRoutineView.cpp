@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "core/theme/IconFont.h"
 #include "features/exams/controllers/ExamScheduleController.h"
 #include "features/exams/utils/RoutineRules.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
 constexpr auto kCrossIcon = static_cast<IconFont::Icon>(0xf00d);
 constexpr auto kWarnIcon = static_cast<IconFont::Icon>(0xf071);
-constexpr auto kGripIcon = static_cast<IconFont::Icon>(0xf58e);
+constexpr auto kGripIcon = static_cast<IconFont::Icon>(0xf0c9);
 constexpr auto kBoltIcon = static_cast<IconFont::Icon>(0xf0e7);
 constexpr auto kMagicIcon = static_cast<IconFont::Icon>(0xf0d0);
 constexpr auto kSaveIcon = static_cast<IconFont::Icon>(0xf0c7);
@@ -274,7 +275,11 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
     auto *main = new QWidget;
     auto *column = new QVBoxLayout(main);
     column->setContentsMargins(12, 10, 12, 10);
-    auto *toolbar = new QHBoxLayout;
+    // The toolbar wraps onto a second row on a narrow window.
+    auto *toolbarBox = new QWidget;
+    toolbarBox->setObjectName(u"routineToolbar"_s);
+    auto *toolbar = new BarFlowLayout(toolbarBox);
+    toolbar->setContentsMargins(0, 0, 0, 0);
     m_filter = new QComboBox;
     m_filter->setObjectName(u"routineFilterCombo"_s);
     connect(m_filter, &QComboBox::activated, this, [this](int index) {
@@ -282,11 +287,17 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
         later(&m_controller, [c = &m_controller, value] { c->setFilter(value); });
     });
     toolbar->addWidget(m_filter);
-    m_chips = new QHBoxLayout;
-    toolbar->addLayout(m_chips);
-    toolbar->addStretch();
+    auto *chipsBox = new QWidget;
+    m_chips = new QHBoxLayout(chipsBox);
+    m_chips->setContentsMargins(0, 0, 0, 0);
+    toolbar->addWidget(chipsBox);
+    toolbar->addStretch(1);
+    auto *marks = new QWidget;
+    auto *marksRow = new QHBoxLayout(marks);
+    marksRow->setContentsMargins(0, 0, 0, 0);
     auto marksField = [this](const QString &name, const QString &caption, QLineEdit *&field, const QString &value) {
         auto *box = new QVBoxLayout;
+        box->setSpacing(2);
         auto *l = new QLabel(caption);
         l->setStyleSheet(u"font-size: 9px; font-weight: bold; color: #64748b;"_s);
         box->addWidget(l);
@@ -298,8 +309,8 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
         box->addWidget(field);
         return box;
     };
-    toolbar->addLayout(marksField(u"routineFullMarks"_s, u"FULL MARKS"_s, m_full, m_controller.fullMarksText()));
-    toolbar->addLayout(marksField(u"routinePassMarks"_s, u"PASS MARKS"_s, m_pass, m_controller.passMarksText()));
+    marksRow->addLayout(marksField(u"routineFullMarks"_s, u"FULL MARKS"_s, m_full, m_controller.fullMarksText()));
+    marksRow->addLayout(marksField(u"routinePassMarks"_s, u"PASS MARKS"_s, m_pass, m_controller.passMarksText()));
     auto *apply = new QToolButton;
     apply->setObjectName(u"applyMarksButton"_s);
     apply->setIcon(IconFont::icon(kBoltIcon, 16, QColor(0xf5, 0x9e, 0x0b)));
@@ -310,18 +321,20 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
         const double pass = m_pass->text().trimmed().toDouble(&okPass);
         m_controller.applyGlobalMarks(okFull ? full : 100, okPass ? pass : 35);
     });
-    toolbar->addWidget(apply, 0, Qt::AlignBottom);
+    marksRow->addWidget(apply, 0, Qt::AlignBottom);
+    marks->setMinimumWidth(marks->sizeHint().width());
+    toolbar->addWidget(marks);
     auto *autoFill = new QPushButton(IconFont::icon(kMagicIcon, 14, Qt::white), u"AUTO FILL"_s);
     autoFill->setObjectName(u"autoFillButton"_s);
-    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 6px 12px; font-weight: bold; }"_s);
+    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 96px; }"_s);
     connect(autoFill, &QPushButton::clicked, &m_controller, &ExamScheduleController::autoGenerateRoutine);
-    toolbar->addWidget(autoFill, 0, Qt::AlignBottom);
+    toolbar->addWidget(autoFill);
     auto *save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"SAVE ROUTINE"_s);
     save->setObjectName(u"saveRoutineButton"_s);
-    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 6px 12px; font-weight: bold; }"_s);
+    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 126px; }"_s);
     connect(save, &QPushButton::clicked, this, &ExamRoutineView::saveRequested);
-    toolbar->addWidget(save, 0, Qt::AlignBottom);
-    column->addLayout(toolbar);
+    toolbar->addWidget(save);
+    column->addWidget(toolbarBox);
 
     m_gridScroll = new QScrollArea;
     m_gridScroll->setObjectName(u"routineGridScroll"_s);
@@ -416,10 +429,11 @@ void ExamRoutineView::rebuildToolbar()
     for (int i = 0; i < times.size(); ++i) {
         auto *chip = new QPushButton(u"S%1: %2"_s.arg(i + 1).arg(times.at(i)));
         chip->setObjectName(u"sessionChip%1"_s.arg(i));
-        chip->setStyleSheet(u"QPushButton { border: 1px solid #c7d2fe; border-radius: 12px; padding: 3px 10px; background: #eef2ff; color: #3730a3; min-height: 0px; }"_s);
+        chip->setStyleSheet(u"QPushButton { border: 1px solid #c7d2fe; border-radius: 12px; padding: 3px 10px; background: #eef2ff; color: #3730a3; min-height: 0px; min-width: 84px; }"_s);
         connect(chip, &QPushButton::clicked, this, [this, i] { pickTime(i); });
         m_chips->addWidget(chip);
     }
+    m_chips->parentWidget()->updateGeometry();
 }
 
 void ExamRoutineView::pickTime(int index)
@@ -514,7 +528,9 @@ void ExamRoutineView::rebuildGrid()
                 scroll->setWidgetResizable(true);
                 scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                scroll->setStyleSheet(u"QScrollArea { background: transparent; } QScrollBar:vertical { width: 5px; }"_s);
+                scroll->setStyleSheet(u"QScrollArea { background: transparent; } QScrollBar:vertical { width: 5px; background: #f1f5f9; }"
+                                      "QScrollBar::handle:vertical { background: #cbd5e1; border-radius: 2px; min-height: 12px; }"
+                                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"_s);
                 auto *tiles = new QWidget;
                 tiles->setStyleSheet(u"background: transparent;"_s);
                 auto *list = new QVBoxLayout(tiles);

@@ -34,11 +34,11 @@ struct ExamRoutine {
 constexpr auto kFolderIcon = static_cast<IconFont::Icon>(0xf07b);
 
 QWidget *exportTile(const QString &name, const QString &title, const QString &line, const QColor &color,
-                    ExamExportHelper::Table table, const QString &barTitle)
+                    const QString &background, ExamExportHelper::Table table, const QString &barTitle)
 {
     auto *tile = new QFrame;
     tile->setObjectName(name);
-    tile->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 8px; }"_s.arg(name, color.lighter(185).name()));
+    tile->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 8px; }"_s.arg(name, background));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 8, 8);
     auto *icon = new QLabel;
@@ -113,10 +113,10 @@ QWidget *examCard(const ExamRoutine &routine, const QString &session)
         if (const QDate day = RoutineRules::dayOf(d); day.isValid())
             days << day;
     column->addWidget(exportTile(u"masterRoutineTile"_s, u"School Master Routine"_s,
-                                 u"Full overview grid for notice boards and staff."_s, QColor(0x39, 0x49, 0xAB),
+                                 u"Full overview grid for notice boards and staff."_s, QColor(0x39, 0x49, 0xAB), u"#e8eaf6"_s,
                                  ExamExportHelper::prepareMasterRoutine(dated, days), name + u"_Master"_s));
     column->addWidget(exportTile(u"detailedRoutineTile"_s, u"Detailed Class Schedules"_s,
-                                 u"Class-wise tables including FM, PM, and Timings."_s, QColor(0x00, 0x79, 0x6B),
+                                 u"Class-wise tables including FM, PM, and Timings."_s, QColor(0x00, 0x79, 0x6B), u"#e0f2f1"_s,
                                  ExamExportHelper::prepareDetailedClassRoutine(dated), name + u"_Detailed"_s));
     return card;
 }

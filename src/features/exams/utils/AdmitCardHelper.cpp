@@ -70,8 +70,9 @@ void put(PdfCanvas &canvas, const QRectF &box, const QString &value, qreal size,
     const QFont font = canvas.font(size, bold);
     p.setFont(font);
     p.setPen(color);
+    // The type is sized for the device, so its metrics are in page points.
     const QFontMetricsF metrics(font, p.device());
-    const QString shown = metrics.elidedText(value, Qt::ElideRight, box.width() * p.worldTransform().m11());
+    const QString shown = metrics.elidedText(value, Qt::ElideRight, box.width());
     p.drawText(box, int(align) | Qt::TextSingleLine, shown);
 }
 
@@ -137,7 +138,7 @@ void drawCard(PdfCanvas &canvas, const AdmitCardDocument &doc, const AdmitCard &
         const QRectF inner(r.left() + 8, y + 2, r.width() - 16, line(7));
         const QFont small = canvas.font(7);
         const qreal sessionWidth =
-            std::min(inner.width() / 2, QFontMetricsF(small, p.device()).horizontalAdvance(doc.sessionText) / p.worldTransform().m11() + 1);
+            std::min(inner.width() / 2, QFontMetricsF(small, p.device()).horizontalAdvance(doc.sessionText) + 1);
         put(canvas, QRectF(inner.left(), inner.top(), inner.width() - sessionWidth - 4, inner.height()),
             doc.examName.toUpper(), 7, true, Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
         put(canvas, QRectF(inner.right() - sessionWidth, inner.top(), sessionWidth, inner.height()), doc.sessionText, 7,
