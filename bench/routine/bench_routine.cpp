@@ -4,6 +4,8 @@
 // API. Prints the best of several runs of each and the ratio.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -58,7 +60,7 @@ QString seedDatabase()
                         QStringLiteral("2024-05-%1").arg(p + 1, 2, 10, QLatin1Char('0'))});
         for (int s = 0; s < kStudents; ++s) {
             const QString id = RecordConventions::newUuid();
-            const auto stored = StudentMediaService::processAndSaveImageNow(source, id, q("students"));
+            const auto stored = StudentMediaService::processAndSaveImageNow(source, id, q("profiles"));
             c.exec(q("INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, photo_path) "
                      "VALUES (?, ?, ?, 'Shrestha', '7', 'A', ?, 'active', ?)"),
                    {id, kSchool, QStringLiteral("Student%1").arg(s), QString::number(1000 + s), stored.value_or(QString())});
@@ -79,16 +81,27 @@ Reads readThroughRepository(DatabaseHelper &db)
              }).result();
 }
 
+// Each row's values copied out as text, as a reader that keeps them must.
+void keepRow(sqlite3_stmt *s, std::vector<std::vector<std::string>> &out)
+{
+    std::vector<std::string> row;
+    for (int col = 0; col < sqlite3_column_count(s); ++col) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+        row.emplace_back(text ? text : "");
+    }
+    out.push_back(std::move(row));
+}
+
 int readRaw(sqlite3 *db)
 {
+    std::vector<std::vector<std::string>> rows;
     int n = 0;
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM students WHERE is_deleted = 0 AND status = 'active' AND grade = ? ORDER BY roll_no ASC",
                        -1, &s, nullptr);
     sqlite3_bind_text(s, 1, "7", 1, SQLITE_STATIC);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int col = 0; col < sqlite3_column_count(s); ++col)
-            sqlite3_column_value(s, col);
+        keepRow(s, rows);
         ++n;
     }
     sqlite3_finalize(s);
@@ -98,8 +111,7 @@ int readRaw(sqlite3 *db)
                        -1, &s, nullptr);
     sqlite3_bind_text(s, 1, "exam", 4, SQLITE_STATIC);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int col = 0; col < sqlite3_column_count(s); ++col)
-            sqlite3_column_value(s, col);
+        keepRow(s, rows);
         ++n;
     }
     sqlite3_finalize(s);
