@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 
 #include "RoutineFixture.h"
 #include "common/TestMain.h"
+#include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "features/exams/screens/AdmitCardGenerationScreen.h"
 #include "features/exams/screens/ExamRoutineView.h"
@@ -123,6 +126,19 @@ void ExamsRoutineScreensTest::designRoutineByHand()
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE start_time = '08:15 AM'"_s), 2);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE is_no_exam = 1"_s), 1);
 
+    // Auto fill places what the hand left (Science for class 10) and drops
+    // the holiday placed since the load, as it drops its own earlier papers.
+    QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(page.controller().matrix().value(u"10_2024-05-01"_s).size() == 2
+                || page.controller().matrix().value(u"10_2024-05-02"_s).size() == 2);
+    QCOMPARE(tiles(&page).size(), 3);
+    QStringList class10;
+    for (const QString &day : {u"10_2024-05-01"_s, u"10_2024-05-02"_s})
+        for (const ExamSlot &s : page.controller().matrix().value(day))
+            class10 << s.subjectName;
+    class10.sort();
+    QCOMPARE(class10, (QStringList{u"Mathematics"_s, u"Science"_s}));
+
     auto *view = page.findChild<ExamRoutineView *>();
     for (int i = 0; i < 11; ++i)
         QTest::mouseClick(page.findChild<QToolButton *>(u"zoomInButton"_s), Qt::LeftButton);
@@ -165,6 +181,18 @@ void ExamsRoutineScreensTest::sessionShowsTheArchive()
     page.findChild<QLineEdit *>(u"routineArchiveSearch"_s)->setText(u"EXAM2"_s);
     QTRY_VERIFY(loaded.count() >= 1);
     QTRY_COMPARE(page.findChildren<QWidget *>(u"routineArchiveCard"_s).size(), 1);
+
+    // The master routine's bar copies and writes its file.
+    auto *master = page.findChild<QWidget *>(u"masterRoutineTileExport"_s);
+    QTest::mouseClick(master->findChild<QToolButton *>(u"routineCopyButton"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"Class\t19 Jestha (Sat)\nClass 10\tMathematics\n09:00 AM\n(75/30)"_s);
+    QTemporaryDir dir;
+    FileDialogs::setNextFileName(dir.filePath(u"master"_s));
+    QTest::mouseClick(master->findChild<QToolButton *>(u"routinePdfButton"_s), Qt::LeftButton);
+    QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Exam exam2_Master_"_s));
+    QVERIFY(QFile::exists(dir.filePath(u"master.pdf"_s)));
+    QCOMPARE(MessageBar::forWidget(master)->text(), u"Successfully saved to: master.pdf"_s);
 
     choose(exams, u"Exam exam2"_s);
     QTRY_VERIFY(cell(&page, u"10_2024-06-01"_s));
