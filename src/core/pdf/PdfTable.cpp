@@ -35,7 +35,8 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
     auto measure = [&](const QStringList &cells, const QFont &font) {
         for (qsizetype c = 0; c < n && c < cells.size(); ++c) {
             const QString &text = cells.at(c);
-            for (const QString &line : text.split(QLatin1Char('\n')))
+            static const QRegularExpression lineBreak(QStringLiteral("[\n\u2028]"));
+            for (const QString &line : text.split(lineBreak))
                 natural[c] = qMax(natural[c], canvas.textWidth(line, font) + pad);
             minimum[c] = qMax(minimum[c], longestWord(canvas, text, font) + pad);
         }

@@ -486,6 +486,18 @@ void ExamsRoutineTest::routineFiles()
     for (const QString &expected : {u"FIRSTTERMDETAILED"_s, u"OFFICIALEXAMINATIONSCHEDULE"_s, u"Generatedon:Baishakh20,2081BS"_s,
                                     u"Class2"_s, u"Science"_s})
         QVERIFY2(packed.contains(expected), qPrintable(text));
+
+    // A master cell keeps its papers, times and marks on lines of their own.
+    const auto master = ExamExportHelper::prepareMasterRoutine(
+        {scheduleRow(u"2"_s, kDay2, u"01:00 PM"_s, u"English"_s), scheduleRow(u"2"_s, kDay2, u"09:00 AM"_s, u"Maths"_s)},
+        {QDate(2024, 5, 2)});
+    QFile masterFile(pdf);
+    QVERIFY(masterFile.open(QIODevice::WriteOnly));
+    masterFile.write(RoutineExportFiles::pdfBytes(u"First Term_Master"_s, master.headers, master.rows));
+    masterFile.close();
+    const QStringList lines = PdfText::fileText(pdf, 0, false).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : {u"English"_s, u"01:00 PM"_s, u"(100/35)"_s, u"Maths"_s})
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(u" | "_s)));
 }
 
 void ExamsRoutineTest::admitCardSizes_data()

@@ -39,7 +39,8 @@ QByteArray pdfBytes(const QString &title, const QStringList &headers, const QLis
         line(heading, canvas.font(22, true), kBlueGrey);
         canvas.advance(4);
         QFont spaced = canvas.font(12);
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        // The type is sized for the device; its spacing is counted the same way.
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2 * spaced.pointSizeF() / 12);
         line(u"OFFICIAL EXAMINATION SCHEDULE"_s, spaced, Qt::black);
         canvas.advance(4);
         line(generated, canvas.font(9), Qt::gray);
@@ -55,7 +56,12 @@ QByteArray pdfBytes(const QString &title, const QStringList &headers, const QLis
         style.rowKind = [](const QStringList &row) {
             return isSpacer(row) ? PdfRowKind::Spacer : isHeader(row) ? PdfRowKind::Header : PdfRowKind::Body;
         };
-        PdfTable::draw(canvas, headers, rows, style);
+        // A master cell's papers go on lines of their own.
+        QList<QStringList> lines = rows;
+        for (QStringList &row : lines)
+            for (QString &cell : row)
+                cell.replace(u'\n', QChar::LineSeparator);
+        PdfTable::draw(canvas, headers, lines, style);
     }, heading);
 }
 
