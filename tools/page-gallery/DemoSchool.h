@@ -12,4 +12,7 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
+// Each area's demo rows, in files of their own (Demo<Area>.cpp).
+void seedDues(SqlConnection &connection);
+
 } // namespace DemoSchool
