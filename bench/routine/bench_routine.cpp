@@ -28,7 +28,7 @@ namespace {
 constexpr int kStudents = 500;
 constexpr int kPapers = 8;
 constexpr int kClasses = 30;
-constexpr int kRuns = 5;
+constexpr int kRuns = 21;
 const QString kSchool = RecordConventions::kSchoolKey;
 QTemporaryDir *g_dir = nullptr;
 
