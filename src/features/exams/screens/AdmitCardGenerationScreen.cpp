@@ -63,7 +63,11 @@ std::optional<QString> optionalText(const QVariant &v)
 }
 } // namespace
 
-AdmitCardGenerationScreen::~AdmitCardGenerationScreen() = default;
+AdmitCardGenerationScreen::~AdmitCardGenerationScreen()
+{
+    // The preview draws on the printer: it goes first.
+    delete m_preview;
+}
 
 AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
