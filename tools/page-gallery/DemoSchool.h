@@ -14,5 +14,6 @@ void seed(SqlConnection &connection);
 
 // Each area's demo rows, in files of their own (Demo<Area>.cpp).
 void seedDues(SqlConnection &connection);
+void seedCollection(SqlConnection &connection);
 
 } // namespace DemoSchool

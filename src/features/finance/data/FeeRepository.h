@@ -51,6 +51,23 @@ public:
     void createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
                              const QString &section, double amount);
 
+    // --- Payments and the wallet's movements ---
+
+    // Settles the invoices in the order given with one payment: on each, first
+    // the discount, then the money (cash + bank + wallet, `payTotal`); writes one
+    // fee_transactions row and, with wallet money, lowers the student's wallet
+    // and logs the use. All or nothing. Returns the payment's id, or none when
+    // the list is empty or its first invoice is missing (nothing is written).
+    // AppError, with nothing written, for a negative amount, a wallet amount
+    // above the wallet's balance, or money or discount that the invoices cannot
+    // take (more than 0.01 left over).
+    std::optional<QString> processPartialPayment(const QStringList &invoiceIds, const QString &paymentMethod,
+                                                 double walletAmount, double bankAmount, double cashAmount,
+                                                 double discount, double payTotal,
+                                                 const QString &bankReference = {});
+    // Every wallet movement of the student, deleted or not, newest first.
+    QList<QVariantMap> getCreditLogs(const QString &studentId);
+
 private:
     bool seedDefaults(const QList<std::pair<QString, QString>> &namesAndFrequencies);
 
