@@ -164,9 +164,11 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_table->verticalHeader()->setDefaultSectionSize(44);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(Active, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(Action, QHeaderView::ResizeToContents);
+    // Only the name takes spare width; the other columns keep what they need,
+    // and a narrow window scrolls the table rather than clipping its headers.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(70);
     tableColumn->addWidget(m_table, 1);
 
     auto *pager = new QHBoxLayout;
@@ -285,9 +287,11 @@ void ScholarshipScreen::showPage()
         type->setObjectName(u"typeBox_%1"_s.arg(r));
         type->addItems({u"Percentage"_s, u"Amount"_s});
         type->setCurrentText(entry.type);
+        type->setMinimumWidth(120);
         m_table->setCellWidget(r, Type, type);
 
         auto *value = new QLineEdit(entry.value);
+        value->setMinimumWidth(90);
         value->setObjectName(u"valueField_%1"_s.arg(r));
         auto *percent = new QAction(u"%"_s, value);
         value->addAction(percent, QLineEdit::TrailingPosition);
