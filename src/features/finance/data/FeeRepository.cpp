@@ -1,6 +1,7 @@
 #include "features/finance/data/FeeRepository.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -13,6 +14,7 @@
 #include "core/database/SqlUpsert.h"
 #include "core/utils/AppError.h"
 #include "core/utils/BillingMonth.h"
+#include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/students/models/StudentModel.h"
 
@@ -375,4 +377,140 @@ void FeeRepository::createManualInvoice(const QString &feeName, const QString &g
               {RecordConventions::newUuid(), m_schoolId, studentId, grade, section,
                category.isValid() ? category.toString() : u"CAT-PENALTY-GENERAL"_s, feeName,
                BillingMonth::currentKey(), amount, amount, RecordConventions::nowTimestamp()});
+}
+
+// --- Payments and the wallet's movements ---
+
+namespace {
+
+// Money is stored unrounded; a remainder this close to zero is float noise
+// from adding up paisa (102.50 + 481.30 paid with 583.80 leaves 5.7e-14).
+constexpr double kHalfPaisa = 0.005;
+// What a payment may leave unapplied: the counter accepts a 0.01 surplus.
+constexpr double kUnappliedTolerance = 0.01 + 1e-9;
+
+double requiredReal(SqlStatement &statement, int column, const QString &what)
+{
+    if (statement.isNull(column))
+        throw AppError(u"The %1 has no amount recorded; the payment was not saved."_s.arg(what));
+    return statement.real(column);
+}
+
+} // namespace
+
+std::optional<QString> FeeRepository::processPartialPayment(const QStringList &invoiceIds,
+                                                            const QString &paymentMethod, double walletAmount,
+                                                            double bankAmount, double cashAmount, double discount,
+                                                            double payTotal, const QString &bankReference)
+{
+    // Fixed before the transaction: every row of one payment carries the same stamp.
+    const QString now = RecordConventions::nowTimestamp();
+    const QString transactionId = RecordConventions::newUuid();
+
+    for (const double amount : {walletAmount, bankAmount, cashAmount, discount, payTotal}) {
+        if (!(amount >= 0))
+            throw AppError(u"Payment amounts cannot be negative."_s);
+    }
+    if (invoiceIds.isEmpty())
+        return std::nullopt;
+
+    SqlTransaction tx(m_db);
+    SqlStatement readInvoice =
+        m_db.prepare(u"SELECT student_id, amount_due, remaining_balance FROM fee_invoices WHERE id = ? LIMIT 1"_s);
+    readInvoice.bindAll({invoiceIds.first()});
+    if (!readInvoice.step())
+        return std::nullopt;
+    const QString studentId = readInvoice.text(0);
+    readInvoice.reset();
+
+    QVariant grade;
+    QVariant section;
+    {
+        SqlStatement student = m_db.prepare(u"SELECT grade, section FROM students WHERE id = ? LIMIT 1"_s);
+        student.bindAll({studentId});
+        if (student.step()) {
+            grade = student.value(0);
+            section = student.value(1);
+        }
+    }
+    const QString gradeText = textOrNa(grade);
+    const QString sectionText = textOrNa(section);
+
+    // The wallet is checked before anything is written: spending more than it
+    // holds would pay the invoices with money the school never received.
+    double previousBalance = 0.0;
+    if (walletAmount > 0) {
+        SqlStatement wallet =
+            m_db.prepare(u"SELECT balance, is_deleted FROM student_credits WHERE student_id = ? LIMIT 1"_s);
+        wallet.bindAll({studentId});
+        if (wallet.step() && wallet.int64(1) == 0)
+            previousBalance = requiredReal(wallet, 0, u"student's wallet"_s);
+        if (walletAmount > previousBalance + 1e-9)
+            throw AppError(u"The wallet holds NPR %1; NPR %2 cannot be taken from it."_s.arg(
+                MoneyText::fixed(previousBalance, 2), MoneyText::fixed(walletAmount, 2)));
+    }
+
+    double discountPool = discount;
+    double paymentPool = payTotal;
+    SqlStatement updateInvoice = m_db.prepare(
+        u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    for (const QString &id : invoiceIds) {
+        if (paymentPool <= 0 && discountPool <= 0)
+            break;
+        readInvoice.reset();
+        readInvoice.bindAll({id});
+        if (!readInvoice.step())
+            continue;
+        const double due = requiredReal(readInvoice, 1, u"invoice"_s);
+        double rest = requiredReal(readInvoice, 2, u"invoice"_s);
+        if (discountPool > 0 && rest > 0) {
+            const double c = std::min(discountPool, rest);
+            discountPool -= c;
+            rest -= c;
+        }
+        if (paymentPool > 0 && rest > 0) {
+            const double c = std::min(paymentPool, rest);
+            paymentPool -= c;
+            rest -= c;
+        }
+        if (std::abs(rest) < kHalfPaisa)
+            rest = 0.0;
+        const QString status = rest <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
+        updateInvoice.reset();
+        updateInvoice.bindAll({rest, status, now, id});
+        updateInvoice.exec();
+    }
+    if (discountPool > kUnappliedTolerance || paymentPool > kUnappliedTolerance)
+        throw AppError(u"The selected invoices owe less than the amount entered; NPR %1 would go to no invoice."_s.arg(
+            MoneyText::fixed(std::max(discountPool, 0.0) + std::max(paymentPool, 0.0), 2)));
+
+    m_db.exec(u"INSERT INTO fee_transactions (id, student_id, school_id, student_grade, student_section, total_amount, "
+              "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, invoice_ids, "
+              "payment_date, updated_at, payment_method, is_synced, is_deleted) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
+              {transactionId, studentId, m_schoolId, gradeText, sectionText, payTotal + discount, discount,
+               walletAmount, cashAmount + bankAmount, cashAmount, bankAmount,
+               bankReference.trimmed().isEmpty() ? QVariant() : QVariant(bankReference.trimmed()),
+               invoiceIds.join(u','), now, now, paymentMethod});
+
+    if (walletAmount > 0) {
+        double newBalance = previousBalance - walletAmount;
+        if (newBalance < kHalfPaisa)
+            newBalance = 0.0;
+        m_db.exec(u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s,
+                  {newBalance, now, studentId});
+        m_db.exec(u"INSERT INTO student_credit_logs (id, student_id, school_id, student_grade, student_section, "
+                  "transaction_id, type, amount, previous_balance, new_balance, remarks, updated_at, is_synced, "
+                  "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 'USAGE', ?, ?, ?, 'Used credit for fees', ?, 0, 0)"_s,
+                  {RecordConventions::newUuid(), studentId, m_schoolId, gradeText, sectionText, transactionId,
+                   walletAmount, previousBalance, newBalance, now});
+    }
+    tx.commit();
+    return transactionId;
+}
+
+QList<QVariantMap> FeeRepository::getCreditLogs(const QString &studentId)
+{
+    return m_db.query(u"SELECT * FROM student_credit_logs WHERE student_id = ? ORDER BY updated_at DESC"_s,
+                      {studentId});
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,23 @@ public:
     void createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
                              const QString &section, double amount);
 
+    // --- Payments and the wallet's movements ---
+
+    // Settles the invoices in the order given with one payment: on each, first
+    // the discount, then the money (cash + bank + wallet, `payTotal`); writes one
+    // fee_transactions row and, with wallet money, lowers the student's wallet
+    // and logs the use. All or nothing. Returns the payment's id, or none when
+    // the list is empty or its first invoice is missing (nothing is written).
+    // AppError, with nothing written, for a negative amount, a wallet amount
+    // above the wallet's balance, or money or discount that the invoices cannot
+    // take (more than 0.01 left over).
+    std::optional<QString> processPartialPayment(const QStringList &invoiceIds, const QString &paymentMethod,
+                                                 double walletAmount, double bankAmount, double cashAmount,
+                                                 double discount, double payTotal,
+                                                 const QString &bankReference = {});
+    // Every wallet movement of the student, deleted or not, newest first.
+    QList<QVariantMap> getCreditLogs(const QString &studentId);
+
     // Scholarships. Per student, the row of the student's latest save of this
     // fee name (the latest updated_at, then the last inserted); none when
     // that row is deleted.
@@ -66,4 +84,30 @@ private:
 
     SqlConnection &m_db;
     QString m_schoolId;
+
+    // ---- Receipt centre reads (FeeQueries.cpp) ----
+public:
+    // Fee payments only (total_amount above 0): a wallet deposit is never a
+    // receipt. Date-range reports take (from, grade, search, section, to); see
+    // FeeReportFilter. Newest payment first, with student_name, roll_no and
+    // the student's present class as current_grade and current_section.
+    QList<QVariantMap> getTransactionHistory(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                             const QString &search, const std::optional<QString> &section,
+                                             const std::optional<QDate> &to);
+    // count, total (paid), wallet_used and subtotal, by the class recorded on
+    // each payment.
+    QVariantMap getFeeSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                              const QString &search, const std::optional<QString> &section,
+                              const std::optional<QDate> &to);
+    // The invoices of a comma-separated id list as they are now; no query for
+    // an empty list.
+    QList<QVariantMap> getInvoicesForTransaction(const QString &invoiceIds);
+    std::optional<QString> getCreditLogIdForTransaction(const QString &transactionId);
+    // What the student still owes on unpaid bills. Errors reach the caller:
+    // a failed read must not pass for "owes nothing".
+    double getStudentRemainingDues(const QString &studentId);
+    // Classes and sections of the school's live students, ascending; students
+    // without one add nothing.
+    QStringList getDistinctGrades();
+    QStringList getDistinctSections();
 };

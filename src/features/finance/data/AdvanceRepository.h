@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include "features/finance/data/FeeRepository.h"
+
+class SqlConnection;
+
+// The student wallet: advance deposits, the balance and its movements; also
+// the school row that fee documents and vouchers put in their header.
+// Runs on the database worker.
+class AdvanceRepository {
+public:
+    AdvanceRepository(SqlConnection &connection, QString schoolId);
+
+    // Puts `amount` into the student's wallet in one transaction: a
+    // fee_transactions row with total_amount 0, the wallet raised (made at the
+    // first deposit) and a "DEPOSIT" log. False, with nothing written, for an
+    // amount not above 0, an unknown student or any database failure; the
+    // reason goes to the console and, when asked for, to `error`.
+    bool depositAdvance(const QString &studentId, double amount, const QString &paymentMethod,
+                        const QString &reference, const QString &grade, const QString &section,
+                        QString *error = nullptr);
+
+    // The balance of the student's live wallet; 0 when there is none.
+    double getStudentBalance(const QString &studentId);
+    // Every movement of the student's wallet, newest first.
+    QList<QVariantMap> getStudentCreditLogs(const QString &studentId);
+
+    // The schools row of the school key, all columns; none when missing.
+    std::optional<QVariantMap> getSchoolInfo();
+
+private:
+    SqlConnection &m_db;
+    QString m_schoolId;
+    FeeRepository m_fees;
+
+    // ---- Receipt centre reads (WalletQueries.cpp) ----
+public:
+    // The wallet movements of the school, newest first, with student_name and
+    // roll_no; class and section are those recorded on the movement. Filters
+    // as FeeRepository's reports: (from, grade, search, section, to).
+    QList<QVariantMap> getAllCreditLogs(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                        const QString &search, const std::optional<QString> &section,
+                                        const std::optional<QDate> &to);
+    // count, opening_balance (before the range start), used_amount,
+    // current_balance and total (deposited in the range).
+    QVariantMap getWalletSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                 const QString &search, const std::optional<QString> &section,
+                                 const std::optional<QDate> &to);
+};

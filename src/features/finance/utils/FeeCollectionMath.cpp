@@ -1,0 +1,244 @@
+#include "features/finance/utils/FeeCollectionMath.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QHash>
+
+#include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
+#include "core/utils/NepaliDateFormat.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/students/models/StudentModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace FeeCollectionMath {
+
+namespace {
+
+double amountOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0.0;
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    return ok ? number : 0.0;
+}
+
+bool isFilter(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty() && *value != u"All"_s;
+}
+
+} // namespace
+
+double selectionTotal(const QList<QVariantMap> &invoices, const QStringList &selectedIds)
+{
+    double total = 0.0;
+    for (const QVariantMap &row : invoices) {
+        if (!selectedIds.contains(row.value(u"id"_s).toString()))
+            continue;
+        const QVariant rest = row.value(u"remaining_balance"_s);
+        total += amountOf(rest.isValid() && !rest.isNull() ? rest : row.value(u"amount_due"_s));
+    }
+    return total;
+}
+
+double netPayable(double total, double discount)
+{
+    return std::max(total - discount, 0.0);
+}
+
+double walletCap(double walletBalance, double net)
+{
+    return std::min(walletBalance, net);
+}
+
+PaymentFields recompute(double total, double discount, bool useCredit, double walletBalance,
+                        const QString &walletText)
+{
+    PaymentFields f;
+    const double net = netPayable(total, discount);
+    if (useCredit) {
+        const double cap = std::max(walletCap(walletBalance, net), 0.0);
+        if (walletText.trimmed().isEmpty()) {
+            f.walletAmount = cap;
+            f.walletText = MoneyText::fixed(cap, 2);
+        } else {
+            // Text that is no amount stays for the save to refuse by name.
+            f.walletAmount = MoneyText::parse(walletText).value_or(0.0);
+            f.walletText = walletText;
+            if (f.walletAmount > cap) {
+                f.walletAmount = cap;
+                f.walletText = MoneyText::fixed(cap, 2);
+            }
+        }
+    }
+    f.cashAmount = std::max(net - f.walletAmount, 0.0);
+    f.cashText = MoneyText::fixed(f.cashAmount, 2);
+    f.bankText = MoneyText::fixed(0.0, 2);
+    return f;
+}
+
+DiscountChange discountFromAmount(double total, const QString &typed)
+{
+    DiscountChange c;
+    const double amount = MoneyText::parse(typed).value_or(0.0);
+    c.discount = std::min(amount, std::max(total, 0.0));
+    if (c.discount < amount)
+        c.amountText = MoneyText::fixed(c.discount, 2);
+    if (total > 0)
+        c.percentText = MoneyText::fixed(c.discount * 100 / total, 1);
+    return c;
+}
+
+DiscountChange discountFromPercent(double total, const QString &typed)
+{
+    DiscountChange c;
+    const double percent = MoneyText::parse(typed).value_or(0.0);
+    c.discount = std::min(total * percent / 100, std::max(total, 0.0));
+    c.amountText = MoneyText::fixed(c.discount, 2);
+    if (percent > 100)
+        c.percentText = MoneyText::fixed(100, 1);
+    return c;
+}
+
+std::optional<QString> validatePayment(double paid, double net, double discount)
+{
+    // Compared in whole paisa, as the cashier reads the figures.
+    if (MoneyText::round(paid - net, 2) > 0.01)
+        return u"Overpayment: You are collecting %1 for a %2 bill."_s.arg(MoneyText::fixed(paid, 2),
+                                                                           MoneyText::fixed(net, 2));
+    if (paid > 0)
+        return std::nullopt;
+    if (!(discount > 0))
+        return u"Please enter a payment amount or a discount."_s;
+    return std::nullopt;
+}
+
+std::optional<double> readTyped(const QString &text, double emptyValue)
+{
+    if (text.trimmed().isEmpty())
+        return emptyValue;
+    return MoneyText::parse(text);
+}
+
+QString notAnAmountMessage(const QString &fieldLabel, const QString &text)
+{
+    return u"%1: \"%2\" is not an amount. Type digits with at most one point, for example 1500 or 1500.50."_s.arg(
+        fieldLabel, text.trimmed());
+}
+
+QString paymentMethod(bool includeBank)
+{
+    return includeBank ? u"Split/Bank"_s : u"Cash"_s;
+}
+
+Breakdown breakdown(double gross, double discount, double wallet, double cash, double bank)
+{
+    Breakdown b;
+    b.gross = gross;
+    b.discount = discount;
+    b.wallet = wallet;
+    b.payable = std::max(std::max(gross - discount, 0.0) - wallet, 0.0);
+    b.paid = cash + bank;
+    b.remaining = std::max(b.payable - b.paid, 0.0);
+    b.partial = b.paid > 0 && MoneyText::round(b.payable - b.paid, 2) > 0;
+    return b;
+}
+
+QString billingMonthText(const QString &key)
+{
+    if (key.isEmpty())
+        return u"N/A"_s;
+    // Named by the Gregorian month the key holds: the Bikram Sambat month
+    // that begins within it.
+    static const QString names[12] = {u"Magh"_s,   u"Phagun"_s, u"Chaitra"_s, u"Baishakh"_s,
+                                      u"Jestha"_s, u"Ashadh"_s, u"Shrawan"_s, u"Bhadra"_s,
+                                      u"Ashwin"_s, u"Kartik"_s, u"Mangsir"_s, u"Poush"_s};
+    const QStringList parts = key.split(u'-');
+    if (parts.size() != 2)
+        return key;
+    bool yearOk = false;
+    bool monthOk = false;
+    const int year = parts.at(0).toInt(&yearOk);
+    const int month = parts.at(1).toInt(&monthOk);
+    if (!yearOk || !monthOk || month < 1 || month > 12)
+        return key;
+    try {
+        const NepaliDateTime mid = NepaliDateTime::fromGregorianDate(QDate(year, month, 15));
+        return names[month - 1] + u' ' + QString::number(mid.year());
+    } catch (const AppError &) {
+        return key; // outside the calendar's years
+    }
+}
+
+QList<MonthGroup> groupByMonth(const QList<QVariantMap> &invoices)
+{
+    QList<MonthGroup> groups;
+    QHash<QString, qsizetype> index;
+    for (int i = 0; i < invoices.size(); ++i) {
+        const QVariant month = invoices.at(i).value(u"billing_month"_s);
+        const QString key = month.isNull() || !month.isValid() ? u"Other"_s : month.toString();
+        auto found = index.find(key);
+        if (found == index.end()) {
+            found = index.insert(key, groups.size());
+            groups.append({key, {}});
+        }
+        groups[*found].rows.append(i);
+    }
+    return groups;
+}
+
+bool matchesSearch(const StudentModel &student, const QString &schoolKey, const QString &query,
+                   const std::optional<QString> &grade, const std::optional<QString> &section,
+                   const QString &status)
+{
+    if (student.schoolId.value_or(QString()) != schoolKey)
+        return false;
+    // Case ignored without lower-cased copies: this runs over every student
+    // on each keystroke.
+    if (!query.isEmpty()) {
+        const QString name = student.firstName + u' ' + student.lastName;
+        if (!name.contains(query, Qt::CaseInsensitive)
+            && !(student.rollNo && student.rollNo->contains(query, Qt::CaseInsensitive)))
+            return false;
+    }
+    if (isFilter(grade) && student.grade.value_or(QString()) != *grade)
+        return false;
+    if (isFilter(section) && student.section.value_or(QString()) != *section)
+        return false;
+    if (status != u"All"_s && student.status.compare(QString(status).replace(u' ', u'_'), Qt::CaseInsensitive) != 0)
+        return false;
+    return true;
+}
+
+QString walletId(const QString &studentId)
+{
+    return u"STU-"_s + studentId.left(5).toUpper();
+}
+
+QString creditLogTitle(const QVariantMap &log)
+{
+    if (log.value(u"type"_s).toString() == u"USAGE"_s) {
+        const QString id = log.value(u"transaction_id"_s).toString();
+        return u"Fee Payment #"_s + id.mid(id.lastIndexOf(u'-') + 1).toUpper();
+    }
+    const QVariant remarks = log.value(u"remarks"_s);
+    return remarks.isNull() || !remarks.isValid() ? u"Wallet Deposit"_s : remarks.toString();
+}
+
+QString creditLogDate(const QVariantMap &log)
+{
+    QDateTime when = QDateTime::fromString(log.value(u"updated_at"_s).toString(), Qt::ISODateWithMs);
+    if (!when.isValid())
+        when = Clock::nowDateTime();
+    try {
+        return NepaliDateFormat(u"MMMM dd, y"_s).format(NepaliDateTime::fromDateTime(when));
+    } catch (const AppError &) {
+        return log.value(u"updated_at"_s).toString();
+    }
+}
+
+} // namespace FeeCollectionMath
