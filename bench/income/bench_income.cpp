@@ -57,7 +57,7 @@ QString incomeDatabase(const QTemporaryDir &dir)
 void bindFilter(sqlite3_stmt *s)
 {
     static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    static const QByteArray pattern = ("%" + kSearch + "%").toUtf8();
+    static const QByteArray pattern = QByteArray("%") + kSearch.toUtf8() + QByteArray("%");
     sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
     for (int i = 2; i <= 4; ++i)
         sqlite3_bind_text(s, i, pattern.constData(), -1, SQLITE_STATIC);

@@ -321,6 +321,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedOtherIncome(connection);
 }
 
 } // namespace DemoSchool

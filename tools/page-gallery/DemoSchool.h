@@ -12,4 +12,7 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
+// Income rows of the accounts pages (DemoAccounts.cpp).
+void seedOtherIncome(SqlConnection &connection);
+
 } // namespace DemoSchool

@@ -341,12 +341,8 @@ VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, con
     m_selectAll->setObjectName(u"selectAllBox"_s);
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { setAllSelected(checked); });
     m_view->viewport()->installEventFilter(this);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        const QHeaderView *header = m_view->horizontalHeader();
-        const QSize hint = m_selectAll->sizeHint();
-        m_selectAll->setGeometry(header->sectionViewportPosition(0) + (header->sectionSize(0) - hint.width()) / 2,
-                                 (header->height() - hint.height()) / 2, hint.width(), hint.height());
-    });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &VoucherListWidget::placeSelectAll);
+    connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &VoucherListWidget::placeSelectAll);
     connect(m_export, &QPushButton::clicked, this, [this] { exportRows(m_selection); });
     m_centre->setText(m_texts.emptyText);
     m_stack->setCurrentIndex(1);
@@ -469,7 +465,15 @@ void VoucherListWidget::layoutColumns()
     for (int i = 0; i < m_columns.size(); ++i)
         header->resizeSection(i + 1, room * m_columns.at(i).weight / total);
     header->resizeSection(int(m_columns.size()) + 1, kActionWidth);
-    emit header->sectionResized(0, 0, header->sectionSize(0));
+    placeSelectAll();
+}
+
+void VoucherListWidget::placeSelectAll()
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    const QSize hint = m_selectAll->sizeHint();
+    m_selectAll->setGeometry(header->sectionViewportPosition(0) + (header->sectionSize(0) - hint.width()) / 2,
+                             (header->height() - hint.height()) / 2, hint.width(), hint.height());
 }
 
 bool VoucherListWidget::eventFilter(QObject *watched, QEvent *event)

@@ -119,6 +119,7 @@ private:
     void applyRows(const QList<QVariantMap> &rows);
     void selectionChanged();
     void layoutColumns();
+    void placeSelectAll();
 
     DatabaseHelper &m_db;
     Texts m_texts;
