@@ -99,6 +99,9 @@ int rawSummary(sqlite3_stmt *s)
 
 int main(int argc, char *argv[])
 {
+    // The PDF needs fonts, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = incomeDatabase(dir);

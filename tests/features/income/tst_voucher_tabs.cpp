@@ -20,6 +20,9 @@
 #include "core/utils/DesktopServices.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/OtherIncomeRepository.h"
+#include "features/finance/controllers/OtherIncomeController.h"
+#include "features/finance/screens/OtherIncomeDialog.h"
+#include "features/finance/screens/OtherIncomeScreen.h"
 #include "features/finance/screens/tabs/ExpenseVoucherTab.h"
 #include "features/finance/screens/tabs/OtherIncomeTab.h"
 
@@ -85,6 +88,7 @@ private slots:
     void cancelledSaveWritesNothing();
     void failedReadIsNotAnEmptyList();
     void expenseTabCopiesAndPrints();
+    void pictures();
 };
 
 void VoucherTabsTest::selectionExportsInPickedOrder()
@@ -236,6 +240,63 @@ void VoucherTabsTest::expenseTabCopiesAndPrints()
     QTRY_COMPARE(shown.exported.count(), 2);
     QVERIFY(MessageBar::forWidget(&tab)->text().startsWith(u"Export Error: "_s));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
+}
+
+// Pictures of the tabs, their dialog and the ledger for a look by eye.
+void VoucherTabsTest::pictures()
+{
+    if (!qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        QSKIP("set KOLVANE_KEEP_EXPORTS to a folder to keep pictures of the voucher tabs and the ledger");
+    const QString folder = qEnvironmentVariable("KOLVANE_KEEP_EXPORTS");
+    IncomeFixture f;
+    seedIncomes(f);
+    f.db.exec(u"INSERT INTO expense_categories (id, school_id, name) VALUES ('c1', ?, 'Stationery')"_s,
+              {RecordConventions::kSchoolKey});
+    for (int i = 0; i < 6; ++i)
+        f.db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+                  "reference_no, remarks) VALUES (?, 'c1', ?, ?, 'Bank', ?, 'Bhatbhateni Stationers', 'BILL-1', 'chalk')"_s,
+                  {u"0f1e2d3c-aaaa-4bbb-8ccc-1234567890%1"_s.arg(i, 2, 10, QChar(u'0')), RecordConventions::kSchoolKey,
+                   1500 + i * 250.5, u"2024-04-%1T10:00:00.000"_s.arg(10 + i)});
+    for (const QSize size : {QSize(1100, 640), QSize(760, 480)}) {
+        OtherIncomeTab income(f.db.helper());
+        Shown shownIncome(income);
+        income.resize(size);
+        QTRY_COMPARE(income.rows().size(), 12);
+        check(income.view(), 1);
+        check(income.view(), 3);
+        QTest::qWait(50);
+        income.grab().save(folder + u"/income-tab-%1.png"_s.arg(size.width()));
+        ExpenseVoucherTab expense(f.db.helper());
+        Shown shownExpense(expense);
+        expense.resize(size);
+        QTRY_COMPARE(expense.rows().size(), 6);
+        QTest::qWait(50);
+        expense.grab().save(folder + u"/expense-tab-%1.png"_s.arg(size.width()));
+        if (size.width() == 1100) {
+            whenModal(this, [&](QWidget *dialog) {
+                QTest::qWait(50);
+                dialog->grab().save(folder + u"/expense-dialog.png"_s);
+                dialog->findChild<QPushButton *>(u"closeVoucherButton"_s)->click();
+            });
+            expense.openDetails(expense.rows().first());
+        }
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(900, 600)}) {
+        OtherIncomeScreen ledger(f.db.helper());
+        ledger.resize(size);
+        ledger.show();
+        ledger.setFromDate(NepaliDateTime(2080, 12, 1));
+        ledger.setToDate(NepaliDateTime(2081, 1, 10));
+        QTest::mouseClick(ledger.findChild<QPushButton *>(u"viewDataButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(ledger.filteredRows().size(), 12);
+        QTest::qWait(50);
+        ledger.grab().save(folder + u"/ledger-%1.png"_s.arg(size.width()));
+    }
+    OtherIncomeController controller(f.db.helper());
+    OtherIncomeDialog dialog(controller);
+    dialog.show();
+    QTest::qWait(50);
+    dialog.grab().save(folder + u"/income-dialog.png"_s);
 }
 
 KOLVANE_TEST_MAIN(VoucherTabsTest)

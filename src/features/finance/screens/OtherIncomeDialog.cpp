@@ -69,6 +69,7 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
 
     m_dateButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
     m_dateButton->setObjectName(u"transactionDateButton"_s);
+    m_dateButton->setStyleSheet(u"text-align: left; padding: 8px 12px;"_s);
     connect(m_dateButton, &QPushButton::clicked, this, [this] {
         if (const auto picked = NepaliDatePicker::pick(this, m_date, NepaliDateTime(2070, 1, 1), NepaliDateTime(2095, 1, 1)))
             setTransactionDate(*picked);
@@ -161,6 +162,8 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
     column->addLayout(buttons);
 
     setTransactionDate(m_date);
+    // Tall enough to show every field and the buttons; it scrolls on a short screen.
+    resize(500, qMin(body->sizeHint().height() + 2, 680));
 }
 
 void OtherIncomeDialog::setTransactionDate(const NepaliDateTime &date)

@@ -1,5 +1,7 @@
 #include "features/finance/screens/OtherIncomeScreen.h"
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -43,9 +45,11 @@ OtherIncomeScreen::OtherIncomeScreen(QWidget *parent) : OtherIncomeScreen(Databa
 OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     : QWidget(parent), m_from(1, 1, 1), m_to(1, 1, 1)
 {
-    StudentScreenStyle::stylePage(this, u"otherIncomeScreen"_s,
-                                  u"QTableWidget QHeaderView::section { background: rgba(45, 106, 79, 13); "
-                                  "min-height: 45px; font-weight: 700; }"_s);
+    StudentScreenStyle::stylePage(
+        this, u"otherIncomeScreen"_s,
+        u"QTableWidget#incomeTable QHeaderView::section { background: rgba(45, 106, 79, 13); font-weight: 700; }"
+        "QPushButton[dateTile=\"true\"] { background: white; border: 1px solid #E0E0E0; border-radius: 8px; "
+        "padding: 0; text-align: left; }"_s);
     m_controller = new OtherIncomeController(db, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 16);
@@ -65,18 +69,37 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     m_list->searchField()->addAction(IconFont::icon(IconFont::Icon::Search, 13, QColor(0x75, 0x75, 0x75)),
                                      QLineEdit::LeadingPosition);
     m_list->searchField()->setFixedWidth(250);
-    auto tile = [this](const QString &name) {
-        auto *button = new QToolButton;
+    // A small grey caption over the day, with a drop-down arrow.
+    auto tile = [this](const QString &name, const QString &caption) {
+        auto *button = new QPushButton;
         button->setObjectName(name);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setLayoutDirection(Qt::RightToLeft);
-        button->setIcon(IconFont::icon(kCaretDown, 11, QColor(0x61, 0x61, 0x61)));
-        button->setMinimumWidth(96);
+        button->setProperty("dateTile", true);
+        button->setFixedHeight(44);
+        button->setMinimumWidth(104);
+        auto *row = new QHBoxLayout(button);
+        row->setContentsMargins(10, 3, 8, 3);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *small = new QLabel(caption);
+        small->setStyleSheet(u"color: #757575; font-size: 10px; background: transparent;"_s);
+        auto *day = new QLabel;
+        day->setObjectName(name + u"Day"_s);
+        day->setStyleSheet(u"font-weight: 700; background: transparent;"_s);
+        texts->addWidget(small);
+        texts->addWidget(day);
+        row->addLayout(texts);
+        row->addStretch();
+        auto *arrow = new QLabel;
+        arrow->setPixmap(IconFont::pixmap(kCaretDown, 12, QColor(0x61, 0x61, 0x61)));
+        arrow->setStyleSheet(u"background: transparent;"_s);
+        row->addWidget(arrow);
+        for (QWidget *w : {static_cast<QWidget *>(small), static_cast<QWidget *>(day), static_cast<QWidget *>(arrow)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_list->addBarWidget(button);
-        return button;
+        return std::pair{button, day};
     };
-    m_fromTile = tile(u"fromDateTile"_s);
-    m_toTile = tile(u"toDateTile"_s);
+    std::tie(m_fromTile, m_fromDay) = tile(u"fromDateTile"_s, u"From"_s);
+    std::tie(m_toTile, m_toDay) = tile(u"toDateTile"_s, u"To"_s);
     m_method = m_list->addFilter(u"methodFilter"_s);
     m_method->addItems({u"All"_s, u"Cash"_s, u"Bank"_s});
     m_method->setFixedSize(120, 40);
@@ -84,9 +107,11 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     view->setObjectName(u"viewDataButton"_s);
     view->setProperty("primary", true);
     m_list->addBarWidget(view);
+    // The caption rides inside the export bar so a wrapping bar never parts them.
     auto *exportCaption = new QLabel(u"Export:"_s);
     exportCaption->setProperty("muted", true);
-    m_list->addBarWidget(exportCaption);
+    if (auto *bar = qobject_cast<QBoxLayout *>(m_list->exportBar()->layout()))
+        bar->insertWidget(0, exportCaption);
 
     QTableWidget *table = m_list->table();
     table->setObjectName(u"incomeTable"_s);
@@ -95,7 +120,7 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
         {u"Date (BS)"_s, u"Category"_s, u"Received From"_s, u"Method"_s, u"Amount"_s, u"Actions"_s});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setMinimumHeight(45);
+    table->horizontalHeader()->setFixedHeight(45);
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
     m_list->emptyLabel()->setText(u"Select filters and click sync to view records"_s);
@@ -112,11 +137,11 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
         m_filter.method = text;
         refilter();
     });
-    connect(m_fromTile, &QToolButton::clicked, this, [this] {
+    connect(m_fromTile, &QPushButton::clicked, this, [this] {
         if (const auto picked = NepaliDatePicker::pick(this, m_from, kFirstPick, kLastPick))
             setFromDate(*picked);
     });
-    connect(m_toTile, &QToolButton::clicked, this, [this] {
+    connect(m_toTile, &QPushButton::clicked, this, [this] {
         if (const auto picked = NepaliDatePicker::pick(this, m_to, kFirstPick, kLastPick))
             setToDate(*picked);
     });
@@ -150,7 +175,7 @@ void OtherIncomeScreen::setFromDate(const NepaliDateTime &date)
 {
     m_from = dayOf(date);
     m_filter.from = m_from.toGregorianDate();
-    m_fromTile->setText(u"From\n"_s + m_from.format(u"dd MMM"_s));
+    m_fromDay->setText(m_from.format(u"dd MMM"_s));
     updateExportSource();
     refilter();
 }
@@ -159,7 +184,7 @@ void OtherIncomeScreen::setToDate(const NepaliDateTime &date)
 {
     m_to = dayOf(date);
     m_filter.to = m_to.toGregorianDate();
-    m_toTile->setText(u"To\n"_s + m_to.format(u"dd MMM"_s));
+    m_toDay->setText(m_to.format(u"dd MMM"_s));
     refilter();
 }
 

@@ -9,7 +9,8 @@
 class DatabaseHelper;
 class DataListComponent;
 class QComboBox;
-class QToolButton;
+class QLabel;
+class QPushButton;
 
 // The other-revenue ledger: every live income, filtered in memory by text,
 // payment method and the From and To days, paged, exported, and the "Record
@@ -40,8 +41,10 @@ private:
 
     OtherIncomeController *m_controller = nullptr;
     DataListComponent *m_list = nullptr;
-    QToolButton *m_fromTile = nullptr;
-    QToolButton *m_toTile = nullptr;
+    QPushButton *m_fromTile = nullptr;
+    QPushButton *m_toTile = nullptr;
+    QLabel *m_fromDay = nullptr;
+    QLabel *m_toDay = nullptr;
     QComboBox *m_method = nullptr;
     NepaliDateTime m_from;
     NepaliDateTime m_to;

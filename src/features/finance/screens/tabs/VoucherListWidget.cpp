@@ -472,8 +472,9 @@ void VoucherListWidget::placeSelectAll()
 {
     const QHeaderView *header = m_view->horizontalHeader();
     const QSize hint = m_selectAll->sizeHint();
-    m_selectAll->setGeometry(header->sectionViewportPosition(0) + (header->sectionSize(0) - hint.width()) / 2,
-                             (header->height() - hint.height()) / 2, hint.width(), hint.height());
+    // Lined up with the rows' boxes, which sit at the cell's left.
+    m_selectAll->setGeometry(header->sectionViewportPosition(0) + 4, (header->height() - hint.height()) / 2,
+                             hint.width(), hint.height());
 }
 
 bool VoucherListWidget::eventFilter(QObject *watched, QEvent *event)
