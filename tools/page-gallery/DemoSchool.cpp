@@ -321,6 +321,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedDues(connection);
     seedOtherIncome(connection);
 }
 

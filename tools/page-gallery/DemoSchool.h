@@ -12,7 +12,8 @@ namespace DemoSchool {
 
 void seed(SqlConnection &connection);
 
-// Income rows of the accounts pages (DemoAccounts.cpp).
+// Each area's demo rows, in files of their own (Demo<Area>.cpp).
+void seedDues(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
 
 } // namespace DemoSchool

@@ -6,6 +6,7 @@
 #include "common/TestMain.h"
 #include "core/utils/AppLogger.h"
 #include "core/utils/DeviceInfoUtil.h"
+#include "core/utils/FileNames.h"
 
 class UtilsTest : public QObject {
     Q_OBJECT
@@ -18,6 +19,8 @@ private slots:
     void rotatesOnlyAboveOneMebibyte();
     void concurrentWritersKeepLinesWhole();
     void appVersionComesFromTheBuild();
+    void fileNamePartsStayInTheirFolder_data();
+    void fileNamePartsStayInTheirFolder();
 
 private:
     QString currentFile() const { return m_folder + QStringLiteral("/debug_logs.txt"); }
@@ -115,6 +118,25 @@ void UtilsTest::appVersionComesFromTheBuild()
 {
     QCOMPARE(DeviceInfoUtil::getAppVersion(), QStringLiteral(KOLVANE_VERSION));
     QVERIFY(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+$)")).match(DeviceInfoUtil::getAppVersion()).hasMatch());
+}
+
+void UtilsTest::fileNamePartsStayInTheirFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << QStringLiteral("Ram Bahadur") << QStringLiteral("Ram Bahadur");
+    QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("a_b");
+    QTest::newRow("climbs") << QStringLiteral("../../etc") << QStringLiteral(".._.._etc");
+    QTest::newRow("windows") << QStringLiteral("C:\\x*?\"<>|") << QStringLiteral("C__x______");
+    QTest::newRow("control") << QStringLiteral("a\tb\nc") << QStringLiteral("a_b_c");
+    QTest::newRow("devanagari") << QStringLiteral("राम") << QStringLiteral("राम");
+}
+
+void UtilsTest::fileNamePartsStayInTheirFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(FileNames::safePart(name), safe);
 }
 
 KOLVANE_TEST_MAIN(UtilsTest)

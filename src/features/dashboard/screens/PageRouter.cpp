@@ -13,6 +13,7 @@
 #include "features/exams/screens/SubjectListScreen.h"
 #include "features/finance/screens/AddExpenseScreen.h"
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
+#include "features/finance/screens/DueReportScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
@@ -330,7 +331,8 @@ QList<Route> makeRoutes()
         row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
         row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
-        row("due_report", {"Finance", "Due Report"}, "due_report"),
+        row("due_report", {"Finance", "Due Report"}, "due_report",
+            [](PageHost &) -> QWidget * { return new DueReportScreen; }),
         row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet",
             [](PageHost &) -> QWidget * { return new VehicleListScreen; }),
         row("transport_stops", {"Transport", "Stops & Routes"}, "trans_stops",

@@ -1,0 +1,154 @@
+// The due report's reads on a school of 5,000 students and 60,000 bills
+// (every third one open), beside the same SQL on the SQLite C API, and the
+// due notice PDF of 1,000 students.
+
+#include <cstdio>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/SqlConnection.h"
+#include "features/finance/controllers/DueReportController.h"
+#include "features/finance/data/DueRepository.h"
+#include "features/finance/utils/DueExportHelper.h"
+
+namespace {
+
+constexpr int kStudents = 5000;
+constexpr int kInvoices = 60000;
+constexpr int kNoticeStudents = 1000;
+
+const char *kOutstandingSql =
+    "SELECT s.id AS student_id, s.first_name, s.last_name, s.roll_no, s.grade AS current_grade, "
+    "s.section AS current_section, s.status, SUM(i.remaining_balance) AS total_outstanding, "
+    "COUNT(i.id) AS pending_invoices_count "
+    "FROM students s JOIN fee_invoices i ON i.student_id = s.id "
+    "WHERE s.school_id = ?1 AND s.is_deleted = 0 AND i.school_id = ?1 AND i.is_deleted = 0 "
+    "AND i.remaining_balance > 0 GROUP BY s.id ORDER BY total_outstanding DESC";
+const char *kBreakdownSql = "SELECT * FROM fee_invoices WHERE student_id = ? AND school_id = ? AND is_deleted = 0 "
+                            "AND remaining_balance > 0 ORDER BY billing_month ASC";
+
+void seed(SqlConnection &c)
+{
+    SqlTransaction transaction(c);
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
+                          "VALUES ('cat', ?, 'Tuition', 'Monthly', 1500)"),
+           {RecordConventions::kSchoolKey});
+    SqlStatement student = c.prepare(QStringLiteral(
+        "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
+        "VALUES (?, ?, ?, 'Thapa', ?, 'A', ?, 'active')"));
+    for (int s = 0; s < kStudents; ++s) {
+        student.bindAll({QStringLiteral("s%1").arg(s), RecordConventions::kSchoolKey,
+                         QStringLiteral("Student %1").arg(s), QString::number(1 + s % 10), QString::number(s % 40)});
+        student.exec();
+        student.reset();
+    }
+    SqlStatement invoice = c.prepare(QStringLiteral(
+        "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, category_id, fee_name, billing_month, "
+        "amount_due, remaining_balance, status) VALUES (?, ?, ?, '5', 'cat', 'Tuition', ?, 1500, ?, 'Unpaid')"));
+    for (int i = 0; i < kInvoices; ++i) {
+        invoice.bindAll({QStringLiteral("i%1").arg(i), RecordConventions::kSchoolKey,
+                         QStringLiteral("s%1").arg(i % kStudents),
+                         QStringLiteral("2024-%1").arg(1 + (i / kStudents) % 12, 2, 10, QLatin1Char('0')),
+                         i % 3 == 0 ? 1500.0 : 0.0});
+        invoice.exec();
+        invoice.reset();
+    }
+    transaction.commit();
+}
+
+// Steps a statement to its end, touching every column as a caller would.
+int drain(sqlite3_stmt *s)
+{
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(s);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                sqlite3_column_text(s, c);
+            else
+                sqlite3_column_double(s, c);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = freshBenchDatabase(dir, seed);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+
+    QList<QVariantMap> rows;
+    const double productList = bestMs(5, [&] {
+        rows = db.run([](SqlConnection &c) {
+                     return DueRepository(c, RecordConventions::kSchoolKey)
+                         .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt);
+                 }).result();
+    });
+    int rawRows = 0;
+    const double rawList = bestMs(5, [&] {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(raw, kOutstandingSql, -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
+        rawRows = drain(s);
+        sqlite3_finalize(s);
+    });
+    std::printf("students who owe: %lld (raw %d)\n", static_cast<long long>(rows.size()), rawRows);
+    printRatio("getOutstandingDues, 5,000 students / 60,000 bills", productList, rawList);
+
+    // The bulk notice reads each student's bills, one query each in one job, as the table does.
+    QStringList ids;
+    for (int i = 0; i < kNoticeStudents; ++i)
+        ids << rows.at(i).value(QStringLiteral("student_id")).toString();
+    DueReportController controller(db);
+    QList<QVariantMap> records;
+    const double productReads = bestMs(3, [&] {
+        records.clear();
+        const QList<QList<QVariantMap>> bills = controller.fetchBreakdowns(ids, [](int) {}).result();
+        for (int i = 0; i < kNoticeStudents; ++i) {
+            QVariantMap record = rows.at(i);
+            QVariantList items;
+            for (const QVariantMap &b : bills.at(i))
+                items << b;
+            record.insert(QStringLiteral("due_items"), items);
+            records << record;
+        }
+    });
+    const double rawReads = bestMs(3, [&] {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(raw, kBreakdownSql, -1, &s, nullptr);
+        for (const QString &id : std::as_const(ids)) {
+            const QByteArray key = id.toUtf8();
+            sqlite3_bind_text(s, 1, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, school.constData(), -1, SQLITE_STATIC);
+            drain(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+    });
+    printRatio("due notice reads, 1,000 breakdowns", productReads, rawReads);
+
+    QByteArray pdf;
+    const double pdfMs = bestMs(1, [&] {
+        pdf = DueExportHelper::generateDueReportBytes({}, {{QStringLiteral("name"), QStringLiteral("Bench School")}},
+                                                      records, QStringLiteral("2081-08-29"));
+    });
+    std::printf("due notice PDF, %d vouchers: %.0f ms (%.2f ms a voucher, %lld KiB)\n", kNoticeStudents, pdfMs,
+                pdfMs / kNoticeStudents, static_cast<long long>(pdf.size() / 1024));
+    sqlite3_close(raw);
+    return 0;
+}

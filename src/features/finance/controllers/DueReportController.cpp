@@ -1,0 +1,162 @@
+#include "features/finance/controllers/DueReportController.h"
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "features/finance/data/DueRepository.h"
+#include "features/students/data/StudentRepository.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct DueData {
+    QList<QVariantMap> rows;
+    QList<std::pair<QString, double>> summary;
+};
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+DueReportController::DueReportController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+void DueReportController::loadInitialData()
+{
+    m_db.run([](SqlConnection &c) {
+            StudentRepository students(c, RecordConventions::kSchoolKey);
+            return std::make_pair(students.getDistinctClasses(), students.getDistinctSections());
+        })
+        .then(this,
+              [this](const std::pair<QStringList, QStringList> &lists) {
+                  m_grades = lists.first;
+                  m_sections = lists.second;
+                  emit listsChanged();
+                  fetchData();
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            // The drop-downs keep their "All" entries; the next filter change loads.
+            emit failed(errorText(e));
+        });
+}
+
+void DueReportController::fetchData()
+{
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    emit loadingChanged(true);
+    const auto grade = m_grade;
+    const auto section = m_section;
+    const auto status = m_status;
+    const QString search = m_search;
+    m_db.run([=](SqlConnection &c) {
+            DueRepository repo(c, RecordConventions::kSchoolKey);
+            DueData data;
+            data.rows = repo.getOutstandingDues(grade, search, section, status);
+            data.summary = repo.getDueByCategorySummary();
+            return data;
+        })
+        .then(this,
+              [this, generation](const DueData &data) {
+                  // An answer to an older filter never replaces a newer one.
+                  if (generation != m_generation)
+                      return;
+                  m_rows = data.rows;
+                  m_summary = data.summary;
+                  m_loading = false;
+                  emit loadingChanged(false);
+                  emit dataChanged();
+              })
+        .onFailed(this, [this, generation](const std::exception &e) {
+            if (generation != m_generation)
+                return;
+            m_loading = false;
+            emit loadingChanged(false);
+            emit failed(errorText(e));
+        });
+}
+
+void DueReportController::setGrade(const std::optional<QString> &grade)
+{
+    m_grade = grade;
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::setSection(const std::optional<QString> &section)
+{
+    m_section = section;
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::setStatus(const std::optional<QString> &status)
+{
+    m_status = status;
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::setSearch(const QString &text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::clearFilters()
+{
+    m_grade.reset();
+    m_section.reset();
+    m_status.reset();
+    m_search.clear();
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::narrowToStudent(const QVariantMap &row)
+{
+    const QVariant roll = row.value(u"roll_no"_s);
+    const QString rollText = roll.isNull() ? QString() : roll.toString().trimmed();
+    m_search = rollText.isEmpty() ? row.value(u"first_name"_s).toString() : rollText;
+    m_grade.reset();
+    m_section.reset();
+    emit filtersChanged();
+    fetchData();
+}
+
+void DueReportController::select(const QVariantMap &row)
+{
+    m_selected = row;
+    emit selectionChanged();
+}
+
+QFuture<QList<QVariantMap>> DueReportController::fetchBreakdown(const QString &studentId)
+{
+    return m_db.run([studentId](SqlConnection &c) {
+        return DueRepository(c, RecordConventions::kSchoolKey).getStudentDueBreakdown(studentId);
+    });
+}
+
+QFuture<QList<QList<QVariantMap>>> DueReportController::fetchBreakdowns(const QStringList &studentIds,
+                                                                        std::function<void(int)> beforeEach)
+{
+    return m_db.run([studentIds, beforeEach](SqlConnection &c) {
+        DueRepository repo(c, RecordConventions::kSchoolKey);
+        QList<QList<QVariantMap>> out;
+        out.reserve(studentIds.size());
+        for (int i = 0; i < studentIds.size(); ++i) {
+            if (beforeEach)
+                beforeEach(i);
+            out.append(repo.getStudentDueBreakdown(studentIds.at(i)));
+        }
+        return out;
+    });
+}
+
+QFuture<QVariantMap> DueReportController::fetchSchoolInfo()
+{
+    return m_db.run([](SqlConnection &c) { return DueRepository(c, RecordConventions::kSchoolKey).getSchoolInfo(); });
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class DatabaseHelper;
+class DueReportController;
+class DueTableView;
+class MessageBar;
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QTabWidget;
+
+// "Due Report": open dues per fee name, the students who owe under the
+// filters with one student's open bills, and the bulk table of due notices.
+// Reads only. UI thread only.
+class DueReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DueReportScreen(QWidget *parent = nullptr);
+    explicit DueReportScreen(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    DueReportController *controller() const { return m_controller; }
+
+private:
+    QWidget *buildAnalyticsTab();
+    void showLists();
+    void showFilters();
+    void showData();
+    void showLoading(bool loading);
+    void showLedger();
+    void navigateToDetails(const QVariantMap &row);
+    void navigateToTableAndSelect(const QVariantMap &row);
+
+    DatabaseHelper &m_db;
+    DueReportController *m_controller = nullptr;
+    MessageBar *m_messages = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QHBoxLayout *m_cards = nullptr;
+    QComboBox *m_grade = nullptr;
+    QComboBox *m_section = nullptr;
+    QComboBox *m_status = nullptr;
+    QLineEdit *m_search = nullptr;
+    QListWidget *m_list = nullptr;
+    QStackedWidget *m_ledgerStack = nullptr;
+    QLabel *m_ledgerName = nullptr;
+    QLabel *m_ledgerLine = nullptr;
+    QGridLayout *m_ledgerRows = nullptr;
+    QLabel *m_ledgerTotal = nullptr;
+    DueTableView *m_table = nullptr;
+    quint64 m_ledgerGeneration = 0;
+};
