@@ -175,6 +175,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // The style sheet's item rule leaves the model's background unpainted.
+        const QVariant tint = index.data(Qt::BackgroundRole);
+        if (tint.canConvert<QColor>())
+            painter->fillRect(option.rect, tint.value<QColor>());
         const int column = index.column();
         const bool details = column == VoucherListWidget::DetailsColumn;
         const bool action = column == m_model->actionColumn();
