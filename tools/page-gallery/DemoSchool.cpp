@@ -322,6 +322,7 @@ void seed(SqlConnection &connection)
     seedTransport(connection);
     seedExpenses(connection);
     seedDues(connection);
+    seedCollection(connection);
     seedOtherIncome(connection);
 }
 

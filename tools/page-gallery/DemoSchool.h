@@ -14,6 +14,7 @@ void seed(SqlConnection &connection);
 
 // Each area's demo rows, in files of their own (Demo<Area>.cpp).
 void seedDues(SqlConnection &connection);
+void seedCollection(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
 
 } // namespace DemoSchool

@@ -13,9 +13,15 @@ namespace {
 const QString kKey = RecordConventions::kSchoolKey;
 
 struct Payment {
+    Payment(QStringList ids, double wallet, double bank, double cash, double discount = 0,
+            QString method = u"Cash"_s, QString reference = {})
+        : ids(std::move(ids)), wallet(wallet), bank(bank), cash(cash), discount(discount), method(std::move(method)),
+          reference(std::move(reference))
+    {
+    }
     QStringList ids;
-    double wallet = 0, bank = 0, cash = 0, discount = 0;
-    QString method = u"Cash"_s;
+    double wallet, bank, cash, discount;
+    QString method;
     QString reference;
 };
 

@@ -15,6 +15,7 @@
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
 #include "features/finance/screens/DueReportScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
+#include "features/finance/screens/FeeCollectionScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
@@ -311,7 +312,8 @@ QList<Route> makeRoutes()
             [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
             [](PageHost &) -> QWidget * { return new FeeSetupScreen; }),
-        row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees"),
+        row("fee_collection", {"Finance", "Collect Fees"}, "fin_fees",
+            [](PageHost &) -> QWidget * { return new FeeCollectionScreen; }),
         row("fee_billing", {"Finance", "Monthly Billing"}, "fee_billing",
             [](PageHost &) -> QWidget * { return new FeeBillingScreen; }),
         // No sidebar entry of its own: fines are part of fee collection.

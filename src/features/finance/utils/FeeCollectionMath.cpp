@@ -197,17 +197,19 @@ bool matchesSearch(const StudentModel &student, const QString &schoolKey, const 
 {
     if (student.schoolId.value_or(QString()) != schoolKey)
         return false;
+    // Case ignored without lower-cased copies: this runs over every student
+    // on each keystroke.
     if (!query.isEmpty()) {
-        const QString q = query.toLower();
-        const QString name = (student.firstName + u' ' + student.lastName).toLower();
-        if (!name.contains(q) && !student.rollNo.value_or(QString()).toLower().contains(q))
+        const QString name = student.firstName + u' ' + student.lastName;
+        if (!name.contains(query, Qt::CaseInsensitive)
+            && !(student.rollNo && student.rollNo->contains(query, Qt::CaseInsensitive)))
             return false;
     }
     if (isFilter(grade) && student.grade.value_or(QString()) != *grade)
         return false;
     if (isFilter(section) && student.section.value_or(QString()) != *section)
         return false;
-    if (status != u"All"_s && student.status.toLower() != status.toLower().replace(u' ', u'_'))
+    if (status != u"All"_s && student.status.compare(QString(status).replace(u' ', u'_'), Qt::CaseInsensitive) != 0)
         return false;
     return true;
 }

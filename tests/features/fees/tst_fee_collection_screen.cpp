@@ -1,0 +1,188 @@
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "FeeFixture.h"
+#include "common/TestMain.h"
+#include "component/MessageBar.h"
+#include "features/finance/controllers/AdvanceController.h"
+#include "features/finance/controllers/FeeCollectionController.h"
+#include "features/finance/screens/AdvancePaymentScreen.h"
+#include "features/finance/screens/FeeCollectionScreen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template<class T>
+T *child(QWidget &page, const QString &name)
+{
+    T *found = page.findChild<T *>(name);
+    if (!found)
+        qFatal("no widget %s", qPrintable(name));
+    return found;
+}
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+// Student "s1" of grade 5 with Tuition bills of 1000 (July) and 500 (August).
+struct ScreenFixture : FeeFixture {
+    ScreenFixture()
+    {
+        addStudent(u"s1"_s, u"5"_s, u"active"_s, QVariant(), u"7"_s);
+        addStudent(u"s2"_s, u"6"_s, u"active"_s, QVariant(), u"8"_s, u"B"_s, u"Rai"_s);
+        addCategory(u"c"_s, u"Tuition"_s, u"Monthly"_s, 1000);
+        int n = 0;
+        for (const auto &[month, due] : {std::pair{u"2024-07"_s, 1000.0}, std::pair{u"2024-08"_s, 500.0}}) {
+            db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, "
+                    "category_id, fee_name, billing_month, amount_due, remaining_balance, status, updated_at) "
+                    "VALUES (?, ?, 's1', '5', 'A', 'c', 'Tuition', ?, ?, ?, 'Unpaid', ?)"_s,
+                    {u"inv%1"_s.arg(++n), RecordConventions::kSchoolKey, month, due, due, stamp()});
+        }
+    }
+};
+
+// Finds s1 through the sidebar and waits for its bills.
+void chooseFirstStudent(FeeCollectionScreen &page)
+{
+    auto *search = child<QLineEdit>(page, u"studentSearchField"_s);
+    QTest::keyClicks(search, u"Name-s1"_s);
+    auto *results = child<QListView>(page, u"searchResults"_s);
+    QTRY_COMPARE(results->model()->rowCount(), 1);
+    QTRY_VERIFY(results->isVisible());
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      results->visualRect(results->model()->index(0, 0)).center());
+    QTRY_COMPARE(child<QTableWidget>(page, u"itemizedTable"_s)->rowCount(), 2);
+    QCOMPARE(search->text(), u"Name-s1 Thapa"_s);
+}
+
+} // namespace
+
+class FeeCollectionScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void paymentThroughTheCounter();
+    void depositThroughTheWalletTab();
+};
+
+void FeeCollectionScreenTest::paymentThroughTheCounter()
+{
+    ScreenFixture fx;
+    FeeCollectionScreen page(fx.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chooseFirstStudent(page);
+
+    auto *finalize = child<QPushButton>(page, u"finalizeButton"_s);
+    auto *cash = child<QLineEdit>(page, u"cashField"_s);
+    auto *bar = child<MessageBar>(page, u"messageBar"_s);
+    QCOMPARE(cash->text(), u"1500.00"_s);
+    QCOMPARE(child<QLabel>(page, u"netPayableValue"_s)->text(), u"NPR 1500.00"_s);
+
+    // A grouped amount is refused by name, and nothing is recorded.
+    typeInto(cash, u"1,500"_s);
+    QTest::mouseClick(finalize, Qt::LeftButton);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QVERIFY2(bar->text().contains(u"CASH PAYMENT"_s), qPrintable(bar->text()));
+    QCOMPARE(fx.count(u"SELECT COUNT(*) FROM fee_transactions"_s), 0);
+
+    // 100 off, 1200 in cash: the July bill is settled and August keeps 200.
+    auto *discountSwitch = child<QCheckBox>(page, u"discountSwitch"_s);
+    discountSwitch->click();
+    typeInto(child<QLineEdit>(page, u"discountAmountField"_s), u"100"_s);
+    QCOMPARE(child<QLineEdit>(page, u"discountPercentField"_s)->text(), u"6.7"_s);
+    QCOMPARE(cash->text(), u"1400.00"_s);
+    typeInto(cash, u"1200"_s);
+    QTRY_VERIFY(child<QWidget>(page, u"partialWarning"_s)->isVisible());
+
+    QTest::mouseClick(finalize, Qt::LeftButton);
+    QTest::mouseClick(finalize, Qt::LeftButton); // a second press records nothing more
+    QTRY_COMPARE(bar->text(), u"Payment Successfully Recorded!"_s);
+    QCOMPARE(fx.count(u"SELECT COUNT(*) FROM fee_transactions"_s), 1);
+    const QVariantMap t = fx.db.query(u"SELECT * FROM fee_transactions"_s).value(0);
+    QCOMPARE(t.value(u"total_amount"_s).toDouble(), 1300.0);
+    QCOMPARE(t.value(u"discount_amount"_s).toDouble(), 100.0);
+    QCOMPARE(t.value(u"cash_amount"_s).toDouble(), 1200.0);
+    QCOMPARE(t.value(u"payment_method"_s).toString(), u"Cash"_s);
+    QCOMPARE(fx.db.scalar(u"SELECT status FROM fee_invoices WHERE id = 'inv1'"_s).toString(), u"Paid"_s);
+    QCOMPARE(fx.db.scalar(u"SELECT remaining_balance FROM fee_invoices WHERE id = 'inv2'"_s).toDouble(), 200.0);
+
+    // Reset: nothing selected, the August bill still offered as Partial.
+    QTRY_COMPARE(page.controller()->pendingInvoices().size(), 1);
+    QVERIFY(page.controller()->selectedIds().isEmpty());
+    QVERIFY(!finalize->isEnabled());
+    QVERIFY(!discountSwitch->isChecked());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // chips of the earlier list
+    QCOMPARE(child<QLabel>(page, u"chipBalance"_s)->text(), u"Bal: Npr. 200.0"_s);
+}
+
+void FeeCollectionScreenTest::depositThroughTheWalletTab()
+{
+    ScreenFixture fx;
+    FeeCollectionScreen page(fx.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chooseFirstStudent(page);
+
+    child<QTabBar>(page, u"collectionTabs"_s)->setCurrentIndex(1);
+    QVERIFY(!child<QWidget>(page, u"saveBar"_s)->isVisible());
+    auto *amount = child<QLineEdit>(page, u"depositAmountField"_s);
+    auto *deposit = child<QPushButton>(page, u"depositButton"_s);
+    auto *bar = child<MessageBar>(page, u"walletMessageBar"_s);
+
+    for (const QString &wrong : {QString(), u"abc"_s, u"-5"_s, u"0"_s}) {
+        amount->setText(wrong);
+        QTest::mouseClick(deposit, Qt::LeftButton);
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY2(bar->text().startsWith(u"Deposit Amount"_s), qPrintable(bar->text()));
+        QCOMPARE(amount->text(), wrong);
+    }
+    QCOMPARE(fx.count(u"SELECT COUNT(*) FROM fee_transactions"_s), 0);
+
+    auto *method = child<QComboBox>(page, u"depositMethod"_s);
+    method->setCurrentText(u"Bank"_s);
+    typeInto(amount, u"1000"_s);
+    typeInto(child<QLineEdit>(page, u"depositReferenceField"_s), u"TX-1"_s);
+    QTest::mouseClick(deposit, Qt::LeftButton);
+    QTest::mouseClick(deposit, Qt::LeftButton); // disabled until the answer
+    QTRY_COMPARE(page.advanceController()->balance(), 1000.0);
+    QTRY_COMPARE(amount->text(), QString());
+    QCOMPARE(fx.count(u"SELECT COUNT(*) FROM fee_transactions WHERE total_amount = 0 AND bank_amount = 1000"_s), 1);
+    QTRY_COMPARE(child<QLabel>(page, u"creditLogTitle"_s)->text(), u"Advance Deposit via Bank TX-1"_s);
+    auto *summary = child<QTableWidget>(page, u"walletSummaryTable"_s);
+    QCOMPARE(summary->item(0, 1)->text(), u"STU-S1"_s);
+    QCOMPARE(summary->item(0, 2)->text(), u"NPR 1000.00"_s);
+
+    // Three more movements: three listed, the rest behind "View Full History".
+    auto *viewAll = child<QPushButton>(page, u"viewFullHistoryButton"_s);
+    QVERIFY(!viewAll->isVisible());
+    for (int n = 0; n < 3; ++n) {
+        amount->setText(u"10"_s);
+        QTest::mouseClick(deposit, Qt::LeftButton);
+        QTRY_COMPARE(page.advanceController()->creditLogs().size(), 2 + n);
+    }
+    QTRY_VERIFY(viewAll->isVisible());
+    QCOMPARE(child<QWidget>(page, u"recentTransactions"_s)->findChildren<QFrame *>(u"creditLogRow"_s).size(), 3);
+    viewAll->click();
+    auto *wallet = child<AdvancePaymentScreen>(page, u"advancePaymentScreen"_s);
+    QVERIFY(wallet->historySheet());
+    QCOMPARE(wallet->historySheet()->findChildren<QFrame *>(u"creditLogRow"_s).size(), 4);
+    wallet->historySheet()->close();
+}
+
+KOLVANE_TEST_MAIN(FeeCollectionScreenTest)
+#include "tst_fee_collection_screen.moc"
