@@ -269,7 +269,7 @@ private:
 };
 } // namespace
 
-VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnSpec> &columns,
+VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns,
                                      Query query, PdfBuilder pdf, QWidget *parent)
     : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_query(query), m_pdf(pdf)
 {
@@ -461,7 +461,7 @@ void VoucherListWidget::selectionChanged()
 void VoucherListWidget::layoutColumns()
 {
     int total = 1;
-    for (const ColumnSpec &c : std::as_const(m_columns))
+    for (const ColumnDef &c : std::as_const(m_columns))
         total += c.weight;
     const int room = qMax(0, m_view->viewport()->width() - kActionWidth);
     QHeaderView *header = m_view->horizontalHeader();
