@@ -14,7 +14,10 @@ void seed(SqlConnection &connection);
 
 // Each area's demo rows, in files of their own (Demo<Area>.cpp).
 void seedDues(SqlConnection &connection);
+void seedReceipts(SqlConnection &connection);
 void seedCollection(SqlConnection &connection);
+void seedMarks(SqlConnection &connection);
+void seedDocuments(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
 
 } // namespace DemoSchool

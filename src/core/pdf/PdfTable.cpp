@@ -122,7 +122,8 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<Q
                               height - pad.top() - pad.bottom());
             if (c < cells.size())
                 canvas.drawText(cell, cells.at(c), header ? headFont : bodyFont,
-                                header ? style.headerTextColor : style.bodyTextColor, style.alignment);
+                                header ? style.headerTextColor : style.bodyTextColor,
+                                header ? style.headerAlignment.value_or(style.alignment) : style.alignment);
             x += widths[c];
         }
         canvas.advance(height);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QHash>
 #include <QMarginsF>
@@ -39,6 +41,8 @@ struct PdfTableStyle {
     QColor bodyTextColor = Qt::black;
     QMarginsF padding{5, 5, 5, 5};
     Qt::Alignment alignment = Qt::AlignCenter;
+    // The header row's alignment when it differs from the body's.
+    std::optional<Qt::Alignment> headerAlignment;
     PdfTableBorder border = PdfTableBorder::all(1, Qt::black);
     bool repeatHeader = true;
     // Columns not named here are sized by the table: their natural widths,
