@@ -10,8 +10,10 @@
 #include "features/academic/screens/MarksEntryScreen.h"
 #include "features/academic/screens/TabulationSheetScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/exams/screens/AdmitCardGenerationScreen.h"
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
+#include "features/exams/screens/ExamScheduleCreateScreen.h"
 #include "features/exams/screens/SubjectListScreen.h"
 #include "features/finance/screens/AddExpenseScreen.h"
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
@@ -304,11 +306,25 @@ QList<Route> makeRoutes()
         // examFormOpen ? exam form (saved/back clear the flag and examToEdit) : exam list (new/edit set the flag).
         // An exam row's "Routine": routineExamId, goTo("exam_schedule_create").
         row("exam_setup", {"Examination", "Setup"}, "exam_setup", buildExamSetup),
-        row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards"),
+        row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards",
+            [](PageHost &) -> QWidget * { return new AdmitCardGenerationScreen(DatabaseHelper::instance()); }),
         // navigate(pageId, examId): set currentPageId and routineExamId; no exam id.
-        row("exam_schedule", {"Examination", "Routine"}, "exam_routine"),
+        row("exam_schedule", {"Examination", "Routine"}, "exam_routine",
+            [](PageHost &host) -> QWidget * {
+                return new ExamScheduleCreateScreen(DatabaseHelper::instance(), [&host](const QString &pageId) {
+                    host.changeState([pageId](ShellState &s) {
+                        s.currentPageId = pageId;
+                        s.routineExamId.reset();
+                    });
+                });
+            }),
         // navigate(pageId); routineExamId.
-        row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine"),
+        row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine",
+            [](PageHost &host) -> QWidget * {
+                return new ExamScheduleCreateScreen(DatabaseHelper::instance(),
+                                                    [&host](const QString &pageId) { host.goTo(pageId); },
+                                                    host.state().routineExamId);
+            }),
         row("subject_list", {"Examination", "Subject Library"}, "subject_list",
             [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
         row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams",
