@@ -18,6 +18,7 @@ void seedReceipts(SqlConnection &connection);
 void seedCollection(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
 void seedDocuments(SqlConnection &connection);
+void seedOtherIncome(SqlConnection &connection);
 void seedPayroll(SqlConnection &connection);
 
 } // namespace DemoSchool
