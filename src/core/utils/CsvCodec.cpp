@@ -24,7 +24,13 @@ QString joinRows(const QList<QStringList> &rows, QString (*quote)(const QString 
 
 QByteArray CsvCodec::exportTable(const QStringList &headers, const QList<QStringList> &rows)
 {
-    const QString text = headers.join(QLatin1Char(',')) + QLatin1Char('\n')
+    // A header holding a comma or a line break (a subject with its marks
+    // below its name) would otherwise split into extra columns or rows.
+    QStringList head;
+    head.reserve(headers.size());
+    for (const QString &header : headers)
+        head << quoteIfNeeded(header);
+    const QString text = head.join(QLatin1Char(',')) + QLatin1Char('\n')
         + joinRows(rows, &CsvCodec::quoted, QStringLiteral("\n"));
     return text.toUtf8();
 }

@@ -16,7 +16,8 @@ using CsvRecord = QMap<QString, QString>;
 // Pure functions: safe on any thread.
 class CsvCodec {
 public:
-    // The export bar's file: bare header names, every data cell quoted,
+    // The export bar's file: header names bare unless they hold a comma, a
+    // quote or a line break, every data cell quoted,
     // LF between lines, none after the last, UTF-8 without byte-order mark.
     static QByteArray exportTable(const QStringList &headers, const QList<QStringList> &rows);
 

@@ -36,6 +36,9 @@ void TestCsvCodec::exportTableBytes_data()
     QTest::newRow("comma and quote inside cells")
         << h << Rows{{u"3"_s, u"Kathmandu, Ward 4"_s, u"say \"hi\""_s}}
         << QByteArray("ID,Name,Amount\n\"3\",\"Kathmandu, Ward 4\",\"say \"\"hi\"\"\"");
+    QTest::newRow("header with a line break or a comma is quoted")
+        << QStringList{u"Roll"_s, u"Maths\n(100.0/35.0)"_s, u"Fee, Rs"_s} << Rows{{u"1"_s, u"46"_s, u"5"_s}}
+        << QByteArray("Roll,\"Maths\n(100.0/35.0)\",\"Fee, Rs\"\n\"1\",\"46\",\"5\"");
     QTest::newRow("Devanagari as UTF-8 without BOM")
         << QStringList{u"नाम"_s} << Rows{{u"राम"_s}}
         << (u"नाम\n\"राम\""_s).toUtf8();

@@ -1,0 +1,274 @@
+#include "features/academic/utils/ResultComputation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QMap>
+
+#include "core/utils/MoneyText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ResultComputation {
+
+namespace {
+
+bool isNumeric(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString textOr(const QString &text, const QString &fallback)
+{
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+// Bands with the highest minimum first; equal minimums keep their order.
+QList<GradingBand> byMinimum(QList<GradingBand> bands)
+{
+    std::stable_sort(bands.begin(), bands.end(), [](const GradingBand &a, const GradingBand &b) {
+        return a.minimum.value_or(0) > b.minimum.value_or(0);
+    });
+    return bands;
+}
+
+// ordered: highest minimum first.
+std::optional<GradingBand> findBand(const QList<GradingBand> &ordered, double percentage, double missingMaximum)
+{
+    for (const GradingBand &band : ordered) {
+        if (band.minimum.value_or(0) <= percentage && percentage <= band.maximum.value_or(missingMaximum))
+            return band;
+    }
+    // A percentage that falls between two bands (89.5 with 80-89 and 90-100)
+    // belongs to the band below it, as a teacher reading the scale would say.
+    for (const GradingBand &band : ordered) {
+        if (band.minimum.value_or(0) <= percentage)
+            return band;
+    }
+    return std::nullopt;
+}
+
+qint64 rollNumber(const QString &roll)
+{
+    bool ok = false;
+    const qint64 n = roll.trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString fullName(const TabulationStudent &student)
+{
+    QStringList parts;
+    for (const QString &part : {student.firstName, student.lastName}) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    return parts.isEmpty() ? u"Unknown"_s : parts.join(u' ');
+}
+
+} // namespace
+
+std::optional<double> readNumber(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (isNumeric(value)) {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    return MoneyText::parse(value.toString());
+}
+
+std::optional<int> readInteger(const QVariant &value)
+{
+    const std::optional<double> d = readNumber(value);
+    if (!d || std::trunc(*d) != *d || std::fabs(*d) > 1e9)
+        return std::nullopt;
+    return int(*d);
+}
+
+GradingBand bandFromRow(const QVariantMap &row)
+{
+    GradingBand band;
+    band.symbol = row.value(u"grade_name"_s).toString();
+    band.minimum = readNumber(row.value(u"min_percentage"_s));
+    band.maximum = readNumber(row.value(u"max_percentage"_s));
+    band.gradePoint = readNumber(row.value(u"gpa_point"_s)).value_or(0);
+    return band;
+}
+
+QList<GradingBand> bandsFromRows(const QList<QVariantMap> &rows)
+{
+    QList<GradingBand> bands;
+    bands.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        bands << bandFromRow(row);
+    return bands;
+}
+
+PassRule passRuleFromRow(const QVariantMap &row)
+{
+    PassRule rule;
+    rule.grade = row.value(u"target_grade"_s).toString();
+    rule.minPercentage = readNumber(row.value(u"min_overall_percentage"_s)).value_or(0);
+    rule.maxMainFails = readInteger(row.value(u"max_main_fails_allowed"_s)).value_or(0);
+    rule.maxOptionalFails = readInteger(row.value(u"max_optional_fails_allowed"_s)).value_or(0);
+    const QVariant pass = row.value(u"pass_remark_default"_s);
+    const QVariant fail = row.value(u"fail_remark_default"_s);
+    rule.passRemark = pass.isNull() ? u"Promoted"_s : pass.toString();
+    rule.failRemark = fail.isNull() ? u"Failed"_s : fail.toString();
+    rule.showSymbol = readInteger(row.value(u"show_symbol"_s)) == 1;
+    rule.showFailCounts = readInteger(row.value(u"show_fail_counts"_s)) == 1;
+    return rule;
+}
+
+std::optional<GradingBand> subjectBand(const QList<GradingBand> &bands, double percentage)
+{
+    return findBand(byMinimum(bands), percentage, 100);
+}
+
+std::optional<GradingBand> overallBand(const QList<GradingBand> &bands, double percentage)
+{
+    return findBand(byMinimum(bands), percentage, 0);
+}
+
+QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, int optionalFails,
+                           const QString &symbol, const QString &templateText)
+{
+    QString text = templateText;
+    text.replace(u"[SCORE_SYMBOL]"_s, showSymbol ? symbol : QString());
+    if (showFailCounts) {
+        text.replace(u"[MAIN_FAILED]"_s, QString::number(mainFails));
+        text.replace(u"[OPT_FAILED]"_s, QString::number(optionalFails));
+    }
+    return text.trimmed();
+}
+
+TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
+                         const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                         const std::optional<PassRule> &rule)
+{
+    TabulationRow row;
+    row.id = student.id;
+    row.name = fullName(student);
+    row.roll = textOr(student.roll, u"-"_s);
+    row.batch = textOr(student.batch, u"-"_s);
+    row.grade = textOr(grade, u"-"_s);
+    row.section = textOr(student.section, u"-"_s);
+
+    const QList<GradingBand> ordered = byMinimum(bands);
+    double obtained = 0;
+    double possible = 0;
+    for (const TabulationSubject &subject : subjects) {
+        const auto mark = student.marks.constFind(subject.id);
+        const bool hasMark = mark != student.marks.cend();
+        TabulationCell cell;
+        if (subject.isGradeEvaluated()) {
+            cell.kind = TabulationCell::Kind::Letter;
+            cell.value = hasMark ? mark->value : QVariant(u"-"_s);
+            cell.display = !hasMark ? u"-"_s
+                : isNumeric(mark->value) ? MoneyText::shortest(mark->value.toDouble())
+                                         : mark->value.toString();
+            row.marks.insert(subject.id, cell);
+            continue;
+        }
+        // The absent flag is not consulted: an empty cell counts 0 either way.
+        const double marks = hasMark ? readNumber(mark->value).value_or(0) : 0;
+        const double pass = readNumber(subject.passMarks).value_or(35);
+        const double full = readNumber(subject.fullMarks).value_or(100);
+        const double percentage = full > 0 ? marks * 100 / full : 0;
+        const std::optional<GradingBand> band = findBand(ordered, percentage, 100);
+
+        cell.kind = TabulationCell::Kind::Marks;
+        cell.marks = marks;
+        cell.display = MoneyText::fixed(marks, 0);
+        if (hasMark && !mark->entryId.isEmpty())
+            cell.entryId = mark->entryId;
+        cell.symbol = band ? band->symbol : u"F"_s;
+        cell.gradePoint = band ? band->gradePoint : 0;
+        cell.credit = readNumber(subject.creditHours).value_or(0);
+        cell.failed = marks < pass;
+        row.marks.insert(subject.id, cell);
+
+        if (cell.failed) {
+            if (subject.subjectType == QLatin1String("Optional"))
+                ++row.optionalFails;
+            else
+                ++row.mainFails;
+        }
+        possible += full;
+        obtained += marks;
+    }
+
+    // Multiplied before dividing, so 87 of 300 is 29 and not 28.999...
+    const double percentage = possible > 0 ? obtained * 100 / possible : 0;
+    const std::optional<GradingBand> band = findBand(ordered, percentage, 0);
+    row.total = obtained;
+    row.possibleTotal = possible;
+    row.percentageValue = percentage;
+    row.percentage = MoneyText::fixed(percentage, 1);
+    row.gradeSymbol = band ? band->symbol : u"N/A"_s;
+
+    if (!rule) {
+        row.result = row.mainFails == 0 ? u"Pass"_s : u"Fail"_s;
+        row.remarks = row.passed() ? u"Promoted"_s : u"Needs Improvement"_s;
+    } else {
+        const bool pass = percentage >= rule->minPercentage && row.mainFails <= rule->maxMainFails
+            && row.optionalFails <= rule->maxOptionalFails;
+        row.result = pass ? u"Pass"_s : u"Fail"_s;
+        row.remarks = parseDynamicRemark(rule->showFailCounts, rule->showSymbol, row.mainFails, row.optionalFails,
+                                         row.gradeSymbol, pass ? rule->passRemark : rule->failRemark);
+    }
+    return row;
+}
+
+void sortRows(QList<TabulationRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const TabulationRow &a, const TabulationRow &b) {
+        if (const int c = a.grade.compare(b.grade))
+            return c < 0;
+        if (const int c = a.section.compare(b.section))
+            return c < 0;
+        return rollNumber(a.roll) < rollNumber(b.roll);
+    });
+}
+
+void rankRows(QList<TabulationRow> &rows)
+{
+    QMap<QString, QList<qsizetype>> passingBySection;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].rank.reset();
+        if (rows.at(i).passed())
+            passingBySection[rows.at(i).section].append(i);
+    }
+    for (QList<qsizetype> &group : passingBySection) {
+        std::stable_sort(group.begin(), group.end(),
+                         [&rows](qsizetype a, qsizetype b) { return rows.at(a).total > rows.at(b).total; });
+        for (qsizetype position = 0; position < group.size(); ++position)
+            rows[group.at(position)].rank = int(position + 1);
+    }
+}
+
+QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+                                  const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                                  const std::optional<PassRule> &rule)
+{
+    QList<TabulationRow> rows;
+    rows.reserve(students.size());
+    for (const TabulationStudent &student : students)
+        rows << computeRow(student, grade, subjects, bands, rule);
+    sortRows(rows);
+    rankRows(rows);
+    return rows;
+}
+
+} // namespace ResultComputation
