@@ -1,0 +1,209 @@
+#include "features/academic/data/MarksRepository.h"
+
+#include <array>
+
+#include <QDebug>
+#include <QHash>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/SqlConnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sheet query in its eight shapes (open or locked, by subject, by
+// section), built once so that each shape is compiled once per connection.
+// The lock flag is the first parameter: it picks which grade a row shows.
+const QString &sheetSql(bool locked, bool bySubject, bool bySection)
+{
+    static const std::array<QString, 8> texts = [] {
+        std::array<QString, 8> out;
+        const QString select =
+            u"SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' || s.last_name END, "
+            "s.roll_no, s.batch, CASE WHEN ? = 1 THEN m.grade_level ELSE s.grade END, s.section, "
+            "m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "_s;
+        const QString order = u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid"_s;
+        for (int i = 0; i < 8; ++i) {
+            const bool isLocked = i & 4;
+            const bool subject = i & 2;
+            const bool section = i & 1;
+            QString sql = select;
+            if (isLocked) {
+                sql += u"FROM marks_entry m JOIN students s ON s.id = m.student_id "
+                       "WHERE m.grade_level = ? AND m.exam_id = ? AND m.school_id = ? AND m.is_deleted = 0"_s;
+                if (subject)
+                    sql += u" AND m.subject_id = ?"_s;
+            } else {
+                sql += u"FROM students s LEFT JOIN marks_entry m ON m.student_id = s.id AND m.exam_id = ? "
+                       "AND m.grade_level = ? AND m.is_deleted = 0"_s;
+                if (subject)
+                    sql += u" AND m.subject_id = ?"_s;
+                sql += u" WHERE s.grade = ? AND s.school_id = ? AND s.is_deleted = 0"_s;
+            }
+            if (section)
+                sql += u" AND s.section = ?"_s;
+            out[static_cast<size_t>(i)] = sql + order;
+        }
+        return out;
+    }();
+    return texts[static_cast<size_t>((locked ? 4 : 0) + (bySubject ? 2 : 0) + (bySection ? 1 : 0))];
+}
+
+std::optional<QString> optionalText(const SqlStatement &st, int column)
+{
+    if (st.isNull(column))
+        return std::nullopt;
+    return st.text(column);
+}
+
+QVariant nullable(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+MarksRepository::MarksRepository(SqlConnection &connection, QString schoolId)
+    : m_db(connection), m_schoolId(std::move(schoolId))
+{
+}
+
+MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QString &gradeLevel,
+                                              const std::optional<QString> &section, bool isLocked,
+                                              const QString &subjectId)
+{
+    const bool bySection = section && *section != u"All"_s;
+    const bool bySubject = !subjectId.isEmpty();
+    SqlStatement st = m_db.prepare(sheetSql(isLocked, bySubject, bySection));
+    int p = 1;
+    st.bind(p++, isLocked ? 1 : 0);
+    if (isLocked) {
+        st.bind(p++, gradeLevel);
+        st.bind(p++, examId);
+        st.bind(p++, m_schoolId);
+        if (bySubject)
+            st.bind(p++, subjectId);
+    } else {
+        st.bind(p++, examId);
+        st.bind(p++, gradeLevel);
+        if (bySubject)
+            st.bind(p++, subjectId);
+        st.bind(p++, gradeLevel);
+        st.bind(p++, m_schoolId);
+    }
+    if (bySection)
+        st.bind(p++, *section);
+
+    MarksSheet sheet;
+    QHash<QString, qsizetype> rowOf;
+    while (st.step()) {
+        const QString studentId = st.text(0);
+        auto found = rowOf.constFind(studentId);
+        qsizetype index;
+        if (found == rowOf.cend()) {
+            MarksSheetRow row;
+            row.studentId = studentId;
+            row.studentName = optionalText(st, 1);
+            row.rollNo = optionalText(st, 2);
+            row.batch = optionalText(st, 3);
+            row.gradeLevel = optionalText(st, 4);
+            row.sectionName = optionalText(st, 5);
+            row.isAbsent = st.isNull(8) ? 0 : int(st.int64(8));
+            row.remarks = optionalText(st, 9);
+            index = sheet.size();
+            rowOf.insert(studentId, index);
+            sheet.append(std::move(row));
+        } else {
+            index = *found;
+        }
+        if (!st.isNull(10))
+            sheet[index].marks.insert(st.text(10), MarksCell{st.value(7), st.text(6)});
+    }
+    return sheet;
+}
+
+void MarksRepository::saveBulkMarks(const QList<MarksSaveRecord> &records)
+{
+    SqlTransaction tx(m_db);
+    SqlStatement st = m_db.prepare(
+        u"INSERT OR REPLACE INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, "
+        "batch, marks_obtained, is_absent, remarks, updated_at, is_synced, is_deleted) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s);
+    const QString now = RecordConventions::nowTimestamp();
+    for (const MarksSaveRecord &r : records) {
+        st.bind(1, r.marksId.isEmpty() ? RecordConventions::newUuid() : r.marksId);
+        st.bind(2, m_schoolId);
+        st.bind(3, r.studentId);
+        st.bind(4, r.subjectId);
+        st.bind(5, r.examId);
+        st.bind(6, r.gradeLevel);
+        st.bind(7, nullable(r.section));
+        st.bind(8, nullable(r.batch));
+        st.bind(9, r.marksObtained);
+        st.bind(10, r.isAbsent.value_or(0));
+        st.bind(11, nullable(r.remarks));
+        st.bind(12, now);
+        st.exec();
+        st.reset();
+    }
+    tx.commit();
+}
+
+QList<SheetSubject> MarksRepository::getSubjectsForMarksEntry(const QString &examId, const QString &gradeLevel)
+{
+    SqlStatement st = m_db.prepare(
+        u"SELECT s.id, s.name, s.code, cs.evaluation_type, cs.subject_type, cs.credit_hours, es.full_marks, es.pass_marks "
+        "FROM subjects s JOIN class_subjects cs ON cs.subject_id = s.id "
+        "LEFT JOIN exam_schedules es ON es.subject_id = s.id AND es.exam_id = ? AND es.grade_level = cs.grade_level "
+        "WHERE cs.grade_level = ? AND cs.school_id = ? AND cs.is_deleted = 0 "
+        "GROUP BY s.id ORDER BY s.name, s.id"_s);
+    st.bind(1, examId);
+    st.bind(2, gradeLevel);
+    st.bind(3, m_schoolId);
+    QList<SheetSubject> subjects;
+    while (st.step()) {
+        SheetSubject s;
+        s.id = st.text(0);
+        s.name = optionalText(st, 1);
+        s.code = optionalText(st, 2);
+        s.evaluationType = optionalText(st, 3);
+        s.subjectType = optionalText(st, 4);
+        s.creditHours = st.value(5);
+        s.fullMarks = st.value(6);
+        s.passMarks = st.value(7);
+        qDebug().noquote() << u"Marks entry subject %1: full %2, pass %3"_s.arg(
+            s.name.value_or(s.id), s.fullMarks.isNull() ? u"-"_s : s.fullMarks.toString(),
+            s.passMarks.isNull() ? u"-"_s : s.passMarks.toString());
+        subjects.append(std::move(s));
+    }
+    if (subjects.isEmpty())
+        qDebug().noquote() << u"Marks entry: no subjects linked to grade "_s + gradeLevel;
+    return subjects;
+}
+
+void MarksRepository::updateMarksSnapshots(const QList<MarksSnapshot> &records)
+{
+    SqlTransaction tx(m_db);
+    // Unsynced again: the frozen facts must reach the cloud, or a restored
+    // installation prints the defaults instead of what was locked.
+    SqlStatement st = m_db.prepare(
+        u"UPDATE marks_entry SET snapshot_subject_name = ?, snapshot_subject_type = ?, snapshot_fm = ?, "
+        "snapshot_pm = ?, snapshot_gp = ?, snapshot_grade = ?, snapshot_credit = ?, updated_at = ?, is_synced = 0 "
+        "WHERE id = ?"_s);
+    const QString now = RecordConventions::nowTimestamp();
+    for (const MarksSnapshot &r : records) {
+        st.bind(1, r.subjectName);
+        st.bind(2, r.subjectType);
+        st.bind(3, r.fullMarks);
+        st.bind(4, r.passMarks);
+        st.bind(5, r.gradePoint);
+        st.bind(6, r.grade);
+        st.bind(7, r.credit);
+        st.bind(8, now);
+        st.bind(9, r.id);
+        st.exec();
+        st.reset();
+    }
+    tx.commit();
+}
