@@ -17,7 +17,10 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "features/academic/data/MarksRepository.h"
 #include "features/academic/data/PromotionRepository.h"
+#include "features/academic/data/PromotionSettingsRepository.h"
+#include "features/academic/utils/ResultComputation.h"
 #include "features/academic/utils/PromotionRules.h"
 
 namespace {
@@ -176,12 +179,10 @@ int rawLoad(sqlite3 *db)
     }
     sqlite3_finalize(s);
 
-    sqlite3_prepare_v2(db, "SELECT s.id, m.subject_id, m.marks_obtained FROM marks_entry m JOIN students s "
-                           "ON s.id = m.student_id WHERE m.grade_level = ? AND m.exam_id = ? AND m.school_id = ? "
-                           "AND m.is_deleted = 0 ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid",
-                       -1, &s, nullptr);
-    bindText(s, 1, grade);
-    bindText(s, 2, exam);
+    sqlite3_prepare_v2(db, "SELECT student_id, subject_id, marks_obtained, id FROM marks_entry WHERE exam_id = ? "
+                           "AND grade_level = ? AND school_id = ? AND is_deleted = 0 ORDER BY rowid", -1, &s, nullptr);
+    bindText(s, 1, exam);
+    bindText(s, 2, grade);
     bindText(s, 3, school);
     while (sqlite3_step(s) == SQLITE_ROW) {
         const auto found = indexOf.constFind(column(s, 0));
@@ -271,6 +272,39 @@ int main(int argc, char *argv[])
         if (rows != rawPassing)
             std::fprintf(stderr, "passing students differ: %lld vs %d\n", static_cast<long long>(rows), rawPassing);
         printRow(QStringLiteral("Exam mode load of a class, results computed"), kStudents, program, rawMs, "within 2x");
+        // Where the time goes: the tabulation's own computation over the same
+        // inputs, in memory.
+        struct Inputs {
+            QList<TabulationSubject> subjects;
+            QList<GradingBand> bands;
+            std::optional<PassRule> rule;
+            QList<TabulationStudent> students;
+        };
+        const Inputs in = db.run([](SqlConnection &c) {
+                               Inputs out;
+                               for (const SheetSubject &s : MarksRepository(c).getSubjectsForMarksEntry(kExam, kGrade))
+                                   out.subjects.append({s.id, s.name.value_or(QString()), {}, s.evaluationType.value_or(QString()),
+                                                        s.subjectType.value_or(QString()), s.creditHours, s.fullMarks,
+                                                        s.passMarks});
+                               out.bands = ResultComputation::bandsFromRows(c.query(
+                                   QStringLiteral("SELECT * FROM grading_systems WHERE target_grade = ?"), {kGrade}));
+                               if (const auto row = PromotionSettingsRepository(c).fetch(kGrade))
+                                   out.rule = ResultComputation::passRuleFromRow(*row);
+                               for (const MarksSheetRow &r :
+                                    MarksRepository(c).getMarksEntryData(kExam, kGrade, std::nullopt, true)) {
+                                   TabulationStudent student;
+                                   student.id = r.studentId;
+                                   for (auto it = r.marks.cbegin(); it != r.marks.cend(); ++it)
+                                       student.marks.insert(it.key(), {it->value, it->entryId});
+                                   out.students.append(student);
+                               }
+                               return out;
+                           }).result();
+        const double computation = bestMs(kRuns, [&] {
+            for (const TabulationStudent &student : in.students)
+                ResultComputation::computeRow(student, kGrade, in.subjects, in.bands, in.rule);
+        });
+        printRow(QStringLiteral("  of which the result computation alone"), kStudents, computation, 0, "-");
     }
 
     {

@@ -1,5 +1,6 @@
 #include "core/utils/MoneyText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QLocale>
@@ -48,7 +49,8 @@ QString roundedText(double value, int decimals)
     decimals = std::max(decimals, 0);
     const QString plain = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     QString text = roundDigits(plain, decimals);
-    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    // A loop, not a pattern: this runs for every mark of a class's sheet.
+    const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (value < 0 && !zero)
         text.prepend(u'-');
     return text;

@@ -131,22 +131,29 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
     if (const std::optional<QVariantMap> row = PromotionSettingsRepository(m_db).fetch(grade))
         rule = ResultComputation::passRuleFromRow(*row);
 
-    // The tabulation lists those with a live marks row for the exam and class.
-    const MarksSheet sheet = marks.getMarksEntryData(examId, grade, std::nullopt, true);
-    for (const MarksSheetRow &sheetRow : sheet) {
-        const auto found = indexOf.constFind(sheetRow.studentId);
-        if (found == indexOf.cend())
+    // The tabulation lists those with a live marks row for the exam and class;
+    // of two rows for one subject the later one counts, as on its sheet.
+    QHash<QString, TabulationStudent> marked;
+    SqlStatement st2 = m_db.prepare(
+        u"SELECT student_id, subject_id, marks_obtained, id FROM marks_entry "
+        "WHERE exam_id = ? AND grade_level = ? AND school_id = ? AND is_deleted = 0 ORDER BY rowid"_s);
+    st2.bind(1, examId);
+    st2.bind(2, grade);
+    st2.bind(3, m_schoolId);
+    while (st2.step()) {
+        const QString studentId = st2.text(0);
+        const auto found = indexOf.constFind(studentId);
+        if (found == indexOf.cend() || out.at(*found).examResult)
             continue;
-        PromotionCandidate &c = out[*found];
-        if (c.examResult)
-            continue;
-        TabulationStudent student;
+        marked[studentId].marks.insert(st2.text(1), TabulationMark{st2.value(2), st2.text(3)});
+    }
+    for (auto it = marked.begin(); it != marked.end(); ++it) {
+        PromotionCandidate &c = out[indexOf.value(it.key())];
+        TabulationStudent &student = it.value();
         student.id = c.id;
         student.roll = c.roll;
         student.batch = c.batch;
         student.section = c.section;
-        for (auto it = sheetRow.marks.cbegin(); it != sheetRow.marks.cend(); ++it)
-            student.marks.insert(it.key(), TabulationMark{it->value, it->entryId});
         const TabulationRow computed = ResultComputation::computeRow(student, grade, subjects, bands, rule);
         c.examResult = computed.result;
         c.totalObtained = computed.total;
