@@ -118,6 +118,8 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     batchRow->addWidget(m_globalBatch);
     auto *apply = new QPushButton(u"APPLY"_s);
     apply->setObjectName(u"applyTargetBatch"_s);
+    apply->setProperty("primary", true);
+    apply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     batchRow->addWidget(apply);
     head->addWidget(m_globalBatchBox);
     cardLayout->addLayout(head);
@@ -146,7 +148,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     auto *load = new QPushButton(u"LOAD STUDENTS"_s);
     load->setObjectName(u"loadStudents"_s);
     load->setProperty("primary", true);
-    flow->addWidget(load);
+    flow->addWidget(StudentScreenStyle::labelled(QString(), load));
     cardLayout->addWidget(criteria);
     column->addWidget(card);
 
@@ -336,7 +338,10 @@ QWidget *StudentPromotionScreen::resultCell(const PromotionRow &row)
     toggle->setObjectName(u"result_"_s + row.id);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setToolTip(u"Tap to switch between graduating and repeating"_s);
-    toggle->setStyleSheet(tagStyle(look.colour, u"QPushButton"_s));
+    // The page's button padding would clip the tag inside a table row.
+    toggle->setStyleSheet(tagStyle(look.colour, u"QPushButton, QPushButton:hover"_s)
+                          + u" QPushButton { min-height: 0px; padding: 1px 8px; }"_s);
+    toggle->setFixedHeight(22);
     const QString id = row.id;
     connect(toggle, &QPushButton::clicked, m_controller, [this, id] { m_controller->toggleGraduation(id); });
     return centred(toggle);
