@@ -317,12 +317,15 @@ void seed(SqlConnection &connection)
     seedStudents(connection);
     seedStaff(connection);
     seedExams(connection);
+    seedMarks(connection);
     seedAttendance(connection);
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedReceipts(connection);
     seedDues(connection);
     seedCollection(connection);
+    seedDocuments(connection);
 }
 
 } // namespace DemoSchool

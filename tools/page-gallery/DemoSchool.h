@@ -14,6 +14,9 @@ void seed(SqlConnection &connection);
 
 // Each area's demo rows, in files of their own (Demo<Area>.cpp).
 void seedDues(SqlConnection &connection);
+void seedReceipts(SqlConnection &connection);
 void seedCollection(SqlConnection &connection);
+void seedMarks(SqlConnection &connection);
+void seedDocuments(SqlConnection &connection);
 
 } // namespace DemoSchool

@@ -1,5 +1,7 @@
 #include "core/database/SqlConnection.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "core/utils/AppError.h"
@@ -115,8 +117,24 @@ QList<QVariantMap> SqlConnection::query(const QString &sql, const QVariantList &
     SqlStatement statement = prepare(sql);
     statement.bindAll(params);
     QList<QVariantMap> rows;
-    while (statement.step())
-        rows.append(statement.row());
+    // Column names are made once per read, and each row's map is filled in
+    // key order, so a wide row costs no name text and no tree search per cell.
+    QStringList names;
+    QList<int> order;
+    while (statement.step()) {
+        if (order.isEmpty()) {
+            const int n = statement.columnCount();
+            for (int i = 0; i < n; ++i) {
+                names << statement.columnName(i);
+                order << i;
+            }
+            std::stable_sort(order.begin(), order.end(), [&names](int a, int b) { return names.at(a) < names.at(b); });
+        }
+        QVariantMap row;
+        for (int i : std::as_const(order))
+            row.insert(row.cend(), names.at(i), statement.value(i)); // of two equal names the later column wins
+        rows.append(row);
+    }
     return rows;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,6 +17,14 @@ public:
     static QByteArray csvBytes(const QStringList &headers, const QList<QStringList> &rows);
     // One sheet "Sheet1"; bold centred header row; every cell a centred text cell.
     static QByteArray xlsxBytes(const QStringList &headers, const QList<QStringList> &rows);
+    // How a row of a styled workbook looks: as the bold, centred, boxed
+    // header; as a centred, boxed cell; or plain (a gap between blocks).
+    enum class XlsxRowLook { Header, Boxed, Plain };
+    using XlsxRowStyle = std::function<XlsxRowLook(const QStringList &row)>;
+    // One sheet "Sheet1"; the header row and the rows with thin borders on
+    // every side of their cells, each row as the style says.
+    static QByteArray boxedXlsxBytes(const QStringList &headers, const QList<QStringList> &rows,
+                                     const XlsxRowStyle &style);
     // A4 landscape, 20 pt margins, the title as an underlined heading, then the table.
     static QByteArray tablePdf(const QString &title, const QStringList &headers,
                                const QList<QStringList> &rows);

@@ -43,6 +43,7 @@ const XlsxWriterLibrary &XlsxWriterLibrary::instance()
             && resolve(lib, table.workbook_close, "workbook_close")
             && resolve(lib, table.format_set_bold, "format_set_bold")
             && resolve(lib, table.format_set_align, "format_set_align")
+            && resolve(lib, table.format_set_border, "format_set_border")
             && resolve(lib, table.worksheet_write_string, "worksheet_write_string")
             && resolve(lib, table.lxw_strerror, "lxw_strerror");
         if (!ok)

@@ -14,6 +14,7 @@ struct XlsxWriterLibrary {
     decltype(&::workbook_close) workbook_close = nullptr;
     decltype(&::format_set_bold) format_set_bold = nullptr;
     decltype(&::format_set_align) format_set_align = nullptr;
+    decltype(&::format_set_border) format_set_border = nullptr;
     decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
     decltype(&::lxw_strerror) lxw_strerror = nullptr;
 

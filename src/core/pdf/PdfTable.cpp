@@ -35,7 +35,8 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
     auto measure = [&](const QStringList &cells, const QFont &font) {
         for (qsizetype c = 0; c < n && c < cells.size(); ++c) {
             const QString &text = cells.at(c);
-            for (const QString &line : text.split(QLatin1Char('\n')))
+            static const QRegularExpression lineBreak(QStringLiteral("[\n\u2028]"));
+            for (const QString &line : text.split(lineBreak))
                 natural[c] = qMax(natural[c], canvas.textWidth(line, font) + pad);
             minimum[c] = qMax(minimum[c], longestWord(canvas, text, font) + pad);
         }
@@ -112,17 +113,21 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<Q
     QPainter &p = canvas.painter();
     QList<qreal> boundaries; // y of each row line of the current page segment
 
-    auto drawRow = [&](const QStringList &cells, bool header, qreal height) {
+    QFont innerHeadFont = bodyFont;
+    innerHeadFont.setBold(true);
+    auto drawRow = [&](const QStringList &cells, bool header, qreal height, PdfRowKind kind = PdfRowKind::Body) {
         const qreal top = canvas.y();
-        if (header && style.headerBackground.isValid())
+        const bool headerLook = header || kind == PdfRowKind::Header;
+        if (headerLook && style.headerBackground.isValid())
             p.fillRect(QRectF(left, top, tableWidth, height), style.headerBackground);
+        const QFont &font = header ? headFont : kind == PdfRowKind::Header ? innerHeadFont : bodyFont;
         qreal x = left;
         for (qsizetype c = 0; c < n; ++c) {
             const QRectF cell(x + pad.left(), top + pad.top(), widths[c] - pad.left() - pad.right(),
                               height - pad.top() - pad.bottom());
-            if (c < cells.size())
-                canvas.drawText(cell, cells.at(c), header ? headFont : bodyFont,
-                                header ? style.headerTextColor : style.bodyTextColor, style.alignment);
+            if (c < cells.size() && kind != PdfRowKind::Spacer)
+                canvas.drawText(cell, cells.at(c), font, headerLook ? style.headerTextColor : style.bodyTextColor,
+                                headerLook ? style.headerAlignment.value_or(style.alignment) : style.alignment);
             x += widths[c];
         }
         canvas.advance(height);
@@ -165,13 +170,16 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<Q
         canvas.newPage();
     startSegment(true);
     for (const QStringList &row : rows) {
-        const qreal height = rowHeight(row, bodyFont);
+        const PdfRowKind kind = style.rowKind ? style.rowKind(row) : PdfRowKind::Body;
+        const qreal height = kind == PdfRowKind::Spacer ? style.spacerHeight
+                             : kind == PdfRowKind::Header ? rowHeight(row, innerHeadFont)
+                                                          : rowHeight(row, bodyFont);
         if (height > canvas.remaining() && boundaries.size() > (style.repeatHeader ? 2 : 1)) {
             closeSegment();
             canvas.newPage();
             startSegment(style.repeatHeader);
         }
-        drawRow(row, false, height);
+        drawRow(row, false, height, kind);
     }
     closeSegment();
 }

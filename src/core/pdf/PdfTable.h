@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QColor>
 #include <QHash>
 #include <QMarginsF>
@@ -30,6 +33,10 @@ struct PdfColumnWidth {
     static PdfColumnWidth fixed(qreal points) { return {Kind::Fixed, points}; }
 };
 
+// How a body row is drawn: as data, as the header again (a table of
+// several blocks), or as an empty gap between blocks.
+enum class PdfRowKind { Body, Header, Spacer };
+
 struct PdfTableStyle {
     qreal headerFontSize = 9;
     bool headerBold = true;
@@ -39,11 +46,17 @@ struct PdfTableStyle {
     QColor bodyTextColor = Qt::black;
     QMarginsF padding{5, 5, 5, 5};
     Qt::Alignment alignment = Qt::AlignCenter;
+    // The header row's alignment when it differs from the body's.
+    std::optional<Qt::Alignment> headerAlignment;
     PdfTableBorder border = PdfTableBorder::all(1, Qt::black);
     bool repeatHeader = true;
     // Columns not named here are sized by the table: their natural widths,
     // stretched or shrunk (wrapping their text) to fill the content width.
     QHash<int, PdfColumnWidth> columnWidths;
+    // Empty: every row is a body row. Header rows inside the body take the
+    // header's colours in bold body type.
+    std::function<PdfRowKind(const QStringList &row)> rowKind;
+    qreal spacerHeight = 15;
 };
 
 // A table that flows down the canvas from its cursor, over as many pages as

@@ -49,7 +49,7 @@ QString roundedText(double value, int decimals)
     decimals = std::max(decimals, 0);
     const QString plain = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     QString text = roundDigits(plain, decimals);
-    // A loop, not a pattern: this runs for every mark of a class's sheet.
+    // A plain scan: this runs for every mark of a class's sheet.
     const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (value < 0 && !zero)
         text.prepend(u'-');

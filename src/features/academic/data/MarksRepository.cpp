@@ -3,7 +3,6 @@
 #include <array>
 
 #include <QDebug>
-#include <QHash>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
@@ -95,13 +94,11 @@ MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QStri
     if (bySection)
         st.bind(p++, *section);
 
+    // The order ends with the student's id, so a student's rows come together.
     MarksSheet sheet;
-    QHash<QString, qsizetype> rowOf;
     while (st.step()) {
         const QString studentId = st.text(0);
-        auto found = rowOf.constFind(studentId);
-        qsizetype index;
-        if (found == rowOf.cend()) {
+        if (sheet.isEmpty() || sheet.constLast().studentId != studentId) {
             MarksSheetRow row;
             row.studentId = studentId;
             row.studentName = optionalText(st, 1);
@@ -111,14 +108,10 @@ MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QStri
             row.sectionName = optionalText(st, 5);
             row.isAbsent = st.isNull(8) ? 0 : int(st.int64(8));
             row.remarks = optionalText(st, 9);
-            index = sheet.size();
-            rowOf.insert(studentId, index);
             sheet.append(std::move(row));
-        } else {
-            index = *found;
         }
         if (!st.isNull(10))
-            sheet[index].marks.insert(st.text(10), MarksCell{st.value(7), st.text(6)});
+            sheet.last().marks.insert(st.text(10), MarksCell{st.value(7), st.text(6)});
     }
     return sheet;
 }

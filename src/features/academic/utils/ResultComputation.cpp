@@ -43,19 +43,38 @@ QList<GradingBand> byMinimum(QList<GradingBand> bands)
 }
 
 // ordered: highest minimum first.
-std::optional<GradingBand> findBand(const QList<GradingBand> &ordered, double percentage, double missingMaximum)
+const GradingBand *findBand(const QList<GradingBand> &ordered, double percentage, double missingMaximum)
 {
     for (const GradingBand &band : ordered) {
         if (band.minimum.value_or(0) <= percentage && percentage <= band.maximum.value_or(missingMaximum))
-            return band;
+            return &band;
     }
     // A percentage that falls between two bands (89.5 with 80-89 and 90-100)
     // belongs to the band below it, as a teacher reading the scale would say.
     for (const GradingBand &band : ordered) {
         if (band.minimum.value_or(0) <= percentage)
-            return band;
+            return &band;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// A subject's numbers as the sheet reads them, worked out once per sheet.
+struct SubjectFacts {
+    double full = 100;
+    double pass = 35;
+    double credit = 0;
+    bool optional = false;
+};
+
+QList<SubjectFacts> factsOf(const QList<TabulationSubject> &subjects)
+{
+    QList<SubjectFacts> facts;
+    facts.reserve(subjects.size());
+    for (const TabulationSubject &subject : subjects)
+        facts << SubjectFacts{readNumber(subject.fullMarks).value_or(100), readNumber(subject.passMarks).value_or(35),
+                              readNumber(subject.creditHours).value_or(0),
+                              subject.subjectType == QLatin1String("Optional")};
+    return facts;
 }
 
 qint64 rollNumber(const QString &roll)
@@ -133,12 +152,16 @@ PassRule passRuleFromRow(const QVariantMap &row)
 
 std::optional<GradingBand> subjectBand(const QList<GradingBand> &bands, double percentage)
 {
-    return findBand(byMinimum(bands), percentage, 100);
+    const QList<GradingBand> ordered = byMinimum(bands);
+    const GradingBand *band = findBand(ordered, percentage, 100);
+    return band ? std::optional<GradingBand>(*band) : std::nullopt;
 }
 
 std::optional<GradingBand> overallBand(const QList<GradingBand> &bands, double percentage)
 {
-    return findBand(byMinimum(bands), percentage, 0);
+    const QList<GradingBand> ordered = byMinimum(bands);
+    const GradingBand *band = findBand(ordered, percentage, 0);
+    return band ? std::optional<GradingBand>(*band) : std::nullopt;
 }
 
 QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, int optionalFails,
@@ -153,9 +176,11 @@ QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, 
     return text.trimmed();
 }
 
-TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
-                         const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
-                         const std::optional<PassRule> &rule)
+namespace {
+// computeRow over bands already ordered highest minimum first.
+TabulationRow computeOrdered(const TabulationStudent &student, const QString &grade,
+                             const QList<TabulationSubject> &subjects, const QList<SubjectFacts> &facts,
+                             const QList<GradingBand> &ordered, const std::optional<PassRule> &rule)
 {
     TabulationRow row;
     row.id = student.id;
@@ -164,11 +189,13 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
     row.batch = textOr(student.batch, u"-"_s);
     row.grade = textOr(grade, u"-"_s);
     row.section = textOr(student.section, u"-"_s);
+    row.marks.reserve(subjects.size());
 
-    const QList<GradingBand> ordered = byMinimum(bands);
     double obtained = 0;
     double possible = 0;
-    for (const TabulationSubject &subject : subjects) {
+    for (qsizetype s = 0; s < subjects.size(); ++s) {
+        const TabulationSubject &subject = subjects.at(s);
+        const SubjectFacts &fact = facts.at(s);
         const auto mark = student.marks.constFind(subject.id);
         const bool hasMark = mark != student.marks.cend();
         TabulationCell cell;
@@ -178,15 +205,14 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
             cell.display = !hasMark ? u"-"_s
                 : isNumeric(mark->value) ? MoneyText::shortest(mark->value.toDouble())
                                          : mark->value.toString();
-            row.marks.insert(subject.id, cell);
+            row.marks.insert(subject.id, std::move(cell));
             continue;
         }
         // The absent flag is not consulted: an empty cell counts 0 either way.
         const double marks = hasMark ? readNumber(mark->value).value_or(0) : 0;
-        const double pass = readNumber(subject.passMarks).value_or(35);
-        const double full = readNumber(subject.fullMarks).value_or(100);
+        const double full = fact.full;
         const double percentage = full > 0 ? marks * 100 / full : 0;
-        const std::optional<GradingBand> band = findBand(ordered, percentage, 100);
+        const GradingBand *band = findBand(ordered, percentage, 100);
 
         cell.kind = TabulationCell::Kind::Marks;
         cell.marks = marks;
@@ -195,12 +221,13 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
             cell.entryId = mark->entryId;
         cell.symbol = band ? band->symbol : u"F"_s;
         cell.gradePoint = band ? band->gradePoint : 0;
-        cell.credit = readNumber(subject.creditHours).value_or(0);
-        cell.failed = marks < pass;
-        row.marks.insert(subject.id, cell);
+        cell.credit = fact.credit;
+        cell.failed = marks < fact.pass;
+        const bool failed = cell.failed;
+        row.marks.insert(subject.id, std::move(cell));
 
-        if (cell.failed) {
-            if (subject.subjectType == QLatin1String("Optional"))
+        if (failed) {
+            if (fact.optional)
                 ++row.optionalFails;
             else
                 ++row.mainFails;
@@ -211,7 +238,7 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
 
     // Multiplied before dividing, so 87 of 300 is 29 and not 28.999...
     const double percentage = possible > 0 ? obtained * 100 / possible : 0;
-    const std::optional<GradingBand> band = findBand(ordered, percentage, 0);
+    const GradingBand *band = findBand(ordered, percentage, 0);
     row.total = obtained;
     row.possibleTotal = possible;
     row.percentageValue = percentage;
@@ -229,6 +256,14 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
                                          row.gradeSymbol, pass ? rule->passRemark : rule->failRemark);
     }
     return row;
+}
+} // namespace
+
+TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
+                         const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                         const std::optional<PassRule> &rule)
+{
+    return computeOrdered(student, grade, subjects, factsOf(subjects), byMinimum(bands), rule);
 }
 
 void sortRows(QList<TabulationRow> &rows)
@@ -262,10 +297,12 @@ QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, cons
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule)
 {
+    const QList<GradingBand> ordered = byMinimum(bands);
+    const QList<SubjectFacts> facts = factsOf(subjects);
     QList<TabulationRow> rows;
     rows.reserve(students.size());
     for (const TabulationStudent &student : students)
-        rows << computeRow(student, grade, subjects, bands, rule);
+        rows << computeOrdered(student, grade, subjects, facts, ordered, rule);
     sortRows(rows);
     rankRows(rows);
     return rows;

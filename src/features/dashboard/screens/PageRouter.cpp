@@ -7,9 +7,13 @@
 #include "features/attendance/screens/StudentAttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
+#include "features/academic/screens/MarksEntryScreen.h"
+#include "features/academic/screens/TabulationSheetScreen.h"
 #include "features/dashboard/utils/PermissionUtils.h"
+#include "features/exams/screens/AdmitCardGenerationScreen.h"
 #include "features/exams/screens/ExamListScreen.h"
 #include "features/exams/screens/ExamRegistrationScreen.h"
+#include "features/exams/screens/ExamScheduleCreateScreen.h"
 #include "features/exams/screens/SubjectListScreen.h"
 #include "features/finance/screens/AddExpenseScreen.h"
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
@@ -17,7 +21,10 @@
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeCollectionScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
+#include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
+#include "features/reports/screens/CertificateGenerationScreen.h"
+#include "features/reports/screens/MarksheetGenerationScreen.h"
 #include "features/parents/screens/ParentRegistrationScreen.h"
 #include "features/students/screens/StudentListScreen.h"
 #include "features/students/screens/StudentRegistrationScreen.h"
@@ -299,15 +306,31 @@ QList<Route> makeRoutes()
         // examFormOpen ? exam form (saved/back clear the flag and examToEdit) : exam list (new/edit set the flag).
         // An exam row's "Routine": routineExamId, goTo("exam_schedule_create").
         row("exam_setup", {"Examination", "Setup"}, "exam_setup", buildExamSetup),
-        row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards"),
+        row("generate_admit_cards", {"Examination", "Reports", "Admit Cards"}, "admit_cards",
+            [](PageHost &) -> QWidget * { return new AdmitCardGenerationScreen(DatabaseHelper::instance()); }),
         // navigate(pageId, examId): set currentPageId and routineExamId; no exam id.
-        row("exam_schedule", {"Examination", "Routine"}, "exam_routine"),
+        row("exam_schedule", {"Examination", "Routine"}, "exam_routine",
+            [](PageHost &host) -> QWidget * {
+                return new ExamScheduleCreateScreen(DatabaseHelper::instance(), [&host](const QString &pageId) {
+                    host.changeState([pageId](ShellState &s) {
+                        s.currentPageId = pageId;
+                        s.routineExamId.reset();
+                    });
+                });
+            }),
         // navigate(pageId); routineExamId.
-        row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine"),
+        row("exam_schedule_create", {"Examination", "Routine", "Architect"}, "exam_routine",
+            [](PageHost &host) -> QWidget * {
+                return new ExamScheduleCreateScreen(DatabaseHelper::instance(),
+                                                    [&host](const QString &pageId) { host.goTo(pageId); },
+                                                    host.state().routineExamId);
+            }),
         row("subject_list", {"Examination", "Subject Library"}, "subject_list",
             [](PageHost &) -> QWidget * { return new SubjectListScreen(DatabaseHelper::instance()); }),
-        row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams"),
-        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet"),
+        row("marks_entry", {"Academics", "Marks Entry"}, "aca_exams",
+            [](PageHost &) -> QWidget * { return new MarksEntryScreen(DatabaseHelper::instance()); }),
+        row("tabulation_sheet", {"Academics", "Tabulation Sheet"}, "tabulation_sheet",
+            [](PageHost &) -> QWidget * { return new TabulationSheetScreen; }),
         row("grade_settings", {"Academics", "Grade Settings"}, "grade_settings",
             [](PageHost &) -> QWidget * { return new GradeSettingsScreen; }),
         row("fee_setup", {"Finance", "Fee Categories"}, "fee_setup",
@@ -331,7 +354,11 @@ QList<Route> makeRoutes()
                                             [&host] { host.goTo(QStringLiteral("expenditure_mgmt")); });
             }),
         row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
-        row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center"),
+        // back arrow: the home page.
+        row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center",
+            [](PageHost &host) -> QWidget * {
+                return new ReceiptCenterScreen(DatabaseHelper::instance(), [&host] { host.goTo(QStringLiteral("home")); });
+            }),
         row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
         row("due_report", {"Finance", "Due Report"}, "due_report",
             [](PageHost &) -> QWidget * { return new DueReportScreen; }),
@@ -344,11 +371,18 @@ QList<Route> makeRoutes()
             [](PageHost &host) -> QWidget * {
                 return new SettingsScreen(DatabaseHelper::instance(), [&host] { host.requestNewMainWindow(); });
             }),
-        row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets"),
+        row("gen_marksheet", {"Documents", "Print Marksheets"}, "mark_sheets",
+            [](PageHost &) -> QWidget * { return new MarksheetGenerationScreen(DatabaseHelper::instance()); }),
         // document kind "transfer_cert".
-        row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc"),
+        row("gen_tc", {"Documents", "Transfer Certificate"}, "gen_tc",
+            [](PageHost &) -> QWidget * {
+                return new CertificateGenerationScreen(DatabaseHelper::instance(), QStringLiteral("transfer_cert"));
+            }),
         // document kind "character_cert".
-        row("gen_character", {"Documents", "Character Certificate"}, "gen_character"),
+        row("gen_character", {"Documents", "Character Certificate"}, "gen_character",
+            [](PageHost &) -> QWidget * {
+                return new CertificateGenerationScreen(DatabaseHelper::instance(), QStringLiteral("character_cert"));
+            }),
         // colours 0xFF2D6A4F and 0xFF52B788.
         row("sync", {"System", "Cloud Sync"}, "sync_status",
             [](PageHost &) -> QWidget * { return new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788)); }),

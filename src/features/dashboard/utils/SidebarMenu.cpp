@@ -36,7 +36,8 @@ const QList<Section> &sections()
         {QStringLiteral("Academics"), QStringLiteral("academics"),
          {equalsEntry("Marks Entry", "aca_exams", "marks_entry"),
           equalsEntry("Tabulation Sheet", "tabulation_sheet", "tabulation_sheet"),
-          equalsEntry("Mark Sheets", "mark_sheets", "mark_sheets"),
+          // The marksheet page: "mark_sheets" is only its permission key.
+          equalsEntry("Mark Sheets", "mark_sheets", "gen_marksheet"),
           equalsEntry("Grade Settings", "grade_settings", "grade_settings")}},
         {QStringLiteral("Transport"), QStringLiteral("transport"),
          {equalsEntry("Vehicle Fleet", "trans_fleet", "transport_fleet"),

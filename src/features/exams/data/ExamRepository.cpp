@@ -6,6 +6,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/exams/data/ScheduleRowWriter.h"
 #include "features/exams/utils/MarksInput.h"
@@ -204,6 +205,58 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
         qWarning().noquote() << u"Update Error: "_s + QString::fromUtf8(e.what());
         return false;
     }
+}
+
+void ExamRepository::saveFullRoutine(const QString &examId, const QList<QVariantMap> &rows)
+{
+    QHash<QString, QVariantMap> wanted; // line key → row
+    QStringList twice;
+    for (const QVariantMap &row : rows) {
+        const QString subject = row.value(u"subject_id"_s).toString();
+        const QString grade = row.value(u"grade_level"_s).toString();
+        if (subject.isEmpty() || grade.isEmpty())
+            throw AppError(u"The routine has a paper without a subject or class; nothing was saved."_s);
+        const QString key = MarksInput::lineKey(grade, subject);
+        if (wanted.contains(key)) {
+            const QString name = row.value(u"subject_name"_s).toString();
+            twice << u"Class %1: %2"_s.arg(grade, name.isEmpty() ? subject : name);
+        }
+        wanted.insert(key, row);
+    }
+    if (!twice.isEmpty())
+        throw AppError(u"A subject is placed on two days; remove one before saving. "_s + twice.join(u", "_s));
+
+    SqlTransaction tx(m_db);
+    const QString stamp = RecordConventions::nowTimestamp();
+    const QList<QVariantMap> stored = m_db.query(
+        u"SELECT id, subject_id, grade_level, exam_date, start_time, session_index, is_no_exam, is_deleted "
+        "FROM exam_schedules WHERE exam_id = ? AND school_id = ?"_s,
+        {examId, m_schoolId});
+    SqlStatement unplace = m_db.prepare(u"UPDATE exam_schedules SET exam_date = NULL, start_time = NULL, session_index = 0, "
+                                        "updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    SqlStatement dropHoliday =
+        m_db.prepare(u"UPDATE exam_schedules SET is_deleted = 1, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    for (const QVariantMap &row : stored) {
+        if (wanted.contains(MarksInput::lineKey(row)))
+            continue;
+        if (row.value(u"is_no_exam"_s).toInt() == 1) {
+            if (row.value(u"is_deleted"_s).toInt() == 1)
+                continue;
+            dropHoliday.reset();
+            dropHoliday.bindAll({stamp, row.value(u"id"_s)});
+            dropHoliday.exec();
+        } else if (!row.value(u"exam_date"_s).isNull() || !row.value(u"start_time"_s).isNull()
+                   || row.value(u"session_index"_s).toInt() != 0) {
+            unplace.reset();
+            unplace.bindAll({stamp, row.value(u"id"_s)});
+            unplace.exec();
+        }
+    }
+    ScheduleRowWriter writer(m_db, m_schoolId, examId);
+    for (const QVariantMap &row : rows)
+        writer.write(row, stamp);
+    qInfo().noquote() << u"Routine saved: %1 stored rows, %2 placed."_s.arg(stored.size()).arg(rows.size());
+    tx.commit();
 }
 
 std::optional<QVariantMap> ExamRepository::getExamById(const QString &examId)

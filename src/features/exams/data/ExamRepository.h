@@ -51,6 +51,14 @@ public:
                             const QString &examId, const QString &name, double defaultFull, double defaultPass,
                             const QString &startDate, const QString &examTypeId);
 
+    // Stores the designer's routine: each row upserted on (exam, subject,
+    // class), keeping a stored row's id and marks rows' history. Stored rows
+    // not in the list keep their marks and lose day, time and position; a
+    // holiday marker not in it is marked removed. Refuses (AppError, nothing
+    // written) a class with one subject twice or a row without a subject.
+    // Call inside a transaction.
+    void saveFullRoutine(const QString &examId, const QList<QVariantMap> &rows);
+
     std::optional<QVariantMap> getExamById(const QString &examId);
     std::optional<QVariantMap> getSchoolInfo();
     // id and name of the subject, subject_id and grade_level of the link.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -38,4 +39,18 @@ private:
     SqlConnection &m_db;
     QString m_schoolId;
     FeeRepository m_fees;
+
+    // ---- Receipt centre reads (WalletQueries.cpp) ----
+public:
+    // The wallet movements of the school, newest first, with student_name and
+    // roll_no; class and section are those recorded on the movement. Filters
+    // as FeeRepository's reports: (from, grade, search, section, to).
+    QList<QVariantMap> getAllCreditLogs(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                        const QString &search, const std::optional<QString> &section,
+                                        const std::optional<QDate> &to);
+    // count, opening_balance (before the range start), used_amount,
+    // current_balance and total (deposited in the range).
+    QVariantMap getWalletSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                 const QString &search, const std::optional<QString> &section,
+                                 const std::optional<QDate> &to);
 };

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,4 +74,30 @@ private:
 
     SqlConnection &m_db;
     QString m_schoolId;
+
+    // ---- Receipt centre reads (FeeQueries.cpp) ----
+public:
+    // Fee payments only (total_amount above 0): a wallet deposit is never a
+    // receipt. Date-range reports take (from, grade, search, section, to); see
+    // FeeReportFilter. Newest payment first, with student_name, roll_no and
+    // the student's present class as current_grade and current_section.
+    QList<QVariantMap> getTransactionHistory(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                             const QString &search, const std::optional<QString> &section,
+                                             const std::optional<QDate> &to);
+    // count, total (paid), wallet_used and subtotal, by the class recorded on
+    // each payment.
+    QVariantMap getFeeSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                              const QString &search, const std::optional<QString> &section,
+                              const std::optional<QDate> &to);
+    // The invoices of a comma-separated id list as they are now; no query for
+    // an empty list.
+    QList<QVariantMap> getInvoicesForTransaction(const QString &invoiceIds);
+    std::optional<QString> getCreditLogIdForTransaction(const QString &transactionId);
+    // What the student still owes on unpaid bills. Errors reach the caller:
+    // a failed read must not pass for "owes nothing".
+    double getStudentRemainingDues(const QString &studentId);
+    // Classes and sections of the school's live students, ascending; students
+    // without one add nothing.
+    QStringList getDistinctGrades();
+    QStringList getDistinctSections();
 };

@@ -5,6 +5,7 @@
 #include "core/utils/AppError.h"
 #include "features/academic/data/ExamLock.h"
 #include "features/academic/data/MarksRepository.h"
+#include "features/academic/utils/MarkValue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,8 @@ private slots:
     void subjectsTakeTheirGradesLimits();
     void lockCheck_data();
     void lockCheck();
+    void markValues_data();
+    void markValues();
 };
 
 // Grade 5: "st2" (roll 2) and "st10" (roll 10, moved to grade 6 after
@@ -264,6 +267,35 @@ void MarksTest::lockCheck()
     if (setup == u"other"_s)
         f.db.exec(u"UPDATE exams SET is_locked = 1 WHERE id = 'unit'"_s);
     QCOMPARE(f.db.run([](SqlConnection &c) { return ExamLock::isLocked(c, u"term"_s, u"5"_s); }), locked);
+}
+
+void MarksTest::markValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("number"); // invalid: not a mark
+    QTest::newRow("stored real") << QVariant(45.0) << u"45.0"_s << QVariant(45.0);
+    QTest::newRow("typed with blanks") << QVariant(u" 74.5 "_s) << u" 74.5 "_s << QVariant(74.5);
+    QTest::newRow("blank") << QVariant(u""_s) << u""_s << QVariant();
+    QTest::newRow("nothing") << QVariant() << u""_s << QVariant();
+    QTest::newRow("letter") << QVariant(u"A+"_s) << u"A+"_s << QVariant();
+    QTest::newRow("letter O for zero") << QVariant(u"4O"_s) << u"4O"_s << QVariant();
+    QTest::newRow("NaN") << QVariant(u"NaN"_s) << u"NaN"_s << QVariant();
+    QTest::newRow("Infinity") << QVariant(u"Infinity"_s) << u"Infinity"_s << QVariant();
+    QTest::newRow("hexadecimal") << QVariant(u"0x20"_s) << u"0x20"_s << QVariant();
+    QTest::newRow("negative") << QVariant(u"-5"_s) << u"-5"_s << QVariant();
+}
+
+void MarksTest::markValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QFETCH(QVariant, number);
+    QCOMPARE(MarkValue::text(value), text);
+    const std::optional<double> read = MarkValue::number(value);
+    QCOMPARE(read.has_value(), number.isValid());
+    if (read)
+        QCOMPARE(*read, number.toDouble());
 }
 
 KOLVANE_TEST_MAIN(MarksTest)

@@ -1,0 +1,179 @@
+// The receipt centre's heavy reads over a large school: the fee book
+// directory of 5,000 students (60,000 bills, 40,000 payments) and the wallet
+// summary over 20,000 movements, each beside the same SQL on the SQLite C API
+// in the same run; then a bulk fee statement of 200 students, timed per page.
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/StudentLedgerRepository.h"
+#include "features/finance/utils/FeeBookPdfService.h"
+
+namespace {
+
+constexpr int kStudents = 5'000;
+constexpr int kBillsEach = 12;
+constexpr int kPaymentsEach = 8;
+constexpr int kMovementsEach = 4;
+constexpr int kStatementStudents = 200;
+constexpr int kRuns = 3;
+
+void seed(SqlConnection &c)
+{
+    SqlTransaction tx(c);
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat', ?, 'Tuition', 1500)"),
+           {RecordConventions::kSchoolKey});
+    SqlStatement student = c.prepare(QStringLiteral(
+        "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
+        "VALUES (?, ?, ?, ?, ?, 'A', ?, 'active')"));
+    SqlStatement bill = c.prepare(QStringLiteral(
+        "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, fee_name, "
+        "billing_month, amount_due, remaining_balance, status, updated_at) "
+        "VALUES (?, ?, ?, ?, 'A', 'cat', 'Tuition', ?, 1500, 0, 'Paid', '2024-09-01T10:00:00.000')"));
+    SqlStatement pay = c.prepare(QStringLiteral(
+        "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+        "discount_amount, advance_amount, paid_amount, cash_amount, payment_date, payment_method, updated_at) "
+        "VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, ?, 'Cash', ?)"));
+    SqlStatement move = c.prepare(QStringLiteral(
+        "INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, type, amount, "
+        "previous_balance, new_balance, remarks, updated_at) VALUES (?, ?, ?, ?, 'A', ?, 300, 0, 300, 'x', ?)"));
+    for (int i = 0; i < kStudents; ++i) {
+        const QString id = QStringLiteral("st%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString grade = QString::number(1 + i % 10);
+        student.bindAll({id, RecordConventions::kSchoolKey, QStringLiteral("Student%1").arg(i),
+                         QStringLiteral("Family%1").arg(i / 2), grade, QString::number(i % 40 + 1)});
+        student.exec();
+        student.reset();
+        for (int m = 0; m < kBillsEach; ++m) {
+            bill.bindAll({QStringLiteral("%1_%2").arg(id).arg(m), RecordConventions::kSchoolKey, id, grade,
+                          QStringLiteral("2024-%1").arg(m + 1, 2, 10, QLatin1Char('0'))});
+            bill.exec();
+            bill.reset();
+        }
+        for (int p = 0; p < kPaymentsEach; ++p) {
+            const QString day = QStringLiteral("2024-%1-10T10:00:00.000").arg(p + 1, 2, 10, QLatin1Char('0'));
+            pay.bindAll({QStringLiteral("%1_p%2").arg(id).arg(p), RecordConventions::kSchoolKey, id, grade, day, day});
+            pay.exec();
+            pay.reset();
+        }
+        for (int k = 0; k < kMovementsEach; ++k) {
+            const QString day = QStringLiteral("2024-%1-05T10:00:00.000").arg(k * 3 + 1, 2, 10, QLatin1Char('0'));
+            move.bindAll({QStringLiteral("%1_m%2").arg(id).arg(k), RecordConventions::kSchoolKey, id, grade,
+                          k % 2 ? QStringLiteral("USAGE") : QStringLiteral("DEPOSIT"), day});
+            move.exec();
+            move.reset();
+        }
+    }
+    tx.commit();
+}
+
+// Steps every row and reads every column, as a list read must.
+int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
+{
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int col = 0; col < sqlite3_column_count(s); ++col) {
+            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
+            else
+                (void)sqlite3_column_double(s, col);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+const char *kDirectorySql =
+    "SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
+    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) AS current_balance FROM students s "
+    "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
+    "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
+    "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
+    "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
+    "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
+    "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.first_name COLLATE BINARY";
+
+const char *kOpeningSql =
+    "SELECT SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) FROM student_credit_logs l "
+    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND date(l.updated_at) < ?";
+const char *kRangeSql =
+    "SELECT COUNT(*) AS count, SUM(CASE WHEN l.type = 'USAGE' THEN l.amount ELSE 0 END) AS used, "
+    "SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE 0 END) AS deposited FROM student_credit_logs l "
+    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? "
+    "AND date(l.updated_at) BETWEEN ? AND ?";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = freshBenchDatabase(dir, seed);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+
+    std::printf("Receipt centre: %d students, %d bills, %d payments, %d wallet movements\n", kStudents,
+                kStudents * kBillsEach, kStudents * kPaymentsEach, kStudents * kMovementsEach);
+    int rows = 0;
+    const double dirProduct = bestMs(kRuns, [&] {
+        rows = int(helper.run([](SqlConnection &c) {
+                          return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory({}, {}, {});
+                      }).result().size());
+    });
+    const double dirRaw = bestMs(kRuns, [&] { rawRows(raw, kDirectorySql, {school, school, school}); });
+    printRatio(qPrintable(QStringLiteral("fee book directory (%1 rows), goal <= 2x").arg(rows)), dirProduct, dirRaw);
+
+    const QDate from(2024, 6, 1), to(2024, 12, 31);
+    const double walletProduct = bestMs(kRuns, [&] {
+        helper.run([from, to](SqlConnection &c) {
+                  return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary(from, {}, {}, {}, to);
+              }).waitForFinished();
+    });
+    const double walletRaw = bestMs(kRuns, [&] {
+        rawRows(raw, kOpeningSql, {school, "2024-06-01"});
+        rawRows(raw, kRangeSql, {school, "2024-06-01", "2024-12-31"});
+    });
+    printRatio("wallet summary over a range, goal <= 2x", walletProduct, walletRaw);
+
+    // The bulk statement as the fee book tab builds it: reads and drawing in one job.
+    const auto students = helper.run([](SqlConnection &c) {
+                                    return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+                                        .getStudentDirectory({}, {}, {});
+                                }).result().mid(0, kStatementStudents);
+    QByteArray pdf;
+    const double statementMs = bestMs(1, [&] {
+        pdf = helper.run([&students](SqlConnection &c) {
+                        StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+                        return FeeBookPdfService::generateFeeBookBytes(
+                            std::nullopt, QVariantMap{{QStringLiteral("name"), QStringLiteral("Bench School")}},
+                            students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
+                    }).result();
+    });
+    int pages = 0;
+    for (auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next())
+        ++pages;
+    std::printf("bulk fee statement, %d students: %.0f ms, %d pages, %.1f ms per page\n", kStatementStudents,
+                statementMs, pages, pages > 0 ? statementMs / pages : 0.0);
+    sqlite3_close(raw);
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "features/academic/utils/MarkValue.h"
+
+#include "core/utils/MoneyText.h"
+
+namespace MarkValue {
+
+std::optional<double> number(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toDouble();
+    case QMetaType::QString:
+        return MoneyText::parse(value.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
+QString text(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return MoneyText::shortest(value.toDouble());
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+} // namespace MarkValue

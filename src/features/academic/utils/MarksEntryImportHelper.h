@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QVariantList>
+
+#include "features/academic/models/MarksSheet.h"
+
+// Merges a workbook's first sheet into a copy of the marks sheet: students by
+// roll (and name, when there is a name column), subjects by column heading.
+// Stateless; any thread.
+class MarksEntryImportHelper {
+public:
+    struct Result {
+        MarksSheet updatedList;
+        int count = 0;     // data rows matched to a student
+        int overLimit = 0; // marks above full marks, not taken
+    };
+
+    // fullMarks: the limit of each subject as the grid applies it; a subject
+    // missing from it has 100.
+    static Result mapExcelToData(const MarksSheet &sheet, const QList<QVariantList> &workbookRows,
+                                 const QList<SheetSubject> &subjects, const QHash<QString, double> &fullMarks = {});
+
+    // A workbook value as text: 5 for a whole number, 45.5 otherwise, a text as is.
+    static QString cellText(const QVariant &value);
+};

@@ -1,0 +1,119 @@
+// The receipt centre's reads of the fee and wallet tables: FeeRepository
+// members kept apart from the bill run's writes.
+#include "features/finance/data/FeeRepository.h"
+
+#include "core/database/SqlConnection.h"
+#include "features/finance/data/FeeReportFilter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FeeReportFilter filterOf(const std::optional<QDate> &from, const std::optional<QString> &grade, const QString &search,
+                         const std::optional<QString> &section, const std::optional<QDate> &to)
+{
+    return FeeReportFilter{from, grade, search, section, to};
+}
+
+// Either part missing gives no name, as the receipts expect.
+const QString kStudentName = u"s.first_name || ' ' || s.last_name AS student_name"_s;
+
+const QString kPaymentsFrom = u" FROM fee_transactions t JOIN students s ON s.id = t.student_id "
+                              "WHERE t.is_deleted = 0 AND t.school_id = ? AND t.total_amount > 0"_s;
+
+double realOf(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+QStringList distinctValues(SqlConnection &db, const QString &sql, const QString &schoolId)
+{
+    QStringList out;
+    SqlStatement st = db.prepare(sql);
+    st.bindAll({schoolId});
+    while (st.step()) {
+        const QString v = st.text(0);
+        if (!v.isEmpty())
+            out << v;
+    }
+    return out;
+}
+
+} // namespace
+
+QList<QVariantMap> FeeRepository::getTransactionHistory(const std::optional<QDate> &from,
+                                                        const std::optional<QString> &grade, const QString &search,
+                                                        const std::optional<QString> &section,
+                                                        const std::optional<QDate> &to)
+{
+    QVariantList params{m_schoolId};
+    const QString where = filterOf(from, grade, search, section, to)
+                              .conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
+    return m_db.query(u"SELECT t.*, "_s + kStudentName +
+                          u", s.roll_no, s.grade AS current_grade, s.section AS current_section"_s + kPaymentsFrom +
+                          where + u" ORDER BY t.payment_date DESC"_s,
+                      params);
+}
+
+QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
+                                         const QString &search, const std::optional<QString> &section,
+                                         const std::optional<QDate> &to)
+{
+    QVariantList params{m_schoolId};
+    const QString where = filterOf(from, grade, search, section, to)
+                              .conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s,
+                                          u"t.payment_date"_s, params);
+    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
+                                          "SUM(t.advance_amount) AS wallet_used, SUM(t.total_amount) AS subtotal"_s +
+                                              kPaymentsFrom + where,
+                                          params);
+    return {{u"count"_s, row.value(u"count"_s).toInt()},
+            {u"total"_s, realOf(row.value(u"total"_s))},
+            {u"wallet_used"_s, realOf(row.value(u"wallet_used"_s))},
+            {u"subtotal"_s, realOf(row.value(u"subtotal"_s))}};
+}
+
+QList<QVariantMap> FeeRepository::getInvoicesForTransaction(const QString &invoiceIds)
+{
+    QVariantList ids;
+    QStringList marks;
+    for (const QString &piece : invoiceIds.split(u',')) {
+        const QString id = piece.trimmed();
+        if (id.isEmpty())
+            continue;
+        ids << id;
+        marks << u"?"_s;
+    }
+    if (ids.isEmpty())
+        return {};
+    return m_db.query(u"SELECT fee_name, billing_month, amount_due, scholarship_amount, remaining_balance, "
+                      "student_grade, student_section FROM fee_invoices WHERE id IN (%1)"_s.arg(marks.join(u", "_s)),
+                      ids);
+}
+
+std::optional<QString> FeeRepository::getCreditLogIdForTransaction(const QString &transactionId)
+{
+    const QVariant id = m_db.scalar(
+        u"SELECT id FROM student_credit_logs WHERE transaction_id = ? AND type = 'USAGE' LIMIT 1"_s, {transactionId});
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return id.toString();
+}
+
+double FeeRepository::getStudentRemainingDues(const QString &studentId)
+{
+    return realOf(m_db.scalar(u"SELECT SUM(remaining_balance) FROM fee_invoices WHERE student_id = ? AND "
+                              "school_id = ? AND is_deleted = 0 AND (status IS NULL OR status != 'Paid')"_s,
+                              {studentId, m_schoolId}));
+}
+
+QStringList FeeRepository::getDistinctGrades()
+{
+    return distinctValues(
+        m_db, u"SELECT DISTINCT grade FROM students WHERE school_id = ? AND is_deleted = 0 ORDER BY grade"_s,
+        m_schoolId);
+}
+
+QStringList FeeRepository::getDistinctSections()
+{
+    return distinctValues(
+        m_db, u"SELECT DISTINCT section FROM students WHERE school_id = ? AND is_deleted = 0 ORDER BY section"_s,
+        m_schoolId);
+}

@@ -1,0 +1,34 @@
+#include "features/finance/data/FeeReportFilter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool filters(const std::optional<QString> &value)
+{
+    return value && *value != u"All"_s;
+}
+} // namespace
+
+QString FeeReportFilter::conditions(const QString &idColumn, const QString &gradeColumn, const QString &sectionColumn,
+                                    const QString &dateColumn, QVariantList &params, bool withRange) const
+{
+    QString sql;
+    if (!search.isEmpty()) {
+        sql += u" AND (s.first_name LIKE ? OR s.last_name LIKE ? OR %1 LIKE ?)"_s.arg(idColumn);
+        const QString pattern = u"%"_s + search + u"%"_s;
+        params << pattern << pattern << pattern;
+    }
+    if (filters(grade)) {
+        sql += u" AND %1 = ?"_s.arg(gradeColumn);
+        params << *grade;
+    }
+    if (filters(section)) {
+        sql += u" AND %1 = ?"_s.arg(sectionColumn);
+        params << *section;
+    }
+    if (withRange && hasRange()) {
+        sql += u" AND date(%1) BETWEEN ? AND ?"_s.arg(dateColumn);
+        params << from->toString(u"yyyy-MM-dd"_s) << to->toString(u"yyyy-MM-dd"_s);
+    }
+    return sql;
+}

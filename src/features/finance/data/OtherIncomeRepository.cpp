@@ -1,0 +1,113 @@
+#include "features/finance/data/OtherIncomeRepository.h"
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The condition shared by the search and the summary, so both always see the
+// same rows; values are bound, never spliced.
+QString searchCondition(const std::optional<QDateTime> &from, const QString &search,
+                        const std::optional<QDateTime> &to, QVariantList &params)
+{
+    QString where = u"school_id = ? AND is_deleted = 0"_s;
+    params << RecordConventions::kSchoolKey;
+    if (!search.isEmpty()) {
+        where += u" AND (category LIKE ? OR received_from LIKE ? OR reference_no LIKE ?)"_s;
+        const QString pattern = u'%' + search + u'%';
+        params << pattern << pattern << pattern;
+    }
+    if (from && to) {
+        where += u" AND date(income_date) BETWEEN date(?) AND date(?)"_s;
+        params << from->toString(u"yyyy-MM-dd"_s) << to->toString(u"yyyy-MM-dd"_s);
+    }
+    return where;
+}
+
+// Column names made once per read, not once per row: the ledger reads every
+// income of the school.
+QList<QVariantMap> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = db.prepare(sql);
+    statement.bindAll(params);
+    QStringList names;
+    for (int i = 0; i < statement.columnCount(); ++i)
+        names << statement.columnName(i);
+    QList<QVariantMap> rows;
+    while (statement.step()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), statement.value(i));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+} // namespace
+
+QString OtherIncomeRepository::voucherNumber(const QString &id)
+{
+    return u"INC-"_s + id.right(8).toUpper();
+}
+
+QStringList OtherIncomeRepository::defaultCategories()
+{
+    return {u"Canteen"_s, u"Donation"_s, u"Bus Fee"_s, u"Uniform"_s, u"Library"_s, u"Other Income"_s};
+}
+
+OtherIncomeRepository::OtherIncomeRepository(SqlConnection &connection) : m_db(connection) {}
+
+QList<QVariantMap> OtherIncomeRepository::getAllOtherIncome()
+{
+    return readRows(m_db,
+                    u"SELECT * FROM other_income WHERE school_id = ? AND is_deleted = 0 ORDER BY income_date DESC"_s,
+                    {RecordConventions::kSchoolKey});
+}
+
+void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateTime &date,
+                                           const QString &paymentMethod, const QString &receivedFrom,
+                                           const QString &referenceNo, double amount, const QString &remarks)
+{
+    // An empty QString binds '' only when it is not null; callers' texts may be null.
+    auto text = [](const QString &s) { return s.isNull() ? u""_s : s; };
+    const QString incomeDate =
+        RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(date.toMSecsSinceEpoch())));
+    m_db.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
+              "payment_method, reference_no, remarks, updated_at, is_synced, is_deleted) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
+              {RecordConventions::newUuid(), RecordConventions::kSchoolKey, category, amount, incomeDate,
+               text(receivedFrom), text(paymentMethod), text(referenceNo), text(remarks),
+               RecordConventions::nowTimestamp()});
+}
+
+QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<QDateTime> &from,
+                                                            const QString &search,
+                                                            const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    return readRows(m_db, u"SELECT * FROM other_income WHERE "_s + where + u" ORDER BY income_date DESC"_s, params);
+}
+
+QVariantMap OtherIncomeRepository::getIncomeSummary(const std::optional<QDateTime> &from, const QString &search,
+                                                    const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    const QVariantMap row =
+        m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(amount) AS total FROM other_income WHERE "_s + where, params);
+    const QVariant total = row.value(u"total"_s);
+    return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
+}
+
+QStringList OtherIncomeRepository::getDistinctCategories()
+{
+    QStringList categories;
+    SqlStatement statement = m_db.prepare(u"SELECT DISTINCT category FROM other_income "
+                                          "WHERE school_id = ? AND is_deleted = 0 AND category IS NOT NULL"_s);
+    statement.bindAll({RecordConventions::kSchoolKey});
+    while (statement.step())
+        categories << statement.text(0);
+    return categories;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class SqlConnection;
+
+// The SQL of `other_income`: income that does not come from student fees.
+// Every read sees only the school's live rows; rows travel as column maps.
+// Runs on the database worker; construct it inside a DatabaseHelper job.
+// Errors reach the caller.
+class OtherIncomeRepository {
+public:
+    // "INC-" and the id's last eight characters in capitals; formed for
+    // display, never stored.
+    static QString voucherNumber(const QString &id);
+    // The categories the income dialog suggests, in their fixed order.
+    static QStringList defaultCategories();
+
+    explicit OtherIncomeRepository(SqlConnection &connection);
+
+    // Newest income date first.
+    QList<QVariantMap> getAllOtherIncome();
+    // One plain insert; empty texts stay empty, asset_id stays NULL.
+    void addOtherIncome(const QString &category, const QDateTime &date, const QString &paymentMethod,
+                        const QString &receivedFrom, const QString &referenceNo, double amount,
+                        const QString &remarks);
+    // `search` (as typed, so % and _ are wildcards) against category, payer
+    // and reference; the range counts calendar days and applies only when
+    // both ends are given. Newest income date first.
+    QList<QVariantMap> searchOtherIncome(const std::optional<QDateTime> &from, const QString &search,
+                                         const std::optional<QDateTime> &to);
+    // {"count": int, "total": double} over exactly the rows of the search.
+    QVariantMap getIncomeSummary(const std::optional<QDateTime> &from, const QString &search,
+                                 const std::optional<QDateTime> &to);
+    // Distinct non-null categories in the database's order.
+    QStringList getDistinctCategories();
+
+private:
+    SqlConnection &m_db;
+};

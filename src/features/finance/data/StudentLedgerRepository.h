@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+class SqlConnection;
+
+// The student directory with what each student still owes, and one
+// student's fee book: every bill, payment, wallet use and discount in date
+// order with a running balance that ends at the directory's balance.
+// Runs on the database worker; errors reach the caller.
+class StudentLedgerRepository {
+public:
+    StudentLedgerRepository(SqlConnection &connection, QString schoolId);
+
+    // Live students (grade or section none or "All" filter nothing; the
+    // search matches names and id), first name ascending by character code,
+    // each with current_balance = live dues - (paid + wallet + discount) of
+    // live fee payments.
+    QList<QVariantMap> getStudentDirectory(const std::optional<QString> &grade, const QString &search,
+                                           const std::optional<QString> &section);
+
+    // Rows with date, description, particulars, grade, month, debit, credit,
+    // type ("DUE", "PAYMENT", "CREDIT_USED", "DISCOUNT"), priority, balance
+    // and display_date (Gregorian "yyyy-MM-dd"), in book order.
+    QList<QVariantMap> getStudentFeeBook(const QString &studentId);
+
+    // The Bikram Sambat month name a bill's billing_month stands for ("-"
+    // for none); text that cannot be read stays as it is.
+    static QString monthNameOf(const QString &billingMonth);
+
+private:
+    SqlConnection &m_db;
+    QString m_schoolId;
+};

@@ -1,0 +1,438 @@
+#include "features/finance/screens/tabs/FeeBookTab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/StudentLedgerRepository.h"
+#include "features/finance/screens/FeePdfSaving.h"
+#include "features/finance/screens/tabs/ReceiptTableParts.h"
+#include "features/finance/utils/FeeBookPdfService.h"
+#include "features/finance/utils/FeeDates.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+namespace Parts = ReceiptTableParts;
+
+namespace {
+constexpr auto kLeftIcon = static_cast<IconFont::Icon>(0xf053);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kBlue(0x0D, 0x47, 0xA1);
+const QColor kTint(0xE3, 0xF2, 0xFD);
+
+QString str(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+enum Column { Tick, Roll, Name, Class, Balance, Action, ColumnCount };
+
+QString fullName(const QVariantMap &row)
+{
+    return (str(row.value(u"first_name"_s)) + u" "_s + str(row.value(u"last_name"_s))).toUpper();
+}
+} // namespace
+
+FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(u"feeBookTab"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    m_stack = new QStackedWidget;
+    column->addWidget(m_stack);
+    m_stack->addWidget(Parts::note(u"Loading..."_s, u"loadingLabel"_s));
+    m_stack->addWidget(Parts::note(u"No students found."_s, u"emptyLabel"_s));
+    auto *content = new QWidget;
+    m_stack->addWidget(content);
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(u"directoryTable"_s);
+    Parts::styleTable(m_table);
+    m_table->setHorizontalHeaderLabels(
+        {QString(), u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"DUE BALANCE"_s, u"ACTION"_s});
+    auto *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(Name, QHeaderView::Stretch);
+    header->resizeSection(Tick, 44);
+    header->resizeSection(Roll, 70);
+    header->resizeSection(Class, 100);
+    header->resizeSection(Balance, 130);
+    header->resizeSection(Action, 80);
+    m_table->horizontalHeaderItem(Balance)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
+    connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
+        const qsizetype first = m_pageSize < 0 ? 0 : qsizetype(m_page) * m_pageSize;
+        const qsizetype count = m_pageSize < 0 ? m_rows.size() : qMin<qsizetype>(m_pageSize, m_rows.size() - first);
+        m_selection = on ? m_rows.mid(first, count) : QList<QVariantMap>();
+        render();
+    });
+    body->addWidget(m_table, 1);
+
+    auto *paging = new QHBoxLayout;
+    paging->addWidget(new QLabel(u"Show records:"_s));
+    m_sizeBox = new QComboBox;
+    m_sizeBox->setObjectName(u"pageSizeBox"_s);
+    m_sizeBox->addItem(u"15"_s, 15);
+    m_sizeBox->addItem(u"30"_s, 30);
+    m_sizeBox->addItem(u"50"_s, 50);
+    m_sizeBox->addItem(u"All"_s, -1);
+    connect(m_sizeBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_pageSize = m_sizeBox->currentData().toInt();
+        m_page = 0;
+        render();
+    });
+    paging->addWidget(m_sizeBox);
+    paging->addStretch(1);
+    m_range = new QLabel;
+    m_range->setObjectName(u"rangeLabel"_s);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"previousPage"_s);
+    m_prev->setIcon(IconFont::icon(kLeftIcon, 12, QColor(0x45, 0x5A, 0x64)));
+    connect(m_prev, &QToolButton::clicked, this, [this] {
+        --m_page;
+        render();
+    });
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPage"_s);
+    m_next->setIcon(IconFont::icon(IconFont::Icon::ChevronRight, 12, QColor(0x45, 0x5A, 0x64)));
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        ++m_page;
+        render();
+    });
+    paging->addWidget(m_range);
+    paging->addWidget(m_prev);
+    paging->addWidget(m_next);
+    body->addLayout(paging);
+
+    auto *actions = new QHBoxLayout;
+    m_selected = new QLabel;
+    m_selected->setObjectName(u"selectedCount"_s);
+    m_selected->setStyleSheet(u"font-weight: 600;"_s);
+    actions->addWidget(m_selected);
+    actions->addStretch(1);
+    m_export = new QPushButton(u"EXPORT SELECTED"_s);
+    m_export->setObjectName(u"exportSelectedButton"_s);
+    m_export->setProperty("primary", true);
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        exportStatements(u"Bulk_Fee_Statement_"_s + FeeDates::bsDate(Clock::nowDateTime().date()), m_selection,
+                         std::nullopt);
+    });
+    actions->addWidget(m_export);
+    body->addLayout(actions);
+
+    // The header is read once; an export before it arrives prints the defaults.
+    await(
+        m_db.run([](SqlConnection &c) { return AdvanceRepository(c, RecordConventions::kSchoolKey).getSchoolInfo(); }),
+        [this](const std::optional<QVariantMap> &school) {
+            const QVariantMap row = school.value_or(QVariantMap());
+            auto text = [&](const QString &key) { return str(row.value(key)); };
+            m_schoolHeader = QVariantMap{{u"name"_s, text(u"name"_s).isEmpty() ? u"Kolvane School"_s : text(u"name"_s)},
+                                         {u"address"_s, text(u"address"_s)},
+                                         {u"phone"_s, text(u"phone"_s)},
+                                         {u"logo_path"_s, text(u"logo_path"_s)}};
+        },
+        [](const std::exception_ptr &error) {
+            qWarning().noquote() << u"School header failed: "_s + errorText(error);
+        },
+        this);
+}
+
+QString FeeBookTab::formatNepaliMonth(const QString &name)
+{
+    static const QHash<QString, QString> names{
+        {u"Baishakh"_s, u"वैशाख"_s}, {u"Baisakh"_s, u"वैशाख"_s}, {u"Jestha"_s, u"जेठ"_s},
+        {u"Ashadh"_s, u"असार"_s},    {u"Shrawan"_s, u"साउन"_s},  {u"Bhadra"_s, u"भदौ"_s},
+        {u"Ashwin"_s, u"असोज"_s},    {u"Kartik"_s, u"कात्तिक"_s}, {u"Mangsir"_s, u"मंसिर"_s},
+        {u"Poush"_s, u"पुस"_s},      {u"Magh"_s, u"माघ"_s},      {u"Falgun"_s, u"फागुन"_s},
+        {u"Chaitra"_s, u"चैत"_s}};
+    if (name.isEmpty() || name == u"-"_s)
+        return u"-"_s;
+    return names.value(name, name);
+}
+
+void FeeBookTab::setInputs(const QString &search, const std::optional<QString> &grade,
+                           const std::optional<QString> &section)
+{
+    if (m_loadedOnce && search == m_search && grade == m_grade && section == m_section)
+        return;
+    m_loadedOnce = true;
+    m_search = search;
+    m_grade = grade;
+    m_section = section;
+    loadDirectory();
+}
+
+void FeeBookTab::loadDirectory()
+{
+    const quint64 generation = ++m_generation;
+    m_stack->setCurrentIndex(0);
+    const auto search = m_search;
+    const auto grade = m_grade, section = m_section;
+    auto apply = [this, generation](const QList<QVariantMap> &rows) {
+        if (generation != m_generation)
+            return;
+        m_rows = rows;
+        m_selection.clear();
+        m_page = 0;
+        render();
+        emit directoryShown();
+    };
+    await(
+        m_db.run([=](SqlConnection &c) {
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory(grade, search, section);
+        }),
+        apply,
+        [apply](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Student directory failed: "_s + errorText(error);
+            apply({});
+        },
+        this);
+}
+
+bool FeeBookTab::isSelected(const QString &id) const
+{
+    for (const QVariantMap &r : m_selection)
+        if (str(r.value(u"id"_s)) == id)
+            return true;
+    return false;
+}
+
+void FeeBookTab::render()
+{
+    if (m_rows.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    m_stack->setCurrentIndex(2);
+    const qsizetype total = m_rows.size();
+    const bool all = m_pageSize < 0;
+    const qsizetype first = all ? 0 : qsizetype(m_page) * m_pageSize;
+    const qsizetype last = all ? total : qMin(total, first + m_pageSize);
+
+    m_table->setRowCount(0);
+    m_table->setRowCount(int(last - first));
+    for (qsizetype i = first; i < last; ++i) {
+        const QVariantMap &row = m_rows.at(i);
+        const int r = int(i - first);
+        const bool selected = isSelected(str(row.value(u"id"_s)));
+        auto *tick = new QCheckBox;
+        tick->setObjectName(u"rowCheck"_s);
+        tick->setChecked(selected);
+        connect(tick, &QCheckBox::clicked, this, [this, row](bool on) {
+            const QString id = str(row.value(u"id"_s));
+            if (on && !isSelected(id))
+                m_selection << row;
+            else if (!on)
+                m_selection.removeIf([&id](const QVariantMap &s) { return str(s.value(u"id"_s)) == id; });
+            render();
+        });
+        m_table->setCellWidget(r, Tick, Parts::centred(tick));
+        const QString roll = str(row.value(u"roll_no"_s));
+        m_table->setItem(r, Roll, Parts::cell(roll.isEmpty() ? u"-"_s : roll));
+        m_table->setItem(r, Name, Parts::cell(fullName(row), Qt::AlignLeft, {}, true));
+        m_table->setItem(r, Class, Parts::cell(str(row.value(u"grade"_s)) + u"-"_s + str(row.value(u"section"_s))));
+        const double balance = num(row.value(u"current_balance"_s));
+        m_table->setItem(r, Balance, Parts::cell(u"Rs. "_s + MoneyText::fixed(balance, 1), Qt::AlignRight,
+                                                 balance > 0 ? kRed : kGreen, true));
+        auto *open = StudentScreenStyle::iconButton(u"passbookButton"_s, IconFont::Icon::Receipt, kBlue, u"Fee book"_s);
+        connect(open, &QToolButton::clicked, this, [this, row] { showPassbook(row); });
+        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({open}));
+        if (selected)
+            for (int c = 0; c < ColumnCount; ++c)
+                if (auto *item = m_table->item(r, c))
+                    item->setBackground(kTint);
+    }
+    {
+        const QSignalBlocker block(m_all);
+        m_all->setChecked(last > first && m_selection.size() == last - first);
+    }
+    m_range->setVisible(!all);
+    m_prev->setVisible(!all);
+    m_next->setVisible(!all);
+    m_range->setText(u"%1-%2 of %3"_s.arg(first + 1).arg(last).arg(total));
+    m_prev->setEnabled(m_page >= 1);
+    m_next->setEnabled(!all && first + m_pageSize < total);
+    m_selected->setText(u"%1 selected"_s.arg(m_selection.size()));
+    m_export->setVisible(!m_selection.isEmpty());
+}
+
+void FeeBookTab::showPassbook(const QVariantMap &row)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(u"passbookDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(u"Fee Book"_s);
+    dialog->setMaximumWidth(800);
+    dialog->resize(800, 560);
+    auto *column = new QVBoxLayout(dialog);
+
+    auto *head = new QHBoxLayout;
+    const QString first = str(row.value(u"first_name"_s));
+    auto *badge = new QLabel(first.isEmpty() ? u"S"_s : first.left(1).toUpper());
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(u"background: #1B4332; color: white; border-radius: 20px; font-weight: 700;"_s);
+    head->addWidget(badge);
+    auto *who = new QVBoxLayout;
+    auto *name = new QLabel(fullName(row));
+    name->setObjectName(u"passbookName"_s);
+    name->setStyleSheet(u"font-size: 16px; font-weight: 700;"_s);
+    who->addWidget(name);
+    const QString roll = str(row.value(u"roll_no"_s));
+    who->addWidget(new QLabel(u"Roll: %1 | Class: %2-%3"_s.arg(roll.isEmpty() ? u"N/A"_s : roll, str(row.value(u"grade"_s)),
+                                                             str(row.value(u"section"_s)))));
+    head->addLayout(who, 1);
+    auto *close = new QToolButton;
+    close->setObjectName(u"closePassbookButton"_s);
+    close->setText(u"✕"_s);
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, dialog, &QDialog::close);
+    head->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    auto *stack = new QStackedWidget;
+    stack->addWidget(Parts::note(u"Loading..."_s, u"passbookLoading"_s));
+    column->addWidget(stack, 1);
+    auto *generate = new QPushButton(u"GENERATE PDF"_s);
+    generate->setObjectName(u"generatePdfButton"_s);
+    generate->setProperty("primary", true);
+    generate->setEnabled(false);
+    column->addWidget(generate, 0, Qt::AlignRight);
+    dialog->open();
+
+    const QString id = str(row.value(u"id"_s));
+    QPointer<QDialog> guard(dialog);
+    await(
+        m_db.run([id](SqlConnection &c) {
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(id);
+        }),
+        [this, guard, stack, generate, row](const QList<QVariantMap> &book) {
+            if (!guard)
+                return;
+            double debit = 0, credit = 0;
+            for (const QVariantMap &r : book) {
+                debit += num(r.value(u"debit"_s));
+                credit += num(r.value(u"credit"_s));
+            }
+            auto *page = new QWidget;
+            auto *layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *totals = new QHBoxLayout;
+            auto total = [&](const QString &label, const QString &value, const QColor &color, const QString &objectName) {
+                auto *box = new QVBoxLayout;
+                auto *l = new QLabel(label);
+                l->setStyleSheet(u"color: #607D8B; font-size: 11px;"_s);
+                auto *v = new QLabel(value);
+                v->setObjectName(objectName);
+                v->setStyleSheet(u"font-weight: 700; font-size: 15px; color: %1;"_s.arg(color.name()));
+                box->addWidget(l);
+                box->addWidget(v);
+                totals->addLayout(box, 1);
+            };
+            total(u"Total Dues"_s, u"Rs. "_s + MoneyText::fixed(debit, 0), kRed, u"totalDues"_s);
+            total(u"Total Paid"_s, u"Rs. "_s + MoneyText::fixed(credit, 0), kGreen, u"totalPaid"_s);
+            total(u"Balance"_s, u"Rs. "_s + MoneyText::fixed(debit - credit, 1), kBlue, u"passbookBalance"_s);
+            layout->addLayout(totals);
+
+            auto *table = new QTableWidget(int(book.size()), 7);
+            table->setObjectName(u"passbookTable"_s);
+            Parts::styleTable(table);
+            table->setHorizontalHeaderLabels({u"DATE (BS)"_s, u"MONTH"_s, u"CLASS"_s, u"PARTICULARS"_s, u"DR (+)"_s,
+                                              u"CR (-)"_s, u"BALANCE"_s});
+            const double weights[] = {1.2, 1.2, 1, 3, 1, 1, 1.2};
+            for (int c = 0; c < 7; ++c)
+                table->horizontalHeader()->resizeSection(c, int(weights[c] * 80));
+            table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+            for (int c = 4; c < 7; ++c)
+                table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            for (int r = 0; r < book.size(); ++r) {
+                const QVariantMap &e = book.at(r);
+                const double d = num(e.value(u"debit"_s));
+                const double cr = num(e.value(u"credit"_s));
+                const bool due = str(e.value(u"type"_s)) == u"DUE"_s;
+                table->setItem(r, 0, Parts::cell(FeeDates::bsDate(e.value(u"date"_s).toDateTime().date())));
+                table->setItem(r, 1, Parts::cell(formatNepaliMonth(str(e.value(u"month"_s)))));
+                table->setItem(r, 2, Parts::cell(due ? (str(e.value(u"grade"_s)).isEmpty() ? u"-"_s : str(e.value(u"grade"_s)))
+                                                     : u"-"_s));
+                table->setItem(r, 3, Parts::cell(str(e.value(u"description"_s)), Qt::AlignLeft, {}, d > 0));
+                table->setItem(r, 4, Parts::cell(d > 0 ? MoneyText::fixed(d, 0) : u"-"_s, Qt::AlignRight, kRed));
+                table->setItem(r, 5, Parts::cell(cr > 0 ? MoneyText::fixed(cr, 0) : u"-"_s, Qt::AlignRight, kGreen));
+                table->setItem(r, 6, Parts::cell(MoneyText::fixed(num(e.value(u"balance"_s)), 1), Qt::AlignRight, {}, true));
+            }
+            layout->addWidget(table, 1);
+            stack->addWidget(page);
+            stack->setCurrentWidget(page);
+            generate->setEnabled(true);
+            connect(generate, &QPushButton::clicked, this, [this, row, book] {
+                exportStatements(str(row.value(u"first_name"_s)) + u"_"_s + str(row.value(u"last_name"_s)) +
+                                     u"_Statement"_s,
+                                 {row}, book);
+            });
+            emit passbookShown();
+        },
+        [guard, stack](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Fee book failed: "_s + errorText(error);
+            if (!guard)
+                return;
+            auto *failed = Parts::note(u"The fee book could not be read: "_s + errorText(error), u"passbookError"_s);
+            stack->addWidget(failed);
+            stack->setCurrentWidget(failed);
+        },
+        this);
+}
+
+void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> &students,
+                                  const std::optional<QList<QVariantMap>> &singleLedger)
+{
+    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Fee Statement..."_s);
+    auto closeBusy = [busy] {
+        if (busy) {
+            busy->hide();
+            busy->deleteLater();
+        }
+    };
+    const auto header = m_schoolHeader;
+    await(
+        m_db.run([students, singleLedger, header](SqlConnection &c) {
+            StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+            return FeeBookPdfService::generateFeeBookBytes(
+                singleLedger, header, students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
+        }),
+        [this, stem, closeBusy](const QByteArray &bytes) {
+            closeBusy();
+            try {
+                QString path;
+                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Fee Report"_s,
+                                              FileNames::safePart(stem) + u".pdf"_s,
+                                              &path) == FeePdfSaving::Outcome::SavedNotOpened)
+                    qWarning().noquote() << u"Export Error: the statement was saved to "_s + path +
+                                                u" but could not be opened."_s;
+            } catch (const std::exception &) {
+                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
+            }
+            emit exportFinished();
+        },
+        [this, closeBusy](const std::exception_ptr &error) {
+            closeBusy();
+            qWarning().noquote() << u"Export Error: "_s + errorText(error);
+            emit exportFinished();
+        },
+        this);
+}

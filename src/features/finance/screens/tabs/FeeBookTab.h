@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+class DatabaseHelper;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+
+// The "FEE BOOK" tab of the receipt centre: the student directory with what
+// each still owes, one student's passbook and the fee statement PDFs (one
+// student, or the ticked ones in one file). Writes nothing. UI thread only.
+class FeeBookTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeeBookTab(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    // The centre's filters; the directory loads again only when they differ.
+    void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section);
+
+    const QList<QVariantMap> &rows() const { return m_rows; }
+    const QList<QVariantMap> &selection() const { return m_selection; }
+
+    // The Devanagari name of a Bikram Sambat month name; "-" for none.
+    static QString formatNepaliMonth(const QString &name);
+
+signals:
+    void directoryShown();
+    void passbookShown();
+    void exportFinished();
+
+private:
+    void loadDirectory();
+    void render();
+    void showPassbook(const QVariantMap &row);
+    void exportStatements(const QString &stem, const QList<QVariantMap> &students,
+                          const std::optional<QList<QVariantMap>> &singleLedger);
+    bool isSelected(const QString &id) const;
+
+    DatabaseHelper &m_db;
+    bool m_loadedOnce = false;
+    QString m_search;
+    std::optional<QString> m_grade, m_section;
+    quint64 m_generation = 0;
+    std::optional<QVariantMap> m_schoolHeader;
+
+    QList<QVariantMap> m_rows;
+    QList<QVariantMap> m_selection;
+    int m_pageSize = 15;
+    int m_page = 0;
+
+    QStackedWidget *m_stack = nullptr;
+    QTableWidget *m_table = nullptr;
+    QCheckBox *m_all = nullptr;
+    QComboBox *m_sizeBox = nullptr;
+    QLabel *m_range = nullptr;
+    QToolButton *m_prev = nullptr;
+    QToolButton *m_next = nullptr;
+    QLabel *m_selected = nullptr;
+    QPushButton *m_export = nullptr;
+};

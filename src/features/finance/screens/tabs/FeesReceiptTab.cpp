@@ -1,0 +1,489 @@
+#include "features/finance/screens/tabs/FeesReceiptTab.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/FileNames.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/finance/screens/FeePdfSaving.h"
+#include "features/finance/screens/tabs/ReceiptTableParts.h"
+#include "features/finance/utils/FeeDates.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+namespace Parts = ReceiptTableParts;
+
+namespace {
+constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
+constexpr auto kPrintIcon = static_cast<IconFont::Icon>(0xf02f);
+constexpr auto kLeftIcon = static_cast<IconFont::Icon>(0xf053);
+const QColor kPurple(0x6A, 0x1B, 0x9A);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kTint(0xE3, 0xF2, 0xFD);
+
+QString str(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+QString whole(const QVariant &v) { return MoneyText::fixed(num(v), 0); }
+
+enum Column { Tick, Date, Roll, Student, CurrentClass, Subtotal, Credit, Paid, Action, ColumnCount };
+
+QVariantList asList(const QList<QVariantMap> &rows)
+{
+    QVariantList out;
+    for (const QVariantMap &r : rows)
+        out << r;
+    return out;
+}
+} // namespace
+
+FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(u"feesReceiptTab"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    m_stack = new QStackedWidget;
+    column->addWidget(m_stack);
+
+    auto *loading = Parts::note(u"Loading..."_s, u"loadingLabel"_s);
+    auto *empty = Parts::note(u"No transactions found."_s, u"emptyLabel"_s);
+    auto *content = new QWidget;
+    m_stack->addWidget(loading);
+    m_stack->addWidget(empty);
+    m_stack->addWidget(content);
+
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    m_rowsBox = new QComboBox;
+    m_rowsBox->setObjectName(u"rowsPerPage"_s);
+    m_rowsBox->addItem(u"Show 15"_s, 15);
+    m_rowsBox->addItem(u"Show 30"_s, 30);
+    m_rowsBox->addItem(u"Show 50"_s, 50);
+    m_rowsBox->addItem(u"All"_s, -1);
+    connect(m_rowsBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_rowsPerPage = m_rowsBox->currentData().toInt();
+        m_page = 0;
+        render();
+    });
+    bar->addWidget(m_rowsBox);
+    bar->addStretch(1);
+    m_export = new QToolButton;
+    m_export->setObjectName(u"exportSelectedButton"_s);
+    m_export->setIcon(IconFont::icon(kPdfIcon, 14, QColor(0xC6, 0x28, 0x28)));
+    m_export->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_export->setPopupMode(QToolButton::InstantPopup);
+    m_export->setStyleSheet(u"QToolButton { border: 1px solid #C62828; border-radius: 6px; padding: 5px 10px; "
+                            "color: #C62828; font-weight: 600; }"_s);
+    auto *menu = new QMenu(m_export);
+    menu->setObjectName(u"exportMenu"_s);
+    menu->addAction(u"Standard Receipts"_s, this, [this] { exportReceipts(m_selection, ReceiptType::full); });
+    menu->addAction(u"Compact Summary"_s, this, [this] { exportReceipts(m_selection, ReceiptType::compact); });
+    m_export->setMenu(menu);
+    bar->addWidget(m_export);
+    body->addLayout(bar);
+
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(u"receiptTable"_s);
+    Parts::styleTable(m_table);
+    m_table->setHorizontalHeaderLabels({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s,
+                                        u"CURRENT CLASS"_s, u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s});
+    auto *header = m_table->horizontalHeader();
+    const int weights[] = {1, 2, 1, 4, 2, 2, 2, 2};
+    for (int c = 0; c < Action; ++c)
+        header->setSectionResizeMode(c, weights[c] == 4 ? QHeaderView::Stretch : QHeaderView::Interactive);
+    header->setSectionResizeMode(Action, QHeaderView::Fixed);
+    // Narrow enough for the smallest window; the student column takes the rest.
+    header->resizeSection(Tick, 40);
+    header->resizeSection(Action, 100);
+    header->resizeSection(Date, 92);
+    for (int c : {Subtotal, Credit, Paid})
+        header->resizeSection(c, 80);
+    header->resizeSection(CurrentClass, 110);
+    header->resizeSection(Roll, 52);
+    for (int c : {Subtotal, Credit, Paid})
+        m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
+    connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
+        m_selection = on ? m_rows : QList<QVariantMap>();
+        render();
+    });
+    body->addWidget(m_table, 1);
+
+    m_footer = new QWidget;
+    auto *footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(4, 4, 4, 4);
+    m_showing = new QLabel;
+    m_showing->setObjectName(u"pagingLabel"_s);
+    footer->addWidget(m_showing);
+    footer->addStretch(1);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"previousPage"_s);
+    m_prev->setIcon(IconFont::icon(kLeftIcon, 12, QColor(0x45, 0x5A, 0x64)));
+    connect(m_prev, &QToolButton::clicked, this, [this] {
+        m_page = qMax(0, m_page - 1);
+        render();
+    });
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(u"pageLabel"_s);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPage"_s);
+    m_next->setIcon(IconFont::icon(IconFont::Icon::ChevronRight, 12, QColor(0x45, 0x5A, 0x64)));
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        m_page = qMin(pageCount() - 1, m_page + 1);
+        render();
+    });
+    footer->addWidget(m_prev);
+    footer->addWidget(m_pageLabel);
+    footer->addWidget(m_next);
+    body->addWidget(m_footer);
+}
+
+QString FeesReceiptTab::toBS(const QVariant &stamp)
+{
+    const QString text = str(stamp);
+    return text.isEmpty() ? u"-"_s : FeeDates::bsDate(text);
+}
+
+QString FeesReceiptTab::receiptFileName(const QList<QVariantMap> &transactions, qint64 msecsSinceEpoch)
+{
+    const QString stem =
+        transactions.isEmpty() ? u"batch"_s : FileNames::safePart(str(transactions.first().value(u"id"_s)).left(5));
+    return u"Receipt_"_s + stem + u"_"_s + QString::number(msecsSinceEpoch) + u".pdf"_s;
+}
+
+void FeesReceiptTab::setInputs(const QString &search, const std::optional<QString> &grade,
+                               const std::optional<QString> &section, const std::optional<QDate> &start,
+                               const std::optional<QDate> &end)
+{
+    m_search = search;
+    m_grade = grade;
+    m_section = section;
+    m_start = start;
+    m_end = end;
+    reload();
+}
+
+void FeesReceiptTab::reload()
+{
+    const quint64 generation = ++m_generation;
+    if (m_rows.isEmpty())
+        m_stack->setCurrentIndex(0);
+    const auto search = m_search;
+    const auto grade = m_grade, section = m_section;
+    const auto start = m_start, end = m_end;
+    await(
+        m_db.run([=](SqlConnection &c) {
+            return FeeRepository(c, RecordConventions::kSchoolKey).getTransactionHistory(start, grade, search, section, end);
+        }),
+        [this, generation](const QList<QVariantMap> &rows) {
+            // Typing runs a query per key; only the newest answer counts.
+            if (generation != m_generation)
+                return;
+            m_rows = rows;
+            render();
+            emit rowsShown();
+        },
+        [this, generation](const std::exception_ptr &error) {
+            if (generation != m_generation)
+                return;
+            qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
+            m_rows.clear();
+            render();
+            emit rowsShown();
+        },
+        this);
+}
+
+int FeesReceiptTab::pageCount() const
+{
+    if (m_rowsPerPage <= 0 || m_rows.isEmpty())
+        return 1;
+    return int((m_rows.size() + m_rowsPerPage - 1) / m_rowsPerPage);
+}
+
+bool FeesReceiptTab::isSelected(const QString &id) const
+{
+    for (const QVariantMap &r : m_selection)
+        if (str(r.value(u"id"_s)) == id)
+            return true;
+    return false;
+}
+
+void FeesReceiptTab::toggle(const QVariantMap &row, bool on)
+{
+    const QString id = str(row.value(u"id"_s));
+    if (on) {
+        if (!isSelected(id))
+            m_selection << row;
+    } else {
+        m_selection.removeIf([&id](const QVariantMap &r) { return str(r.value(u"id"_s)) == id; });
+    }
+    render();
+}
+
+void FeesReceiptTab::render()
+{
+    if (m_rows.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    m_stack->setCurrentIndex(2);
+    // A narrower filter may leave the page past the end: show the last one.
+    m_page = qBound(0, m_page, pageCount() - 1);
+    m_export->setVisible(!m_selection.isEmpty());
+    m_export->setText(u"Export PDF ("_s + QString::number(m_selection.size()) + u")"_s);
+    {
+        const QSignalBlocker block(m_all);
+        m_all->setChecked(!m_rows.isEmpty() && m_selection.size() == m_rows.size());
+    }
+    renderPage();
+}
+
+void FeesReceiptTab::renderPage()
+{
+    const qsizetype total = m_rows.size();
+    const bool all = m_rowsPerPage <= 0;
+    const qsizetype first = all ? 0 : qsizetype(m_page) * m_rowsPerPage;
+    const qsizetype last = all ? total : qMin(total, first + m_rowsPerPage);
+
+    m_table->setRowCount(0);
+    m_table->setRowCount(int(last - first));
+    for (qsizetype i = first; i < last; ++i) {
+        const QVariantMap &row = m_rows.at(i);
+        const int r = int(i - first);
+        const QString id = str(row.value(u"id"_s));
+        const bool selected = isSelected(id);
+
+        auto *tick = new QCheckBox;
+        tick->setObjectName(u"rowCheck"_s);
+        tick->setChecked(selected);
+        connect(tick, &QCheckBox::clicked, this, [this, row](bool on) { toggle(row, on); });
+        m_table->setCellWidget(r, Tick, Parts::centred(tick));
+        m_table->setItem(r, Date, Parts::cell(toBS(row.value(u"payment_date"_s))));
+        m_table->setItem(r, Roll, Parts::cell(str(row.value(u"roll_no"_s)).isEmpty() ? u"-"_s : str(row.value(u"roll_no"_s))));
+
+        auto *who = new QLabel(u"<span style='font-weight:600'>%1</span><br><span style='color:#9E9E9E; font-size:11px'>TRX-%2</span>"_s
+                                   .arg(str(row.value(u"student_name"_s)).isEmpty() ? u"Unknown"_s
+                                                                                     : str(row.value(u"student_name"_s)).toHtmlEscaped(),
+                                        id.toUpper().left(8).toHtmlEscaped()));
+        who->setObjectName(u"studentCell"_s);
+        who->setContentsMargins(6, 0, 6, 0);
+        m_table->setCellWidget(r, Student, who);
+        m_table->setItem(r, CurrentClass,
+                         Parts::cell(str(row.value(u"current_grade"_s)) + u"-"_s + str(row.value(u"current_section"_s))));
+        m_table->setItem(r, Subtotal, Parts::cell(whole(row.value(u"total_amount"_s)), Qt::AlignRight));
+        const double credit = num(row.value(u"advance_amount"_s));
+        m_table->setItem(r, Credit, Parts::cell(credit > 0 ? u"-"_s + MoneyText::fixed(credit, 0) : u"0"_s,
+                                                Qt::AlignRight, kPurple));
+        m_table->setItem(r, Paid, Parts::cell(whole(row.value(u"paid_amount"_s)), Qt::AlignRight, kGreen, true));
+
+        auto *view = StudentScreenStyle::iconButton(u"viewReceiptButton"_s, IconFont::Icon::Eye, QColor(0x15, 0x65, 0xC0),
+                                                    u"View receipt"_s);
+        connect(view, &QToolButton::clicked, this, [this, row] { showReceiptDetail(row); });
+        auto *pdf = StudentScreenStyle::iconButton(u"rowPdfButton"_s, kPdfIcon, QColor(0xC6, 0x28, 0x28), u"Receipt PDF"_s);
+        connect(pdf, &QToolButton::clicked, this, [this, row] { exportReceipts({row}, ReceiptType::full); });
+        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({view, pdf}));
+
+        if (selected)
+            for (int c = 0; c < ColumnCount; ++c)
+                if (auto *item = m_table->item(r, c))
+                    item->setBackground(kTint);
+    }
+
+    m_footer->setVisible(!all);
+    if (!all) {
+        m_showing->setText(u"Showing %1 to %2 of %3"_s.arg(first + 1).arg(last).arg(total));
+        m_pageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(pageCount()));
+        m_prev->setEnabled(m_page >= 1);
+        m_next->setEnabled(m_page < pageCount() - 1);
+    }
+}
+
+void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
+{
+    struct Detail {
+        QList<QVariantMap> lines;
+        std::optional<double> dues;
+    };
+    const QString invoiceIds = str(row.value(u"invoice_ids"_s));
+    const QString studentId = str(row.value(u"student_id"_s));
+    await(
+        m_db.run([invoiceIds, studentId](SqlConnection &c) {
+            FeeRepository fees(c, RecordConventions::kSchoolKey);
+            Detail d;
+            d.lines = fees.getInvoicesForTransaction(invoiceIds);
+            // A failed dues read says so on the receipt rather than "NPR 0.0".
+            try {
+                d.dues = fees.getStudentRemainingDues(studentId);
+            } catch (const std::exception &e) {
+                qWarning().noquote() << u"Error calculating dues: "_s + QString::fromUtf8(e.what());
+            }
+            return d;
+        }),
+        [this, row](const Detail &d) {
+            auto *dialog = new QDialog(this);
+            dialog->setObjectName(u"receiptDetailDialog"_s);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowTitle(u"PAYMENT RECEIPT"_s);
+            dialog->setStyleSheet(u"QDialog { background: white; border-radius: 12px; }"_s);
+            auto *column = new QVBoxLayout(dialog);
+            auto *title = new QLabel(u"PAYMENT RECEIPT"_s);
+            title->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);
+            column->addWidget(title);
+            auto *trx = new QLabel(u"TRX: "_s + str(row.value(u"id"_s)).toUpper());
+            trx->setObjectName(u"receiptTrxLabel"_s);
+            trx->setStyleSheet(u"color: #9E9E9E; font-size: 11px;"_s);
+            column->addWidget(trx);
+            auto *thick = new QFrame;
+            thick->setFixedHeight(3);
+            thick->setStyleSheet(u"background: #455A64;"_s);
+            column->addWidget(thick);
+
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto *inner = new QWidget;
+            inner->setMinimumWidth(550);
+            auto *grid = new QGridLayout(inner);
+            grid->setColumnStretch(0, 3);
+            grid->setColumnStretch(1, 2);
+            grid->setColumnStretch(2, 2);
+            grid->setColumnMinimumWidth(3, 80);
+            const QStringList heads{u"Fee Item"_s, u"Class"_s, u"Month"_s, u"Amount"_s};
+            for (int c = 0; c < 4; ++c) {
+                auto *h = new QLabel(heads.at(c));
+                h->setStyleSheet(u"font-weight: 700; color: #455A64;"_s);
+                grid->addWidget(h, 0, c, c == 3 ? Qt::AlignRight : Qt::AlignLeft);
+            }
+            int r = 1;
+            for (const QVariantMap &line : d.lines) {
+                grid->addWidget(new QLabel(str(line.value(u"fee_name"_s))), r, 0);
+                grid->addWidget(new QLabel(str(line.value(u"student_grade"_s)) + u"-"_s + str(line.value(u"student_section"_s))), r, 1);
+                grid->addWidget(new QLabel(str(line.value(u"billing_month"_s))), r, 2);
+                auto *amount = new QLabel(MoneyText::shortest(num(line.value(u"amount_due"_s))));
+                grid->addWidget(amount, r, 3, Qt::AlignRight);
+                ++r;
+            }
+            auto line = [&](const QString &label, const QString &value, const QString &name, const QString &style = {}) {
+                auto *l = new QLabel(label);
+                auto *v = new QLabel(value);
+                v->setObjectName(name);
+                l->setStyleSheet(u"font-size: 12pt;"_s + style);
+                v->setStyleSheet(u"font-size: 12pt;"_s + style);
+                grid->addWidget(l, r, 0, 1, 2);
+                grid->addWidget(v, r, 2, 1, 2, Qt::AlignRight);
+                ++r;
+            };
+            auto divider = [&] {
+                auto *f = new QFrame;
+                f->setFrameShape(QFrame::HLine);
+                f->setStyleSheet(u"color: #E0E0E0;"_s);
+                grid->addWidget(f, r++, 0, 1, 4);
+            };
+            divider();
+            line(u"Subtotal:"_s, MoneyText::shortest(num(row.value(u"total_amount"_s))), u"subtotalValue"_s);
+            if (num(row.value(u"discount_amount"_s)) > 0)
+                line(u"Discount:"_s, u"-"_s + MoneyText::shortest(num(row.value(u"discount_amount"_s))), u"discountValue"_s);
+            if (num(row.value(u"advance_amount"_s)) > 0)
+                line(u"Credit Used:"_s, u"-"_s + MoneyText::shortest(num(row.value(u"advance_amount"_s))), u"creditValue"_s);
+            divider();
+            line(u"Net Paid:"_s, MoneyText::shortest(num(row.value(u"paid_amount"_s))), u"netPaidValue"_s,
+                 u"font-weight: 700;"_s);
+            auto *outstanding = new QLabel(d.dues ? u"Outstanding: NPR "_s + MoneyText::shortest(*d.dues)
+                                                  : u"Outstanding: unavailable"_s);
+            outstanding->setObjectName(u"outstandingLabel"_s);
+            outstanding->setStyleSheet(u"font-weight: 700; color: #C62828; font-size: 12pt;"_s);
+            grid->addWidget(outstanding, r++, 0, 1, 4);
+            grid->setRowStretch(r, 1);
+            scroll->setWidget(inner);
+            column->addWidget(scroll, 1);
+
+            auto *buttons = new QHBoxLayout;
+            buttons->addStretch(1);
+            auto *close = new QPushButton(u"CLOSE"_s);
+            close->setObjectName(u"closeReceiptButton"_s);
+            close->setFlat(true);
+            connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+            auto *print = new QPushButton(IconFont::icon(kPrintIcon, 13, Qt::white), u"PRINT"_s);
+            print->setObjectName(u"printReceiptButton"_s);
+            print->setProperty("primary", true);
+            connect(print, &QPushButton::clicked, this, [this, row] { exportReceipts({row}, ReceiptType::full); });
+            buttons->addWidget(close);
+            buttons->addWidget(print);
+            column->addLayout(buttons);
+            dialog->resize(620, 520);
+            dialog->open();
+        },
+        [](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Receipt detail failed: "_s + errorText(error);
+        },
+        this);
+}
+
+void FeesReceiptTab::exportReceipts(const QList<QVariantMap> &transactions, ReceiptType type)
+{
+    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Receipt PDF..."_s);
+    auto closeBusy = [busy] {
+        if (busy) {
+            busy->hide();
+            busy->deleteLater();
+        }
+    };
+    await(
+        m_db.run([transactions, type](SqlConnection &c) {
+            FeeRepository fees(c, RecordConventions::kSchoolKey);
+            const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                           .getSchoolInfo()
+                                           .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
+            QList<QVariantMap> copies;
+            for (QVariantMap tx : transactions) {
+                tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
+                copies << tx;
+            }
+            return FeePdfExportService::generateReceiptPdfBytes(copies, header, type);
+        }),
+        [this, transactions, closeBusy](const QByteArray &bytes) {
+            closeBusy();
+            try {
+                const QString name = receiptFileName(transactions, Clock::nowDateTime().toMSecsSinceEpoch());
+                QString path;
+                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Receipt"_s, name, &path) ==
+                    FeePdfSaving::Outcome::SavedNotOpened)
+                    qWarning().noquote() << u"Export Error: the receipt was saved to "_s + path +
+                                                u" but could not be opened."_s;
+            } catch (const std::exception &) {
+                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
+            }
+            emit exportFinished();
+        },
+        [this, closeBusy](const std::exception_ptr &error) {
+            closeBusy();
+            qWarning().noquote() << u"Export Error: "_s + errorText(error);
+            emit exportFinished();
+        },
+        this);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/finance/screens/tabs/VoucherListWidget.h"
+
+// The receipt centre's INCOME tab: the school's other income as vouchers,
+// saved as A5 income vouchers, one a page. UI thread only.
+class OtherIncomeTab : public VoucherListWidget {
+    Q_OBJECT
+public:
+    explicit OtherIncomeTab(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    // One row gives the single voucher, more the bulk document.
+    static QByteArray buildVouchers(const QList<QVariantMap> &rows, const QVariantMap &school);
+
+protected:
+    QString cellText(const QVariantMap &row, int column) const override;
+    Details details(const QVariantMap &row) const override;
+    QColor amountColor() const override;
+    void showDetails(const QVariantMap &row) override;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QCheckBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+// Pieces the receipt centre's tables share. UI thread only.
+namespace ReceiptTableParts {
+
+// A table with the centre's look: no grid, no editing, rows selected whole.
+void styleTable(QTableWidget *table);
+// A tick box drawn over the first column's heading; it follows the column.
+QCheckBox *headerCheckBox(QTableWidget *table, const QString &objectName);
+// A tick box centred in a cell.
+QWidget *centred(QCheckBox *box);
+QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft, const QColor &color = {},
+                       bool bold = false);
+// A centred note in place of a table ("No transactions found.").
+QWidget *note(const QString &text, const QString &objectName);
+
+} // namespace ReceiptTableParts

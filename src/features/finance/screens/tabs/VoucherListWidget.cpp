@@ -1,0 +1,578 @@
+#include "features/finance/screens/tabs/VoucherListWidget.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/DesktopServices.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/screens/ReceiptUIHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kActionWidth = 100;
+constexpr int kRowHeight = 64;
+constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
+constexpr auto kCopyIcon = static_cast<IconFont::Icon>(0xf0c5);
+constexpr auto kPrintIcon = static_cast<IconFont::Icon>(0xf02f);
+const QColor kBlue(0x1E, 0x88, 0xE5);
+const QColor kRed(0xE5, 0x39, 0x35);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kSelectedTint(0x21, 0x96, 0xF3, 13); // blue at 5 %
+
+// A modal card the user cannot dismiss while a voucher is prepared.
+class BusyCard : public QDialog {
+public:
+    BusyCard(const QString &text, QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    {
+        setObjectName(u"voucherBusyCard"_s);
+        setModal(true);
+        setStyleSheet(u"QDialog#voucherBusyCard { background: white; border: 1px solid #DDD; border-radius: 10px; }"_s);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 20);
+        auto *bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        column->addWidget(bar);
+        auto *label = new QLabel(text);
+        label->setStyleSheet(u"font-weight: 700;"_s);
+        column->addWidget(label);
+    }
+    void reject() override {}
+};
+} // namespace
+
+class VoucherListModel : public QAbstractTableModel {
+public:
+    explicit VoucherListModel(VoucherListWidget *owner) : QAbstractTableModel(owner), m_owner(owner) {}
+
+    QList<QVariantMap> rows;
+
+    void setRows(const QList<QVariantMap> &list)
+    {
+        beginResetModel();
+        rows = list;
+        endResetModel();
+    }
+    void selectionChanged()
+    {
+        if (!rows.isEmpty())
+            emit dataChanged(index(0, 0), index(int(rows.size()) - 1, columnCount() - 1),
+                             {Qt::CheckStateRole, Qt::BackgroundRole});
+    }
+    int amountColumn() const { return int(m_owner->m_columns.size()); }
+    int actionColumn() const { return amountColumn() + 1; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_owner->m_columns.size()) + 2;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::DisplayRole) {
+            if (section == 0)
+                return QString();
+            if (section == actionColumn())
+                return u"ACTION"_s;
+            return m_owner->m_columns.value(section - 1).header;
+        }
+        if (role == Qt::TextAlignmentRole && section > 0 && section < actionColumn())
+            return QVariant::fromValue(m_owner->m_columns.value(section - 1).align | Qt::AlignVCenter);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled;
+        if (index.column() == 0)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const QVariantMap &row = rows.at(index.row());
+        const int column = index.column();
+        if (role == Qt::BackgroundRole)
+            return m_owner->isSelected(row.value(u"id"_s).toString()) ? QVariant(kSelectedTint) : QVariant();
+        if (column == 0)
+            return role == Qt::CheckStateRole
+                ? QVariant(m_owner->isSelected(row.value(u"id"_s).toString()) ? Qt::Checked : Qt::Unchecked)
+                : QVariant();
+        if (column == VoucherListWidget::DetailsColumn || column == actionColumn())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return m_owner->cellText(row, column);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(m_owner->m_columns.value(column - 1).align | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            return column == amountColumn() ? QVariant(m_owner->amountColor()) : QVariant();
+        case Qt::FontRole:
+            if (column == amountColumn()) {
+                QFont bold = QApplication::font();
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        default:
+            return {};
+        }
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (index.column() != 0 || role != Qt::CheckStateRole || index.row() >= rows.size())
+            return false;
+        m_owner->setRowSelected(rows.at(index.row()), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+private:
+    VoucherListWidget *m_owner;
+};
+
+namespace {
+// Paints the three-line details and the two action icons, and turns clicks
+// on their hot spots into the widget's actions.
+class VoucherRowDelegate : public QStyledItemDelegate {
+public:
+    VoucherRowDelegate(VoucherListWidget *owner, VoucherListModel *model, QObject *parent)
+        : QStyledItemDelegate(parent), m_owner(owner), m_model(model)
+    {
+    }
+    std::function<QStringList(const QVariantMap &)> detailLines;
+    std::function<QColor(const QVariantMap &)> numberColor;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int column = index.column();
+        const bool details = column == VoucherListWidget::DetailsColumn;
+        const bool action = column == m_model->actionColumn();
+        if (!details && !action) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QVariantMap &row = m_model->rows.at(index.row());
+        painter->save();
+        if (action) {
+            painter->drawPixmap(VoucherListWidget::viewIconRect(option.rect).adjusted(3, 3, -3, -3),
+                                IconFont::pixmap(IconFont::Icon::Eye, 18, kBlue));
+            painter->drawPixmap(VoucherListWidget::pdfIconRect(option.rect).adjusted(3, 3, -3, -3),
+                                IconFont::pixmap(kPdfIcon, 18, kRed));
+        } else {
+            const QStringList lines = detailLines(row);
+            const QRect inner = option.rect.adjusted(6, 4, -6, -4);
+            const int lineHeight = inner.height() / 3;
+            QFont font = option.font;
+            font.setBold(true);
+            painter->setFont(font);
+            painter->setPen(option.palette.color(QPalette::Text));
+            painter->drawText(QRect(inner.left(), inner.top(), inner.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(lines.value(0), Qt::ElideRight, inner.width()));
+            font.setBold(false);
+            painter->setFont(font);
+            painter->setPen(kGrey);
+            painter->drawText(QRect(inner.left(), inner.top() + lineHeight, inner.width(), lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(lines.value(1), Qt::ElideRight, inner.width()));
+            const QRect number = VoucherListWidget::numberRect(option.rect);
+            const QColor colour = numberColor(row);
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            painter->setFont(font);
+            painter->setPen(colour);
+            const int iconSize = number.height() - 4;
+            painter->drawText(number.adjusted(0, 0, -iconSize - 4, 0), Qt::AlignLeft | Qt::AlignVCenter, lines.value(2));
+            const int textWidth = painter->fontMetrics().horizontalAdvance(lines.value(2));
+            painter->drawPixmap(QRect(number.left() + qMin(textWidth + 4, number.width() - iconSize),
+                                      number.top() + 2, iconSize, iconSize),
+                                IconFont::pixmap(kCopyIcon, iconSize, colour));
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || index.row() >= m_model->rows.size())
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        const QVariantMap row = m_model->rows.at(index.row());
+        const QPoint at = mouse->position().toPoint();
+        QPointer<VoucherListWidget> owner(m_owner);
+        // Dialogs open after the click is done with, not inside the view's handler.
+        auto later = [owner](auto fn) {
+            QMetaObject::invokeMethod(
+                owner.data(), [owner, fn] { if (owner) fn(owner.data()); }, Qt::QueuedConnection);
+        };
+        if (index.column() == VoucherListWidget::DetailsColumn && VoucherListWidget::numberRect(option.rect).contains(at)) {
+            m_owner->copyId(row);
+            return true;
+        }
+        if (index.column() == m_model->actionColumn()) {
+            if (VoucherListWidget::viewIconRect(option.rect).contains(at)) {
+                later([row](VoucherListWidget *w) { w->openDetails(row); });
+                return true;
+            }
+            if (VoucherListWidget::pdfIconRect(option.rect).contains(at)) {
+                later([row](VoucherListWidget *w) { w->exportRows({row}); });
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+private:
+    VoucherListWidget *m_owner;
+    VoucherListModel *m_model;
+};
+} // namespace
+
+VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnSpec> &columns,
+                                     Query query, PdfBuilder pdf, QWidget *parent)
+    : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_query(query), m_pdf(pdf)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget;
+    column->addWidget(m_stack);
+
+    auto *busy = new QWidget;
+    auto *busyColumn = new QVBoxLayout(busy);
+    auto *bar = new QProgressBar;
+    bar->setObjectName(u"voucherProgress"_s);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    busyColumn->addStretch();
+    busyColumn->addWidget(bar, 0, Qt::AlignCenter);
+    busyColumn->addStretch();
+    m_stack->addWidget(busy);
+
+    m_centre = new QLabel;
+    m_centre->setObjectName(u"voucherCentreText"_s);
+    m_centre->setAlignment(Qt::AlignCenter);
+    m_centre->setWordWrap(true);
+    m_centre->setProperty("muted", true);
+    m_stack->addWidget(m_centre);
+
+    auto *list = new QWidget;
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    auto *controls = new QHBoxLayout;
+    auto *caption = new QLabel(texts.caption);
+    caption->setObjectName(u"voucherCaption"_s);
+    caption->setStyleSheet(u"font-size: 16px; font-weight: 700;"_s);
+    controls->addWidget(caption);
+    controls->addStretch();
+    m_export = new QPushButton(IconFont::icon(kPdfIcon, 14, kRed), QString());
+    m_export->setObjectName(u"exportSelectedButton"_s);
+    m_export->setStyleSheet(u"QPushButton { color: #E53935; border: 1px solid #E53935; border-radius: 6px; "
+                            "padding: 5px 12px; background: transparent; }"_s);
+    m_export->hide();
+    controls->addWidget(m_export);
+    listColumn->addLayout(controls);
+
+    m_model = new VoucherListModel(this);
+    m_view = new QTableView;
+    m_view->setObjectName(u"voucherTable"_s);
+    m_view->setModel(m_model);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setShowGrid(false);
+    m_view->setWordWrap(false);
+    m_view->setMouseTracking(true);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setStyleSheet(u"QTableView { border: none; } QTableView::item { border-bottom: 1px solid #EEEEEE; }"_s);
+    auto *delegate = new VoucherRowDelegate(this, m_model, m_view);
+    delegate->detailLines = [this](const QVariantMap &row) {
+        const Details d = details(row);
+        return QStringList{d.title, d.subtitle, d.number};
+    };
+    delegate->numberColor = [this](const QVariantMap &row) { return details(row).numberColor; };
+    m_view->setItemDelegate(delegate);
+    listColumn->addWidget(m_view, 1);
+    m_stack->addWidget(list);
+
+    // The header's check box sits over the select column's section.
+    m_selectAll = new QCheckBox(m_view->horizontalHeader());
+    m_selectAll->setObjectName(u"selectAllBox"_s);
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { setAllSelected(checked); });
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        const QHeaderView *header = m_view->horizontalHeader();
+        const QSize hint = m_selectAll->sizeHint();
+        m_selectAll->setGeometry(header->sectionViewportPosition(0) + (header->sectionSize(0) - hint.width()) / 2,
+                                 (header->height() - hint.height()) / 2, hint.width(), hint.height());
+    });
+    connect(m_export, &QPushButton::clicked, this, [this] { exportRows(m_selection); });
+    m_centre->setText(m_texts.emptyText);
+    m_stack->setCurrentIndex(1);
+}
+
+const QList<QVariantMap> &VoucherListWidget::rows() const { return m_model->rows; }
+
+QRect VoucherListWidget::viewIconRect(const QRect &cell)
+{
+    return QRect(cell.center().x() - 28, cell.center().y() - 12, 24, 24);
+}
+
+QRect VoucherListWidget::pdfIconRect(const QRect &cell)
+{
+    return QRect(cell.center().x() + 4, cell.center().y() - 12, 24, 24);
+}
+
+QRect VoucherListWidget::numberRect(const QRect &cell)
+{
+    const QRect inner = cell.adjusted(6, 4, -6, -4);
+    const int lineHeight = inner.height() / 3;
+    return QRect(inner.left(), inner.top() + 2 * lineHeight, qMin(inner.width(), 150), lineHeight);
+}
+
+void VoucherListWidget::setInputs(const QString &search, const std::optional<QDate> &start,
+                                  const std::optional<QDate> &end)
+{
+    m_search = search;
+    m_from = start ? std::optional<QDateTime>(start->startOfDay()) : std::nullopt;
+    m_to = end ? std::optional<QDateTime>(end->startOfDay()) : std::nullopt;
+    // A hidden tab reads when it is shown.
+    if (isVisible())
+        reload();
+}
+
+void VoucherListWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void VoucherListWidget::reload()
+{
+    const quint64 generation = ++m_generation;
+    m_stack->setCurrentIndex(0);
+    await(
+        m_db.run([query = m_query, from = m_from, search = m_search, to = m_to](SqlConnection &c) {
+            return query(c, from, search, to);
+        }),
+        [this, generation](const QList<QVariantMap> &rows) {
+            if (generation != m_generation)
+                return;
+            applyRows(rows);
+            emit rowsLoaded();
+        },
+        [this, generation](const std::exception_ptr &error) {
+            if (generation != m_generation)
+                return;
+            applyRows({});
+            // Not the empty text: a failed read must not look like an empty ledger.
+            const QString text = errorText(error);
+            m_centre->setText(text);
+            MessageBar::forWidget(this)->showError(text);
+            emit rowsLoaded();
+        },
+        this);
+}
+
+void VoucherListWidget::applyRows(const QList<QVariantMap> &rows)
+{
+    m_model->setRows(rows);
+    m_centre->setText(m_texts.emptyText);
+    m_stack->setCurrentIndex(rows.isEmpty() ? 1 : 2);
+    selectionChanged();
+    layoutColumns();
+}
+
+void VoucherListWidget::setRowSelected(const QVariantMap &row, bool selected)
+{
+    const QString id = row.value(u"id"_s).toString();
+    if (selected && !m_selectedIds.contains(id)) {
+        m_selection.append(row);
+        m_selectedIds.insert(id);
+    } else if (!selected) {
+        m_selection.removeIf([&id](const QVariantMap &r) { return r.value(u"id"_s).toString() == id; });
+        m_selectedIds.remove(id);
+    }
+    selectionChanged();
+}
+
+void VoucherListWidget::setAllSelected(bool selected)
+{
+    m_selection = selected ? m_model->rows : QList<QVariantMap>();
+    m_selectedIds.clear();
+    for (const QVariantMap &row : std::as_const(m_selection))
+        m_selectedIds.insert(row.value(u"id"_s).toString());
+    selectionChanged();
+}
+
+void VoucherListWidget::selectionChanged()
+{
+    const qsizetype n = m_selection.size();
+    m_export->setText(u"Export PDF (%1)"_s.arg(n));
+    m_export->setVisible(n > 0);
+    {
+        const QSignalBlocker block(m_selectAll);
+        m_selectAll->setChecked(!m_model->rows.isEmpty() && n == m_model->rows.size());
+    }
+    m_model->selectionChanged();
+}
+
+void VoucherListWidget::layoutColumns()
+{
+    int total = 1;
+    for (const ColumnSpec &c : std::as_const(m_columns))
+        total += c.weight;
+    const int room = qMax(0, m_view->viewport()->width() - kActionWidth);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->resizeSection(0, room / total);
+    for (int i = 0; i < m_columns.size(); ++i)
+        header->resizeSection(i + 1, room * m_columns.at(i).weight / total);
+    header->resizeSection(int(m_columns.size()) + 1, kActionWidth);
+    emit header->sectionResized(0, 0, header->sectionSize(0));
+}
+
+bool VoucherListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        layoutColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VoucherListWidget::copyId(const QVariantMap &row)
+{
+    QApplication::clipboard()->setText(row.value(u"id"_s).toString());
+    MessageBar::forWidget(this)->showInfo(u"ID Copied!"_s, 1000);
+}
+
+void VoucherListWidget::exportRows(const QList<QVariantMap> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QPointer<BusyCard> card = new BusyCard(m_texts.progressText, this);
+    card->open();
+    auto closeCard = [card] {
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
+    };
+    auto fail = [this, closeCard](const std::exception_ptr &error) {
+        closeCard();
+        MessageBar::forWidget(this)->showError(m_texts.errorPrefix + errorText(error));
+        reload();
+        emit exportFinished();
+    };
+    auto written = [this, closeCard](const QByteArray &bytes) {
+        closeCard();
+        const QString name = m_texts.filePrefix + QString::number(Clock::nowDateTime().toMSecsSinceEpoch()) + u".pdf"_s;
+        const QString path = FileDialogs::getSaveFileName(this, m_texts.saveTitle, name, u"PDF (*.pdf)"_s);
+        if (!path.isEmpty()) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+                MessageBar::forWidget(this)->showError(m_texts.errorPrefix + file.errorString());
+            } else {
+                DesktopServices::openFile(path);
+            }
+        }
+        reload();
+        emit exportFinished();
+    };
+    await(
+        m_db.run([](SqlConnection &c) {
+            return AdvanceRepository(c, RecordConventions::kSchoolKey).getSchoolInfo().value_or(QVariantMap());
+        }),
+        [this, rows, written, fail](const QVariantMap &school) {
+            await(QtConcurrent::run([pdf = m_pdf, rows, school] { return pdf(rows, school); }), written, fail, this);
+        },
+        fail, this);
+}
+
+bool VoucherListWidget::voucherDialog(const QString &title, const QString &id,
+                                      const QList<std::pair<QString, QString>> &items, double amount)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(u"voucherDetailDialog"_s);
+    dialog.setWindowTitle(title);
+    dialog.setMinimumWidth(420);
+    dialog.setStyleSheet(u"QDialog#voucherDetailDialog { background: white; border-radius: 12px; }"_s);
+    auto *column = new QVBoxLayout(&dialog);
+    column->setContentsMargins(22, 18, 22, 16);
+    auto *titleRow = new QHBoxLayout;
+    auto *heading = new QLabel(title);
+    heading->setObjectName(u"voucherDialogTitle"_s);
+    heading->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
+    titleRow->addWidget(heading);
+    auto *copy = new QToolButton;
+    copy->setObjectName(u"copyFullIdButton"_s);
+    copy->setAutoRaise(true);
+    copy->setToolTip(u"Copy full ID"_s);
+    copy->setIcon(IconFont::icon(kCopyIcon, 15, kGrey));
+    connect(copy, &QToolButton::clicked, &dialog, [&dialog, id] {
+        QApplication::clipboard()->setText(id);
+        MessageBar::forWidget(&dialog)->showInfo(u"Full ID Copied!"_s, 4000);
+    });
+    titleRow->addWidget(copy);
+    titleRow->addStretch();
+    column->addLayout(titleRow);
+    for (const auto &[label, value] : items)
+        column->addWidget(ReceiptUIHelper::buildItemRow(label, value));
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: #E0E0E0;"_s);
+    column->addWidget(divider);
+    column->addWidget(ReceiptUIHelper::buildTotalSection(amount));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *close = new QPushButton(u"CLOSE"_s);
+    close->setObjectName(u"closeVoucherButton"_s);
+    buttons->addWidget(close);
+    auto *print = new QPushButton(IconFont::icon(kPrintIcon, 14, Qt::white), u"PRINT"_s);
+    print->setObjectName(u"printVoucherButton"_s);
+    print->setStyleSheet(u"QPushButton { background: black; color: white; border-radius: 6px; padding: 6px 14px; }"_s);
+    buttons->addWidget(print);
+    column->addLayout(buttons);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    connect(print, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <optional>
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QSet>
+#include <QVariantMap>
+#include <QWidget>
+
+class DatabaseHelper;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class SqlConnection;
+class VoucherListModel;
+
+// The voucher list the receipt centre's expense and income tabs share: the
+// host's search and date range select the rows, the user selects vouchers
+// (kept by id, in the order picked, across reads and filter changes), opens
+// one in a detail dialog, copies its full id and saves one or many as a PDF.
+// Rows are read afresh when the tab is shown, when the host hands new inputs
+// and after an export. A subclass says what to read, how a row reads and how
+// the PDF is drawn. UI thread only.
+class VoucherListWidget : public QWidget {
+    Q_OBJECT
+public:
+    enum Column { SelectColumn = 0, DateColumn = 1, DetailsColumn = 2 };
+
+    void setInputs(const QString &search, const std::optional<QDate> &start, const std::optional<QDate> &end);
+    // Reads the rows for the current inputs.
+    void reload();
+
+    const QList<QVariantMap> &rows() const;
+    const QList<QVariantMap> &selection() const { return m_selection; }
+    bool isSelected(const QString &id) const { return m_selectedIds.contains(id); }
+    void setRowSelected(const QVariantMap &row, bool selected);
+    // A copy of every listed row, or nothing.
+    void setAllSelected(bool selected);
+
+    // Saves the rows as one PDF through the save dialog, then opens it.
+    void exportRows(const QList<QVariantMap> &rows);
+    // Copies a row's full id and says so for one second.
+    void copyId(const QVariantMap &row);
+    void openDetails(const QVariantMap &row) { showDetails(row); }
+
+    QTableView *view() const { return m_view; }
+    QCheckBox *selectAllBox() const { return m_selectAll; }
+    QPushButton *exportButton() const { return m_export; }
+    QLabel *centreLabel() const { return m_centre; }
+
+    // Where the delegates' hot spots sit in a cell, for clicks and for tests.
+    static QRect viewIconRect(const QRect &cell);
+    static QRect pdfIconRect(const QRect &cell);
+    static QRect numberRect(const QRect &cell);
+
+signals:
+    // A read ended (rows shown, nothing found or failed).
+    void rowsLoaded();
+    // An export flow ended, written, cancelled or failed.
+    void exportFinished();
+
+protected:
+    struct Texts {
+        QString caption;      // "Expense Records"
+        QString emptyText;    // "No expense records found."
+        QString progressText; // shown on the busy card
+        QString saveTitle;    // the save dialog's title
+        QString filePrefix;   // "Expense_"
+        QString errorPrefix;  // "Export Error: "
+    };
+    struct ColumnSpec {
+        QString header;
+        int weight = 1;
+        Qt::Alignment align = Qt::AlignLeft;
+    };
+    struct Details {
+        QString title;
+        QString subtitle;
+        QString number;
+        QColor numberColor;
+    };
+
+    // The read, run on the database worker.
+    using Query = QList<QVariantMap> (*)(SqlConnection &connection, const std::optional<QDateTime> &from,
+                                         const QString &search, const std::optional<QDateTime> &to);
+    // The document, drawn off the UI thread; throws AppError.
+    using PdfBuilder = QByteArray (*)(const QList<QVariantMap> &rows, const QVariantMap &school);
+
+    // columns: the data columns after the select column; the 100-point
+    // "ACTION" column is added after them.
+    VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnSpec> &columns, Query query,
+                      PdfBuilder pdf, QWidget *parent);
+
+    DatabaseHelper &db() const { return m_db; }
+    // Text of a plain column (not the select, details or action column).
+    virtual QString cellText(const QVariantMap &row, int column) const = 0;
+    virtual Details details(const QVariantMap &row) const = 0;
+    // The amount column's colour; the last data column is the amount.
+    virtual QColor amountColor() const = 0;
+    virtual void showDetails(const QVariantMap &row) = 0;
+
+    // The rounded detail dialog: a bold title with a copy icon, the item
+    // rows, a divider and the total box, CLOSE and PRINT. True when PRINT
+    // was pressed.
+    bool voucherDialog(const QString &title, const QString &id, const QList<std::pair<QString, QString>> &items,
+                       double amount);
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class VoucherListModel;
+    void applyRows(const QList<QVariantMap> &rows);
+    void selectionChanged();
+    void layoutColumns();
+
+    DatabaseHelper &m_db;
+    Texts m_texts;
+    QList<ColumnSpec> m_columns;
+    Query m_query;
+    PdfBuilder m_pdf;
+    QString m_search;
+    std::optional<QDateTime> m_from;
+    std::optional<QDateTime> m_to;
+    QList<QVariantMap> m_selection;
+    QSet<QString> m_selectedIds;
+    quint64 m_generation = 0;
+
+    VoucherListModel *m_model = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_centre = nullptr;
+    QTableView *m_view = nullptr;
+    QCheckBox *m_selectAll = nullptr;
+    QPushButton *m_export = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// The layout of a fee receipt: a boxed voucher per payment, or a small
+// receipt with the bill's breakdown by means of payment.
+enum class ReceiptType { full, compact };
+
+// Fee receipts as one PDF, receipts following one another down A4 pages.
+// Each transaction is a fee_transactions row with student_name and roll_no
+// and `items`, its invoice lines. Touches no database; any thread. Throws
+// AppError when a payment cannot be drawn (no payment date, say).
+class FeePdfExportService {
+public:
+    static QByteArray generateReceiptPdfBytes(const QList<QVariantMap> &transactions, const QVariantMap &schoolHeader,
+                                              ReceiptType type);
+
+    // "Shrawan 2081" for "2024-07"; "N/A" for none; a key that cannot be
+    // read comes back unchanged.
+    static QString formatBillingMonth(const QVariant &key);
+};

@@ -1,0 +1,314 @@
+#include "features/reports/screens/MarksheetGenerationScreen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "component/DataListComponent.h"
+#include "component/MessageBar.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "features/reports/controllers/DocumentController.h"
+#include "features/reports/data/DocumentRepository.h"
+#include "features/reports/screens/DocumentListParts.h"
+#include "features/reports/screens/MarksheetExportHelper.h"
+#include "features/students/data/StudentRepository.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
+constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
+
+struct Options {
+    QList<QVariantMap> exams;
+    QStringList grades;
+    QStringList sections;
+};
+
+QString textOr(const QVariant &value, const QString &fallback)
+{
+    return value.isNull() || !value.isValid() ? fallback : value.toString();
+}
+
+QString filterValue(const QComboBox *box)
+{
+    const QVariant data = box->currentData();
+    return data.isNull() ? u"All"_s : data.toString();
+}
+} // namespace
+
+MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    StudentScreenStyle::stylePage(this, u"marksheetGenerationScreen"_s);
+    m_controller = new DocumentController(db, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 12);
+    column->setSpacing(12);
+
+    m_export = new QPushButton(IconFont::icon(IconFont::Icon::Download, 14, Qt::white), QString());
+    m_export->setObjectName(u"exportSelectedButton"_s);
+    m_export->setProperty("primary", true);
+    column->addLayout(DocumentListParts::titleBar(u"Marksheet Management"_s, m_export));
+    column->addLayout(StudentScreenStyle::pageHeading(u"Academic Report Generation"_s,
+                                                      u"Select exam and section to generate student marksheets."_s));
+
+    m_list = new DataListComponent;
+    m_list->exportBar()->hide();
+    m_list->searchField()->setPlaceholderText(u"Search name or roll..."_s);
+    m_list->searchField()->setMinimumWidth(180);
+    m_exam = m_list->addFilter(u"examFilter"_s, u"Exam Session"_s);
+    m_exam->setPlaceholderText(u"Select Exam"_s);
+    m_exam->setMinimumWidth(170);
+    m_grade = m_list->addFilter(u"gradeFilter"_s, u"Grade"_s);
+    m_section = m_list->addFilter(u"sectionFilter"_s, u"Section"_s);
+    m_result = m_list->addFilter(u"resultFilter"_s, u"Result"_s);
+    DataListComponent::fillFilter(m_grade, u"All"_s, {}, std::nullopt);
+    DataListComponent::fillFilter(m_section, u"All"_s, {}, std::nullopt);
+    DataListComponent::fillFilter(m_result, u"All"_s, {u"Passed"_s, u"Failed"_s}, std::nullopt);
+    auto *refreshButton = StudentScreenStyle::iconButton(u"refreshButton"_s, kRefreshIcon, QColor(0x2D, 0x6A, 0x4F),
+                                                          u"Load the results"_s);
+    m_list->addBarWidget(refreshButton);
+
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"marksheetTable"_s);
+    table->setColumnCount(7);
+    table->setHorizontalHeaderLabels(
+        {QString(), u"Roll"_s, u"Student Name"_s, u"Grade/Sec"_s, u"Status"_s, u"GPA"_s, u"Actions"_s});
+    DocumentListParts::setHeaderTick(table, false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    table->setColumnWidth(0, 44);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
+    table->setColumnWidth(6, 90);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
+    m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
+    column->addWidget(m_list, 1);
+    m_messages = new MessageBar;
+    column->addWidget(m_messages);
+
+    connect(refreshButton, &QToolButton::clicked, this, &MarksheetGenerationScreen::refresh);
+    connect(m_list->searchField(), &QLineEdit::textChanged, this, &MarksheetGenerationScreen::applyFilters);
+    for (QComboBox *box : {m_grade, m_section, m_result})
+        connect(box, &QComboBox::currentIndexChanged, this, &MarksheetGenerationScreen::applyFilters);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        // "All" is the number of rows listed at the moment of the choice.
+        m_rowsPerPage = rows > 0 ? rows : std::max<int>(1, int(m_filtered.size()));
+        m_page = 0;
+        redraw();
+    });
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
+        m_page = std::max(0, effectivePage() - 1);
+        redraw();
+    });
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
+        m_page = effectivePage() + 1;
+        redraw();
+    });
+    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != 0)
+            return;
+        const QString id = item->data(Qt::UserRole).toString();
+        if (item->checkState() == Qt::Checked)
+            m_selected.insert(id);
+        else
+            m_selected.remove(id);
+        // The item is the table's own: no redraw from inside its signal.
+        updateSelection();
+    });
+    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, table](int section) {
+        if (section != 0 || table->rowCount() == 0)
+            return;
+        const QSet<QString> keys = DocumentListParts::pageKeys(table);
+        if (m_selected.contains(keys))
+            m_selected.subtract(keys);
+        else
+            m_selected.unite(keys);
+        redraw();
+    });
+    connect(m_export, &QPushButton::clicked, this, &MarksheetGenerationScreen::exportSelected);
+    connect(m_controller, &DocumentController::changed, this, &MarksheetGenerationScreen::redraw);
+
+    m_list->emptyLabel()->setText(u"No records found."_s);
+    redraw();
+    loadOptions();
+}
+
+QString MarksheetGenerationScreen::templateId() const
+{
+    return m_controller->activeTemplates().value(u"marksheet"_s, u"modern"_s);
+}
+
+QString MarksheetGenerationScreen::displayFormat() const
+{
+    return m_controller->displayFormats().value(u"marksheet"_s, u"both"_s);
+}
+
+void MarksheetGenerationScreen::loadOptions()
+{
+    const auto fail = [this](const std::exception_ptr &error) { m_messages->showError(errorText(error)); };
+    await(m_controller->loadDocumentConfig(), [] {}, fail, this);
+    await(
+        m_db.run([](SqlConnection &c) {
+            StudentRepository students(c, RecordConventions::kSchoolKey);
+            return Options{DocumentRepository(c).exams(), students.getUniqueGrades(), students.getUniqueSections()};
+        }),
+        [this](const Options &options) {
+            {
+                const QSignalBlocker block(m_exam);
+                m_exam->clear();
+                for (const QVariantMap &exam : options.exams)
+                    m_exam->addItem(textOr(exam.value(u"name"_s), u"-"_s), exam.value(u"id"_s));
+                m_exam->setCurrentIndex(-1);
+            }
+            DataListComponent::fillFilter(m_grade, u"All"_s, options.grades, std::nullopt);
+            DataListComponent::fillFilter(m_section, u"All"_s, options.sections, std::nullopt);
+        },
+        fail, this);
+}
+
+void MarksheetGenerationScreen::refresh()
+{
+    if (m_exam->currentIndex() < 0) {
+        m_messages->showWarning(u"Please select an Exam"_s);
+        return;
+    }
+    const QString examId = m_exam->currentData().toString();
+    const QString grade = filterValue(m_grade);
+    m_controller->setLoading(true);
+    await(
+        m_controller->fetchFinalResults(examId, grade == u"All" ? QString() : grade),
+        [this](const QList<QVariantMap> &rows) {
+            m_all = rows;
+            m_selected.clear();
+            m_page = 0;
+            m_controller->setLoading(false);
+            applyFilters();
+        },
+        [this](const std::exception_ptr &error) {
+            m_controller->setLoading(false);
+            m_messages->showError(errorText(error));
+        },
+        this);
+}
+
+void MarksheetGenerationScreen::applyFilters()
+{
+    const MarksheetListFilter::Filter filter{m_list->searchField()->text(), filterValue(m_grade),
+                                             filterValue(m_section), filterValue(m_result)};
+    const quint64 generation = ++m_filterGeneration;
+    await(
+        QtConcurrent::run([rows = m_all, filter] { return MarksheetListFilter::apply(rows, filter); }),
+        [this, generation](const QList<QVariantMap> &rows) {
+            if (generation != m_filterGeneration)
+                return;
+            m_filtered = rows;
+            redraw();
+            emit rowsShown();
+        },
+        [](const std::exception_ptr &) {}, this);
+}
+
+int MarksheetGenerationScreen::effectivePage() const
+{
+    return qsizetype(m_page) * m_rowsPerPage >= m_filtered.size() ? 0 : m_page;
+}
+
+void MarksheetGenerationScreen::updateSelection()
+{
+    m_export->setVisible(!m_selected.isEmpty());
+    m_export->setEnabled(!m_exporting);
+    m_export->setText(m_exporting ? u"Exporting..."_s : u"Export PDF ("_s + QString::number(m_selected.size()) + u')');
+    QTableWidget *table = m_list->table();
+    const QSet<QString> keys = DocumentListParts::pageKeys(table);
+    DocumentListParts::setHeaderTick(table, !keys.isEmpty() && m_selected.contains(keys));
+}
+
+void MarksheetGenerationScreen::redraw()
+{
+
+    QTableWidget *table = m_list->table();
+    const int total = int(m_filtered.size());
+    const int page = effectivePage();
+    const int start = std::min(page * m_rowsPerPage, total);
+    const int end = std::min(start + m_rowsPerPage, total);
+    {
+        const QSignalBlocker block(table);
+        table->setRowCount(end - start);
+        QFont bold = table->font();
+        bold.setBold(true);
+        for (int i = start; i < end; ++i) {
+            const QVariantMap &row = m_filtered.at(i);
+            const int r = i - start;
+            const QString id = row.value(u"student_id"_s).toString();
+            const bool ticked = m_selected.contains(id);
+            table->setItem(r, 0, DocumentListParts::tickItem(id, ticked));
+            table->setItem(r, 1, new QTableWidgetItem(textOr(row.value(u"roll_no"_s), u"-"_s)));
+            auto *name = new QTableWidgetItem(textOr(row.value(u"student_name"_s), u"N/A"_s));
+            name->setFont(bold);
+            table->setItem(r, 2, name);
+            table->setItem(r, 3, new QTableWidgetItem(textOr(row.value(u"grade_level"_s), QString()) + u" - "_s
+                                                      + textOr(row.value(u"section_name"_s), u"N/A"_s)));
+            const bool passed = MarksheetListFilter::isPassed(row);
+            auto *badgeCell = new QWidget;
+            auto *badgeLine = new QHBoxLayout(badgeCell);
+            badgeLine->setContentsMargins(4, 0, 4, 0);
+            QLabel *badge = passed ? StudentScreenStyle::badge(u"Passed"_s, u"#1b5e20"_s, u"#e8f5e9"_s)
+                                   : StudentScreenStyle::badge(u"Failed"_s, u"#b71c1c"_s, u"#ffebee"_s);
+            badge->setObjectName(u"statusBadge"_s);
+            badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
+            badgeLine->addStretch();
+            table->setCellWidget(r, 4, badgeCell);
+            table->setItem(r, 5, new QTableWidgetItem(textOr(row.value(u"gpa"_s), u"0.0"_s)));
+            auto *pdf = StudentScreenStyle::iconButton(u"rowPdfButton"_s, kPdfIcon, QColor(0xC6, 0x28, 0x28),
+                                                       u"Marksheet PDF"_s);
+            connect(pdf, &QToolButton::clicked, this, [this, row] {
+                MarksheetExportHelper::generateSingle(this, displayFormat(), row, templateId(), m_db);
+            });
+            table->setCellWidget(r, 6, StudentScreenStyle::actionCell({pdf}));
+        }
+    }
+    updateSelection();
+
+    if (m_controller->isLoading())
+        m_list->setState(DataListComponent::State::Loading);
+    else
+        m_list->setState(total == 0 ? DataListComponent::State::Empty : DataListComponent::State::Rows);
+    m_list->setPaging(total == 0 ? 0 : start + 1, end, total, page, 0, page >= 1, end < total);
+    DocumentListParts::showRows(m_list, m_rowsPerPage == total && total > 0 ? u"All"_s : QString::number(m_rowsPerPage));
+}
+
+void MarksheetGenerationScreen::exportSelected()
+{
+    if (m_selected.isEmpty() || m_exporting)
+        return;
+    QList<QVariantMap> rows;
+    for (const QVariantMap &row : std::as_const(m_all))
+        if (m_selected.contains(row.value(u"student_id"_s).toString()))
+            rows << row;
+    m_exporting = true;
+    redraw();
+    await(
+        MarksheetExportHelper::generateBulk(m_controller->accentColor(), this, displayFormat(), rows, templateId(),
+                                            m_db),
+        [this] {
+            m_exporting = false;
+            redraw();
+        },
+        [this](const std::exception_ptr &) {
+            m_exporting = false;
+            redraw();
+        },
+        this);
+}

@@ -1,0 +1,69 @@
+#include "features/reports/templates/CcFormalTemplate.h"
+
+#include <QPainter>
+
+#include "core/pdf/PdfCanvas.h"
+#include "features/reports/templates/DocumentText.h"
+
+using namespace Qt::StringLiterals;
+using DocumentText::printed;
+
+QString CcFormalTemplate::conduct(const QVariantMap &student)
+{
+    return printed(student, u"selected_conduct"_s, printed(student, u"character"_s, u"EXCELLENT"_s));
+}
+
+void CcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, const QVariantMap &school,
+                                   const QVariantMap &student)
+{
+    constexpr qreal frameWidth = 4;
+    constexpr qreal pad = 35;
+    QPainter &painter = canvas.painter();
+    const QRectF page = canvas.contentRect();
+    painter.save();
+    painter.setPen(QPen(primary, frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(page.adjusted(frameWidth / 2, frameWidth / 2, -frameWidth / 2, -frameWidth / 2));
+    painter.restore();
+    const QRectF inner = page.adjusted(frameWidth + pad, frameWidth + pad, -frameWidth - pad, -frameWidth - pad);
+    const qreal left = inner.left();
+    const qreal width = inner.width();
+    qreal y = inner.top();
+
+    const QImage logo = DocumentText::logoOf(school);
+    if (!logo.isNull()) {
+        DocumentText::drawFitted(canvas, logo, QRectF(inner.center().x() - 30, y, 60, 60));
+        y += 60;
+    }
+    y += 10;
+    y += DocumentText::centredLine(canvas, printed(school, u"name"_s).toUpper(), 24, true, primary, left, width, y);
+    y += 20;
+    y += DocumentText::centredLine(canvas, u"CHARACTER CERTIFICATE"_s, 20, true, Qt::black, left, width, y);
+    y += 40;
+    const QList<DocumentText::Piece> sentence{
+        {u"Certified that "_s, 14},
+        {u"Mr./Ms. "_s + printed(student, u"name"_s) + u' ', 16, true},
+        {u"has maintained a "_s, 14},
+        {conduct(student) + u' ', 14, true, primary},
+        {u"character during the session."_s, 14},
+    };
+    DocumentText::paragraph(canvas, sentence, QRectF(left, y, width, 0), Qt::AlignHCenter, 6);
+
+    // The foot row sits at the bottom of the frame.
+    const QFont dateFont = canvas.font(12);
+    const QFont signFont = canvas.font(12, true);
+    const qreal columnHeight = 40 + 1 + canvas.lineHeight(signFont);
+    const qreal top = inner.bottom() - columnHeight;
+    canvas.drawText(QRectF(left, top, width / 2, columnHeight), u"Date: "_s + printed(student, u"date_of_issue"_s),
+                    dateFont, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
+    const qreal columnWidth = qMax<qreal>(150, canvas.textWidth(u"Headmaster"_s, signFont));
+    const qreal columnLeft = inner.right() - columnWidth;
+    const qreal lineLeft = columnLeft + (columnWidth - 150) / 2;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(lineLeft, top + 40.5), QPointF(lineLeft + 150, top + 40.5));
+    painter.restore();
+    canvas.drawText(QRectF(columnLeft, top + 41, columnWidth, canvas.lineHeight(signFont)), u"Headmaster"_s, signFont,
+                    Qt::black, Qt::AlignHCenter | Qt::AlignTop);
+    canvas.advance(page.bottom() - canvas.y());
+}

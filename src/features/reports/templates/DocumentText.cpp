@@ -1,0 +1,88 @@
+#include "features/reports/templates/DocumentText.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include "core/pdf/PdfCanvas.h"
+#include "core/utils/MoneyText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace DocumentText {
+
+QString printed(const QVariantMap &map, const QString &key, const QString &fallback)
+{
+    const QVariant value = map.value(key);
+    if (!value.isValid() || value.isNull())
+        return fallback;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return MoneyText::shortest(value.toDouble());
+    return value.toString();
+}
+
+QImage logoOf(const QVariantMap &school)
+{
+    const QVariant logo = school.value(u"logo_image"_s);
+    if (logo.typeId() == QMetaType::QImage)
+        return logo.value<QImage>();
+    if (logo.typeId() == QMetaType::QByteArray)
+        return QImage::fromData(logo.toByteArray());
+    return {};
+}
+
+void drawFitted(PdfCanvas &canvas, const QImage &image, const QRectF &box)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return;
+    const qreal scale = qMin(box.width() / image.width(), box.height() / image.height());
+    const QSizeF size(image.width() * scale, image.height() * scale);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    canvas.painter().drawImage(target, image);
+}
+
+qreal paragraph(PdfCanvas &canvas, const QList<Piece> &pieces, const QRectF &area, Qt::Alignment align,
+                qreal lineSpacing, bool draw)
+{
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const Piece &piece : pieces) {
+        QTextLayout::FormatRange range;
+        range.start = int(text.size());
+        range.length = int(piece.text.size());
+        range.format.setFont(canvas.font(piece.points, piece.bold));
+        range.format.setForeground(piece.color);
+        formats << range;
+        text += piece.text;
+    }
+    QTextLayout layout(text, canvas.font(pieces.isEmpty() ? 12 : pieces.first().points), canvas.painter().device());
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        if (height > 0)
+            height += lineSpacing;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    if (draw)
+        layout.draw(&canvas.painter(), area.topLeft());
+    return height;
+}
+
+qreal centredLine(PdfCanvas &canvas, const QString &text, qreal points, bool bold, const QColor &color, qreal left,
+                  qreal width, qreal top, bool underline)
+{
+    QFont font = canvas.font(points, bold);
+    font.setUnderline(underline);
+    const qreal height = canvas.textHeight(text, font, width);
+    canvas.drawText(QRectF(left, top, width, height), text, font, color, Qt::AlignHCenter | Qt::AlignTop);
+    return height;
+}
+
+} // namespace DocumentText

@@ -1,0 +1,250 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "RoutineFixture.h"
+#include "common/TestMain.h"
+#include "component/FileDialogs.h"
+#include "component/MessageBar.h"
+#include "features/exams/screens/AdmitCardGenerationScreen.h"
+#include "features/exams/screens/ExamRoutineView.h"
+#include "features/exams/screens/ExamScheduleCreateScreen.h"
+#include "features/exams/screens/SavedRoutinesDashboard.h"
+#include "features/exams/utils/AdmitCardHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QWidget *cell(QWidget *page, const QString &key)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : page->findChildren<QWidget *>(u"routineCell"_s))
+        if (w->property("cellKey").toString() == key)
+            return w;
+    return nullptr;
+}
+
+void drop(QWidget *page, const QString &key, const QString &subjectId, const QString &name)
+{
+    QWidget *target = cell(page, key);
+    QVERIFY2(target, qPrintable(key));
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(ExamRoutineView::kSlotMime), (subjectId + u'\n' + name).toUtf8());
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // The application delivers drops only to the target of a real drag;
+    // hand it to the cell as the drag would.
+    static_cast<QObject *>(target)->event(&event);
+    QVERIFY(event.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+QList<QWidget *> tiles(QWidget *page)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return page->findChildren<QWidget *>(u"slotTile"_s);
+}
+
+int duplicates(QWidget *page)
+{
+    int n = 0;
+    for (QWidget *t : tiles(page))
+        n += t->property("duplicate").toBool() ? 1 : 0;
+    return n;
+}
+
+void choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+} // namespace
+
+class ExamsRoutineScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void designRoutineByHand();
+    void sessionShowsTheArchive();
+    void admitCards();
+};
+
+void ExamsRoutineScreensTest::designRoutineByHand()
+{
+    RoutineFixture f;
+    f.seedRoutine();
+    QStringList asked;
+    ExamScheduleCreateScreen page(f.db.helper(), [&](const QString &id) { asked << id; }, f.examId);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(cell(&page, u"10_2024-05-01"_s));
+    QCOMPARE(page.findChild<QLabel *>(u"routineSubtitle"_s)->text(), u"Active Workspace"_s);
+    QStringList rows;
+    for (QLabel *l : page.findChildren<QLabel *>(u"routineGradeCell"_s))
+        rows << l->text();
+    QCOMPARE(rows, (QStringList{u"5"_s, u"10"_s}));
+    QCOMPARE(page.findChildren<QLabel *>(u"routineDayHeader"_s).first()->text(), u"WEDNESDAY, 19 BAISAKH"_s);
+
+    drop(&page, u"10_2024-05-01"_s, u"math"_s, u"Mathematics"_s);
+    drop(&page, u"10_2024-05-02"_s, u"math"_s, u"Mathematics"_s);
+    drop(&page, u"5_2024-05-02"_s, u"math"_s, u"Mathematics"_s);
+    drop(&page, u"5_2024-05-03"_s, u"HOLIDAY"_s, u"Public Holiday"_s);
+    QTRY_COMPARE(tiles(&page).size(), 4);
+    QCOMPARE(duplicates(&page), 2); // class 10 twice; class 5 once is not a duplicate
+
+    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+    auto *bar = page.findChild<MessageBar *>();
+    QTRY_VERIFY(bar->text().contains(u"Class 10: Mathematics"_s));
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules"_s), 0);
+
+    // The warning icon removes that paper; the other loses its mark.
+    QToolButton *warn = nullptr;
+    for (QWidget *t : tiles(&page))
+        if (t->property("duplicate").toBool())
+            warn = t->findChild<QToolButton *>(u"removeSlotButton"_s);
+    QTest::mouseClick(warn, Qt::LeftButton);
+    QTRY_COMPARE(tiles(&page).size(), 3);
+    QCOMPARE(duplicates(&page), 0);
+
+    ExamRoutineView::setNextPickedTime(QTime(8, 15));
+    QTest::mouseClick(page.findChild<QPushButton *>(u"sessionChip0"_s), Qt::LeftButton);
+    QTRY_COMPARE(page.findChild<QPushButton *>(u"sessionChip0"_s)->text(), u"S1: 08:15 AM"_s);
+
+    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE start_time = '08:15 AM'"_s), 2);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE is_no_exam = 1"_s), 1);
+
+    // Auto fill places what the hand left (Science for class 10) and drops
+    // the holiday placed since the load, as it drops its own earlier papers.
+    QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(page.controller().matrix().value(u"10_2024-05-01"_s).size() == 2
+                || page.controller().matrix().value(u"10_2024-05-02"_s).size() == 2);
+    QCOMPARE(tiles(&page).size(), 3);
+    QStringList class10;
+    for (const QString &day : {u"10_2024-05-01"_s, u"10_2024-05-02"_s})
+        for (const ExamSlot &s : page.controller().matrix().value(day))
+            class10 << s.subjectName;
+    class10.sort();
+    QCOMPARE(class10, (QStringList{u"Mathematics"_s, u"Science"_s}));
+
+    auto *view = page.findChild<ExamRoutineView *>();
+    for (int i = 0; i < 11; ++i)
+        QTest::mouseClick(page.findChild<QToolButton *>(u"zoomInButton"_s), Qt::LeftButton);
+    QCOMPARE(page.findChild<QLabel *>(u"zoomLabel"_s)->text(), u"200%"_s);
+    for (int i = 0; i < 16; ++i)
+        view->zoomBy(-0.1);
+    QCOMPARE(page.findChild<QLabel *>(u"zoomLabel"_s)->text(), u"50%"_s);
+    QCOMPARE(cell(&page, u"10_2024-05-01"_s)->width(), 100);
+
+    QTest::mouseClick(page.findChild<QToolButton *>(u"routineBackButton"_s), Qt::LeftButton);
+    QCOMPARE(asked, QStringList{u"exam_list"_s});
+}
+
+void ExamsRoutineScreensTest::sessionShowsTheArchive()
+{
+    RoutineFixture f;
+    f.seedRoutine();
+    f.addRangeExam(u"exam2"_s, u"2024-06-01T00:00:00.000"_s, u"2024-06-03T00:00:00.000"_s);
+    f.db.exec(u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, exam_date, start_time, "
+              "full_marks, pass_marks) VALUES ('r1', ?, 'exam2', 'math', '10', '2024-06-01', '09:00 AM', 75, 30)"_s,
+              {RecordConventions::kSchoolKey});
+    ExamScheduleCreateScreen page(f.db.helper(), {});
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(page.findChild<QWidget *>(u"routineEmptyState"_s)->isVisible());
+    auto *sessions = page.findChild<QComboBox *>(u"routineSessionCombo"_s);
+    auto *exams = page.findChild<QComboBox *>(u"routineExamCombo"_s);
+    QTRY_COMPARE(sessions->count(), 1);
+    QVERIFY(!exams->isEnabled());
+    QCOMPARE(exams->placeholderText(), u"Select Session First"_s);
+    choose(sessions, u"SESSION-2081"_s);
+    QTRY_VERIFY(page.findChild<SavedRoutinesDashboard *>());
+    auto *archive = page.findChild<SavedRoutinesDashboard *>();
+    QTRY_COMPARE(page.findChildren<QWidget *>(u"routineArchiveCard"_s).size(), 2);
+    QCOMPARE(page.findChildren<QWidget *>(u"routineArchiveEmpty"_s).size(), 1); // exam1 has no dated row
+    QCOMPARE(page.findChildren<QWidget *>(u"masterRoutineTile"_s).size(), 1);
+    QTRY_VERIFY(exams->isEnabled());
+
+    QSignalSpy loaded(archive, &SavedRoutinesDashboard::loaded);
+    page.findChild<QLineEdit *>(u"routineArchiveSearch"_s)->setText(u"EXAM2"_s);
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTRY_COMPARE(page.findChildren<QWidget *>(u"routineArchiveCard"_s).size(), 1);
+
+    // The master routine's bar copies and writes its file.
+    auto *master = page.findChild<QWidget *>(u"masterRoutineTileExport"_s);
+    QTest::mouseClick(master->findChild<QToolButton *>(u"routineCopyButton"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             u"Class\t19 Jestha (Sat)\nClass 10\tMathematics\n09:00 AM\n(75/30)"_s);
+    QTemporaryDir dir;
+    FileDialogs::setNextFileName(dir.filePath(u"master"_s));
+    QTest::mouseClick(master->findChild<QToolButton *>(u"routinePdfButton"_s), Qt::LeftButton);
+    QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Exam exam2_Master_"_s));
+    QVERIFY(QFile::exists(dir.filePath(u"master.pdf"_s)));
+    QCOMPARE(MessageBar::forWidget(master)->text(), u"Successfully saved to: master.pdf"_s);
+
+    choose(exams, u"Exam exam2"_s);
+    QTRY_VERIFY(cell(&page, u"10_2024-06-01"_s));
+    QTRY_COMPARE(tiles(&page).size(), 1);
+}
+
+void ExamsRoutineScreensTest::admitCards()
+{
+    RoutineFixture f;
+    f.seedRoutine();
+    f.db.exec(u"UPDATE schools SET report_color = '#2D6A4F' WHERE id = ?"_s, {RecordConventions::kSchoolKey});
+    f.db.exec(u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, exam_date, start_time) "
+              "VALUES ('r1', ?, 'exam1', 'math', '10', '2024-05-01', '09:00 AM')"_s,
+              {RecordConventions::kSchoolKey});
+    AdmitCardGenerationScreen page(f.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    QTRY_COMPARE(page.schoolName(), u"Test School"_s);
+    QCOMPARE(page.colour().rgba(), 0xFF2D6A4Fu);
+    QTRY_COMPARE(page.studentCount(), 2);
+    auto *bar = page.findChild<MessageBar *>();
+    QTest::mouseClick(page.findChild<QPushButton *>(u"generateAdmitCardsButton"_s), Qt::LeftButton);
+    QCOMPARE(bar->text(), u"Please select an Exam Event."_s);
+
+    auto *sessions = page.findChild<QComboBox *>(u"admitSessionCombo"_s);
+    QTRY_COMPARE(sessions->count(), 1);
+    choose(sessions, u"Session SESSION-2081"_s);
+    auto *exams = page.findChild<QComboBox *>(u"admitExamCombo"_s);
+    QTRY_COMPARE(exams->count(), 1);
+    choose(exams, u"Exam exam1"_s);
+    QTRY_COMPARE(page.scheduleCount(), 1);
+    QCOMPARE(page.findChild<QLabel *>(u"scheduleItemsValue"_s)->text(), u"1"_s);
+    page.findChild<QCheckBox *>(u"printScheduleSwitch"_s)->setChecked(false);
+    QCOMPARE(page.findChild<QLabel *>(u"scheduleItemsValue"_s)->text(), u"Hidden"_s);
+    page.findChild<QCheckBox *>(u"printScheduleSwitch"_s)->setChecked(true);
+
+    QSignalSpy generated(&page, &AdmitCardGenerationScreen::generated);
+    QTest::mouseClick(page.findChild<QPushButton *>(u"generateAdmitCardsButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(generated.count(), 1);
+    QVERIFY(generated.at(0).at(0).toBool());
+    QCOMPARE(page.document()->cards.size(), 2);
+    QCOMPARE(page.document()->datesText, u"2081-01-19 to 2081-01-23"_s);
+    QTRY_VERIFY(page.findChild<QWidget *>(u"admitCardPreview"_s)->isVisible());
+    QVERIFY(page.findChild<QPushButton *>(u"printAllButton"_s)->isVisible());
+
+    page.findChild<QLineEdit *>(u"admitSearchField"_s)->setText(u"nobody"_s);
+    QTest::mouseClick(page.findChild<QPushButton *>(u"generateAdmitCardsButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(generated.count(), 2);
+    QCOMPARE(bar->text(), u"Error: No student records found for this selection."_s);
+    QVERIFY(!page.document());
+    QVERIFY(page.findChild<QWidget *>(u"admitEmptyState"_s)->isVisible());
+}
+
+KOLVANE_TEST_MAIN(ExamsRoutineScreensTest)
+#include "tst_exams_routine_screens.moc"

@@ -1,0 +1,494 @@
+#include <QTest>
+
+#include "ReceiptFixture.h"
+#include "common/PdfText.h"
+#include "common/TestMain.h"
+#include "core/utils/AppError.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/StudentLedgerRepository.h"
+#include "features/finance/utils/FeeBookPdfService.h"
+#include "features/finance/utils/FeePdfExportService.h"
+#include "features/finance/utils/WalletPdfExportService.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using Opt = std::optional<QString>;
+
+QStringList idsOf(const QList<QVariantMap> &rows, const QString &key = u"id"_s)
+{
+    QStringList out;
+    for (const QVariantMap &r : rows)
+        out << r.value(key).toString();
+    return out;
+}
+
+// Whitespace runs folded, so a test reads the PDF's words, not its columns.
+QString flat(const QString &text) { return text.simplified(); }
+
+QVariantMap tx(double cash, double bank, double wallet, double discount, const QVariantList &items = {})
+{
+    return {{u"id"_s, u"abcdef12-3456-7890"_s},
+            {u"payment_date"_s, u"2024-07-20T10:00:00.000"_s},
+            {u"student_name"_s, u"Asha Thapa"_s},
+            {u"roll_no"_s, u"7"_s},
+            {u"student_grade"_s, u"5"_s},
+            {u"student_section"_s, u"A"_s},
+            {u"total_amount"_s, cash + bank + wallet + discount},
+            {u"discount_amount"_s, discount},
+            {u"advance_amount"_s, wallet},
+            {u"cash_amount"_s, cash},
+            {u"bank_amount"_s, bank},
+            {u"items"_s, items}};
+}
+
+QVariantMap item(const QString &name, const QString &month, double due)
+{
+    return {{u"fee_name"_s, name},         {u"billing_month"_s, month}, {u"amount_due"_s, due},
+            {u"student_grade"_s, u"5"_s}, {u"student_section"_s, u"A"_s}};
+}
+
+QVariantMap move(const QString &type, double amount, double before, const QString &date, const QVariant &remarks = {})
+{
+    return {{u"type"_s, type},
+            {u"amount"_s, amount},
+            {u"previous_balance"_s, before},
+            {u"new_balance"_s, type == u"DEPOSIT"_s ? before + amount : before - amount},
+            {u"remarks"_s, remarks},
+            {u"student_grade"_s, u"5"_s},
+            {u"student_section"_s, u"A"_s},
+            {u"updated_at"_s, date},
+            {u"student_name"_s, u"Asha Thapa"_s},
+            {u"roll_no"_s, u"7"_s}};
+}
+} // namespace
+
+class ReceiptsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void transactionHistoryFilters_data();
+    void transactionHistoryFilters();
+    void feeSummaryCountsByRecordedClass();
+    void walletSummaryOpensBeforeTheRange();
+    void creditLogsFilterByRecordedClass();
+    void invoicesOfATransaction();
+    void remainingDuesAndDistinctClasses();
+    void directoryBalancesAndOrder();
+    void feeBookClosesOnTheDirectoryBalance();
+    void feeBookDatesABillByItsMonth();
+
+    void billingMonthTexts_data();
+    void billingMonthTexts();
+    void receiptPdfAmounts();
+    void receiptPdfWithoutSchoolOrItems();
+    void receiptPdfRefusesAPaymentWithoutDate();
+    void feeStatementTotalsAndPages();
+    void walletStatement();
+
+private:
+    // Two students; s1 was in class 5 when paying and is in class 6 now.
+    void seedPayments(ReceiptFixture &f)
+    {
+        f.student(u"s1"_s, u"Asha"_s, u"6"_s);
+        f.student(u"s2"_s, u"Bikash"_s, u"5"_s, u"B"_s);
+        f.payment(u"p1"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 1000, 0, 0, 0, {}, u"5"_s);
+        f.payment(u"p2"_s, u"s2"_s, u"2024-07-21T23:59:00.000"_s, 400, 100, 50, 0);
+        f.payment(u"p3"_s, u"s2"_s, u"2024-08-01T08:00:00.000"_s, 300);
+        f.payment(u"gone"_s, u"s2"_s, u"2024-08-01T08:00:00.000"_s, 300, 0, 0, 0, {}, u"5"_s, true);
+        f.deposit(u"dep"_s, u"s1"_s, u"2024-07-22T10:00:00.000"_s, 5000);
+    }
+};
+
+void ReceiptsTest::transactionHistoryFilters_data()
+{
+    QTest::addColumn<Opt>("grade");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<Opt>("section");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("ids");
+
+    const Opt none;
+    QTest::newRow("all, newest first, no deposit") << none << QString() << none << QString() << QString()
+                                                   << QStringList{u"p3"_s, u"p2"_s, u"p1"_s};
+    QTest::newRow("All is no filter") << Opt(u"All"_s) << QString() << Opt(u"All"_s) << QString() << QString()
+                                      << QStringList{u"p3"_s, u"p2"_s, u"p1"_s};
+    QTest::newRow("present class") << Opt(u"6"_s) << QString() << none << QString() << QString()
+                                   << QStringList{u"p1"_s};
+    QTest::newRow("class paid in is not the list's") << Opt(u"5"_s) << QString() << Opt(u"A"_s) << QString()
+                                                     << QString() << QStringList{};
+    QTest::newRow("section") << none << QString() << Opt(u"B"_s) << QString() << QString()
+                             << QStringList{u"p3"_s, u"p2"_s};
+    QTest::newRow("lower case finds capitals") << none << u"bik"_s << none << QString() << QString()
+                                               << QStringList{u"p3"_s, u"p2"_s};
+    QTest::newRow("percent is a wildcard") << none << u"%"_s << none << QString() << QString()
+                                           << QStringList{u"p3"_s, u"p2"_s, u"p1"_s};
+    QTest::newRow("by id") << none << u"p1"_s << none << QString() << QString() << QStringList{u"p1"_s};
+    QTest::newRow("deposit id finds nothing") << none << u"dep"_s << none << QString() << QString() << QStringList{};
+    QTest::newRow("one day, to its last minute") << none << QString() << none << u"2024-07-21"_s << u"2024-07-21"_s
+                                                 << QStringList{u"p2"_s};
+    QTest::newRow("one end only is no range") << none << QString() << none << u"2024-07-21"_s << QString()
+                                              << QStringList{u"p3"_s, u"p2"_s, u"p1"_s};
+}
+
+void ReceiptsTest::transactionHistoryFilters()
+{
+    QFETCH(Opt, grade);
+    QFETCH(QString, search);
+    QFETCH(Opt, section);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, ids);
+    ReceiptFixture f;
+    seedPayments(f);
+    auto day = [](const QString &t) { return t.isEmpty() ? std::optional<QDate>() : QDate::fromString(t, Qt::ISODate); };
+    const auto rows = f.db.run([&](SqlConnection &c) {
+        return FeeRepository(c, RecordConventions::kSchoolKey).getTransactionHistory(day(from), grade, search, section, day(to));
+    });
+    QCOMPARE(idsOf(rows), ids);
+    if (!rows.isEmpty() && ids.contains(u"p1"_s)) {
+        const QVariantMap p1 = rows.at(ids.indexOf(u"p1"_s));
+        QCOMPARE(p1.value(u"student_name"_s).toString(), u"Asha Thapa"_s);
+        QCOMPARE(p1.value(u"current_grade"_s).toString(), u"6"_s);
+        QCOMPARE(p1.value(u"student_grade"_s).toString(), u"5"_s);
+    }
+}
+
+void ReceiptsTest::feeSummaryCountsByRecordedClass()
+{
+    ReceiptFixture f;
+    seedPayments(f);
+    auto summary = [&](const Opt &grade) {
+        return f.db.run([&](SqlConnection &c) {
+            return FeeRepository(c, RecordConventions::kSchoolKey).getFeeSummary({}, grade, {}, {}, {});
+        });
+    };
+    const QVariantMap all = summary({});
+    QCOMPARE(all.value(u"count"_s).toInt(), 3); // the deposit and the deleted payment are not counted
+    QCOMPARE(all.value(u"total"_s).toDouble(), 1800.0);
+    QCOMPARE(all.value(u"wallet_used"_s).toDouble(), 50.0);
+    QCOMPARE(all.value(u"subtotal"_s).toDouble(), 1850.0);
+    // s1 paid in class 5 and sits in class 6 now: the summary counts the class paid in.
+    QCOMPARE(summary(u"5"_s).value(u"count"_s).toInt(), 3);
+    QCOMPARE(summary(u"6"_s).value(u"count"_s).toInt(), 0);
+    QCOMPARE(summary(u"9"_s).value(u"total"_s).toDouble(), 0.0);
+}
+
+void ReceiptsTest::walletSummaryOpensBeforeTheRange()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.movement(u"m1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s);
+    f.movement(u"m2"_s, u"s1"_s, u"DEPOSIT"_s, 300, 500, u"2024-06-05T10:00:00.000"_s);
+    f.movement(u"m3"_s, u"s1"_s, u"USAGE"_s, 200, 800, u"2024-06-30T23:00:00.000"_s);
+    f.movement(u"m4"_s, u"s1"_s, u"DEPOSIT"_s, 100, 600, u"2024-07-01T00:00:00.000"_s);
+    f.movement(u"m5"_s, u"s1"_s, u"USAGE"_s, 50, 700, u"2024-07-10T10:00:00.000"_s);
+    const QVariantMap s = f.db.run([&](SqlConnection &c) {
+        return AdvanceRepository(c, RecordConventions::kSchoolKey)
+            .getWalletSummary(QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31));
+    });
+    QCOMPARE(s.value(u"opening_balance"_s).toDouble(), 600.0);
+    QCOMPARE(s.value(u"current_balance"_s).toDouble(), 650.0);
+    QCOMPARE(s.value(u"total"_s).toDouble(), 100.0);
+    QCOMPARE(s.value(u"used_amount"_s).toDouble(), 50.0);
+    QCOMPARE(s.value(u"count"_s).toInt(), 2);
+
+    const QVariantMap whole = f.db.run([&](SqlConnection &c) {
+        return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary({}, {}, {}, {}, {});
+    });
+    QCOMPARE(whole.value(u"opening_balance"_s).toDouble(), 0.0);
+    QCOMPARE(whole.value(u"current_balance"_s).toDouble(), 650.0);
+    QCOMPARE(whole.value(u"count"_s).toInt(), 5);
+}
+
+void ReceiptsTest::creditLogsFilterByRecordedClass()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s, u"6"_s);
+    f.movement(u"old"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s, {}, u"5"_s);
+    f.movement(u"new"_s, u"s1"_s, u"USAGE"_s, 100, 500, u"2024-07-01T10:00:00.000"_s, {}, u"6"_s);
+    // A movement whose student row is gone (a peer's row that arrived alone).
+    f.db.exec(u"PRAGMA foreign_keys = OFF"_s);
+    f.movement(u"orphan"_s, u"nobody"_s, u"DEPOSIT"_s, 1, 0, u"2024-07-02T10:00:00.000"_s);
+    f.db.exec(u"PRAGMA foreign_keys = ON"_s);
+    auto logs = [&](const Opt &grade) {
+        return idsOf(f.db.run([&](SqlConnection &c) {
+            return AdvanceRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs({}, grade, {}, {}, {});
+        }));
+    };
+    QCOMPARE(logs({}), (QStringList{u"new"_s, u"old"_s}));
+    QCOMPARE(logs(u"5"_s), QStringList{u"old"_s});
+}
+
+void ReceiptsTest::invoicesOfATransaction()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.invoice(u"a"_s, u"s1"_s, 1000, 0, u"2024-07"_s);
+    f.invoice(u"b"_s, u"s1"_s, 500, 200, u"2024-08"_s);
+    f.invoice(u"c"_s, u"s1"_s, 700, 700, u"2024-09"_s);
+    const auto [rows, compiled] = f.db.run([](SqlConnection &c) {
+        FeeRepository repo(c, RecordConventions::kSchoolKey);
+        auto rows = repo.getInvoicesForTransaction(u"a, b,,"_s);
+        const qint64 before = c.preparedCount();
+        const bool empty = repo.getInvoicesForTransaction({}).isEmpty() && repo.getInvoicesForTransaction(u" , "_s).isEmpty();
+        return std::make_pair(rows, empty && c.preparedCount() == before);
+    });
+    QStringList amounts;
+    for (const QVariantMap &r : rows)
+        amounts << r.value(u"amount_due"_s).toString();
+    amounts.sort();
+    QCOMPARE(amounts, (QStringList{u"1000"_s, u"500"_s}));
+    QCOMPARE(rows.first().keys().size(), 7);
+    QVERIFY2(compiled, "an empty id list must not reach the database");
+}
+
+void ReceiptsTest::remainingDuesAndDistinctClasses()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s, u"10"_s, u"B"_s);
+    f.student(u"s2"_s, u"Bina"_s, u"5"_s, QVariant());
+    f.student(u"s3"_s, u"Chandra"_s, QVariant(), u"A"_s);
+    f.invoice(u"a"_s, u"s1"_s, 1000, 300, u"2024-07"_s, u"2024-07-20T10:00:00.000"_s, u"Partial"_s);
+    f.invoice(u"b"_s, u"s1"_s, 500, 200, u"2024-08"_s);
+    f.invoice(u"c"_s, u"s1"_s, 700, 0, u"2024-09"_s, u"2024-07-20T10:00:00.000"_s, u"Paid"_s);
+    f.invoice(u"d"_s, u"s2"_s, 900, 900, u"2024-09"_s);
+    const auto [dues, none, grades, sections] = f.db.run([](SqlConnection &c) {
+        FeeRepository repo(c, RecordConventions::kSchoolKey);
+        return std::make_tuple(repo.getStudentRemainingDues(u"s1"_s), repo.getStudentRemainingDues(u"s3"_s),
+                               repo.getDistinctGrades(), repo.getDistinctSections());
+    });
+    QCOMPARE(dues, 500.0);
+    QCOMPARE(none, 0.0);
+    QCOMPARE(grades, (QStringList{u"10"_s, u"5"_s}));
+    QCOMPARE(sections, (QStringList{u"A"_s, u"B"_s}));
+}
+
+void ReceiptsTest::directoryBalancesAndOrder()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"bina"_s);
+    f.student(u"s2"_s, u"Asha"_s, u"6"_s);
+    f.student(u"s3"_s, u"Chandra"_s);
+    f.invoice(u"a"_s, u"s1"_s, 1000, 0, u"2024-07"_s);
+    f.payment(u"p1"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 900, 0, 0, 100);
+    f.deposit(u"dep"_s, u"s1"_s, u"2024-07-21T10:00:00.000"_s, 5000);
+    f.invoice(u"b"_s, u"s3"_s, 800, 800, u"2024-07"_s);
+    f.payment(u"p2"_s, u"s2"_s, u"2024-07-20T10:00:00.000"_s, 250); // paid ahead of any bill
+    auto dir = [&](const Opt &grade, const QString &search) {
+        return f.db.run([&](SqlConnection &c) {
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory(grade, search, {});
+        });
+    };
+    const auto rows = dir(u"All"_s, {});
+    QCOMPARE(idsOf(rows), (QStringList{u"s2"_s, u"s3"_s, u"s1"_s})); // capitals before small letters
+    QCOMPARE(rows.at(0).value(u"current_balance"_s).toDouble(), -250.0);
+    QCOMPARE(rows.at(1).value(u"current_balance"_s).toDouble(), 800.0);
+    QCOMPARE(rows.at(2).value(u"current_balance"_s).toDouble(), 0.0); // the deposit settles nothing
+    QCOMPARE(idsOf(dir(u"6"_s, {})), QStringList{u"s2"_s});
+    QCOMPARE(idsOf(dir({}, u"s3"_s)), QStringList{u"s3"_s});
+}
+
+void ReceiptsTest::feeBookClosesOnTheDirectoryBalance()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.invoice(u"a"_s, u"s1"_s, 1000, 0, u"2024-07"_s);
+    f.payment(u"p1"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 600, 0, 300, 100);
+    const auto [book, directory] = f.db.run([](SqlConnection &c) {
+        StudentLedgerRepository repo(c, RecordConventions::kSchoolKey);
+        return std::make_pair(repo.getStudentFeeBook(u"s1"_s), repo.getStudentDirectory({}, {}, {}));
+    });
+    QCOMPARE(idsOf(book, u"type"_s), (QStringList{u"DUE"_s, u"PAYMENT"_s, u"CREDIT_USED"_s, u"DISCOUNT"_s}));
+    QList<double> balances;
+    for (const QVariantMap &r : book)
+        balances << r.value(u"balance"_s).toDouble();
+    QCOMPARE(balances, (QList<double>{1000, 400, 100, 0}));
+    QCOMPARE(book.last().value(u"description"_s).toString(), u"Discount / Scholarship"_s);
+    QCOMPARE(book.at(1).value(u"description"_s).toString(), u"Fee Receipt: Cash"_s);
+    QCOMPARE(book.at(1).value(u"display_date"_s).toString(), u"2024-07-20"_s);
+    QCOMPARE(directory.first().value(u"current_balance"_s).toDouble(), balances.last());
+}
+
+void ReceiptsTest::feeBookDatesABillByItsMonth()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    // Raised for Shrawan, paid (and so rewritten) in September.
+    f.invoice(u"a"_s, u"s1"_s, 1000, 0, u"2024-07"_s, u"2024-09-05T10:00:00.000"_s, u"Paid"_s);
+    f.invoice(u"odd"_s, u"s1"_s, 10, 10, u"Annual"_s, u"2024-08-09T10:00:00.000"_s);
+    f.payment(u"p1"_s, u"s1"_s, u"2024-09-05T10:00:00.000"_s, 1000);
+    const auto book = f.db.run([](SqlConnection &c) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(u"s1"_s);
+    });
+    QCOMPARE(book.size(), 3);
+    QCOMPARE(book.at(0).value(u"display_date"_s).toString(), u"2024-07-16"_s);
+    QCOMPARE(book.at(0).value(u"month"_s).toString(), u"Shrawan"_s);
+    // A key that names no month keeps its text and falls back to its write's month.
+    QCOMPARE(book.at(1).value(u"display_date"_s).toString(), u"2024-08-01"_s);
+    QCOMPARE(book.at(1).value(u"month"_s).toString(), u"Annual"_s);
+    QCOMPARE(book.at(2).value(u"type"_s).toString(), u"PAYMENT"_s);
+}
+
+void ReceiptsTest::billingMonthTexts_data()
+{
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Baisakh") << QVariant(u"2024-04"_s) << u"Baisakh 2081"_s;
+    QTest::newRow("Magh") << QVariant(u"2025-01"_s) << u"Magh 2081"_s;
+    QTest::newRow("Shrawan") << QVariant(u"2024-07"_s) << u"Shrawan 2081"_s;
+    QTest::newRow("a full date") << QVariant(u"2024-07-15"_s) << u"Shrawan 2081"_s;
+    QTest::newRow("none") << QVariant() << u"N/A"_s;
+    QTest::newRow("no dash") << QVariant(u"Annual"_s) << u"Annual"_s;
+    QTest::newRow("month 13") << QVariant(u"2024-13"_s) << u"2024-13"_s;
+    QTest::newRow("not numbers") << QVariant(u"ab-cd"_s) << u"ab-cd"_s;
+}
+
+void ReceiptsTest::billingMonthTexts()
+{
+    QFETCH(QVariant, key);
+    QFETCH(QString, text);
+    QCOMPARE(FeePdfExportService::formatBillingMonth(key), text);
+}
+
+void ReceiptsTest::receiptPdfAmounts()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    const QVariantMap school{{u"name"_s, u"Shree School"_s}, {u"address"_s, u"Pokhara"_s}, {u"phone"_s, u"061-1"_s}};
+    const QVariantList items{item(u"Tuition"_s, u"2024-04"_s, 1500), item(u"Bus"_s, u"2025-01"_s, 750.25)};
+
+    const QList<QVariantMap> walletOnly{tx(0, 0, 1200, 0, items)};
+    const QString full = flat(PdfText::Bytes(FeePdfExportService::generateReceiptPdfBytes(walletOnly, school, ReceiptType::full)).text());
+    QVERIFY2(full.contains(u"NET CASH/BANK PAID NPR 0.00"_s), qPrintable(full));
+    QVERIFY(full.contains(u"Wallet Balance Used - 1200.00"_s));
+    QVERIFY(full.contains(u"SHREE SCHOOL"_s));
+    QVERIFY(full.contains(u"ID: ABCDEF12-3"_s));
+    QVERIFY(full.contains(u"Baisakh 2081"_s));
+    QVERIFY(full.contains(u"Magh 2081"_s));
+    QVERIFY(full.contains(u"750.25"_s));
+    QVERIFY(full.contains(u"2081-04-05"_s)); // 2024-07-20 in Bikram Sambat
+    const QString compact = flat(PdfText::Bytes(FeePdfExportService::generateReceiptPdfBytes(walletOnly, school, ReceiptType::compact)).text());
+    QVERIFY2(compact.contains(u"Particulars Amount Wallet Applied 1200 TOTAL BILL 1200"_s), qPrintable(compact));
+    for (const QString &absent : {u"Cash Paid"_s, u"Online/Bank"_s, u"Scholarship"_s})
+        QVERIFY(!compact.contains(absent));
+    QVERIFY(compact.contains(u"Ph: 061-1 | Pokhara"_s));
+
+    const QList<QVariantMap> discounted{tx(1000, 249.5, 0, 250.5, items)};
+    const QString fullDiscount = flat(PdfText::Bytes(FeePdfExportService::generateReceiptPdfBytes(discounted, school, ReceiptType::full)).text());
+    QVERIFY2(fullDiscount.contains(u"Discount / Scholarship - 250.50"_s), qPrintable(fullDiscount));
+    QVERIFY(fullDiscount.contains(u"NPR 1249.50"_s));
+    const QString compactDiscount = flat(PdfText::Bytes(FeePdfExportService::generateReceiptPdfBytes(discounted, school, ReceiptType::compact)).text());
+    QVERIFY2(compactDiscount.contains(u"Scholarship -251"_s), qPrintable(compactDiscount));
+    QVERIFY(compactDiscount.contains(u"Online/Bank 250"_s)); // 249.5 rounds half away from zero
+}
+
+void ReceiptsTest::receiptPdfWithoutSchoolOrItems()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    // Twelve receipts run over several pages, none cut in two.
+    QList<QVariantMap> many;
+    for (int i = 0; i < 12; ++i)
+        many << tx(100, 0, 0, 0);
+    PdfText::Bytes full(FeePdfExportService::generateReceiptPdfBytes(many, {}, ReceiptType::full));
+    QVERIFY(full.pages() > 1);
+    const QString text = flat(full.text());
+    QCOMPARE(text.count(u"SCHOOL NAME"_s), 12);
+    QCOMPARE(text.count(u"Authorized Sign"_s), 12);
+    QVERIFY(text.contains(u"Contact: "_s));
+    const QString compact = flat(PdfText::Bytes(FeePdfExportService::generateReceiptPdfBytes({tx(100, 0, 0, 0)}, {}, ReceiptType::compact)).text());
+    QVERIFY(compact.contains(u"SCHOOL NAME"_s));
+    QVERIFY(compact.contains(u"Ph: |"_s));
+    QVERIFY(compact.contains(u"Items: Educational Fees"_s));
+}
+
+void ReceiptsTest::receiptPdfRefusesAPaymentWithoutDate()
+{
+    QVariantMap broken = tx(100, 0, 0, 0);
+    broken.remove(u"payment_date"_s);
+    QVERIFY_THROWS_EXCEPTION(AppError, FeePdfExportService::generateReceiptPdfBytes({broken}, {}, ReceiptType::full));
+    QVariantMap badLine = tx(100, 0, 0, 0, {QVariantMap{{u"fee_name"_s, u"X"_s}, {u"amount_due"_s, u"abc"_s}}});
+    QVERIFY_THROWS_EXCEPTION(AppError, FeePdfExportService::generateReceiptPdfBytes({badLine}, {}, ReceiptType::full));
+}
+
+void ReceiptsTest::feeStatementTotalsAndPages()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.student(u"s2"_s, u"Bina"_s);
+    f.student(u"s3"_s, u"Chandra"_s);
+    for (const QString &m : {u"2024-04"_s, u"2024-05"_s, u"2024-06"_s})
+        f.invoice(u"a"_s + m, u"s1"_s, 1000, 0, m);
+    f.payment(u"p1"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 1500);
+    // s2's book is long enough to run over a second page.
+    for (int i = 1; i <= 60; ++i)
+        f.invoice(u"b%1"_s.arg(i), u"s2"_s, 10, 10, u"2024-%1"_s.arg((i % 12) + 1, 2, 10, QLatin1Char('0')));
+    const auto [single, students] = f.db.run([](SqlConnection &c) {
+        return std::make_pair(StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(u"s1"_s),
+                              StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory({}, {}, {}));
+    });
+
+    PdfText::Bytes one(FeeBookPdfService::generateFeeBookBytes(single, std::nullopt, {students.first()}, {}));
+    const QString text = flat(one.text());
+    QVERIFY2(text.contains(u"TOTAL DUE TOTAL PAID BALANCE"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Rs. 3000 Rs. 1500 Rs. 1500"_s));
+    QVERIFY(text.contains(u"Fee Receipt: Cash - 1500 1500.00 Parent Signature"_s));
+    QVERIFY(text.contains(u"SCHOOL NAME"_s));
+    QVERIFY(text.contains(u"Contact: -"_s));
+    QVERIFY(text.contains(u"Page 1 of 1"_s));
+
+    const auto feeBookOf = [&f](const QString &id) {
+        return f.db.run([id](SqlConnection &c) {
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(id);
+        });
+    };
+    const QVariantMap school{{u"name"_s, u"Shree School"_s}};
+    PdfText::Bytes bulk(FeeBookPdfService::generateFeeBookBytes(std::nullopt, school, students, feeBookOf));
+    const int pages = bulk.pages();
+    QCOMPARE(pages, 4);
+    const QStringList starts{u"ASHA THAPA"_s, u"BINA THAPA"_s, u"BINA THAPA"_s, u"CHANDRA THAPA"_s};
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = flat(bulk.text(p));
+        QVERIFY2(page.contains(u"Page %1 of 4"_s.arg(p)), qPrintable(page));
+        QVERIFY(page.contains(u"SHREE SCHOOL"_s));
+        QVERIFY(page.contains(u"Date Description Dr (+) Cr (-) Balance"_s));
+    }
+    QVERIFY(flat(bulk.text(1)).contains(starts.at(0)));
+    QVERIFY(flat(bulk.text(2)).contains(u"BINA THAPA"_s));
+    QVERIFY(!flat(bulk.text(3)).contains(u"STUDENT NAME"_s)); // the continuation of Bina's book
+    QVERIFY(flat(bulk.text(4)).contains(u"CHANDRA THAPA"_s));
+    QVERIFY(flat(bulk.text(4)).contains(u"Rs. 0 Rs. 0 Rs. 0"_s));
+}
+
+void ReceiptsTest::walletStatement()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    const QList<QVariantMap> moves{move(u"USAGE"_s, 400, 1000, u"2024-07-20T10:00:00.000"_s),
+                                   move(u"DEPOSIT"_s, 1000, 0, u"2024-07-01T10:00:00.000"_s, u"Advance Deposit via Cash "_s)};
+    PdfText::Bytes one(WalletPdfExportService::generateWalletReport({{u"name"_s, u"Shree School"_s}}, {{u"s1"_s, moves}}));
+    QCOMPARE(one.pages(), 1);
+    const QString text = flat(one.text());
+    QVERIFY2(text.contains(u"- OPENING BALANCE - - - 0.00"_s), qPrintable(text));
+    QVERIFY(text.contains(u"Advance Deposit via Cash 5-A 1000.00 - 1000.00"_s));
+    QVERIFY(text.contains(u"Fee Payment 5-A - 400.00 600.00"_s));
+    QVERIFY(text.contains(u"CLOSING BALANCE 600.00"_s));
+    QVERIFY(text.contains(u"Address not set"_s));
+    QVERIFY(text.contains(u"Student/Guardian Signature"_s));
+
+    // Two students, two pages; a long statement goes on to a page of its own.
+    QList<QVariantMap> many;
+    for (int i = 0; i < 45; ++i)
+        many << move(u"DEPOSIT"_s, 10, i * 10, u"2024-07-01T10:%1:00.000"_s.arg(i, 2, 10, QLatin1Char('0')));
+    PdfText::Bytes bulk(WalletPdfExportService::generateWalletReport({}, {{u"s1"_s, moves}, {u"s2"_s, many}}));
+    QCOMPARE(bulk.pages(), 3);
+    QVERIFY(flat(bulk.text(3)).contains(u"CLOSING BALANCE 450.00"_s));
+    QVERIFY_THROWS_EXCEPTION(AppError, WalletPdfExportService::generateWalletReport({}, {{u"s3"_s, {}}}));
+}
+
+KOLVANE_TEST_MAIN(ReceiptsTest)
+#include "tst_receipts.moc"
