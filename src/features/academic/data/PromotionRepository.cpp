@@ -7,8 +7,9 @@
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "features/academic/data/ExamLock.h"
-#include "features/academic/data/MarksRepository.h"
+#include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/PromotionSettingsRepository.h"
+#include "features/academic/data/TabulationMarksSource.h"
 #include "features/academic/utils/PromotionRules.h"
 #include "features/academic/utils/ResultComputation.h"
 #include "features/exams/data/ExamRepository.h"
@@ -17,18 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QList<TabulationSubject> tabulationSubjects(const QList<SheetSubject> &subjects)
-{
-    QList<TabulationSubject> out;
-    out.reserve(subjects.size());
-    for (const SheetSubject &s : subjects) {
-        out.append({s.id, s.name.value_or(QString()), s.code.value_or(QString()),
-                    s.evaluationType.value_or(QString()), s.subjectType.value_or(QString()), s.creditHours,
-                    s.fullMarks, s.passMarks});
-    }
-    return out;
-}
 
 bool isPass(const QString &stored)
 {
@@ -121,12 +110,9 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
     if (!needsComputation)
         return out;
 
-    MarksRepository marks(m_db, m_schoolId);
-    const QList<TabulationSubject> subjects = tabulationSubjects(marks.getSubjectsForMarksEntry(examId, grade));
-    const QList<GradingBand> bands = ResultComputation::bandsFromRows(
-        m_db.query(u"SELECT grade_name, min_percentage, max_percentage, gpa_point FROM grading_systems "
-                   "WHERE target_grade = ? AND is_deleted = 0 ORDER BY min_percentage DESC"_s,
-                   {grade}));
+    const QList<TabulationSubject> subjects = TabulationMarksSource::subjects(m_db, examId, grade);
+    const QList<GradingBand> bands =
+        ResultComputation::bandsFromRows(GradingSystemRepository(m_db).fetchGradingScales(grade));
     std::optional<PassRule> rule;
     if (const std::optional<QVariantMap> row = PromotionSettingsRepository(m_db).fetch(grade))
         rule = ResultComputation::passRuleFromRow(*row);

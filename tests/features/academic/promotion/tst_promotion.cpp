@@ -277,8 +277,9 @@ private slots:
         QCOMPARE(f.count(u"SELECT COUNT(*) FROM students WHERE updated_at <> ?"_s, {PromotionFixture::stamp()}), 0);
     }
 
-    // A student removed since the list was loaded stops the whole round.
-    void vanishedStudentStopsTheRound()
+    // A cleared target batch is refused before anything is written, and a
+    // student removed since the list was loaded stops the whole round.
+    void incompleteOrStaleRoundWritesNothing()
     {
         PromotionFixture f;
         f.configure(kOneToTen);
@@ -286,12 +287,20 @@ private slots:
         f.addStudent(u"e"_s, u"Elina"_s, u"Shah"_s, u"9"_s, 2);
         PromotionController c(f.db.helper());
         PromotionFixture::load(c, Mode::Management, u"9"_s);
-        f.db.exec(u"DELETE FROM students WHERE id = 'e'"_s);
         QSignalSpy failed(&c, &PromotionController::failed);
+        c.setRowTarget(u"e"_s, PromotionController::Target::Batch, u" "_s);
+        auto refused = c.executePromotionBatch();
+        QTRY_VERIFY(refused.isFinished());
+        QVERIFY(!refused.result());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(u"Elina"_s));
+
+        c.setRowTarget(u"e"_s, PromotionController::Target::Batch, u"2082"_s);
+        f.db.exec(u"DELETE FROM students WHERE id = 'e'"_s);
         auto done = c.executePromotionBatch();
         QTRY_VERIFY(done.isFinished());
         QVERIFY(!done.result());
-        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.size(), 2);
         QCOMPARE(f.placement({u"d"_s}), QStringList{u"d:9:2081:active"_s});
     }
 };
