@@ -179,7 +179,7 @@ int rawLoad(sqlite3 *db)
     }
     sqlite3_finalize(s);
 
-    sqlite3_prepare_v2(db, "SELECT student_id, subject_id, marks_obtained, id FROM marks_entry WHERE exam_id = ? "
+    sqlite3_prepare_v2(db, "SELECT student_id, subject_id, marks_obtained FROM marks_entry WHERE exam_id = ? "
                            "AND grade_level = ? AND school_id = ? AND is_deleted = 0 ORDER BY rowid", -1, &s, nullptr);
     bindText(s, 1, exam);
     bindText(s, 2, grade);

@@ -121,7 +121,7 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
     // of two rows for one subject the later one counts, as on its sheet.
     QHash<QString, TabulationStudent> marked;
     SqlStatement st2 = m_db.prepare(
-        u"SELECT student_id, subject_id, marks_obtained, id FROM marks_entry "
+        u"SELECT student_id, subject_id, marks_obtained FROM marks_entry "
         "WHERE exam_id = ? AND grade_level = ? AND school_id = ? AND is_deleted = 0 ORDER BY rowid"_s);
     st2.bind(1, examId);
     st2.bind(2, grade);
@@ -131,7 +131,8 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
         const auto found = indexOf.constFind(studentId);
         if (found == indexOf.cend() || out.at(*found).examResult)
             continue;
-        marked[studentId].marks.insert(st2.text(1), TabulationMark{st2.value(2), st2.text(3)});
+        // The entry id only matters to a sheet that is edited or locked.
+        marked[studentId].marks.insert(st2.text(1), TabulationMark{st2.value(2), QString()});
     }
     for (auto it = marked.begin(); it != marked.end(); ++it) {
         PromotionCandidate &c = out[indexOf.value(it.key())];
