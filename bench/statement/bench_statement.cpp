@@ -34,9 +34,10 @@ QString stamp(QDate day, int second = 0)
 
 void seed(SqlConnection &c)
 {
+    // The statement only reads: the rows need not point at students or categories.
+    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     SqlTransaction tx(c);
     const QString school = RecordConventions::kSchoolKey;
-    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     const QDate jan(2024, 1, 1);
     SqlStatement tr = c.prepare(QStringLiteral(
         "INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, bank_amount, "
