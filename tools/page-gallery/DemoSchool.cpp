@@ -328,6 +328,7 @@ void seed(SqlConnection &connection)
     seedDocuments(connection);
     seedOtherIncome(connection);
     seedStatement(connection);
+    seedPayroll(connection);
 }
 
 } // namespace DemoSchool

@@ -20,5 +20,6 @@ void seedMarks(SqlConnection &connection);
 void seedDocuments(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
 void seedStatement(SqlConnection &connection);
+void seedPayroll(SqlConnection &connection);
 
 } // namespace DemoSchool

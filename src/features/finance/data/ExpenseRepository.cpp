@@ -28,24 +28,6 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
-// Rows as maps, the column names made once per read rather than once per row:
-// the log reads every expense of the school.
-QList<QVariantMap> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
-{
-    SqlStatement statement = db.prepare(sql);
-    statement.bindAll(params);
-    QStringList names;
-    for (int i = 0; i < statement.columnCount(); ++i)
-        names << statement.columnName(i);
-    QList<QVariantMap> rows;
-    while (statement.step()) {
-        QVariantMap row;
-        for (int i = 0; i < names.size(); ++i)
-            row.insert(names.at(i), statement.value(i));
-        rows.append(std::move(row));
-    }
-    return rows;
-}
 
 QString gregorianDay(const QString &bs)
 {
@@ -76,7 +58,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
 
 QList<QVariantMap> ExpenseRepository::getAllExpenses()
 {
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin
                           + u"e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"_s,
                       {RecordConventions::kSchoolKey});
 }
@@ -86,7 +68,7 @@ QList<QVariantMap> ExpenseRepository::searchExpenses(const std::optional<QDateTi
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
                       params);
 }
 
@@ -123,7 +105,37 @@ double ExpenseRepository::getTotalStaffExpense(const QString &categoryName, cons
 
 QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffName)
 {
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin
                           + u"TRIM(e.paid_to) = ? AND e.school_id = ? AND e.is_deleted = 0 ORDER BY e.expense_date ASC"_s,
                       {staffName.trimmed(), RecordConventions::kSchoolKey});
+}
+
+// Payroll reads and writes.
+
+QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
+                                                                const QString &toBs)
+{
+    const QString from = gregorianDay(fromBs);
+    const QString to = gregorianDay(toBs);
+    SqlStatement statement = m_db.prepare(
+        u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
+        + u"c.name = ? AND e.school_id = ? AND date(e.expense_date) BETWEEN date(?) AND date(?) "
+          "AND e.is_deleted = 0 AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)"_s);
+    statement.bindAll({categoryName, RecordConventions::kSchoolKey, from, to});
+    QHash<QString, double> totals;
+    while (statement.step())
+        totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
+    return totals;
+}
+
+QString ExpenseRepository::getOrCreateSalariesCategoryId()
+{
+    const QVariant found = m_db.scalar(u"SELECT id FROM expense_categories WHERE name = 'Salaries' LIMIT 1"_s);
+    if (found.isValid() && !found.isNull())
+        return found.toString();
+    const QString id = RecordConventions::newUuid();
+    m_db.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, is_deleted) "
+              "VALUES (?, ?, 'Salaries', 'System generated category for Salaries', ?, 0, 0)"_s,
+              {id, RecordConventions::kSchoolKey, RecordConventions::nowTimestamp()});
+    return id;
 }
