@@ -19,6 +19,7 @@ void seedCollection(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
 void seedDocuments(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
+void seedStatement(SqlConnection &connection);
 void seedPayroll(SqlConnection &connection);
 
 } // namespace DemoSchool

@@ -23,6 +23,7 @@
 #include "features/finance/screens/PenaltyScreen.h"
 #include "features/finance/screens/ScholarshipScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
+#include "features/finance/screens/IncomeExpenditureScreen.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/finance/screens/StaffLedgerScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
@@ -365,7 +366,8 @@ QList<Route> makeRoutes()
             [](PageHost &host) -> QWidget * {
                 return new ReceiptCenterScreen(DatabaseHelper::instance(), [&host] { host.goTo(QStringLiteral("home")); });
             }),
-        row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit"),
+        row("finance_report", {"Finance", "Income & Expenditure"}, "fin_audit",
+            [](PageHost &) -> QWidget * { return new IncomeExpenditureScreen; }),
         row("due_report", {"Finance", "Due Report"}, "due_report",
             [](PageHost &) -> QWidget * { return new DueReportScreen; }),
         row("transport_fleet", {"Transport", "Vehicle Fleet"}, "trans_fleet",

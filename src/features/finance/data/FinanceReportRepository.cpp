@@ -1,0 +1,290 @@
+#include "features/finance/data/FinanceReportRepository.h"
+
+#include <algorithm>
+
+#include <QDate>
+#include <QDebug>
+#include <QHash>
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+#include "core/utils/NepaliDateTime.h"
+
+using namespace Qt::StringLiterals;
+
+// A row's day is the calendar day of its stored stamp; the bounds count by day too.
+#define KV_DAY(col) "date(replace(" col ", 'T', ' '))"
+#define KV_BEFORE(col) KV_DAY(col) " < date(?2)"
+#define KV_IN_PERIOD(col) KV_DAY(col) " >= date(?2) AND " KV_DAY(col) " <= date(?3)"
+#define KV_LIVE "school_id = ?1 AND is_deleted = 0"
+#define KV_CATEGORY(name) "category_id = (SELECT id FROM expense_categories WHERE name = '" name "' LIMIT 1)"
+// Money the payroll withholds or books as owed is never paid out.
+#define KV_PAID_METHOD "payment_method NOT IN ('Accrual', 'Adjustment')"
+
+namespace FinanceReportSql {
+// A deposit into a student's wallet is a fee transaction that settles no bill
+// (total_amount 0): its money is counted when the wallet pays a bill, not twice.
+const QString kOpeningFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
+                             "FROM fee_transactions WHERE " KV_LIVE " AND " KV_BEFORE("payment_date")
+                             ""_s;
+const QString kOpeningIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
+                                       "WHERE " KV_LIVE " AND " KV_BEFORE("income_date")
+                                       " GROUP BY payment_method"_s;
+const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
+                                         "WHERE " KV_LIVE " AND status = 'Active' AND " KV_BEFORE("expense_date")
+                                         " GROUP BY payment_method"_s;
+const QString kOpeningSalaries = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
+                                 " AND status = 'Active' AND " KV_CATEGORY("Salaries") " AND " KV_PAID_METHOD
+                                 " AND " KV_BEFORE("expense_date") ""_s;
+const QString kOpeningAdvances = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
+                                 " AND status = 'Active' AND " KV_CATEGORY("Staff Advance")
+                                 " AND " KV_BEFORE("expense_date") ""_s;
+const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
+                            "COALESCE(SUM(advance_amount), 0), "
+                            "COALESCE(SUM(CASE WHEN IFNULL(total_amount, 0) = 0 THEN paid_amount END), 0) "
+                            "FROM fee_transactions WHERE " KV_LIVE " AND " KV_IN_PERIOD("payment_date") ""_s;
+const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
+                                      "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
+                                      " GROUP BY payment_method"_s;
+const QString kPeriodExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
+                                        "WHERE " KV_LIVE " AND status = 'Active' AND " KV_IN_PERIOD("expense_date")
+                                        " GROUP BY payment_method"_s;
+const QString kBreakdown = u"SELECT c.name, SUM(e.amount) FROM expenses e JOIN expense_categories c "
+                           "ON e.category_id = c.id WHERE e.school_id = ?1 AND e.is_deleted = 0 "
+                           "AND e.status = 'Active' AND e.payment_method NOT IN ('Accrual', 'Adjustment') "
+                           "AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
+                           "AND date(replace(e.expense_date, 'T', ' ')) <= date(?3) "
+                           "GROUP BY c.name ORDER BY c.name"_s;
+const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits WHERE " KV_LIVE ""_s;
+const QString kAssetValue = u"SELECT COALESCE(SUM(purchase_price * quantity), 0) FROM assets "
+                            "WHERE " KV_LIVE " AND status = 'Active'"_s;
+const QString kAcquisitions = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
+                              " AND status = 'Active' AND instr(remarks, '[FIXED_ASSET]') > 0 AND "
+                              KV_IN_PERIOD("expense_date") ""_s;
+const QString kDisposals = u"SELECT COALESCE(SUM(quantity * purchase_price), 0) FROM assets WHERE " KV_LIVE
+                           " AND status = 'Sold' AND " KV_IN_PERIOD("updated_at") ""_s;
+const QString kArrears = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_invoices WHERE " KV_LIVE
+                         " AND status IS NOT 'Paid' AND " KV_BEFORE("updated_at") ""_s;
+const QString kPeriodDues = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_invoices WHERE " KV_LIVE
+                            " AND status IS NOT 'Paid' AND " KV_IN_PERIOD("updated_at") ""_s;
+const QString kPeriodAdvances = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
+                                " AND status = 'Active' AND " KV_CATEGORY("Staff Advance")
+                                " AND " KV_IN_PERIOD("expense_date") ""_s;
+// Each attendance row's map is read once; a member marked on one day in
+// several rows (an "All" row and a shift's) earns that day once, as the
+// payroll counts it. A map that is not a JSON object counts as empty.
+const QString kAccrual =
+    u"WITH marks AS (SELECT DISTINCT j.key AS staff_id, a.date AS day FROM staff_attendance a, "
+    "json_each(CASE WHEN json_valid(a.attendance_data) AND json_type(a.attendance_data) = 'object' "
+    "THEN a.attendance_data ELSE '{}' END) j "
+    "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date >= ?2 AND a.date <= ?3 "
+    "AND IFNULL(LOWER(j.value), '') != 'absent'), "
+    "days AS (SELECT staff_id, COUNT(*) AS n FROM marks GROUP BY staff_id) "
+    "SELECT COALESCE(SUM(IFNULL(s.basic_salary, 0) * days.n / 30.0), 0) FROM days "
+    "JOIN staff s ON s.id = days.staff_id WHERE s.school_id = ?1 AND s.is_deleted = 0"_s;
+} // namespace FinanceReportSql
+
+#undef KV_DAY
+#undef KV_BEFORE
+#undef KV_IN_PERIOD
+#undef KV_LIVE
+#undef KV_CATEGORY
+#undef KV_PAID_METHOD
+
+namespace {
+
+// BEGIN DEFERRED takes its snapshot at the first read and holds it to the
+// end, so a sync writing between two reads cannot split the figures.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(SqlConnection &db) : m_db(db), m_own(!db.inTransaction())
+    {
+        if (m_own)
+            m_db.execScript(u"BEGIN DEFERRED"_s);
+    }
+    ~ReadTransaction()
+    {
+        if (!m_own)
+            return;
+        try {
+            m_db.execScript(u"COMMIT"_s);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << u"Finance report: closing the read failed: "_s + QString::fromUtf8(e.what());
+        }
+    }
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    SqlConnection &m_db;
+    bool m_own;
+};
+
+QDate dayOf(const QString &bound)
+{
+    const QDate day = QDate::fromString(bound.left(10), u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        throw AppError(u"The statement period is not a valid date: %1"_s.arg(bound));
+    return day;
+}
+
+QString bsDay(QDate day)
+{
+    return NepaliDateTime::fromGregorianDate(day).format(u"yyyy-MM-dd"_s);
+}
+
+} // namespace
+
+FinanceReportRepository::FinanceReportRepository(SqlConnection &connection) : m_db(connection) {}
+
+const QStringList &FinanceReportRepository::summaryKeys()
+{
+    static const QStringList keys{
+        u"fee_income"_s,          u"other_income"_s,       u"internal_wallet_transfer"_s,
+        u"total_income"_s,        u"total_expense"_s,      u"expense_breakdown"_s,
+        u"opening_cash"_s,        u"opening_bank"_s,       u"cash_received"_s,
+        u"bank_received"_s,       u"cash_paid"_s,          u"bank_paid"_s,
+        u"net_cash"_s,            u"net_bank"_s,           u"salary_payable"_s,
+        u"student_credits"_s,     u"total_liabilities"_s,  u"asset_opening_value"_s,
+        u"asset_inventory_value"_s, u"asset_acquisitions"_s, u"asset_disposals"_s,
+        u"arrears_dues"_s,        u"period_dues"_s,        u"total_outstanding"_s,
+    };
+    return keys;
+}
+
+double FinanceReportRepository::salaryAccrual(const QString &firstBsDay, const QString &lastBsDay)
+{
+    try {
+        return m_db.scalar(FinanceReportSql::kAccrual, {RecordConventions::kSchoolKey, firstBsDay, lastBsDay})
+            .toDouble();
+    } catch (const std::exception &e) {
+        // An unreadable attendance table leaves the accrual out rather than the statement.
+        qWarning().noquote() << u"Finance report: salary accrual skipped: "_s + QString::fromUtf8(e.what());
+        return 0.0;
+    }
+}
+
+QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, const QString &start)
+{
+    const QDate startDay = dayOf(start);
+    const QDate endDay = dayOf(end);
+    const QVariantList bounds{RecordConventions::kSchoolKey, start, end};
+
+    ReadTransaction read(m_db);
+    // Binds the bounds a statement names; those without dates take the school key only.
+    auto statement = [&](const QString &sql) {
+        SqlStatement st = m_db.prepare(sql);
+        const int used = sql.contains(u"?3"_s) ? 3 : sql.contains(u"?2"_s) ? 2 : 1;
+        st.bindAll(bounds.mid(0, used));
+        return st;
+    };
+    auto one = [&](const QString &sql) {
+        SqlStatement st = statement(sql);
+        return st.step() ? st.real(0) : 0.0;
+    };
+    auto byMethod = [&](const QString &sql) {
+        QHash<QString, double> sums;
+        SqlStatement st = statement(sql);
+        // A row without a method still counts in the total of every method.
+        while (st.step())
+            sums[st.isNull(0) ? QString() : st.text(0)] += st.real(1);
+        return sums;
+    };
+    auto sumAll = [](const QHash<QString, double> &sums) {
+        double total = 0.0;
+        for (double v : sums)
+            total += v;
+        return total;
+    };
+
+    double openingFeeCash = 0.0;
+    double openingFeeBank = 0.0;
+    {
+        SqlStatement st = statement(FinanceReportSql::kOpeningFees);
+        if (st.step()) {
+            openingFeeCash = st.real(0);
+            openingFeeBank = st.real(1);
+        }
+    }
+    const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
+    const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
+    const double openingAccrual = salaryAccrual(u"0000-00-00"_s, bsDay(startDay.addDays(-1)));
+    const double openingSalaries = one(FinanceReportSql::kOpeningSalaries);
+    const double openingAdvances = one(FinanceReportSql::kOpeningAdvances);
+
+    double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0, deposits = 0.0;
+    {
+        SqlStatement st = statement(FinanceReportSql::kPeriodFees);
+        if (st.step()) {
+            feeCash = st.real(0);
+            feeBank = st.real(1);
+            walletUsage = st.real(2);
+            deposits = st.real(3);
+        }
+    }
+    const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
+    const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
+
+    QVariantList breakdown;
+    double totalExpense = 0.0;
+    double periodSalaries = 0.0;
+    {
+        SqlStatement st = statement(FinanceReportSql::kBreakdown);
+        while (st.step()) {
+            const QString category = st.text(0);
+            const double total = st.real(1);
+            breakdown.append(QVariantMap{{u"category"_s, category}, {u"total"_s, total}});
+            totalExpense += total;
+            if (category == u"Salaries")
+                periodSalaries = total;
+        }
+    }
+
+    const double walletCredits = one(FinanceReportSql::kWalletCredits);
+    const double assetValue = one(FinanceReportSql::kAssetValue);
+    const double acquisitions = one(FinanceReportSql::kAcquisitions);
+    const double disposals = one(FinanceReportSql::kDisposals);
+    const double arrears = one(FinanceReportSql::kArrears);
+    const double periodDues = one(FinanceReportSql::kPeriodDues);
+    const double periodAdvances = one(FinanceReportSql::kPeriodAdvances);
+    const double periodAccrual = salaryAccrual(bsDay(startDay), bsDay(endDay));
+
+    const double feeIncome = feeCash + feeBank - deposits + walletUsage;
+    const double otherIncome = sumAll(income);
+    const double openingCash = openingFeeCash + openingIncome.value(u"Cash"_s) - openingExpenses.value(u"Cash"_s);
+    const double openingBank = openingFeeBank + openingIncome.value(u"Bank"_s) - openingExpenses.value(u"Bank"_s);
+    const double cashReceived = feeCash + income.value(u"Cash"_s);
+    const double bankReceived = feeBank + income.value(u"Bank"_s);
+    const double cashPaid = expenses.value(u"Cash"_s);
+    const double bankPaid = expenses.value(u"Bank"_s);
+    const double openingPayable = std::max(0.0, openingAccrual - openingSalaries - openingAdvances);
+    const double salaryPayable = std::max(0.0, openingPayable + periodAccrual - periodSalaries - periodAdvances);
+
+    return QVariantMap{
+        {u"fee_income"_s, feeIncome},
+        {u"other_income"_s, otherIncome},
+        {u"internal_wallet_transfer"_s, walletUsage},
+        {u"total_income"_s, feeIncome + otherIncome},
+        {u"total_expense"_s, totalExpense},
+        {u"expense_breakdown"_s, breakdown},
+        {u"opening_cash"_s, openingCash},
+        {u"opening_bank"_s, openingBank},
+        {u"cash_received"_s, cashReceived},
+        {u"bank_received"_s, bankReceived},
+        {u"cash_paid"_s, cashPaid},
+        {u"bank_paid"_s, bankPaid},
+        {u"net_cash"_s, openingCash + cashReceived - cashPaid},
+        {u"net_bank"_s, openingBank + bankReceived - bankPaid},
+        {u"salary_payable"_s, salaryPayable},
+        {u"student_credits"_s, walletCredits},
+        {u"total_liabilities"_s, salaryPayable + walletCredits},
+        {u"asset_opening_value"_s, assetValue - acquisitions + disposals},
+        {u"asset_inventory_value"_s, assetValue},
+        {u"asset_acquisitions"_s, acquisitions},
+        {u"asset_disposals"_s, disposals},
+        {u"arrears_dues"_s, arrears},
+        {u"period_dues"_s, periodDues},
+        {u"total_outstanding"_s, arrears + periodDues},
+    };
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class SqlConnection;
+
+// The income-and-expenditure statement of one period, summed from the money
+// tables. Reads only. Runs on the database worker; construct it inside a
+// DatabaseHelper job. Errors reach the caller, except those of the salary
+// accrual, which counts as 0.
+class FinanceReportRepository {
+public:
+    explicit FinanceReportRepository(SqlConnection &connection);
+
+    // The summary's keys in the order the statement lists them.
+    static const QStringList &summaryKeys();
+
+    // end and start: "yyyy-MM-dd hh:mm:ss" (only the day counts), end first.
+    // All figures are read inside one read transaction, so they describe one
+    // state of the database. "expense_breakdown" is a list of
+    // {"category", "total"} maps; every other value is a double.
+    QVariantMap getFinancialSummary(const QString &end, const QString &start);
+
+private:
+    double salaryAccrual(const QString &firstBsDay, const QString &lastBsDay);
+
+    SqlConnection &m_db;
+};
+
+// The statement's reads, in the order the summary makes them. Each binds
+// ?1 the school key, ?2 the period's start and ?3 its end; the money reads
+// take the Gregorian bounds, the accrual the Bikram Sambat days. Shared with
+// the benchmark so both paths run the same SQL.
+namespace FinanceReportSql {
+extern const QString kOpeningFees;
+extern const QString kOpeningIncomeByMethod;
+extern const QString kOpeningExpensesByMethod;
+extern const QString kOpeningSalaries;
+extern const QString kOpeningAdvances;
+extern const QString kPeriodFees;
+extern const QString kPeriodIncomeByMethod;
+extern const QString kPeriodExpensesByMethod;
+extern const QString kBreakdown;
+extern const QString kWalletCredits;
+extern const QString kAssetValue;
+extern const QString kAcquisitions;
+extern const QString kDisposals;
+extern const QString kArrears;
+extern const QString kPeriodDues;
+extern const QString kPeriodAdvances;
+// ?2 the first and ?3 the last Bikram Sambat day, both included.
+extern const QString kAccrual;
+} // namespace FinanceReportSql

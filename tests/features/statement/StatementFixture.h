@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QDate>
+
+#include "common/TestDatabase.h"
+#include "core/utils/NepaliDateTime.h"
+
+// Money rows written straight into their tables, for one school. The
+// statement only reads, so the foreign keys the writers keep are not needed.
+struct StatementFixture {
+    TestDatabase db;
+
+    StatementFixture()
+    {
+        db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // A throwaway file: no need to wait for the disk on every row.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    }
+
+    static QString bs(QDate day) { return NepaliDateTime::fromGregorianDate(day).format(QStringLiteral("yyyy-MM-dd")); }
+
+    int m_next = 0;
+    QString nextId() { return QStringLiteral("r%1").arg(++m_next); }
+
+    void category(const QString &id, const QString &name)
+    {
+        db.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES (?, 'Badr_qkldie_10', ?)"),
+                {id, name});
+    }
+    void feeTx(double total, double cash, double bank, double advance, double paid, const QString &date)
+    {
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, "
+                               "bank_amount, advance_amount, paid_amount, payment_date) "
+                               "VALUES (?, 'Badr_qkldie_10', 's1', ?, ?, ?, ?, ?, ?)"),
+                {nextId(), total, cash, bank, advance, paid, date});
+    }
+    void income(double amount, const QString &method, const QString &date)
+    {
+        db.exec(QStringLiteral("INSERT INTO other_income (id, school_id, category, amount, income_date, payment_method) "
+                               "VALUES (?, 'Badr_qkldie_10', 'Misc', ?, ?, ?)"),
+                {nextId(), amount, date, method});
+    }
+    void expense(const QString &category, double amount, const QVariant &method, const QString &date,
+                 const QString &remarks = QString(), const QString &status = QStringLiteral("Active"))
+    {
+        db.exec(QStringLiteral("INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, "
+                               "status, remarks) VALUES (?, ?, 'Badr_qkldie_10', ?, ?, ?, ?, ?)"),
+                {nextId(), category, amount, method, date, status, remarks});
+    }
+    // Salary, advance and payroll rows, as the payroll writes them.
+    void payroll(const QString &date, double accrual, double adjustment, double cash)
+    {
+        expense(QStringLiteral("c-sal"), accrual, QStringLiteral("Accrual"), date);
+        expense(QStringLiteral("c-sal"), adjustment, QStringLiteral("Adjustment"), date);
+        expense(QStringLiteral("c-sal"), cash, QStringLiteral("Cash"), date);
+    }
+    void staff(const QString &id, double basic, int deleted = 0)
+    {
+        db.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, basic_salary, is_deleted) "
+                               "VALUES (?, 'Badr_qkldie_10', ?, ?, ?)"),
+                {id, id, basic, deleted});
+    }
+    void attendance(QDate day, const QString &json, const QString &shift = QStringLiteral("All"))
+    {
+        db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                               "VALUES (?, 'Badr_qkldie_10', 'All', ?, ?, ?)"),
+                {nextId(), shift, bs(day), json});
+    }
+    // `count` days from `first`, each marking the member present.
+    void presentDays(const QString &staffId, QDate first, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            attendance(first.addDays(i), QStringLiteral("{\"%1\": \"present\"}").arg(staffId));
+    }
+    void asset(double price, int quantity, const QString &status, const QString &updatedAt)
+    {
+        db.exec(QStringLiteral("INSERT INTO assets (id, school_id, name, category, quantity, purchase_price, "
+                               "purchase_date, condition, status, sale_price, updated_at) "
+                               "VALUES (?, 'Badr_qkldie_10', 'Item', 'Furniture', ?, ?, '2024-01-01', 'Good', ?, 1, ?)"),
+                {nextId(), quantity, price, status, updatedAt});
+    }
+    void invoice(double remaining, const QString &status, const QString &updatedAt)
+    {
+        db.exec(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, "
+                               "billing_month, amount_due, remaining_balance, status, updated_at) "
+                               "VALUES (?, 'Badr_qkldie_10', 's1', 'f1', 'Tuition', '2081-04', ?, ?, ?, ?)"),
+                {nextId(), remaining, remaining, status, updatedAt});
+    }
+    void credit(const QString &student, double balance, int deleted = 0)
+    {
+        db.exec(QStringLiteral("INSERT INTO student_credits (id, school_id, student_id, balance, is_deleted) "
+                               "VALUES (?, 'Badr_qkldie_10', ?, ?, ?)"),
+                {nextId(), student, balance, deleted});
+    }
+
+    // One month of a school's money, July before the period and August 2024
+    // in it; the expected figures are worked by hand in the tests.
+    void seedAugust()
+    {
+        category(QStringLiteral("c-sal"), QStringLiteral("Salaries"));
+        category(QStringLiteral("c-adv"), QStringLiteral("Staff Advance"));
+        category(QStringLiteral("c-sta"), QStringLiteral("Stationery"));
+        category(QStringLiteral("c-equ"), QStringLiteral("Equipment"));
+
+        feeTx(1500, 1000, 500, 0, 1500, QStringLiteral("2024-07-10T09:00:00.000"));
+        income(200, QStringLiteral("Cash"), QStringLiteral("2024-07-05T00:00:00.000"));
+        income(300, QStringLiteral("Bank"), QStringLiteral("2024-07-05T00:00:00.000"));
+        expense(QStringLiteral("c-sta"), 400, QStringLiteral("Cash"), QStringLiteral("2024-07-06T00:00:00.000"));
+
+        // A cash deposit of 5000, 3000 of which later pays fees from the wallet.
+        feeTx(0, 5000, 0, 0, 5000, QStringLiteral("2024-08-02T10:00:00.000"));
+        feeTx(3000, 0, 0, 3000, 3000, QStringLiteral("2024-08-05T10:00:00.000"));
+        feeTx(2000, 0, 2000, 0, 2000, QStringLiteral("2024-08-06T10:00:00.000"));
+        income(700, QStringLiteral("Cash"), QStringLiteral("2024-08-03T00:00:00.000"));
+        income(600, QStringLiteral("Bank"), QStringLiteral("2024-08-03T00:00:00.000"));
+        income(100, QStringLiteral("Cheque"), QStringLiteral("2024-08-31T00:00:00.000"));
+        income(9999, QStringLiteral("Cash"), QStringLiteral("2024-09-01T00:00:00.000"));
+
+        expense(QStringLiteral("c-sta"), 1000, QStringLiteral("Cash"), QStringLiteral("2024-08-01T00:00:00.000"));
+        expense(QStringLiteral("c-sta"), 800, QStringLiteral("Bank"), QStringLiteral("2024-08-04T00:00:00.000"));
+        expense(QStringLiteral("c-sta"), 300, QStringLiteral("Cheque"), QStringLiteral("2024-08-04T00:00:00.000"));
+        expense(QStringLiteral("c-sta"), 999, QVariant(), QStringLiteral("2024-08-04T00:00:00.000"));
+        expense(QStringLiteral("c-sta"), 777, QStringLiteral("Cash"), QStringLiteral("2024-08-04T00:00:00.000"),
+                QString(), QStringLiteral("Void"));
+        expense(QStringLiteral("c-equ"), 10000, QStringLiteral("Bank"), QStringLiteral("2024-08-08T00:00:00.000"),
+                QStringLiteral("[FIXED_ASSET] Laptop"));
+        expense(QStringLiteral("c-adv"), 5000, QStringLiteral("Cash"), QStringLiteral("2024-08-10T00:00:00.000"));
+        payroll(QStringLiteral("2024-08-30T00:00:00.000"), 25000, 2000, 23000);
+
+        staff(QStringLiteral("st1"), 30000);
+        staff(QStringLiteral("st-gone"), 99999, 1);
+        presentDays(QStringLiteral("st1"), QDate(2024, 8, 1), 28);
+        // The same day's shift row marks st1 again: the day still counts once.
+        attendance(QDate(2024, 8, 1), QStringLiteral("{\"st1\": \"Present\", \"st-gone\": \"present\"}"),
+                   QStringLiteral("Morning"));
+        attendance(QDate(2024, 8, 29), QStringLiteral("{\"st1\": \"absent\"}"));
+        attendance(QDate(2024, 8, 30), QStringLiteral("not json"), QStringLiteral("Day"));
+
+        credit(QStringLiteral("s1"), 2000);
+        credit(QStringLiteral("s2"), 500);
+        credit(QStringLiteral("s3"), 999, 1);
+
+        asset(1500, 2, QStringLiteral("Active"), QStringLiteral("2024-06-01T00:00:00.000"));
+        asset(10000, 1, QStringLiteral("Active"), QStringLiteral("2024-08-08T00:00:00.000"));
+        asset(700, 2, QStringLiteral("Sold"), QStringLiteral("2024-08-10T15:00:00.000"));
+        asset(900, 1, QStringLiteral("Sold"), QStringLiteral("2024-07-01T00:00:00.000"));
+
+        invoice(1200, QStringLiteral("Unpaid"), QStringLiteral("2024-07-15T00:00:00.000"));
+        invoice(800, QStringLiteral("Partial"), QStringLiteral("2024-08-12T00:00:00.000"));
+        invoice(500, QStringLiteral("Paid"), QStringLiteral("2024-08-12T00:00:00.000"));
+        invoice(300, QStringLiteral("Unpaid"), QStringLiteral("2024-09-02T00:00:00.000"));
+    }
+};

@@ -1,0 +1,206 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "StatementFixture.h"
+#include "common/TestMain.h"
+#include "core/utils/Clock.h"
+#include "features/finance/controllers/FinanceReportController.h"
+#include "features/finance/data/FinanceReportRepository.h"
+#include "features/finance/utils/FinanceReportExportHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QVariantMap summary(TestDatabase &db, const QString &start, const QString &end)
+{
+    return db.run([=](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); });
+}
+
+QVariantMap august(TestDatabase &db)
+{
+    return summary(db, u"2024-08-01 00:00:00"_s, u"2024-08-31 23:59:59"_s);
+}
+
+QList<std::pair<QString, double>> breakdownOf(const QVariantMap &s)
+{
+    QList<std::pair<QString, double>> out;
+    for (const QVariant &row : s.value(u"expense_breakdown"_s).toList())
+        out.append({row.toMap().value(u"category"_s).toString(), row.toMap().value(u"total"_s).toDouble()});
+    return out;
+}
+} // namespace
+
+class FinanceReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyDatabaseGivesZeros();
+    void monthOfMoney_data();
+    void monthOfMoney();
+    void startAfterEndKeepsOnlyOpeningFigures();
+    void salaryPayable_data();
+    void salaryPayable();
+    void exportRows();
+    void controllerDefaultsAndLatestRangeWins();
+};
+
+void FinanceReportTest::emptyDatabaseGivesZeros()
+{
+    StatementFixture f;
+    const QVariantMap s = august(f.db);
+    QCOMPARE(s.keys().size(), 24);
+    for (const QString &key : FinanceReportRepository::summaryKeys()) {
+        QVERIFY2(s.contains(key), qPrintable(key));
+        if (key == u"expense_breakdown")
+            QVERIFY(s.value(key).toList().isEmpty());
+        else
+            QCOMPARE(s.value(key).toDouble(), 0.0);
+    }
+}
+
+void FinanceReportTest::monthOfMoney_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("expected");
+    // The deposit's 5000 counts once, as the 3000 it paid: 5000 cash + 2000 bank - 5000 + 3000.
+    QTest::newRow("fee_income") << u"fee_income"_s << 5000.0;
+    QTest::newRow("other_income, a cheque too") << u"other_income"_s << 1400.0;
+    QTest::newRow("internal_wallet_transfer") << u"internal_wallet_transfer"_s << 3000.0;
+    QTest::newRow("total_income") << u"total_income"_s << 6400.0;
+    // Cheque counts, no method and a void row do not, nor Accrual or Adjustment.
+    QTest::newRow("total_expense") << u"total_expense"_s << 40100.0;
+    QTest::newRow("opening_cash") << u"opening_cash"_s << 800.0;
+    QTest::newRow("opening_bank") << u"opening_bank"_s << 800.0;
+    QTest::newRow("cash_received, the deposit in") << u"cash_received"_s << 5700.0;
+    QTest::newRow("bank_received") << u"bank_received"_s << 2600.0;
+    QTest::newRow("cash_paid, no cheque") << u"cash_paid"_s << 29000.0;
+    QTest::newRow("bank_paid") << u"bank_paid"_s << 10800.0;
+    QTest::newRow("net_cash overdrawn") << u"net_cash"_s << -22500.0;
+    QTest::newRow("net_bank") << u"net_bank"_s << -7400.0;
+    // 28 days of 30000 / 30, less the 23000 paid and the 5000 advance.
+    QTest::newRow("salary_payable") << u"salary_payable"_s << 0.0;
+    QTest::newRow("student_credits, live rows") << u"student_credits"_s << 2500.0;
+    QTest::newRow("total_liabilities") << u"total_liabilities"_s << 2500.0;
+    QTest::newRow("asset_opening_value") << u"asset_opening_value"_s << 4400.0;
+    QTest::newRow("asset_inventory_value") << u"asset_inventory_value"_s << 13000.0;
+    QTest::newRow("asset_acquisitions") << u"asset_acquisitions"_s << 10000.0;
+    QTest::newRow("asset_disposals at purchase price") << u"asset_disposals"_s << 1400.0;
+    QTest::newRow("arrears_dues") << u"arrears_dues"_s << 1200.0;
+    QTest::newRow("period_dues, never Paid") << u"period_dues"_s << 800.0;
+    QTest::newRow("total_outstanding") << u"total_outstanding"_s << 2000.0;
+}
+
+void FinanceReportTest::monthOfMoney()
+{
+    QFETCH(QString, key);
+    QFETCH(double, expected);
+    StatementFixture f;
+    f.seedAugust();
+    const QVariantMap s = august(f.db);
+    QCOMPARE(s.value(key).toDouble(), expected);
+    const QList<std::pair<QString, double>> breakdown{
+        {u"Equipment"_s, 10000.0}, {u"Salaries"_s, 23000.0}, {u"Staff Advance"_s, 5000.0}, {u"Stationery"_s, 2100.0}};
+    QCOMPARE(breakdownOf(s), breakdown);
+}
+
+void FinanceReportTest::startAfterEndKeepsOnlyOpeningFigures()
+{
+    StatementFixture f;
+    f.seedAugust();
+    const QVariantMap s = summary(f.db, u"2024-08-01 00:00:00"_s, u"2024-07-31 23:59:59"_s);
+    for (const char *key : {"fee_income", "other_income", "total_expense", "cash_received", "bank_paid",
+                            "asset_acquisitions", "asset_disposals", "period_dues"})
+        QCOMPARE(s.value(QString::fromLatin1(key)).toDouble(), 0.0);
+    QVERIFY(s.value(u"expense_breakdown"_s).toList().isEmpty());
+    QCOMPARE(s.value(u"opening_cash"_s).toDouble(), 800.0);
+    QCOMPARE(s.value(u"arrears_dues"_s).toDouble(), 1200.0);
+    QCOMPARE(s.value(u"student_credits"_s).toDouble(), 2500.0);
+}
+
+void FinanceReportTest::salaryPayable_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("28 days and an advance, not yet paid") << 0 << 23000.0;
+    QTest::newRow("then paid: Accrual, Adjustment, Cash") << 1 << 0.0;
+    // Every method in the opening salaries would give 1000 here.
+    QTest::newRow("two months before, only the first paid") << 2 << 28000.0;
+}
+
+void FinanceReportTest::salaryPayable()
+{
+    QFETCH(int, scenario);
+    QFETCH(double, expected);
+    StatementFixture f;
+    f.category(u"c-sal"_s, u"Salaries"_s);
+    f.category(u"c-adv"_s, u"Staff Advance"_s);
+    f.staff(u"st1"_s, 30000);
+    QVariantMap s;
+    if (scenario < 2) {
+        f.presentDays(u"st1"_s, QDate(2024, 8, 1), 28);
+        f.expense(u"c-adv"_s, 5000, u"Cash"_s, u"2024-08-10T00:00:00.000"_s);
+        if (scenario == 1)
+            f.payroll(u"2024-08-30T00:00:00.000"_s, 25000, 2000, 23000);
+        s = august(f.db);
+        double salaries = 0.0;
+        for (const auto &[name, total] : breakdownOf(s))
+            if (name == u"Salaries")
+                salaries = total;
+        QCOMPARE(salaries, scenario == 1 ? 23000.0 : 0.0);
+    } else {
+        f.presentDays(u"st1"_s, QDate(2024, 6, 1), 28);
+        f.presentDays(u"st1"_s, QDate(2024, 7, 1), 28);
+        f.expense(u"c-adv"_s, 5000, u"Cash"_s, u"2024-06-10T00:00:00.000"_s);
+        f.payroll(u"2024-06-30T00:00:00.000"_s, 25000, 2000, 23000);
+        s = august(f.db);
+    }
+    QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected);
+}
+
+void FinanceReportTest::exportRows()
+{
+    StatementFixture f;
+    f.seedAugust();
+    const QList<QVariantList> rows = FinanceReportExportHelper::flattenReportData(august(f.db));
+    QCOMPARE(rows.size(), 24);
+    QCOMPARE(FinanceReportExportHelper::getHeaders(), (QStringList{u"Section"_s, u"Account/Metric"_s, u"Balance (Rs)"_s}));
+    QCOMPARE(rows.at(0), (QVariantList{u"OPERATING SUMMARY"_s, u"Fee Revenue"_s, 5000.0}));
+    QCOMPARE(rows.at(3), (QVariantList{QString(), QString(), QString()}));
+    QCOMPARE(rows.at(5).at(2).toDouble(), 5700.0 - 29000.0);
+    QCOMPARE(rows.at(9).at(2).toDouble(), 2600.0 - 10800.0);
+    // net cash + net bank + assets + dues, then less the liabilities.
+    QCOMPARE(rows.at(21), (QVariantList{u"SUMMARY"_s, u"TOTAL GROSS ASSETS"_s, -22500.0 - 7400.0 + 13000.0 + 2000.0}));
+    QCOMPARE(rows.at(23).at(2).toDouble(), -22500.0 - 7400.0 + 13000.0 + 2000.0 - 2500.0);
+    QCOMPARE(FinanceReportExportHelper::toTextRows(rows).at(0).at(2), u"5000.0"_s);
+
+    // The controller's figures before its first load lack most keys: zeros.
+    DatabaseHelper &db = f.db.helper();
+    FinanceReportController controller(db);
+    const QList<QVariantList> initial = FinanceReportExportHelper::flattenReportData(controller.reportData());
+    QCOMPARE(initial.size(), 24);
+    for (const QVariantList &row : initial)
+        QVERIFY(row.at(2) == QVariant(0.0) || row.at(2) == QVariant(QString()));
+}
+
+void FinanceReportTest::controllerDefaultsAndLatestRangeWins()
+{
+    // 2024-08-20 is in Bhadra 2081, which began on 2024-08-17.
+    Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(QDateTime(QDate(2024, 8, 20), QTime(9, 0)).toSecsSinceEpoch())); });
+    StatementFixture f;
+    f.seedAugust();
+    FinanceReportController controller(f.db.helper());
+    QCOMPARE(controller.startDate(), QDateTime(QDate(2024, 8, 17), QTime(0, 0)));
+    QCOMPARE(controller.endDate(), QDateTime(QDate(2024, 8, 20), QTime(9, 0)));
+    QVERIFY(!controller.isLoading());
+    Clock::setOverride({});
+
+    controller.updateRange(QDateTime(QDate(2024, 7, 1), QTime()), QDateTime(QDate(2024, 7, 31), QTime()));
+    QVERIFY(controller.isLoading());
+    controller.updateRange(QDateTime(QDate(2024, 8, 1), QTime()), QDateTime(QDate(2024, 8, 31), QTime(12, 0)));
+    QTRY_VERIFY(!controller.isLoading());
+    QTest::qWait(50);
+    QCOMPARE(controller.reportData().value(u"fee_income"_s).toDouble(), 5000.0);
+    QCOMPARE(controller.reportData().value(u"total_expense"_s).toDouble(), 40100.0);
+}
+
+KOLVANE_TEST_MAIN(FinanceReportTest)
+#include "tst_finance_report.moc"
