@@ -1,3 +1,4 @@
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -147,10 +148,15 @@ void TabulationTest::oneSectionAndOneRunAtATime()
     controller.setSelection(u"exam-1"_s, u"5"_s, u"All"_s);
     QSignalSpy changed(&controller, &TabulationController::changed);
     const quint64 before = controller.sheetSerial();
+    // The worker is held busy, so the first run is surely still under way
+    // (a run that completes at once may end before its call returns).
+    QSemaphore gate;
+    QFuture<void> busy = f.db.helper().run([&gate](SqlConnection &) { gate.acquire(); });
     QFuture<void> first = controller.fetchTabulationData();
     controller.setSelection(u"exam-1"_s, u"5"_s, u"A"_s);
     QFuture<void> second = controller.fetchTabulationData();
     QVERIFY(second.isFinished());
+    gate.release();
     QTRY_VERIFY(first.isFinished() && !controller.isLoading());
     QCOMPARE(controller.sheetSerial(), before + 1);
     QCOMPARE(controller.sheet().rows.size(), 6);
