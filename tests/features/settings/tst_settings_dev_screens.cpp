@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "SettingsFixture.h"
 #include "common/TestDatabase.h"
@@ -124,7 +125,7 @@ private slots:
             writeFile(archive, zipWith(QStringLiteral("notes.txt"), "hello"));
         else
             writeFile(archive, BackupService::buildArchive(otherDatabase(dir.path()), kOtherKeys));
-        db.helper().close().waitForFinished(); // flush to the file
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete")); // file is current
         const QByteArray before = readAll(db.helper().getDatabasePath());
 
         int exits = 0;
@@ -305,6 +306,16 @@ private slots:
         QTRY_COMPARE(ready.count(), 1);
         auto *tab = find<DeveloperSettingsTab>(&screen, QStringLiteral("developerTab"));
         QVERIFY(tab);
+        // KOLVANE_SHOTS=<folder>: pictures of the tab at the smallest and a wide window, to look at.
+        if (const QString shots = qEnvironmentVariable("KOLVANE_SHOTS"); !shots.isEmpty()) {
+            screen.tabs()->setCurrentWidget(tab);
+            for (const QSize size : {QSize(780, 560), QSize(1360, 900)}) {
+                screen.resize(size);
+                screen.show();
+                QTest::qWait(300);
+                screen.grab().save(QDir(shots).filePath(QStringLiteral("developer-%1.png").arg(size.width())));
+            }
+        }
         auto *field = find<QLineEdit>(tab, QStringLiteral("mediaRootField"));
         QCOMPARE(field->text(), media.path());
 

@@ -49,6 +49,12 @@ DatabaseInspectorTile::DatabaseInspectorTile(DatabaseHelper &db, QWidget *parent
         view->showMaximized();
     });
 
+    // From the event loop: a fast read must not finish inside the constructor.
+    QMetaObject::invokeMethod(this, &DatabaseInspectorTile::loadTableNames, Qt::QueuedConnection);
+}
+
+void DatabaseInspectorTile::loadTableNames()
+{
     await(
         m_db.run([](SqlConnection &c) { return DatabaseInspector::tableNames(c); }),
         [this](const QStringList &names) {

@@ -20,6 +20,8 @@ signals:
     void tablesLoaded();
 
 private:
+    void loadTableNames();
+
     DatabaseHelper &m_db;
     QStringList m_tables;
     QStackedWidget *m_stack = nullptr;

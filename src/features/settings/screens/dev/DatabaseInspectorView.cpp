@@ -194,7 +194,8 @@ DatabaseInspectorView::DatabaseInspectorView(DatabaseHelper &db, const QString &
         DesktopServices::openFile(QDir(StudentMediaService::baseDataFolder()).filePath(QStringLiteral("exports")));
     });
 
-    fetch();
+    // From the event loop: a fast read must not finish inside the constructor.
+    QMetaObject::invokeMethod(this, &DatabaseInspectorView::fetch, Qt::QueuedConnection);
 }
 
 void DatabaseInspectorView::fetch()
