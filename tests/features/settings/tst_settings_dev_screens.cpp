@@ -92,6 +92,18 @@ T *find(QObject *parent, const QString &name)
     return parent->findChild<T *>(name);
 }
 
+// KOLVANE_SHOTS=<folder>: a picture of the widget, to look at.
+void shoot(QWidget *widget, const QString &name, QSize size = QSize(1360, 800))
+{
+    const QString shots = qEnvironmentVariable("KOLVANE_SHOTS");
+    if (shots.isEmpty())
+        return;
+    widget->resize(size);
+    widget->show();
+    QTest::qWait(300);
+    widget->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+}
+
 } // namespace
 
 class SettingsDevScreensTest : public QObject {
@@ -215,6 +227,7 @@ private slots:
         QSignalSpy fetched(&view, &DatabaseInspectorView::fetched);
         QTRY_COMPARE(fetched.count(), 1);
         QCOMPARE(view.model()->rowCount(), 10);
+        shoot(&view, QStringLiteral("inspector"));
         QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("-"));
         QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
         QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
@@ -291,6 +304,8 @@ private slots:
         auto *table = view->findChild<QAbstractItemView *>(QStringLiteral("snapshotTable"));
         QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("0981234567"));
         QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("राम"));
+        shoot(view, QStringLiteral("snapshot"));
+        shoot(&window, QStringLiteral("snapshot-card"), QSize(470, 400));
         QTest::mouseClick(find<QPushButton>(view, QStringLiteral("copyRawButton")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("name,phone\r\nराम,0981234567\r\n"));
     }

@@ -139,6 +139,8 @@ BackupInspectorCard::BackupInspectorCard(const QString &mediaRoot, QWidget *pare
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("snapshotLines"));
+    holder->setStyleSheet(QStringLiteral("#snapshotLines { background: white; }"));
     m_lines = new QVBoxLayout(holder);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(6);
