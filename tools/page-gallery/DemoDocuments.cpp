@@ -55,7 +55,8 @@ void seedDocuments(SqlConnection &c)
             const double obtained = full * (0.95 - band * 0.12);
             failed = failed || band == 5;
             total += obtained;
-            c.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
+            // The same rows the marks demo entered, now frozen by the lock.
+            c.exec(u"INSERT OR REPLACE INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
                    "marks_obtained, snapshot_subject_name, snapshot_subject_type, snapshot_fm, snapshot_pm, snapshot_gp, "
                    "snapshot_grade, snapshot_credit, updated_at) VALUES (?, ?, ?, ?, ?, ?, 'A', '2082', ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?)"_s,

@@ -20,6 +20,8 @@
 #include "features/finance/screens/DueReportScreen.h"
 #include "features/finance/screens/FeeBillingScreen.h"
 #include "features/finance/screens/FeeCollectionScreen.h"
+#include "features/finance/screens/PenaltyScreen.h"
+#include "features/finance/screens/ScholarshipScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
@@ -339,9 +341,11 @@ QList<Route> makeRoutes()
             [](PageHost &) -> QWidget * { return new FeeCollectionScreen; }),
         row("fee_billing", {"Finance", "Monthly Billing"}, "fee_billing",
             [](PageHost &) -> QWidget * { return new FeeBillingScreen; }),
-        // No sidebar entry of its own: fines are part of fee collection.
-        row("fee_penalty", {"Finance", "Add Penalty/Fine"}, "fin_fees"),
-        row("scholarship_management", {"Finance", "Scholarships"}, "scholarship_management"),
+        // Under the fee collection key: fines are part of fee collection.
+        row("fee_penalty", {"Finance", "Add Penalty/Fine"}, "fin_fees",
+            [](PageHost &) -> QWidget * { return new PenaltyScreen; }),
+        row("scholarship_management", {"Finance", "Scholarships"}, "scholarship_management",
+            [](PageHost &) -> QWidget * { return new ScholarshipScreen; }),
         // record-expense callback: goTo("add_expense").
         row("expenditure_mgmt", {"Finance", "Expenditure & Assets"}, "expenditure",
             [](PageHost &host) -> QWidget * {

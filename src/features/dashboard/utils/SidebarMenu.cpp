@@ -45,6 +45,7 @@ const QList<Section> &sections()
         {QStringLiteral("Finance"), QStringLiteral("finance"),
          {equalsEntry("Fee Collection", "fin_fees", "fee_collection"),
           equalsEntry("Monthly Billing", "fee_billing", "fee_billing"),
+          equalsEntry("Add Penalty/Fine", "fin_fees", "fee_penalty"),
           equalsEntry("Fee Categories", "fee_setup", "fee_setup"),
           equalsEntry("Expenditure & Assets", "expenditure", "expenditure_mgmt"),
           equalsEntry("Staff Ledger", "staff_ledger", "staff_ledger"),

@@ -69,6 +69,16 @@ public:
     // Every wallet movement of the student, deleted or not, newest first.
     QList<QVariantMap> getCreditLogs(const QString &studentId);
 
+    // Scholarships. Per student, the row of the student's latest save of this
+    // fee name (the latest updated_at, then the last inserted); none when
+    // that row is deleted.
+    QList<QVariantMap> getLatestScholarshipsByFeeType(const QString &feeName);
+    // The student's live rows of any name, latest effective date first.
+    QList<QVariantMap> getScholarshipHistory(const QString &studentId);
+    // For each record in order: retires the student's active rows of its name,
+    // then inserts it (replacing a row of the same id). One transaction.
+    void saveBulkScholarships(const QList<QVariantMap> &records);
+
 private:
     bool seedDefaults(const QList<std::pair<QString, QString>> &namesAndFrequencies);
 

@@ -160,6 +160,9 @@ void DashboardRulesTest::menuForUser_data()
     QTest::newRow("fee_setup only") << QStringLiteral("accountant") << QStringLiteral(R"({"fee_setup":true})")
                                     << QStringList{QStringLiteral("Finance")} << QStringList{QStringLiteral("Fee Categories")}
                                     << false;
+    QTest::newRow("fin_fees only: collection and penalties")
+        << QStringLiteral("accountant") << QStringLiteral(R"({"fin_fees":true})") << QStringList{QStringLiteral("Finance")}
+        << QStringList{QStringLiteral("Fee Collection"), QStringLiteral("Add Penalty/Fine")} << false;
     QTest::newRow("section key without entries") << QStringLiteral("staff") << QStringLiteral(R"({"registry":true})")
                                                  << QStringList() << QStringList() << false;
     QTest::newRow("mark_sheets only") << QStringLiteral("teacher") << QStringLiteral(R"({"mark_sheets":true})")
@@ -183,7 +186,7 @@ void DashboardRulesTest::menuForUser()
     if (!entries.isEmpty())
         QCOMPARE(entryLabels(menu), entries);
     if (role == QLatin1String("principal"))
-        QCOMPARE(entryLabels(menu).size(), 29);
+        QCOMPARE(entryLabels(menu).size(), 30);
 }
 
 void DashboardRulesTest::menuSearch()

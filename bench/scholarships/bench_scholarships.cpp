@@ -1,0 +1,131 @@
+// A scholarship save for 2,000 loaded students (a retiring update and an
+// insert each, one transaction) and the load that follows, through the
+// page's controller, beside the same SQL on the SQLite C API.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/SqlConnection.h"
+#include "features/finance/controllers/ScholarshipController.h"
+
+namespace {
+
+constexpr int kStudents = 2000;
+
+void seed(SqlConnection &c)
+{
+    SqlTransaction transaction(c);
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
+                          "VALUES ('adm', ?, 'Admission Fee', 'One-Time', 5000)"),
+           {RecordConventions::kSchoolKey});
+    SqlStatement student = c.prepare(QStringLiteral(
+        "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
+        "VALUES (?, ?, ?, 'Thapa', '5', 'A', ?, 'active')"));
+    for (int s = 0; s < kStudents; ++s) {
+        student.bindAll({QStringLiteral("s%1").arg(s, 5, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                         QStringLiteral("Student %1").arg(s), QString::number(s)});
+        student.exec();
+        student.reset();
+    }
+    transaction.commit();
+}
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = freshBenchDatabase(dir, seed);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+
+    ScholarshipController controller(db);
+    controller.initMetadata();
+    waitFor([&] { return !controller.isLoading() && !controller.categoryNames().isEmpty(); });
+    controller.setFeeCategory(QStringLiteral("Admission Fee"));
+    controller.load();
+    waitFor([&] { return controller.isLoaded() && !controller.isLoading(); });
+    for (const StudentModel &s : controller.loadedStudents()) {
+        ScholarshipController::Entry e = controller.entry(s.id);
+        e.value = QStringLiteral("10");
+        e.ticked = true;
+        controller.setEntry(s.id, e);
+    }
+
+    // Save and the reload it starts, timed together, as the user waits for both.
+    bool saved = false;
+    QObject::connect(&controller, &ScholarshipController::saved, [&] { saved = true; });
+    const double product = bestMs(5, [&] {
+        saved = false;
+        controller.save();
+        waitFor([&] { return saved && !controller.isLoading(); });
+    });
+
+    sqlite3 *raw = openRawDatabase(path);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    int run = 0;
+    const double rawMs = bestMs(5, [&] {
+        ++run;
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *retire = nullptr;
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "UPDATE scholarships SET is_active = 0, updated_at = ?, is_synced = 0 "
+                           "WHERE student_id = ? AND name = ? AND is_active = 1 AND school_id = ?",
+                           -1, &retire, nullptr);
+        sqlite3_prepare_v2(raw,
+                           "INSERT OR REPLACE INTO scholarships (id, school_id, student_id, name, discount_type, "
+                           "discount_value, base_fee_at_time, effective_date, is_active, updated_at, is_synced, "
+                           "is_deleted) VALUES (?, ?, ?, ?, 'Percentage', 10, 5000, '2026-12-01T00:00:00.000', 1, ?, 0, 0)",
+                           -1, &insert, nullptr);
+        for (int s = 0; s < kStudents; ++s) {
+            const QByteArray id = QStringLiteral("s%1").arg(s, 5, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray rowId = QStringLiteral("raw-%1-%2").arg(run).arg(s).toUtf8();
+            sqlite3_bind_text(retire, 1, "2026-12-01T00:00:00.000000", -1, SQLITE_STATIC);
+            sqlite3_bind_text(retire, 2, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(retire, 3, "Admission Fee", -1, SQLITE_STATIC);
+            sqlite3_bind_text(retire, 4, school.constData(), -1, SQLITE_STATIC);
+            sqlite3_step(retire);
+            sqlite3_reset(retire);
+            sqlite3_bind_text(insert, 1, rowId.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, school.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, "Admission Fee", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, "2026-12-01T00:00:00.000001", -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(retire);
+        sqlite3_finalize(insert);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        // The load after the save: the latest record of each student.
+        sqlite3_stmt *latest = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "SELECT s.* FROM scholarships s WHERE s.school_id = ?1 AND s.name = 'Admission Fee' "
+                           "AND s.is_deleted = 0 AND s.rowid = (SELECT l.rowid FROM scholarships l "
+                           "WHERE l.school_id = s.school_id AND l.name = s.name AND l.student_id = s.student_id "
+                           "ORDER BY l.updated_at DESC, l.rowid DESC LIMIT 1)",
+                           -1, &latest, nullptr);
+        sqlite3_bind_text(latest, 1, school.constData(), -1, SQLITE_STATIC);
+        while (sqlite3_step(latest) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(latest); ++c)
+                sqlite3_column_text(latest, c);
+        sqlite3_finalize(latest);
+    });
+    printRatio("scholarship save + reload, 2,000 students", product, rawMs);
+    sqlite3_close(raw);
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "features/finance/controllers/PenaltyController.h"
+
+#include <QDebug>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/students/data/StudentRepository.h"
+
+using namespace Qt::StringLiterals;
+
+PenaltyController::PenaltyController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+void PenaltyController::loadFilters()
+{
+    m_db.run([](SqlConnection &c) {
+            StudentRepository students(c, RecordConventions::kSchoolKey);
+            return std::make_pair(students.getDistinctClasses(), students.getDistinctSections());
+        })
+        .then(this,
+              [this](const std::pair<QStringList, QStringList> &lists) {
+                  m_classes = lists.first;
+                  m_sections = lists.second;
+                  emit filtersChanged();
+              })
+        .onFailed(this, [](const std::exception &e) { qWarning().noquote() << QString::fromUtf8(e.what()); });
+}
+
+void PenaltyController::searchStudents(const QString &query, const std::optional<QString> &grade,
+                                       const std::optional<QString> &section)
+{
+    const quint64 generation = ++m_searchGeneration;
+    m_db.run([query, grade, section](SqlConnection &c) {
+            const QString needle = query.toLower();
+            QList<StudentModel> kept;
+            for (StudentModel &s : StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents()) {
+                if (grade && s.grade != *grade)
+                    continue;
+                if (section && s.section != *section)
+                    continue;
+                if (!query.isEmpty() && !s.firstName.toLower().contains(needle)
+                    && !s.lastName.toLower().contains(needle) && orText(s.rollNo) != query)
+                    continue;
+                kept.append(std::move(s));
+            }
+            return kept;
+        })
+        .then(this,
+              [this, generation](const QList<StudentModel> &kept) {
+                  // A slower answer to an older text never replaces a newer one.
+                  if (generation != m_searchGeneration)
+                      return;
+                  m_results = kept;
+                  emit resultsChanged();
+              })
+        .onFailed(this, [](const std::exception &e) {
+            qWarning().noquote() << u"Search Error: "_s + QString::fromUtf8(e.what());
+        });
+}
+
+void PenaltyController::select(const std::optional<StudentModel> &student)
+{
+    m_selected = student;
+}
+
+void PenaltyController::applyPenalty(const QString &reason, const QString &amountText)
+{
+    if (!m_selected || m_saving)
+        return;
+    const std::optional<double> amount = MoneyText::parse(amountText);
+    if (amountText.trimmed().isEmpty()) {
+        emit failed(u"Enter the penalty amount."_s);
+        return;
+    }
+    const QString trimmed = amountText.trimmed();
+    if (!amount && trimmed.startsWith(u'-') && MoneyText::parse(trimmed.mid(1))) {
+        emit failed(u"The penalty amount must be more than 0."_s);
+        return;
+    }
+    if (!amount) {
+        emit failed(u"The penalty amount \"%1\" is not a number."_s.arg(amountText));
+        return;
+    }
+    if (*amount <= 0) {
+        emit failed(u"The penalty amount must be more than 0."_s);
+        return;
+    }
+    m_saving = true;
+    emit savingChanged(true);
+    const StudentModel student = *m_selected;
+    m_db.run([student, reason, value = *amount](SqlConnection &c) {
+            FeeRepository(c, RecordConventions::kSchoolKey)
+                .createManualInvoice(reason, orText(student.grade, u"N/A"_s), student.id,
+                                     orText(student.section, u"N/A"_s), value);
+        })
+        .then(this,
+              [this] {
+                  m_saving = false;
+                  emit savingChanged(false);
+                  emit applied();
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            const QString text = QString::fromUtf8(e.what());
+            qWarning().noquote() << u"Penalty Error: "_s + text;
+            m_saving = false;
+            emit savingChanged(false);
+            emit failed(text);
+        });
+}

@@ -1,0 +1,338 @@
+#include "features/finance/controllers/ScholarshipController.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QtConcurrent>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/utils/AppError.h"
+#include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/finance/utils/ScholarshipExportHelper.h"
+#include "features/students/data/StudentRepository.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Metadata {
+    QList<QVariantMap> categories;
+    QList<StudentModel> students;
+    QStringList classes;
+    QStringList sections;
+};
+
+struct Loaded {
+    QList<StudentModel> students;
+    QHash<QString, ScholarshipController::Entry> entries;
+};
+
+QStringList choices(const QList<StudentModel> &students, StudentModel::Text StudentModel::*field)
+{
+    QSet<QString> seen;
+    for (const StudentModel &s : students)
+        seen.insert(orText(s.*field, u"N/A"_s));
+    QStringList sorted(seen.begin(), seen.end());
+    sorted.sort();
+    sorted.prepend(u"All"_s);
+    return sorted;
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString isoText(const QDateTime &date)
+{
+    return date.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+} // namespace
+
+ScholarshipController::ScholarshipController(DatabaseHelper &db, QObject *parent)
+    : QObject(parent), m_db(db), m_globalDate(Clock::nowDateTime())
+{
+}
+
+void ScholarshipController::initMetadata()
+{
+    m_loading = true;
+    emit loadingChanged(true);
+    m_db.run([](SqlConnection &c) {
+            Metadata m;
+            m.categories = FeeRepository(c, RecordConventions::kSchoolKey).getAllFeeCategories();
+            for (StudentModel &s : StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents()) {
+                if (s.schoolId.value_or(QString()) == RecordConventions::kSchoolKey)
+                    m.students.append(std::move(s));
+            }
+            m.classes = choices(m.students, &StudentModel::grade);
+            m.sections = choices(m.students, &StudentModel::section);
+            return m;
+        })
+        .then(this,
+              [this](const Metadata &m) {
+                  m_categories = m.categories;
+                  m_students = m.students;
+                  m_classes = m.classes;
+                  m_sections = m.sections;
+                  if (!m_categories.isEmpty())
+                      m_category = m_categories.first().value(u"name"_s).toString();
+                  m_loading = false;
+                  emit metadataChanged();
+                  emit loadingChanged(false);
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << u"Metadata Error: "_s + errorText(e);
+            m_loading = false;
+            emit loadingChanged(false);
+            emit failed(errorText(e));
+        });
+}
+
+QStringList ScholarshipController::categoryNames() const
+{
+    QStringList names;
+    for (const QVariantMap &c : m_categories)
+        names << c.value(u"name"_s).toString();
+    return names;
+}
+
+void ScholarshipController::setFeeCategory(const QString &value)
+{
+    m_category = value;
+    emit pageChanged(); // the base fee column follows at once
+}
+
+QString ScholarshipController::baseFeeText() const
+{
+    if (m_category.isEmpty())
+        return u"0"_s;
+    for (const QVariantMap &c : m_categories) {
+        if (c.value(u"name"_s).toString() == m_category)
+            return MoneyText::shortest(c.value(u"amount"_s).toDouble());
+    }
+    return u"0"_s;
+}
+
+void ScholarshipController::load()
+{
+    m_loading = true;
+    emit loadingChanged(true);
+    const QString cls = m_class;
+    const QString section = m_section;
+    const QString category = m_category;
+    const QDateTime global = m_globalDate;
+    m_db.run([students = m_students, cls, section, category, global](SqlConnection &c) {
+            Loaded out;
+            for (const StudentModel &s : students) {
+                if ((cls == u"All"_s || s.grade == cls) && (section == u"All"_s || s.section == section))
+                    out.students.append(s);
+            }
+            const QList<QVariantMap> records =
+                FeeRepository(c, RecordConventions::kSchoolKey).getLatestScholarshipsByFeeType(category);
+            QHash<QString, QVariantMap> byStudent;
+            for (const QVariantMap &r : records) {
+                const QString id = r.value(u"student_id"_s).toString();
+                if (!byStudent.contains(id))
+                    byStudent.insert(id, r);
+            }
+            for (const StudentModel &s : std::as_const(out.students)) {
+                Entry e;
+                e.date = global;
+                const auto found = byStudent.constFind(s.id);
+                if (found != byStudent.constEnd()) {
+                    const QVariantMap &r = *found;
+                    e.value = r.value(u"discount_value"_s).isNull()
+                                  ? QString()
+                                  : MoneyText::shortest(r.value(u"discount_value"_s).toDouble());
+                    const QString type = r.value(u"discount_type"_s).toString();
+                    e.type = type.isEmpty() ? u"Percentage"_s : type;
+                    const QDateTime date = QDateTime::fromString(r.value(u"effective_date"_s).toString(), Qt::ISODateWithMs);
+                    if (date.isValid())
+                        e.date = date;
+                    e.ticked = r.value(u"is_active"_s).toInt() == 1;
+                }
+                out.entries.insert(s.id, e);
+            }
+            return out;
+        })
+        .then(this,
+              [this](const Loaded &l) {
+                  m_loaded = true;
+                  m_loadedStudents = l.students;
+                  m_entries = l.entries;
+                  m_pageIndex = 0;
+                  m_loading = false;
+                  applySearch();
+                  emit loadingChanged(false);
+                  emit dataChanged();
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            // The spinner ends and the previous table stays.
+            m_loading = false;
+            emit loadingChanged(false);
+            emit failed(errorText(e));
+        });
+}
+
+void ScholarshipController::save()
+{
+    if (m_saving)
+        return;
+    if (m_category.isEmpty() || m_category == u"All"_s) {
+        emit warned(u"Please select a valid Fee Category before saving."_s);
+        return;
+    }
+    const double baseFee = MoneyText::parse(baseFeeText()).value_or(0.0);
+    m_saving = true;
+    emit savingChanged(true);
+    // Checked and built on the worker (a load can hold the whole school);
+    // a refused value stops the save before anything is written.
+    m_db.transaction([students = m_loadedStudents, entries = m_entries, category = m_category,
+                      baseFee](SqlConnection &c) {
+            QList<QVariantMap> records;
+            records.reserve(students.size());
+            for (const StudentModel &s : students) {
+                const Entry e = entries.value(s.id);
+                double value = 0;
+                if (e.value.trimmed().isEmpty()) {
+                    if (e.ticked)
+                        throw AppError(u"Enter a scholarship value for %1."_s.arg(s.fullName().trimmed()));
+                } else {
+                    const auto parsed = MoneyText::parse(e.value);
+                    if (!parsed)
+                        throw AppError(u"The scholarship value \"%1\" for %2 is not a number."_s.arg(
+                            e.value, s.fullName().trimmed()));
+                    value = *parsed;
+                }
+                records.append({{u"id"_s, RecordConventions::newUuid()},
+                                {u"student_id"_s, s.id},
+                                {u"name"_s, category},
+                                {u"discount_type"_s, e.type},
+                                {u"discount_value"_s, value},
+                                {u"effective_date"_s, isoText(e.date)},
+                                {u"is_active"_s, e.ticked ? 1 : 0},
+                                {u"is_deleted"_s, 0},
+                                {u"base_fee_at_time"_s, baseFee}});
+            }
+            FeeRepository(c, RecordConventions::kSchoolKey).saveBulkScholarships(records);
+        })
+        .then(this,
+              [this] {
+                  m_saving = false;
+                  emit savingChanged(false);
+                  emit saved(u"Records updated with price snapshots"_s);
+                  load();
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            qWarning().noquote() << u"Error saving bulk scholarships: "_s + errorText(e);
+            m_saving = false;
+            emit savingChanged(false);
+            emit failed(errorText(e));
+        });
+}
+
+void ScholarshipController::setSearch(const QString &text)
+{
+    m_search = text;
+    m_pageIndex = 0;
+    applySearch();
+}
+
+void ScholarshipController::applySearch()
+{
+    const quint64 generation = ++m_searchGeneration;
+    const QString needle = m_search.toLower();
+    if (needle.isEmpty()) {
+        m_shown.clear();
+        for (int i = 0; i < m_loadedStudents.size(); ++i)
+            m_shown.append(i);
+        emit pageChanged();
+        return;
+    }
+    QtConcurrent::run([students = m_loadedStudents, needle] {
+        QList<int> shown;
+        for (int i = 0; i < students.size(); ++i) {
+            const StudentModel &s = students.at(i);
+            const QString text = (s.firstName + u' ' + s.lastName + u' ' + orText(s.rollNo)).toLower();
+            if (text.contains(needle))
+                shown.append(i);
+        }
+        return shown;
+    }).then(this, [this, generation](const QList<int> &shown) {
+        if (generation != m_searchGeneration)
+            return;
+        m_shown = shown;
+        emit pageChanged();
+    });
+}
+
+void ScholarshipController::setRowsPerPage(int rows)
+{
+    m_rowsPerPage = rows;
+    m_pageIndex = 0;
+    emit pageChanged();
+}
+
+void ScholarshipController::setPageIndex(int index)
+{
+    m_pageIndex = std::max(0, index);
+    emit pageChanged();
+}
+
+QList<StudentModel> ScholarshipController::pageStudents() const
+{
+    const int from = m_rowsPerPage == 0 ? 0 : m_pageIndex * m_rowsPerPage;
+    const int to = m_rowsPerPage == 0 ? shownCount() : std::min(from + m_rowsPerPage, shownCount());
+    QList<StudentModel> out;
+    for (int i = from; i < to; ++i)
+        out.append(m_loadedStudents.at(m_shown.at(i)));
+    return out;
+}
+
+int ScholarshipController::firstRow() const
+{
+    return (m_rowsPerPage == 0 ? 0 : m_pageIndex * m_rowsPerPage) + 1;
+}
+
+int ScholarshipController::lastRow() const
+{
+    return m_rowsPerPage == 0 ? shownCount() : std::min((m_pageIndex + 1) * m_rowsPerPage, shownCount());
+}
+
+bool ScholarshipController::hasNextPage() const
+{
+    return m_rowsPerPage != 0 && lastRow() < shownCount();
+}
+
+QList<QStringList> ScholarshipController::exportRows(bool all) const
+{
+    const QString base = baseFeeText();
+    QList<QStringList> rows;
+    const auto add = [&](const StudentModel &s) {
+        const auto found = m_entries.constFind(s.id);
+        const bool has = found != m_entries.constEnd();
+        rows.append(ScholarshipExportHelper::mapStudentToRow(
+            s, m_category, base, has ? found->type : u"Percentage"_s,
+            has && !found->value.isEmpty() ? found->value : u"0"_s, has ? found->date : m_globalDate,
+            has && found->ticked));
+    };
+    if (all) {
+        for (const StudentModel &s : m_loadedStudents)
+            add(s);
+    } else {
+        for (int i : m_shown)
+            add(m_loadedStudents.at(i));
+    }
+    return rows;
+}
+
+QFuture<QList<QVariantMap>> ScholarshipController::history(const QString &studentId)
+{
+    return m_db.run([studentId](SqlConnection &c) {
+        return FeeRepository(c, RecordConventions::kSchoolKey).getScholarshipHistory(studentId);
+    });
+}

@@ -1,0 +1,54 @@
+// The scholarship operations of FeeRepository.
+
+#include "features/finance/data/FeeRepository.h"
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+
+using namespace Qt::StringLiterals;
+
+QList<QVariantMap> FeeRepository::getLatestScholarshipsByFeeType(const QString &feeName)
+{
+    // Retiring an older row stamps it no later than the row that replaces it,
+    // and the rowid breaks a tie within one microsecond.
+    static const QString sql =
+        u"SELECT s.* FROM scholarships s WHERE s.school_id = ? AND s.name = ? AND s.is_deleted = 0 "
+        "AND s.rowid = (SELECT l.rowid FROM scholarships l WHERE l.school_id = s.school_id AND l.name = s.name "
+        "AND l.student_id = s.student_id ORDER BY l.updated_at DESC, l.rowid DESC LIMIT 1)"_s;
+    return m_db.query(sql, {m_schoolId, feeName});
+}
+
+QList<QVariantMap> FeeRepository::getScholarshipHistory(const QString &studentId)
+{
+    return m_db.query(u"SELECT * FROM scholarships WHERE student_id = ? AND school_id = ? AND is_deleted = 0 "
+                      "ORDER BY effective_date DESC"_s,
+                      {studentId, m_schoolId});
+}
+
+void FeeRepository::saveBulkScholarships(const QList<QVariantMap> &records)
+{
+    SqlTransaction transaction(m_db);
+    SqlStatement retire = m_db.prepare(
+        u"UPDATE scholarships SET is_active = 0, updated_at = ?, is_synced = 0 "
+        "WHERE student_id = ? AND name = ? AND is_active = 1 AND school_id = ?"_s);
+    SqlStatement insert = m_db.prepare(
+        u"INSERT OR REPLACE INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, "
+        "base_fee_at_time, effective_date, is_active, updated_at, is_synced, is_deleted) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"_s);
+    for (const QVariantMap &record : records) {
+        const QString studentId = record.value(u"student_id"_s).toString();
+        const QString name = record.value(u"name"_s).toString();
+        retire.bindAll({RecordConventions::nowTimestamp(), studentId, name, m_schoolId});
+        retire.exec();
+        retire.reset();
+        // Stamped after the retiring update, so the new row reads as the latest.
+        insert.bindAll({record.value(u"id"_s), m_schoolId, studentId, name, record.value(u"discount_type"_s),
+                        record.value(u"discount_value"_s), record.value(u"base_fee_at_time"_s),
+                        record.value(u"effective_date"_s), record.value(u"is_active"_s),
+                        RecordConventions::nowTimestamp(), record.value(u"is_deleted"_s, 0)});
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}

@@ -1,0 +1,381 @@
+#include "features/finance/screens/ScholarshipScreen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/BarFlowLayout.h"
+#include "component/DataExportComponent.h"
+#include "component/MessageBar.h"
+#include "component/NepaliDatePicker.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/ScholarshipController.h"
+#include "features/finance/screens/ScholarshipHistoryDialog.h"
+#include "features/finance/utils/ScholarshipExportHelper.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QColor kPrimary(0x2D, 0x6A, 0x4F);
+const QColor kGrey(0x9a, 0xa5, 0xb1);
+constexpr auto kSaveIcon = static_cast<IconFont::Icon>(0xf0c7);
+constexpr auto kHistoryIcon = static_cast<IconFont::Icon>(0xf1da);
+enum Column { Active, Roll, Name, BaseFee, Type, Value, Date, Action, ColumnCount };
+
+QString bsText(const QDateTime &date, const QString &pattern)
+{
+    return NepaliDateTime::fromDateTime(date).format(pattern);
+}
+
+QWidget *labelledItem(const QString &label, QWidget *input)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    auto *caption = new QLabel(label);
+    caption->setStyleSheet(u"font-size: 11px; font-weight: 700; color: #546E7A;"_s);
+    column->addWidget(caption);
+    column->addWidget(input);
+    return box;
+}
+
+QWidget *legendDot(const QString &color, const QString &text)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *dot = new QLabel;
+    dot->setFixedSize(10, 10);
+    dot->setStyleSheet(u"background: %1; border-radius: 5px;"_s.arg(color));
+    row->addWidget(dot);
+    auto *label = new QLabel(text);
+    label->setStyleSheet(u"font-size: 11px; color: #616161;"_s);
+    row->addWidget(label);
+    return box;
+}
+} // namespace
+
+ScholarshipScreen::ScholarshipScreen(QWidget *parent) : ScholarshipScreen(DatabaseHelper::instance(), parent) {}
+
+ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    StudentScreenStyle::stylePage(this, u"scholarshipScreen"_s);
+    m_controller = new ScholarshipController(m_db, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+
+    auto *headerRow = new QWidget;
+    auto *header = new BarFlowLayout(headerRow);
+    auto *titles = new QWidget;
+    titles->setLayout(
+        StudentScreenStyle::pageHeading(u"Scholarship Management"_s, u"Manage discounts and scholarships by fee category"_s));
+    header->addWidget(titles, 1);
+    m_exportBar = new DataExportComponent(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(), {}, {});
+    m_exportBar->setObjectName(u"scholarshipExportBar"_s);
+    m_exportBar->setRowSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
+                              [this](bool all) { return m_controller->exportRows(all); });
+    m_exportBar->hide();
+    header->addWidget(m_exportBar);
+    m_globalButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
+    m_globalButton->setObjectName(u"globalDateButton"_s);
+    connect(m_globalButton, &QPushButton::clicked, this, &ScholarshipScreen::pickGlobalDate);
+    header->addWidget(m_globalButton);
+    column->addWidget(headerRow);
+
+    m_filterBar = new QWidget;
+    auto *filters = new BarFlowLayout(m_filterBar);
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"scholarshipSearch"_s);
+    m_search->setPlaceholderText(u"Name or Roll..."_s);
+    m_search->setMinimumWidth(160);
+    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, m_controller, &ScholarshipController::setSearch);
+    filters->addWidget(labelledItem(u"Search"_s, m_search), 1);
+    const auto combo = [&](const QString &name, const QString &label) {
+        auto *box = new QComboBox;
+        box->setObjectName(name);
+        box->setMinimumWidth(120);
+        filters->addWidget(labelledItem(label, box));
+        return box;
+    };
+    m_class = combo(u"classFilter"_s, u"Class"_s);
+    m_section = combo(u"sectionFilter"_s, u"Section"_s);
+    m_category = combo(u"feeCategoryFilter"_s, u"Fee Category"_s);
+    m_category->setMinimumWidth(160);
+    connect(m_class, &QComboBox::activated, this, [this] { m_controller->setClassFilter(m_class->currentText()); });
+    connect(m_section, &QComboBox::activated, this, [this] { m_controller->setSectionFilter(m_section->currentText()); });
+    connect(m_category, &QComboBox::activated, this, [this] { m_controller->setFeeCategory(m_category->currentText()); });
+    auto *load = new QPushButton(u"LOAD DATA"_s);
+    load->setObjectName(u"loadDataButton"_s);
+    load->setProperty("primary", true);
+    connect(load, &QPushButton::clicked, m_controller, &ScholarshipController::load);
+    filters->addWidget(labelledItem(QString(), load));
+    column->addWidget(m_filterBar);
+
+    auto *legend = new QHBoxLayout;
+    legend->addWidget(legendDot(u"#43A047"_s, u"Active Scholarship"_s));
+    legend->addSpacing(16);
+    legend->addWidget(legendDot(u"#BDBDBD"_s, u"Inactive / Historical"_s));
+    legend->addStretch();
+    column->addLayout(legend);
+
+    m_stack = new QStackedWidget;
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"scholarshipLoading"_s);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(200);
+    auto *loadingBox = new QWidget;
+    (new QVBoxLayout(loadingBox))->addWidget(spinner, 0, Qt::AlignCenter);
+    m_stack->addWidget(loadingBox);
+
+    QWidget *body = nullptr;
+    QFrame *card = StudentScreenStyle::card(QString(), &body);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_tableStack = new QStackedWidget;
+    auto *before = new QLabel(u"Select filters and click LOAD DATA"_s);
+    before->setObjectName(u"beforeLoadLabel"_s);
+    before->setAlignment(Qt::AlignCenter);
+    before->setProperty("muted", true);
+    m_tableStack->addWidget(before);
+    auto *tableBox = new QWidget;
+    auto *tableColumn = new QVBoxLayout(tableBox);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(u"scholarshipTable"_s);
+    m_table->setHorizontalHeaderLabels({u"Active"_s, u"Roll"_s, u"Student Name"_s, u"Base Fee"_s, u"Type"_s,
+                                        u"Value"_s, u"Effective Date"_s, u"Action"_s});
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Only the name takes spare width; the other columns keep what they need,
+    // and a narrow window scrolls the table rather than clipping its headers.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(70);
+    tableColumn->addWidget(m_table, 1);
+
+    auto *pager = new QHBoxLayout;
+    m_footer = new QLabel;
+    m_footer->setObjectName(u"scholarshipFooter"_s);
+    m_footer->setProperty("muted", true);
+    pager->addWidget(m_footer);
+    pager->addStretch();
+    pager->addWidget(new QLabel(u"Show:"_s));
+    m_rows = new QComboBox;
+    m_rows->setObjectName(u"rowsPerPage"_s);
+    m_rows->addItem(u"15"_s, 15);
+    m_rows->addItem(u"30"_s, 30);
+    m_rows->addItem(u"50"_s, 50);
+    m_rows->addItem(u"All"_s, 0);
+    connect(m_rows, &QComboBox::activated, this,
+            [this] { m_controller->setRowsPerPage(m_rows->currentData().toInt()); });
+    pager->addWidget(m_rows);
+    m_previous = StudentScreenStyle::iconButton(u"previousPage"_s, static_cast<IconFont::Icon>(0xf053), kPrimary, u"Previous"_s);
+    connect(m_previous, &QToolButton::clicked, this,
+            [this] { m_controller->setPageIndex(m_controller->pageIndex() - 1); });
+    pager->addWidget(m_previous);
+    m_pageNumber = new QLabel;
+    m_pageNumber->setObjectName(u"pageNumber"_s);
+    pager->addWidget(m_pageNumber);
+    m_next = StudentScreenStyle::iconButton(u"nextPage"_s, IconFont::Icon::ChevronRight, kPrimary, u"Next"_s);
+    connect(m_next, &QToolButton::clicked, this, [this] { m_controller->setPageIndex(m_controller->pageIndex() + 1); });
+    pager->addWidget(m_next);
+    tableColumn->addLayout(pager);
+    m_tableStack->addWidget(tableBox);
+    bodyLayout->addWidget(m_tableStack);
+    m_stack->addWidget(card);
+    column->addWidget(m_stack, 1);
+
+    m_bottomBar = new QWidget;
+    auto *bottom = new QHBoxLayout(m_bottomBar);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch();
+    m_saveButton = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"SAVE ALL RECORDS"_s);
+    m_saveButton->setObjectName(u"saveAllButton"_s);
+    m_saveButton->setProperty("primary", true);
+    connect(m_saveButton, &QPushButton::clicked, m_controller, &ScholarshipController::save);
+    bottom->addWidget(m_saveButton);
+    m_bottomBar->hide();
+    column->addWidget(m_bottomBar);
+    m_messages = new MessageBar;
+    column->addWidget(m_messages);
+
+    connect(m_controller, &ScholarshipController::metadataChanged, this, &ScholarshipScreen::showMetadata);
+    connect(m_controller, &ScholarshipController::loadingChanged, this, &ScholarshipScreen::showLoading);
+    connect(m_controller, &ScholarshipController::dataChanged, this, &ScholarshipScreen::showPage);
+    connect(m_controller, &ScholarshipController::pageChanged, this, &ScholarshipScreen::showPage);
+    connect(m_controller, &ScholarshipController::savingChanged, this,
+            [this](bool saving) { m_saveButton->setEnabled(!saving && !m_controller->feeCategory().isEmpty()); });
+    connect(m_controller, &ScholarshipController::saved, this, [this](const QString &t) { m_messages->showSuccess(t); });
+    connect(m_controller, &ScholarshipController::warned, this, [this](const QString &t) { m_messages->showWarning(t); });
+    connect(m_controller, &ScholarshipController::failed, this, [this](const QString &t) { m_messages->showError(t); });
+    refreshGlobalButton();
+    m_controller->initMetadata();
+}
+
+void ScholarshipScreen::showMetadata()
+{
+    const auto refill = [](QComboBox *box, const QStringList &items, const QString &current) {
+        box->clear();
+        box->addItems(items);
+        const int at = box->findText(current);
+        box->setCurrentIndex(at < 0 ? 0 : at);
+    };
+    refill(m_class, m_controller->classes(), m_controller->classFilter());
+    refill(m_section, m_controller->sections(), m_controller->sectionFilter());
+    refill(m_category, m_controller->categoryNames(), m_controller->feeCategory());
+    m_saveButton->setEnabled(!m_controller->feeCategory().isEmpty());
+}
+
+void ScholarshipScreen::showLoading(bool loading)
+{
+    m_stack->setCurrentIndex(loading ? 0 : 1);
+    m_filterBar->setVisible(!loading);
+}
+
+void ScholarshipScreen::showPage()
+{
+    const bool loaded = m_controller->isLoaded();
+    m_exportBar->setVisible(loaded);
+    m_tableStack->setCurrentIndex(loaded ? 1 : 0);
+    m_bottomBar->setVisible(m_controller->shownCount() > 0);
+    m_saveButton->setEnabled(!m_controller->isSaving() && !m_controller->feeCategory().isEmpty());
+
+    const QList<StudentModel> students = m_controller->pageStudents();
+    const QString baseFee = m_controller->baseFeeText();
+    m_table->setRowCount(0);
+    m_table->setRowCount(static_cast<int>(students.size()));
+    for (int r = 0; r < students.size(); ++r) {
+        const StudentModel student = students.at(r);
+        const ScholarshipController::Entry entry = m_controller->entry(student.id);
+        const auto item = [](const QString &text) { return new QTableWidgetItem(text); };
+        m_table->setItem(r, Roll, item(orText(student.rollNo, u"-"_s)));
+        auto *name = item(student.firstName + u' ' + student.lastName);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        m_table->setItem(r, Name, name);
+        m_table->setItem(r, BaseFee, item(baseFee));
+
+        auto *tick = new QCheckBox;
+        tick->setObjectName(u"activeTick_%1"_s.arg(r));
+        tick->setChecked(entry.ticked);
+        auto *tickCell = new QWidget;
+        auto *tickLayout = new QHBoxLayout(tickCell);
+        tickLayout->setContentsMargins(8, 0, 8, 0);
+        tickLayout->addWidget(tick, 0, Qt::AlignCenter);
+        m_table->setCellWidget(r, Active, tickCell);
+
+        auto *type = new QComboBox;
+        type->setObjectName(u"typeBox_%1"_s.arg(r));
+        type->addItems({u"Percentage"_s, u"Amount"_s});
+        type->setCurrentText(entry.type);
+        type->setMinimumWidth(120);
+        m_table->setCellWidget(r, Type, type);
+
+        auto *value = new QLineEdit(entry.value);
+        value->setMinimumWidth(90);
+        value->setObjectName(u"valueField_%1"_s.arg(r));
+        auto *percent = new QAction(u"%"_s, value);
+        value->addAction(percent, QLineEdit::TrailingPosition);
+        m_table->setCellWidget(r, Value, value);
+
+        auto *date = new QPushButton(bsText(entry.date, u"dd/MM/yy"_s));
+        date->setObjectName(u"dateButton_%1"_s.arg(r));
+        date->setFlat(true);
+        m_table->setCellWidget(r, Date, date);
+
+        auto *history = StudentScreenStyle::iconButton(u"historyButton_%1"_s.arg(r), kHistoryIcon, kPrimary, u"History"_s);
+        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({history}));
+        connect(history, &QToolButton::clicked, this, [this, r] { openHistory(r); });
+
+        const auto paint = [this, r, tick, type, value, date, percent] {
+            const bool on = tick->isChecked();
+            type->setEnabled(on);
+            value->setEnabled(on);
+            date->setEnabled(on);
+            percent->setVisible(type->currentText() == u"Percentage"_s);
+            const QColor background = on ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
+            const QColor text = on ? Qt::black : QColor(0x9E, 0x9E, 0x9E);
+            for (int c : {Roll, Name, BaseFee}) {
+                if (QTableWidgetItem *cell = m_table->item(r, c)) {
+                    cell->setBackground(background);
+                    cell->setForeground(text);
+                }
+            }
+        };
+        paint();
+        const QString id = student.id;
+        const auto store = [this, id, tick, type, value] {
+            ScholarshipController::Entry e = m_controller->entry(id);
+            e.ticked = tick->isChecked();
+            e.type = type->currentText();
+            e.value = value->text();
+            m_controller->setEntry(id, e);
+        };
+        connect(tick, &QCheckBox::toggled, this, [store, paint] {
+            store();
+            paint();
+        });
+        connect(type, &QComboBox::currentTextChanged, this, [store, paint] {
+            store();
+            paint();
+        });
+        connect(value, &QLineEdit::textChanged, this, store);
+        connect(date, &QPushButton::clicked, this, [this, id, date] {
+            ScholarshipController::Entry e = m_controller->entry(id);
+            if (const auto picked = NepaliDatePicker::pick(this, NepaliDateTime::fromDateTime(e.date))) {
+                e.date = picked->toDateTime();
+                m_controller->setEntry(id, e);
+                date->setText(bsText(e.date, u"dd/MM/yy"_s));
+            }
+        });
+    }
+
+    const int total = m_controller->shownCount();
+    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(total == 0 ? 0 : m_controller->firstRow())
+                          .arg(m_controller->lastRow())
+                          .arg(total));
+    m_previous->setEnabled(m_controller->pageIndex() >= 1);
+    m_next->setEnabled(m_controller->hasNextPage());
+    m_pageNumber->setText(QString::number(m_controller->pageIndex() + 1));
+}
+
+void ScholarshipScreen::pickGlobalDate()
+{
+    if (const auto picked = NepaliDatePicker::pick(this, NepaliDateTime::fromDateTime(m_controller->globalDate()))) {
+        m_controller->setGlobalDate(picked->toDateTime());
+        refreshGlobalButton();
+    }
+}
+
+void ScholarshipScreen::refreshGlobalButton()
+{
+    m_globalButton->setText(u"Global: "_s + bsText(m_controller->globalDate(), u"dd/MM/yyyy"_s));
+}
+
+void ScholarshipScreen::openHistory(int pageRow)
+{
+    const QList<StudentModel> students = m_controller->pageStudents();
+    if (pageRow < 0 || pageRow >= students.size())
+        return;
+    ScholarshipHistoryDialog dialog(students.at(pageRow), m_controller->feeCategory(), *m_controller, this);
+    dialog.exec();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class DataExportComponent;
+class DatabaseHelper;
+class MessageBar;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QToolButton;
+class ScholarshipController;
+
+// "Scholarship Management": a class's students with their standing discount
+// on one fee category, edited row by row and saved all at once. UI thread only.
+class ScholarshipScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScholarshipScreen(QWidget *parent = nullptr);
+    explicit ScholarshipScreen(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    ScholarshipController *controller() const { return m_controller; }
+
+private:
+    void showMetadata();
+    void showLoading(bool loading);
+    void showPage();
+    void pickGlobalDate();
+    void refreshGlobalButton();
+    void openHistory(int pageRow);
+
+    DatabaseHelper &m_db;
+    ScholarshipController *m_controller = nullptr;
+    MessageBar *m_messages = nullptr;
+    DataExportComponent *m_exportBar = nullptr;
+    QPushButton *m_globalButton = nullptr;
+    QWidget *m_filterBar = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_class = nullptr;
+    QComboBox *m_section = nullptr;
+    QComboBox *m_category = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QStackedWidget *m_tableStack = nullptr;
+    QTableWidget *m_table = nullptr;
+    QLabel *m_footer = nullptr;
+    QComboBox *m_rows = nullptr;
+    QToolButton *m_previous = nullptr;
+    QLabel *m_pageNumber = nullptr;
+    QToolButton *m_next = nullptr;
+    QWidget *m_bottomBar = nullptr;
+    QPushButton *m_saveButton = nullptr;
+};
