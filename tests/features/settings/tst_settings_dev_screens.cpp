@@ -3,6 +3,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -224,6 +225,7 @@ private slots:
         QVERIFY(!shown.contains(QStringLiteral("ANDROIDXMETA")));
 
         DatabaseInspectorView view(db.helper(), QStringLiteral("we\"ird name"), tile.tables());
+        QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy fetched(&view, &DatabaseInspectorView::fetched);
         QTRY_COMPARE(fetched.count(), 1);
         QCOMPARE(view.model()->rowCount(), 10);
