@@ -326,6 +326,7 @@ void seed(SqlConnection &connection)
     seedDues(connection);
     seedCollection(connection);
     seedDocuments(connection);
+    seedOtherIncome(connection);
 }
 
 } // namespace DemoSchool

@@ -18,5 +18,6 @@ void seedReceipts(SqlConnection &connection);
 void seedCollection(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
 void seedDocuments(SqlConnection &connection);
+void seedOtherIncome(SqlConnection &connection);
 
 } // namespace DemoSchool

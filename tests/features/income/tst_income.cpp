@@ -3,7 +3,11 @@
 #include "IncomeFixture.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/OtherIncomeController.h"
 #include "features/finance/data/OtherIncomeRepository.h"
+#include "features/finance/utils/OtherIncomeExportHelper.h"
+#include "features/finance/utils/VoucherText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +44,16 @@ private slots:
     void insertStoresAsGiven();
     void voucherNumbers_data();
     void voucherNumbers();
+
+    void controllerSavesAndReloads();
+    void failedSaveReachesCaller();
+    void ledgerFilter_data();
+    void ledgerFilter();
+    void exportRows();
+    void amountInWords_data();
+    void amountInWords();
+    void voucherDates_data();
+    void voucherDates();
 };
 
 void IncomeTest::searchAndSummaryAgree_data()
@@ -142,6 +156,129 @@ void IncomeTest::voucherNumbers()
     QFETCH(QString, id);
     QFETCH(QString, number);
     QCOMPARE(OtherIncomeRepository::voucherNumber(id), number);
+}
+
+void IncomeTest::controllerSavesAndReloads()
+{
+    IncomeFixture f;
+    OtherIncomeController controller(f.db.helper());
+    QCOMPARE(controller.allCategorySuggestions(), (QStringList{u"Canteen"_s, u"Donation"_s, u"Bus Fee"_s, u"Uniform"_s,
+                                                                u"Library"_s, u"Other Income"_s}));
+    QList<bool> loading;
+    connect(&controller, &OtherIncomeController::changed, this, [&] { loading << controller.isLoading(); });
+    auto saved = controller.saveIncome(u"Donation"_s, QDateTime(QDate(2025, 1, 2), QTime(0, 0)), u"Bank"_s, u"Trust"_s,
+                                       u"CHQ-1"_s, 5000, u"annual"_s);
+    QVERIFY(IncomeFixture::finish(saved));
+    QVERIFY(!saved.isCanceled());
+    QCOMPARE(controller.incomes().size(), 1);
+    QCOMPARE(controller.incomes().first().value(u"reference_no"_s).toString(), u"CHQ-1"_s);
+    QVERIFY(!controller.isLoading());
+    QCOMPARE(loading.first(), true);
+    QCOMPARE(loading.last(), false);
+}
+
+void IncomeTest::failedSaveReachesCaller()
+{
+    IncomeFixture f;
+    f.addIncome(u"i1"_s, u"Canteen"_s, 100, u"2025-04-14T17:30:00.000"_s);
+    OtherIncomeController controller(f.db.helper());
+    QVERIFY(IncomeFixture::finish(controller.fetchIncomes()));
+    f.db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON other_income BEGIN SELECT RAISE(ABORT, 'ledger locked'); END"_s);
+    auto saved = controller.saveIncome(u"Rent"_s, QDateTime(QDate(2025, 1, 2), QTime(0, 0)), u"Cash"_s, {}, {}, 10, {});
+    QVERIFY(IncomeFixture::finish(saved));
+    QVERIFY_THROWS_EXCEPTION(AppError, saved.waitForFinished());
+    QCOMPARE(idsOf(controller.incomes()), QStringList{u"i1"_s});
+    QVERIFY(!controller.isLoading());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 1);
+}
+
+void IncomeTest::ledgerFilter_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("capitals match a category") << u"All"_s << u"DON"_s << QString() << QString() << QStringList{u"i2"_s};
+    QTest::newRow("remarks do not count") << u"All"_s << u"lent"_s << QString() << QString() << QStringList{};
+    QTest::newRow("method exact") << u"Bank"_s << QString() << QString() << QString() << QStringList{u"i3"_s};
+    QTest::newRow("days both included") << u"All"_s << QString() << u"2025-04-14"_s << u"2025-04-15"_s
+                                        << QStringList{u"i2"_s, u"i1"_s};
+    QTest::newRow("missing payer is empty text") << u"All"_s << u"scan"_s << QString() << QString()
+                                                 << QStringList{u"i2"_s, u"i3"_s};
+}
+
+void IncomeTest::ledgerFilter()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, search);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, ids);
+    IncomeFixture f;
+    seed(f);
+    const auto rows = f.db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getAllOtherIncome(); });
+    OtherIncomeController::Filter filter;
+    filter.method = method;
+    filter.search = search;
+    if (!from.isEmpty())
+        filter.from = QDate::fromString(from, Qt::ISODate);
+    if (!to.isEmpty())
+        filter.to = QDate::fromString(to, Qt::ISODate);
+    QCOMPARE(idsOf(OtherIncomeController::filterIncomes(rows, filter)), ids);
+}
+
+void IncomeTest::exportRows()
+{
+    const QList<QVariantMap> rows{
+        {{u"income_date"_s, u"2025-04-14T17:30:00.000"_s}, {u"category"_s, u"Canteen"_s}, {u"amount"_s, 2500.0},
+         {u"received_from"_s, QVariant()}, {u"payment_method"_s, u"Cash"_s}, {u"reference_no"_s, u"B-1"_s},
+         {u"remarks"_s, QVariant()}},
+        {{u"income_date"_s, u"2025-04-15T00:00:00.000"_s}, {u"category"_s, u"Rent"_s}, {u"amount"_s, QVariant()}}};
+    const QList<QStringList> out = OtherIncomeExportHelper::flattenOtherIncomeData(rows);
+    QCOMPARE(out.at(0), (QStringList{u"2025-04-14"_s, u"Canteen"_s, u"2500.0"_s, u"-"_s, u"Cash"_s, u"B-1"_s, u"-"_s}));
+    QCOMPARE(out.at(1).at(2), u"0.0"_s);
+    QCOMPARE(OtherIncomeExportHelper::getOtherIncomeHeaders().size(), 7);
+    QCOMPARE(OtherIncomeExportHelper::titleStem(NepaliDateTime(2081, 1, 1)), u"Income_Report_20810101"_s);
+}
+
+void IncomeTest::amountInWords_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("thousands") << 2500.0 << u"Two Thousand Five Hundred Rupees Only"_s;
+    QTest::newRow("lakh and paise") << 125050.75 << u"One Lakh Twenty Five Thousand Fifty and 75/100 Rupees Only"_s;
+    QTest::newRow("crore") << 23456789.0 << u"Two Crore Thirty Four Lakh Fifty Six Thousand Seven Hundred Eighty Nine Rupees Only"_s;
+    QTest::newRow("hundreds of crores") << 1500000000.0 << u"One Hundred Fifty Crore Rupees Only"_s;
+    QTest::newRow("teens") << 119.0 << u"One Hundred Nineteen Rupees Only"_s;
+    QTest::newRow("paise only, two digits") << 0.05 << u"Zero and 05/100 Rupees Only"_s;
+    QTest::newRow("paise round half up") << 10.005 << u"Ten and 01/100 Rupees Only"_s;
+    QTest::newRow("zero") << 0.0 << u"Zero Rupees Only"_s;
+}
+
+void IncomeTest::amountInWords()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, words);
+    QCOMPARE(VoucherText::amountInWords(amount), words);
+}
+
+void IncomeTest::voucherDates_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    // BS 2081-01-01 is 13 April 2024.
+    QTest::newRow("midnight") << QVariant(u"2024-04-13T00:00:00.000"_s) << u"2081-01-01"_s;
+    QTest::newRow("late evening stays on its day") << QVariant(u"2024-04-13T23:59:00.000"_s) << u"2081-01-01"_s;
+    QTest::newRow("not a date comes back as stored") << QVariant(u"yesterday"_s) << u"yesterday"_s;
+    QTest::newRow("missing") << QVariant() << QString();
+}
+
+void IncomeTest::voucherDates()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(VoucherText::bsDate(stored, u"yyyy-MM-dd"_s), shown);
 }
 
 KOLVANE_TEST_MAIN(IncomeTest)

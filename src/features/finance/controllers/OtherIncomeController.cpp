@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
@@ -81,4 +82,30 @@ QFuture<void> OtherIncomeController::saveIncome(const QString &category, const Q
         },
         this);
     return promise->future();
+}
+
+QList<QVariantMap> OtherIncomeController::filterIncomes(const QList<QVariantMap> &rows, const Filter &filter)
+{
+    const QString search = filter.search.toLower();
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : rows) {
+        if (filter.method != u"All" && row.value(u"payment_method"_s).toString() != filter.method)
+            continue;
+        if (!search.isEmpty() && !row.value(u"category"_s).toString().toLower().contains(search)
+            && !row.value(u"received_from"_s).toString().toLower().contains(search)
+            && !row.value(u"reference_no"_s).toString().toLower().contains(search))
+            continue;
+        if (filter.from || filter.to) {
+            const QDate day = QDate::fromString(row.value(u"income_date"_s).toString().left(10), u"yyyy-MM-dd"_s);
+            if (!day.isValid() || (filter.from && day < *filter.from) || (filter.to && day > *filter.to))
+                continue;
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+QFuture<QList<QVariantMap>> OtherIncomeController::applyFilter(const Filter &filter) const
+{
+    return QtConcurrent::run([rows = m_incomes, filter] { return filterIncomes(rows, filter); });
 }

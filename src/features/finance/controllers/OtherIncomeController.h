@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QDate>
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
@@ -29,6 +32,19 @@ public:
     QFuture<void> saveIncome(const QString &category, const QDateTime &date, const QString &paymentMethod,
                              const QString &receivedFrom, const QString &referenceNo, double amount,
                              const QString &remarks);
+
+    struct Filter {
+        QString search;
+        QString method = QStringLiteral("All");
+        // Calendar days of income_date, both included; none means no limit.
+        std::optional<QDate> from;
+        std::optional<QDate> to;
+    };
+    // Loaded order kept. The method must match exactly; the text is looked
+    // for, ignoring case, in the category, the payer and the reference.
+    static QList<QVariantMap> filterIncomes(const QList<QVariantMap> &rows, const Filter &filter);
+    // The filter over the loaded rows, worked off the UI thread.
+    QFuture<QList<QVariantMap>> applyFilter(const Filter &filter) const;
 
 signals:
     void changed();

@@ -28,24 +28,6 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
-// Rows as maps, the column names made once per read rather than once per row:
-// the log reads every expense of the school.
-QList<QVariantMap> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
-{
-    SqlStatement statement = db.prepare(sql);
-    statement.bindAll(params);
-    QStringList names;
-    for (int i = 0; i < statement.columnCount(); ++i)
-        names << statement.columnName(i);
-    QList<QVariantMap> rows;
-    while (statement.step()) {
-        QVariantMap row;
-        for (int i = 0; i < names.size(); ++i)
-            row.insert(names.at(i), statement.value(i));
-        rows.append(std::move(row));
-    }
-    return rows;
-}
 
 QString gregorianDay(const QString &bs)
 {
@@ -76,7 +58,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
 
 QList<QVariantMap> ExpenseRepository::getAllExpenses()
 {
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin
                           + u"e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"_s,
                       {RecordConventions::kSchoolKey});
 }
@@ -86,7 +68,7 @@ QList<QVariantMap> ExpenseRepository::searchExpenses(const std::optional<QDateTi
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
                       params);
 }
 
@@ -123,7 +105,7 @@ double ExpenseRepository::getTotalStaffExpense(const QString &categoryName, cons
 
 QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffName)
 {
-    return readRows(m_db, u"SELECT e.*, c.name AS category_name"_s + kJoin
+    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin
                           + u"TRIM(e.paid_to) = ? AND e.school_id = ? AND e.is_deleted = 0 ORDER BY e.expense_date ASC"_s,
                       {staffName.trimmed(), RecordConventions::kSchoolKey});
 }

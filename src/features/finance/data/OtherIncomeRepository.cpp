@@ -26,24 +26,6 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
-// Column names made once per read, not once per row: the ledger reads every
-// income of the school.
-QList<QVariantMap> readRows(SqlConnection &db, const QString &sql, const QVariantList &params)
-{
-    SqlStatement statement = db.prepare(sql);
-    statement.bindAll(params);
-    QStringList names;
-    for (int i = 0; i < statement.columnCount(); ++i)
-        names << statement.columnName(i);
-    QList<QVariantMap> rows;
-    while (statement.step()) {
-        QVariantMap row;
-        for (int i = 0; i < names.size(); ++i)
-            row.insert(names.at(i), statement.value(i));
-        rows.append(std::move(row));
-    }
-    return rows;
-}
 } // namespace
 
 QString OtherIncomeRepository::voucherNumber(const QString &id)
@@ -60,7 +42,7 @@ OtherIncomeRepository::OtherIncomeRepository(SqlConnection &connection) : m_db(c
 
 QList<QVariantMap> OtherIncomeRepository::getAllOtherIncome()
 {
-    return readRows(m_db,
+    return m_db.query(
                     u"SELECT * FROM other_income WHERE school_id = ? AND is_deleted = 0 ORDER BY income_date DESC"_s,
                     {RecordConventions::kSchoolKey});
 }
@@ -87,7 +69,7 @@ QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    return readRows(m_db, u"SELECT * FROM other_income WHERE "_s + where + u" ORDER BY income_date DESC"_s, params);
+    return m_db.query(u"SELECT * FROM other_income WHERE "_s + where + u" ORDER BY income_date DESC"_s, params);
 }
 
 QVariantMap OtherIncomeRepository::getIncomeSummary(const std::optional<QDateTime> &from, const QString &search,

@@ -18,23 +18,12 @@ void CcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
 {
     constexpr qreal frameWidth = 4;
     constexpr qreal pad = 35;
+    const QRectF inner = DocumentText::framedPage(canvas, primary, frameWidth, pad);
     QPainter &painter = canvas.painter();
-    const QRectF page = canvas.contentRect();
-    painter.save();
-    painter.setPen(QPen(primary, frameWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(page.adjusted(frameWidth / 2, frameWidth / 2, -frameWidth / 2, -frameWidth / 2));
-    painter.restore();
-    const QRectF inner = page.adjusted(frameWidth + pad, frameWidth + pad, -frameWidth - pad, -frameWidth - pad);
     const qreal left = inner.left();
     const qreal width = inner.width();
     qreal y = inner.top();
-
-    const QImage logo = DocumentText::logoOf(school);
-    if (!logo.isNull()) {
-        DocumentText::drawFitted(canvas, logo, QRectF(inner.center().x() - 30, y, 60, 60));
-        y += 60;
-    }
+    y += DocumentText::centredLogo(canvas, school, inner.center().x(), y, 60);
     y += 10;
     y += DocumentText::centredLine(canvas, printed(school, u"name"_s).toUpper(), 24, true, primary, left, width, y);
     y += 20;
@@ -65,5 +54,5 @@ void CcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
     painter.restore();
     canvas.drawText(QRectF(columnLeft, top + 41, columnWidth, canvas.lineHeight(signFont)), u"Headmaster"_s, signFont,
                     Qt::black, Qt::AlignHCenter | Qt::AlignTop);
-    canvas.advance(page.bottom() - canvas.y());
+    canvas.advance(canvas.contentRect().bottom() - canvas.y());
 }

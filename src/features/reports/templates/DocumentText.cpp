@@ -85,4 +85,25 @@ qreal centredLine(PdfCanvas &canvas, const QString &text, qreal points, bool bol
     return height;
 }
 
+QRectF framedPage(PdfCanvas &canvas, const QColor &color, qreal frameWidth, qreal pad)
+{
+    QPainter &painter = canvas.painter();
+    const QRectF page = canvas.contentRect();
+    painter.save();
+    painter.setPen(QPen(color, frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(page.adjusted(frameWidth / 2, frameWidth / 2, -frameWidth / 2, -frameWidth / 2));
+    painter.restore();
+    return page.adjusted(frameWidth + pad, frameWidth + pad, -frameWidth - pad, -frameWidth - pad);
+}
+
+qreal centredLogo(PdfCanvas &canvas, const QVariantMap &school, qreal centreX, qreal top, qreal size)
+{
+    const QImage logo = logoOf(school);
+    if (logo.isNull())
+        return 0;
+    drawFitted(canvas, logo, QRectF(centreX - size / 2, top, size, size));
+    return size;
+}
+
 } // namespace DocumentText

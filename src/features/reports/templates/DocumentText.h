@@ -24,6 +24,13 @@ QImage logoOf(const QVariantMap &school);
 // The image scaled to fit the box, centred in it.
 void drawFitted(PdfCanvas &canvas, const QImage &image, const QRectF &box);
 
+// A certificate's page: a frame of `frameWidth` in `color` round the
+// content area; returns the area inside it less `pad` on every side.
+QRectF framedPage(PdfCanvas &canvas, const QColor &color, qreal frameWidth, qreal pad);
+// The school's logo in a `size` square centred on `centreX` from `top`;
+// returns the height used (0 without a logo).
+qreal centredLogo(PdfCanvas &canvas, const QVariantMap &school, qreal centreX, qreal top, qreal size);
+
 struct Piece {
     QString text;
     qreal points = 12;

@@ -23,23 +23,12 @@ void TcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
 {
     constexpr qreal frameWidth = 2;
     constexpr qreal pad = 30;
+    const QRectF inner = DocumentText::framedPage(canvas, primary, frameWidth, pad);
     QPainter &painter = canvas.painter();
-    const QRectF page = canvas.contentRect();
-    painter.save();
-    painter.setPen(QPen(primary, frameWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(page.adjusted(frameWidth / 2, frameWidth / 2, -frameWidth / 2, -frameWidth / 2));
-    painter.restore();
-    const QRectF inner = page.adjusted(frameWidth + pad, frameWidth + pad, -frameWidth - pad, -frameWidth - pad);
     const qreal left = inner.left();
     const qreal width = inner.width();
     qreal y = inner.top();
-
-    const QImage logo = DocumentText::logoOf(school);
-    if (!logo.isNull()) {
-        DocumentText::drawFitted(canvas, logo, QRectF(inner.center().x() - 35, y, 70, 70));
-        y += 70;
-    }
+    y += DocumentText::centredLogo(canvas, school, inner.center().x(), y, 70);
     y += 10;
     y += DocumentText::centredLine(canvas, printed(school, u"name"_s).toUpper(), 22, true, primary, left, width, y);
     y += DocumentText::centredLine(canvas, printed(school, u"address"_s), 12, false, Qt::black, left, width, y);
@@ -82,5 +71,5 @@ void TcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
     painter.restore();
     canvas.drawText(QRectF(columnLeft, top + 6, columnWidth, canvas.lineHeight(signFont)), u"Principal Seal"_s, signFont,
                     Qt::black, Qt::AlignHCenter | Qt::AlignTop);
-    canvas.advance(page.bottom() - canvas.y());
+    canvas.advance(canvas.contentRect().bottom() - canvas.y());
 }

@@ -175,6 +175,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // The style sheet's item rule leaves the model's background unpainted.
+        const QVariant tint = index.data(Qt::BackgroundRole);
+        if (tint.canConvert<QColor>())
+            painter->fillRect(option.rect, tint.value<QColor>());
         const int column = index.column();
         const bool details = column == VoucherListWidget::DetailsColumn;
         const bool action = column == m_model->actionColumn();
@@ -265,7 +269,7 @@ private:
 };
 } // namespace
 
-VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnSpec> &columns,
+VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns,
                                      Query query, PdfBuilder pdf, QWidget *parent)
     : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_query(query), m_pdf(pdf)
 {
@@ -341,12 +345,8 @@ VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, con
     m_selectAll->setObjectName(u"selectAllBox"_s);
     connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { setAllSelected(checked); });
     m_view->viewport()->installEventFilter(this);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        const QHeaderView *header = m_view->horizontalHeader();
-        const QSize hint = m_selectAll->sizeHint();
-        m_selectAll->setGeometry(header->sectionViewportPosition(0) + (header->sectionSize(0) - hint.width()) / 2,
-                                 (header->height() - hint.height()) / 2, hint.width(), hint.height());
-    });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &VoucherListWidget::placeSelectAll);
+    connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &VoucherListWidget::placeSelectAll);
     connect(m_export, &QPushButton::clicked, this, [this] { exportRows(m_selection); });
     m_centre->setText(m_texts.emptyText);
     m_stack->setCurrentIndex(1);
@@ -461,7 +461,7 @@ void VoucherListWidget::selectionChanged()
 void VoucherListWidget::layoutColumns()
 {
     int total = 1;
-    for (const ColumnSpec &c : std::as_const(m_columns))
+    for (const ColumnDef &c : std::as_const(m_columns))
         total += c.weight;
     const int room = qMax(0, m_view->viewport()->width() - kActionWidth);
     QHeaderView *header = m_view->horizontalHeader();
@@ -469,7 +469,16 @@ void VoucherListWidget::layoutColumns()
     for (int i = 0; i < m_columns.size(); ++i)
         header->resizeSection(i + 1, room * m_columns.at(i).weight / total);
     header->resizeSection(int(m_columns.size()) + 1, kActionWidth);
-    emit header->sectionResized(0, 0, header->sectionSize(0));
+    placeSelectAll();
+}
+
+void VoucherListWidget::placeSelectAll()
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    const QSize hint = m_selectAll->sizeHint();
+    // Lined up with the rows' boxes, which sit at the cell's left.
+    m_selectAll->setGeometry(header->sectionViewportPosition(0) + 4, (header->height() - hint.height()) / 2,
+                             hint.width(), hint.height());
 }
 
 bool VoucherListWidget::eventFilter(QObject *watched, QEvent *event)

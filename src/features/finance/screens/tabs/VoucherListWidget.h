@@ -74,7 +74,7 @@ protected:
         QString filePrefix;   // "Expense_"
         QString errorPrefix;  // "Export Error: "
     };
-    struct ColumnSpec {
+    struct ColumnDef {
         QString header;
         int weight = 1;
         Qt::Alignment align = Qt::AlignLeft;
@@ -94,7 +94,7 @@ protected:
 
     // columns: the data columns after the select column; the 100-point
     // "ACTION" column is added after them.
-    VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnSpec> &columns, Query query,
+    VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Query query,
                       PdfBuilder pdf, QWidget *parent);
 
     DatabaseHelper &db() const { return m_db; }
@@ -119,10 +119,11 @@ private:
     void applyRows(const QList<QVariantMap> &rows);
     void selectionChanged();
     void layoutColumns();
+    void placeSelectAll();
 
     DatabaseHelper &m_db;
     Texts m_texts;
-    QList<ColumnSpec> m_columns;
+    QList<ColumnDef> m_columns;
     Query m_query;
     PdfBuilder m_pdf;
     QString m_search;

@@ -1,0 +1,206 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "IncomeFixture.h"
+#include "common/TestMain.h"
+#include "component/DataListComponent.h"
+#include "component/MessageBar.h"
+#include "core/utils/Clock.h"
+#include "features/finance/screens/OtherIncomeDialog.h"
+#include "features/finance/screens/OtherIncomeScreen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// 20 April 2024 is BS 2081-01-08; the ledger opens on 2081-01-01 (13 April) to today.
+Clock::TimePoint fixedNow()
+{
+    return Clock::TimePoint(std::chrono::seconds(QDateTime(QDate(2024, 4, 20), QTime(12, 0)).toSecsSinceEpoch()));
+}
+
+template<class T>
+T *child(QWidget &w, const QString &name)
+{
+    T *found = w.findChild<T *>(name);
+    if (!found)
+        qWarning() << "no child" << name;
+    return found;
+}
+
+QString footer(OtherIncomeScreen &screen) { return child<QLabel>(screen, u"pageFooter"_s)->text(); }
+
+void fill(QWidget &dialog, const QString &category, const QString &amount)
+{
+    child<QLineEdit>(dialog, u"categoryField"_s)->setText(category);
+    child<QLineEdit>(dialog, u"amountField"_s)->setText(amount);
+    child<QLineEdit>(dialog, u"receivedFromField"_s)->setText(u"Sita Rai"_s);
+    child<QLineEdit>(dialog, u"referenceField"_s)->setText(u"R-77"_s);
+    child<QPlainTextEdit>(dialog, u"remarksField"_s)->setPlainText(u"term fee"_s);
+}
+} // namespace
+
+class IncomeScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::setOverride(&fixedNow); }
+    void cleanup() { Clock::setOverride({}); }
+
+    void opensWithPromptAndReadsNothing();
+    void pagesAndMethodFilter();
+    void fromAndToCutRowsAndExport();
+    void typedAmountMustBeANumber();
+    void failedSaveKeepsTheDialog();
+    void saveShowsTheNewRow();
+};
+
+void IncomeScreensTest::opensWithPromptAndReadsNothing()
+{
+    IncomeFixture f;
+    f.addIncome(u"i1"_s, u"Canteen"_s, 100, u"2024-04-14T10:00:00.000"_s);
+    OtherIncomeScreen screen(f.db.helper());
+    screen.show();
+    QTest::qWait(50);
+    QVERIFY(screen.controller()->incomes().isEmpty());
+    QCOMPARE(child<QLabel>(screen, u"emptyLabel"_s)->text(), u"Select filters and click sync to view records"_s);
+    QCOMPARE(footer(screen), u"Showing 0 to 0 of 0 entries"_s);
+}
+
+void IncomeScreensTest::pagesAndMethodFilter()
+{
+    IncomeFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.addIncome(u"i%1"_s.arg(i, 2, 10, QChar(u'0')), u"Canteen"_s, 10 + i,
+                    u"2024-04-%1T%2:00:00.000"_s.arg(13 + i % 7).arg(10 + i % 10, 2, 10, QChar(u'0')), u"Ram"_s,
+                    u"R"_s, i % 8 == 0 ? u"Bank"_s : u"Cash"_s);
+    OtherIncomeScreen screen(f.db.helper());
+    screen.resize(1280, 800);
+    screen.show();
+    QTest::mouseClick(child<QPushButton>(screen, u"viewDataButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(footer(screen), u"Showing 1 to 15 of 40 entries"_s);
+    auto *next = child<QToolButton>(screen, u"nextPageButton"_s);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(footer(screen), u"Showing 31 to 40 of 40 entries"_s);
+    QCOMPARE(child<QTableWidget>(screen, u"incomeTable"_s)->rowCount(), 10);
+    QVERIFY(!next->isEnabled());
+    QCOMPARE(child<QLabel>(screen, u"pageNumber"_s)->text(), u"3"_s);
+
+    child<QComboBox>(screen, u"methodFilter"_s)->setCurrentText(u"Bank"_s);
+    QTRY_COMPARE(footer(screen), u"Showing 1 to 5 of 5 entries"_s);
+    QCOMPARE(child<QLabel>(screen, u"pageNumber"_s)->text(), u"1"_s);
+
+    child<QComboBox>(screen, u"methodFilter"_s)->setCurrentText(u"All"_s);
+    child<QComboBox>(screen, u"rowsPerPage"_s)->setCurrentText(u"All"_s);
+    QTRY_COMPARE(footer(screen), u"Showing 1 to 40 of 40 entries"_s);
+    QCOMPARE(child<QTableWidget>(screen, u"incomeTable"_s)->rowCount(), 40);
+}
+
+void IncomeScreensTest::fromAndToCutRowsAndExport()
+{
+    IncomeFixture f;
+    f.addIncome(u"before"_s, u"Canteen"_s, 1, u"2024-04-12T23:59:00.000"_s);
+    f.addIncome(u"first"_s, u"Canteen"_s, 2, u"2024-04-13T00:00:00.000"_s);
+    f.addIncome(u"today"_s, u"Canteen"_s, 3, u"2024-04-20T18:00:00.000"_s);
+    f.addIncome(u"ahead"_s, u"Canteen"_s, 4, u"2024-04-25T09:00:00.000"_s);
+    OtherIncomeScreen screen(f.db.helper());
+    screen.show();
+    QTest::mouseClick(child<QPushButton>(screen, u"viewDataButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(idsOf(screen.filteredRows()), (QStringList{u"today"_s, u"first"_s}));
+    auto *bar = child<DataExportComponent>(screen, u"exportBar"_s);
+    QCOMPARE(bar->title(), u"Income_Report_20810101"_s);
+    QCOMPARE(bar->activeData().size(), 2);
+    QCOMPARE(bar->activeData().first().first(), u"2024-04-20"_s);
+
+    // A To day after today counts.
+    screen.setToDate(NepaliDateTime(2081, 1, 15));
+    QTRY_COMPARE(idsOf(screen.filteredRows()), (QStringList{u"ahead"_s, u"today"_s, u"first"_s}));
+    QCOMPARE(bar->activeData().size(), 3);
+    screen.setFromDate(NepaliDateTime(2080, 12, 30));
+    QTRY_COMPARE(screen.filteredRows().size(), 4);
+    QCOMPARE(bar->title(), u"Income_Report_20801230"_s);
+    bar->setShowAll(true);
+    QCOMPARE(bar->activeData().size(), 4);
+}
+
+void IncomeScreensTest::typedAmountMustBeANumber()
+{
+    IncomeFixture f;
+    OtherIncomeController controller(f.db.helper());
+    OtherIncomeDialog dialog(controller);
+    dialog.show();
+    fill(dialog, u"Canteen"_s, u"1,500"_s);
+    QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
+    QTest::qWait(50);
+    auto *error = child<QLabel>(dialog, u"amountError"_s);
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->text(), u"Invalid amount"_s);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
+
+    // An empty category is not an entry yet: nothing happens.
+    fill(dialog, QString(), u"1500"_s);
+    QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
+}
+
+void IncomeScreensTest::failedSaveKeepsTheDialog()
+{
+    IncomeFixture f;
+    f.db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON other_income BEGIN SELECT RAISE(ABORT, 'ledger locked'); END"_s);
+    OtherIncomeController controller(f.db.helper());
+    OtherIncomeDialog dialog(controller);
+    dialog.show();
+    fill(dialog, u"Donation"_s, u"1500.50"_s);
+    child<QPushButton>(dialog, u"bankChip"_s)->click();
+    QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
+    auto *bar = dialog.findChild<MessageBar *>();
+    QTRY_VERIFY(bar->text().contains(u"ledger locked"_s));
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(child<QLineEdit>(dialog, u"categoryField"_s)->text(), u"Donation"_s);
+    QCOMPARE(child<QLineEdit>(dialog, u"amountField"_s)->text(), u"1500.50"_s);
+    QVERIFY(child<QPushButton>(dialog, u"bankChip"_s)->isChecked());
+    QVERIFY(child<QPushButton>(dialog, u"saveTransactionButton"_s)->isEnabled());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
+}
+
+void IncomeScreensTest::saveShowsTheNewRow()
+{
+    IncomeFixture f;
+    OtherIncomeScreen screen(f.db.helper());
+    screen.show();
+    bool filled = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        auto *date = qobject_cast<OtherIncomeDialog *>(dialog);
+        date->setTransactionDate(NepaliDateTime(2081, 1, 5));
+        fill(*dialog, u"Bus Hire"_s, u"1500"_s);
+        filled = true;
+        QTest::mouseClick(child<QPushButton>(*dialog, u"saveTransactionButton"_s), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(screen, u"newIncomeButton"_s), Qt::LeftButton);
+    QVERIFY(filled);
+    QTRY_COMPARE(footer(screen), u"Showing 1 to 1 of 1 entries"_s);
+    const QVariantMap row = f.db.query(u"SELECT * FROM other_income"_s).value(0);
+    QCOMPARE(row.value(u"income_date"_s).toString(), u"2024-04-17T00:00:00.000"_s);
+    QCOMPARE(row.value(u"amount"_s).toDouble(), 1500.0);
+    QCOMPARE(row.value(u"payment_method"_s).toString(), u"Cash"_s);
+    QCOMPARE(row.value(u"remarks"_s).toString(), u"term fee"_s);
+    auto *table = child<QTableWidget>(screen, u"incomeTable"_s);
+    QCOMPARE(table->item(0, 0)->text(), u"2081-01-05"_s);
+    QCOMPARE(table->item(0, 4)->text(), u"Rs 1,500.00"_s);
+}
+
+KOLVANE_TEST_MAIN(IncomeScreensTest)
+#include "tst_income_screens.moc"
