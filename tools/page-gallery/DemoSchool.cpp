@@ -327,6 +327,7 @@ void seed(SqlConnection &connection)
     seedCollection(connection);
     seedDocuments(connection);
     seedOtherIncome(connection);
+    seedPayroll(connection);
 }
 
 } // namespace DemoSchool

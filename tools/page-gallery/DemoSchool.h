@@ -19,5 +19,6 @@ void seedCollection(SqlConnection &connection);
 void seedMarks(SqlConnection &connection);
 void seedDocuments(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
+void seedPayroll(SqlConnection &connection);
 
 } // namespace DemoSchool

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
 #include "core/utils/AppError.h"
 
 using namespace Qt::StringLiterals;
@@ -61,8 +62,7 @@ void StaffAttendanceRepository::saveAttendance(const StaffAttendanceModel &model
                row.value(u"updated_at"_s)});
 }
 
-int StaffAttendanceRepository::getPresentCountInRange(const QString &staffId, const QString &first,
-                                                      const QString &last)
+void StaffAttendanceRepository::checkReadable(const QString &first, const QString &last)
 {
     // A malformed map makes json_type itself fail; one that is valid JSON but
     // not an object is refused here, so a bad record never reads as absent.
@@ -72,10 +72,30 @@ int StaffAttendanceRepository::getPresentCountInRange(const QString &staffId, co
         {m_schoolId, first, last});
     if (bad.isValid())
         throw AppError(u"The staff attendance of %1 is not readable (not a JSON object)."_s.arg(bad.toString()));
+}
+
+int StaffAttendanceRepository::getPresentCountInRange(const QString &staffId, const QString &first,
+                                                      const QString &last)
+{
+    checkReadable(first, last);
     return m_db
         .scalar(u"SELECT COUNT(DISTINCT a.date) FROM staff_attendance a, json_each(COALESCE(a.attendance_data, '{}')) j "
                 "WHERE a.school_id = ? AND a.date BETWEEN ? AND ? AND a.is_deleted = 0 "
                 "AND j.key = ? AND IFNULL(LOWER(j.value), '') != 'absent'"_s,
                 {m_schoolId, first, last, staffId})
         .toInt();
+}
+
+QHash<QString, int> StaffAttendanceRepository::getPresentCountsInRange(const QString &first, const QString &last)
+{
+    checkReadable(first, last);
+    SqlStatement statement = m_db.prepare(
+        u"SELECT j.key, COUNT(DISTINCT a.date) FROM staff_attendance a, json_each(COALESCE(a.attendance_data, '{}')) j "
+        "WHERE a.school_id = ? AND a.date BETWEEN ? AND ? AND a.is_deleted = 0 "
+        "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY j.key"_s);
+    statement.bindAll({m_schoolId, first, last});
+    QHash<QString, int> counts;
+    while (statement.step())
+        counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
+    return counts;
 }

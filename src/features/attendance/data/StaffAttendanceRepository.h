@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,8 +30,14 @@ public:
     // held by several records counts once. AppError when a record of the
     // range holds statuses that are not a JSON object.
     int getPresentCountInRange(const QString &staffId, const QString &first, const QString &last);
+    // The same count for every member the range's records hold, in one pass
+    // over them: member id to present days. A member absent from every
+    // record of the range is not in the map.
+    QHash<QString, int> getPresentCountsInRange(const QString &first, const QString &last);
 
 private:
+    void checkReadable(const QString &first, const QString &last);
+
     SqlConnection &m_db;
     QString m_schoolId;
 };

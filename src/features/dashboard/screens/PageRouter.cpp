@@ -24,6 +24,7 @@
 #include "features/finance/screens/ScholarshipScreen.h"
 #include "features/finance/screens/FeeSetupScreen.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
+#include "features/finance/screens/StaffLedgerScreen.h"
 #include "features/parents/screens/ParentListScreen.h"
 #include "features/reports/screens/CertificateGenerationScreen.h"
 #include "features/reports/screens/MarksheetGenerationScreen.h"
@@ -357,7 +358,8 @@ QList<Route> makeRoutes()
                 return new AddExpenseScreen([&host] { host.goTo(QStringLiteral("expenditure_mgmt")); },
                                             [&host] { host.goTo(QStringLiteral("expenditure_mgmt")); });
             }),
-        row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger"),
+        row("staff_ledger", {"Finance", "Staff Ledger"}, "staff_ledger",
+            [](PageHost &) -> QWidget * { return new StaffLedgerScreen; }),
         // back arrow: the home page.
         row("receipt_center", {"Finance", "Receipt Centre"}, "receipt_center",
             [](PageHost &host) -> QWidget * {

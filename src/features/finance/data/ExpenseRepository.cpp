@@ -109,3 +109,33 @@ QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffN
                           + u"TRIM(e.paid_to) = ? AND e.school_id = ? AND e.is_deleted = 0 ORDER BY e.expense_date ASC"_s,
                       {staffName.trimmed(), RecordConventions::kSchoolKey});
 }
+
+// Payroll reads and writes.
+
+QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
+                                                                const QString &toBs)
+{
+    const QString from = gregorianDay(fromBs);
+    const QString to = gregorianDay(toBs);
+    SqlStatement statement = m_db.prepare(
+        u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
+        + u"c.name = ? AND e.school_id = ? AND date(e.expense_date) BETWEEN date(?) AND date(?) "
+          "AND e.is_deleted = 0 AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)"_s);
+    statement.bindAll({categoryName, RecordConventions::kSchoolKey, from, to});
+    QHash<QString, double> totals;
+    while (statement.step())
+        totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
+    return totals;
+}
+
+QString ExpenseRepository::getOrCreateSalariesCategoryId()
+{
+    const QVariant found = m_db.scalar(u"SELECT id FROM expense_categories WHERE name = 'Salaries' LIMIT 1"_s);
+    if (found.isValid() && !found.isNull())
+        return found.toString();
+    const QString id = RecordConventions::newUuid();
+    m_db.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, is_deleted) "
+              "VALUES (?, ?, 'Salaries', 'System generated category for Salaries', ?, 0, 0)"_s,
+              {id, RecordConventions::kSchoolKey, RecordConventions::nowTimestamp()});
+    return id;
+}

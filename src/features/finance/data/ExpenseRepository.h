@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,15 @@ public:
                                 const QString &toBs);
     // Earliest expense date first.
     QList<QVariantMap> getStaffTransactions(const QString &staffName);
+
+    // Payroll reads and writes.
+    // getTotalStaffExpense for every payee at once, in one pass over the
+    // range: trimmed payee to total. A payee with no row is not in the map.
+    QHash<QString, double> getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
+                                                 const QString &toBs);
+    // The id of the first category named exactly "Salaries", whatever its
+    // school or deleted flag; created when there is none.
+    QString getOrCreateSalariesCategoryId();
 
 private:
     SqlConnection &m_db;

@@ -1,0 +1,205 @@
+// The payroll report for 300 staff over one month and over twelve, on a year
+// of staff attendance (three records a day, 300 marks each) and a year of
+// payroll and advance rows, beside the same reads on the SQLite C API in the
+// same run: prepared once, bound per member, the present count through
+// SQLite's JSON functions. Prints both times and the ratio.
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/StaffLedgerController.h"
+
+namespace {
+
+constexpr int kStaff = 300;
+constexpr int kYear = 2081;
+
+QString staffId(int i)
+{
+    return QStringLiteral("staff-%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QString dayText(int month, int day)
+{
+    return NepaliDateTime(kYear, month, day).format(QStringLiteral("yyyy-MM-dd"));
+}
+
+void seed(SqlConnection &c)
+{
+    SqlTransaction tx(c);
+    SqlStatement staff = c.prepare(QStringLiteral(
+        "INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
+        "VALUES (?, ?, ?, 'Bench', ?, 30000, 'active', '2024-01-01')"));
+    for (int i = 0; i < kStaff; ++i) {
+        staff.bindAll({staffId(i), RecordConventions::kSchoolKey, QStringLiteral("Member%1").arg(i),
+                       i % 2 ? QStringLiteral("Teaching") : QStringLiteral("Non-Teaching")});
+        staff.exec();
+        staff.reset();
+    }
+    SqlStatement mark = c.prepare(QStringLiteral(
+        "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES (?, ?, ?, ?, ?, ?)"));
+    const char *kinds[3][2] = {{"All", "All"}, {"Teaching", "Morning"}, {"Non-Teaching", "Day"}};
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= NepaliDateTime::daysInMonth(kYear, month); ++day) {
+            for (int k = 0; k < 3; ++k) {
+                QJsonObject marks;
+                for (int i = 0; i < kStaff; ++i)
+                    marks.insert(staffId(i), (i + day + k) % 9 == 0 ? QStringLiteral("absent") : QStringLiteral("present"));
+                mark.bindAll({RecordConventions::newUuid(), RecordConventions::kSchoolKey, QString::fromLatin1(kinds[k][0]),
+                              QString::fromLatin1(kinds[k][1]), dayText(month, day),
+                              QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact))});
+                mark.exec();
+                mark.reset();
+            }
+        }
+    }
+    c.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES ('sal', ?, 'Salaries'), "
+                          "('adv', ?, 'Staff Advance')"),
+           {RecordConventions::kSchoolKey, RecordConventions::kSchoolKey});
+    SqlStatement expense = c.prepare(QStringLiteral(
+        "INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, remarks, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'bench', ?)"));
+    const QString methods[4] = {QStringLiteral("Accrual"), QStringLiteral("Adjustment"), QStringLiteral("Cash"),
+                                QStringLiteral("Cash")};
+    const double amounts[4] = {28000, 1000, 27000, 2000};
+    for (int month = 1; month <= 12; ++month) {
+        const QString date = NepaliDateTime(kYear, month, 25).toGregorianDate().toString(Qt::ISODate)
+            + QStringLiteral("T11:00:00.000");
+        for (int i = 0; i < kStaff; ++i) {
+            for (int r = 0; r < 4; ++r) {
+                expense.bindAll({RecordConventions::newUuid(), r == 3 ? QStringLiteral("adv") : QStringLiteral("sal"),
+                                 RecordConventions::kSchoolKey, amounts[r], methods[r], date,
+                                 QStringLiteral("Member%1 Bench").arg(i), date});
+                expense.exec();
+                expense.reset();
+            }
+        }
+    }
+    tx.commit();
+}
+
+void waitFor(const QFuture<void> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+void bindText(sqlite3_stmt *s, int i, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The three reads per member as the report needs them, straight on the C API.
+struct RawReads {
+    sqlite3_stmt *present = nullptr;
+    sqlite3_stmt *total = nullptr;
+
+    explicit RawReads(sqlite3 *db)
+    {
+        sqlite3_prepare_v2(db,
+                           "SELECT COUNT(DISTINCT a.date) FROM staff_attendance a, "
+                           "json_each(COALESCE(a.attendance_data, '{}')) j WHERE a.school_id = ? AND a.date BETWEEN ? "
+                           "AND ? AND a.is_deleted = 0 AND j.key = ? AND IFNULL(LOWER(j.value), '') != 'absent'",
+                           -1, &present, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT SUM(amount) FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                           "WHERE TRIM(e.paid_to) = ? AND c.name = ? AND e.school_id = ? "
+                           "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0",
+                           -1, &total, nullptr);
+    }
+    ~RawReads()
+    {
+        sqlite3_finalize(present);
+        sqlite3_finalize(total);
+    }
+
+    double sum(const QString &name, const QString &category, const QString &from, const QString &to)
+    {
+        bindText(total, 1, name);
+        bindText(total, 2, category);
+        bindText(total, 3, RecordConventions::kSchoolKey);
+        bindText(total, 4, from);
+        bindText(total, 5, to);
+        sqlite3_step(total);
+        const double value = sqlite3_column_double(total, 0);
+        sqlite3_reset(total);
+        return value;
+    }
+
+    // Sum of the proposals, so nothing is optimised away.
+    double run(const QString &fromBs, const QString &toBs, const QString &fromAd, const QString &toAd)
+    {
+        double out = 0;
+        for (int i = 0; i < kStaff; ++i) {
+            bindText(present, 1, RecordConventions::kSchoolKey);
+            bindText(present, 2, fromBs);
+            bindText(present, 3, toBs);
+            bindText(present, 4, staffId(i));
+            sqlite3_step(present);
+            const int days = sqlite3_column_int(present, 0);
+            sqlite3_reset(present);
+            const QString name = QStringLiteral("Member%1 Bench").arg(i);
+            out += days - sum(name, QStringLiteral("Staff Advance"), fromAd, toAd)
+                - sum(name, QStringLiteral("Salaries"), fromAd, toAd);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = freshBenchDatabase(dir, seed);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    StaffLedgerController controller(db);
+    waitFor(controller.init());
+    sqlite3 *raw = openRawDatabase(path);
+
+    struct Range {
+        const char *what;
+        NepaliDateTime from;
+        NepaliDateTime to;
+        int runs;
+    };
+    const Range ranges[] = {
+        {"generateReport, 300 staff, one month", NepaliDateTime(kYear, 6, 1),
+         NepaliDateTime(kYear, 6, NepaliDateTime::daysInMonth(kYear, 6)), 5},
+        {"generateReport, 300 staff, twelve months", NepaliDateTime(kYear, 1, 1),
+         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 1},
+    };
+    for (const Range &range : ranges) {
+        const double product = bestMs(range.runs, [&] { waitFor(controller.generateReport(range.from, range.to)); });
+        if (controller.payInputs().size() != kStaff)
+            std::fprintf(stderr, "the report covered %lld members\n", static_cast<long long>(controller.payInputs().size()));
+        const QString fromBs = range.from.format(QStringLiteral("yyyy-MM-dd"));
+        const QString toBs = range.to.format(QStringLiteral("yyyy-MM-dd"));
+        const QString fromAd = range.from.toGregorianDate().toString(Qt::ISODate);
+        const QString toAd = range.to.toGregorianDate().toString(Qt::ISODate);
+        RawReads reads(raw);
+        double sink = 0;
+        const double plain = bestMs(range.runs, [&] { sink += reads.run(fromBs, toBs, fromAd, toAd); });
+        if (sink == 0)
+            std::fprintf(stderr, "raw reads found nothing\n");
+        printRatio(range.what, product, plain);
+    }
+    sqlite3_close(raw);
+    return 0;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "core/utils/NepaliDateTime.h"
+#include "features/staff/models/StaffModel.h"
+
+class DatabaseHelper;
+
+// One dated line of a staff member's salary account: "cr" what the school
+// came to owe (an Accrual), "dr" what was settled (Cash, Adjustment, advances).
+struct StaffStatementRow {
+    QString date; // Gregorian "yyyy-MM-dd"
+    QString desc;
+    double cr = 0.0;
+    double dr = 0.0;
+};
+
+// What the payroll page shows for one member over a range, from the last
+// report run's figures.
+struct PayrollFigures {
+    int absences = 0;    // the hand-set count, else the run's, else 0
+    double absenceCut = 0.0;
+    double netDue = 0.0; // never below 0, not capped, not rounded
+    bool paid = false;   // net due below one rupee
+};
+
+// The payroll: per-member absences, advances and salary already booked over
+// a BS range with a proposed amount to pay; the payment booked as expense rows
+// under "Salaries"; and one member's statement. Staff are tied to expenses by
+// full name only. UI thread only; the database work runs on its worker.
+class StaffLedgerController : public QObject {
+    Q_OBJECT
+public:
+    explicit StaffLedgerController(DatabaseHelper &db, QObject *parent = nullptr);
+
+    const QList<StaffModel> &allStaff() const { return m_allStaff; }
+    const QList<StaffModel> &filteredStaff() const { return m_filteredStaff; }
+    const QHash<QString, int> &absentDays() const { return m_absentDays; }
+    const QHash<QString, int> &absenceExceptions() const { return m_absenceExceptions; }
+    const QHash<QString, double> &advanceTotals() const { return m_advanceTotals; }
+    const QHash<QString, double> &salaryTotals() const { return m_salaryTotals; }
+    const QHash<QString, QString> &payInputs() const { return m_payInputs; }
+    const QList<StaffStatementRow> &statementRows() const { return m_statementRows; }
+    bool isLoading() const { return m_pendingRuns > 0; }
+    bool isReportGenerated() const { return m_reportGenerated; }
+    bool isStatementLoading() const { return m_statementLoading; }
+
+    // The school's live staff, whatever their status, most recently updated
+    // first. Fails with the read's error.
+    QFuture<void> init();
+    // Name contains the query, any case; the query is not trimmed.
+    void filterStaff(const QString &query);
+    // Wins over the attendance count for every later run.
+    void updateException(const QString &staffId, int days);
+    // The page's typed amount; no notification, so the field keeps its focus.
+    void setPayInput(const QString &staffId, const QString &text);
+
+    // Every member of allStaff, read in one job. A range ending before it
+    // starts is refused; a failed run changes no figure. Either way the
+    // future carries the error.
+    QFuture<void> generateReport(const NepaliDateTime &from, const NepaliDateTime &to);
+    // Accrual (amount + deduction), Adjustment (the deduction, when above 0)
+    // and Cash (the amount) under "Salaries", all or none; the category is
+    // created when missing. Dates as BS "yyyy-MM-dd".
+    QFuture<void> processPayment(int absentDays, const QString &fromText, const StaffModel &staff,
+                                 const QString &toText, double deduction, double amount);
+    // Every row of the name, oldest first; a failed load leaves no rows.
+    QFuture<void> fetchStaffStatement(const QString &staffName);
+
+    // Days of the BS month of `day`.
+    static int monthLength(const NepaliDateTime &day);
+    // Whole days from `from` to `to` plus one.
+    static int rangeDays(const NepaliDateTime &from, const NepaliDateTime &to);
+    int absencesUsed(const QString &staffId) const;
+    // Net due takes its month length from `to`'s month and leaves advances out.
+    PayrollFigures figures(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to) const;
+
+    static QList<StaffStatementRow> toStatementRows(const QList<QVariantMap> &expenses);
+
+signals:
+    void changed();
+
+private:
+    struct Report;
+    QFuture<void> runReport(const NepaliDateTime &from, const NepaliDateTime &to);
+    void applyReport(const Report &report);
+
+    DatabaseHelper &m_db;
+    QFuture<void> m_staffLoad; // a finished future until init() is called
+    QList<StaffModel> m_allStaff;
+    QList<StaffModel> m_filteredStaff;
+    QHash<QString, int> m_absentDays;
+    QHash<QString, int> m_absenceExceptions;
+    QHash<QString, double> m_advanceTotals;
+    QHash<QString, double> m_salaryTotals;
+    QHash<QString, QString> m_payInputs;
+    QList<StaffStatementRow> m_statementRows;
+    int m_pendingRuns = 0;
+    bool m_reportGenerated = false;
+    bool m_statementLoading = false;
+};

@@ -1,0 +1,425 @@
+#include "features/finance/screens/PayrollProcessorView.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "component/BarFlowLayout.h"
+#include "component/DataExportComponent.h"
+#include "component/MessageBar.h"
+#include "component/MessageBoxes.h"
+#include "component/NepaliDatePicker.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/MoneyText.h"
+#include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/utils/StaffLedgerExportHelper.h"
+#include "features/students/screens/StudentScreenStyle.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kInfoIcon = static_cast<IconFont::Icon>(0xf05a);
+constexpr auto kCheckIcon = static_cast<IconFont::Icon>(0xf058);
+constexpr auto kArrowIcon = static_cast<IconFont::Icon>(0xf061);
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QString kDay = u"yyyy-MM-dd"_s;
+
+enum Column { Sn, Name, Type, Basic, AbsCut, NetDue, Paying, Action, ColumnCount };
+
+NepaliDateTime monthStart(const NepaliDateTime &day)
+{
+    return NepaliDateTime(day.year(), day.month(), 1);
+}
+
+NepaliDateTime monthEnd(const NepaliDateTime &day)
+{
+    return NepaliDateTime(day.year(), day.month(), NepaliDateTime::daysInMonth(day.year(), day.month()));
+}
+
+QString rupees(double value)
+{
+    return MoneyText::thousands(value, 0);
+}
+
+QTableWidgetItem *cell(const QString &text, bool bold = false)
+{
+    auto *item = new QTableWidgetItem(text);
+    if (bold) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    return item;
+}
+} // namespace
+
+PayrollProcessorView::PayrollProcessorView(StaffLedgerController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_startMonth(NepaliDateTime::now()), m_endMonth(m_startMonth),
+      m_fromDate(monthStart(m_startMonth)), m_toDate(monthEnd(m_endMonth))
+{
+    setObjectName(u"payrollProcessor"_s);
+    buildUi();
+    connect(m_controller, &StaffLedgerController::changed, this, &PayrollProcessorView::redraw);
+    setMonths(m_startMonth, m_endMonth);
+}
+
+void PayrollProcessorView::buildUi()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->addLayout(StudentScreenStyle::pageHeading(u"Payroll Processing"_s,
+                                                      u"Review attendance and generate salary reports"_s),
+                      1);
+    m_export = new DataExportComponent(QString(), {}, {}, {});
+    m_export->setObjectName(u"payrollExport"_s);
+    m_export->hide();
+    header->addWidget(m_export, 0, Qt::AlignBottom);
+    column->addLayout(header);
+
+    auto *barCard = new QFrame;
+    barCard->setObjectName(u"card"_s);
+    auto *bar = new BarFlowLayout(barCard);
+    bar->setContentsMargins(14, 10, 14, 10);
+    bar->setSpacing(10);
+    m_fromButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
+    m_fromButton->setObjectName(u"fromMonthButton"_s);
+    m_fromButton->setProperty("compact", true);
+    m_toButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
+    m_toButton->setObjectName(u"toMonthButton"_s);
+    m_toButton->setProperty("compact", true);
+    // The two boxes and their arrow stay together when the bar wraps.
+    auto *range = new QWidget;
+    auto *rangeLine = new QHBoxLayout(range);
+    rangeLine->setContentsMargins(0, 0, 0, 0);
+    rangeLine->setSpacing(8);
+    rangeLine->addWidget(m_fromButton);
+    auto *arrow = new QLabel;
+    arrow->setPixmap(IconFont::pixmap(kArrowIcon, 13, QColor(0x6b, 0x77, 0x85)));
+    rangeLine->addWidget(arrow);
+    rangeLine->addWidget(m_toButton);
+    bar->addWidget(range);
+    m_type = new QComboBox;
+    m_type->setObjectName(u"staffTypeFilter"_s);
+    m_type->setPlaceholderText(u"Type"_s);
+    m_type->addItems({u"All Type"_s, u"Teaching"_s, u"Non-Teaching"_s});
+    m_type->setCurrentIndex(-1);
+    m_type->setMinimumWidth(130);
+    bar->addWidget(m_type);
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(u"Search Staff..."_s);
+    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 13, QColor(0x6b, 0x77, 0x85)),
+                        QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(200);
+    bar->addWidget(m_search, 1);
+    auto *generate = new QPushButton(u"GENERATE"_s);
+    generate->setObjectName(u"generateButton"_s);
+    generate->setProperty("primary", true);
+    generate->setProperty("compact", true);
+    bar->addWidget(generate);
+    column->addWidget(barCard);
+
+    m_result = new QStackedWidget;
+    m_result->setObjectName(u"payrollResultArea"_s);
+    auto *prompt = new QLabel(u"Use filters and click Generate"_s);
+    prompt->setObjectName(u"generatePrompt"_s);
+    prompt->setAlignment(Qt::AlignCenter);
+    prompt->setProperty("muted", true);
+    m_result->addWidget(prompt);
+    auto *busy = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busy);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(u"loadingIndicator"_s);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(220);
+    spinner->setTextVisible(false);
+    busyLayout->addStretch();
+    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    busyLayout->addStretch();
+    m_result->addWidget(busy);
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(8);
+    m_banner = new QFrame;
+    m_banner->setObjectName(u"projectionBanner"_s);
+    m_banner->setStyleSheet(u"QFrame#projectionBanner { background: #FFF8E1; border-radius: 8px; }"
+                            "QFrame#projectionBanner QLabel { color: #FF6F00; font-weight: 700; }"_s);
+    auto *bannerLine = new QHBoxLayout(m_banner);
+    bannerLine->setContentsMargins(12, 8, 12, 8);
+    auto *info = new QLabel;
+    info->setPixmap(IconFont::pixmap(kInfoIcon, 15, QColor(0xFF, 0x6F, 0x00)));
+    bannerLine->addWidget(info);
+    auto *bannerText = new QLabel(u"Future Projection: Calculations are based on today's attendance."_s);
+    bannerText->setObjectName(u"projectionText"_s);
+    bannerLine->addWidget(bannerText, 1);
+    contentLayout->addWidget(m_banner);
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(u"payrollTable"_s);
+    m_table->setHorizontalHeaderLabels(
+        {u"SN"_s, u"Staff Name"_s, u"Type"_s, u"Basic"_s, u"Abs. Cut"_s, u"Net Due"_s, u"Paying"_s, u"Action"_s});
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->horizontalHeader()->setMinimumSectionSize(60);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Fixed widths with the last column taking what is left: a stretched name
+    // column would push the amounts out of sight on a narrow window.
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(Sn, 60);
+    m_table->setColumnWidth(Name, 180);
+    m_table->setColumnWidth(Type, 110);
+    m_table->setColumnWidth(Basic, 100);
+    m_table->setColumnWidth(AbsCut, 160);
+    m_table->setColumnWidth(NetDue, 110);
+    m_table->setColumnWidth(Paying, 110);
+    m_table->setColumnWidth(Action, 90);
+    contentLayout->addWidget(m_table, 1);
+    m_result->addWidget(content);
+    column->addWidget(m_result, 1);
+
+    m_footer = new QWidget;
+    auto *footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_footerLabel = new QLabel;
+    m_footerLabel->setObjectName(u"pageFooter"_s);
+    m_footerLabel->setProperty("muted", true);
+    footer->addWidget(m_footerLabel, 1);
+    footer->addWidget(new QLabel(u"Rows:"_s));
+    m_rows = new QComboBox;
+    m_rows->setObjectName(u"rowsPerPage"_s);
+    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
+    footer->addWidget(m_rows);
+    m_prev = new QToolButton;
+    m_prev->setObjectName(u"prevPageButton"_s);
+    m_prev->setText(u"‹"_s);
+    m_prev->setToolTip(u"Previous page"_s);
+    footer->addWidget(m_prev);
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(u"pageNumber"_s);
+    m_pageLabel->setStyleSheet(u"font-weight: 700; padding: 0 10px;"_s);
+    footer->addWidget(m_pageLabel);
+    m_next = new QToolButton;
+    m_next->setObjectName(u"nextPageButton"_s);
+    m_next->setText(u"›"_s);
+    m_next->setToolTip(u"Next page"_s);
+    footer->addWidget(m_next);
+    m_footer->hide();
+    column->addWidget(m_footer);
+
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { pickMonth(true); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { pickMonth(false); });
+    connect(m_type, &QComboBox::activated, this, [this](int index) {
+        m_selectedType = index <= 0 ? std::nullopt : std::optional<QString>(m_type->itemText(index));
+        m_page = 0;
+        redraw();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_page = 0;
+        m_controller->filterStaff(text);
+    });
+    connect(generate, &QPushButton::clicked, this, &PayrollProcessorView::runReport);
+    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_rowsPerPage = text.toInt();
+        m_page = 0;
+        redraw();
+    });
+    connect(m_prev, &QToolButton::clicked, this, [this] {
+        m_page = std::max(0, m_page - 1);
+        redraw();
+    });
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        ++m_page;
+        redraw();
+    });
+}
+
+void PayrollProcessorView::setMonths(const NepaliDateTime &start, const NepaliDateTime &end)
+{
+    m_startMonth = start;
+    m_endMonth = end;
+    m_fromDate = monthStart(start);
+    m_toDate = monthEnd(end);
+    m_fromButton->setText(u"From: "_s + m_startMonth.format(u"MMMM yyyy"_s));
+    m_toButton->setText(u"To: "_s + m_endMonth.format(u"MMMM yyyy"_s));
+    redraw();
+}
+
+void PayrollProcessorView::pickMonth(bool start)
+{
+    const NepaliDateTime &current = start ? m_startMonth : m_endMonth;
+    const auto picked = NepaliDatePicker::pick(this, current, NepaliDateTime(2070, 1, 1), NepaliDateTime(2090, 1, 1));
+    if (!picked)
+        return;
+    if (start)
+        setMonths(*picked, m_endMonth);
+    else
+        setMonths(m_startMonth, *picked);
+}
+
+void PayrollProcessorView::runReport()
+{
+    await(
+        m_controller->generateReport(m_fromDate, m_toDate), [] {},
+        [this](const std::exception_ptr &error) { MessageBar::forWidget(this)->showError(errorText(error)); }, this);
+}
+
+void PayrollProcessorView::chooseAbsences(const QString &staffId, int days)
+{
+    // Later: the chooser that asked is replaced by the redraw this causes.
+    QTimer::singleShot(0, this, [this, staffId, days] {
+        m_controller->updateException(staffId, days);
+        runReport();
+    });
+}
+
+void PayrollProcessorView::startPayment(const StaffModel &staff)
+{
+    const std::optional<double> amount = MoneyText::parse(m_controller->payInputs().value(staff.id));
+    if (!amount) {
+        MessageBar::forWidget(this)->showWarning(u"Invalid amount"_s);
+        return;
+    }
+    if (*amount <= 0)
+        return;
+    const PayrollFigures figures = m_controller->figures(staff, m_fromDate, m_toDate);
+    const QString text = u"Processing: Rs "_s + rupees(*amount) + u"\nPeriod: "_s + m_startMonth.format(u"MMMM"_s)
+        + u" - "_s + m_endMonth.format(u"MMMM yyyy"_s);
+    if (MessageBoxes::confirm(this, u"Clear Balance: "_s + staff.firstName, text, u"Process Payment"_s)
+        != QMessageBox::Yes)
+        return;
+    await(
+        m_controller->processPayment(figures.absences, m_fromDate.format(kDay), staff, m_toDate.format(kDay),
+                                     figures.absenceCut, *amount),
+        [this] { runReport(); },
+        [this](const std::exception_ptr &error) { MessageBar::forWidget(this)->showError(errorText(error)); }, this);
+}
+
+QList<StaffModel> PayrollProcessorView::shownList() const
+{
+    if (!m_selectedType)
+        return m_controller->filteredStaff();
+    QList<StaffModel> shown;
+    for (const StaffModel &staff : m_controller->filteredStaff()) {
+        if (staff.staffType == *m_selectedType)
+            shown.append(staff);
+    }
+    return shown;
+}
+
+void PayrollProcessorView::redraw()
+{
+    const bool generated = m_controller->isReportGenerated();
+    m_result->setCurrentIndex(!generated ? 0 : m_controller->isLoading() ? 1 : 2);
+    m_footer->setVisible(generated);
+    m_export->setVisible(generated);
+    if (!generated)
+        return;
+
+    const QString stem = u"Staff_Payroll_"_s + m_startMonth.format(u"MMMM_y"_s);
+    m_export->setRowSource(stem, StaffLedgerExportHelper::headers(), [this](bool) {
+        return StaffLedgerExportHelper::prepareExportData(*m_controller, m_fromDate, m_toDate);
+    });
+    m_banner->setVisible(m_toDate.isAfter(NepaliDateTime::now()));
+
+    const QList<StaffModel> shown = shownList();
+    const int total = static_cast<int>(shown.size());
+    const int start = m_page * m_rowsPerPage;
+    const int last = std::min(start + m_rowsPerPage, total);
+    m_table->setRowCount(0);
+    m_table->setRowCount(std::max(0, last - start));
+    for (int i = start; i < last; ++i)
+        fillRow(i - start, i + 1, shown.at(i));
+    m_footerLabel->setText(
+        u"Showing %1 to %2 of %3 entries"_s.arg(total == 0 ? 0 : start + 1).arg(std::max(0, last)).arg(total));
+    m_pageLabel->setText(QString::number(m_page + 1));
+    m_prev->setEnabled(m_page >= 1);
+    m_next->setEnabled(last < total);
+}
+
+void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staff)
+{
+    const PayrollFigures figures = m_controller->figures(staff, m_fromDate, m_toDate);
+    m_table->setItem(row, Sn, cell(QString::number(position)));
+    m_table->setItem(row, Name, cell(staff.firstName + u' ' + staff.lastName, true));
+    m_table->setItem(row, Type, cell(staff.staffType.isEmpty() ? u"N/A"_s : staff.staffType));
+    m_table->setItem(row, Basic, cell(rupees(staff.basicSalary)));
+
+    auto *cutCell = new QWidget;
+    auto *cutLine = new QHBoxLayout(cutCell);
+    cutLine->setContentsMargins(6, 2, 6, 2);
+    auto *cut = new QLabel(u"-"_s + rupees(figures.absenceCut));
+    cut->setObjectName(u"absenceCut_"_s + staff.id);
+    cut->setStyleSheet(u"color: #C62828; font-weight: 700;"_s);
+    cutLine->addWidget(cut, 1);
+    auto *chooser = new QComboBox;
+    chooser->setObjectName(u"absenceChooser_"_s + staff.id);
+    const int length = StaffLedgerController::monthLength(m_toDate);
+    for (int n = 0; n <= length; ++n)
+        chooser->addItem(u"%1 d"_s.arg(n), n);
+    chooser->setCurrentIndex(std::clamp(figures.absences, 0, length));
+    chooser->setEnabled(!figures.paid);
+    connect(chooser, &QComboBox::activated, this,
+            [this, id = staff.id](int index) { chooseAbsences(id, index); });
+    cutLine->addWidget(chooser);
+    m_table->setCellWidget(row, AbsCut, cutCell);
+
+    QTableWidgetItem *due = cell(rupees(figures.netDue), true);
+    due->setForeground(figures.paid ? QColor(0x9e, 0x9e, 0x9e) : kGreen);
+    m_table->setItem(row, NetDue, due);
+
+    auto *payCell = new QWidget;
+    auto *payLine = new QHBoxLayout(payCell);
+    payLine->setContentsMargins(6, 2, 6, 2);
+    auto *paying = new QLineEdit(m_controller->payInputs().value(staff.id));
+    paying->setObjectName(u"payingField_"_s + staff.id);
+    paying->setFixedWidth(96);
+    paying->setEnabled(!figures.paid);
+    connect(paying, &QLineEdit::textEdited, this,
+            [this, id = staff.id](const QString &text) { m_controller->setPayInput(id, text); });
+    payLine->addWidget(paying);
+    m_table->setCellWidget(row, Paying, payCell);
+
+    auto *actionCell = new QWidget;
+    auto *actionLine = new QHBoxLayout(actionCell);
+    actionLine->setContentsMargins(6, 2, 6, 2);
+    if (figures.paid) {
+        auto *mark = new QLabel;
+        mark->setObjectName(u"paidMark_"_s + staff.id);
+        mark->setPixmap(IconFont::pixmap(kCheckIcon, 20, kGreen));
+        mark->setToolTip(u"Paid"_s);
+        actionLine->addWidget(mark);
+    } else {
+        auto *pay = new QPushButton(u"Pay"_s);
+        pay->setObjectName(u"payButton_"_s + staff.id);
+        pay->setProperty("primary", true);
+        pay->setProperty("compact", true);
+        pay->setFixedWidth(76);
+        // Later, as with the chooser: the payment's redraw replaces this button.
+        connect(pay, &QPushButton::clicked, this,
+                [this, staff] { QTimer::singleShot(0, this, [this, staff] { startPayment(staff); }); });
+        actionLine->addWidget(pay);
+    }
+    actionLine->addStretch();
+    m_table->setCellWidget(row, Action, actionCell);
+}

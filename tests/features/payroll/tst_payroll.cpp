@@ -1,0 +1,319 @@
+#include <QElapsedTimer>
+
+#include "PayrollFixture.h"
+#include "common/TestMain.h"
+#include "core/database/SqlConnection.h"
+#include "features/attendance/data/StaffAttendanceRepository.h"
+#include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/utils/StaffIndLedgerExportHelper.h"
+#include "features/finance/utils/StaffLedgerExportHelper.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Kartik 2081 has 30 days, Mangsir 2081 30 as well.
+const NepaliDateTime kFrom(2081, 7, 1);
+const NepaliDateTime kTo(2081, 7, 30);
+const NepaliDateTime kMangsirEnd(2081, 8, 30);
+
+// Runs the event loop until the future is done; its error text, or "".
+QString settle(QFuture<void> future)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isFinished() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!future.isFinished())
+        return u"timed out"_s;
+    try {
+        future.waitForFinished();
+    } catch (const std::exception &) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
+
+const StaffModel &member(const StaffLedgerController &c, const QString &id)
+{
+    for (const StaffModel &s : c.allStaff()) {
+        if (s.id == id)
+            return s;
+    }
+    qFatal("no staff %s", qPrintable(id));
+    return c.allStaff().first();
+}
+
+QList<QVariantMap> payrollRows(PayrollDb &db)
+{
+    return db.query(u"SELECT e.payment_method, e.amount, e.reference_no, e.remarks, e.paid_to, c.name AS category "
+                    "FROM expenses e JOIN expense_categories c ON c.id = e.category_id ORDER BY e.rowid"_s);
+}
+} // namespace
+
+class PayrollTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setNepalNow(NepaliDateTime(2081, 7, 20, 10, 0)); }
+    void cleanup() { Clock::setOverride({}); }
+    void reportFigures_data();
+    void reportFigures();
+    void presentCountsMatchSingleMember();
+    void paymentBooksRowsAndSettles();
+    void refusedAndFailedRunsChangeNothing();
+    void staffListAndFilter();
+    void statement();
+    void exportRows();
+};
+
+void PayrollTest::reportFigures_data()
+{
+    QTest::addColumn<double>("basic");
+    QTest::addColumn<int>("present");     // days of Kartik marked present
+    QTest::addColumn<bool>("shiftRows");  // the same days marked again in a shift record
+    QTest::addColumn<double>("advance");
+    QTest::addColumn<QList<double>>("salaries"); // "Salaries" rows inside Kartik
+    QTest::addColumn<double>("lateSalary");      // a "Salaries" row in Mangsir
+    QTest::addColumn<bool>("twoMonths");
+    QTest::addColumn<int>("absent");
+    QTest::addColumn<QString>("proposal");
+    QTest::addColumn<double>("netDue");
+    QTest::addColumn<bool>("paid");
+
+    const QList<double> none;
+    QTest::newRow("worked figures") << 30000.0 << 28 << false << 5000.0 << none << 0.0 << false << 2 << u"23000"_s
+                                    << 28000.0 << false;
+    QTest::newRow("after paying 23000 less 2000")
+        << 30000.0 << 28 << false << 5000.0 << QList<double>{25000, 2000, 23000} << 0.0 << false << 2 << u"0"_s << 0.0
+        << true;
+    // Net due counts every salary row, so a part payment leaves less owing than was unpaid.
+    QTest::newRow("partial payment") << 30000.0 << 28 << false << 5000.0 << QList<double>{12000, 2000, 10000} << 0.0
+                                     << false << 2 << u"0"_s << 4000.0 << false;
+    QTest::newRow("payment after the range") << 30000.0 << 28 << false << 5000.0 << none << 30000.0 << false << 2
+                                             << u"23000"_s << 28000.0 << false;
+    QTest::newRow("basic 0 is paid") << 0.0 << 30 << false << 0.0 << none << 0.0 << false << 0 << u"0"_s << 0.0 << true;
+    QTest::newRow("no attendance") << 30000.0 << 0 << false << 0.0 << none << 0.0 << false << 30 << u"0"_s << 0.0
+                                   << true;
+    QTest::newRow("All and shift record count a day once")
+        << 30000.0 << 28 << true << 0.0 << none << 0.0 << false << 2 << u"28000"_s << 28000.0 << false;
+    QTest::newRow("two months: proposal capped, net due every day")
+        << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false;
+    QTest::newRow("proposal rounds to whole rupees")
+        << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"967"_s << 1000.0 * 29 / 30 << false;
+}
+
+void PayrollTest::reportFigures()
+{
+    QFETCH(double, basic);
+    QFETCH(int, present);
+    QFETCH(bool, shiftRows);
+    QFETCH(double, advance);
+    QFETCH(QList<double>, salaries);
+    QFETCH(double, lateSalary);
+    QFETCH(bool, twoMonths);
+    QFETCH(int, absent);
+    QFETCH(QString, proposal);
+    QFETCH(double, netDue);
+    QFETCH(bool, paid);
+
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, basic);
+    db.addStaff(u"s2"_s, u"Sita"_s, u"Rai"_s, 20000);
+    db.markPresent(u"s1"_s, 2081, 7, present);
+    if (shiftRows)
+        db.markPresent(u"s1"_s, 2081, 7, present, u"Teaching"_s);
+    if (twoMonths)
+        db.markPresent(u"s1"_s, 2081, 8, 30);
+    // Another member's absence and a deleted record never count.
+    db.mark(u"2081-07-29"_s, {{u"s1"_s, u"Absent"_s}, {u"s2"_s, u"present"_s}}, u"Non-Teaching"_s);
+    db.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, is_deleted) "
+            "VALUES ('gone', ?, 'All', 'Day', '2081-07-30', '{\"s1\": \"present\"}', 1)"_s,
+            {RecordConventions::kSchoolKey});
+    if (advance > 0)
+        db.addExpense(u"Staff Advance"_s, u"  Ram Thapa "_s, u"Cash"_s, advance, u"2081-07-05"_s);
+    for (double amount : salaries)
+        db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, amount, u"2081-07-25"_s);
+    if (lateSalary > 0)
+        db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, lateSalary, u"2081-08-02"_s);
+    // Another payee's salary and one in other capitals are not Ram's.
+    db.addExpense(u"Salaries"_s, u"ram thapa"_s, u"Cash"_s, 999, u"2081-07-25"_s);
+
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const NepaliDateTime to = twoMonths ? kMangsirEnd : kTo;
+    QCOMPARE(settle(c.generateReport(kFrom, to)), QString());
+    QVERIFY(c.isReportGenerated());
+    QVERIFY(!c.isLoading());
+    QCOMPARE(c.absentDays().value(u"s1"_s), absent);
+    QCOMPARE(c.payInputs().value(u"s1"_s), proposal);
+    const PayrollFigures f = c.figures(member(c, u"s1"_s), kFrom, to);
+    QCOMPARE(f.netDue, netDue);
+    QCOMPARE(f.paid, paid);
+}
+
+void PayrollTest::presentCountsMatchSingleMember()
+{
+    PayrollDb db;
+    db.mark(u"2081-07-01"_s, {{u"a"_s, u"present"_s}, {u"b"_s, u"ABSENT"_s}, {u"c"_s, u"leave"_s}});
+    db.mark(u"2081-07-01"_s, {{u"a"_s, u"present"_s}, {u"b"_s, u"present"_s}}, u"Teaching"_s, u"Morning"_s);
+    db.mark(u"2081-07-02"_s, {{u"a"_s, u"holiday"_s}, {u"b"_s, u"absent"_s}});
+    db.mark(u"2081-08-01"_s, {{u"a"_s, u"present"_s}});
+    const auto counts = db.run([](SqlConnection &c) {
+        StaffAttendanceRepository repo(c);
+        QHash<QString, int> single;
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s})
+            single.insert(id, repo.getPresentCountInRange(id, u"2081-07-01"_s, u"2081-07-30"_s));
+        return std::pair(single, repo.getPresentCountsInRange(u"2081-07-01"_s, u"2081-07-30"_s));
+    });
+    QCOMPARE(counts.first, (QHash<QString, int>{{u"a"_s, 2}, {u"b"_s, 1}, {u"c"_s, 1}, {u"d"_s, 0}}));
+    for (auto it = counts.first.cbegin(); it != counts.first.cend(); ++it)
+        QCOMPARE(counts.second.value(it.key(), 0), it.value());
+}
+
+void PayrollTest::paymentBooksRowsAndSettles()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.addStaff(u"s2"_s, u"Sita"_s, QString(), 20000);
+    db.markPresent(u"s1"_s, 2081, 7, 28);
+    db.markPresent(u"s2"_s, 2081, 7, 30);
+    db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-07-05"_s);
+    db.exec(u"DELETE FROM expense_categories WHERE name = 'Salaries'"_s);
+
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    const PayrollFigures before = c.figures(ram, kFrom, kTo);
+    QCOMPARE(before.absenceCut, 2000.0);
+    QCOMPARE(settle(c.processPayment(before.absences, u"2081-07-01"_s, ram, u"2081-07-30"_s, before.absenceCut, 23000)),
+             QString());
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, member(c, u"s2"_s), u"2081-07-30"_s, 0, 20000)), QString());
+
+    const QList<QVariantMap> rows = payrollRows(db);
+    QCOMPARE(rows.size(), 6);
+    const QStringList methods{u"Cash"_s, u"Accrual"_s, u"Adjustment"_s, u"Cash"_s, u"Accrual"_s, u"Cash"_s};
+    const QList<double> amounts{5000, 25000, 2000, 23000, 20000, 20000};
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i][u"payment_method"_s].toString(), methods[i]);
+        QCOMPARE(rows[i][u"amount"_s].toDouble(), amounts[i]);
+    }
+    QCOMPARE(rows[1][u"remarks"_s].toString(), u"Salary Generated (2081-07-01 to 2081-07-30)"_s);
+    QCOMPARE(rows[2][u"remarks"_s].toString(), u"Deduction: 2 days absent"_s);
+    QCOMPARE(rows[3][u"remarks"_s].toString(), u"Salary Payment (2081-07-01 to 2081-07-30)"_s);
+    QVERIFY(rows[1][u"reference_no"_s].toString().startsWith(u"GEN-"_s));
+    QVERIFY(rows[2][u"reference_no"_s].toString().startsWith(u"DEDUCT-"_s));
+    QVERIFY(rows[3][u"reference_no"_s].toString().startsWith(u"PAYROLL-"_s));
+    QCOMPARE(rows[4][u"paid_to"_s].toString(), u"Sita"_s);
+    for (int i = 1; i < rows.size(); ++i)
+        QCOMPARE(rows[i][u"category"_s].toString(), u"Salaries"_s);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Salaries' AND school_id = ? "
+                       "AND description = 'System generated category for Salaries' AND is_synced = 0"_s,
+                       {RecordConventions::kSchoolKey})
+                 .toInt(),
+             1);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE is_synced = 0 AND status = 'Active'"_s).toInt(), 6);
+
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    QCOMPARE(c.salaryTotals().value(u"s1"_s), 50000.0);
+    QCOMPARE(c.payInputs().value(u"s1"_s), u"0"_s);
+    QCOMPARE(c.figures(ram, kFrom, kTo).netDue, 0.0);
+    QVERIFY(c.figures(member(c, u"s2"_s), kFrom, kTo).paid);
+}
+
+void PayrollTest::refusedAndFailedRunsChangeNothing()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 28);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(NepaliDateTime(2081, 8, 1), kTo)), u"The end month is before the start month."_s);
+    QVERIFY(!c.isReportGenerated());
+    QVERIFY(!c.isLoading());
+    QVERIFY(c.payInputs().isEmpty());
+
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    c.updateException(u"s1"_s, 0);
+    db.exec(u"UPDATE staff_attendance SET attendance_data = '[1]' WHERE date = '2081-07-03'"_s);
+    QVERIFY(settle(c.generateReport(kFrom, kTo)).contains(u"not readable"_s));
+    QVERIFY(!c.isLoading());
+    // The last good run's figures stand; the hand-set count is kept for later runs.
+    QCOMPARE(c.payInputs().value(u"s1"_s), u"28000"_s);
+    QCOMPARE(c.absenceExceptions().value(u"s1"_s), 0);
+}
+
+void PayrollTest::staffListAndFilter()
+{
+    PayrollDb db;
+    db.addStaff(u"old"_s, u"Hari"_s, u"Kc"_s, 1, u"Teaching"_s, u"2024-01-01"_s);
+    db.addStaff(u"new"_s, u"Gita"_s, QString(), 1, u"Teaching"_s, u"2024-05-01"_s);
+    db.addStaff(u"gone"_s, u"Deleted"_s, u"One"_s, 1);
+    db.exec(u"UPDATE staff SET is_deleted = 1 WHERE id = 'gone'"_s);
+    db.exec(u"UPDATE staff SET status = 'resigned' WHERE id = 'old'"_s);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(c.allStaff().size(), 2);
+    QCOMPARE(c.allStaff().first().id, u"new"_s);
+    c.filterStaff(u"HARI K"_s);
+    QCOMPARE(c.filteredStaff().size(), 1);
+    // The name is written with its blank even when the last name is missing.
+    c.filterStaff(u"gita "_s);
+    QCOMPARE(c.filteredStaff().size(), 1);
+    c.filterStaff(u"kc "_s);
+    QCOMPARE(c.filteredStaff().size(), 0);
+    c.filterStaff(QString());
+    QCOMPARE(c.filteredStaff().size(), 2);
+}
+
+void PayrollTest::statement()
+{
+    PayrollDb db;
+    db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-06-10"_s, u"Festival advance"_s);
+    db.addExpense(u"Salaries"_s, u" Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-28"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-29"_s, u"Deduction: 2 days absent"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 23000, u"2081-07-30"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Bank"_s, 1500, u"2081-08-01"_s, u"Bonus"_s);
+    db.addExpense(u"Salaries"_s, u"Hari Kc"_s, u"Accrual"_s, 9999, u"2081-07-30"_s);
+
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa "_s)), QString());
+    QVERIFY(!c.isStatementLoading());
+    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows());
+    const QList<QStringList> expected{
+        {u"2081-06-10"_s, u"Festival advance"_s, u"5,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
+        {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"20,000.00 Cr"_s},
+        {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"18,000.00 Cr"_s},
+        {u"2081-07-30"_s, u"Salaries"_s, u"23,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
+        {u"2081-08-01"_s, u"Bonus"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
+    };
+    QCOMPARE(lines, expected);
+    QCOMPARE(StaffIndLedgerExportHelper::balance(0.1 + 0.2 - 0.3), u".00 Cr"_s);
+    QCOMPARE(StaffIndLedgerExportHelper::displayDate(u"soon"_s), u"soon"_s);
+
+    // A failed load leaves no rows rather than the last member's.
+    db.exec(u"ALTER TABLE expenses RENAME TO expenses_gone"_s);
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s)), QString());
+    QVERIFY(c.statementRows().isEmpty());
+}
+
+void PayrollTest::exportRows()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000, u"Teaching"_s, u"2024-02-01"_s);
+    db.addStaff(u"s2"_s, u"Sita"_s, QString(), 12000, QString(), u"2024-01-01"_s);
+    db.markPresent(u"s1"_s, 2081, 7, 28);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 1000, u"2081-07-25"_s);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    QCOMPARE(StaffLedgerExportHelper::prepareExportData(c, kFrom, kTo),
+             (QList<QStringList>{{u"1"_s, u"Ram Thapa"_s, u"Teaching"_s, u"Kartik 2081"_s, u"Kartik 2081"_s,
+                                  u"30,000"_s, u"2,000"_s, u"1,000"_s, u"27,000"_s, u"Pending"_s},
+                                 {u"2"_s, u"Sita "_s, u"N/A"_s, u"Kartik 2081"_s, u"Kartik 2081"_s, u"12,000"_s,
+                                  u"12,000"_s, u"0"_s, u"0"_s, u"Paid"_s}}));
+    c.filterStaff(u"sita"_s);
+    QCOMPARE(StaffLedgerExportHelper::prepareExportData(c, kFrom, kTo).size(), 1);
+}
+
+KOLVANE_TEST_MAIN(PayrollTest)
+#include "tst_payroll.moc"
