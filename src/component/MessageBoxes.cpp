@@ -73,9 +73,17 @@ MessageBoxes::Button MessageBoxes::ask(QMessageBox::Icon icon, QWidget *parent, 
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     box.setObjectName(QStringLiteral("messageBox"));
-    if (!yesText.isEmpty() && box.button(QMessageBox::Yes))
-        box.button(QMessageBox::Yes)->setText(yesText);
-    if (!cancelText.isEmpty() && box.button(QMessageBox::Cancel))
-        box.button(QMessageBox::Cancel)->setText(cancelText);
+    // The theme pads buttons more than QMessageBox allows for, which clipped
+    // longer texts ("Process Paymen…"): each button is made wide enough for its text.
+    const auto label = [&box](QMessageBox::StandardButton which, const QString &text) {
+        QAbstractButton *button = box.button(which);
+        if (!button)
+            return;
+        if (!text.isEmpty())
+            button->setText(text);
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 48);
+    };
+    label(QMessageBox::Yes, yesText);
+    label(QMessageBox::Cancel, cancelText);
     return static_cast<Button>(box.exec());
 }
