@@ -20,6 +20,7 @@
 #include "features/academic/screens/GradeSubjectConfigView.h"
 #include "features/academic/screens/GradingScaleConfigView.h"
 #include "features/academic/screens/PromotionConfigView.h"
+#include "features/academic/screens/StudentPromotionScreen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +90,8 @@ void GradeSettingsScreensTest::tabsRebuildTheirPages()
     QVERIFY(qobject_cast<GradingScaleConfigView *>(screen.currentPage()));
     screen.tabs()->setCurrentIndex(2);
     QVERIFY(qobject_cast<PromotionConfigView *>(screen.currentPage()));
+    screen.tabs()->setCurrentIndex(3);
+    QVERIFY(qobject_cast<StudentPromotionScreen *>(screen.currentPage()));
     screen.tabs()->setCurrentIndex(0);
     view = qobject_cast<GradeSubjectConfigView *>(screen.currentPage());
     QVERIFY(view);

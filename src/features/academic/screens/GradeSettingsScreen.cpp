@@ -9,6 +9,7 @@
 #include "features/academic/screens/GradeSubjectConfigView.h"
 #include "features/academic/screens/GradingScaleConfigView.h"
 #include "features/academic/screens/PromotionConfigView.h"
+#include "features/academic/screens/StudentPromotionScreen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,9 +78,7 @@ void GradeSettingsScreen::showTab(int index)
         m_page = new PromotionConfigView(m_db);
         break;
     default:
-        // Promotion of students arrives with its own page.
-        m_page = new QWidget;
-        m_page->setObjectName(u"promotionPlaceholder"_s);
+        m_page = new StudentPromotionScreen(m_db);
         break;
     }
     m_area->addWidget(m_page, 1);

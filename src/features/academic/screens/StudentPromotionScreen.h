@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+#include "features/academic/controllers/PromotionController.h"
+
+class DatabaseHelper;
+class MessageBar;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// The "PROMOTION" tab: pick a class (and exam), load its students with the
+// proposed moves, adjust them row by row and write the round. UI thread only.
+class StudentPromotionScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit StudentPromotionScreen(DatabaseHelper &db, QWidget *parent = nullptr);
+
+    PromotionController *controller() const { return m_controller; }
+
+private:
+    void refresh();
+    void fillChoices();
+    void rebuildTable();
+    void refreshSelection();
+    void confirm();
+    QWidget *resultCell(const PromotionRow &row);
+
+    PromotionController *m_controller = nullptr;
+    QComboBox *m_basis = nullptr;
+    QComboBox *m_sourceGrade = nullptr;
+    QComboBox *m_currentBatch = nullptr;
+    QComboBox *m_exam = nullptr;
+    QWidget *m_examField = nullptr;
+    QWidget *m_globalBatchBox = nullptr;
+    QLineEdit *m_globalBatch = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QTableWidget *m_table = nullptr;
+    QWidget *m_footer = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_confirm = nullptr;
+    QProgressBar *m_confirmBusy = nullptr;
+    MessageBar *m_messages = nullptr;
+    PromotionController::Mode m_tableMode = PromotionController::Mode::Exam;
+    QString m_shownTargetBatch;
+    QHash<QString, QCheckBox *> m_boxes; // row id → its tick box
+};
