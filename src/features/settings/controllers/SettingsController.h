@@ -22,6 +22,7 @@ public:
     SettingsController(DatabaseHelper &db, UserAccessController::CurrentUser currentUser, QObject *parent = nullptr);
 
     UserAccessController &userAccess() { return *m_users; }
+    DatabaseHelper &database() const { return m_db; }
 
     // Finds the viewer's role, loads settings and users and points the media
     // store at the school's folder. The viewer role stays unset on failure.

@@ -16,6 +16,7 @@
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/settings/screens/GeneralSettingsTab.h"
 #include "features/settings/screens/UserAccessTab.h"
+#include "features/settings/screens/dev/DeveloperSettingsTab.h"
 
 namespace {
 
@@ -173,10 +174,7 @@ void SettingsScreen::buildTabs()
     m_tabs->addTab(new GeneralSettingsTab(*m_controller), QStringLiteral("GENERAL"));
     m_tabs->addTab(new UserAccessTab(*m_controller, m_tabsRole), QStringLiteral("ACCESS"));
     if (m_tabsRole == QLatin1String("developer")) {
-        // Its tools arrive separately; until then the tab stands empty.
-        auto *developer = new QWidget;
-        developer->setObjectName(QStringLiteral("developerTab"));
-        m_tabs->addTab(developer, QStringLiteral("DEVELOPER"));
+        m_tabs->addTab(new DeveloperSettingsTab(*m_controller, m_controller->database()), QStringLiteral("DEVELOPER"));
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+// The white, rounded card every developer tool sits in, and its heading row.
+// UI thread only.
+namespace DevCard {
+
+// A card with a vertical layout; width and height 0 leave that side free.
+QFrame *frame(const QString &objectName, int width, int height = 0);
+QVBoxLayout *layoutOf(QFrame *card);
+// Icon and bold title; the returned row takes more widgets at its right.
+QHBoxLayout *heading(QVBoxLayout *layout, char16_t glyph, const QColor &color, const QString &title);
+QLabel *icon(char16_t glyph, int size, const QColor &color);
+QLabel *note(const QString &text);
+QFrame *rule();
+
+} // namespace DevCard
