@@ -16,6 +16,7 @@
 
 #include "component/DataExportComponent.h"
 #include "component/FlowLayout.h"
+#include "core/theme/IconFont.h"
 #include "component/MessageBar.h"
 #include "component/NepaliMonthPicker.h"
 #include "core/database/DatabaseHelper.h"
@@ -142,6 +143,9 @@ QWidget *IncomeExpenditureScreen::makeStatementTab()
     m_startButton->setObjectName(u"startMonthButton"_s);
     m_endButton = new QPushButton;
     m_endButton->setObjectName(u"endMonthButton"_s);
+    // The emoji calendar is missing from the embedded fonts; the icon font has one.
+    for (QPushButton *button : {m_startButton, m_endButton})
+        button->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)));
     auto *arrow = new QLabel(u"→"_s);
     flow->addWidget(m_startButton);
     flow->addWidget(arrow);
@@ -295,8 +299,9 @@ QWidget *IncomeExpenditureScreen::makePanes()
     lines(body)->addLayout(m_breakdown);
     right->addStretch(1);
 
-    grid->addLayout(left, 3);
-    grid->addLayout(right, 2);
+    // Even halves: at the smallest window the right column's amounts fit.
+    grid->addLayout(left, 1);
+    grid->addLayout(right, 1);
     return panes;
 }
 
@@ -336,8 +341,8 @@ void IncomeExpenditureScreen::rebuildBreakdown(double totalExpense)
 void IncomeExpenditureScreen::refresh()
 {
     const QVariantMap &report = m_controller->reportData();
-    m_startButton->setText(u"📅  "_s + monthLabel(m_controller->startDate()) + u"  ▾"_s);
-    m_endButton->setText(u"📅  "_s + monthLabel(m_controller->endDate()) + u"  ▾"_s);
+    m_startButton->setText(monthLabel(m_controller->startDate()) + u"  ▾"_s);
+    m_endButton->setText(monthLabel(m_controller->endDate()) + u"  ▾"_s);
     m_stack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
     for (auto it = m_amounts.cbegin(); it != m_amounts.cend(); ++it)
         it.value()->setText(u"Npr "_s + MoneyText::thousands(report.value(it.key(), 0.0).toDouble()));
