@@ -53,8 +53,13 @@ QByteArray TableExportWriter::csvBytes(const QStringList &headers, const QList<Q
     return CsvCodec::exportTable(headers, rows);
 }
 
-QByteArray TableExportWriter::xlsxBytes(const QStringList &headers, const QList<QStringList> &rows)
+namespace {
+// Both workbooks: one sheet "Sheet1", bold header, every cell centred; with
+// `borders` the header and the rows the style calls Boxed get thin borders.
+QByteArray workbookBytes(const QStringList &headers, const QList<QStringList> &rows, bool borders,
+                         const TableExportWriter::XlsxRowStyle &style)
 {
+    using Look = TableExportWriter::XlsxRowLook;
     if (rows.size() >= LXW_ROW_MAX)
         throw AppError(QStringLiteral("Too many rows for one worksheet."));
     if (headers.size() > LXW_COL_MAX)
@@ -70,13 +75,17 @@ QByteArray TableExportWriter::xlsxBytes(const QStringList &headers, const QList<
     if (!book)
         throw AppError(QStringLiteral("Could not build the workbook."));
     lxw_worksheet *sheet = x.workbook_add_worksheet(book, "Sheet1");
-    lxw_format *head = x.workbook_add_format(book);
+    const auto centred = [&] {
+        lxw_format *format = x.workbook_add_format(book);
+        x.format_set_align(format, LXW_ALIGN_CENTER);
+        x.format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+        if (borders)
+            x.format_set_border(format, LXW_BORDER_THIN);
+        return format;
+    };
+    lxw_format *head = centred();
     x.format_set_bold(head);
-    x.format_set_align(head, LXW_ALIGN_CENTER);
-    x.format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
-    lxw_format *body = x.workbook_add_format(book);
-    x.format_set_align(body, LXW_ALIGN_CENTER);
-    x.format_set_align(body, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format *body = centred();
 
     lxw_error status = LXW_NO_ERROR;
     auto put = [&](qsizetype r, qsizetype c, const QString &text, lxw_format *format) {
@@ -89,61 +98,8 @@ QByteArray TableExportWriter::xlsxBytes(const QStringList &headers, const QList<
         put(0, c, headers.at(c), head);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
-        for (qsizetype c = 0; c < row.size(); ++c)
-            put(r + 1, c, row.at(c), body);
-    }
-    const lxw_error closed = x.workbook_close(book);
-    if (status != LXW_NO_ERROR)
-        throw AppError(xlsxError(x, status));
-    if (closed != LXW_NO_ERROR)
-        throw AppError(xlsxError(x, closed));
-
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Could not build the workbook: ") + file.errorString());
-    return file.readAll();
-}
-
-QByteArray TableExportWriter::boxedXlsxBytes(const QStringList &headers, const QList<QStringList> &rows,
-                                             const XlsxRowStyle &style)
-{
-    if (rows.size() >= LXW_ROW_MAX)
-        throw AppError(QStringLiteral("Too many rows for one worksheet."));
-    if (headers.size() > LXW_COL_MAX)
-        throw AppError(QStringLiteral("Too many columns for one worksheet."));
-    const XlsxWriterLibrary &x = XlsxWriterLibrary::instance();
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw AppError(QStringLiteral("Could not build the workbook: no temporary folder."));
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
-
-    lxw_workbook *book = x.workbook_new(path.constData());
-    if (!book)
-        throw AppError(QStringLiteral("Could not build the workbook."));
-    lxw_worksheet *sheet = x.workbook_add_worksheet(book, "Sheet1");
-    lxw_format *head = x.workbook_add_format(book);
-    x.format_set_bold(head);
-    x.format_set_align(head, LXW_ALIGN_CENTER);
-    x.format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
-    x.format_set_border(head, LXW_BORDER_THIN);
-    lxw_format *boxed = x.workbook_add_format(book);
-    x.format_set_align(boxed, LXW_ALIGN_CENTER);
-    x.format_set_align(boxed, LXW_ALIGN_VERTICAL_CENTER);
-    x.format_set_border(boxed, LXW_BORDER_THIN);
-
-    lxw_error status = LXW_NO_ERROR;
-    auto put = [&](qsizetype r, qsizetype c, const QString &text, lxw_format *format) {
-        if (status != LXW_NO_ERROR)
-            return;
-        const QByteArray utf8 = text.toUtf8();
-        status = x.worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.constData(), format);
-    };
-    for (qsizetype c = 0; c < headers.size(); ++c)
-        put(0, c, headers.at(c), head);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
-        const XlsxRowLook look = style ? style(row) : XlsxRowLook::Boxed;
-        lxw_format *format = look == XlsxRowLook::Header ? head : look == XlsxRowLook::Boxed ? boxed : nullptr;
+        const Look look = style ? style(row) : Look::Boxed;
+        lxw_format *format = look == Look::Header ? head : look == Look::Boxed ? body : nullptr;
         for (qsizetype c = 0; c < row.size(); ++c)
             put(r + 1, c, row.at(c), format);
     }
@@ -157,6 +113,18 @@ QByteArray TableExportWriter::boxedXlsxBytes(const QStringList &headers, const Q
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Could not build the workbook: ") + file.errorString());
     return file.readAll();
+}
+} // namespace
+
+QByteArray TableExportWriter::xlsxBytes(const QStringList &headers, const QList<QStringList> &rows)
+{
+    return workbookBytes(headers, rows, false, {});
+}
+
+QByteArray TableExportWriter::boxedXlsxBytes(const QStringList &headers, const QList<QStringList> &rows,
+                                             const XlsxRowStyle &style)
+{
+    return workbookBytes(headers, rows, true, style);
 }
 
 QByteArray TableExportWriter::tablePdf(const QString &title, const QStringList &headers,
