@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QDateTime>
 #include <QString>
 
 #include "core/sync/models/TableSyncResult.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include <QLabel>
 
 // The extended dashboard ("Control Center"): fixed tiles and a fixed console.
 // Only "System Updates" does real work; the other tiles announce that their
