@@ -136,7 +136,8 @@ public:
     {
         setObjectName(u"routineCell"_s);
         setProperty("cellKey", key);
-        setAcceptDrops(true);
+        // While the exam's routine loads a drop would be replaced by it.
+        setAcceptDrops(controller->isRoutineReady());
         tint(false);
     }
 
@@ -152,6 +153,10 @@ protected:
     void dropEvent(QDropEvent *event) override
     {
         tint(false);
+        if (!acceptDrops()) {
+            event->ignore();
+            return;
+        }
         const QString data = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(ExamRoutineView::kSlotMime)));
         event->acceptProposedAction();
         const QString id = data.section(u'\n', 0, 0);
@@ -326,15 +331,25 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
     toolbar->addWidget(marks);
     auto *autoFill = new QPushButton(IconFont::icon(kMagicIcon, 14, Qt::white), u"AUTO FILL"_s);
     autoFill->setObjectName(u"autoFillButton"_s);
-    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 96px; }"_s);
+    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 96px; }"
+                                      "QPushButton:disabled { background: #cbd5e1; }"_s);
     connect(autoFill, &QPushButton::clicked, &m_controller, &ExamScheduleController::autoGenerateRoutine);
     toolbar->addWidget(autoFill);
+    m_autoFill = autoFill;
     auto *save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"SAVE ROUTINE"_s);
     save->setObjectName(u"saveRoutineButton"_s);
-    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 126px; }"_s);
+    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 126px; }"
+                                  "QPushButton:disabled { background: #cbd5e1; }"_s);
     connect(save, &QPushButton::clicked, this, &ExamRoutineView::saveRequested);
     toolbar->addWidget(save);
+    m_save = save;
     column->addWidget(toolbarBox);
+
+    m_busy = new QLabel(u"Loading the exam's routine..."_s);
+    m_busy->setObjectName(u"routineLoading"_s);
+    m_busy->setStyleSheet(u"color: #3949ab; font-weight: bold; padding: 4px 0;"_s);
+    m_busy->hide();
+    column->addWidget(m_busy);
 
     m_gridScroll = new QScrollArea;
     m_gridScroll->setObjectName(u"routineGridScroll"_s);
@@ -434,6 +449,10 @@ void ExamRoutineView::rebuildToolbar()
         m_chips->addWidget(chip);
     }
     m_chips->parentWidget()->updateGeometry();
+    const bool ready = m_controller.isRoutineReady();
+    m_save->setEnabled(ready);
+    m_autoFill->setEnabled(ready);
+    m_busy->setVisible(m_controller.isLoadingRoutine());
 }
 
 void ExamRoutineView::pickTime(int index)
