@@ -1,6 +1,7 @@
 #include "core/pdf/PdfCanvas.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
@@ -32,6 +33,12 @@ qreal layoutLines(QTextLayout &layout, qreal width)
 } // namespace
 
 PdfCanvas::PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup)
+    : PdfCanvas(painter, static_cast<QPaintDevice &>(device), setup)
+{
+    m_paged = &device;
+}
+
+PdfCanvas::PdfCanvas(QPainter &painter, QPaintDevice &device, const PdfPageSetup &setup)
     : m_painter(painter), m_device(device), m_setup(setup)
 {
     const QPageLayout layout(setup.pageSize, setup.orientation, QMarginsF());
@@ -47,7 +54,9 @@ QRectF PdfCanvas::contentRect() const
 
 void PdfCanvas::newPage()
 {
-    m_device.newPage();
+    if (!m_paged)
+        throw AppError(QStringLiteral("This drawing holds more than one page."));
+    m_paged->newPage();
     m_y = m_setup.margins.top();
 }
 
@@ -121,4 +130,25 @@ QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawi
         render(writer, setup, drawing);
     }
     return bytes;
+}
+
+QImage PdfRenderer::toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width)
+{
+    const QSizeF points = QPageLayout(setup.pageSize, setup.orientation, QMarginsF()).fullRect(QPageLayout::Point).size();
+    const qreal dpi = 72.0 * width / points.width();
+    QImage image(width, qRound(points.height() * dpi / 72.0), QImage::Format_ARGB32_Premultiplied);
+    // The type is sized from the device's resolution, as on the PDF writer.
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter;
+    if (!painter.begin(&image))
+        throw AppError(QStringLiteral("Could not start drawing the document."));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(dpi / 72.0, dpi / 72.0);
+    PdfCanvas canvas(painter, image, setup);
+    drawing(canvas);
+    painter.end();
+    return image;
 }
