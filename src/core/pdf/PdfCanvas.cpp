@@ -17,6 +17,14 @@ QTextOption wrapOption(Qt::Alignment align)
     return option;
 }
 
+// A text layout breaks lines only at the line separator, not at "\n".
+QString layoutText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
+}
+
 // Lays the text out in lines of at most `width`; returns the total height.
 qreal layoutLines(QTextLayout &layout, qreal width)
 {
@@ -64,7 +72,7 @@ QFont PdfCanvas::font(qreal points, bool bold) const { return PdfFonts::font(poi
 
 qreal PdfCanvas::textHeight(const QString &text, const QFont &font, qreal width) const
 {
-    QTextLayout layout(text, font, &m_device);
+    QTextLayout layout(layoutText(text), font, &m_device);
     layout.setTextOption(wrapOption(Qt::AlignLeft));
     return layoutLines(layout, width);
 }
@@ -88,7 +96,7 @@ qreal PdfCanvas::lineHeight(const QFont &font) const { return QFontMetricsF(font
 void PdfCanvas::drawText(const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
                          Qt::Alignment align)
 {
-    QTextLayout layout(text, font, &m_device);
+    QTextLayout layout(layoutText(text), font, &m_device);
     layout.setTextOption(wrapOption(align & Qt::AlignHorizontal_Mask));
     const qreal height = layoutLines(layout, rect.width());
     qreal top = rect.top();
