@@ -417,6 +417,11 @@ void ExamsScreensTest::applyToVisibleTouchesOnlyFilteredLines()
     view.applyToVisible();
     QCOMPARE(view.getFullMarksData(),
              (QMap<QString, QString>{{u"10-m"_s, u"75"_s}, {u"10-s"_s, u"100"_s}, {u"5-m"_s, u"100"_s}}));
+
+    // The global fields take numbers only.
+    pass->clear();
+    QTest::keyClicks(pass, u"3a2.5x"_s);
+    QCOMPARE(pass->text(), u"32.5"_s);
 }
 
 void ExamsScreensTest::wizardCreatesThenEditsKeepingMarks()

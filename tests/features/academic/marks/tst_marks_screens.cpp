@@ -236,6 +236,9 @@ void MarksScreensTest::lockedExamIsViewOnly()
     QCOMPARE(save->text(), u"Exam Locked"_s);
     QVERIFY(!save->isEnabled());
     QVERIFY(page.find<QLabel>(u"bannerText"_s)->text().contains(u"locked by the administrator"_s));
+    // The lock is the icon font's, beside the text; the emoji draws as a speck.
+    QVERIFY(!page.find<QLabel>(u"bannerText"_s)->text().contains(u"🔒"_s));
+    QVERIFY(!page.find<QLabel>(u"bannerIcon"_s)->pixmap().isNull());
 }
 
 void MarksScreensTest::lockArrivingBeforeSaveRefusesIt()
