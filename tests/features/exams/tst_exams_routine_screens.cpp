@@ -17,6 +17,7 @@
 #include "RoutineFixture.h"
 #include "common/TestMain.h"
 #include "component/FileDialogs.h"
+#include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "features/exams/screens/AdmitCardGenerationScreen.h"
 #include "features/exams/screens/ExamRoutineView.h"
@@ -320,6 +321,10 @@ void ExamsRoutineScreensTest::admitCards()
     QCOMPARE(page.document()->cards.size(), 2);
     QCOMPARE(page.document()->datesText, u"2081-01-19 to 2081-01-23"_s);
     QTRY_VERIFY(page.findChild<QWidget *>(u"admitCardPreview"_s)->isVisible());
+    // The preview draws the page in view, not the document up front.
+    auto *preview = page.findChild<LazyPagePreview *>(u"admitCardPreview"_s);
+    QCOMPARE(preview->pageCount(), 1);
+    QTRY_COMPARE(preview->drawnPages(), 1);
     QVERIFY(page.findChild<QPushButton *>(u"printAllButton"_s)->isVisible());
 
     page.findChild<QLineEdit *>(u"admitSearchField"_s)->setText(u"nobody"_s);

@@ -260,6 +260,7 @@ void DocumentsTest::bulkMarksheets()
     if (!PdfText::available())
         QSKIP("pdftotext is not installed");
     QCOMPARE(PdfText::filePages(path), 3);
+    PdfText::keep(path, u"marksheets.pdf"_s);
     const QString one = compact(PdfText::fileText(path, 1));
     const QString two = compact(PdfText::fileText(path, 2));
     const QString three = compact(PdfText::fileText(path, 3));
@@ -402,6 +403,7 @@ void DocumentsTest::certificates()
     QVERIFY(QFile::exists(out->filePath(u"tc.pdf"_s)));
     if (!PdfText::available())
         QSKIP("pdftotext is not installed");
+    PdfText::keep(out->filePath(u"tc.pdf"_s), u"transfer.pdf"_s);
     const QString text = compact(PdfText::fileText(out->filePath(u"tc.pdf"_s)));
     QVERIFY2(text.contains(u"This is to certify that Ram/Shyam K.C. son of Hari Bahadur"_s), qPrintable(text));
     QVERIFY(text.contains(u"Grade 10 under Roll No. 7."_s));
@@ -427,6 +429,7 @@ void DocumentsTest::certificates()
                                                f->db.helper()));
     QCOMPARE(FileDialogs::lastSuggestedName(), u"Bulk_character_cert_20260113_1545.pdf"_s);
     const QString cc = out->filePath(u"cc.pdf"_s);
+    PdfText::keep(cc, u"character.pdf"_s);
     QCOMPARE(PdfText::filePages(cc), 3);
     const QString p1 = compact(PdfText::fileText(cc, 1)), p2 = compact(PdfText::fileText(cc, 2));
     QVERIFY2(p1.contains(u"CHARACTER CERTIFICATE"_s) && p1.contains(u"Mr. Ram/Shyam K.C. has maintained an EXCELLENT"_s),
