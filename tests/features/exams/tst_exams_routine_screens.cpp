@@ -220,6 +220,8 @@ void ExamsRoutineScreensTest::nothingLostWhileTheRoutineLoads()
     choose(exams, u"Exam exam2"_s);
     QVERIFY(!cell(&page, u"10_2024-05-01"_s));
     QVERIFY(cell(&page, u"10_2024-06-02"_s));
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        page.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/routine-loading.png"_s);
     QVERIFY(!offerDrop(cell(&page, u"10_2024-06-02"_s), u"sci"_s, u"Science"_s));
     ExamSlot science;
     science.subjectId = u"sci"_s;
@@ -325,6 +327,8 @@ void ExamsRoutineScreensTest::admitCards()
     auto *preview = page.findChild<LazyPagePreview *>(u"admitCardPreview"_s);
     QCOMPARE(preview->pageCount(), 1);
     QTRY_COMPARE(preview->drawnPages(), 1);
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        page.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/admit-preview.png"_s);
     QVERIFY(page.findChild<QPushButton *>(u"printAllButton"_s)->isVisible());
 
     page.findChild<QLineEdit *>(u"admitSearchField"_s)->setText(u"nobody"_s);
