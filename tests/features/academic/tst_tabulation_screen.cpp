@@ -166,7 +166,7 @@ void TabulationScreenTest::pagingSearchAndExport()
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
     QTRY_COMPARE(saved.count(), 1);
     if (PdfText::available()) {
-        PdfText::keep(dir.filePath(u"sheet.pdf"_s), u"tabulation.pdf"_s);
+        PdfText::keep(dir.filePath(u"sheet.pdf"_s), u"tabulation-sheet.pdf"_s);
         const QString text = PdfText::fileText(dir.filePath(u"sheet.pdf"_s));
         for (const QString &part : {u"Test School"_s, u"First Terminal"_s, u"Class 5, All Sections"_s, u"Ramesh 7"_s})
             QVERIFY2(text.contains(part), qPrintable(part));

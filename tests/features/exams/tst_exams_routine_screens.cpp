@@ -325,6 +325,7 @@ void ExamsRoutineScreensTest::admitCards()
     QTRY_VERIFY(page.findChild<QWidget *>(u"admitCardPreview"_s)->isVisible());
     // The preview draws the page in view, not the document up front.
     auto *preview = page.findChild<LazyPagePreview *>(u"admitCardPreview"_s);
+    QVERIFY2(preview, page.findChild<QWidget *>(u"admitCardPreview"_s)->metaObject()->className());
     QCOMPARE(preview->pageCount(), 1);
     QTRY_COMPARE(preview->drawnPages(), 1);
     if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
