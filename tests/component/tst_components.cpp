@@ -9,6 +9,7 @@
 #include "common/TestMain.h"
 #include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
+#include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/theme/AppTheme.h"
@@ -26,6 +27,7 @@ private slots:
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
     void listBarWrapsOnNarrowPage();
+    void previewDrawsOnlyPagesInView();
 };
 
 void TestComponents::messageBoxAnswersInAdvance()
@@ -176,4 +178,25 @@ void TestComponents::listBarWrapsOnNarrowPage()
 }
 
 KOLVANE_TEST_MAIN(TestComponents)
+void TestComponents::previewDrawsOnlyPagesInView()
+{
+    LazyPagePreview preview;
+    preview.resize(500, 600);
+    QList<int> asked;
+    preview.setDocument(40, 1 / 1.414, [&](int page, int width) {
+        asked << page;
+        QImage image(width, qRound(width * 1.414), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    });
+    preview.show();
+    QTRY_VERIFY(asked.contains(0));
+    QVERIFY2(preview.drawnPages() < 4, qPrintable(QString::number(preview.drawnPages())));
+    // Scrolled to the end, the last page is drawn then, and the first is not drawn again.
+    preview.ensureWidgetVisible(preview.widget()->findChildren<QWidget *>(u"previewPage"_s).last());
+    QTRY_VERIFY(asked.contains(39));
+    QCOMPARE(asked.count(0), 1);
+    QVERIFY(preview.drawnPages() < 10);
+}
+
 #include "tst_components.moc"
