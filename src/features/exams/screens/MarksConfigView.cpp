@@ -43,7 +43,7 @@ namespace {
 // Marks are typed as numbers, with up to two decimals (32.5 is a pass mark).
 void numbersOnly(QLineEdit *field)
 {
-    static const QRegularExpression number(u"\\d{0,4}(\\.\\d{0,2})?"_s);
+    static const QRegularExpression number(u"[0-9]{0,4}(\\.[0-9]{0,2})?"_s);
     field->setValidator(new QRegularExpressionValidator(number, field));
 }
 } // namespace
