@@ -160,7 +160,7 @@ void DatabaseTest::newFileGetsSchemaOnce()
     QStringList expected;
     for (const ExpectedTable &t : ExpectedSchema::tables())
         expected << t.name;
-    QCOMPARE(expected.size(), 32);
+    QCOMPARE(expected.size(), 33);
     QCOMPARE(DatabaseSchema::tableNames(), expected);
 
     takeLog();

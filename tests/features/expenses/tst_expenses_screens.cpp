@@ -110,7 +110,9 @@ void ExpenseScreensTest::entryRefusesBadAmount()
     QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+    // Both faults at once.
     QCOMPARE(child<QLabel>(&screen, u"remarksError"_s)->text(), u"Required"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
     QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
     QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
