@@ -330,6 +330,7 @@ QFuture<void> SyncController::internalSync(bool keepResults)
     if (!keepResults)
         m_tableResults.clear();
     m_notices.clear();
+    m_broughtRows = false;
     emit changed();
 
     std::shared_ptr<SyncRemote> remote = m_remote;
@@ -367,6 +368,9 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                     if (SyncTables::isPushed(table) && !pull.cloudUnreachable)
                         push = provider->pushTableChanges(table);
                 }
+                // Profiles come on every run whatever changed; they are no news.
+                if (pull.successCount > 0 && table != QStringLiteral("users"))
+                    onUiThread(self, [](SyncController *c) { c->m_broughtRows = true; });
                 const TableSyncResult sum = pull + push;
                 onUiThread(self, [table, sum](SyncController *c) { c->m_tableResults.insert(table, sum); });
                 // Every other table would wait out the same timeout; they are left for the next run.
@@ -381,15 +385,19 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         // Balances stored for speed follow the payments of every office; the
         // tables they live in were pushed before the last payments came, so
         // what settling changed goes up now.
-        if (provider && database->run(&SyncReconciler::settleBalances).result() > 0) {
-            for (const QString &table : {QStringLiteral("fee_invoices"), QStringLiteral("student_credits")}) {
-                const TableSyncResult push = provider->pushTableChanges(table);
-                onUiThread(self, [table, push](SyncController *c) {
-                    c->m_tableResults.insert(table, c->m_tableResults.value(table) + push);
-                });
-                if (push.cloudUnreachable)
-                    return QStringLiteral("Sync Error: ") + push.errors.last();
+        try {
+            if (provider && database->run(&SyncReconciler::settleBalances).result() > 0) {
+                for (const QString &table : {QStringLiteral("fee_invoices"), QStringLiteral("student_credits")}) {
+                    const TableSyncResult push = provider->pushTableChanges(table);
+                    onUiThread(self, [table, push](SyncController *c) {
+                        c->m_tableResults.insert(table, c->m_tableResults.value(table) + push);
+                    });
+                    if (push.cloudUnreachable)
+                        return QStringLiteral("Sync Error: ") + push.errors.last();
+                }
             }
+        } catch (const std::exception &e) {
+            return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
         }
         return std::nullopt;
     });
@@ -406,6 +414,8 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         });
         emit changed();
         SyncLogger::logSyncResult(m_tableResults, stopped, m_notices);
+        if (m_broughtRows)
+            emit rowsArrived();
     });
 }
 

@@ -65,6 +65,8 @@ public:
 
 signals:
     void changed();
+    // A finished run wrote rows from the cloud: what pages show may be old.
+    void rowsArrived();
 
 private:
     QFuture<void> runManual(std::shared_ptr<SyncPrompter> prompter);
@@ -79,6 +81,7 @@ private:
     QString m_lastSyncTime = QStringLiteral("Never");
     TableResults m_tableResults;
     QStringList m_notices;
+    bool m_broughtRows = false;
     std::optional<Clock::TimePoint> m_lastManualSync;
 
     std::shared_ptr<SyncRemote> m_remote;
