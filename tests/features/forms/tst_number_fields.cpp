@@ -56,7 +56,8 @@ Outcome expenseAmount(const QString &typed)
             {RecordConventions::kSchoolKey});
     AddExpenseScreen screen(db.helper(), [] {}, {});
     screen.show();
-    QTest::qWaitFor([&] { return child<QComboBox>(screen, u"categoryField"_s)->count() == 1; }, 5000);
+    if (!QTest::qWaitFor([&] { return child<QComboBox>(screen, u"categoryField"_s)->count() == 1; }, 5000))
+        return {u"the categories never loaded"_s, -1};
     child<QLineEdit>(screen, u"amountField"_s)->setText(typed);
     child<QLineEdit>(screen, u"recipientField"_s)->setText(u"Shop"_s);
     child<QLineEdit>(screen, u"referenceField"_s)->setText(u"B-1"_s);
@@ -72,7 +73,8 @@ Outcome examWeightage(const QString &typed)
     ExamListController controller(db.helper());
     QString message;
     QFuture<void> saved = controller.saveExamType(u"Board"_s, typed);
-    QTest::qWaitFor([&] { return saved.isFinished(); }, 5000);
+    if (!QTest::qWaitFor([&] { return saved.isFinished(); }, 5000))
+        return {u"the save never finished"_s, -1};
     try {
         saved.waitForFinished();
     } catch (const std::exception &e) {

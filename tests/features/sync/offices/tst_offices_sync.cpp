@@ -31,7 +31,7 @@ void pay(SyncOffice &office, double fromWallet, double cash)
 // The invoice and the wallet as an office holds them.
 QString balances(SyncOffice &office)
 {
-    return office.scalar(u"SELECT i.remaining_balance || ' ' || i.status || ' / ' || w.balance "
+    return office.scalar(u"SELECT printf('%.2f', i.remaining_balance) || ' ' || i.status || ' / ' || printf('%.2f', w.balance) "
                          "FROM fee_invoices i, student_credits w WHERE i.id = 'inv' AND w.student_id = 's1'"_s)
         .toString();
 }
@@ -44,7 +44,8 @@ QString fromReceipts(SyncOffice &office)
     const double deposited = office.scalar(u"SELECT TOTAL(paid_amount) FROM fee_transactions WHERE invoice_ids IS NULL"_s).toDouble();
     const double used = office.scalar(u"SELECT TOTAL(advance_amount) FROM fee_transactions"_s).toDouble();
     const double rest = 32500 - paid;
-    return u"%1 %2 / %3"_s.arg(rest).arg(rest <= 0 ? u"Paid"_s : u"Partial"_s).arg(deposited - used);
+    return u"%1 %2 / %3"_s.arg(QString::number(rest, 'f', 2), rest <= 0 ? u"Paid"_s : u"Partial"_s,
+                               QString::number(deposited - used, 'f', 2));
 }
 
 } // namespace
@@ -82,7 +83,7 @@ private slots:
         deposit(a, 5000);
         a.run();
         b.run();
-        QCOMPARE(balances(b), u"32500 Unpaid / 5000"_s);
+        QCOMPARE(balances(b), u"32500.00 Unpaid / 5000.00"_s);
 
         pay(a, 2000, 8000);
         deposit(a, 1000);
@@ -91,7 +92,7 @@ private slots:
         b.run();
         a.run();
 
-        QCOMPARE(balances(a), u"17500 Partial / 1000"_s);
+        QCOMPARE(balances(a), u"17500.00 Partial / 1000.00"_s);
         QCOMPARE(balances(b), balances(a));
         QCOMPARE(fromReceipts(b), balances(b));
         QCOMPARE(fromReceipts(a), balances(a));
@@ -120,8 +121,8 @@ private slots:
                 FeeRepository(c, kSchoolKey).processPartialPayment({u"old"_s}, u"Cash"_s, 0, 0, 100, 0, 100);
             }).waitForFinished();
         a.run();
-        QCOMPARE(a.scalar(u"SELECT remaining_balance || ' ' || status FROM fee_invoices WHERE id = 'old'"_s).toString(),
-                 u"500 Partial"_s);
+        QCOMPARE(a.scalar(u"SELECT printf('%.2f', remaining_balance) || ' ' || status FROM fee_invoices WHERE id = 'old'"_s).toString(),
+                 u"500.00 Partial"_s);
     }
 
     // Both offices give 10007 to a new student while offline; the one that
