@@ -23,7 +23,9 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
+#include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/MoneyText.h"
 #include "features/exams/controllers/ExamScheduleController.h"
 #include "features/exams/utils/RoutineRules.h"
 
@@ -321,10 +323,21 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
     apply->setIcon(IconFont::icon(kBoltIcon, 16, QColor(0xf5, 0x9e, 0x0b)));
     apply->setToolTip(u"Apply marks"_s);
     connect(apply, &QToolButton::clicked, this, [this] {
-        bool okFull = false, okPass = false;
-        const double full = m_full->text().trimmed().toDouble(&okFull);
-        const double pass = m_pass->text().trimmed().toDouble(&okPass);
-        m_controller.applyGlobalMarks(okFull ? full : 100, okPass ? pass : 35);
+        // Empty takes the usual 100 and 35; a text that is no number is refused.
+        const QString fullText = m_full->text().trimmed();
+        const QString passText = m_pass->text().trimmed();
+        const auto full = fullText.isEmpty() ? std::optional<double>(100) : MoneyText::parse(fullText);
+        const auto pass = passText.isEmpty() ? std::optional<double>(35) : MoneyText::parse(passText);
+        QStringList wrong;
+        if (!full)
+            wrong << u"Full marks must be a number, for example 100."_s;
+        if (!pass)
+            wrong << u"Pass marks must be a number, for example 35."_s;
+        if (!wrong.isEmpty()) {
+            MessageBar::forWidget(this)->showError(wrong.join(u' '));
+            return;
+        }
+        m_controller.applyGlobalMarks(*full, *pass);
     });
     marksRow->addWidget(apply, 0, Qt::AlignBottom);
     marks->setMinimumWidth(marks->sizeHint().width());
