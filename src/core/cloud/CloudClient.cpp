@@ -434,6 +434,7 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
         response.status = statusAttr.toInt();
         response.body = reply->readAll();
         response.contentRange = reply->rawHeader("Content-Range");
+        response.date = reply->rawHeader("Date");
         if (response.status >= 200 && response.status < 300) {
             done(response);
             return;
@@ -615,6 +616,7 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
             for (const QJsonValue &value : rows)
                 page.rows.append(toRow(value.toObject()));
             page.more = !rows.isEmpty();
+            page.serverTime = QDateTime::fromString(QString::fromLatin1(response.date), Qt::RFC2822Date);
             promise->addResult(page);
             promise->finish();
         },
@@ -684,10 +686,11 @@ QFuture<std::optional<QVariantMap>> CloudClient::selectOne(const QString &table,
     });
 }
 
-QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict)
+QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
+                                  bool onlyNew)
 {
     if (!isOwnerThread())
-        return onOwnerThread<void>([=, this] { return upsert(table, rows, onConflict); });
+        return onOwnerThread<void>([=, this] { return upsert(table, rows, onConflict, onlyNew); });
     auto promise = startedPromise<void>();
     bool valid = isIdentifier(table);
     for (const QString &column : onConflict)
@@ -710,7 +713,8 @@ QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap>
     request.path = QStringLiteral("/rest/v1/") + table;
     if (!onConflict.isEmpty())
         request.query = QStringLiteral("on_conflict=") + onConflict.join(QLatin1Char(','));
-    request.headers = {{"Prefer", "resolution=merge-duplicates,return=minimal"}};
+    request.headers = {{"Prefer", onlyNew ? "resolution=ignore-duplicates,return=minimal"
+                                          : "resolution=merge-duplicates,return=minimal"}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     call(
         request, [promise](const Response &) { promise->finish(); },

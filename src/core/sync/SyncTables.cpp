@@ -104,8 +104,17 @@ QStringList naturalKey(const QString &table)
         {QStringLiteral("exam_schedules"), {QStringLiteral("exam_id"), QStringLiteral("subject_id"), QStringLiteral("grade_level")}},
         {QStringLiteral("result_promotion_settings"), {QStringLiteral("school_id"), QStringLiteral("target_grade")}},
         {QStringLiteral("student_credits"), {QStringLiteral("student_id")}},
+        {QStringLiteral("grading_systems"),
+         {QStringLiteral("school_id"), QStringLiteral("target_grade"), QStringLiteral("grade_name")}},
+        {QStringLiteral("feature_overrides"), {QStringLiteral("school_id"), QStringLiteral("feature_key")}},
     };
     return keys.value(table);
+}
+
+bool pullsSchoolProfiles(const QString &role)
+{
+    const QString r = role.toLower();
+    return r == QStringLiteral("principal") || r == QStringLiteral("admin") || r == QStringLiteral("developer");
 }
 
 bool isPulled(const QString &table)
