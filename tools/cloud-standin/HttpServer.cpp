@@ -1,9 +1,8 @@
 #include "HttpServer.h"
 
 #include <QDateTime>
-#include <QLocale>
-
 #include <QHostAddress>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>

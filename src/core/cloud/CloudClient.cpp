@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +19,16 @@
 #include "core/utils/Clock.h"
 
 namespace {
+
+// An HTTP Date header ("Tue, 15 Dec 2026 04:05:00 GMT"), always UTC; invalid when absent or unreadable.
+QDateTime httpDate(const QByteArray &header)
+{
+    QDateTime t = QLocale::c().toDateTime(QString::fromLatin1(header).trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (t.isValid())
+        t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
 
 qint64 nowSeconds()
 {
@@ -616,7 +627,7 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
             for (const QJsonValue &value : rows)
                 page.rows.append(toRow(value.toObject()));
             page.more = !rows.isEmpty();
-            page.serverTime = QDateTime::fromString(QString::fromLatin1(response.date), Qt::RFC2822Date);
+            page.serverTime = httpDate(response.date);
             promise->addResult(page);
             promise->finish();
         },

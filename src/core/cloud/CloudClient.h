@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QMutex>

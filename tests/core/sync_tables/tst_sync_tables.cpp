@@ -424,10 +424,15 @@ private slots:
         Office a(m_cloud.client());
         runClean(a);
         const QString admission = FeeRepository::defaultCategoryId(kSchoolKey, QStringLiteral("Admission"));
-        const QVariant stored = m_cloud.client()->selectOne(QStringLiteral("fee_categories"),
-                                                            CloudQuery().eq(QStringLiteral("id"), admission)).result().value_or(QVariantMap()).value(QStringLiteral("amount"));
-        a.exec(QStringLiteral("DELETE FROM fee_categories"));
-        seedDefaults(a);
+        auto found = m_cloud.client()->selectOne(QStringLiteral("fee_categories"), CloudQuery().eq(QStringLiteral("id"), admission));
+        QVERIFY(waitFor(found));
+        const QVariant stored = found.result().value_or(QVariantMap()).value(QStringLiteral("amount"));
+        QVERIFY(stored.isValid());
+        // As the first opening's seed writes it, after the pull has gone past the school's row.
+        a.exec(QStringLiteral("DELETE FROM fee_categories WHERE id = ?"), {admission});
+        a.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at, "
+                              "is_synced, is_deleted) VALUES (?, ?, 'Admission', 'One-Time', 0, 'All', ?, 2, 0)"),
+               {admission, kSchoolKey, RecordConventions::nowTimestamp()});
         runClean(a);
         QCOMPARE(comparable(a.scalar(QStringLiteral("SELECT amount FROM fee_categories WHERE id = ?"), {admission})),
                  comparable(stored));
