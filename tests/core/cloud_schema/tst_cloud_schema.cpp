@@ -547,6 +547,7 @@ private slots:
         }
         const auto filled = old.psql(QString::fromUtf8(kTwoSchools) + QStringLiteral(R"(
 alter table public.fee_categories drop column applied_to_grade;
+alter table public.parents drop column is_deleted;
 insert into public.fee_categories (id, school_id, name, amount) values ('fc1', 'Badr_qkldie_10', 'Tuition', 1500);
 insert into public.grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, gpa_point) values
   ('g-a', 'Badr_qkldie_10', '5', 'A+', 90, 100, 4.0);
@@ -569,11 +570,12 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
             QCOMPARE(have.out.toInt(), scratch.tableColumns(table).size()); // less is_synced, plus arrived_at
         }
         const auto kept = old.psql(QStringLiteral(
-            "select name || ',' || amount || ',' || applied_to_grade from public.fee_categories;\n"
+            "select name || ',' || amount || ',' || coalesce(applied_to_grade, 'none') from public.fee_categories;\n"
             "select string_agg(id, ',') from public.grading_systems;\n"
+            "select string_agg(id || ':' || is_deleted, ',' order by id) from public.parents;\n"
             "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
         QVERIFY2(kept.ok, qPrintable(kept.err));
-        QCOMPARE(kept.out, QStringLiteral("Tuition,1500,All\ng-b\n1"));
+        QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
 
         const auto twice = old.request(kBadrTeacher, QStringLiteral("insert into public.grading_systems (id, school_id, target_grade, "
                                                                     "grade_name, min_percentage, max_percentage, gpa_point) values "

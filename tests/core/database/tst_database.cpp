@@ -634,7 +634,8 @@ void DatabaseTest::defaultCategories()
                  FeeRepository::defaultCategoryId(RecordConventions::kSchoolKey, row.value(QStringLiteral("name")).toString()));
         QCOMPARE(QUuid::fromString(row.value(QStringLiteral("id")).toString()).version(), QUuid::Sha1);
         QVERIFY(!row.value(QStringLiteral("updated_at")).toString().isEmpty());
-        QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), 0);
+        // The machine's own rows: the school's stored ones win over them.
+        QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), RecordConventions::kSeededNotSynced);
         QCOMPARE(row.value(QStringLiteral("is_deleted")).toInt(), 0);
     }
     QCOMPARE(names, expected);

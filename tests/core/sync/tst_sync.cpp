@@ -473,8 +473,9 @@ private slots:
         cloud->onPage = {};
         o.run();
         QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents")).toInt(), 50);
-        // Rows 25 to 49: the 20 not yet pulled and the five minutes before the cursor.
-        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 25);
+        // Rows 25 to 49 come: the 20 not yet pulled are written; the five minutes
+        // before the cursor come again as stored and are not.
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 20);
     }
 
     void roles_data()

@@ -308,7 +308,8 @@ private slots:
             if (table == QStringLiteral("document_settings"))
                 extra = {{QStringLiteral("doc_type"), QStringLiteral("walk")}};
             a.make(table, QStringLiteral("walk"), extra);
-            if (const auto edit = editable(table, columns))
+            // The activity log only goes up: nobody edits it, on any office.
+            if (const auto edit = editable(table, columns); edit && SyncTables::isPulled(table))
                 edits.insert(table, *edit);
         }
         const QVariantMap override{{QStringLiteral("school_id"), kSchoolKey}, {QStringLiteral("feature_key"), QStringLiteral("walk")},
