@@ -309,7 +309,8 @@ const Table kTables[] = {
   gpa_point REAL NOT NULL,
   updated_at TEXT,
   is_synced INTEGER DEFAULT 0,
-  is_deleted INTEGER DEFAULT 0
+  is_deleted INTEGER DEFAULT 0,
+  UNIQUE (school_id, target_grade, grade_name)
 ))"},
     {"marks_entry", R"(CREATE TABLE marks_entry (
   id TEXT PRIMARY KEY,
@@ -587,6 +588,13 @@ const Index kIndexes[] = {
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
+    // Files made before a class's symbol was unique: of two rows of one symbol
+    // the live, latest one stays, then the rule holds as in a new file.
+    {"grading_systems",
+     "DELETE FROM grading_systems WHERE rowid IN (SELECT rowid FROM (SELECT rowid, ROW_NUMBER() OVER ("
+     "PARTITION BY school_id, target_grade, grade_name ORDER BY is_deleted, updated_at DESC, rowid DESC) AS n "
+     "FROM grading_systems) WHERE n > 1); "
+     "CREATE UNIQUE INDEX IF NOT EXISTS idx_grading_systems_symbol ON grading_systems (school_id, target_grade, grade_name)"},
 };
 
 } // namespace

@@ -124,7 +124,7 @@ inline QList<ExpectedTable> tables()
         {QStringLiteral("grading_systems"),
          withRecordColumns({"school_id TEXT NN", "target_grade TEXT NN", "grade_name TEXT NN",
                             "min_percentage REAL NN", "max_percentage REAL NN", "gpa_point REAL NN"}),
-         {}, {}},
+         {}, L({"school_id,target_grade,grade_name"})},
         {QStringLiteral("marks_entry"),
          withRecordColumns({"school_id TEXT NN", "student_id TEXT NN", "subject_id TEXT NN", "exam_id TEXT NN",
                             "grade_level TEXT NN", "section TEXT", "batch TEXT", "marks_obtained REAL",

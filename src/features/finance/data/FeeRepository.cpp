@@ -104,14 +104,16 @@ bool FeeRepository::seedDefaults(const QList<std::pair<QString, QString>> &names
     if (live.isValid())
         return false;
     const QString now = RecordConventions::nowTimestamp();
-    // A default deleted earlier comes back under its own id.
+    // A default deleted earlier comes back under its own id. Either way it is
+    // the machine's row, not the school's: the school's stored one wins.
     SqlStatement insert = m_db.prepare(
         u"INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at, "
-        "is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, 0, 0) "
+        "is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, ?, 0) "
         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, frequency = excluded.frequency, amount = 0.0, "
-        "applied_to_grade = 'All', updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+        "applied_to_grade = 'All', updated_at = excluded.updated_at, is_synced = excluded.is_synced, is_deleted = 0"_s);
     for (const auto &[name, frequency] : namesAndFrequencies) {
-        insert.bindAll({defaultCategoryId(m_schoolId, name), m_schoolId, name, frequency, now});
+        insert.bindAll({defaultCategoryId(m_schoolId, name), m_schoolId, name, frequency, now,
+                        RecordConventions::kSeededNotSynced});
         insert.exec();
         insert.reset();
     }
@@ -319,10 +321,14 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
             if (id.isValid()) {
                 transportCategory = id.toString();
             } else {
-                transportCategory = RecordConventions::newUuid();
-                m_db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, updated_at, is_synced, "
-                          "is_deleted) VALUES (?, ?, 'Transport', 0.0, 'Monthly', ?, 0, 0)"_s,
-                          {*transportCategory, m_schoolId, now});
+                // The default's own id, so two offices billing without one make one category.
+                // A new one is the machine's; reviving the school's deleted one is this run's doing.
+                transportCategory = defaultCategoryId(m_schoolId, kTransport);
+                m_db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, "
+                          "updated_at, is_synced, is_deleted) VALUES (?, ?, 'Transport', 0.0, 'Monthly', 'All', ?, ?, 0) "
+                          "ON CONFLICT(id) DO UPDATE SET name = excluded.name, is_deleted = 0, is_synced = 0, "
+                          "updated_at = excluded.updated_at"_s,
+                          {*transportCategory, m_schoolId, now, RecordConventions::kSeededNotSynced});
             }
         }
         bill(u"TRANS_"_s + s.id + u'_' + billingMonth, s, *transportCategory,
