@@ -1333,7 +1333,18 @@ create table if not exists public."fee_payment_allocations" (
   primary key ("id"),
   foreign key ("invoice_id") references public."fee_invoices" ("id")
 );
-create index if not exists "fee_payment_allocations_school_arrival" on public."fee_payment_allocations" ("school_id", "arrived_at");
+alter table public."fee_payment_allocations"
+  add column if not exists "school_id" text,
+  add column if not exists "transaction_id" text,
+  add column if not exists "invoice_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "discount_amount" double precision default 0,
+  add column if not exists "paid_amount" double precision default 0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."fee_payment_allocations_school_arrival";
+create index if not exists "fee_payment_allocations_school_arrival_key" on public."fee_payment_allocations" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_payment_allocations";
 create trigger stamp_arrival before insert or update on public."fee_payment_allocations"
   for each row execute function kolvane_private.stamp_arrival();
