@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/DashboardScreen.h"
+#include "features/dashboard/screens/SidebarSyncPrompter.h"
+#include "features/dashboard/screens/SyncPasswordDialog.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 
 namespace {
@@ -99,6 +102,7 @@ private slots:
     void sidebarSearchAndAccordion();
     void schoolLogo();
     void syncTileStates();
+    void syncPasswordPrompt();
     void automaticSyncNeedsTheSyncRight();
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
@@ -347,6 +351,57 @@ void DashboardScreenTest::syncTileStates()
     QVERIFY(spinner->isHidden());
     QVERIFY(!syncNow->isHidden());
     QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: 3:05 PM"));
+}
+
+void DashboardScreenTest::syncPasswordPrompt()
+{
+    QWidget window;
+    window.show();
+    SidebarSyncPrompter prompter(&window);
+    const auto dialogShown = [&window] {
+        SyncPasswordDialog *dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = window.findChild<SyncPasswordDialog *>()) && dialog->isVisible(); });
+        return dialog;
+    };
+
+    // Enter in the field submits what was typed; the text is hidden until the eye is pressed.
+    auto typed = prompter.askPassword();
+    SyncPasswordDialog *dialog = dialogShown();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Cloud Authorization"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogSubtitle"))->text(),
+             QStringLiteral("Action required to proceed"));
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogText"))->text().startsWith(
+        QStringLiteral("You are currently in an offline session.")));
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Enter your login password"));
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QTRY_VERIFY(field->hasFocus());
+    field->findChild<QAction *>(QStringLiteral("passwordVisibilityToggle"))->trigger();
+    QCOMPARE(field->echoMode(), QLineEdit::Normal);
+    QTest::keyClicks(field, QStringLiteral("s3cret"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(typed.isFinished());
+    QCOMPARE(typed.result(), std::optional<QString>(QStringLiteral("s3cret")));
+
+    // "Cancel" gives nothing; "Verify & Sync" gives the field's text.
+    auto cancelled = prompter.askPassword();
+    dialog = dialogShown();
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("x"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(cancelled.isFinished());
+    QCOMPARE(cancelled.result(), std::nullopt);
+    QTRY_VERIFY(!window.findChild<SyncPasswordDialog *>());
+
+    auto verified = prompter.askPassword();
+    dialog = dialogShown();
+    QVERIFY(dialog);
+    auto *verify = dialog->findChild<QPushButton *>(QStringLiteral("verifyButton"));
+    QCOMPARE(verify->text(), QStringLiteral("Verify & Sync"));
+    QTest::mouseClick(verify, Qt::LeftButton);
+    QTRY_VERIFY(verified.isFinished());
+    QCOMPARE(verified.result(), std::optional<QString>(QString()));
 }
 
 void DashboardScreenTest::automaticSyncNeedsTheSyncRight()
