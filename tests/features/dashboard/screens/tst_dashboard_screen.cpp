@@ -127,7 +127,8 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userName"))->text(), QStringLiteral("Hari Prasad Koirala"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userRole"))->text(), QStringLiteral("PRINCIPAL"));
     QVERIFY(!screen.messageBar()->isShowing());
-    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Cloud Synced"));
+    // Before the first sync the tile says so rather than "Cloud Synced".
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Not Synced Yet"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: Never"));
     shoot(&screen, QStringLiteral("01-home"));
     if (!shotDir().isEmpty()) {
