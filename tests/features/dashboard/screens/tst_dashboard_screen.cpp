@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "common/TestDatabase.h"
 #include "common/TestMain.h"
+#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "component/MessageBar.h"
 #include "core/theme/AppTheme.h"
 #include "core/database/DatabaseHelper.h"
@@ -25,6 +28,8 @@
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/DashboardScreen.h"
+#include "features/dashboard/screens/HomePage.h"
+#include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
 #include "features/dashboard/screens/SyncPasswordDialog.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
@@ -106,6 +111,7 @@ private slots:
     void automaticSyncNeedsTheSyncRight();
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
+    void homePageReadsTheSchool();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -484,6 +490,62 @@ void DashboardScreenTest::logoutWorksWithoutTheCloud()
                              })
                              .result();
     QCOMPARE(signedIn, 0);
+}
+
+void DashboardScreenTest::homePageReadsTheSchool()
+{
+    TestDatabase db;
+    const QDateTime now = Clock::nowDateTime();
+    const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString key = RecordConventions::kSchoolKey;
+    // Three active students (one each of primary, secondary, pre-primary) and one who left.
+    for (const auto &[id, grade, status] : {std::tuple{"s1", "3", "active"}, std::tuple{"s2", "9", "active"},
+                                            std::tuple{"s3", "LKG", "active"}, std::tuple{"s4", "3", "left"}})
+        db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status, admission_date) "
+                               "VALUES (?, ?, ?, 'Rai', ?, ?, ?)"),
+                {QString::fromLatin1(id), key, QStringLiteral("Sita"), QString::fromLatin1(grade),
+                 QString::fromLatin1(status), today});
+    // Today's payments count; yesterday's does not.
+    db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, paid_amount, payment_date) VALUES "
+                           "('t1', ?, 's1', 1500, ?), ('t2', ?, 's2', 250.5, ?), ('t3', ?, 's2', 900, ?)"),
+            {key, now.addSecs(-600).toString(Qt::ISODateWithMs), key, today + QStringLiteral("T00:00:01.000"), key,
+             now.addDays(-1).toString(Qt::ISODateWithMs)});
+    // Two active staff, one present today, one on leave.
+    db.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, designation, status) VALUES "
+                           "('m1', ?, 'Hari', 'KC', 'Maths', 'active'), ('m2', ?, 'Gita', 'Lama', 'Science', 'active'), "
+                           "('m3', ?, 'Old', 'Staff', NULL, 'inactive')"),
+            {key, key, key});
+    db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                           "VALUES ('a1', ?, 'teaching', 'day', ?, '{\"m1\":\"present\",\"m2\":\"leave\"}')"),
+            {key, NepaliDateTime::fromGregorianDate(now.date()).format(QStringLiteral("yyyy-MM-dd"))});
+    // The latest locked exam averages 62.5 %; an open exam's results do not count.
+    db.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, end_date, is_locked) VALUES "
+                           "('e1', ?, 't', 's', 'First Term', '2081-04-01', 1), ('e2', ?, 't', 's', 'Second Term', "
+                           "'2081-08-01', 0)"),
+            {key, key});
+    db.exec(QStringLiteral("INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
+                           "batch, percentage) VALUES ('r1', ?, 'e1', 's1', '3', 'A', '2081', 45.3), "
+                           "('r2', ?, 'e1', 's2', '9', 'A', '2081', 79.7), ('r3', ?, 'e2', 's2', '9', 'A', '2081', 10)"),
+            {key, key, key});
+
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    page.show();
+    const auto card = [&page](const char *name) {
+        return page.findChild<QWidget *>(QString::fromLatin1(name))->accessibleDescription();
+    };
+    QTRY_COMPARE(card("statActiveStudents"), QStringLiteral("3"));
+    QCOMPARE(card("statDailyCollection"), QStringLiteral("NPR 1,750.50"));
+    QCOMPARE(card("statStaffOnDuty"), QStringLiteral("1/2"));
+    QCOMPARE(card("statAcademicScore"), QStringLiteral("62.5%"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("homeSchoolName"))->text(), QStringLiteral("Test School"));
+    QStringList feed;
+    for (const QLabel *title : page.findChildren<QLabel *>(QStringLiteral("activityTitle")))
+        feed << title->text();
+    QVERIFY(feed.contains(QStringLiteral("New Admission")));
+    QVERIFY(feed.contains(QStringLiteral("Fee Paid")));
+    QVERIFY(feed.contains(QStringLiteral("Staff Leave")));
+    shoot(&page, QStringLiteral("home_seeded"));
 }
 
 void DashboardScreenTest::extendedDashboard()
