@@ -253,13 +253,13 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
 void fillTiles(DatabaseHelper &db, QAbstractButton *students, QAbstractButton *storage,
                                    QAbstractButton *cloud)
 {
-    SyncController &sync = AppRoot::instance().syncController();
-    auto showSync = [cloud, &sync] {
-        static_cast<ProTile *>(cloud)->setSubtitle(sync.hasSynced() ? QStringLiteral("Last: ") + sync.lastSyncTime()
-                                                                    : QStringLiteral("Not synced yet"));
+    SyncController *sync = &AppRoot::instance().syncController();
+    auto showSync = [cloud, sync] {
+        static_cast<ProTile *>(cloud)->setSubtitle(sync->hasSynced() ? QStringLiteral("Last: ") + sync->lastSyncTime()
+                                                                     : QStringLiteral("Not synced yet"));
     };
     showSync();
-    QObject::connect(&sync, &SyncController::changed, cloud, showSync);
+    QObject::connect(sync, &SyncController::changed, cloud, showSync);
 
     const QString folder = StudentMediaService::baseDataFolder();
     await(
