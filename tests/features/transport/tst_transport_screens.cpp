@@ -290,6 +290,8 @@ void TransportScreensTest::vehicleProfile()
     row.insert(u"status"_s, u"Maintenance"_s);
     VehicleViewModal maintenance(row);
     QVERIFY(maintenance.findChild<QLabel *>(u"statusBadge"_s)->styleSheet().startsWith(u"color: #ff9800"_s));
+    if (qEnvironmentVariableIsSet("KOLVANE_SHOTS"))
+        dialog.grab().save(qEnvironmentVariable("KOLVANE_SHOTS") + u"/vehicle_profile.png"_s);
     auto *close = dialog.findChild<QPushButton *>(u"closeButton"_s);
     QCOMPARE(close->text(), u"Close Window"_s);
     QTest::mouseClick(close, Qt::LeftButton);

@@ -384,6 +384,7 @@ void DashboardScreenTest::syncPasswordPrompt()
     QCOMPARE(field->placeholderText(), QStringLiteral("Enter your login password"));
     QCOMPARE(field->echoMode(), QLineEdit::Password);
     QTRY_VERIFY(field->hasFocus());
+    shoot(dialog, QStringLiteral("sync_password"));
     field->findChild<QAction *>(QStringLiteral("passwordVisibilityToggle"))->trigger();
     QCOMPARE(field->echoMode(), QLineEdit::Normal);
     QTest::keyClicks(field, QStringLiteral("s3cret"));
