@@ -180,7 +180,7 @@ void ExpensesTest::searchAndSummary()
     f.addExpense(u"e3"_s, u"s"_s, 200, u"2024-06-02T08:00:00.000"_s, u"Shop 1000"_s, u"B3"_s);
     f.addExpense(u"e4"_s, u"s"_s, 999, u"2024-05-02T08:00:00.000"_s, u"Gone"_s, u"100"_s);
     f.db.exec(u"UPDATE expenses SET is_deleted = 1 WHERE id = 'e4'"_s);
-    f.addExpense(u"e5"_s, u"s"_s, 9498.5, u"2024-07-01T08:00:00.000"_s, u"Voided"_s, u"V"_s, stamp(), u"Void"_s);
+    f.addExpense(u"e5"_s, u"s"_s, 9498.5, u"2024-07-01T08:00:00.000"_s, u"Voided"_s, u"V"_s, ExpenseFixture::stamp(), u"Void"_s);
     auto date = [](const QString &t) {
         return t.isEmpty() ? std::optional<QDateTime>() : std::optional<QDateTime>(QDate::fromString(t, Qt::ISODate).startOfDay().addSecs(3600));
     };

@@ -184,7 +184,7 @@ void TransportTest::repairedVehicleReturnsToTheBooks()
 {
     TransportFixture f;
     f.addAsset(u"a1"_s, u"Bus 1"_s);
-    f.db.exec(u"UPDATE assets SET quantity = NULL, condition = NULL, location = 'Yard' WHERE id = 'a1'"_s);
+    f.db.exec(u"UPDATE assets SET quantity = NULL, location = 'Yard' WHERE id = 'a1'"_s);
     f.addVehicle(u"v1"_s, u"Bus 1"_s, u"a1"_s);
     TransportController c(f.db.helper());
     AssetController assets(f.db.helper());

@@ -14,6 +14,10 @@
 class QPainter;
 
 struct RevenuePoint {
+    RevenuePoint(QString month, double amount, std::optional<double> expenses = std::nullopt)
+        : month(std::move(month)), amount(amount), expenses(expenses)
+    {
+    }
     QString month;
     double amount = 0;
     // The month's expenses; none draws the projection at 70 % of the amount.

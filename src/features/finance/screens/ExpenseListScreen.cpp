@@ -180,6 +180,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     setFromDate({});
     setToDate({});
+    redraw();
     m_controller->fetchExpenses();
 }
 

@@ -367,7 +367,7 @@ void DashboardScreenTest::syncPasswordPrompt()
     SidebarSyncPrompter prompter(&window);
     const auto dialogShown = [&window] {
         SyncPasswordDialog *dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = window.findChild<SyncPasswordDialog *>()) && dialog->isVisible(); });
+        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<SyncPasswordDialog *>()) && dialog->isVisible(); });
         return dialog;
     };
 
@@ -520,6 +520,7 @@ void DashboardScreenTest::homePageReadsTheSchool()
                            "VALUES ('a1', ?, 'teaching', 'day', ?, '{\"m1\":\"present\",\"m2\":\"leave\"}')"),
             {key, NepaliDateTime::fromGregorianDate(now.date()).format(QStringLiteral("yyyy-MM-dd"))});
     // The latest locked exam averages 62.5 %; an open exam's results do not count.
+    db.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name) VALUES ('t', ?, 'Terminal')"), {key});
     db.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, end_date, is_locked) VALUES "
                            "('e1', ?, 't', 's', 'First Term', '2081-04-01', 1), ('e2', ?, 't', 's', 'Second Term', "
                            "'2081-08-01', 0)"),
