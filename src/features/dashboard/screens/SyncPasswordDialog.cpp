@@ -66,7 +66,10 @@ SyncPasswordDialog::SyncPasswordDialog(QWidget *parent) : QDialog(parent)
     auto *cancel = new QPushButton(u"Cancel"_s);
     cancel->setObjectName(u"cancelButton"_s);
     cancel->setAutoDefault(false);
-    auto *verify = new QPushButton(u"Verify & Sync"_s);
+    cancel->setStyleSheet(u"QPushButton { background: white; color: #475569; border: 1px solid #CBD5E1;"
+                          " border-radius: 8px; padding: 8px 18px; font-weight: 600; }"
+                          "QPushButton:hover { background: #F1F5F9; }"_s);
+    auto *verify = new QPushButton(u"Verify && Sync"_s); // "&&": a lone "&" marks a shortcut
     verify->setObjectName(u"verifyButton"_s);
     verify->setAutoDefault(false);
     verify->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 18px;"

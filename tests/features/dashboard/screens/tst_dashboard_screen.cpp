@@ -406,7 +406,7 @@ void DashboardScreenTest::syncPasswordPrompt()
     dialog = dialogShown();
     QVERIFY(dialog);
     auto *verify = dialog->findChild<QPushButton *>(QStringLiteral("verifyButton"));
-    QCOMPARE(verify->text(), QStringLiteral("Verify & Sync"));
+    QCOMPARE(verify->text().replace(QStringLiteral("&&"), QStringLiteral("&")), QStringLiteral("Verify & Sync"));
     QTest::mouseClick(verify, Qt::LeftButton);
     QTRY_VERIFY(verified.isFinished());
     QCOMPARE(verified.result(), std::optional<QString>(QString()));
