@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Only the named columns of the asset row are written, so what the fleet does
-// not know about (quantity, condition, notes) stays as the registry left it.
+// not know about (quantity, location, vendor) stays as the registry left it.
 // A missing row is no error.
 void rewriteAsset(SqlConnection &c, const QString &assetId, QVariantMap changes)
 {
