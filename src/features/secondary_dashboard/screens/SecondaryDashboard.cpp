@@ -110,7 +110,7 @@ QString freeSpaceText(const QString &folder)
 {
     const QStorageInfo info(folder);
     if (folder.isEmpty() || !info.isValid() || !info.isReady())
-        return QStringLiteral("Media folder unavailable");
+        return QStringLiteral("Folder unavailable");
     const double gb = double(info.bytesAvailable()) / (1024.0 * 1024.0 * 1024.0);
     if (gb >= 1024)
         return MoneyText::fixed(gb / 1024.0, 1) + QStringLiteral("TB Left");
@@ -276,7 +276,8 @@ void fillTiles(DatabaseHelper &db, QAbstractButton *students, QAbstractButton *s
                                "END) AS admitted FROM students WHERE school_id = ? AND is_deleted = 0 "
                                "AND LOWER(status) = 'active'"),
                 {yearStart.toString(QStringLiteral("yyyy-MM-dd")), RecordConventions::kSchoolKey});
-            return QStringLiteral("%1 active, %2 new this year")
+            // "new": admitted since the first of Baishakh of this BS year.
+            return QStringLiteral("%1 active, %2 new")
                 .arg(row.value(QStringLiteral("active")).toInt())
                 .arg(row.value(QStringLiteral("admitted")).toInt());
         }),
