@@ -291,6 +291,15 @@ QFuture<void> SyncController::autoSyncIfStale()
     return result;
 }
 
+SyncController::State SyncController::state() const
+{
+    if (m_isSyncing)
+        return State::Syncing;
+    if (m_errorMessage)
+        return State::Interrupted;
+    return m_hasSynced ? State::Synced : State::NotSyncedYet;
+}
+
 QFuture<void> SyncController::updateLastSyncTime()
 {
     return db()
@@ -304,6 +313,7 @@ QFuture<void> SyncController::updateLastSyncTime()
             if (!t.isValid())
                 throw AppError(QStringLiteral("Unreadable pull time: ") + latest);
             m_lastSyncTime = QLocale::c().toString(t.toLocalTime(), QStringLiteral("h:mm AP"));
+            m_hasSynced = true;
             emit changed();
         });
 }

@@ -33,6 +33,11 @@ public:
     QString currentTable() const { return m_currentTable; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString lastSyncTime() const { return m_lastSyncTime; }
+    // A pull has been recorded on this database (read by updateLastSyncTime).
+    bool hasSynced() const { return m_hasSynced; }
+    // Where the office stands with the cloud; every page words the same state.
+    enum class State { Syncing, NotSyncedYet, Synced, Interrupted };
+    State state() const;
     const TableResults &tableResults() const { return m_tableResults; }
     // What the last run changed that the school should know of (a student
     // given a new registration number), one sentence each.
@@ -79,6 +84,7 @@ private:
     QString m_currentTable;
     std::optional<QString> m_errorMessage;
     QString m_lastSyncTime = QStringLiteral("Never");
+    bool m_hasSynced = false;
     TableResults m_tableResults;
     QStringList m_notices;
     bool m_broughtRows = false;

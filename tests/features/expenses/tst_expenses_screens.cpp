@@ -197,11 +197,15 @@ void ExpenseScreensTest::logPagingAndTotals()
     ExpenseListScreen screen(db.helper());
     screen.resize(1100, 800);
     screen.show();
-    QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
     auto *table = child<QTableWidget>(&screen, u"expenseTable"_s);
     QCOMPARE(child<QLabel>(&screen, u"emptyLabel"_s)->text(), u"Set filters and click Load Data"_s);
+    // Nothing is counted or summed before the data is loaded.
+    QTest::qWait(100);
+    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR .00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 0 to 0 of 0 entries"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadButton"_s), Qt::LeftButton);
     QTRY_COMPARE(table->rowCount(), 15);
+    QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);

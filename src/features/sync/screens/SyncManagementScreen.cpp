@@ -316,15 +316,22 @@ void SyncManagementScreen::refresh()
     } else if (!syncing) {
         m_arrowTimer->stop();
     }
-    m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : 1000);
-    // A run that stopped or left tables failed is no synchronised database.
-    const bool interrupted = !syncing && sync.errorMessage().has_value();
+    // The same state the sidebar's tile shows: a run that stopped or left
+    // tables failed is no synchronised database, and neither is one that
+    // never synced.
+    const SyncController::State state = sync.state();
+    const bool interrupted = state == SyncController::State::Interrupted;
+    const bool neverSynced = state == SyncController::State::NotSyncedYet;
+    m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : neverSynced ? 0 : 1000);
     if (syncing)
         m_status->setText(QStringLiteral("SYNCING: ") + formatName(sync.currentTable()).toUpper());
+    else if (interrupted)
+        m_status->setText(QStringLiteral("SYNC INTERRUPTED"));
     else
-        m_status->setText(interrupted ? QStringLiteral("SYNC INTERRUPTED") : QStringLiteral("DATABASE SYNCHRONIZED"));
-    m_doneIcon->setPixmap(interrupted ? IconFont::pixmap(kWarning, 24, ShellStyle::orange())
-                                      : IconFont::pixmap(Icon::CheckCircle, 24, m_accent));
+        m_status->setText(neverSynced ? QStringLiteral("NOT SYNCED YET") : QStringLiteral("DATABASE SYNCHRONIZED"));
+    m_doneIcon->setPixmap(interrupted  ? IconFont::pixmap(kWarning, 24, ShellStyle::orange())
+                          : neverSynced ? IconFont::pixmap(Icon::Cloud, 24, QColor(0x90, 0xA4, 0xAE))
+                                        : IconFont::pixmap(Icon::CheckCircle, 24, m_accent));
 
     const QString green = m_accent.name();
     m_syncButton->setEnabled(!syncing);
