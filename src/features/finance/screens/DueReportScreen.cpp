@@ -18,6 +18,7 @@
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/DueReportController.h"
@@ -85,7 +86,7 @@ public:
         p->drawText(text, Qt::AlignLeft | Qt::AlignTop,
                     row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString());
         font.setBold(false);
-        font.setPointSizeF(font.pointSizeF() * 0.9);
+        font = AppTheme::scaled(font, 0.9);
         p->setFont(font);
         p->setPen(QColor(0x75, 0x75, 0x75));
         const QString status = row.value(u"status"_s).toString();

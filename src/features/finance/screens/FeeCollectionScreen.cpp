@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "component/TableColumns.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -327,10 +328,9 @@ QWidget *FeeCollectionScreen::buildCollectPage()
     m_table->verticalHeader()->setDefaultSectionSize(34);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setMinimumSectionSize(40);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     column->addWidget(m_table);
 
     auto *cards = new QHBoxLayout;
@@ -631,6 +631,8 @@ void FeeCollectionScreen::redrawTable()
     m_table->clear();
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TableColumns::stretchWithFloor(m_table, {int(headers.indexOf(u"PARTICULARS"_s))}, 160);
     m_table->setRowCount(int(rows.size()) + (walletRow ? 1 : 0));
     const auto put = [this](int r, int c, const QString &text, const QColor &colour = {}) {
         auto *item = new QTableWidgetItem(text);

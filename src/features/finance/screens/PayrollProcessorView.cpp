@@ -105,6 +105,7 @@ void PayrollProcessorView::buildUi()
     m_toButton->setProperty("compact", true);
     // The two boxes and their arrow stay together when the bar wraps.
     auto *range = new QWidget;
+    range->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto *rangeLine = new QHBoxLayout(range);
     rangeLine->setContentsMargins(0, 0, 0, 0);
     rangeLine->setSpacing(8);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "component/TableColumns.h"
 #include "component/DataListComponent.h"
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
@@ -284,8 +285,8 @@ void StaffListScreen::fillTable()
     m_table->setHorizontalHeaderLabels(headers);
     auto *head = m_table->horizontalHeader();
     head->setSectionResizeMode(QHeaderView::ResizeToContents);
-    head->setSectionResizeMode(int(headers.indexOf(u"NAME"_s)), QHeaderView::Stretch);
-    head->setSectionResizeMode(int(headers.indexOf(u"DESIGNATION"_s)), QHeaderView::Stretch);
+    TableColumns::stretchWithFloor(m_table, {int(headers.indexOf(u"NAME"_s)), int(headers.indexOf(u"DESIGNATION"_s))},
+                                   140);
 
     const QList<StaffModel> rows = m_controller->pageRows();
     const bool canStatus = m_controller->hasPermission(u"can_update_status"_s);
