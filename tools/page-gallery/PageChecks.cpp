@@ -8,13 +8,15 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
-#include <cstdio>
 
 namespace {
 
 // A pixel either way is rounding, not a cut.
 constexpr int kSlack = 2;
+// Rows a table shows at the least (when it has them), scrolled to or not.
+constexpr int kRowsShown = 4;
 
 QString describe(const QWidget *w, const QString &text)
 {
@@ -104,11 +106,43 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (over > 0 || slot.horizontalScrollBar()->maximum() > 0)
             faults << QStringLiteral("the page is %1 px wider than the window").arg(std::max(over, 1));
     }
+    // A page's save bar stays in view however long the page above it.
+    for (const QWidget *bar : page->findChildren<QWidget *>(QStringLiteral("saveBar"))) {
+        if (!bar->isVisibleTo(page))
+            continue;
+        const QRect shown(bar->mapTo(slot.viewport(), QPoint(0, 0)), bar->size());
+        if (!slot.viewport()->rect().adjusted(0, 0, 0, kSlack).contains(shown))
+            faults << QStringLiteral("saveBar is out of view (at y %1 of %2)").arg(shown.bottom()).arg(slot.viewport()->height());
+    }
+
     const QList<QWidget *> widgets = page->findChildren<QWidget *>();
     for (const QWidget *w : widgets) {
         // A line edit's own clear and action buttons are Qt's to size.
         if (!w->isVisibleTo(page) || w->isWindow() || qobject_cast<const QLineEdit *>(w->parentWidget()))
             continue;
+        // A panel of the page that scrolls sideways hides its right edge as
+        // surely as the page would (a table may: its columns scroll).
+        if (const auto *area = qobject_cast<const QScrollArea *>(w)) {
+            // A grid that is a table in all but name (the routine's days by
+            // classes) scrolls sideways as a table does.
+            static const QStringList wideByDesign{QStringLiteral("routineGridScroll")};
+            if (widthToo && area->horizontalScrollBar()->maximum() > 0 && !wideByDesign.contains(area->objectName()))
+                faults << QStringLiteral("%1 scrolls sideways by %2 px")
+                              .arg(describe(w, {}))
+                              .arg(area->horizontalScrollBar()->maximum());
+            continue;
+        }
+        // A table with rows to show shows a few of them, not a sliver.
+        if (const auto *table = qobject_cast<const QTableView *>(w)) {
+            const int rows = table->model() ? table->model()->rowCount() : 0;
+            const int rowHeight = rows > 0 ? table->rowHeight(0) : 0;
+            const int want = std::min(rows, kRowsShown);
+            if (rowHeight > 0 && table->viewport()->height() / rowHeight < want)
+                faults << QStringLiteral("%1 shows %2 of %3 rows")
+                              .arg(describe(w, {}))
+                              .arg(table->viewport()->height() / rowHeight)
+                              .arg(rows);
+        }
         if (const auto *header = qobject_cast<const QHeaderView *>(w)) {
             checkHeader(header, page, faults);
             continue;
@@ -116,12 +150,6 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
             continue;
         const QString text = textOf(w);
-        if (textCut(w) && qEnvironmentVariableIsSet("GALLERY_DEBUG")) {
-            if (QWidget *top = w->window()->findChild<QWidget *>(qEnvironmentVariable("GALLERY_DEBUG")))
-                top->grab().save(QStringLiteral("/tmp/gallery-debug.png"));
-            for (const QWidget *p = w; p && p != page; p = p->parentWidget())
-                std::fprintf(stderr, "  %s %s %dx%d min %dx%d explicit %dx%d max %d vpol %d\n", p->metaObject()->className(), qPrintable(p->objectName()), p->width(), p->height(), p->minimumSizeHint().width(), p->minimumSizeHint().height(), p->minimumWidth(), p->minimumHeight(), p->maximumHeight(), int(p->sizePolicy().verticalPolicy()));
-        }
         if (textCut(w)) {
             faults << QStringLiteral("%1 is cut (%2×%3 px of %4×%5)")
                           .arg(describe(w, text))

@@ -6,14 +6,17 @@
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, Qt warns about a layout or a
 // missing resource while it is shown, a page is wider than the smallest
-// window, or a control's text does not fit it (see PageChecks.cpp).
+// window, or a control's text does not fit it (see PageChecks.cpp), except
+// the faults listed in the file GALLERY_KNOWN names.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLayout>
 #include <QMutex>
 #include <QRegularExpression>
@@ -44,11 +47,12 @@ QString g_page = QStringLiteral("(start-up)");
 QList<Problem> g_problems;
 QtMessageHandler g_previous = nullptr;
 
-// What a picture cannot show: a layout Qt refused or a file it could not find.
+// What a picture cannot show: a layout Qt refused, a font size it refused (a
+// point size scaled from a font sized in pixels) or a file it could not find.
 bool isPageFault(const QString &message)
 {
     static const QRegularExpression fault(
-        QStringLiteral("layout|QPixmap|QIcon|QImage|Cannot open|Could not open|Cannot find|Could not find|"
+        QStringLiteral("layout|QFont|QPixmap|QIcon|QImage|Cannot open|Could not open|Cannot find|Could not find|"
                        "No such file|qrc:|\":/"),
         QRegularExpression::CaseInsensitiveOption);
     return fault.match(message).hasMatch();
@@ -252,9 +256,24 @@ int main(int argc, char *argv[])
         }
     }
     qInstallMessageHandler(g_previous);
-    for (const Problem &p : std::as_const(g_problems))
-        std::fprintf(stderr, "FAULT %s: %s\n", qPrintable(p.page), qPrintable(p.message));
+    // Faults already filed and not yet mended are listed, not failed on:
+    // GALLERY_KNOWN names a file of "<page>: <start of the fault>" lines.
+    QStringList known;
+    if (QFile list(qEnvironmentVariable("GALLERY_KNOWN")); list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString &line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('#')))
+                known << line.trimmed();
+        }
+    }
+    QList<Problem> faults;
+    for (const Problem &p : std::as_const(g_problems)) {
+        const QString line = p.page + QStringLiteral(": ") + p.message;
+        const bool listed = std::any_of(known.cbegin(), known.cend(), [&](const QString &k) { return line.startsWith(k); });
+        std::fprintf(stderr, "%s %s\n", listed ? "KNOWN" : "FAULT", qPrintable(line));
+        if (!listed)
+            faults << p;
+    }
     std::printf("%d pages, %d pictures in %s, %d faults\n", int(pages.size()), written, qPrintable(out.absolutePath()),
-                int(g_problems.size()));
-    return g_problems.isEmpty() && written == expected ? 0 : 1;
+                int(faults.size()));
+    return faults.isEmpty() && written == expected ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "features/dashboard/screens/HomePage.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -8,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
+#include "component/BarFlowLayout.h"
+#include "component/WrappingColumns.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "component/FlowLayout.h"
 #include "features/dashboard/screens/PageRouter.h"
@@ -98,7 +103,29 @@ public:
         setAccessibleName(m_label);
     }
 
+    // As narrow as its figure and caption allow: narrower, the row wraps.
+    QSize minimumSizeHint() const override
+    {
+        const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
+                                  QFontMetrics(labelFont()).horizontalAdvance(m_label));
+        return {text + 40, 132};
+    }
+
 protected:
+    QFont valueFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(26);
+        f.setBold(true);
+        return f;
+    }
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(13);
+        return f;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -116,14 +143,9 @@ protected:
         p.setFont(IconFont::font(22));
         p.setPen(Qt::white);
         p.drawText(QRectF(20, 18, 28, 28), Qt::AlignCenter, IconFont::text(m_icon));
-        QFont valueFont = font();
-        valueFont.setPixelSize(26);
-        valueFont.setBold(true);
-        p.setFont(valueFont);
+        p.setFont(valueFont());
         p.drawText(QRectF(20, 54, width() - 40, 34), Qt::AlignLeft | Qt::AlignVCenter, m_value);
-        QFont labelFont = font();
-        labelFont.setPixelSize(13);
-        p.setFont(labelFont);
+        p.setFont(labelFont());
         p.setPen(QColor(255, 255, 255, 179));
         p.drawText(QRectF(20, 92, width() - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     }
@@ -311,22 +333,26 @@ HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *pare
     header->addWidget(name);
     column->addLayout(header);
 
-    auto *stats = new QHBoxLayout;
+    // Cards and panels wrap and stack on a narrow window instead of widening the page.
+    auto *statsBar = new QWidget(content);
+    auto *stats = new BarFlowLayout(statsBar);
+    stats->setContentsMargins(0, 0, 0, 0);
     stats->setSpacing(20);
     stats->addWidget(new GradientStatCard(QStringLiteral("Daily Collection"),
                                           QStringLiteral("NPR %1").arg(Sample::dailyCollection), QColor(0x5C, 0x6B, 0xC0),
-                                          QColor(0x3F, 0x51, 0xB5), Icon::Money, content));
+                                          QColor(0x3F, 0x51, 0xB5), Icon::Money, content), 1);
     stats->addWidget(new GradientStatCard(QStringLiteral("Active Students"), QString::number(Sample::totalStudents),
-                                          QColor(0x42, 0xA5, 0xF5), QColor(0x1E, 0x88, 0xE5), Icon::Graduate, content));
+                                          QColor(0x42, 0xA5, 0xF5), QColor(0x1E, 0x88, 0xE5), Icon::Graduate, content), 1);
     stats->addWidget(new GradientStatCard(QStringLiteral("Staff On-Duty"),
                                           QStringLiteral("%1/%2").arg(Sample::staffPresent).arg(Sample::staffTotal),
-                                          QColor(0x26, 0xA6, 0x9A), QColor(0x00, 0x89, 0x7B), Icon::Users, content));
+                                          QColor(0x26, 0xA6, 0x9A), QColor(0x00, 0x89, 0x7B), Icon::Users, content), 1);
     stats->addWidget(new GradientStatCard(QStringLiteral("Avg. Academic Score"),
                                           QString::number(Sample::avgScore) + QLatin1Char('%'), QColor(0xAB, 0x47, 0xBC),
-                                          QColor(0x8E, 0x24, 0xAA), Icon::Trophy, content));
-    column->addLayout(stats);
+                                          QColor(0x8E, 0x24, 0xAA), Icon::Trophy, content), 1);
+    column->addWidget(statsBar);
 
-    auto *main = new QHBoxLayout;
+    auto *mainColumns = new WrappingColumns(content);
+    QBoxLayout *main = mainColumns->columns();
     main->setSpacing(20);
     auto *left = new QVBoxLayout;
     left->setSpacing(20);
@@ -352,7 +378,7 @@ HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *pare
     right->addWidget(sectionCard(QStringLiteral("Live Activity"), activityFeed(), content));
     right->addStretch(1);
     main->addLayout(right, 1);
-    column->addLayout(main);
+    column->addWidget(mainColumns);
 
     auto *actions = new QWidget;
     actions->setObjectName(QStringLiteral("quickActions"));

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "component/TableColumns.h"
+#include "component/TableSizing.h"
+#include "component/WrappingColumns.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -333,12 +335,14 @@ QWidget *FeeCollectionScreen::buildCollectPage()
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     column->addWidget(m_table);
 
-    auto *cards = new QHBoxLayout;
+    // The breakdown stands above the adjustments on a narrow window.
+    auto *cardColumns = new WrappingColumns;
+    QBoxLayout *cards = cardColumns->columns();
     cards->setSpacing(12);
     m_breakdown = new PaymentBreakdownCard;
     cards->addWidget(m_breakdown, 3);
     cards->addWidget(buildAdjustments(), 4);
-    column->addLayout(cards);
+    column->addWidget(cardColumns);
     column->addStretch();
     scroll->setWidget(page);
     return scroll;
@@ -632,7 +636,7 @@ void FeeCollectionScreen::redrawTable()
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TableColumns::stretchWithFloor(m_table, {int(headers.indexOf(u"PARTICULARS"_s))}, 160);
+    TableSizing::stretchWithFloor(m_table, {int(headers.indexOf(u"PARTICULARS"_s))}, 160);
     m_table->setRowCount(int(rows.size()) + (walletRow ? 1 : 0));
     const auto put = [this](int r, int c, const QString &text, const QColor &colour = {}) {
         auto *item = new QTableWidgetItem(text);
@@ -673,9 +677,11 @@ void FeeCollectionScreen::redrawTable()
         }
         put(r, c++, u"-"_s + MoneyText::fixed(m_walletAmount, 2), orange);
     }
-    // As tall as its rows: the page scrolls, not the table.
+    // As tall as its rows: the page scrolls, not the table; room kept for the
+    // sideways bar a narrow window brings.
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + m_table->rowCount() * 34
-                            + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0));
+                            + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0)
+                            + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void FeeCollectionScreen::redrawSidebar()

@@ -201,7 +201,7 @@ protected:
 FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"feeSidebar"_s);
-    setFixedWidth(380);
+    setFixedWidth(360);
     setStyleSheet(u"QFrame#feeSidebar { background: #ffffff; border: none; border-right: 1px solid #e3e8ee; }"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 10);

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/TableColumns.h"
+#include "component/TableSizing.h"
 #include "component/DataImportComponent.h"
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
@@ -213,8 +213,8 @@ void StudentListScreen::buildUi()
     m_table->setColumnWidth(BatchColumn, 90);
     m_table->setColumnWidth(PhoneColumn, 150);
     m_table->setColumnWidth(ActionsColumn, 150);
-    TableColumns::fitHeaders(h);
-    TableColumns::stretchWithFloor(m_table, {NameColumn}, 180);
+    TableSizing::fitHeaders(h);
+    TableSizing::stretchWithFloor(m_table, {NameColumn}, 180);
     connect(m_list, &DataListComponent::previousPageRequested, this,
             [this] { m_controller->setCurrentPage(m_controller->currentPage() - 1); });
     connect(m_list, &DataListComponent::nextPageRequested, this,

@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/TableColumns.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -123,8 +123,8 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
         header->resizeSection(c, 80);
     header->resizeSection(CurrentClass, 110);
     header->resizeSection(Roll, 52);
-    TableColumns::fitHeaders(header);
-    TableColumns::stretchWithFloor(m_table, {Student}, 180);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(m_table, {Student}, 180);
     for (int c : {Subtotal, Credit, Paid})
         m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);

@@ -1,7 +1,8 @@
-#include "component/TableColumns.h"
+#include "component/TableSizing.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -71,7 +72,7 @@ private:
 
 } // namespace
 
-namespace TableColumns {
+namespace TableSizing {
 
 void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor)
 {
@@ -97,4 +98,11 @@ void fitHeaders(QHeaderView *header)
     }
 }
 
-} // namespace TableColumns
+void keepRowsInView(QTableView *table, int rows, int rowHeight)
+{
+    const int header = table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->sizeHint().height();
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    table->setMinimumHeight(header + rows * rowHeight + scrollBar + 2 * table->frameWidth());
+}
+
+} // namespace TableSizing

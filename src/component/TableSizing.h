@@ -5,8 +5,8 @@
 class QHeaderView;
 class QTableView;
 
-// Column widths every table of the program shares. UI thread only.
-namespace TableColumns {
+// Column widths and heights every table of the program shares. UI thread only.
+namespace TableSizing {
 
 // The columns a clerk reads (a name, a particular) share the table's spare
 // width, but never below `floor` nor below what their header text needs: on
@@ -17,4 +17,9 @@ void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor = 
 // The other columns at least as wide as their header text.
 void fitHeaders(QHeaderView *header);
 
-} // namespace TableColumns
+// At least `rows` rows of `rowHeight` in view, with the header and a
+// sideways scroll bar: on a short window the page scrolls to show them
+// rather than squeeze the table to a sliver.
+void keepRowsInView(QTableView *table, int rows, int rowHeight);
+
+} // namespace TableSizing
