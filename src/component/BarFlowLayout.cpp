@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// A control that may not shrink (a button's text, a pair of date boxes) keeps
+// its preferred width even where a style sheet lowered its minimum; the bar
+// wraps it onto the next row instead of cutting its text.
+int narrowest(QLayoutItem *item)
+{
+    const int minimum = item->minimumSize().width();
+    const QWidget *widget = item->widget();
+    if (widget && !(widget->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
+        return std::max(minimum, item->sizeHint().width());
+    return minimum;
+}
+
+} // namespace
+
 BarFlowLayout::BarFlowLayout(QWidget *parent) : QLayout(parent) {}
 
 BarFlowLayout::~BarFlowLayout()
@@ -82,7 +98,7 @@ QSize BarFlowLayout::minimumSize() const
     QSize size;
     for (const Entry &entry : m_entries)
         if (!entry.item->isEmpty())
-            size = size.expandedTo(entry.item->minimumSize());
+            size = size.expandedTo(QSize(narrowest(entry.item), entry.item->minimumSize().height()));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -134,7 +150,7 @@ int BarFlowLayout::arrange(const QRect &rect, bool apply) const
     for (const Entry &entry : m_entries) {
         if (entry.item->isEmpty())
             continue;
-        const int minimum = std::min(entry.item->minimumSize().width(), available);
+        const int minimum = std::min(narrowest(entry.item), available);
         const int hint = std::max(entry.item->sizeHint().width(), minimum);
         // A stretch that opens a row would only push the row's items right.
         const bool spacer = entry.item->spacerItem() != nullptr;

@@ -55,6 +55,8 @@ DataExportComponent::DataExportComponent(const QString &title, const QStringList
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dataExportBar"));
+    // A bar of controls wraps it whole rather than squeeze the chip's text.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -68,7 +70,9 @@ DataExportComponent::DataExportComponent(const QString &title, const QStringList
     chipFont.setBold(true);
     m_chip->setFont(chipFont);
     m_chip->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #B0BEC5; border-radius: 14px; padding: 4px 12px; background: #ECEFF1; color: #263238; }"
+        // Its own minimums, so the chip is one height whatever the page's buttons are.
+        "QPushButton { border: 1px solid #B0BEC5; border-radius: 14px; padding: 4px 12px; background: #ECEFF1; color: #263238;"
+        " min-height: 20px; max-height: 20px; }"
         "QPushButton:checked { background: #263238; color: white; border-color: #263238; }"));
     connect(m_chip, &QPushButton::toggled, this, &DataExportComponent::setShowAll);
     layout->addWidget(m_chip);

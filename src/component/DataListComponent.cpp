@@ -1,6 +1,7 @@
 #include "component/DataListComponent.h"
 
 #include "component/BarFlowLayout.h"
+#include "component/TableSizing.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -65,6 +66,7 @@ DataListComponent::DataListComponent(QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->verticalHeader()->setDefaultSectionSize(48);
+    TableSizing::keepRowsInView(m_table, 5, 48);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setTextElideMode(Qt::ElideRight);

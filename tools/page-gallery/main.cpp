@@ -1,24 +1,32 @@
 // Opens the main window offscreen on a made-up school, visits every page the
 // router knows and writes one picture per page at the window's smallest size
-// and at 1600 × 1000:
+// (1024 × 640) and at 1600 × 1000, and one more per loaded state of the pages
+// whose first screen is a prompt (<page>~<state>.png, see LoadedStates.cpp):
 //   page-gallery <folder>    pictures into <folder>/min and <folder>/1600x1000
 //   page-gallery --list      the page ids, one a line
-// Exits non-zero when a page does not open or Qt warns about a layout or a
-// missing resource while it is shown.
+// Exits non-zero when a page does not open, Qt warns about a layout or a
+// missing resource while it is shown, a page is wider than the smallest
+// window, or a control's text does not fit it (see PageChecks.cpp), except
+// the faults listed in the file GALLERY_KNOWN names.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLayout>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "DemoSchool.h"
+#include "LoadedStates.h"
+#include "PageChecks.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
 #include "features/auth/data/CoreServices.h"
@@ -39,11 +47,12 @@ QString g_page = QStringLiteral("(start-up)");
 QList<Problem> g_problems;
 QtMessageHandler g_previous = nullptr;
 
-// What a picture cannot show: a layout Qt refused or a file it could not find.
+// What a picture cannot show: a layout Qt refused, a font size it refused (a
+// point size scaled from a font sized in pixels) or a file it could not find.
 bool isPageFault(const QString &message)
 {
     static const QRegularExpression fault(
-        QStringLiteral("layout|QPixmap|QIcon|QImage|Cannot open|Could not open|Cannot find|Could not find|"
+        QStringLiteral("layout|QFont|QPixmap|QIcon|QImage|Cannot open|Could not open|Cannot find|Could not find|"
                        "No such file|qrc:|\":/"),
         QRegularExpression::CaseInsensitiveOption);
     return fault.match(message).hasMatch();
@@ -178,36 +187,93 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QStringList pages = pageIds();
-    int written = 0;
-    for (const QString &page : pages) {
-        {
-            QMutexLocker lock(&g_lock);
-            g_page = page;
-        }
+    auto *slot = window.findChild<QScrollArea *>(QStringLiteral("pageSlot"));
+    if (!slot) {
+        std::fprintf(stderr, "page-gallery: the main window has no page slot\n");
+        return 1;
+    }
+    const auto setPage = [](const QString &name) {
+        QMutexLocker lock(&g_lock);
+        g_page = name;
+    };
+    // Pictures the page as it stands at both sizes and checks it at each.
+    const auto photograph = [&](const QString &name) {
+        int saved = 0;
+        window.resize(1600, 1000);
+        settle();
+        for (const QString &fault : PageChecks::check(*slot, false))
+            report(name, QStringLiteral("1600x1000: ") + fault);
+        saved += save(window, large, name) ? 1 : 0;
+
+        window.resize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight);
+        settle();
+        if (window.width() != KolvaneApp::kMinWidth || window.height() != KolvaneApp::kMinHeight)
+            report(name, QStringLiteral("the window grew to %1x%2").arg(window.width()).arg(window.height()));
+        for (const QString &fault : PageChecks::check(*slot, true))
+            report(name, QStringLiteral("min: ") + fault);
+        saved += save(window, smallest, name) ? 1 : 0;
+        std::printf("%-40s min %dx%d\n", qPrintable(name), window.width(), window.height());
+        return saved;
+    };
+    const auto open = [&](const QString &page) {
         dashboard->changeState([page](ShellState &s) {
             s = ShellState{};
             s.currentPageId = page;
         });
         window.resize(1600, 1000);
         settle();
-        const bool opened = page == QLatin1String("home") || dashboard->breadcrumbTexts().size() > 1;
-        if (!opened) {
+        return page == QLatin1String("home") || dashboard->breadcrumbTexts().size() > 1;
+    };
+
+    const QStringList pages = pageIds();
+    const QList<LoadedStates::State> loaded = LoadedStates::states();
+    int written = 0;
+    int expected = 0;
+    // GALLERY_ONLY=<pattern> pictures only the pages whose id it matches (while mending one).
+    const QRegularExpression only(qEnvironmentVariable("GALLERY_ONLY"));
+    for (const QString &page : pages) {
+        if (!only.match(page).hasMatch())
+            continue;
+        setPage(page);
+        expected += 2;
+        if (!open(page)) {
             report(page, QStringLiteral("the router showed the home page instead"));
             continue;
         }
-        written += save(window, large, page) ? 1 : 0;
+        written += photograph(page);
 
-        // The smallest the window goes: its layout's minimum for this page.
-        window.layout()->activate();
-        window.resize(window.minimumSize().expandedTo(window.minimumSizeHint()).expandedTo(QSize(1, 1)));
-        settle();
-        written += save(window, smallest, page) ? 1 : 0;
-        std::printf("%-24s min %dx%d\n", qPrintable(page), window.width(), window.height());
+        for (const LoadedStates::State &state : loaded) {
+            if (state.pageId != page)
+                continue;
+            const QString name = page + QLatin1Char('~') + state.name;
+            setPage(name);
+            expected += 2;
+            open(page);
+            const QStringList missed = LoadedStates::drive(slot->widget(), state.steps, settle);
+            for (const QString &step : missed)
+                report(name, QStringLiteral("no control for the step: ") + step);
+            written += photograph(name);
+        }
     }
     qInstallMessageHandler(g_previous);
-    for (const Problem &p : std::as_const(g_problems))
-        std::fprintf(stderr, "FAULT %s: %s\n", qPrintable(p.page), qPrintable(p.message));
-    std::printf("%d pages, %d pictures in %s\n", int(pages.size()), written, qPrintable(out.absolutePath()));
-    return g_problems.isEmpty() && written == 2 * pages.size() ? 0 : 1;
+    // Faults already filed and not yet mended are listed, not failed on:
+    // GALLERY_KNOWN names a file of "<page>: <start of the fault>" lines.
+    QStringList known;
+    if (QFile list(qEnvironmentVariable("GALLERY_KNOWN")); list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QString &line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('#')))
+                known << line.trimmed();
+        }
+    }
+    QList<Problem> faults;
+    for (const Problem &p : std::as_const(g_problems)) {
+        const QString line = p.page + QStringLiteral(": ") + p.message;
+        const bool listed = std::any_of(known.cbegin(), known.cend(), [&](const QString &k) { return line.startsWith(k); });
+        std::fprintf(stderr, "%s %s\n", listed ? "KNOWN" : "FAULT", qPrintable(line));
+        if (!listed)
+            faults << p;
+    }
+    std::printf("%d pages, %d pictures in %s, %d faults\n", int(pages.size()), written, qPrintable(out.absolutePath()),
+                int(faults.size()));
+    return faults.isEmpty() && written == expected ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "core/theme/AppTheme.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -164,4 +166,14 @@ void AppTheme::apply(QApplication &app)
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
     WheelGuard::install(app);
+}
+
+QFont AppTheme::scaled(const QFont &font, qreal factor)
+{
+    QFont out = font;
+    if (font.pixelSize() > 0)
+        out.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    else if (font.pointSizeF() > 0)
+        out.setPointSizeF(font.pointSizeF() * factor);
+    return out;
 }

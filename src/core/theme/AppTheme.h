@@ -75,6 +75,10 @@ public:
     // Installs the light theme on the application.
     static void apply(QApplication &app);
 
+    // The font at `factor` of its size, whether it was sized in points or in
+    // pixels (the theme's fonts are in pixels, where pointSizeF() is -1).
+    static QFont scaled(const QFont &font, qreal factor);
+
     // A colour as style-sheet text; rgba() where it is not opaque.
     static QString css(const QColor &color);
 };

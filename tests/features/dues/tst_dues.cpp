@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QAbstractItemModelTester>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -111,6 +113,7 @@ private slots:
     void longVoucherRunsOverPages();
     void tableTicksAndExports();
     void ledgerAndGoToPrint();
+    void debtorListFollowsLoadsAndChoice();
     void failedLoadKeepsRowsAndSays();
 };
 
@@ -356,6 +359,47 @@ void DuesTest::ledgerAndGoToPrint()
     QCOMPARE(page.findChild<QLineEdit *>(u"dueSearchField"_s)->text(), u"1"_s);
     auto *view = page.findChild<DueTableView *>();
     QTRY_COMPARE(view->selection(), QStringList{u"a"_s});
+}
+
+// The debtor list is a view on the loaded rows: a placeholder while loading,
+// one row per debtor, a note when none match, and the chosen debtor stays
+// marked across a reload.
+void DuesTest::debtorListFollowsLoadsAndChoice()
+{
+    DueSchool s;
+    s.student(u"a"_s, u"Asha"_s, 1);
+    s.student(u"b"_s, u"Bikash"_s, 2);
+    s.bill(u"a"_s, 1500);
+    s.bill(u"b"_s, 100);
+    DueReportScreen page(s.db.helper());
+    page.show();
+    DueReportController *c = page.controller();
+    auto *list = page.findChild<QListView *>(u"debtorList"_s);
+    QVERIFY(list);
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTRY_COMPARE(c->rows().size(), 2);
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QStringList names;
+    for (int r = 0; r < 2; ++r)
+        names << list->model()->index(r, 0).data().toString();
+    QVERIFY(names.contains(u"Asha Thapa"_s));
+
+    const QModelIndex bikash = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, u"Bikash"_s, 1,
+                                                    Qt::MatchStartsWith).value(0);
+    QVERIFY(bikash.isValid());
+    emit list->clicked(bikash);
+    QTRY_VERIFY(c->selected().has_value());
+    QCOMPARE(c->selected()->value(u"student_id"_s).toString(), u"b"_s);
+    QCOMPARE(list->currentIndex().row(), bikash.row());
+
+    c->setSearch(u"Bik"_s);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTRY_COMPARE(list->currentIndex().row(), 0);
+
+    c->setSearch(u"nobody"_s);
+    QTRY_VERIFY(c->rows().isEmpty());
+    QTRY_COMPARE(list->model()->index(0, 0).data().toString(), u"No students found"_s);
+    QCOMPARE(list->model()->flags(list->model()->index(0, 0)), Qt::NoItemFlags);
 }
 
 void DuesTest::failedLoadKeepsRowsAndSays()

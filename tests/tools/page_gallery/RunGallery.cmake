@@ -1,4 +1,5 @@
-# Runs the page gallery and checks its pictures against the router's own list.
+# Runs the page gallery (which fails on a page wider than the smallest window
+# or a cut control) and checks it pictured every page of the router's own list.
 execute_process(COMMAND ${GALLERY} --list OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "page-gallery --list failed: ${rc}")
@@ -19,11 +20,6 @@ if(NOT rc EQUAL 0)
 endif()
 
 foreach(size min 1600x1000)
-  file(GLOB pictures ${OUT}/${size}/*.png)
-  list(LENGTH pictures count)
-  if(NOT count EQUAL page_count)
-    message(FATAL_ERROR "${size}: ${count} pictures for ${page_count} pages")
-  endif()
   foreach(page IN LISTS pages)
     if(NOT EXISTS ${OUT}/${size}/${page}.png)
       message(FATAL_ERROR "${size}: no picture of ${page}")

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "component/TableSizing.h"
 #include "features/academic/controllers/MarksEntryController.h"
 #include "features/academic/models/MarksSheetModel.h"
 
@@ -70,6 +71,7 @@ void MarksGridView::setZoom(int percent)
     horizontalHeader()->setFixedHeight(scaled(kHeaderHeight, m_zoom));
     verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, m_zoom));
     verticalHeader()->setMinimumSectionSize(1);
+    TableSizing::keepRowsInView(this, 5, scaled(kRowHeight, m_zoom));
     applySizes();
 }
 

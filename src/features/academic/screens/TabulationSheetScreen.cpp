@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
@@ -422,6 +423,7 @@ void TabulationSheetScreen::setZoom(int percent)
     m_zoomLabel->setText(QString::number(m_zoom) + u'%');
     m_model->setZoom(m_zoom / 100.0);
     m_table->verticalHeader()->setDefaultSectionSize(int(46 * m_zoom / 100.0));
+    TableSizing::keepRowsInView(m_table, 5, int(46 * m_zoom / 100.0));
     // The page's header rule would otherwise keep the header at full size.
     m_table->horizontalHeader()->setStyleSheet(
         u"QHeaderView::section { font-size: %1pt; font-weight: 700; padding: %2px 2px; }"_s

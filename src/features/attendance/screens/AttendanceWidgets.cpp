@@ -10,12 +10,13 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/NepaliDatePicker.h"
+#include "component/TableSizing.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "features/attendance/utils/AttendanceRules.h"
@@ -238,6 +239,7 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
     view->setModel(model);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(52);
+    TableSizing::keepRowsInView(view, 5, 52);
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->horizontalHeader()->setMinimumSectionSize(70);
@@ -329,10 +331,11 @@ QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
                         std::function<void(const QString &)> onSearch, std::function<void(const QString &)> onChip,
                         QWidget *parent)
 {
+    // The chips wrap under the search on a narrow window.
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new BarFlowLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(8);
     auto *field = new QLineEdit(row);
     field->setObjectName(u"searchField"_s);
     field->setPlaceholderText(hint);
@@ -342,18 +345,8 @@ QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
     layout->addWidget(field);
     *search = field;
 
-    auto *scroll = new QScrollArea(row);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    // Room for the sideways scroll bar under the chips when the page is narrow.
-    scroll->setFixedHeight(62);
-    auto *chips = new QWidget;
-    auto *chipLayout = new QHBoxLayout(chips);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
-    chipLayout->setSpacing(8);
     for (const AttendanceRules::Chip &chip : AttendanceRules::chips(withLate)) {
-        auto *button = new QToolButton(chips);
+        auto *button = new QToolButton(row);
         button->setObjectName(u"chip_"_s + QString(chip.key).replace(u' ', u'_'));
         button->setProperty("chip", true);
         button->setCheckable(true);
@@ -374,11 +367,9 @@ QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
             restyle();
             onChip(key);
         });
-        chipLayout->addWidget(button);
+        layout->addWidget(button);
     }
-    chipLayout->addStretch();
-    scroll->setWidget(chips);
-    layout->addWidget(scroll, 1);
+    layout->addStretch(1);
     return row;
 }
 

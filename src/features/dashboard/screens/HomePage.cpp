@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDebug>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -10,7 +11,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/FlowLayout.h"
+#include "component/WrappingColumns.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -85,10 +88,33 @@ public:
     {
         m_value = value;
         setAccessibleDescription(value);
+        updateGeometry();
         update();
     }
 
+    // As narrow as its figure and caption allow: narrower, the row wraps.
+    QSize minimumSizeHint() const override
+    {
+        const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
+                                  QFontMetrics(labelFont()).horizontalAdvance(m_label));
+        return {text + 40, 132};
+    }
+
 protected:
+    QFont valueFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(26);
+        f.setBold(true);
+        return f;
+    }
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(13);
+        return f;
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -106,14 +132,9 @@ protected:
         p.setFont(IconFont::font(22));
         p.setPen(Qt::white);
         p.drawText(QRectF(20, 18, 28, 28), Qt::AlignCenter, IconFont::text(m_icon));
-        QFont valueFont = font();
-        valueFont.setPixelSize(26);
-        valueFont.setBold(true);
-        p.setFont(valueFont);
+        p.setFont(valueFont());
         p.drawText(QRectF(20, 54, width() - 40, 34), Qt::AlignLeft | Qt::AlignVCenter, m_value);
-        QFont labelFont = font();
-        labelFont.setPixelSize(13);
-        p.setFont(labelFont);
+        p.setFont(labelFont());
         p.setPen(QColor(255, 255, 255, 179));
         p.drawText(QRectF(20, 92, width() - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     }
@@ -317,8 +338,11 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     column->addLayout(header);
 
     // The figures arrive from the database worker; until then the cards wait.
+    // Cards and panels wrap and stack on a narrow window instead of widening the page.
     const QString waiting = QStringLiteral("…");
-    auto *stats = new QHBoxLayout;
+    auto *statsBar = new QWidget(content);
+    auto *stats = new BarFlowLayout(statsBar);
+    stats->setContentsMargins(0, 0, 0, 0);
     stats->setSpacing(20);
     auto *collection = new GradientStatCard(QStringLiteral("Daily Collection"), waiting, QColor(0x5C, 0x6B, 0xC0),
                                             QColor(0x3F, 0x51, 0xB5), Icon::Money, content);
@@ -334,10 +358,11 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     score->setObjectName(QStringLiteral("statAcademicScore"));
     for (QWidget *card : {static_cast<QWidget *>(collection), static_cast<QWidget *>(students),
                           static_cast<QWidget *>(staff), static_cast<QWidget *>(score)})
-        stats->addWidget(card);
-    column->addLayout(stats);
+        stats->addWidget(card, 1);
+    column->addWidget(statsBar);
 
-    auto *main = new QHBoxLayout;
+    auto *mainColumns = new WrappingColumns(content);
+    QBoxLayout *main = mainColumns->columns();
     main->setSpacing(20);
     auto *left = new QVBoxLayout;
     left->setSpacing(20);
@@ -382,7 +407,7 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     right->addWidget(sectionCard(QStringLiteral("Live Activity"), feedBox, content));
     right->addStretch(1);
     main->addLayout(right, 1);
-    column->addLayout(main);
+    column->addWidget(mainColumns);
 
     auto *actions = new QWidget;
     actions->setObjectName(QStringLiteral("quickActions"));

@@ -67,7 +67,7 @@ AdmitCardGenerationScreen::~AdmitCardGenerationScreen() = default;
 
 AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    StudentScreenStyle::stylePage(this, u"admitCardGenerationScreen"_s, u" QPushButton { min-height: 0px; min-width: 0px; }"_s);
+    StudentScreenStyle::stylePage(this, u"admitCardGenerationScreen"_s, u" QPushButton { min-height: 18px; min-width: 0px; }"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -112,6 +112,7 @@ AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget
     auto *panel = new QVBoxLayout(left);
     panel->setContentsMargins(16, 12, 16, 16);
     panel->setSpacing(8);
+    panel->setSizeConstraint(QLayout::SetMinimumSize);
 
     panel->addWidget(sectionHeader(u"1. TARGET STUDENTS"_s));
     m_search = new QLineEdit;
@@ -182,7 +183,10 @@ AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget
     m_schedule = toggle(u"printScheduleSwitch"_s, u"Print Exam Schedule"_s);
     connect(m_schedule, &QCheckBox::toggled, this, &AdmitCardGenerationScreen::redraw);
     panel->addWidget(toggles);
-    auto *layoutRow = new QHBoxLayout;
+    auto *layoutChoice = new QWidget;
+    auto *layoutRow = new QHBoxLayout(layoutChoice);
+    layoutRow->setContentsMargins(0, 0, 0, 0);
+    layoutRow->setSpacing(0);
     m_layoutGroup = new QButtonGroup(this);
     for (const auto &[label, value] : {std::pair{u"Single"_s, u"1x1"_s}, std::pair{u"Grid"_s, u"2x2"_s},
                                        std::pair{u"Strip"_s, u"3x1"_s}}) {
@@ -196,13 +200,7 @@ AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget
         connect(b, &QPushButton::clicked, this, [this, v = value] { m_layout = v; });
         layoutRow->addWidget(b);
     }
-    panel->addWidget(StudentScreenStyle::labelled(u"Page Layout"_s, [&] {
-        auto *w = new QWidget;
-        w->setLayout(layoutRow);
-        layoutRow->setContentsMargins(0, 0, 0, 0);
-        layoutRow->setSpacing(0);
-        return w;
-    }()));
+    panel->addWidget(StudentScreenStyle::labelled(u"Page Layout"_s, layoutChoice));
 
     auto *summary = new QFrame;
     summary->setObjectName(u"admitSummary"_s);

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,9 +15,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "component/RowListModel.h"
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/DueReportController.h"
@@ -30,8 +32,8 @@ using namespace Qt::StringLiterals;
 namespace {
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
-constexpr int kRowRole = Qt::UserRole + 1;
-constexpr int kPlaceholderRole = Qt::UserRole + 2;
+constexpr int kRowRole = RowListModel::RowRole;
+constexpr int kPlaceholderRole = RowListModel::PlaceholderRole;
 
 QString textOf(const QVariant &v, const QString &missing = u"-"_s)
 {
@@ -85,7 +87,7 @@ public:
         p->drawText(text, Qt::AlignLeft | Qt::AlignTop,
                     row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString());
         font.setBold(false);
-        font.setPointSizeF(font.pointSizeF() * 0.9);
+        font = AppTheme::scaled(font, 0.9);
         p->setFont(font);
         p->setPen(QColor(0x75, 0x75, 0x75));
         const QString status = row.value(u"status"_s).toString();
@@ -193,14 +195,25 @@ QWidget *DueReportScreen::buildAnalyticsTab()
 
     auto *body = new QHBoxLayout;
     body->setSpacing(12);
-    m_list = new QListWidget;
+    // Debtors through a model: a load hands over its rows at once and only
+    // the rows in view are painted, however many the school has.
+    m_debtors = new RowListModel(
+        [](const QVariantMap &row) {
+            return row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString();
+        },
+        this);
+    m_debtors->setEmptyNote(IconFont::icon(IconFont::Icon::Search, 16, kGrey), u"No students found"_s);
+    m_list = new QListView;
     m_list->setObjectName(u"debtorList"_s);
     m_list->setFixedWidth(350);
+    m_list->setModel(m_debtors);
     m_list->setItemDelegate(new DebtorDelegate(m_list));
     m_list->setUniformItemSizes(true);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (!item->data(kPlaceholderRole).toBool() && item->data(kRowRole).isValid())
-            m_controller->select(item->data(kRowRole).toMap());
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.data(kPlaceholderRole).toBool() && index.data(kRowRole).isValid())
+            m_controller->select(index.data(kRowRole).toMap());
     });
     body->addWidget(m_list);
 
@@ -293,12 +306,7 @@ void DueReportScreen::showLoading(bool loading)
         showData();
         return;
     }
-    m_list->clear();
-    for (int i = 0; i < 10; ++i) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(kPlaceholderRole, true);
-        item->setFlags(Qt::NoItemFlags);
-    }
+    m_debtors->showPlaceholders(10);
 }
 
 void DueReportScreen::showData()
@@ -323,23 +331,20 @@ void DueReportScreen::showData()
     }
     m_cards->addStretch();
 
-    m_list->clear();
-    const QList<QVariantMap> &rows = m_controller->rows();
-    if (rows.isEmpty()) {
-        auto *item = new QListWidgetItem(IconFont::icon(IconFont::Icon::Search, 16, kGrey), u"No students found"_s, m_list);
-        item->setFlags(Qt::NoItemFlags);
-        item->setTextAlignment(Qt::AlignCenter);
+    m_debtors->setRows(m_controller->rows());
+    selectDebtor();
+}
+
+void DueReportScreen::selectDebtor()
+{
+    const auto chosen = m_controller->selected();
+    const int row = chosen ? m_debtors->find(u"student_id"_s, chosen->value(u"student_id"_s)) : -1;
+    if (row < 0) {
+        m_list->clearSelection();
         return;
     }
-    const QString selectedId =
-        m_controller->selected() ? m_controller->selected()->value(u"student_id"_s).toString() : QString();
-    for (const QVariantMap &row : rows) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(kRowRole, row);
-        item->setData(Qt::DisplayRole, row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString());
-        if (row.value(u"student_id"_s).toString() == selectedId)
-            item->setSelected(true);
-    }
+    if (m_list->currentIndex().row() != row)
+        m_list->setCurrentIndex(m_debtors->index(row));
 }
 
 void DueReportScreen::showLedger()
@@ -350,10 +355,7 @@ void DueReportScreen::showLedger()
         return;
     }
     m_ledgerStack->setCurrentIndex(1);
-    for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem *item = m_list->item(i);
-        item->setSelected(item->data(kRowRole).toMap().value(u"student_id"_s) == row->value(u"student_id"_s));
-    }
+    selectDebtor();
     m_ledgerName->setText(
         (row->value(u"first_name"_s).toString() + u' ' + row->value(u"last_name"_s).toString()).toUpper());
     m_ledgerLine->setText(u"Roll No: %1  |  Grade: %2 - %3"_s.arg(textOf(row->value(u"roll_no"_s)),

@@ -11,7 +11,8 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class RowListModel;
 class QStackedWidget;
 class QTabWidget;
 
@@ -33,6 +34,8 @@ private:
     void showData();
     void showLoading(bool loading);
     void showLedger();
+    // Marks the chosen debtor in the list (a reload keeps the choice).
+    void selectDebtor();
     void navigateToDetails(const QVariantMap &row);
     void navigateToTableAndSelect(const QVariantMap &row);
 
@@ -45,7 +48,8 @@ private:
     QComboBox *m_section = nullptr;
     QComboBox *m_status = nullptr;
     QLineEdit *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    RowListModel *m_debtors = nullptr;
     QStackedWidget *m_ledgerStack = nullptr;
     QLabel *m_ledgerName = nullptr;
     QLabel *m_ledgerLine = nullptr;

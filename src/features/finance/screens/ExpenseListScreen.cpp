@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -88,12 +89,13 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_list->searchField()->setFixedWidth(200);
     // Dates, filters and LOAD get a row of their own: with the search and the
     // export bar they do not fit one row of the smallest window.
-    auto *filters = new QHBoxLayout;
+    auto *filterBar = new QWidget;
+    auto *filters = new BarFlowLayout(filterBar);
+    filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(8);
     auto dateButton = [filters](const QString &name) {
         auto *button = new QPushButton(IconFont::icon(kCalendarIcon, 13, Qt::white), QString());
         button->setObjectName(name);
-        button->setFixedWidth(128);
         filters->addWidget(button);
         return button;
     };
@@ -111,11 +113,10 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     filters->addWidget(m_status);
     auto *load = new QPushButton(u"LOAD"_s);
     load->setObjectName(u"loadButton"_s);
-    load->setFixedWidth(90);
     load->setProperty("primary", true);
     filters->addWidget(load);
-    filters->addStretch();
-    column->addLayout(filters);
+    filters->addStretch(1);
+    column->addWidget(filterBar);
     m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
         return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);
     });

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
+#include "component/WrappingColumns.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -327,18 +330,19 @@ QWidget *FeeCollectionScreen::buildCollectPage()
     m_table->verticalHeader()->setDefaultSectionSize(34);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setMinimumSectionSize(40);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     column->addWidget(m_table);
 
-    auto *cards = new QHBoxLayout;
+    // The breakdown stands above the adjustments on a narrow window.
+    auto *cardColumns = new WrappingColumns;
+    QBoxLayout *cards = cardColumns->columns();
     cards->setSpacing(12);
     m_breakdown = new PaymentBreakdownCard;
     cards->addWidget(m_breakdown, 3);
     cards->addWidget(buildAdjustments(), 4);
-    column->addLayout(cards);
+    column->addWidget(cardColumns);
     column->addStretch();
     scroll->setWidget(page);
     return scroll;
@@ -631,6 +635,8 @@ void FeeCollectionScreen::redrawTable()
     m_table->clear();
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TableSizing::stretchWithFloor(m_table, {int(headers.indexOf(u"PARTICULARS"_s))}, 160);
     m_table->setRowCount(int(rows.size()) + (walletRow ? 1 : 0));
     const auto put = [this](int r, int c, const QString &text, const QColor &colour = {}) {
         auto *item = new QTableWidgetItem(text);
@@ -671,9 +677,11 @@ void FeeCollectionScreen::redrawTable()
         }
         put(r, c++, u"-"_s + MoneyText::fixed(m_walletAmount, 2), orange);
     }
-    // As tall as its rows: the page scrolls, not the table.
+    // As tall as its rows: the page scrolls, not the table; room kept for the
+    // sideways bar a narrow window brings.
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + m_table->rowCount() * 34
-                            + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0));
+                            + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0)
+                            + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void FeeCollectionScreen::redrawSidebar()

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "component/FlowLayout.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/FeeCollectionMath.h"
@@ -106,8 +107,7 @@ public:
         p->drawText(text, Qt::AlignLeft | Qt::AlignTop,
                     QFontMetrics(bold).elidedText(s.firstName + u' ' + s.lastName, Qt::ElideRight, text.width()));
 
-        QFont small = option.font;
-        small.setPointSizeF(option.font.pointSizeF() * 0.9);
+        const QFont small = AppTheme::scaled(option.font, 0.9);
         p->setFont(small);
         p->setPen(QColor(0x6b, 0x77, 0x85));
         const QString line = u"Class: "_s + s.grade.value_or(QString()) + u'-' + s.section.value_or(QString())
@@ -201,7 +201,7 @@ protected:
 FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"feeSidebar"_s);
-    setFixedWidth(380);
+    setFixedWidth(360);
     setStyleSheet(u"QFrame#feeSidebar { background: #ffffff; border: none; border-right: 1px solid #e3e8ee; }"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 10);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/WrappingColumns.h"
 #include "component/DataExportComponent.h"
 #include "component/FlowLayout.h"
 #include "core/theme/IconFont.h"
@@ -245,9 +246,8 @@ void IncomeExpenditureScreen::addLine(QVBoxLayout *layout, const QString &name, 
 
 QWidget *IncomeExpenditureScreen::makePanes()
 {
-    auto *panes = new QWidget;
-    auto *grid = new QHBoxLayout(panes);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto *panes = new WrappingColumns;
+    QBoxLayout *grid = panes->columns();
     grid->setSpacing(16);
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
@@ -105,6 +106,7 @@ void PayrollProcessorView::buildUi()
     m_toButton->setProperty("compact", true);
     // The two boxes and their arrow stay together when the bar wraps.
     auto *range = new QWidget;
+    range->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto *rangeLine = new QHBoxLayout(range);
     rangeLine->setContentsMargins(0, 0, 0, 0);
     rangeLine->setSpacing(8);
@@ -177,6 +179,7 @@ void PayrollProcessorView::buildUi()
         {u"SN"_s, u"Staff Name"_s, u"Type"_s, u"Basic"_s, u"Abs. Cut"_s, u"Net Due"_s, u"Paying"_s, u"Action"_s});
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(48);
+    TableSizing::keepRowsInView(m_table, 5, 48);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(true);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
@@ -162,6 +163,7 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
                                         u"Value"_s, u"Effective Date"_s, u"Action"_s});
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(44);
+    TableSizing::keepRowsInView(m_table, 5, 44);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     // Only the name takes spare width; the other columns keep what they need,

@@ -150,6 +150,7 @@ void StaffStatementView::buildUi()
     choiceLine->addWidget(m_staff, 1);
     bar->addWidget(choice, 1);
     auto *range = new QWidget;
+    range->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto *rangeLine = new QHBoxLayout(range);
     rangeLine->setContentsMargins(0, 0, 0, 0);
     rangeLine->setSpacing(8);

@@ -117,9 +117,11 @@ QWidget *section(const QString &title, const QString &description, QWidget *cont
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 24, 0, 24);
-    layout->setSpacing(60);
+    layout->setSpacing(24);
+    // The description wraps narrower on a small window; its card keeps its width.
     auto *left = new QWidget;
-    left->setFixedWidth(300);
+    left->setMinimumWidth(160);
+    left->setMaximumWidth(300);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QLabel(title);
@@ -130,8 +132,8 @@ QWidget *section(const QString &title, const QString &description, QWidget *cont
     leftLayout->addWidget(heading);
     leftLayout->addWidget(line);
     leftLayout->addStretch(1);
-    layout->addWidget(left, 0, Qt::AlignTop);
-    layout->addWidget(content, 1);
+    layout->addWidget(left, 1, Qt::AlignTop);
+    layout->addWidget(content, 2);
     return row;
 }
 
@@ -219,7 +221,7 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
     page->setStyleSheet(QStringLiteral("#generalPage { background: #F8FAFC; }"));
     scroll->setWidget(page);
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(50, 40, 50, 40);
+    layout->setContentsMargins(24, 32, 24, 32);
 
     // Header
     auto *header = new QHBoxLayout;

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "component/TableSizing.h"
+#include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
@@ -105,9 +107,16 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     column->setSpacing(14);
 
     // Header
-    auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
-                                                      u"Manage employee records and system access"_s), 1);
+    // The buttons move under the heading rather than widen a narrow page.
+    auto *headerBar = new QWidget;
+    auto *header = new BarFlowLayout(headerBar);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(10);
+    auto *heading = new QWidget;
+    heading->setLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
+                                                       u"Manage employee records and system access"_s));
+    heading->layout()->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(heading, 1);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -137,7 +146,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
             m_onOpenForm(std::nullopt);
     });
     header->addWidget(registerButton);
-    column->addLayout(header);
+    column->addWidget(headerBar);
 
     m_list = new DataListComponent;
     m_search = m_list->searchField();
@@ -284,8 +293,8 @@ void StaffListScreen::fillTable()
     m_table->setHorizontalHeaderLabels(headers);
     auto *head = m_table->horizontalHeader();
     head->setSectionResizeMode(QHeaderView::ResizeToContents);
-    head->setSectionResizeMode(int(headers.indexOf(u"NAME"_s)), QHeaderView::Stretch);
-    head->setSectionResizeMode(int(headers.indexOf(u"DESIGNATION"_s)), QHeaderView::Stretch);
+    TableSizing::stretchWithFloor(m_table, {int(headers.indexOf(u"NAME"_s)), int(headers.indexOf(u"DESIGNATION"_s))},
+                                   140);
 
     const QList<StaffModel> rows = m_controller->pageRows();
     const bool canStatus = m_controller->hasPermission(u"can_update_status"_s);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "component/BarFlowLayout.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
@@ -220,7 +221,11 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
 
     // Roles
     auto *roles = section(column, u"App Roles & Permissions"_s);
-    auto *chips = new QHBoxLayout;
+    // The chips wrap on a narrow window.
+    auto *chipBar = new QWidget;
+    auto *chips = new BarFlowLayout(chipBar);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
     const auto chip = [chips](const QString &name, const QString &text) {
         auto *b = new QPushButton(text);
         b->setObjectName(name);
@@ -233,8 +238,8 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_accountant = chip(u"accountantChip"_s, u"Accountant"_s);
     m_manager = chip(u"managerChip"_s, u"Manager"_s);
     m_hod = chip(u"hodChip"_s, u"HOD"_s);
-    chips->addStretch();
-    roles->addLayout(chips);
+    chips->addStretch(1);
+    roles->addWidget(chipBar);
 
     m_save = new QPushButton(u"SAVE STAFF RECORD"_s);
     m_save->setObjectName(u"saveButton"_s);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "component/DataImportComponent.h"
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
@@ -206,13 +207,14 @@ void StudentListScreen::buildUi()
     auto *h = m_table->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(false);
-    h->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_table->setColumnWidth(PhotoColumn, 64);
     m_table->setColumnWidth(RollColumn, 80);
     m_table->setColumnWidth(ClassColumn, 110);
     m_table->setColumnWidth(BatchColumn, 90);
     m_table->setColumnWidth(PhoneColumn, 150);
     m_table->setColumnWidth(ActionsColumn, 150);
+    TableSizing::fitHeaders(h);
+    TableSizing::stretchWithFloor(m_table, {NameColumn}, 180);
     connect(m_list, &DataListComponent::previousPageRequested, this,
             [this] { m_controller->setCurrentPage(m_controller->currentPage() - 1); });
     connect(m_list, &DataListComponent::nextPageRequested, this,

@@ -135,6 +135,9 @@ QWidget *StudentRegistrationScreen::buildForm()
     m_bannerTitle->setObjectName(u"familyBannerTitle"_s);
     m_bannerLine = new QLabel;
     m_bannerLine->setObjectName(u"familyBannerLine"_s);
+    // The banner's texts wrap rather than widen the form on a narrow window.
+    m_bannerTitle->setWordWrap(true);
+    m_bannerLine->setWordWrap(true);
     bannerText->addWidget(m_bannerTitle);
     bannerText->addWidget(m_bannerLine);
     bannerLayout->addLayout(bannerText, 1);

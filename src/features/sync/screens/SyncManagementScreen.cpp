@@ -1,5 +1,7 @@
 #include "features/sync/screens/SyncManagementScreen.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -342,6 +344,13 @@ void SyncManagementScreen::refresh()
     m_backupButton->setEnabled(!syncing && !backingUp);
     m_backupButton->setText(backingUp ? QStringLiteral("PROCESSING...") : QStringLiteral("GENERATE MANUAL BACKUP"));
     m_backupButton->setIcon(IconFont::icon(backingUp ? kRefresh : Icon::Database, 16, QColor(255, 255, 255, 180)));
+    // The panel shares the row by stretch; on the smallest window it still
+    // keeps the width its two buttons' texts need.
+    if (QWidget *panel = m_backupButton->parentWidget()) {
+        const QMargins margins = panel->layout() ? panel->layout()->contentsMargins() : QMargins();
+        panel->setMinimumWidth(std::max(m_syncButton->sizeHint().width(), m_backupButton->sizeHint().width()) +
+                               margins.left() + margins.right());
+    }
 
     QColor chipColour(0xFF52B788);
     QString chipText = QStringLiteral("SYSTEM READY");

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -112,9 +113,7 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_table->setHorizontalHeaderLabels({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s,
                                         u"CURRENT CLASS"_s, u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
-    const int weights[] = {1, 2, 1, 4, 2, 2, 2, 2};
-    for (int c = 0; c < Action; ++c)
-        header->setSectionResizeMode(c, weights[c] == 4 ? QHeaderView::Stretch : QHeaderView::Interactive);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(Action, QHeaderView::Fixed);
     // Narrow enough for the smallest window; the student column takes the rest.
     header->resizeSection(Tick, 40);
@@ -124,6 +123,8 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
         header->resizeSection(c, 80);
     header->resizeSection(CurrentClass, 110);
     header->resizeSection(Roll, 52);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(m_table, {Student}, 180);
     for (int c : {Subtotal, Credit, Paid})
         m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);

@@ -26,6 +26,7 @@
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
@@ -217,7 +218,7 @@ public:
                               painter->fontMetrics().elidedText(lines.value(1), Qt::ElideRight, inner.width()));
             const QRect number = VoucherListWidget::numberRect(option.rect);
             const QColor colour = numberColor(row);
-            font.setPointSizeF(font.pointSizeF() * 0.85);
+            font = AppTheme::scaled(font, 0.85);
             painter->setFont(font);
             painter->setPen(colour);
             const int iconSize = number.height() - 4;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+
+class QHeaderView;
+class QTableView;
+
+// Column widths and heights every table of the program shares. UI thread only.
+namespace TableSizing {
+
+// The columns a clerk reads (a name, a particular) share the table's spare
+// width, but never below `floor` nor below what their header text needs: on
+// a narrow window the table scrolls sideways inside the page rather than
+// squeezing them while the number columns keep their widths.
+void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor = 160);
+
+// The other columns at least as wide as their header text.
+void fitHeaders(QHeaderView *header);
+
+// At least `rows` rows of `rowHeight` in view, with the header and a
+// sideways scroll bar: on a short window the page scrolls to show them
+// rather than squeeze the table to a sliver.
+void keepRowsInView(QTableView *table, int rows, int rowHeight);
+
+} // namespace TableSizing

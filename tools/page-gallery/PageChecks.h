@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+class QScrollArea;
+class QWidget;
+
+// What a picture shows but a run should catch by itself: a page wider than
+// the window (it would scroll sideways) and a control whose text does not
+// fit it or that its parent cuts off. UI thread only.
+namespace PageChecks {
+
+// The page in the main window's page slot; widthToo also asks that the
+// page fit the slot's width (at the window's smallest size).
+QStringList check(const QScrollArea &slot, bool widthToo);
+
+} // namespace PageChecks
