@@ -124,6 +124,9 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e20)
         return std::nullopt;
+    // Whole numbers, most marks among them, need no text.
+    if (std::fabs(value) < 9007199254740992.0 && std::trunc(value) == value)
+        return Decimal(qint64(value));
     return fromText(QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
@@ -149,6 +152,8 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant &value)
 
 double Decimal::toDouble() const
 {
+    if (m_units % kOne == 0 && absOf(m_units / kOne) < (Units(1) << 53))
+        return double(qint64(m_units / kOne));
     return toPlainText().toDouble();
 }
 

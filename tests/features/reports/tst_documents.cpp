@@ -188,21 +188,23 @@ void DocumentsTest::finalResultsQuery()
     QVERIFY(wait(controller.fetchFinalResults(u"other"_s, QString())).isEmpty());
 }
 
+using Credits = QList<std::pair<double, double>>; // grade point, credit
+
 void DocumentsTest::gradePointAverageRoundsOnce_data()
 {
-    QTest::addColumn<QList<std::pair<double, double>>>("pointsAndCredits");
+    QTest::addColumn<Credits>("pointsAndCredits");
     QTest::addColumn<QString>("gpa");
     // 39.6 / 16: summed in doubles it is 2.4749999999999996.
-    QTest::newRow("2.475") << QList<std::pair<double, double>>{{2.4, 5}, {2.4, 5}, {2.4, 3}, {2.8, 3}} << u"2.48"_s;
-    QTest::newRow("3.075") << QList<std::pair<double, double>>{{3.3, 3}, {2.4, 1}} << u"3.08"_s;
-    QTest::newRow("1.925") << QList<std::pair<double, double>>{{1.7, 3}, {2.6, 1}} << u"1.93"_s;
-    QTest::newRow("half credits") << QList<std::pair<double, double>>{{3.6, 1.5}, {2.0, 0.5}} << u"3.20"_s;
-    QTest::newRow("no credits") << QList<std::pair<double, double>>{{3.6, 0}} << u"0.00"_s;
+    QTest::newRow("2.475") << Credits{{2.4, 5}, {2.4, 5}, {2.4, 3}, {2.8, 3}} << u"2.48"_s;
+    QTest::newRow("3.075") << Credits{{3.3, 3}, {2.4, 1}} << u"3.08"_s;
+    QTest::newRow("1.925") << Credits{{1.7, 3}, {2.6, 1}} << u"1.93"_s;
+    QTest::newRow("half credits") << Credits{{3.6, 1.5}, {2.0, 0.5}} << u"3.20"_s;
+    QTest::newRow("no credits") << Credits{{3.6, 0}} << u"0.00"_s;
 }
 
 void DocumentsTest::gradePointAverageRoundsOnce()
 {
-    QFETCH(QList<std::pair<double, double>>, pointsAndCredits);
+    QFETCH(Credits, pointsAndCredits);
     f->student({u"s"_s, u"Gpa"_s, u"Case"_s, u"10"_s, u"A"_s, u"1"_s});
     f->result(u"s"_s, u"10"_s, u"Pass"_s);
     int n = 0;
