@@ -72,7 +72,7 @@ void FinanceReportScreenTest::showsPanesTabsAndExport()
     QCOMPARE(bar->title(), u"Financial_Statement_2024-08"_s);
     const QList<QStringList> rows = bar->activeData();
     QCOMPARE(rows.size(), 24);
-    QCOMPARE(rows.at(6), (QStringList{QString(), u"Closing Cash in Hand"_s, u"-22500.0"_s}));
+    QCOMPARE(rows.at(6), (QStringList{QString(), u"Closing Cash in Hand"_s, u"-22500.00"_s}));
 }
 
 void FinanceReportScreenTest::emptyBreakdownSaysSo()
