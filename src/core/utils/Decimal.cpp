@@ -124,9 +124,18 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e20)
         return std::nullopt;
-    // Whole numbers, most marks among them, need no text.
-    if (std::fabs(value) < 9007199254740992.0 && std::trunc(value) == value)
-        return Decimal(qint64(value));
+    // Up to four places without text: the fewest places whose value reads
+    // back as this double is its shortest decimal text. Most marks and
+    // amounts end here.
+    constexpr double kExactInteger = 9007199254740992.0; // 2^53
+    double scale = 1;
+    for (int places = 0; places <= 4; ++places, scale *= 10) {
+        const double scaled = std::round(value * scale);
+        if (std::fabs(scaled) >= kExactInteger)
+            break;
+        if (scaled / scale == value)
+            return fromUnits(Units(qint64(scaled)) * pow10(kPlaces - places));
+    }
     return fromText(QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
@@ -152,8 +161,14 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant &value)
 
 double Decimal::toDouble() const
 {
-    if (m_units % kOne == 0 && absOf(m_units / kOne) < (Units(1) << 53))
-        return double(qint64(m_units / kOne));
+    // An integer and a power of ten below 2^53 are exact doubles, and one
+    // division rounds correctly: the nearest double without text.
+    Units step = kOne;
+    double scale = 1;
+    for (int places = 0; places <= 4; ++places, step /= 10, scale *= 10) {
+        if (m_units % step == 0 && absOf(m_units / step) < (Units(1) << 53))
+            return double(qint64(m_units / step)) / scale;
+    }
     return toPlainText().toDouble();
 }
 
