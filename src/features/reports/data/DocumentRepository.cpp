@@ -13,8 +13,10 @@ namespace {
 const QString kResultsSql =
     // The first name alone when there is no last name: a plain concatenation
     // would give no name at all.
-    u"SELECT r.*, s.first_name || COALESCE(' ' || s.last_name, '') AS student_name, s.roll_no AS roll_no, s.section AS section_name "
-    "FROM exam_results_final r JOIN students s ON s.id = r.student_id WHERE r.exam_id = ?1"_s;
+    u"SELECT r.*, s.first_name || COALESCE(' ' || s.last_name, '') AS student_name, s.roll_no AS roll_no, s.section AS section_name, "
+    "e.name AS exam_name "
+    "FROM exam_results_final r JOIN students s ON s.id = r.student_id LEFT JOIN exams e ON e.id = r.exam_id "
+    "WHERE r.exam_id = ?1"_s;
 // Added up here rather than by SQL, which would sum binary products and lose
 // the half of a 2.475 average.
 const QString kGradePointsSql =
