@@ -56,12 +56,51 @@ QString roundedText(double value, int decimals)
     return text;
 }
 
+QString roundedText(const Decimal &value, int decimals)
+{
+    decimals = std::max(decimals, 0);
+    const QString plain = value.rounded(std::min(decimals, Decimal::kPlaces)).toPlainText();
+    const qsizetype dot = plain.indexOf(u'.');
+    const qsizetype places = dot < 0 ? 0 : plain.size() - dot - 1;
+    if (decimals == 0 || places == decimals)
+        return plain;
+    return (dot < 0 ? plain + u'.' : plain) + QString(decimals - places, u'0');
+}
+
+// "-1234567.50" as "-12,34,567.50" (Indian) or "-1,234,567.50" (threes).
+QString groupDigits(const QString &text, bool indian)
+{
+    const bool negative = text.startsWith(u'-');
+    const qsizetype start = negative ? 1 : 0;
+    const qsizetype dot = text.indexOf(u'.');
+    const qsizetype end = dot < 0 ? text.size() : dot;
+    QString whole = text.mid(start, end - start);
+    qsizetype i = whole.size() - 3;
+    while (i > 0) {
+        whole.insert(i, u',');
+        i -= indian ? 2 : 3;
+    }
+    return (negative ? QStringLiteral("-") : QString()) + whole + text.mid(end);
+}
+
 } // namespace
 
 QString shortest(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0.0)
+        return QStringLiteral("0.0"); // also for -0.0
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString shortest(const Decimal &value)
+{
+    QString text = value.toPlainText();
+    if (!text.contains(u'.'))
         text += QStringLiteral(".0");
     return text;
 }
@@ -76,49 +115,62 @@ QString fixed(double value, int decimals)
     return roundedText(value, decimals);
 }
 
+QString fixed(const Decimal &value, int decimals)
+{
+    return roundedText(value, decimals);
+}
+
 QString grouped(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    decimals = std::max(decimals, 0);
-    // Rounded here first: the locale would round the binary value (2.675 to 2.67).
-    double rounded = round(value, decimals);
-    if (rounded == 0.0)
-        rounded = 0.0; // no "-0.00"
-    static const QLocale india(QLocale::English, QLocale::India);
-    return india.toString(rounded, 'f', decimals);
+    // From the rounded text, so it never disagrees with fixed().
+    return groupDigits(roundedText(value, decimals), true);
+}
+
+QString grouped(const Decimal &value, int decimals)
+{
+    return groupDigits(roundedText(value, decimals), true);
 }
 
 QString thousands(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    decimals = std::max(decimals, 0);
-    QString text = roundedText(value, decimals);
-    const bool negative = text.startsWith(u'-');
-    if (negative)
-        text.remove(0, 1);
-    const qsizetype dot = text.indexOf(u'.');
-    QString whole = dot < 0 ? text : text.left(dot);
-    const QString fraction = dot < 0 ? QString() : text.mid(dot);
-    if (whole == u"0" && !fraction.isEmpty())
-        whole.clear();
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u',');
-    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+    return groupDigits(roundedText(value, decimals), false);
 }
+
+QString thousands(const Decimal &value, int decimals)
+{
+    return groupDigits(roundedText(value, decimals), false);
+}
+
+namespace {
+bool isTypedAmount(const QString &trimmed)
+{
+    static const QRegularExpression money(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    return money.match(trimmed).hasMatch();
+}
+} // namespace
 
 std::optional<double> parse(const QString &text)
 {
-    static const QRegularExpression money(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
     const QString trimmed = text.trimmed();
-    if (!money.match(trimmed).hasMatch())
+    if (!isTypedAmount(trimmed))
         return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<Decimal> parseDecimal(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!isTypedAmount(trimmed))
+        return std::nullopt;
+    return Decimal::fromText(trimmed);
 }
 
 } // namespace MoneyText

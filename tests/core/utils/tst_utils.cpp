@@ -1,12 +1,19 @@
+#include <limits>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include "common/TestMain.h"
+#include "core/utils/AppError.h"
 #include "core/utils/AppLogger.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/DeviceInfoUtil.h"
 #include "core/utils/FileNames.h"
+#include "core/utils/MoneyText.h"
+
+using namespace Qt::StringLiterals;
 
 class UtilsTest : public QObject {
     Q_OBJECT
@@ -21,6 +28,11 @@ private slots:
     void appVersionComesFromTheBuild();
     void fileNamePartsStayInTheirFolder_data();
     void fileNamePartsStayInTheirFolder();
+    void moneyTextsRoundTrip_data();
+    void moneyTextsRoundTrip();
+    void groupedAndFixedTextsAgree_data();
+    void groupedAndFixedTextsAgree();
+    void decimalArithmeticIsExact();
 
 private:
     QString currentFile() const { return m_folder + QStringLiteral("/debug_logs.txt"); }
@@ -137,6 +149,94 @@ void UtilsTest::fileNamePartsStayInTheirFolder()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(FileNames::safePart(name), safe);
+}
+
+void UtilsTest::moneyTextsRoundTrip_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shortest");
+    QTest::addColumn<QString>("grouped");
+    QTest::addColumn<QString>("thousands");
+    QTest::newRow("zero") << 0.0 << u"0.0"_s << u"0.00"_s << u"0.00"_s;
+    QTest::newRow("half a rupee") << 0.5 << u"0.5"_s << u"0.50"_s << u"0.50"_s;
+    QTest::newRow("999.99") << 999.99 << u"999.99"_s << u"999.99"_s << u"999.99"_s;
+    QTest::newRow("one lakh") << 100000.0 << u"100000.0"_s << u"1,00,000.00"_s << u"100,000.00"_s;
+    QTest::newRow("250000") << 250000.0 << u"250000.0"_s << u"2,50,000.00"_s << u"250,000.00"_s;
+    QTest::newRow("ten lakh") << 1000000.0 << u"1000000.0"_s << u"10,00,000.00"_s << u"1,000,000.00"_s;
+    QTest::newRow("99999999.99") << 99999999.99 << u"99999999.99"_s << u"9,99,99,999.99"_s << u"99,999,999.99"_s;
+    QTest::newRow("99,99,99,999.99") << 999999999.99 << u"999999999.99"_s << u"99,99,99,999.99"_s
+                                     << u"999,999,999.99"_s;
+    QTest::newRow("negative") << -1500.75 << u"-1500.75"_s << u"-1,500.75"_s << u"-1,500.75"_s;
+    QTest::newRow("negative below a rupee") << -0.5 << u"-0.5"_s << u"-0.50"_s << u"-0.50"_s;
+}
+
+void UtilsTest::moneyTextsRoundTrip()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shortest);
+    QTEST(MoneyText::shortest(value), "shortest");
+    QTEST(MoneyText::grouped(value, 2), "grouped");
+    QTEST(MoneyText::thousands(value, 2), "thousands");
+    // The program reads back what it writes: a form pre-filled with the
+    // amount saves it unchanged.
+    if (value >= 0)
+        QCOMPARE(MoneyText::parse(shortest), std::optional<double>(value));
+    const std::optional<Decimal> exact = Decimal::fromText(shortest);
+    QVERIFY(exact);
+    QCOMPARE(exact->toDouble(), value);
+    QCOMPARE(Decimal::fromDouble(value), exact);
+    QCOMPARE(MoneyText::shortest(*exact), shortest);
+    QTEST(MoneyText::grouped(*exact, 2), "grouped");
+    QTEST(MoneyText::thousands(*exact, 2), "thousands");
+}
+
+void UtilsTest::groupedAndFixedTextsAgree_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("past paisa in a double") << 12345678901234.2 << u"12345678901234.20"_s;
+    QTest::newRow("past rupees in a double") << 9007199254740993.0 << u"9007199254740992.00"_s;
+    QTest::newRow("negative") << -98765432109876.4 << u"-98765432109876.40"_s;
+    QTest::newRow("a half") << 2.675 << u"2.68"_s;
+}
+
+void UtilsTest::groupedAndFixedTextsAgree()
+{
+    QFETCH(double, value);
+    QTEST(MoneyText::fixed(value, 2), "fixed");
+    for (int decimals : {0, 2}) {
+        QCOMPARE(MoneyText::grouped(value, decimals).remove(u','), MoneyText::fixed(value, decimals));
+        QCOMPARE(MoneyText::thousands(value, decimals).remove(u','), MoneyText::fixed(value, decimals));
+    }
+}
+
+void UtilsTest::decimalArithmeticIsExact()
+{
+    const auto d = [](const char *text) { return *Decimal::fromText(QString::fromLatin1(text)); };
+    // In doubles these are 119.99999999999999 and 2.4749999999999996.
+    QCOMPARE((d("45.3") + d("36.4") + d("38.3")).toPlainText(), u"120"_s);
+    QCOMPARE(MoneyText::fixed(Decimal::quotient(d("39.6"), d("16"), 2), 2), u"2.48"_s);
+    QCOMPARE(MoneyText::fixed(Decimal::quotient(d("2"), d("3"), 2), 2), u"0.67"_s);
+    QCOMPARE(MoneyText::fixed(Decimal::quotient(d("-1"), d("8"), 2), 2), u"-0.13"_s);
+    QCOMPARE((d("0.5") * d("3.6")).toPlainText(), u"1.8"_s);
+    QCOMPARE(d("1000.1") - d("1000.095"), d("0.005"));
+    // Half away from zero, once, on the decimal value.
+    QCOMPARE(d("2.675").rounded(2), d("2.68"));
+    QCOMPARE(d("-2.5").rounded(0), d("-3"));
+    QCOMPARE(d("0.004999999").rounded(2), d("0"));
+    // 40 % of 299.7 is 119.88: on the line, not below it.
+    QCOMPARE(Decimal::compareProducts(d("119.88"), Decimal(100), d("40"), d("299.7")), 0);
+    // A stored double reads as its shortest text: 0.1 + 0.2 is 0.3 to nine places.
+    QCOMPARE(Decimal::fromDouble(0.1 + 0.2), d("0.3"));
+
+    for (const QString &text : {u""_s, u"-"_s, u"."_s, u"1e3"_s, u"1,500"_s, u"1.2.3"_s, u"12a"_s,
+                                u"100000000000000000000"_s})
+        QVERIFY2(!Decimal::fromText(text), qPrintable(text));
+    QVERIFY(!Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+    QVERIFY(!Decimal::fromDouble(1e20));
+    QVERIFY(!MoneyText::parseDecimal(u"-5"_s)); // typed amounts carry no sign
+    QVERIFY_THROWS_EXCEPTION(AppError, d("10000000000000000") * d("10000000000000000"));
+    QVERIFY_THROWS_EXCEPTION(AppError, Decimal::quotient(d("1"), Decimal(), 2));
 }
 
 KOLVANE_TEST_MAIN(UtilsTest)

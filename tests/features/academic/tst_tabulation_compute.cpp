@@ -79,6 +79,9 @@ private slots:
     void subjectFallbacksAndNames();
     void storedRowsRead();
     void sortAndRank();
+    void decimalMarksOnTheLine_data();
+    void decimalMarksOnTheLine();
+    void equalDecimalTotalsKeepSheetOrder();
     void remarkTemplates_data();
     void remarkTemplates();
     void exportColumns();
@@ -292,6 +295,64 @@ void TabulationComputeTest::sortAndRank()
         computeSheet({student(u"p"_s, u"1"_s, {{u"X"_s, 60.0}}), student(u"q"_s, u"2"_s, {{u"X"_s, 45.0}})}, u"5"_s,
                      subjects, {}, rule(50, 0, 0));
     QCOMPARE(ranks(ruled), (QStringList{u"p=1"_s, u"q=N/A"_s}));
+}
+
+void TabulationComputeTest::decimalMarksOnTheLine_data()
+{
+    QTest::addColumn<QVariantList>("marks"); // three subjects of 100, or one of 40
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<QString>("percentage");
+    QTest::addColumn<QString>("overall");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("result");
+    const QVariantList forty{45.3, 36.4, 38.3}; // 119.99999999999999 in doubles
+    QTest::newRow("40 % by hand meets a 40 % rule and its band")
+        << forty << 40.0 << u"40.0"_s << u"D"_s << u"D"_s << u"Pass"_s;
+    QTest::newRow("typed as text") << QVariantList{u"45.3"_s, u" 36.4"_s, u"38.3"_s} << 40.0 << u"40.0"_s << u"D"_s
+                                   << u"D"_s << u"Pass"_s;
+    QTest::newRow("33.3 % meets a 33.3 % rule") << QVariantList{33.3, 33.3, 33.3} << 33.3 << u"33.3"_s << u"E"_s
+                                                << u"E"_s << u"Pass"_s;
+    QTest::newRow("a hair below the rule still fails")
+        << QVariantList{45.3, 36.4, 38.2} << 40.0 << u"40.0"_s << u"E"_s << u"D"_s << u"Fail"_s;
+    // 32.8 of 40 is 82 %, the lower edge of A.
+    QTest::newRow("a subject on its band's edge") << QVariantList{32.8} << 0.0 << u"82.0"_s << u"A"_s << u"A"_s
+                                                  << u"Pass"_s;
+}
+
+void TabulationComputeTest::decimalMarksOnTheLine()
+{
+    QFETCH(QVariantList, marks);
+    QFETCH(double, minimum);
+    const QList<GradingBand> bands{{u"A"_s, 82.0, 100.0, 3.6}, {u"D"_s, 40.0, 81.99, 1.6}, {u"E"_s, 0.0, 39.99, 0.8}};
+    QList<TabulationSubject> subjects;
+    QList<std::pair<QString, QVariant>> typed;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const QString id = u"S%1"_s.arg(i);
+        subjects << subject(id, u"Main"_s, marks.size() == 1 ? 40.0 : 100.0, 0.0);
+        typed.append({id, marks.at(i)});
+    }
+    const TabulationRow row = computeRow(student(u"s"_s, u"1"_s, typed), u"5"_s, subjects, bands, rule(minimum, 0, 0));
+    QTEST(row.percentage, "percentage");
+    QTEST(row.gradeSymbol, "overall");
+    QTEST(row.marks.value(u"S0"_s).symbol, "subject");
+    QTEST(row.result, "result");
+}
+
+void TabulationComputeTest::equalDecimalTotalsKeepSheetOrder()
+{
+    const QList<TabulationSubject> subjects{subject(u"X"_s, u"Main"_s, 100.0, 0.0),
+                                            subject(u"Y"_s, u"Main"_s, 100.0, 0.0),
+                                            subject(u"Z"_s, u"Main"_s, 100.0, 0.0)};
+    const auto marks = [](double x, double y, double z) {
+        return QList<std::pair<QString, QVariant>>{{u"X"_s, x}, {u"Y"_s, y}, {u"Z"_s, z}};
+    };
+    const QList<TabulationRow> rows = computeSheet({student(u"r1"_s, u"1"_s, marks(45.3, 36.4, 38.3)),
+                                                    student(u"r2"_s, u"2"_s, marks(60, 60, 0)),
+                                                    student(u"r3"_s, u"3"_s, marks(70.2, 29.8, 20))},
+                                                   u"5"_s, subjects, {}, std::nullopt);
+    QCOMPARE(ranks(rows), (QStringList{u"r1=1"_s, u"r2=2"_s, u"r3=3"_s}));
+    for (const TabulationRow &row : rows)
+        QCOMPARE(row.total, 120.0);
 }
 
 void TabulationComputeTest::remarkTemplates_data()

@@ -41,8 +41,8 @@ void AssetsTest::moneyTexts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("grouped") << MoneyText::thousands(1234.5) << u"1,234.50"_s;
     QTest::newRow("millions by threes") << MoneyText::thousands(1234567.0) << u"1,234,567.00"_s;
-    QTest::newRow("no integer digit") << MoneyText::thousands(0.5) << u".50"_s;
-    QTest::newRow("zero") << MoneyText::thousands(0.0) << u".00"_s;
+    QTest::newRow("a digit before the point") << MoneyText::thousands(0.5) << u"0.50"_s;
+    QTest::newRow("zero") << MoneyText::thousands(0.0) << u"0.00"_s;
     QTest::newRow("rounds with carry") << MoneyText::thousands(999.995) << u"1,000.00"_s;
     QTest::newRow("negative") << MoneyText::thousands(-1234.5) << u"-1,234.50"_s;
     QTest::newRow("whole") << MoneyText::thousands(12345.6, 0) << u"12,346"_s;

@@ -13,6 +13,8 @@
 #include "FeeFixture.h"
 #include "common/TestMain.h"
 #include "component/MessageBar.h"
+#include "core/utils/Decimal.h"
+#include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AdvanceController.h"
 #include "features/finance/controllers/FeeCollectionController.h"
 #include "features/finance/screens/AdvancePaymentScreen.h"
@@ -75,6 +77,7 @@ class FeeCollectionScreenTest : public QObject {
 private slots:
     void paymentThroughTheCounter();
     void depositThroughTheWalletTab();
+    void payableRowsAddUpToTheTotal();
 };
 
 void FeeCollectionScreenTest::paymentThroughTheCounter()
@@ -182,6 +185,32 @@ void FeeCollectionScreenTest::depositThroughTheWalletTab()
     QVERIFY(wallet->historySheet());
     QCOMPARE(wallet->historySheet()->findChildren<QFrame *>(u"creditLogRow"_s).size(), 4);
     wallet->historySheet()->close();
+}
+
+void FeeCollectionScreenTest::payableRowsAddUpToTheTotal()
+{
+    ScreenFixture fx;
+    // Two bills of 2500, each half paid: the rows show what is left on them.
+    fx.db.exec(u"UPDATE fee_invoices SET amount_due = 2500, status = 'Partial', "
+               "remaining_balance = CASE id WHEN 'inv1' THEN 1250 ELSE 1200.5 END"_s);
+    FeeCollectionScreen page(fx.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chooseFirstStudent(page);
+
+    auto *table = child<QTableWidget>(page, u"itemizedTable"_s);
+    const int payable = table->columnCount() - 1;
+    QCOMPARE(table->horizontalHeaderItem(payable)->text(), u"PAYABLE"_s);
+    Decimal sum;
+    QStringList shown;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        shown << table->item(r, payable)->text();
+        sum += *Decimal::fromText(shown.last());
+    }
+    QCOMPARE(shown, (QStringList{u"1250.00"_s, u"1200.50"_s}));
+    QCOMPARE(u"NPR "_s + MoneyText::fixed(sum, 2), child<QLabel>(page, u"netPayableValue"_s)->text());
+    QCOMPARE(child<QLineEdit>(page, u"cashField"_s)->text(), u"2450.50"_s);
 }
 
 KOLVANE_TEST_MAIN(FeeCollectionScreenTest)

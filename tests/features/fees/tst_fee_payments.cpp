@@ -3,6 +3,7 @@
 #include "FeeFixture.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Decimal.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 
@@ -101,6 +102,9 @@ private slots:
     void nothingToSettleWritesNothing();
     void missingMiddleIdAndSpentPools();
     void paisaNoiseCountsAsPaid();
+    void halfPaisaRests_data();
+    void halfPaisaRests();
+    void walletDrainedToUnderAPaisa();
     void refusedPaymentsWriteNothing_data();
     void refusedPaymentsWriteNothing();
     void walletUseLogsOneUsage();
@@ -181,6 +185,52 @@ void FeePaymentsTest::paisaNoiseCountsAsPaid()
         QCOMPARE(fx.invoice(id).value(u"status"_s).toString(), u"Paid"_s);
         QCOMPARE(fx.invoice(id).value(u"remaining_balance"_s).toDouble(), 0.0);
     }
+}
+
+void FeePaymentsTest::halfPaisaRests_data()
+{
+    QTest::addColumn<double>("due");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("rest");
+    // In doubles the first leaves 0.00499999… and the second 0.00500000…1.
+    QTest::newRow("1000.005 less 1000") << 1000.005 << 0.0 << 1000.0 << u"Partial"_s << 0.005;
+    QTest::newRow("8.005 less 8") << 8.005 << 0.0 << 8.0 << u"Partial"_s << 0.005;
+    QTest::newRow("through the discount") << 64.005 << 4.0 << 60.0 << u"Partial"_s << 0.005;
+    QTest::newRow("below half a paisa is settled") << 100.0049 << 0.0 << 100.0 << u"Paid"_s << 0.0;
+}
+
+void FeePaymentsTest::halfPaisaRests()
+{
+    QFETCH(double, due);
+    QFETCH(double, discount);
+    QFETCH(double, cash);
+    PaymentFixture fx;
+    fx.addInvoice(u"H"_s, due);
+    QVERIFY(fx.pay({{u"H"_s}, 0, 0, cash, discount}));
+    const QVariantMap bill = fx.invoice(u"H"_s);
+    QTEST(bill.value(u"status"_s).toString(), "status");
+    QTEST(bill.value(u"remaining_balance"_s).toDouble(), "rest");
+}
+
+void FeePaymentsTest::walletDrainedToUnderAPaisa()
+{
+    PaymentFixture fx;
+    fx.setWallet(100.004);
+    QVERIFY(fx.pay({{u"A"_s}, 100, 0, 900}));
+    QCOMPARE(fx.invoice(u"A"_s).value(u"status"_s).toString(), u"Paid"_s);
+    QCOMPARE(fx.db.scalar(u"SELECT balance FROM student_credits"_s).toDouble(), 0.004);
+    // The log adds up to the paisa and beyond: previous − amount = new.
+    const QVariantMap log = fx.db.query(u"SELECT * FROM student_credit_logs"_s).value(0);
+    const auto exact = [&log](const QString &key) { return *Decimal::fromDouble(log.value(key).toDouble()); };
+    QCOMPARE(exact(u"previous_balance"_s) - exact(u"amount"_s), exact(u"new_balance"_s));
+    QCOMPARE(exact(u"new_balance"_s), *Decimal::fromText(u"0.004"));
+
+    // What is left can still be spent, to the last fraction.
+    fx.addInvoice(u"T"_s, 0.004);
+    QVERIFY(fx.pay({{u"T"_s}, 0.004, 0, 0}));
+    QCOMPARE(fx.db.scalar(u"SELECT balance FROM student_credits"_s).toDouble(), 0.0);
 }
 
 void FeePaymentsTest::refusedPaymentsWriteNothing_data()

@@ -63,6 +63,7 @@ private slots:
     void setupRefusesBadAmounts_data();
     void setupRefusesBadAmounts();
     void setupShowsFailedWrites();
+    void lakhFeeSavesUnchanged();
 
     void billingRunsWithoutDialogAndFilters();
     void billingEventDialog();
@@ -190,6 +191,24 @@ void FeesScreensTest::setupShowsFailedWrites()
     QVERIFY(page.openDialog());
     QCOMPARE(dialog->findChild<QLineEdit *>(u"feeAmountField"_s)->text(), u"700"_s);
     QVERIFY(dialog->findChild<QPushButton *>(u"feeSaveButton"_s)->isEnabled());
+}
+
+void FeesScreensTest::lakhFeeSavesUnchanged()
+{
+    FeeFixture f;
+    f.addCategory(u"t"_s, u"Tuition"_s, u"Monthly"_s, 100000);
+    FeeSetupScreen page(f.db.helper());
+    page.show();
+    auto *table = page.findChild<QTableWidget *>(u"feeTable"_s);
+    QTRY_COMPARE(table->rowCount(), 1);
+    QCOMPARE(column(table, 3), QStringList{u"Npr. 100000.0"_s});
+    page.findChild<QToolButton *>(u"editFeeButton"_s)->click();
+    FeeEntryDialog *dialog = page.openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLineEdit *>(u"feeAmountField"_s)->text(), u"100000.0"_s);
+    dialog->findChild<QPushButton *>(u"feeSaveButton"_s)->click();
+    QTRY_VERIFY(!page.openDialog());
+    QCOMPARE(f.db.scalar(u"SELECT amount FROM fee_categories"_s).toDouble(), 100000.0);
 }
 
 void FeesScreensTest::billingRunsWithoutDialogAndFilters()

@@ -287,7 +287,7 @@ void PayrollTest::statement()
         {u"2081-08-01"_s, u"Bonus"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
     };
     QCOMPARE(lines, expected);
-    QCOMPARE(StaffIndLedgerExportHelper::balance(0.1 + 0.2 - 0.3), u".00 Cr"_s);
+    QCOMPARE(StaffIndLedgerExportHelper::balance(0.1 + 0.2 - 0.3), u"0.00 Cr"_s);
     QCOMPARE(StaffIndLedgerExportHelper::displayDate(u"soon"_s), u"soon"_s);
 
     // A failed load leaves no rows rather than the last member's.

@@ -287,11 +287,11 @@ void PayrollScreensTest::statementTab()
     choose(staff, 0);
     auto *table = child<QTableWidget>(&screen, u"statementTable"_s);
     QTRY_VERIFY(table->isVisible());
-    QCOMPARE(column(table, 4), (QStringList{u"25,000.00 Cr"_s, u"23,000.00 Cr"_s, u".00 Cr"_s}));
+    QCOMPARE(column(table, 4), (QStringList{u"25,000.00 Cr"_s, u"23,000.00 Cr"_s, u"0.00 Cr"_s}));
     QCOMPARE(column(table, 0).first(), u"2081-07-28"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 25,000.00"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 25,000.00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs .00 Cr"_s);
+    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 0.00 Cr"_s);
     QCOMPARE(child<QLabel>(&screen, u"statementSubtitle"_s)->text(), u"Statement for period: 2081-07-01 to 2081-07-30"_s);
     auto *exportBar = child<DataExportComponent>(&screen, u"statementExport"_s);
     QVERIFY(exportBar->isVisible());
@@ -299,8 +299,8 @@ void PayrollScreensTest::statementTab()
 
     choose(staff, 1);
     QTRY_VERIFY(child<QLabel>(&screen, u"noTransactionsPlaceholder"_s)->isVisible());
-    QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs .00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs .00 Cr"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 0.00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 0.00 Cr"_s);
     QVERIFY(!exportBar->isVisible());
     // A name never leads the export out of the folder the dialog offers.
     QCOMPARE(exportBar->title(), u"Ledger_Ha_ri_2081_07"_s);

@@ -54,6 +54,8 @@ private slots:
     void accentColour_data();
     void accentColour();
     void finalResultsQuery();
+    void gradePointAverageRoundsOnce_data();
+    void gradePointAverageRoundsOnce();
     void certificateQuery();
     void bulkMarksheets();
     void emptyRowsPrintFallbacks();
@@ -184,6 +186,36 @@ void DocumentsTest::finalResultsQuery()
     const QList<QVariantMap> ten = wait(controller.fetchFinalResults(DocumentsFixture::kExam, u"10"_s));
     QCOMPARE(names(ten, u"student_id"_s), (QStringList{u"s10b"_s, u"s10"_s}));
     QVERIFY(wait(controller.fetchFinalResults(u"other"_s, QString())).isEmpty());
+}
+
+using Credits = QList<std::pair<double, double>>; // grade point, credit
+
+void DocumentsTest::gradePointAverageRoundsOnce_data()
+{
+    QTest::addColumn<Credits>("pointsAndCredits");
+    QTest::addColumn<QString>("gpa");
+    // 39.6 / 16: summed in doubles it is 2.4749999999999996.
+    QTest::newRow("2.475") << Credits{{2.4, 5}, {2.4, 5}, {2.4, 3}, {2.8, 3}} << u"2.48"_s;
+    QTest::newRow("3.075") << Credits{{3.3, 3}, {2.4, 1}} << u"3.08"_s;
+    QTest::newRow("1.925") << Credits{{1.7, 3}, {2.6, 1}} << u"1.93"_s;
+    QTest::newRow("half credits") << Credits{{3.6, 1.5}, {2.0, 0.5}} << u"3.20"_s;
+    QTest::newRow("no credits") << Credits{{3.6, 0}} << u"0.00"_s;
+}
+
+void DocumentsTest::gradePointAverageRoundsOnce()
+{
+    QFETCH(Credits, pointsAndCredits);
+    f->student({u"s"_s, u"Gpa"_s, u"Case"_s, u"10"_s, u"A"_s, u"1"_s});
+    f->result(u"s"_s, u"10"_s, u"Pass"_s);
+    int n = 0;
+    for (const auto &[point, credit] : pointsAndCredits) {
+        const QString id = u"sub%1"_s.arg(++n);
+        f->mark(u"s"_s, id, id, point, credit);
+    }
+    DocumentController controller(f->db.helper());
+    const QList<QVariantMap> rows = wait(controller.fetchFinalResults(DocumentsFixture::kExam, u"10"_s));
+    QCOMPARE(rows.size(), 1);
+    QTEST(rows.first().value(u"gpa"_s).toString(), "gpa");
 }
 
 void DocumentsTest::certificateQuery()

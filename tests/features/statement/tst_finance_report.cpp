@@ -1,9 +1,11 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "StatementFixture.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
+#include "core/utils/CsvCodec.h"
 #include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/utils/FinanceReportExportHelper.h"
@@ -40,6 +42,7 @@ private slots:
     void salaryPayable_data();
     void salaryPayable();
     void exportRows();
+    void exportedFiguresReadBackWithTwoDecimals();
     void controllerDefaultsAndLatestRangeWins();
 };
 
@@ -170,7 +173,7 @@ void FinanceReportTest::exportRows()
     // net cash + net bank + assets + dues, then less the liabilities.
     QCOMPARE(rows.at(21), (QVariantList{u"SUMMARY"_s, u"TOTAL GROSS ASSETS"_s, -22500.0 - 7400.0 + 13000.0 + 2000.0}));
     QCOMPARE(rows.at(23).at(2).toDouble(), -22500.0 - 7400.0 + 13000.0 + 2000.0 - 2500.0);
-    QCOMPARE(FinanceReportExportHelper::toTextRows(rows).at(0).at(2), u"5000.0"_s);
+    QCOMPARE(FinanceReportExportHelper::toTextRows(rows).at(0).at(2), u"5000.00"_s);
 
     // The controller's figures before its first load lack most keys: zeros.
     DatabaseHelper &db = f.db.helper();
@@ -179,6 +182,28 @@ void FinanceReportTest::exportRows()
     QCOMPARE(initial.size(), 24);
     for (const QVariantList &row : initial)
         QVERIFY(row.at(2) == QVariant(0.0) || row.at(2) == QVariant(QString()));
+}
+
+void FinanceReportTest::exportedFiguresReadBackWithTwoDecimals()
+{
+    // Figures as the statement's queries can leave them.
+    const QVariantMap summary{{u"fee_income"_s, -98735.41666666669}, {u"other_income"_s, 7654263.750000001},
+                              {u"net_cash"_s, 0.1}, {u"net_bank"_s, 0.2}, {u"student_credits"_s, 0.004},
+                              {u"total_liabilities"_s, 100000.0}};
+    const QList<QStringList> rows =
+        FinanceReportExportHelper::toTextRows(FinanceReportExportHelper::flattenReportData(summary));
+    const QList<QStringList> back =
+        CsvCodec::parse(CsvCodec::exportTable(FinanceReportExportHelper::getHeaders(), rows)).mid(1);
+    QCOMPARE(back, rows);
+    static const QRegularExpression money(u"^-?[0-9]+\\.[0-9]{2}$"_s);
+    for (const QStringList &row : back)
+        QVERIFY2(row.at(2).isEmpty() || money.match(row.at(2)).hasMatch(), qPrintable(row.join(u'|')));
+    QCOMPARE(back.at(0).at(2), u"-98735.42"_s);
+    QCOMPARE(back.at(1).at(2), u"7654263.75"_s);
+    QCOMPARE(back.at(13).at(2), u"0.00"_s); // a wallet of 0.004
+    QCOMPARE(back.at(14).at(2), u"100000.00"_s);
+    QCOMPARE(back.at(21).at(2), u"0.30"_s); // 0.1 + 0.2, added exactly
+    QCOMPARE(back.at(23).at(2), u"-99999.70"_s);
 }
 
 void FinanceReportTest::controllerDefaultsAndLatestRangeWins()

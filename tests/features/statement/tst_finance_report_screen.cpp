@@ -58,7 +58,7 @@ void FinanceReportScreenTest::showsPanesTabsAndExport()
     QCOMPARE(screen.findChild<QStackedWidget *>(u"statementStack"_s)->currentIndex(), 1);
     QCOMPARE(amount(screen, u"fee_income"_s), u"Npr 5,000.00"_s);
     QCOMPARE(amount(screen, u"net_cash"_s), u"Npr -22,500.00"_s);
-    QCOMPARE(amount(screen, u"salary_payable"_s), u"Npr .00"_s);
+    QCOMPARE(amount(screen, u"salary_payable"_s), u"Npr 0.00"_s);
     QCOMPARE(amount(screen, u"total_outstanding"_s), u"Npr 2,000.00"_s);
 
     QStringList shares;
@@ -72,7 +72,7 @@ void FinanceReportScreenTest::showsPanesTabsAndExport()
     QCOMPARE(bar->title(), u"Financial_Statement_2024-08"_s);
     const QList<QStringList> rows = bar->activeData();
     QCOMPARE(rows.size(), 24);
-    QCOMPARE(rows.at(6), (QStringList{QString(), u"Closing Cash in Hand"_s, u"-22500.0"_s}));
+    QCOMPARE(rows.at(6), (QStringList{QString(), u"Closing Cash in Hand"_s, u"-22500.00"_s}));
 }
 
 void FinanceReportScreenTest::emptyBreakdownSaysSo()

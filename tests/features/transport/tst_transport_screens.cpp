@@ -175,7 +175,7 @@ void TransportScreensTest::fleetSaleForm()
     auto *price = dialog->findChild<QLineEdit *>(u"priceField"_s);
     auto *error = dialog->findChild<QLabel *>(u"priceError"_s);
     auto *confirm = dialog->findChild<QPushButton *>(u"confirmSaleButton"_s);
-    QCOMPARE(dialog->findChild<QLabel *>(u"totalLabel"_s)->text(), u"Rs .00"_s);
+    QCOMPARE(dialog->findChild<QLabel *>(u"totalLabel"_s)->text(), u"Rs 0.00"_s);
     for (const auto &[typed, message] : {std::pair{u""_s, u"Req"_s}, std::pair{u"abc"_s, u"Invalid amount"_s},
                                          std::pair{u"1,500"_s, u"Invalid amount"_s}}) {
         price->setText(typed);

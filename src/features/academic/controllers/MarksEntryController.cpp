@@ -286,13 +286,13 @@ QString MarksEntryController::totalText(const MarksSheetRow &row, const QList<Sh
 {
     if (row.isAbsent == 1)
         return u"ABS"_s;
-    double sum = 0;
+    Decimal sum;
     for (const SheetSubject &s : subjects) {
         if (s.gradeEvaluated())
             continue;
         const auto found = row.marks.constFind(s.id);
         if (found != row.marks.cend())
-            sum += MarkValue::number(found->value).value_or(0.0);
+            sum += MarkValue::exact(found->value).value_or(Decimal());
     }
     return MoneyText::fixed(sum, 1);
 }

@@ -19,6 +19,21 @@ std::optional<double> number(const QVariant &value)
     }
 }
 
+std::optional<Decimal> exact(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Decimal::fromVariant(value);
+    case QMetaType::QString:
+        return MoneyText::parseDecimal(value.toString());
+    default:
+        return std::nullopt;
+    }
+}
+
 QString text(const QVariant &value)
 {
     switch (value.typeId()) {

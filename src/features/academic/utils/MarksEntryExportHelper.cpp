@@ -27,13 +27,13 @@ MarksEntryExportHelper::Result MarksEntryExportHelper::prepareExportData(const s
         QStringList cells;
         cells << row.rollNo.value_or(u"-"_s) << row.studentName.value_or(QString()).trimmed()
               << grade.value_or(u"-"_s) << row.sectionName.value_or(section);
-        double sum = 0;
+        Decimal sum;
         for (const SheetSubject &s : exported) {
             const auto found = row.marks.constFind(s.id);
             const QVariant value = found == row.marks.cend() ? QVariant() : found->value;
             cells << (value.isValid() && !value.isNull() ? MarkValue::text(value) : u"0"_s);
             if (!s.gradeEvaluated())
-                sum += MarkValue::number(value).value_or(0.0);
+                sum += MarkValue::exact(value).value_or(Decimal());
         }
         cells << (row.isAbsent == 1 ? u"ABS"_s : MoneyText::fixed(sum, 1));
         out.rows << cells;

@@ -5,6 +5,7 @@
 
 #include <QMap>
 
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 
 using namespace Qt::StringLiterals;
@@ -42,26 +43,80 @@ QList<GradingBand> byMinimum(QList<GradingBand> bands)
     return bands;
 }
 
-// ordered: highest minimum first.
-const GradingBand *findBand(const QList<GradingBand> &ordered, double percentage, double missingMaximum)
+// A band's bounds as exact decimals, read once per sheet.
+struct ExactBand {
+    const GradingBand *band = nullptr;
+    Decimal minimum;
+    std::optional<Decimal> maximum;
+};
+
+Decimal exact(double value)
 {
+    return Decimal::fromDouble(value).value_or(Decimal());
+}
+
+// ordered: highest minimum first; the list must outlive the result.
+QList<ExactBand> exactBands(const QList<GradingBand> &ordered)
+{
+    QList<ExactBand> out;
+    out.reserve(ordered.size());
     for (const GradingBand &band : ordered) {
-        if (band.minimum.value_or(0) <= percentage && percentage <= band.maximum.value_or(missingMaximum))
-            return &band;
+        ExactBand e{&band, exact(band.minimum.value_or(0)), std::nullopt};
+        if (band.maximum)
+            e.maximum = exact(*band.maximum);
+        out << e;
+    }
+    return out;
+}
+
+// A percentage kept as the exact fraction obtained × 100 / possible, so a
+// student on a band's edge or on a pass mark is judged as a hand check does.
+struct Percentage {
+    Decimal obtained;
+    Decimal possible;
+
+    static Percentage of(const Decimal &obtained, const Decimal &possible)
+    {
+        return possible.sign() > 0 ? Percentage{obtained, possible} : Percentage{Decimal(), Decimal(1)};
+    }
+    // Below, equal to or above a percentage bound: -1, 0 or 1.
+    int compare(const Decimal &bound) const
+    {
+        return Decimal::compareProducts(obtained, Decimal(100), bound, possible);
+    }
+    Decimal rounded(int decimals) const { return Decimal::quotient(obtained * 100, possible, decimals); }
+};
+
+const GradingBand *findBand(const QList<ExactBand> &ordered, const Percentage &percentage, int missingMaximum)
+{
+    for (const ExactBand &band : ordered) {
+        if (percentage.compare(band.minimum) >= 0
+            && percentage.compare(band.maximum.value_or(Decimal(missingMaximum))) <= 0)
+            return band.band;
     }
     // A percentage that falls between two bands (89.5 with 80-89 and 90-100)
     // belongs to the band below it, as a teacher reading the scale would say.
-    for (const GradingBand &band : ordered) {
-        if (band.minimum.value_or(0) <= percentage)
-            return &band;
+    for (const ExactBand &band : ordered) {
+        if (percentage.compare(band.minimum) >= 0)
+            return band.band;
     }
     return nullptr;
 }
 
+// A stored mark or bound as the exact decimal that was typed.
+std::optional<Decimal> readDecimal(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (isNumeric(value))
+        return Decimal::fromVariant(value);
+    return MoneyText::parseDecimal(value.toString());
+}
+
 // A subject's numbers as the sheet reads them, worked out once per sheet.
 struct SubjectFacts {
-    double full = 100;
-    double pass = 35;
+    Decimal full{100};
+    Decimal pass{35};
     double credit = 0;
     bool optional = false;
 };
@@ -71,7 +126,8 @@ QList<SubjectFacts> factsOf(const QList<TabulationSubject> &subjects)
     QList<SubjectFacts> facts;
     facts.reserve(subjects.size());
     for (const TabulationSubject &subject : subjects)
-        facts << SubjectFacts{readNumber(subject.fullMarks).value_or(100), readNumber(subject.passMarks).value_or(35),
+        facts << SubjectFacts{readDecimal(subject.fullMarks).value_or(Decimal(100)),
+                              readDecimal(subject.passMarks).value_or(Decimal(35)),
                               readNumber(subject.creditHours).value_or(0),
                               subject.subjectType == QLatin1String("Optional")};
     return facts;
@@ -153,14 +209,14 @@ PassRule passRuleFromRow(const QVariantMap &row)
 std::optional<GradingBand> subjectBand(const QList<GradingBand> &bands, double percentage)
 {
     const QList<GradingBand> ordered = byMinimum(bands);
-    const GradingBand *band = findBand(ordered, percentage, 100);
+    const GradingBand *band = findBand(exactBands(ordered), Percentage::of(exact(percentage), Decimal(100)), 100);
     return band ? std::optional<GradingBand>(*band) : std::nullopt;
 }
 
 std::optional<GradingBand> overallBand(const QList<GradingBand> &bands, double percentage)
 {
     const QList<GradingBand> ordered = byMinimum(bands);
-    const GradingBand *band = findBand(ordered, percentage, 0);
+    const GradingBand *band = findBand(exactBands(ordered), Percentage::of(exact(percentage), Decimal(100)), 0);
     return band ? std::optional<GradingBand>(*band) : std::nullopt;
 }
 
@@ -180,7 +236,7 @@ namespace {
 // computeRow over bands already ordered highest minimum first.
 TabulationRow computeOrdered(const TabulationStudent &student, const QString &grade,
                              const QList<TabulationSubject> &subjects, const QList<SubjectFacts> &facts,
-                             const QList<GradingBand> &ordered, const std::optional<PassRule> &rule)
+                             const QList<ExactBand> &ordered, const std::optional<PassRule> &rule)
 {
     TabulationRow row;
     row.id = student.id;
@@ -191,8 +247,8 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
     row.section = textOr(student.section, u"-"_s);
     row.marks.reserve(subjects.size());
 
-    double obtained = 0;
-    double possible = 0;
+    Decimal obtained;
+    Decimal possible;
     for (qsizetype s = 0; s < subjects.size(); ++s) {
         const TabulationSubject &subject = subjects.at(s);
         const SubjectFacts &fact = facts.at(s);
@@ -209,13 +265,12 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
             continue;
         }
         // The absent flag is not consulted: an empty cell counts 0 either way.
-        const double marks = hasMark ? readNumber(mark->value).value_or(0) : 0;
-        const double full = fact.full;
-        const double percentage = full > 0 ? marks * 100 / full : 0;
-        const GradingBand *band = findBand(ordered, percentage, 100);
+        const Decimal marks = hasMark ? readDecimal(mark->value).value_or(Decimal()) : Decimal();
+        const Decimal &full = fact.full;
+        const GradingBand *band = findBand(ordered, Percentage::of(marks, full), 100);
 
         cell.kind = TabulationCell::Kind::Marks;
-        cell.marks = marks;
+        cell.marks = marks.toDouble();
         cell.display = MoneyText::fixed(marks, 0);
         if (hasMark && !mark->entryId.isEmpty())
             cell.entryId = mark->entryId;
@@ -236,20 +291,19 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
         obtained += marks;
     }
 
-    // Multiplied before dividing, so 87 of 300 is 29 and not 28.999...
-    const double percentage = possible > 0 ? obtained * 100 / possible : 0;
+    const Percentage percentage = Percentage::of(obtained, possible);
     const GradingBand *band = findBand(ordered, percentage, 0);
-    row.total = obtained;
-    row.possibleTotal = possible;
-    row.percentageValue = percentage;
-    row.percentage = MoneyText::fixed(percentage, 1);
+    row.total = obtained.toDouble();
+    row.possibleTotal = possible.toDouble();
+    row.percentageValue = percentage.rounded(Decimal::kPlaces).toDouble();
+    row.percentage = MoneyText::fixed(percentage.rounded(1), 1);
     row.gradeSymbol = band ? band->symbol : u"N/A"_s;
 
     if (!rule) {
         row.result = row.mainFails == 0 ? u"Pass"_s : u"Fail"_s;
         row.remarks = row.passed() ? u"Promoted"_s : u"Needs Improvement"_s;
     } else {
-        const bool pass = percentage >= rule->minPercentage && row.mainFails <= rule->maxMainFails
+        const bool pass = percentage.compare(exact(rule->minPercentage)) >= 0 && row.mainFails <= rule->maxMainFails
             && row.optionalFails <= rule->maxOptionalFails;
         row.result = pass ? u"Pass"_s : u"Fail"_s;
         row.remarks = parseDynamicRemark(rule->showFailCounts, rule->showSymbol, row.mainFails, row.optionalFails,
@@ -263,7 +317,8 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
                          const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                          const std::optional<PassRule> &rule)
 {
-    return computeOrdered(student, grade, subjects, factsOf(subjects), byMinimum(bands), rule);
+    const QList<GradingBand> ordered = byMinimum(bands);
+    return computeOrdered(student, grade, subjects, factsOf(subjects), exactBands(ordered), rule);
 }
 
 void sortRows(QList<TabulationRow> &rows)
@@ -298,11 +353,12 @@ QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, cons
                                   const std::optional<PassRule> &rule)
 {
     const QList<GradingBand> ordered = byMinimum(bands);
+    const QList<ExactBand> exactOrdered = exactBands(ordered);
     const QList<SubjectFacts> facts = factsOf(subjects);
     QList<TabulationRow> rows;
     rows.reserve(students.size());
     for (const TabulationStudent &student : students)
-        rows << computeOrdered(student, grade, subjects, facts, ordered, rule);
+        rows << computeOrdered(student, grade, subjects, facts, exactOrdered, rule);
     sortRows(rows);
     rankRows(rows);
     return rows;

@@ -6,6 +6,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Decimal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +40,12 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
             if (wallet.step() && wallet.int64(1) == 0 && !wallet.isNull(0))
                 previous = wallet.real(0);
         }
-        const double balance = previous + amount;
+        // Added as decimals, so the log's previous + amount is its new balance.
+        const auto exactPrevious = Decimal::fromDouble(previous);
+        const auto exactAmount = Decimal::fromDouble(amount);
+        if (!exactPrevious || !exactAmount)
+            throw AppError(u"The deposit amount or the wallet balance is too large."_s);
+        const double balance = (*exactPrevious + *exactAmount).toDouble();
 
         m_db.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, "
                   "total_amount, discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, "

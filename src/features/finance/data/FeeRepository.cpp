@@ -14,6 +14,7 @@
 #include "core/database/SqlUpsert.h"
 #include "core/utils/AppError.h"
 #include "core/utils/BillingMonth.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/students/models/StudentModel.h"
@@ -349,20 +350,21 @@ void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
         return;
     const QString categoryId = category.value(u"id"_s).toString();
     const QString name = category.value(u"name"_s).toString();
-    const double base = category.value(u"amount"_s).toDouble();
-    double discount = 0.0;
+    const Decimal base = Decimal::fromDouble(category.value(u"amount"_s).toDouble()).value_or(Decimal());
+    Decimal exactDiscount;
     const QVariantMap scholarship = m_db.queryOne(
         u"SELECT discount_type, discount_value FROM scholarships WHERE student_id = ? AND name = ? "
         "AND is_active = 1 AND is_deleted = 0 ORDER BY rowid LIMIT 1"_s,
         {student.id, name});
     if (!scholarship.isEmpty()) {
-        discount = scholarship.value(u"discount_value"_s).toDouble();
+        exactDiscount = Decimal::fromDouble(scholarship.value(u"discount_value"_s).toDouble()).value_or(Decimal());
         if (scholarship.value(u"discount_type"_s).toString() == u"Percentage"_s)
-            discount = base * discount / 100.0;
+            exactDiscount = Decimal::quotient(base * exactDiscount, Decimal(100), Decimal::kPlaces);
         // A negative value is no scholarship; one above the fee takes all of it.
-        discount = std::max(0.0, std::min(discount, base));
+        exactDiscount = std::max(Decimal(), std::min(exactDiscount, base));
     }
-    const double net = base - discount;
+    const double net = (base - exactDiscount).toDouble();
+    const double discount = exactDiscount.toDouble();
     m_db.exec(u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, "
               "amount_due, remaining_balance, scholarship_amount, status, updated_at) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?)"_s,
@@ -389,17 +391,27 @@ void FeeRepository::createManualInvoice(const QString &feeName, const QString &g
 
 namespace {
 
-// Money is stored unrounded; a remainder this close to zero is float noise
-// from adding up paisa (102.50 + 481.30 paid with 583.80 leaves 5.7e-14).
-constexpr double kHalfPaisa = 0.005;
+// A rest below half a paisa cannot be collected: the bill is settled.
+const Decimal kHalfPaisa = *Decimal::fromText(u"0.005");
 // What a payment may leave unapplied: the counter accepts a 0.01 surplus.
-constexpr double kUnappliedTolerance = 0.01 + 1e-9;
+const Decimal kUnappliedTolerance = *Decimal::fromText(u"0.01");
 
-double requiredReal(SqlStatement &statement, int column, const QString &what)
+Decimal requiredAmount(SqlStatement &statement, int column, const QString &what)
 {
     if (statement.isNull(column))
         throw AppError(u"The %1 has no amount recorded; the payment was not saved."_s.arg(what));
-    return statement.real(column);
+    const std::optional<Decimal> amount = Decimal::fromDouble(statement.real(column));
+    if (!amount)
+        throw AppError(u"The %1's amount cannot be read; the payment was not saved."_s.arg(what));
+    return *amount;
+}
+
+Decimal paymentAmount(double amount)
+{
+    const std::optional<Decimal> exact = Decimal::fromDouble(amount);
+    if (!exact)
+        throw AppError(u"A payment amount is too large."_s);
+    return *exact;
 }
 
 } // namespace
@@ -444,20 +456,25 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
 
     // The wallet is checked before anything is written: spending more than it
     // holds would pay the invoices with money the school never received.
-    double previousBalance = 0.0;
-    if (walletAmount > 0) {
-        SqlStatement wallet =
+    // Worked in exact decimals: a bill's status and the wallet's log must not
+    // hang on binary rounding.
+    const Decimal wallet = paymentAmount(walletAmount);
+    const Decimal exactDiscount = paymentAmount(discount);
+    const Decimal exactPayTotal = paymentAmount(payTotal);
+    Decimal previousBalance;
+    if (wallet.sign() > 0) {
+        SqlStatement credit =
             m_db.prepare(u"SELECT balance, is_deleted FROM student_credits WHERE student_id = ? LIMIT 1"_s);
-        wallet.bindAll({studentId});
-        if (wallet.step() && wallet.int64(1) == 0)
-            previousBalance = requiredReal(wallet, 0, u"student's wallet"_s);
-        if (walletAmount > previousBalance + 1e-9)
+        credit.bindAll({studentId});
+        if (credit.step() && credit.int64(1) == 0)
+            previousBalance = requiredAmount(credit, 0, u"student's wallet"_s);
+        if (wallet > previousBalance)
             throw AppError(u"The wallet holds NPR %1; NPR %2 cannot be taken from it."_s.arg(
-                MoneyText::fixed(previousBalance, 2), MoneyText::fixed(walletAmount, 2)));
+                MoneyText::fixed(previousBalance, 2), MoneyText::fixed(wallet, 2)));
     }
 
-    double discountPool = discount;
-    double paymentPool = payTotal;
+    Decimal discountPool = exactDiscount;
+    Decimal paymentPool = exactPayTotal;
     SqlStatement updateInvoice = m_db.prepare(
         u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
     SqlStatement hasShares =
@@ -476,66 +493,66 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
         share.exec();
     };
     for (const QString &id : invoiceIds) {
-        if (paymentPool <= 0 && discountPool <= 0)
+        if (paymentPool.sign() <= 0 && discountPool.sign() <= 0)
             break;
         readInvoice.reset();
         readInvoice.bindAll({id});
         if (!readInvoice.step())
             continue;
-        const double due = requiredReal(readInvoice, 1, u"invoice"_s);
-        double rest = requiredReal(readInvoice, 2, u"invoice"_s);
-        const double before = rest;
-        double discountPart = 0.0;
-        double paidPart = 0.0;
-        if (discountPool > 0 && rest > 0) {
+        const Decimal due = requiredAmount(readInvoice, 1, u"invoice"_s);
+        Decimal rest = requiredAmount(readInvoice, 2, u"invoice"_s);
+        const Decimal before = rest;
+        Decimal discountPart;
+        Decimal paidPart;
+        if (discountPool.sign() > 0 && rest.sign() > 0) {
             discountPart = std::min(discountPool, rest);
             discountPool -= discountPart;
             rest -= discountPart;
         }
-        if (paymentPool > 0 && rest > 0) {
+        if (paymentPool.sign() > 0 && rest.sign() > 0) {
             paidPart = std::min(paymentPool, rest);
             paymentPool -= paidPart;
             rest -= paidPart;
         }
-        if (std::abs(rest) < kHalfPaisa)
-            rest = 0.0;
-        const QString status = rest <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
+        if (rest.abs() < kHalfPaisa)
+            rest = Decimal();
+        const QString status = rest.sign() <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
         updateInvoice.reset();
-        updateInvoice.bindAll({rest, status, now, id});
+        updateInvoice.bindAll({rest.toDouble(), status, now, id});
         updateInvoice.exec();
-        if (discountPart <= 0 && paidPart <= 0)
+        if (discountPart.sign() <= 0 && paidPart.sign() <= 0)
             continue;
         hasShares.reset();
         hasShares.bindAll({id});
         if (!hasShares.step() && due - before >= kHalfPaisa)
-            recordShare(u"OPEN-"_s + id, QVariant(), id, 0.0, due - before);
+            recordShare(u"OPEN-"_s + id, QVariant(), id, 0.0, (due - before).toDouble());
         hasShares.reset();
-        recordShare(RecordConventions::newUuid(), transactionId, id, discountPart, paidPart);
+        recordShare(RecordConventions::newUuid(), transactionId, id, discountPart.toDouble(), paidPart.toDouble());
     }
     if (discountPool > kUnappliedTolerance || paymentPool > kUnappliedTolerance)
         throw AppError(u"The selected invoices owe less than the amount entered; NPR %1 would go to no invoice."_s.arg(
-            MoneyText::fixed(std::max(discountPool, 0.0) + std::max(paymentPool, 0.0), 2)));
+            MoneyText::fixed(std::max(discountPool, Decimal()) + std::max(paymentPool, Decimal()), 2)));
 
     m_db.exec(u"INSERT INTO fee_transactions (id, student_id, school_id, student_grade, student_section, total_amount, "
               "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, invoice_ids, "
               "payment_date, updated_at, payment_method, is_synced, is_deleted) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
-              {transactionId, studentId, m_schoolId, gradeText, sectionText, payTotal + discount, discount,
-               walletAmount, cashAmount + bankAmount, cashAmount, bankAmount,
+              {transactionId, studentId, m_schoolId, gradeText, sectionText,
+               (exactPayTotal + exactDiscount).toDouble(), discount, walletAmount,
+               (paymentAmount(cashAmount) + paymentAmount(bankAmount)).toDouble(), cashAmount, bankAmount,
                bankReference.trimmed().isEmpty() ? QVariant() : QVariant(bankReference.trimmed()),
                invoiceIds.join(u','), now, now, paymentMethod});
 
-    if (walletAmount > 0) {
-        double newBalance = previousBalance - walletAmount;
-        if (newBalance < kHalfPaisa)
-            newBalance = 0.0;
+    if (wallet.sign() > 0) {
+        // Exactly what is left, however small, so the log's figures add up.
+        const double newBalance = std::max(previousBalance - wallet, Decimal()).toDouble();
         m_db.exec(u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s,
                   {newBalance, now, studentId});
         m_db.exec(u"INSERT INTO student_credit_logs (id, student_id, school_id, student_grade, student_section, "
                   "transaction_id, type, amount, previous_balance, new_balance, remarks, updated_at, is_synced, "
                   "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 'USAGE', ?, ?, ?, 'Used credit for fees', ?, 0, 0)"_s,
                   {RecordConventions::newUuid(), studentId, m_schoolId, gradeText, sectionText, transactionId,
-                   walletAmount, previousBalance, newBalance, now});
+                   walletAmount, previousBalance.toDouble(), newBalance, now});
     }
     tx.commit();
     return transactionId;

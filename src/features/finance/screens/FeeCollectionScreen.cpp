@@ -22,6 +22,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
@@ -657,13 +658,14 @@ void FeeCollectionScreen::redrawTable()
         const double due = row.value(u"amount_due"_s).toDouble();
         const double grant = row.value(u"scholarship_amount"_s).toDouble();
         if (scholarship) {
-            put(r, c++, MoneyText::fixed(due + grant, 2));
+            put(r, c++, MoneyText::fixed(Decimal::fromDouble(due).value_or(Decimal()) + Decimal::fromDouble(grant).value_or(Decimal()), 2));
             if (grant > 0)
                 put(r, c++, u"-"_s + MoneyText::fixed(grant, 2), QColor(0x2e, 0x7d, 0x32));
             else
                 put(r, c++, u"0.00"_s);
         }
-        put(r, c++, MoneyText::fixed(due, 2));
+        // What is left on the bill, as TOTAL PAYABLE adds it up.
+        put(r, c++, MoneyText::fixed(Math::payable(row), 2));
     }
     if (walletRow) {
         const int r = int(rows.size());

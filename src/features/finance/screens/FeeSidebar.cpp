@@ -176,9 +176,7 @@ public:
         rule->setFixedHeight(1);
         rule->setStyleSheet(u"background: #e3e8ee; border: none;"_s);
         column->addWidget(rule);
-        const QVariant rest = row.value(u"remaining_balance"_s);
-        const double balance = (rest.isNull() || !rest.isValid() ? row.value(u"amount_due"_s) : rest).toDouble();
-        auto *amount = new QLabel(u"Bal: Npr. "_s + MoneyText::shortest(balance));
+        auto *amount = new QLabel(u"Bal: Npr. "_s + MoneyText::shortest(FeeCollectionMath::payable(row)));
         amount->setObjectName(u"chipBalance"_s);
         const bool partial = row.value(u"status"_s).toString() == u"Partial"_s;
         const QString colour = partial ? u"#e65100; font-weight: 700"_s : selected ? u"#2e7d32"_s : u"#1f2933"_s;

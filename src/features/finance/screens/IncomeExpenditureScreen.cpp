@@ -22,6 +22,7 @@
 #include "component/NepaliMonthPicker.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Clock.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/screens/OtherIncomeScreen.h"
@@ -322,7 +323,13 @@ void IncomeExpenditureScreen::rebuildBreakdown(double totalExpense)
         auto *line = new QHBoxLayout;
         auto *name = new QLabel(row.value(u"category"_s).toString());
         name->setObjectName(u"breakdownName"_s);
-        auto *percent = new QLabel(QString::number(MoneyText::round(share, 1), 'f', 1) + u"%"_s);
+        const auto exactTotal = Decimal::fromDouble(row.value(u"total"_s).toDouble());
+        const auto exactExpense = Decimal::fromDouble(totalExpense);
+        // Multiplied before dividing and rounded once, as a hand check gives.
+        const QString shareText = exactTotal && exactExpense && exactExpense->sign() != 0
+            ? MoneyText::fixed(Decimal::quotient(*exactTotal * 100, *exactExpense, 1), 1)
+            : MoneyText::fixed(share, 1);
+        auto *percent = new QLabel(shareText + u"%"_s);
         percent->setObjectName(u"breakdownShare"_s);
         line->addWidget(name);
         line->addStretch(1);

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "core/utils/Clock.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
@@ -17,13 +18,22 @@ namespace FeeCollectionMath {
 
 namespace {
 
-double amountOf(const QVariant &value)
+Decimal amountOf(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0.0;
-    bool ok = false;
-    const double number = value.toString().trimmed().toDouble(&ok);
-    return ok ? number : 0.0;
+    return Decimal::fromVariant(value).value_or(Decimal());
+}
+
+// The cashier's figures are worked as exact decimals and handed back as the
+// nearest double, so 102.50 + 481.30 is 583.80 and not a hair above it.
+Decimal exact(double value)
+{
+    return Decimal::fromDouble(value).value_or(Decimal());
+}
+
+Decimal payableExact(const QVariantMap &invoice)
+{
+    const QVariant rest = invoice.value(u"remaining_balance"_s);
+    return amountOf(rest.isValid() && !rest.isNull() ? rest : invoice.value(u"amount_due"_s));
 }
 
 bool isFilter(const std::optional<QString> &value)
@@ -33,21 +43,24 @@ bool isFilter(const std::optional<QString> &value)
 
 } // namespace
 
+double payable(const QVariantMap &invoice)
+{
+    return payableExact(invoice).toDouble();
+}
+
 double selectionTotal(const QList<QVariantMap> &invoices, const QStringList &selectedIds)
 {
-    double total = 0.0;
+    Decimal total;
     for (const QVariantMap &row : invoices) {
-        if (!selectedIds.contains(row.value(u"id"_s).toString()))
-            continue;
-        const QVariant rest = row.value(u"remaining_balance"_s);
-        total += amountOf(rest.isValid() && !rest.isNull() ? rest : row.value(u"amount_due"_s));
+        if (selectedIds.contains(row.value(u"id"_s).toString()))
+            total += payableExact(row);
     }
-    return total;
+    return total.toDouble();
 }
 
 double netPayable(double total, double discount)
 {
-    return std::max(total - discount, 0.0);
+    return std::max(exact(total) - exact(discount), Decimal()).toDouble();
 }
 
 double walletCap(double walletBalance, double net)
@@ -75,7 +88,7 @@ PaymentFields recompute(double total, double discount, bool useCredit, double wa
             }
         }
     }
-    f.cashAmount = std::max(net - f.walletAmount, 0.0);
+    f.cashAmount = std::max(exact(net) - exact(f.walletAmount), Decimal()).toDouble();
     f.cashText = MoneyText::fixed(f.cashAmount, 2);
     f.bankText = MoneyText::fixed(0.0, 2);
     return f;
@@ -89,17 +102,18 @@ DiscountChange discountFromAmount(double total, const QString &typed)
     if (c.discount < amount)
         c.amountText = MoneyText::fixed(c.discount, 2);
     if (total > 0)
-        c.percentText = MoneyText::fixed(c.discount * 100 / total, 1);
+        c.percentText = MoneyText::fixed(Decimal::quotient(exact(c.discount) * 100, exact(total), 1), 1);
     return c;
 }
 
 DiscountChange discountFromPercent(double total, const QString &typed)
 {
     DiscountChange c;
-    const double percent = MoneyText::parse(typed).value_or(0.0);
-    c.discount = std::min(total * percent / 100, std::max(total, 0.0));
+    const Decimal percent = MoneyText::parseDecimal(typed).value_or(Decimal());
+    const Decimal share = exact(total) * percent;
+    c.discount = std::min(Decimal::quotient(share, Decimal(100), Decimal::kPlaces).toDouble(), std::max(total, 0.0));
     c.amountText = MoneyText::fixed(c.discount, 2);
-    if (percent > 100)
+    if (percent > Decimal(100))
         c.percentText = MoneyText::fixed(100, 1);
     return c;
 }
@@ -107,7 +121,8 @@ DiscountChange discountFromPercent(double total, const QString &typed)
 std::optional<QString> validatePayment(double paid, double net, double discount)
 {
     // Compared in whole paisa, as the cashier reads the figures.
-    if (MoneyText::round(paid - net, 2) > 0.01)
+    const std::optional<Decimal> exactPaid = Decimal::fromDouble(paid);
+    if (!exactPaid || (*exactPaid - exact(net)).rounded(2) > *Decimal::fromText(u"0.01"))
         return u"Overpayment: You are collecting %1 for a %2 bill."_s.arg(MoneyText::fixed(paid, 2),
                                                                            MoneyText::fixed(net, 2));
     if (paid > 0)
@@ -141,10 +156,13 @@ Breakdown breakdown(double gross, double discount, double wallet, double cash, d
     b.gross = gross;
     b.discount = discount;
     b.wallet = wallet;
-    b.payable = std::max(std::max(gross - discount, 0.0) - wallet, 0.0);
-    b.paid = cash + bank;
-    b.remaining = std::max(b.payable - b.paid, 0.0);
-    b.partial = b.paid > 0 && MoneyText::round(b.payable - b.paid, 2) > 0;
+    const Decimal afterDiscount = std::max(exact(gross) - exact(discount), Decimal());
+    const Decimal payable = std::max(afterDiscount - exact(wallet), Decimal());
+    const Decimal paid = exact(cash) + exact(bank);
+    b.payable = payable.toDouble();
+    b.paid = paid.toDouble();
+    b.remaining = std::max(payable - paid, Decimal()).toDouble();
+    b.partial = paid.sign() > 0 && (payable - paid).rounded(2).sign() > 0;
     return b;
 }
 

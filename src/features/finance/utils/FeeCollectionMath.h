@@ -14,8 +14,10 @@ struct StudentModel;
 // Plain functions; safe on any thread.
 namespace FeeCollectionMath {
 
-// What remains on the selected invoices: remaining_balance, else amount_due,
-// else 0 (a text that does not read as a number counts 0).
+// What remains on one invoice: remaining_balance, else amount_due, else 0
+// (a text that does not read as a number counts 0).
+double payable(const QVariantMap &invoice);
+// The same summed over the selected invoices.
 double selectionTotal(const QList<QVariantMap> &invoices, const QStringList &selectedIds);
 
 double netPayable(double total, double discount);

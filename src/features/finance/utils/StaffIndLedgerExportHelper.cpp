@@ -24,7 +24,7 @@ QString amount(double value)
 
 QString balance(double value)
 {
-    // Judged on the paisa shown, so a sum a hair below 0 still reads ".00 Cr".
+    // Judged on the paisa shown, so a sum a hair below 0 still reads "0.00 Cr".
     const double shown = MoneyText::round(value, 2);
     return amount(std::abs(shown)) + (shown >= 0 ? u" Cr"_s : u" Dr"_s);
 }

@@ -10,7 +10,7 @@ struct StaffStatementRow;
 namespace StaffIndLedgerExportHelper {
 
 QStringList headers();
-// "#,###.00": thousands grouped, two decimals, no forced integer digit.
+// Thousands grouped, two decimals, a digit before the point ("0.50").
 QString amount(double value);
 // The absolute balance, a blank and "Cr" (0 or more) or "Dr".
 QString balance(double value);

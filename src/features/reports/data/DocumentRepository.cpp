@@ -1,6 +1,9 @@
 #include "features/reports/data/DocumentRepository.h"
 
+#include <QHash>
+
 #include "core/database/SqlConnection.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 
@@ -11,11 +14,14 @@ const QString kResultsSql =
     // The first name alone when there is no last name: a plain concatenation
     // would give no name at all.
     u"SELECT r.*, s.first_name || COALESCE(' ' || s.last_name, '') AS student_name, s.roll_no AS roll_no, s.section AS section_name, "
-    "g.weighted AS gp_weighted, g.credits AS gp_credits, e.name AS exam_name "
+    "e.name AS exam_name "
     "FROM exam_results_final r JOIN students s ON s.id = r.student_id LEFT JOIN exams e ON e.id = r.exam_id "
-    "LEFT JOIN (SELECT student_id, SUM(snapshot_gp * snapshot_credit) AS weighted, SUM(snapshot_credit) AS credits "
-    "FROM marks_entry WHERE exam_id = ?1 AND is_deleted = 0 AND snapshot_gp IS NOT NULL GROUP BY student_id) g "
-    "ON g.student_id = r.student_id WHERE r.exam_id = ?1"_s;
+    "WHERE r.exam_id = ?1"_s;
+// Added up here rather than by SQL, which would sum binary products and lose
+// the half of a 2.475 average.
+const QString kGradePointsSql =
+    u"SELECT student_id, snapshot_gp, snapshot_credit FROM marks_entry "
+    "WHERE exam_id = ? AND is_deleted = 0 AND snapshot_gp IS NOT NULL AND snapshot_credit IS NOT NULL"_s;
 const QString kResultsOrder = u" ORDER BY CAST(r.grade_level AS INTEGER), s.section, CAST(s.roll_no AS INTEGER)"_s;
 
 const QString kMarksSql =
@@ -61,12 +67,11 @@ QList<QVariantMap> DocumentRepository::documentSettings()
     return m_db.query(u"SELECT doc_type, template_id, display_format FROM document_settings ORDER BY rowid"_s);
 }
 
-QString DocumentRepository::gpaText(const QVariant &weighted, const QVariant &credits)
+QString DocumentRepository::gpaText(const Decimal &weighted, const Decimal &credits)
 {
-    const double c = credits.isNull() ? 0.0 : credits.toDouble();
-    if (c <= 0 || weighted.isNull())
+    if (credits.sign() <= 0)
         return u"0.00"_s;
-    return MoneyText::fixed(weighted.toDouble() / c, 2);
+    return MoneyText::fixed(Decimal::quotient(weighted, credits, 2), 2);
 }
 
 QList<QVariantMap> DocumentRepository::finalResults(const QString &examId, const QString &grade)
@@ -78,10 +83,23 @@ QList<QVariantMap> DocumentRepository::finalResults(const QString &examId, const
     SqlStatement statement =
         m_db.prepare(kResultsSql + (byGrade ? u" AND r.grade_level = ?2"_s : QString()) + kResultsOrder);
     statement.bindAll(params);
+    QHash<QString, std::pair<Decimal, Decimal>> points; // weighted, credits
+    SqlStatement gradePoints = m_db.prepare(kGradePointsSql);
+    gradePoints.bindAll({examId});
+    while (gradePoints.step()) {
+        const std::optional<Decimal> point = Decimal::fromVariant(gradePoints.value(1));
+        const std::optional<Decimal> credit = Decimal::fromVariant(gradePoints.value(2));
+        if (!point || !credit)
+            continue;
+        auto &[weighted, credits] = points[gradePoints.text(0)];
+        weighted += *credit * *point;
+        credits += *credit;
+    }
     QList<QVariantMap> rows;
     while (statement.step()) {
         QVariantMap row = statement.row();
-        row.insert(u"gpa"_s, gpaText(row.take(u"gp_weighted"_s), row.take(u"gp_credits"_s)));
+        const auto [weighted, credits] = points.value(row.value(u"student_id"_s).toString());
+        row.insert(u"gpa"_s, gpaText(weighted, credits));
         rows.append(std::move(row));
     }
     return rows;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class Decimal;
 class SqlConnection;
 
 // The reads of the document pages: the school row, the document settings,
@@ -53,7 +54,8 @@ public:
     QList<QVariantMap> exams();
 
     // The grade points of a result as the page prints them.
-    static QString gpaText(const QVariant &weighted, const QVariant &credits);
+    // weighted: the sum of credit × grade point; divided once, rounded once.
+    static QString gpaText(const Decimal &weighted, const Decimal &credits);
 
 private:
     SqlConnection &m_db;
