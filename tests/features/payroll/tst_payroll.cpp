@@ -135,9 +135,9 @@ void PayrollTest::reportFigures_data()
         << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false;
     QTest::newRow("proposal rounds to whole rupees")
         << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"967"_s << 1000.0 * 29 / 30 << false;
-    // 0.996 is not below 1, whatever its paisa text reads.
-    QTest::newRow("net due just under a rupee is not paid")
-        << 30000.0 << 30 << false << 0.0 << QList<double>{29999.004} << 0.0 << false << 0 << u"1"_s << 0.996 << false;
+    // 0.996 is below 1, though its paisa text reads 1.00.
+    QTest::newRow("net due just under a rupee is paid")
+        << 30000.0 << 30 << false << 0.0 << QList<double>{29999.004} << 0.0 << false << 0 << u"1"_s << 0.996 << true;
 }
 
 void PayrollTest::reportFigures()
