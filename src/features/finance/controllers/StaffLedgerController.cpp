@@ -308,8 +308,8 @@ QFuture<void> StaffLedgerController::fetchStaffStatement(const QString &staffNam
     m_statementLoading = true;
     emit changed();
     // Rows carry Gregorian days; the period's ends are turned into them once.
-    const QString first = from.toDateTime().date().toString(kDay);
-    const QString last = to.toDateTime().date().toString(kDay);
+    const QString first = from.toGregorianDate().toString(kDay);
+    const QString last = to.toGregorianDate().toString(kDay);
     // A failed load leaves an empty statement rather than the last member's.
     auto job = [staffName, first, last](SqlConnection &c) {
         StatementLoad load;
