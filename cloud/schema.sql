@@ -874,6 +874,39 @@ create policy "fee_invoices: own school changes" on public."fee_invoices" for up
   using ("school_id" = kolvane_private.current_school())
   with check ("school_id" = kolvane_private.current_school());
 
+-- fee_payment_allocations
+create table if not exists public."fee_payment_allocations" (
+  "id" text,
+  "school_id" text not null,
+  "transaction_id" text,
+  "invoice_id" text not null,
+  "student_id" text not null,
+  "discount_amount" double precision default 0,
+  "paid_amount" double precision default 0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("invoice_id") references public."fee_invoices" ("id")
+);
+create index if not exists "fee_payment_allocations_school_arrival" on public."fee_payment_allocations" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."fee_payment_allocations";
+create trigger stamp_arrival before insert or update on public."fee_payment_allocations"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."fee_payment_allocations" enable row level security;
+revoke all on public."fee_payment_allocations" from anon, authenticated;
+grant select, insert, update on public."fee_payment_allocations" to authenticated;
+drop policy if exists "fee_payment_allocations: own school reads" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school reads" on public."fee_payment_allocations" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_payment_allocations: own school adds" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school adds" on public."fee_payment_allocations" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_payment_allocations: own school changes" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school changes" on public."fee_payment_allocations" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
 -- scholarships
 create table if not exists public."scholarships" (
   "id" text,

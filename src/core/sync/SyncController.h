@@ -34,6 +34,10 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString lastSyncTime() const { return m_lastSyncTime; }
     const TableResults &tableResults() const { return m_tableResults; }
+    // What the last run changed that the school should know of (a student
+    // given a new registration number), one sentence each.
+    const QStringList &notices() const { return m_notices; }
+    void addNotices(const QStringList &lines);
     std::optional<Clock::TimePoint> lastManualSync() const { return m_lastManualSync; }
     const QStringList &tables() const;
     QString tableDisplayName(const QString &table) const;
@@ -61,6 +65,8 @@ public:
 
 signals:
     void changed();
+    // A finished run wrote rows from the cloud: what pages show may be old.
+    void rowsArrived();
 
 private:
     QFuture<void> runManual(std::shared_ptr<SyncPrompter> prompter);
@@ -74,6 +80,8 @@ private:
     std::optional<QString> m_errorMessage;
     QString m_lastSyncTime = QStringLiteral("Never");
     TableResults m_tableResults;
+    QStringList m_notices;
+    bool m_broughtRows = false;
     std::optional<Clock::TimePoint> m_lastManualSync;
 
     std::shared_ptr<SyncRemote> m_remote;

@@ -13,6 +13,7 @@ const QStringList &order()
         QStringLiteral("exam_results_final"), QStringLiteral("grading_systems"),
         QStringLiteral("result_promotion_settings"), QStringLiteral("fee_categories"),
         QStringLiteral("scholarships"), QStringLiteral("fee_invoices"), QStringLiteral("fee_transactions"),
+        QStringLiteral("fee_payment_allocations"),
         QStringLiteral("student_credits"), QStringLiteral("student_credit_logs"),
         QStringLiteral("expense_categories"), QStringLiteral("expenses"),
         // An income row of an asset sale points at the asset, so assets come first.
@@ -46,6 +47,7 @@ QString displayName(const QString &table)
         {QStringLiteral("scholarships"), QStringLiteral("Scholarship Programs")},
         {QStringLiteral("fee_invoices"), QStringLiteral("Billing Invoices")},
         {QStringLiteral("fee_transactions"), QStringLiteral("Payment History")},
+        {QStringLiteral("fee_payment_allocations"), QStringLiteral("Payment Allocations")},
         {QStringLiteral("student_credits"), QStringLiteral("Student Balances")},
         {QStringLiteral("student_credit_logs"), QStringLiteral("Credit History")},
         {QStringLiteral("expense_categories"), QStringLiteral("Expense Types")},

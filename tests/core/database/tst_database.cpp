@@ -161,7 +161,7 @@ void DatabaseTest::newFileGetsSchemaOnce()
     QStringList expected;
     for (const ExpectedTable &t : ExpectedSchema::tables())
         expected << t.name;
-    QCOMPARE(expected.size(), 32);
+    QCOMPARE(expected.size(), 33);
     QCOMPARE(DatabaseSchema::tableNames(), expected);
 
     takeLog();
@@ -202,7 +202,7 @@ void DatabaseTest::openingExistingFiles_data()
         << QStringLiteral("PRAGMA user_version = -1") << true << 0 << QStringLiteral("🔄 Upgrading from -1 to 1...");
     QTest::newRow("an existing sync_info is kept")
         << QStringLiteral("CREATE TABLE sync_info (school_id TEXT, table_name TEXT, last_pulled_at TEXT, last_pushed_at TEXT)")
-        << true << 32 << QStringLiteral("✅ Database Schema initialized successfully");
+        << true << 33 << QStringLiteral("✅ Database Schema initialized successfully");
     QTest::newRow("a clashing table leaves nothing half-made")
         << QStringLiteral("CREATE TABLE students (x)") << false << 1 << QStringLiteral(" during open, closing...");
 }

@@ -442,21 +442,35 @@ private slots:
     void manualThrottle_data()
     {
         QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("failed");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("14.9 s") << 14900 << false;
-        QTest::newRow("15.0 s") << 15000 << true;
+        QTest::newRow("14.9 s") << 14900 << false << false << false;
+        QTest::newRow("15.0 s") << 15000 << false << false << true;
+        // "Up to date" would be untrue: the click syncs.
+        QTest::newRow("14.9 s, a row waiting") << 14900 << true << false << true;
+        QTest::newRow("14.9 s after a failed run") << 14900 << false << true << true;
     }
     void manualThrottle()
     {
         QFETCH(int, afterMs);
+        QFETCH(bool, waiting);
+        QFETCH(bool, failed);
         QFETCH(bool, runs);
         auto cloud = std::make_shared<FakeRemote>();
         Office o(cloud);
         auto now = std::make_shared<Clock::TimePoint>(std::chrono::seconds(1736683200));
         Clock::setOverride([now] { return *now; });
         auto prompter = std::make_shared<FakePrompter>();
+        cloud->failEvery = failed ? 1 : 0;
         auto f = o.sync->syncAll(prompter);
         QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 60000);
+        QCOMPARE(o.sync->errorMessage().has_value(), failed);
+        cloud->failEvery = 0;
+        if (waiting)
+            o.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at, is_synced) "
+                                  "VALUES ('p-wait', ?, 'Hari', '2025-01-12T10:00:00.000', 0)"),
+                   {kSchoolKey});
         const int selects = cloud->selects;
         *now += std::chrono::milliseconds(afterMs);
         f = o.sync->syncAll(prompter);

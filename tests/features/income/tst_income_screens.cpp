@@ -144,11 +144,15 @@ void IncomeScreensTest::typedAmountMustBeANumber()
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 
-    // An empty category is not an entry yet: nothing happens.
-    fill(dialog, QString(), u"1500"_s);
+    // Every empty field is named at once, and nothing is stored.
+    fill(dialog, QString(), QString());
     QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
     QTest::qWait(50);
     QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(dialog, u"categoryError"_s)->text(), u"Required"_s);
+    QVERIFY(child<QLabel>(dialog, u"categoryError"_s)->isVisible());
+    QCOMPARE(error->text(), u"Required"_s);
+    QVERIFY(error->isVisible());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 }
 

@@ -175,6 +175,7 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 6, 8, 6);
     m_bannerIcon = new QLabel;
+    m_bannerIcon->setObjectName(u"bannerIcon"_s);
     m_bannerText = new QLabel;
     m_bannerText->setObjectName(u"bannerText"_s);
     m_bannerText->setWordWrap(true);
@@ -384,7 +385,7 @@ void MarksEntryScreen::refreshState()
     }
     m_bannerIcon->setPixmap(locked ? IconFont::pixmap(IconFont::Icon::Lock, 16, kRed)
                                    : IconFont::pixmap(kInfoIcon, 16, kSlate));
-    m_bannerText->setText(locked ? u"🔒 This exam is locked by the administrator. Marks cannot be edited."_s
+    m_bannerText->setText(locked ? u"This exam is locked by the administrator. Marks cannot be edited."_s
                                  : u"You are in offline mode. Changes will sync later."_s);
     m_busy->setVisible(loading);
 

@@ -454,6 +454,21 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
     double paymentPool = payTotal;
     SqlStatement updateInvoice = m_db.prepare(
         u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    SqlStatement hasShares =
+        m_db.prepare(u"SELECT 1 FROM fee_payment_allocations WHERE invoice_id = ? AND is_deleted = 0 LIMIT 1"_s);
+    // The sync settles an invoice from these rows, so each payment leaves one
+    // per invoice it touched. What was paid before any row existed is kept as
+    // an opening row whose id every machine derives alike.
+    SqlStatement share = m_db.prepare(
+        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+        "discount_amount, paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO NOTHING"_s);
+    const auto recordShare = [&](const QString &id, const QVariant &transaction, const QString &invoiceId,
+                                 double discountPart, double paidPart) {
+        share.reset();
+        share.bindAll({id, m_schoolId, transaction, invoiceId, studentId, discountPart, paidPart, now});
+        share.exec();
+    };
     for (const QString &id : invoiceIds) {
         if (paymentPool <= 0 && discountPool <= 0)
             break;
@@ -463,15 +478,18 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
             continue;
         const double due = requiredReal(readInvoice, 1, u"invoice"_s);
         double rest = requiredReal(readInvoice, 2, u"invoice"_s);
+        const double before = rest;
+        double discountPart = 0.0;
+        double paidPart = 0.0;
         if (discountPool > 0 && rest > 0) {
-            const double c = std::min(discountPool, rest);
-            discountPool -= c;
-            rest -= c;
+            discountPart = std::min(discountPool, rest);
+            discountPool -= discountPart;
+            rest -= discountPart;
         }
         if (paymentPool > 0 && rest > 0) {
-            const double c = std::min(paymentPool, rest);
-            paymentPool -= c;
-            rest -= c;
+            paidPart = std::min(paymentPool, rest);
+            paymentPool -= paidPart;
+            rest -= paidPart;
         }
         if (std::abs(rest) < kHalfPaisa)
             rest = 0.0;
@@ -479,6 +497,14 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
         updateInvoice.reset();
         updateInvoice.bindAll({rest, status, now, id});
         updateInvoice.exec();
+        if (discountPart <= 0 && paidPart <= 0)
+            continue;
+        hasShares.reset();
+        hasShares.bindAll({id});
+        if (!hasShares.step() && due - before >= kHalfPaisa)
+            recordShare(u"OPEN-"_s + id, QVariant(), id, 0.0, due - before);
+        hasShares.reset();
+        recordShare(RecordConventions::newUuid(), transactionId, id, discountPart, paidPart);
     }
     if (discountPool > kUnappliedTolerance || paymentPool > kUnappliedTolerance)
         throw AppError(u"The selected invoices owe less than the amount entered; NPR %1 would go to no invoice."_s.arg(

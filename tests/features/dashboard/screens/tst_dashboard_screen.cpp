@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,7 +107,34 @@ private slots:
     void titleBarControlsTheWindow();
     void charts();
     void pagesNeverGrowTheWindow();
+    void syncWithNewRowsRefreshesThePage();
 };
+
+// Rows a sync brought show on the open page, unless the clerk is typing there.
+void DashboardScreenTest::syncWithNewRowsRefreshesThePage()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    screen.goTo(QStringLiteral("student_list"));
+    QPointer<QWidget> before = screen.currentPage();
+    emit AppRoot::instance().syncController().rowsArrived();
+    QTRY_VERIFY(before.isNull());
+    QVERIFY(screen.currentPage());
+    QCOMPARE(screen.currentPageId(), QStringLiteral("student_list"));
+
+    screen.goTo(QStringLiteral("student_reg"));
+    QPointer<QWidget> form = screen.currentPage();
+    auto *first = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+    QVERIFY(first);
+    QTest::keyClicks(first, QStringLiteral("Sita"));
+    emit AppRoot::instance().syncController().rowsArrived();
+    QTest::qWait(50);
+    QCOMPARE(screen.currentPage(), form.data());
+    QCOMPARE(first->text(), QStringLiteral("Sita"));
+}
 
 void DashboardScreenTest::principalGetsTheWholeWindow()
 {
