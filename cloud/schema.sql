@@ -1563,6 +1563,8 @@ create table if not exists public."expenses" (
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
+  "period_from" text,
+  "period_to" text,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
   foreign key ("category_id") references public."expense_categories" ("id")

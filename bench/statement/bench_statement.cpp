@@ -185,9 +185,6 @@ int main(int argc, char *argv[])
     add(kOpeningFees);
     add(kOpeningIncomeByMethod);
     add(kOpeningExpensesByMethod);
-    add(kAccrual, true, true);
-    add(kOpeningSalaries);
-    add(kOpeningAdvances);
     add(kPeriodFees);
     add(kPeriodIncomeByMethod);
     add(kPeriodExpensesByMethod);
@@ -198,8 +195,10 @@ int main(int argc, char *argv[])
     add(kDisposals);
     add(kArrears);
     add(kPeriodDues);
-    add(kPeriodAdvances);
-    add(kAccrual, true, false);
+    add(kSalaryStaff);
+    add(kPresentByMonth, true, false);
+    add(kSalaryPaidRows);
+    add(kAdvanceRows);
 
     struct Period {
         const char *name;

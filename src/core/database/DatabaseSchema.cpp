@@ -486,6 +486,8 @@ const Table kTables[] = {
   updated_at TEXT,
   is_synced INTEGER DEFAULT 0,
   is_deleted INTEGER DEFAULT 0,
+  period_from TEXT,
+  period_to TEXT,
   FOREIGN KEY (category_id) REFERENCES expense_categories (id)
 ))"},
     {"assets", R"(CREATE TABLE assets (

@@ -13,6 +13,11 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+QString nameBasedId(const QUuid &space, const QString &schoolId, const QString &name)
+{
+    return QUuid::createUuidV5(space, schoolId + u'/' + name).toString(QUuid::WithoutBraces);
+}
+
 QString timestamp(Clock::TimePoint t)
 {
     const auto micros = t.time_since_epoch().count();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 
 #include "core/utils/Clock.h"
 
@@ -16,6 +17,11 @@ inline const QString kSchoolKey = QStringLiteral("Badr_qkldie_10");
 
 // A random version-4 UUID without braces.
 QString newUuid();
+
+// The id of a row every machine creates for itself (a default category):
+// a version-5 UUID of the school key and the name in `space`, so two offices
+// seeding on their own make the same row, not two.
+QString nameBasedId(const QUuid &space, const QString &schoolId, const QString &name);
 
 // Local time as ISO-8601 without a zone: milliseconds always, microseconds
 // only when not zero, so that stamps order correctly as text.

@@ -176,7 +176,8 @@ inline QList<ExpectedTable> tables()
         {QStringLiteral("expenses"),
          withRecordColumns({"category_id TEXT NN", "school_id TEXT NN", "amount REAL NN", "payment_method TEXT",
                             "expense_date TEXT NN", "paid_to TEXT", "reference_no TEXT", "status TEXT ='Active'",
-                            "remarks TEXT"}),
+                            "remarks TEXT"})
+             + L({"period_from TEXT", "period_to TEXT"}),
          L({"category_id>expense_categories.id"}), {}},
         {QStringLiteral("assets"),
          withRecordColumns({"school_id TEXT NN", "name TEXT NN", "category TEXT NN", "quantity INTEGER =1",

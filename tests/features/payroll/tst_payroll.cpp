@@ -5,6 +5,8 @@
 #include "core/database/SqlConnection.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/data/FinanceReportRepository.h"
+#include "core/utils/MoneyText.h"
 #include "features/finance/utils/StaffIndLedgerExportHelper.h"
 #include "features/finance/utils/StaffLedgerExportHelper.h"
 
@@ -43,12 +45,42 @@ const StaffModel &member(const StaffLedgerController &c, const QString &id)
     return c.allStaff().first();
 }
 
+// A payment made through the payroll: for month `forMonth` of 2081, on the BS
+// day `on` (the page's figures for that month as the deduction).
+struct Payment {
+    int forMonth = 0;
+    NepaliDateTime on{2081, 1, 1};
+    double amount = 0.0;
+};
+
+// What one month of the two shows.
+struct MonthView {
+    QString proposal;
+    double netDue = 0.0;
+    bool paid = false;
+    QString prevPaid;  // the export's "Prev Paid"
+    double debt = 0.0; // the statement's "Net Salary Debt" for that month
+};
+
+NepaliDateTime monthEnd(int month)
+{
+    return NepaliDateTime(2081, month, NepaliDateTime::daysInMonth(2081, month));
+}
+
+QString gregorian(const NepaliDateTime &day, const char *time)
+{
+    return day.toGregorianDate().toString(u"yyyy-MM-dd "_s) + QString::fromLatin1(time);
+}
+
 QList<QVariantMap> payrollRows(PayrollDb &db)
 {
     return db.query(u"SELECT e.payment_method, e.amount, e.reference_no, e.remarks, e.paid_to, c.name AS category "
                     "FROM expenses e JOIN expense_categories c ON c.id = e.category_id ORDER BY e.rowid"_s);
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Payment)
+Q_DECLARE_METATYPE(MonthView)
 
 class PayrollTest : public QObject {
     Q_OBJECT
@@ -57,6 +89,11 @@ private slots:
     void cleanup() { Clock::setOverride({}); }
     void reportFigures_data();
     void reportFigures();
+    void twoMonths_data();
+    void twoMonths();
+    void paymentRowsAddUpToThePaisa();
+    void amountAboveNetDueIsRefused();
+    void reversedRangeShowsNobodyPaid();
     void presentCountsMatchSingleMember();
     void paymentBooksRowsAndSettles();
     void refusedAndFailedRunsChangeNothing();
@@ -71,8 +108,8 @@ void PayrollTest::reportFigures_data()
     QTest::addColumn<int>("present");     // days of Kartik marked present
     QTest::addColumn<bool>("shiftRows");  // the same days marked again in a shift record
     QTest::addColumn<double>("advance");
-    QTest::addColumn<QList<double>>("salaries"); // "Salaries" rows inside Kartik
-    QTest::addColumn<double>("lateSalary");      // a "Salaries" row in Mangsir
+    QTest::addColumn<QList<double>>("cash");  // payments booked in Kartik before payments carried their range
+    QTest::addColumn<double>("lateSalary");   // such a "Salaries" row in Mangsir
     QTest::addColumn<bool>("twoMonths");
     QTest::addColumn<int>("absent");
     QTest::addColumn<QString>("proposal");
@@ -81,15 +118,14 @@ void PayrollTest::reportFigures_data()
 
     const QList<double> none;
     QTest::newRow("worked figures") << 30000.0 << 28 << false << 5000.0 << none << 0.0 << false << 2 << u"23000"_s
-                                    << 28000.0 << false;
+                                    << 23000.0 << false;
     QTest::newRow("after paying 23000 less 2000")
-        << 30000.0 << 28 << false << 5000.0 << QList<double>{25000, 2000, 23000} << 0.0 << false << 2 << u"0"_s << 0.0
-        << true;
-    // Net due counts every salary row, so a part payment leaves less owing than was unpaid.
-    QTest::newRow("partial payment") << 30000.0 << 28 << false << 5000.0 << QList<double>{12000, 2000, 10000} << 0.0
-                                     << false << 2 << u"0"_s << 4000.0 << false;
-    QTest::newRow("payment after the range") << 30000.0 << 28 << false << 5000.0 << none << 30000.0 << false << 2
-                                             << u"23000"_s << 28000.0 << false;
+        << 30000.0 << 28 << false << 5000.0 << QList<double>{23000} << 0.0 << false << 2 << u"0"_s << 0.0 << true;
+    // Only the Cash of a payment counts: its Accrual and Adjustment rows are not money paid.
+    QTest::newRow("partial payment") << 30000.0 << 28 << false << 5000.0 << QList<double>{10000} << 0.0 << false << 2
+                                     << u"13000"_s << 13000.0 << false;
+    QTest::newRow("row without a range, dated after it") << 30000.0 << 28 << false << 5000.0 << none << 30000.0
+                                                         << false << 2 << u"23000"_s << 23000.0 << false;
     QTest::newRow("basic 0 is paid") << 0.0 << 30 << false << 0.0 << none << 0.0 << false << 0 << u"0"_s << 0.0 << true;
     QTest::newRow("no attendance") << 30000.0 << 0 << false << 0.0 << none << 0.0 << false << 30 << u"0"_s << 0.0
                                    << true;
@@ -99,6 +135,9 @@ void PayrollTest::reportFigures_data()
         << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false;
     QTest::newRow("proposal rounds to whole rupees")
         << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"967"_s << 1000.0 * 29 / 30 << false;
+    // 0.996 is below 1, though its paisa text reads 1.00.
+    QTest::newRow("net due just under a rupee is paid")
+        << 30000.0 << 30 << false << 0.0 << QList<double>{29999.004} << 0.0 << false << 0 << u"1"_s << 0.996 << true;
 }
 
 void PayrollTest::reportFigures()
@@ -107,7 +146,7 @@ void PayrollTest::reportFigures()
     QFETCH(int, present);
     QFETCH(bool, shiftRows);
     QFETCH(double, advance);
-    QFETCH(QList<double>, salaries);
+    QFETCH(QList<double>, cash);
     QFETCH(double, lateSalary);
     QFETCH(bool, twoMonths);
     QFETCH(int, absent);
@@ -130,8 +169,11 @@ void PayrollTest::reportFigures()
             {RecordConventions::kSchoolKey});
     if (advance > 0)
         db.addExpense(u"Staff Advance"_s, u"  Ram Thapa "_s, u"Cash"_s, advance, u"2081-07-05"_s);
-    for (double amount : salaries)
+    for (double amount : cash) {
+        db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Accrual"_s, amount + 2000, u"2081-07-25"_s);
+        db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-25"_s);
         db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, amount, u"2081-07-25"_s);
+    }
     if (lateSalary > 0)
         db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, lateSalary, u"2081-08-02"_s);
     // Another payee's salary and one in other capitals are not Ram's.
@@ -146,8 +188,173 @@ void PayrollTest::reportFigures()
     QCOMPARE(c.absentDays().value(u"s1"_s), absent);
     QCOMPARE(c.payInputs().value(u"s1"_s), proposal);
     const PayrollFigures f = c.figures(member(c, u"s1"_s), kFrom, to);
-    QCOMPARE(f.netDue, netDue);
+    QVERIFY2(qAbs(f.netDue - netDue) < 1e-6, qPrintable(QString::number(f.netDue, 'f', 6)));
     QCOMPARE(f.paid, paid);
+}
+
+void PayrollTest::twoMonths_data()
+{
+    // 2081: Asar 31 days, Shrawan 32, Mangsir 30, Poush 29. Basic 26100 is
+    // 870 a day in Mangsir and 900 in Poush; 29760 is 960 a day in Asar and
+    // 930 in Shrawan.
+    QTest::addColumn<int>("first"); // the first month; the second follows it
+    QTest::addColumn<double>("basic");
+    QTest::addColumn<int>("absentFirst");
+    QTest::addColumn<int>("absentSecond");
+    QTest::addColumn<double>("advanceSecond"); // given on day 5 of the second month
+    QTest::addColumn<QList<Payment>>("payments");
+    QTest::addColumn<MonthView>("firstView");
+    QTest::addColumn<MonthView>("secondView");
+
+    const NepaliDateTime mangsirEnd(2081, 8, 30);
+    const NepaliDateTime poush2(2081, 9, 2);
+    QTest::newRow("paid in the month")
+        << 8 << 26100.0 << 0 << 0 << 0.0 << QList<Payment>{{8, mangsirEnd, 26100}}
+        << MonthView{u"0"_s, 0, true, u"26,100"_s, 0} << MonthView{u"26100"_s, 26100, false, u"0"_s, 26100};
+    QTest::newRow("paid after the month")
+        << 8 << 26100.0 << 0 << 0 << 0.0 << QList<Payment>{{8, poush2, 26100}}
+        << MonthView{u"0"_s, 0, true, u"26,100"_s, 0} << MonthView{u"26100"_s, 26100, false, u"0"_s, 26100};
+    QTest::newRow("paid partly in two instalments")
+        << 8 << 26100.0 << 0 << 0 << 0.0 << QList<Payment>{{8, mangsirEnd, 10000}, {8, poush2, 6000}}
+        << MonthView{u"10100"_s, 10100, false, u"16,000"_s, 10100}
+        << MonthView{u"26100"_s, 26100, false, u"0"_s, 36200};
+    QTest::newRow("with an advance")
+        << 8 << 26100.0 << 0 << 0 << 5000.0 << QList<Payment>{{8, mangsirEnd, 26100}}
+        << MonthView{u"0"_s, 0, true, u"26,100"_s, 0} << MonthView{u"21100"_s, 21100, false, u"0"_s, 21100};
+    QTest::newRow("with absences, the first paid after it")
+        << 8 << 26100.0 << 2 << 2 << 0.0 << QList<Payment>{{8, NepaliDateTime(2081, 9, 1), 24360}}
+        << MonthView{u"0"_s, 0, true, u"24,360"_s, 0} << MonthView{u"24300"_s, 24300, false, u"0"_s, 24300};
+    QTest::newRow("a 29-day month paid in full")
+        << 8 << 26100.0 << 0 << 0 << 0.0
+        << QList<Payment>{{8, mangsirEnd, 26100}, {9, NepaliDateTime(2081, 9, 29), 26100}}
+        << MonthView{u"0"_s, 0, true, u"26,100"_s, 0} << MonthView{u"0"_s, 0, true, u"26,100"_s, 0};
+    QTest::newRow("a 32-day month paid in full")
+        << 3 << 29760.0 << 0 << 0 << 0.0
+        << QList<Payment>{{3, NepaliDateTime(2081, 3, 31), 29760}, {4, NepaliDateTime(2081, 4, 32), 29760}}
+        << MonthView{u"0"_s, 0, true, u"29,760"_s, 0} << MonthView{u"0"_s, 0, true, u"29,760"_s, 0};
+    QTest::newRow("a 32-day month with absences, the first paid in it")
+        << 3 << 29760.0 << 0 << 2 << 0.0 << QList<Payment>{{3, NepaliDateTime(2081, 4, 1), 29760}}
+        << MonthView{u"0"_s, 0, true, u"29,760"_s, 0} << MonthView{u"27900"_s, 27900, false, u"0"_s, 27900};
+}
+
+void PayrollTest::twoMonths()
+{
+    QFETCH(int, first);
+    QFETCH(double, basic);
+    QFETCH(int, absentFirst);
+    QFETCH(int, absentSecond);
+    QFETCH(double, advanceSecond);
+    QFETCH(QList<Payment>, payments);
+    QFETCH(MonthView, firstView);
+    QFETCH(MonthView, secondView);
+
+    const int second = first + 1;
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, basic);
+    db.markPresent(u"s1"_s, 2081, first, NepaliDateTime::daysInMonth(2081, first) - absentFirst);
+    db.markPresent(u"s1"_s, 2081, second, NepaliDateTime::daysInMonth(2081, second) - absentSecond);
+    if (advanceSecond > 0)
+        db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, advanceSecond,
+                      NepaliDateTime(2081, second, 5).format(u"yyyy-MM-dd"_s));
+
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    for (const Payment &p : payments) {
+        setNepalNow(NepaliDateTime(p.on.year(), p.on.month(), p.on.day(), 10, 0));
+        const NepaliDateTime from(2081, p.forMonth, 1);
+        const NepaliDateTime to = monthEnd(p.forMonth);
+        QCOMPARE(settle(c.generateReport(from, to)), QString());
+        const PayrollFigures f = c.figures(ram, from, to);
+        QCOMPARE(settle(c.processPayment(f.absences, from.format(u"yyyy-MM-dd"_s), ram, to.format(u"yyyy-MM-dd"_s),
+                                         f.absenceCut, p.amount)),
+                 QString());
+    }
+
+    for (const auto &[month, view] : {std::pair(first, firstView), std::pair(second, secondView)}) {
+        const QByteArray where = "month " + QByteArray::number(month);
+        const NepaliDateTime from(2081, month, 1);
+        const NepaliDateTime to = monthEnd(month);
+        QCOMPARE(settle(c.generateReport(from, to)), QString());
+        const PayrollFigures f = c.figures(ram, from, to);
+        QVERIFY2(c.payInputs().value(u"s1"_s) == view.proposal, where);
+        QVERIFY2(qAbs(f.netDue - view.netDue) < 1e-6, where + " net due " + QByteArray::number(f.netDue));
+        QVERIFY2(f.paid == view.paid, where);
+        QVERIFY2(StaffLedgerExportHelper::prepareExportData(c, from, to).first().at(7) == view.prevPaid, where);
+        const double debt = db.run([&](SqlConnection &conn) {
+                                  return FinanceReportRepository(conn).getFinancialSummary(gregorian(to, "23:59:59"),
+                                                                                           gregorian(from, "00:00:00"));
+                              })
+                                .value(u"salary_payable"_s)
+                                .toDouble();
+        QVERIFY2(qAbs(debt - view.debt) < 1e-6, where + " debt " + QByteArray::number(debt));
+    }
+}
+
+void PayrollTest::paymentRowsAddUpToThePaisa()
+{
+    // 100000 a month, one day absent in a 29-day month: a cut of 3448.2758…
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 100000);
+    db.markPresent(u"s1"_s, 2081, 9, 28);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const NepaliDateTime from(2081, 9, 1);
+    const NepaliDateTime to(2081, 9, 29);
+    QCOMPARE(settle(c.generateReport(from, to)), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    const PayrollFigures f = c.figures(ram, from, to);
+    QCOMPARE(c.payInputs().value(u"s1"_s), u"96552"_s);
+    QCOMPARE(settle(c.processPayment(f.absences, u"2081-09-01"_s, ram, u"2081-09-29"_s, f.absenceCut, 96552)),
+             QString());
+    QHash<QString, QString> stored;
+    for (const QVariantMap &row : db.query(u"SELECT payment_method, amount FROM expenses"_s))
+        stored.insert(row.value(u"payment_method"_s).toString(), MoneyText::shortest(row.value(u"amount"_s).toDouble()));
+    QCOMPARE(stored, (QHash<QString, QString>{{u"Accrual"_s, u"100000.28"_s},
+                                              {u"Adjustment"_s, u"3448.28"_s},
+                                              {u"Cash"_s, u"96552.0"_s}}));
+    QCOMPARE(settle(c.generateReport(from, to)), QString());
+    QVERIFY(c.figures(ram, from, to).paid);
+}
+
+void PayrollTest::amountAboveNetDueIsRefused()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 30);
+    db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-07-05"_s);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    const QString refusal = u"Rs 200,000 is more than the net due of Rs 25,000. Book anything beyond the net due as a "
+                            "staff advance."_s;
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 200000)), refusal);
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 25000.01)),
+             u"Rs 25,000.01 is more than the net due of Rs 25,000. Book anything beyond the net due as a "
+             "staff advance."_s);
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE payment_method != 'Cash'"_s).toInt(), 0);
+    // The second of two payments sees the first, even before a new run.
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 20000)), QString());
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 20000)),
+             u"Rs 20,000 is more than the net due of Rs 5,000. Book anything beyond the net due as a staff advance."_s);
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 5000)), QString());
+    QCOMPARE(db.scalar(u"SELECT SUM(amount) FROM expenses WHERE payment_method = 'Cash'"_s).toDouble(), 30000.0);
+}
+
+void PayrollTest::reversedRangeShowsNobodyPaid()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 30);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    QVERIFY(!c.figures(ram, kFrom, kTo).paid);
+    QVERIFY(!c.figures(ram, kMangsirEnd, kFrom).paid);
+    QCOMPARE(StaffLedgerExportHelper::prepareExportData(c, kMangsirEnd, kFrom).first().at(9), u"Pending"_s);
+    QCOMPARE(settle(c.processPayment(0, u"2081-08-30"_s, ram, u"2081-07-01"_s, 0, 100)),
+             u"The end month is before the start month."_s);
 }
 
 void PayrollTest::presentCountsMatchSingleMember()
@@ -213,8 +420,12 @@ void PayrollTest::paymentBooksRowsAndSettles()
              1);
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE is_synced = 0 AND status = 'Active'"_s).toInt(), 6);
 
+    // Each row carries the range it pays, so every office counts it there.
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE period_from = '2081-07-01' AND period_to = '2081-07-30'"_s)
+                 .toInt(),
+             5);
     QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
-    QCOMPARE(c.salaryTotals().value(u"s1"_s), 50000.0);
+    QCOMPARE(c.paidTotals().value(u"s1"_s), 23000.0);
     QCOMPARE(c.payInputs().value(u"s1"_s), u"0"_s);
     QCOMPARE(c.figures(ram, kFrom, kTo).netDue, 0.0);
     QVERIFY(c.figures(member(c, u"s2"_s), kFrom, kTo).paid);
@@ -276,10 +487,12 @@ void PayrollTest::statement()
     db.addExpense(u"Salaries"_s, u"Hari Kc"_s, u"Accrual"_s, 9999, u"2081-07-30"_s);
 
     StaffLedgerController c(db.helper());
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa "_s)), QString());
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa "_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
+             QString());
     QVERIFY(!c.isStatementLoading());
-    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows());
-    const QList<QStringList> expected{
+    QCOMPARE(c.statementOpening(), 0.0);
+    QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows(), c.statementOpening());
+    QList<QStringList> expected{
         {u"2081-06-10"_s, u"Festival advance"_s, u"5,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
         {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"20,000.00 Cr"_s},
         {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"18,000.00 Cr"_s},
@@ -287,13 +500,27 @@ void PayrollTest::statement()
         {u"2081-08-01"_s, u"Bonus"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
     };
     QCOMPARE(lines, expected);
+
+    // Kartik only: the advance before it is carried as the opening balance,
+    // the row after it is not listed.
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
+    QCOMPARE(c.statementOpening(), -5000.0);
+    lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows(), c.statementOpening());
+    expected = {
+        {QString(), u"Opening Balance"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
+        {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"20,000.00 Cr"_s},
+        {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"18,000.00 Cr"_s},
+        {u"2081-07-30"_s, u"Salaries"_s, u"23,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
+    };
+    QCOMPARE(lines, expected);
     QCOMPARE(StaffIndLedgerExportHelper::balance(0.1 + 0.2 - 0.3), u"0.00 Cr"_s);
     QCOMPARE(StaffIndLedgerExportHelper::displayDate(u"soon"_s), u"soon"_s);
 
     // A failed load leaves no rows rather than the last member's.
     db.exec(u"ALTER TABLE expenses RENAME TO expenses_gone"_s);
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s)), QString());
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
     QVERIFY(c.statementRows().isEmpty());
+    QCOMPARE(c.statementOpening(), 0.0);
 }
 
 void PayrollTest::exportRows()

@@ -243,6 +243,13 @@ void PayrollScreensTest::paymentFlow()
     QTest::qWait(50);
     QCOMPARE(MessageBoxes::shownCount(), 0);
     QCOMPARE(payrollRows(db), 0);
+    // More than is owed is refused before any confirmation.
+    typeInto(child<QLineEdit>(&screen, u"payingField_s1"_s), u"30000"_s);
+    tap(child<QPushButton>(&screen, u"payButton_s1"_s));
+    QTRY_COMPARE(bar->text(), u"Rs 30,000 is more than the net due of Rs 23,000. Book anything beyond the net due as "
+                              "a staff advance."_s);
+    QCOMPARE(MessageBoxes::shownCount(), 0);
+    QCOMPARE(payrollRows(db), 0);
 
     // A failing last insert leaves nothing behind: no Accrual, no category.
     db.exec(u"CREATE TRIGGER no_cash BEFORE INSERT ON expenses WHEN NEW.reference_no LIKE 'PAYROLL-%' "
@@ -272,9 +279,13 @@ void PayrollScreensTest::statementTab()
     PayrollDb db;
     db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000, u"Teaching"_s, u"2024-02-01"_s);
     db.addStaff(u"s2"_s, u"Ha/ri"_s, u"Kc"_s, 20000, u"Teaching"_s, u"2024-01-01"_s);
-    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-28"_s);
-    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-29"_s);
-    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 23000, u"2081-07-30"_s);
+    // Today is 2081-07-30: the tab opens on 07-01 to 07-30, carrying the
+    // advance before it and leaving out the row after it.
+    db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-06-10"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-08"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-09"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 23000, u"2081-07-10"_s);
+    db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Cash"_s, 1000, u"2081-08-02"_s);
     StaffLedgerScreen screen(db.helper());
     screen.resize(1280, 800);
     screen.show();
@@ -287,11 +298,13 @@ void PayrollScreensTest::statementTab()
     choose(staff, 0);
     auto *table = child<QTableWidget>(&screen, u"statementTable"_s);
     QTRY_VERIFY(table->isVisible());
-    QCOMPARE(column(table, 4), (QStringList{u"25,000.00 Cr"_s, u"23,000.00 Cr"_s, u"0.00 Cr"_s}));
-    QCOMPARE(column(table, 0).first(), u"2081-07-28"_s);
+    QCOMPARE(column(table, 1).first(), u"Opening Balance"_s);
+    QCOMPARE(column(table, 4),
+             (QStringList{u"5,000.00 Dr"_s, u"20,000.00 Cr"_s, u"18,000.00 Cr"_s, u"5,000.00 Dr"_s}));
+    QCOMPARE(column(table, 0).at(1), u"2081-07-08"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 25,000.00"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 25,000.00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 0.00 Cr"_s);
+    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 5,000.00 Dr"_s);
     QCOMPARE(child<QLabel>(&screen, u"statementSubtitle"_s)->text(), u"Statement for period: 2081-07-01 to 2081-07-30"_s);
     auto *exportBar = child<DataExportComponent>(&screen, u"statementExport"_s);
     QVERIFY(exportBar->isVisible());

@@ -1,7 +1,9 @@
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/data/FinanceReportRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,12 +57,86 @@ private slots:
         QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Salaries'"_s).toInt(), 1);
         StaffLedgerController other(*b.db);
         QVERIFY(done(other.init()));
-        QVERIFY(done(other.fetchStaffStatement(u"Ram Thapa"_s)));
+        QVERIFY(done(other.fetchStaffStatement(u"Ram Thapa"_s, from, to)));
         QCOMPARE(other.statementRows().size(), 3);
         // A few days either side, so Nepal's date and the machine's may differ.
         const NepaliDateTime around = NepaliDateTime(today.year(), today.month(), today.day());
         QVERIFY(done(other.generateReport(around.subtract(std::chrono::days(3)), around.add(std::chrono::days(3)))));
-        QCOMPARE(other.salaryTotals().value(u"s1"_s), 60000.0);
+        // The payment is counted for the month it paid, and once.
+        QVERIFY(done(other.generateReport(from, to)));
+        QCOMPARE(other.paidTotals().value(u"s1"_s), 28000.0);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM expenses WHERE period_from = ? AND period_to = ?"_s,
+                          {from.format(u"yyyy-MM-dd"_s), to.format(u"yyyy-MM-dd"_s)})
+                     .toInt(),
+                 3);
+    }
+
+    // Both offices seed the default expense categories before they first
+    // sync; an older program's "Staff Advance" with its own id arrives too,
+    // and the advance is booked under it. Each list shows one row per name,
+    // and both the payroll and the statement count the advance on both.
+    void defaultCategoriesConvergeAndAdvancesCountEverywhere()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        for (SyncOffice *office : {&a, &b}) {
+            ExpenseCategoryController categories(*office->db);
+            QVERIFY(done(categories.seedCategoriesOnce()));
+        }
+        const NepaliDateTime today = NepaliDateTime::now();
+        const NepaliDateTime from(today.year(), today.month(), 1);
+        const NepaliDateTime to(today.year(), today.month(), NepaliDateTime::daysInMonth(today.year(), today.month()));
+        a.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
+               "VALUES ('s2', ?, 'Sita', 'Rai', 'Teaching', 30000, 'active', '2024-01-01T00:00:00.000')"_s,
+               {RecordConventions::kSchoolKey});
+        for (int day = 1; day <= to.day(); ++day)
+            a.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                   "VALUES (?, ?, 'All', 'All', ?, '{\"s2\": \"present\"}')"_s,
+                   {RecordConventions::newUuid(), RecordConventions::kSchoolKey,
+                    NepaliDateTime(from.year(), from.month(), day).format(u"yyyy-MM-dd"_s)});
+        a.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at) "
+               "VALUES ('older-advance', ?, 'Staff Advance', '', '2024-01-01T00:00:00.000')"_s,
+               {RecordConventions::kSchoolKey});
+        a.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+               "updated_at) VALUES ('adv1', 'older-advance', ?, 5000, 'Cash', ?, 'Sita Rai', ?)"_s,
+               {RecordConventions::kSchoolKey, from.toGregorianDate().toString(Qt::ISODate) + u"T00:00:00.000"_s,
+                RecordConventions::nowTimestamp()});
+        a.run();
+        b.run();
+        a.run();
+
+        for (SyncOffice *office : {&a, &b}) {
+            // Six defaults under one id each, and the older row kept as it was.
+            QCOMPARE(office->scalar(u"SELECT COUNT(*) FROM expense_categories"_s).toInt(), 7);
+            QCOMPARE(office->scalar(u"SELECT COUNT(*) FROM expense_categories WHERE id = 'older-advance'"_s).toInt(), 1);
+            ExpenseCategoryController categories(*office->db);
+            QVERIFY(done(categories.loadCategories()));
+            QStringList names;
+            for (const QVariantMap &row : categories.categories())
+                names << row.value(u"name"_s).toString();
+            QCOMPARE(names, (QStringList{u"Maintenance"_s, u"Salaries"_s, u"Staff Advance"_s, u"Stationery"_s,
+                                         u"Utilities"_s, u"Vehicles"_s}));
+
+            StaffLedgerController payroll(*office->db);
+            QVERIFY(done(payroll.init()));
+            QVERIFY(done(payroll.generateReport(from, to)));
+            const auto sita = std::find_if(payroll.allStaff().cbegin(), payroll.allStaff().cend(),
+                                           [](const StaffModel &m) { return m.id == u"s2"; });
+            QVERIFY(sita != payroll.allStaff().cend());
+            const PayrollFigures f = payroll.figures(*sita, from, to);
+            QCOMPARE(f.advances, 5000.0);
+            QCOMPARE(f.netDue, 25000.0);
+            const QString start = from.toGregorianDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+            const QString end = to.toGregorianDate().toString(u"yyyy-MM-dd 23:59:59"_s);
+            const double debt = office->db
+                                    ->run([start, end](SqlConnection &c) {
+                                        return FinanceReportRepository(c).getFinancialSummary(end, start);
+                                    })
+                                    .result()
+                                    .value(u"salary_payable"_s)
+                                    .toDouble();
+            QCOMPARE(debt, 25000.0);
+        }
     }
 };
 

@@ -41,18 +41,20 @@ struct StatementFixture {
                 {nextId(), amount, date, method});
     }
     void expense(const QString &category, double amount, const QVariant &method, const QString &date,
-                 const QString &remarks = QString(), const QString &status = QStringLiteral("Active"))
+                 const QString &remarks = QString(), const QString &status = QStringLiteral("Active"),
+                 const QVariant &paidTo = QVariant())
     {
         db.exec(QStringLiteral("INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, "
-                               "status, remarks) VALUES (?, ?, 'Badr_qkldie_10', ?, ?, ?, ?, ?)"),
-                {nextId(), category, amount, method, date, status, remarks});
+                               "status, remarks, paid_to) VALUES (?, ?, 'Badr_qkldie_10', ?, ?, ?, ?, ?, ?)"),
+                {nextId(), category, amount, method, date, status, remarks, paidTo});
     }
-    // Salary, advance and payroll rows, as the payroll writes them.
-    void payroll(const QString &date, double accrual, double adjustment, double cash)
+    // Salary, advance and payroll rows, as the payroll wrote them before a
+    // payment carried its range: they count by their date.
+    void payroll(const QString &date, double accrual, double adjustment, double cash, const QVariant &paidTo = QVariant())
     {
-        expense(QStringLiteral("c-sal"), accrual, QStringLiteral("Accrual"), date);
-        expense(QStringLiteral("c-sal"), adjustment, QStringLiteral("Adjustment"), date);
-        expense(QStringLiteral("c-sal"), cash, QStringLiteral("Cash"), date);
+        expense(QStringLiteral("c-sal"), accrual, QStringLiteral("Accrual"), date, {}, QStringLiteral("Active"), paidTo);
+        expense(QStringLiteral("c-sal"), adjustment, QStringLiteral("Adjustment"), date, {}, QStringLiteral("Active"), paidTo);
+        expense(QStringLiteral("c-sal"), cash, QStringLiteral("Cash"), date, {}, QStringLiteral("Active"), paidTo);
     }
     void staff(const QString &id, double basic, int deleted = 0)
     {
@@ -124,8 +126,9 @@ struct StatementFixture {
                 QString(), QStringLiteral("Void"));
         expense(QStringLiteral("c-equ"), 10000, QStringLiteral("Bank"), QStringLiteral("2024-08-08T00:00:00.000"),
                 QStringLiteral("[FIXED_ASSET] Laptop"));
-        expense(QStringLiteral("c-adv"), 5000, QStringLiteral("Cash"), QStringLiteral("2024-08-10T00:00:00.000"));
-        payroll(QStringLiteral("2024-08-30T00:00:00.000"), 25000, 2000, 23000);
+        expense(QStringLiteral("c-adv"), 5000, QStringLiteral("Cash"), QStringLiteral("2024-08-10T00:00:00.000"), {},
+                QStringLiteral("Active"), QStringLiteral("st1"));
+        payroll(QStringLiteral("2024-08-30T00:00:00.000"), 25000, 2000, 23000, QStringLiteral("st1"));
 
         staff(QStringLiteral("st1"), 30000);
         staff(QStringLiteral("st-gone"), 99999, 1);

@@ -79,10 +79,12 @@ void FinanceReportTest::monthOfMoney_data()
     QTest::newRow("bank_paid") << u"bank_paid"_s << 10800.0;
     QTest::newRow("net_cash overdrawn") << u"net_cash"_s << -22500.0;
     QTest::newRow("net_bank") << u"net_bank"_s << -7400.0;
-    // 28 days of 30000 / 30, less the 23000 paid and the 5000 advance.
-    QTest::newRow("salary_payable") << u"salary_payable"_s << 0.0;
+    // By BS month, as the payroll counts: Shrawan (32 days) 16 present of
+    // 30000 less the 5000 advance leaves 10000; Bhadra's 12 days are covered
+    // by the 23000 paid in it.
+    QTest::newRow("salary_payable") << u"salary_payable"_s << 10000.0;
     QTest::newRow("student_credits, live rows") << u"student_credits"_s << 2500.0;
-    QTest::newRow("total_liabilities") << u"total_liabilities"_s << 2500.0;
+    QTest::newRow("total_liabilities") << u"total_liabilities"_s << 12500.0;
     QTest::newRow("asset_opening_value") << u"asset_opening_value"_s << 4400.0;
     QTest::newRow("asset_inventory_value") << u"asset_inventory_value"_s << 13000.0;
     QTest::newRow("asset_acquisitions") << u"asset_acquisitions"_s << 10000.0;
@@ -121,12 +123,14 @@ void FinanceReportTest::startAfterEndKeepsOnlyOpeningFigures()
 
 void FinanceReportTest::salaryPayable_data()
 {
+    // Bhadra 2081 (31 days) runs from 2024-08-17 to 2024-09-16; Shrawan 2081
+    // (32 days) from 2024-07-16. Staff "st1" earns 31000 a month.
     QTest::addColumn<int>("scenario");
     QTest::addColumn<double>("expected");
-    QTest::newRow("28 days and an advance, not yet paid") << 0 << 23000.0;
+    QTest::newRow("29 of 31 days and an advance, not yet paid") << 0 << 24000.0;
     QTest::newRow("then paid: Accrual, Adjustment, Cash") << 1 << 0.0;
-    // Every method in the opening salaries would give 1000 here.
-    QTest::newRow("two months before, only the first paid") << 2 << 28000.0;
+    QTest::newRow("a 32-day month paid, the next owed whole") << 2 << 31000.0;
+    QTest::newRow("an advance under a second category of the same name") << 3 << 24000.0;
 }
 
 void FinanceReportTest::salaryPayable()
@@ -136,26 +140,31 @@ void FinanceReportTest::salaryPayable()
     StatementFixture f;
     f.category(u"c-sal"_s, u"Salaries"_s);
     f.category(u"c-adv"_s, u"Staff Advance"_s);
-    f.staff(u"st1"_s, 30000);
-    QVariantMap s;
-    if (scenario < 2) {
-        f.presentDays(u"st1"_s, QDate(2024, 8, 1), 28);
-        f.expense(u"c-adv"_s, 5000, u"Cash"_s, u"2024-08-10T00:00:00.000"_s);
-        if (scenario == 1)
-            f.payroll(u"2024-08-30T00:00:00.000"_s, 25000, 2000, 23000);
-        s = august(f.db);
-        double salaries = 0.0;
-        for (const auto &[name, total] : breakdownOf(s))
-            if (name == u"Salaries")
-                salaries = total;
-        QCOMPARE(salaries, scenario == 1 ? 23000.0 : 0.0);
+    f.staff(u"st1"_s, 31000);
+    const QString bhadra = u"2024-08-17 00:00:00"_s;
+    const QString bhadraEnd = u"2024-09-16 23:59:59"_s;
+    const QVariant st1(u"st1"_s);
+    const QString active = u"Active"_s;
+    if (scenario == 2) {
+        f.presentDays(u"st1"_s, QDate(2024, 7, 16), 32);
+        f.presentDays(u"st1"_s, QDate(2024, 8, 17), 31);
+        f.expense(u"c-adv"_s, 5000, u"Cash"_s, u"2024-07-20T00:00:00.000"_s, {}, active, st1);
+        f.payroll(u"2024-08-10T00:00:00.000"_s, 26000, 0, 26000, st1);
     } else {
-        f.presentDays(u"st1"_s, QDate(2024, 6, 1), 28);
-        f.presentDays(u"st1"_s, QDate(2024, 7, 1), 28);
-        f.expense(u"c-adv"_s, 5000, u"Cash"_s, u"2024-06-10T00:00:00.000"_s);
-        f.payroll(u"2024-06-30T00:00:00.000"_s, 25000, 2000, 23000);
-        s = august(f.db);
+        f.presentDays(u"st1"_s, QDate(2024, 8, 17), 29);
+        // Another office's default category: a second id under the same name.
+        f.category(u"c-adv-2"_s, u"Staff Advance"_s);
+        f.expense(scenario == 3 ? u"c-adv-2"_s : u"c-adv"_s, 5000, u"Cash"_s, u"2024-08-20T00:00:00.000"_s, {},
+                  active, st1);
+        if (scenario == 1)
+            f.payroll(u"2024-09-10T00:00:00.000"_s, 26000, 2000, 24000, st1);
     }
+    const QVariantMap s = summary(f.db, bhadra, bhadraEnd);
+    double salaries = 0.0;
+    for (const auto &[name, total] : breakdownOf(s))
+        if (name == u"Salaries")
+            salaries = total;
+    QCOMPARE(salaries, scenario == 1 ? 24000.0 : 0.0);
     QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected);
 }
 
@@ -172,7 +181,7 @@ void FinanceReportTest::exportRows()
     QCOMPARE(rows.at(9).at(2).toDouble(), 2600.0 - 10800.0);
     // net cash + net bank + assets + dues, then less the liabilities.
     QCOMPARE(rows.at(21), (QVariantList{u"SUMMARY"_s, u"TOTAL GROSS ASSETS"_s, -22500.0 - 7400.0 + 13000.0 + 2000.0}));
-    QCOMPARE(rows.at(23).at(2).toDouble(), -22500.0 - 7400.0 + 13000.0 + 2000.0 - 2500.0);
+    QCOMPARE(rows.at(23).at(2).toDouble(), -22500.0 - 7400.0 + 13000.0 + 2000.0 - 12500.0);
     QCOMPARE(FinanceReportExportHelper::toTextRows(rows).at(0).at(2), u"5000.00"_s);
 
     // The controller's figures before its first load lack most keys: zeros.

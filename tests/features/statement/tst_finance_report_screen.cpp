@@ -58,7 +58,7 @@ void FinanceReportScreenTest::showsPanesTabsAndExport()
     QCOMPARE(screen.findChild<QStackedWidget *>(u"statementStack"_s)->currentIndex(), 1);
     QCOMPARE(amount(screen, u"fee_income"_s), u"Npr 5,000.00"_s);
     QCOMPARE(amount(screen, u"net_cash"_s), u"Npr -22,500.00"_s);
-    QCOMPARE(amount(screen, u"salary_payable"_s), u"Npr 0.00"_s);
+    QCOMPARE(amount(screen, u"salary_payable"_s), u"Npr 10,000.00"_s);
     QCOMPARE(amount(screen, u"total_outstanding"_s), u"Npr 2,000.00"_s);
 
     QStringList shares;

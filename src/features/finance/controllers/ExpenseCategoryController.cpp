@@ -8,16 +8,28 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
+#include "features/finance/data/ExpenseRepository.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString kInsertSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
                            "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)"_s;
-// The defaults are the machine's rows: the school's stored ones win over them.
-const QString kSeedSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
-                         "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)"_s;
-const QString kLoadSql = u"SELECT * FROM expense_categories WHERE is_deleted = 0 AND school_id = ? ORDER BY name ASC"_s;
+// The defaults are the machine's rows: the school's stored ones win over
+// them, and a default pulled from another office before this one seeds is
+// kept as it is.
+const QString kSeedSql = u"INSERT OR IGNORE INTO expense_categories (id, school_id, name, description, updated_at, "
+                         "is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)"_s;
+// The list shows one row per name, so a change reaches every live row of the
+// name (two offices may hold it under two ids).
+const QString kSameName = u"school_id = ? AND is_deleted = 0 AND name = ?"_s;
+
+QString nameOf(SqlConnection &c, const QString &id)
+{
+    return c.scalar(u"SELECT name FROM expense_categories WHERE id = ? AND school_id = ?"_s,
+                    {id, RecordConventions::kSchoolKey})
+        .toString();
+}
 } // namespace
 
 ExpenseCategoryController::ExpenseCategoryController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
@@ -52,8 +64,8 @@ QFuture<void> ExpenseCategoryController::seedCategoriesOnce()
                          {RecordConventions::kSchoolKey}).toLongLong() != 0)
                 return;
             for (const auto &[name, description] : defaults())
-                c.exec(kSeedSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, name, description,
-                                  RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});
+                c.exec(kSeedSql, {ExpenseRepository::defaultCategoryId(name), RecordConventions::kSchoolKey, name,
+                                  description, RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});
         }),
         [this, promise] { await(loadCategories(), [promise] { promise->finish(); }, [promise](const std::exception_ptr &) { promise->finish(); }, this); },
         [this, promise](const std::exception_ptr &error) {
@@ -73,7 +85,7 @@ QFuture<void> ExpenseCategoryController::loadCategories()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     await(
-        m_db.run([](SqlConnection &c) { return c.query(kLoadSql, {RecordConventions::kSchoolKey}); }),
+        m_db.run([](SqlConnection &c) { return ExpenseRepository(c).getCategoryRows(); }),
         [this, promise, generation](const QList<QVariantMap> &rows) {
             if (generation == m_loadGeneration) {
                 m_categories = rows;
@@ -123,9 +135,9 @@ QFuture<void> ExpenseCategoryController::updateCategory(const QString &id, const
                                                         const QString &description)
 {
     return writeThenReload([id, name, description](SqlConnection &c) {
-        c.exec(u"UPDATE expense_categories SET name = ?, description = ?, updated_at = ?, is_synced = 0 "
-               "WHERE id = ? AND school_id = ?"_s,
-               {name, description, RecordConventions::nowTimestamp(), id, RecordConventions::kSchoolKey});
+        c.exec(u"UPDATE expense_categories SET name = ?, description = ?, updated_at = ?, is_synced = 0 WHERE "_s
+                   + kSameName,
+               {name, description, RecordConventions::nowTimestamp(), RecordConventions::kSchoolKey, nameOf(c, id)});
     });
 }
 
@@ -143,8 +155,8 @@ QFuture<void> ExpenseCategoryController::deleteCategory(const QString &id)
         }
     }
     return writeThenReload([id](SqlConnection &c) {
-        c.exec(u"UPDATE expense_categories SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ? AND school_id = ?"_s,
-               {RecordConventions::nowTimestamp(), id, RecordConventions::kSchoolKey});
+        c.exec(u"UPDATE expense_categories SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE "_s + kSameName,
+               {RecordConventions::nowTimestamp(), RecordConventions::kSchoolKey, nameOf(c, id)});
     });
 }
 

@@ -51,9 +51,7 @@ QFuture<void> ExpenseFormController::loadFormData()
     await(
         m_db.run([](SqlConnection &c) {
             Loaded loaded;
-            loaded.categories = c.query(u"SELECT * FROM expense_categories WHERE is_deleted = 0 AND school_id = ? "
-                                        "ORDER BY name ASC"_s,
-                                        {RecordConventions::kSchoolKey});
+            loaded.categories = ExpenseRepository(c).getCategoryRows();
             loaded.staff = StaffRepository(c).getAllStaff();
             return loaded;
         }),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <QDebug>
 #include <QPromise>
@@ -14,6 +15,7 @@
 #include "core/utils/MoneyText.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/utils/PayrollMath.h"
 #include "features/staff/data/StaffRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -62,8 +64,14 @@ QString epochMs()
 struct StaffLedgerController::Report {
     QHash<QString, int> absentDays;
     QHash<QString, double> advanceTotals;
-    QHash<QString, double> salaryTotals;
+    QHash<QString, double> paidTotals;
     QHash<QString, QString> payInputs;
+};
+
+// One member's statement: the period's rows and what came before them.
+struct StatementLoad {
+    QList<StaffStatementRow> rows;
+    double opening = 0.0;
 };
 
 StaffLedgerController::StaffLedgerController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
@@ -129,14 +137,17 @@ PayrollFigures StaffLedgerController::figures(const StaffModel &staff, const Nep
                                               const NepaliDateTime &to) const
 {
     PayrollFigures out;
-    const int length = monthLength(to);
     out.absences = absencesUsed(staff.id);
-    out.absenceCut = staff.basicSalary * out.absences / length;
-    const double due = staff.basicSalary * rangeDays(from, to) / length - out.absenceCut
-        - m_salaryTotals.value(staff.id, 0.0);
-    out.netDue = std::max(0.0, due);
-    // Judged in whole paisa, so a sum of rupee rows a hair below 1 still reads as paid.
-    out.paid = MoneyText::round(out.netDue, 2) < 1.0;
+    const int days = rangeDays(from, to);
+    // A reversed range has no figures yet: nobody reads as paid until it is mended.
+    if (days < 1)
+        return out;
+    const int length = monthLength(to);
+    out.absenceCut = PayrollMath::absenceCut(staff.basicSalary, out.absences, length);
+    out.advances = m_advanceTotals.value(staff.id, 0.0);
+    out.paidAmount = m_paidTotals.value(staff.id, 0.0);
+    out.netDue = PayrollMath::netDue(staff.basicSalary, days, out.absences, length, out.advances, out.paidAmount);
+    out.paid = PayrollMath::isPaid(out.netDue);
     return out;
 }
 
@@ -170,30 +181,33 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
 {
     const int days = rangeDays(from, to);
     const int length = monthLength(from);
+    const int toLength = monthLength(to);
     ++m_pendingRuns;
     emit changed();
     const QString fromText = from.format(kDay);
     const QString toText = to.format(kDay);
-    auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days,
-                length](SqlConnection &c) {
+    auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days, length,
+                toLength](SqlConnection &c) {
         const QHash<QString, int> present = StaffAttendanceRepository(c).getPresentCountsInRange(fromText, toText);
         ExpenseRepository expenses(c);
         const QHash<QString, double> advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText);
-        const QHash<QString, double> salaries = expenses.getStaffExpenseTotals(u"Salaries"_s, fromText, toText);
+        const QHash<QString, double> paidTotals = expenses.getStaffPaidTotals(fromText, toText);
         Report report;
         for (const StaffModel &member : staff) {
             const QString name = member.fullName();
             const int absent = std::clamp(days - present.value(member.id, 0), 0, days);
             const double advance = advances.value(name, 0.0);
-            const double salary = salaries.value(name, 0.0);
+            const double paid = paidTotals.value(name, 0.0);
             report.absentDays.insert(member.id, absent);
             report.advanceTotals.insert(member.id, advance);
-            report.salaryTotals.insert(member.id, salary);
-            const double earned = days >= length ? member.basicSalary : member.basicSalary * days / length;
+            report.paidTotals.insert(member.id, paid);
+            const double earned = days >= length ? member.basicSalary : PayrollMath::earned(member.basicSalary, days, length);
             const auto exception = exceptions.constFind(member.id);
             const int used = exception != exceptions.cend() ? *exception : absent;
-            const double proposal
-                = std::max(0.0, earned - member.basicSalary * used / length - advance - salary);
+            // Never more than the net due, which a payment may not exceed.
+            const double proposal = std::min(
+                std::max(0.0, earned - PayrollMath::absenceCut(member.basicSalary, used, length) - advance - paid),
+                PayrollMath::netDue(member.basicSalary, days, used, toLength, advance, paid));
             report.payInputs.insert(member.id, QString::number(static_cast<qint64>(MoneyText::round(proposal, 0))));
         }
         return report;
@@ -214,8 +228,8 @@ void StaffLedgerController::applyReport(const Report &report)
         m_absentDays.insert(it.key(), it.value());
     for (auto it = report.advanceTotals.cbegin(); it != report.advanceTotals.cend(); ++it)
         m_advanceTotals.insert(it.key(), it.value());
-    for (auto it = report.salaryTotals.cbegin(); it != report.salaryTotals.cend(); ++it)
-        m_salaryTotals.insert(it.key(), it.value());
+    for (auto it = report.paidTotals.cbegin(); it != report.paidTotals.cend(); ++it)
+        m_paidTotals.insert(it.key(), it.value());
     for (auto it = report.payInputs.cbegin(); it != report.payInputs.cend(); ++it)
         m_payInputs.insert(it.key(), it.value());
     m_reportGenerated = true;
@@ -225,19 +239,42 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
                                                     const QString &toText, double deduction, double amount)
 {
     const QString name = staff.fullName();
+    std::optional<NepaliDateTime> from;
+    std::optional<NepaliDateTime> to;
+    try {
+        from.emplace(NepaliDateTime::parse(fromText));
+        to.emplace(NepaliDateTime::parse(toText));
+    } catch (const std::exception &e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+    const int days = rangeDays(*from, *to);
+    if (days < 1)
+        return failed(u"The end month is before the start month."_s);
+    const int length = monthLength(*to);
+    // Stored to the paisa, so the rows of one payment add up exactly.
+    const double cash = MoneyText::round(amount, 2);
+    const double cut = MoneyText::round(deduction, 2);
+    const double accrual = MoneyText::round(cash + cut, 2);
+    const double basic = staff.basicSalary;
     // One transaction: an Accrual without its Cash row would count as salary
-    // settled and lower the next proposal with no money handed over.
+    // settled and lower the next proposal with no money handed over. The net
+    // due is read inside it, so a payment made a moment ago counts.
     return m_db.transaction([=](SqlConnection &c) {
         ExpenseRepository expenses(c);
+        const double advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText).value(name, 0.0);
+        const double paid = expenses.getStaffPaidTotals(fromText, toText).value(name, 0.0);
+        const double netDue = std::max(0.0, PayrollMath::earned(basic, days, length) - cut - advances - paid);
+        if (const QString refused = PayrollMath::refusal(cash, netDue); !refused.isEmpty())
+            throw AppError(refused);
         const QString category = expenses.getOrCreateSalariesCategoryId();
         const QString period = fromText + u" to "_s + toText;
-        expenses.addExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
-                            u"Salary Generated ("_s + period + u')', amount + deduction);
-        if (deduction > 0)
-            expenses.addExpense(category, name, u"Adjustment"_s, u"DEDUCT-"_s + epochMs(),
-                                u"Deduction: %1 days absent"_s.arg(absentDays), deduction);
-        expenses.addExpense(category, name, u"Cash"_s, u"PAYROLL-"_s + epochMs(),
-                            u"Salary Payment ("_s + period + u')', amount);
+        expenses.addPayrollExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
+                                   u"Salary Generated ("_s + period + u')', accrual, fromText, toText);
+        if (cut > 0)
+            expenses.addPayrollExpense(category, name, u"Adjustment"_s, u"DEDUCT-"_s + epochMs(),
+                                       u"Deduction: %1 days absent"_s.arg(absentDays), cut, fromText, toText);
+        expenses.addPayrollExpense(category, name, u"Cash"_s, u"PAYROLL-"_s + epochMs(),
+                                   u"Salary Payment ("_s + period + u')', cash, fromText, toText);
     });
 }
 
@@ -271,24 +308,38 @@ QList<StaffStatementRow> StaffLedgerController::toStatementRows(const QList<QVar
     return rows;
 }
 
-QFuture<void> StaffLedgerController::fetchStaffStatement(const QString &staffName)
+QFuture<void> StaffLedgerController::fetchStaffStatement(const QString &staffName, const NepaliDateTime &from,
+                                                         const NepaliDateTime &to)
 {
     m_statementLoading = true;
     emit changed();
+    // Rows carry Gregorian days; the period's ends are turned into them once.
+    const QString first = from.toGregorianDate().toString(kDay);
+    const QString last = to.toGregorianDate().toString(kDay);
     // A failed load leaves an empty statement rather than the last member's.
-    auto job = [staffName](SqlConnection &c) {
+    auto job = [staffName, first, last](SqlConnection &c) {
+        StatementLoad load;
         try {
-            return toStatementRows(ExpenseRepository(c).getStaffTransactions(staffName));
+            for (const StaffStatementRow &row : toStatementRows(ExpenseRepository(c).getStaffTransactions(staffName))) {
+                if (row.date < first)
+                    load.opening += row.cr - row.dr;
+                else if (row.date <= last)
+                    load.rows.append(row);
+            }
         } catch (...) {
             qWarning().noquote() << u"Error fetching staff statement: "_s + errorText(std::current_exception());
-            return QList<StaffStatementRow>();
+            return StatementLoad();
         }
+        return load;
     };
     return settle(m_db.run(std::move(job)), this, [this](const auto &result) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(result)>, std::exception_ptr>)
-            m_statementRows = result;
-        else
+        if constexpr (!std::is_same_v<std::decay_t<decltype(result)>, std::exception_ptr>) {
+            m_statementRows = result.rows;
+            m_statementOpening = result.opening;
+        } else {
             m_statementRows.clear();
+            m_statementOpening = 0.0;
+        }
         m_statementLoading = false;
         emit changed();
     });

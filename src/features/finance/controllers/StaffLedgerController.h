@@ -26,8 +26,10 @@ struct StaffStatementRow {
 struct PayrollFigures {
     int absences = 0;    // the hand-set count, else the run's, else 0
     double absenceCut = 0.0;
-    double netDue = 0.0; // never below 0, not capped, not rounded
-    bool paid = false;   // net due below one rupee
+    double advances = 0.0;   // the range's staff advances
+    double paidAmount = 0.0; // what was paid for the range, counted once
+    double netDue = 0.0;     // never below 0, not capped, not rounded
+    bool paid = false;       // the exact net due below one rupee; never for a reversed range
 };
 
 // The payroll: per-member absences, advances and salary already booked over
@@ -44,9 +46,12 @@ public:
     const QHash<QString, int> &absentDays() const { return m_absentDays; }
     const QHash<QString, int> &absenceExceptions() const { return m_absenceExceptions; }
     const QHash<QString, double> &advanceTotals() const { return m_advanceTotals; }
-    const QHash<QString, double> &salaryTotals() const { return m_salaryTotals; }
+    // What each member was paid for the last run's range (see ExpenseRepository::getStaffPaidTotals).
+    const QHash<QString, double> &paidTotals() const { return m_paidTotals; }
     const QHash<QString, QString> &payInputs() const { return m_payInputs; }
     const QList<StaffStatementRow> &statementRows() const { return m_statementRows; }
+    // The balance carried from the rows before the statement's period (Cr above 0).
+    double statementOpening() const { return m_statementOpening; }
     bool isLoading() const { return m_pendingRuns > 0; }
     bool isReportGenerated() const { return m_reportGenerated; }
     bool isStatementLoading() const { return m_statementLoading; }
@@ -66,19 +71,24 @@ public:
     // future carries the error.
     QFuture<void> generateReport(const NepaliDateTime &from, const NepaliDateTime &to);
     // Accrual (amount + deduction), Adjustment (the deduction, when above 0)
-    // and Cash (the amount) under "Salaries", all or none; the category is
-    // created when missing. Dates as BS "yyyy-MM-dd".
+    // and Cash (the amount) under "Salaries", all or none, each to the paisa
+    // and carrying the range they pay; the category is created when missing.
+    // Refused when the amount is above the member's net due for the range as
+    // the database holds it then. Dates as BS "yyyy-MM-dd".
     QFuture<void> processPayment(int absentDays, const QString &fromText, const StaffModel &staff,
                                  const QString &toText, double deduction, double amount);
-    // Every row of the name, oldest first; a failed load leaves no rows.
-    QFuture<void> fetchStaffStatement(const QString &staffName);
+    // The name's rows dated from `from` to `to` (BS days, both included),
+    // oldest first, and the balance of the rows before them; a failed load
+    // leaves no rows.
+    QFuture<void> fetchStaffStatement(const QString &staffName, const NepaliDateTime &from,
+                                      const NepaliDateTime &to);
 
     // Days of the BS month of `day`.
     static int monthLength(const NepaliDateTime &day);
     // Whole days from `from` to `to` plus one.
     static int rangeDays(const NepaliDateTime &from, const NepaliDateTime &to);
     int absencesUsed(const QString &staffId) const;
-    // Net due takes its month length from `to`'s month and leaves advances out.
+    // Net due takes its month length from `to`'s month.
     PayrollFigures figures(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to) const;
 
     static QList<StaffStatementRow> toStatementRows(const QList<QVariantMap> &expenses);
@@ -98,9 +108,10 @@ private:
     QHash<QString, int> m_absentDays;
     QHash<QString, int> m_absenceExceptions;
     QHash<QString, double> m_advanceTotals;
-    QHash<QString, double> m_salaryTotals;
+    QHash<QString, double> m_paidTotals;
     QHash<QString, QString> m_payInputs;
     QList<StaffStatementRow> m_statementRows;
+    double m_statementOpening = 0.0;
     int m_pendingRuns = 0;
     bool m_reportGenerated = false;
     bool m_statementLoading = false;

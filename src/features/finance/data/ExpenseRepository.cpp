@@ -5,9 +5,19 @@
 #include "core/database/SqlStatement.h"
 #include "core/utils/NepaliDateTime.h"
 
+#include <QUuid>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+// Never change it: machines seeded before and after would make two rows again.
+const QUuid kDefaultCategoryNamespace(u"6b0f4a52-93c1-4d8e-9a57-2f1d3c8e7b40"_s);
+
+const QString kInsertSql
+    = u"INSERT INTO expenses (id, school_id, category_id, amount, payment_method, expense_date, paid_to, "
+      "reference_no, remarks, updated_at, is_synced, is_deleted, period_from, period_to) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)"_s;
+
 const QString kJoin = u" FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id WHERE "_s;
 
 // The shared condition of the search and the summary, with its values.
@@ -52,6 +62,11 @@ QString ExpenseRepository::shownRemarks(const QVariant &remarks)
     return text.trimmed();
 }
 
+QString ExpenseRepository::defaultCategoryId(const QString &name)
+{
+    return RecordConventions::nameBasedId(kDefaultCategoryNamespace, RecordConventions::kSchoolKey, name);
+}
+
 ExpenseRepository::ExpenseRepository(SqlConnection &connection) : m_db(connection) {}
 
 void ExpenseRepository::addExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
@@ -62,10 +77,19 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
     const QString expenseDate = customDate
         ? RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(customDate->toMSecsSinceEpoch())))
         : now;
-    m_db.exec(u"INSERT INTO expenses (id, school_id, category_id, amount, payment_method, expense_date, paid_to, "
-              "reference_no, remarks, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
-              {id.value_or(RecordConventions::newUuid()), RecordConventions::kSchoolKey, categoryId, amount,
-               paymentMethod, expenseDate, paidTo, referenceNo, remarks, now});
+    m_db.exec(kInsertSql, {id.value_or(RecordConventions::newUuid()), RecordConventions::kSchoolKey, categoryId,
+                           amount, paymentMethod, expenseDate, paidTo, referenceNo, remarks, now, QVariant(),
+                           QVariant()});
+}
+
+void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QString &paidTo,
+                                          const QString &paymentMethod, const QString &referenceNo,
+                                          const QString &remarks, double amount, const QString &periodFromBs,
+                                          const QString &periodToBs)
+{
+    const QString now = RecordConventions::nowTimestamp();
+    m_db.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, categoryId, amount,
+                           paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});
 }
 
 QList<QVariantMap> ExpenseRepository::getAllExpenses()
@@ -94,10 +118,18 @@ QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> 
     return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
 }
 
+QList<QVariantMap> ExpenseRepository::getCategoryRows()
+{
+    return m_db.query(u"SELECT * FROM expense_categories c WHERE c.is_deleted = 0 AND c.school_id = ? "
+                      "AND c.id = (SELECT MIN(d.id) FROM expense_categories d WHERE d.is_deleted = 0 "
+                      "AND d.school_id = c.school_id AND d.name = c.name) ORDER BY c.name ASC"_s,
+                      {RecordConventions::kSchoolKey});
+}
+
 QStringList ExpenseRepository::getExpenseCategories()
 {
     QStringList names;
-    for (const QVariantMap &row : m_db.query(u"SELECT name FROM expense_categories WHERE is_deleted = 0"_s))
+    for (const QVariantMap &row : m_db.query(u"SELECT DISTINCT name FROM expense_categories WHERE is_deleted = 0"_s))
         names << row.value(u"name"_s).toString();
     return names;
 }
@@ -140,12 +172,33 @@ QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &c
     return totals;
 }
 
+QHash<QString, double> ExpenseRepository::getStaffPaidTotals(const QString &fromBs, const QString &toBs)
+{
+    // Range texts are BS "yyyy-MM-dd", so they compare as text.
+    SqlStatement statement = m_db.prepare(
+        u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
+        + u"c.name = 'Salaries' AND e.school_id = ? AND e.is_deleted = 0 AND e.paid_to IS NOT NULL "
+          "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+          "AND (CASE WHEN e.period_from IS NOT NULL AND e.period_to IS NOT NULL "
+          "THEN e.period_from >= ? AND e.period_to <= ? "
+          "ELSE date(e.expense_date) BETWEEN date(?) AND date(?) END) "
+          "GROUP BY TRIM(e.paid_to)"_s);
+    statement.bindAll({RecordConventions::kSchoolKey, fromBs, toBs, gregorianDay(fromBs), gregorianDay(toBs)});
+    QHash<QString, double> totals;
+    while (statement.step())
+        totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
+    return totals;
+}
+
 QString ExpenseRepository::getOrCreateSalariesCategoryId()
 {
     const QVariant found = m_db.scalar(u"SELECT id FROM expense_categories WHERE name = 'Salaries' LIMIT 1"_s);
     if (found.isValid() && !found.isNull())
         return found.toString();
-    const QString id = RecordConventions::newUuid();
+    QString id = defaultCategoryId(u"Salaries"_s);
+    // The default row renamed to something else keeps its id.
+    if (m_db.scalar(u"SELECT 1 FROM expense_categories WHERE id = ?"_s, {id}).isValid())
+        id = RecordConventions::newUuid();
     m_db.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, is_deleted) "
               "VALUES (?, ?, 'Salaries', 'System generated category for Salaries', ?, 0, 0)"_s,
               {id, RecordConventions::kSchoolKey, RecordConventions::nowTimestamp()});

@@ -29,6 +29,10 @@ public:
     // The remarks as a reader sees them: without the fixed-asset marker.
     static QString shownRemarks(const QVariant &remarks);
 
+    // The id every machine gives the default category of that name, so
+    // offices seeding on their own agree on one row.
+    static QString defaultCategoryId(const QString &name);
+
     explicit ExpenseRepository(SqlConnection &connection);
 
     // Plain insert: an existing id fails on the primary key, an unknown
@@ -48,7 +52,12 @@ public:
     // {"count": int, "total": double} over the same filter.
     QVariantMap getExpenseSummary(const std::optional<QDateTime> &from, const QString &search,
                                   const std::optional<QDateTime> &to);
+    // Each live name once.
     QStringList getExpenseCategories();
+    // The school's live categories, one row per name (the lowest id of a
+    // name, the same on every office), by name. Two offices can hold a name
+    // under two ids; every read matches categories by name, so either serves.
+    QList<QVariantMap> getCategoryRows();
     // Dates as BS "yyyy-MM-dd"; a staff row is one whose trimmed payee equals
     // the trimmed name exactly.
     double getTotalStaffExpense(const QString &categoryName, const QString &fromBs, const QString &staffName,
@@ -61,8 +70,18 @@ public:
     // range: trimmed payee to total. A payee with no row is not in the map.
     QHash<QString, double> getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
                                                  const QString &toBs);
+    // What each payee was paid for the BS range: the money-out rows (not
+    // Accrual or Adjustment) under "Salaries" of the payments made for a
+    // range inside it, whenever they were made; a row with no range (older
+    // rows, salaries entered by hand) counts by its date.
+    QHash<QString, double> getStaffPaidTotals(const QString &fromBs, const QString &toBs);
+    // One row of a payroll payment: the BS range it pays goes with it, so
+    // every office counts it toward that range.
+    void addPayrollExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
+                           const QString &referenceNo, const QString &remarks, double amount,
+                           const QString &periodFromBs, const QString &periodToBs);
     // The id of the first category named exactly "Salaries", whatever its
-    // school or deleted flag; created when there is none.
+    // school or deleted flag; created with its default id when there is none.
     QString getOrCreateSalariesCategoryId();
 
 private:

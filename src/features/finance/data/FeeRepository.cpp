@@ -73,7 +73,7 @@ FeeRepository::FeeRepository(SqlConnection &connection, QString schoolId)
 
 QString FeeRepository::defaultCategoryId(const QString &schoolId, const QString &name)
 {
-    return QUuid::createUuidV5(kDefaultCategoryNamespace, schoolId + u'/' + name).toString(QUuid::WithoutBraces);
+    return RecordConventions::nameBasedId(kDefaultCategoryNamespace, schoolId, name);
 }
 
 QString FeeRepository::normalizedGrade(const QString &grade)

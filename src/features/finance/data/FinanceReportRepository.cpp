@@ -5,11 +5,13 @@
 #include <QDate>
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +20,6 @@ using namespace Qt::StringLiterals;
 #define KV_BEFORE(col) KV_DAY(col) " < date(?2)"
 #define KV_IN_PERIOD(col) KV_DAY(col) " >= date(?2) AND " KV_DAY(col) " <= date(?3)"
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
-#define KV_CATEGORY(name) "category_id = (SELECT id FROM expense_categories WHERE name = '" name "' LIMIT 1)"
 // Money the payroll withholds or books as owed is never paid out.
 #define KV_PAID_METHOD "payment_method NOT IN ('Accrual', 'Adjustment')"
 
@@ -34,12 +35,6 @@ const QString kOpeningIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amo
 const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
                                          "WHERE " KV_LIVE " AND status = 'Active' AND " KV_BEFORE("expense_date")
                                          " GROUP BY payment_method"_s;
-const QString kOpeningSalaries = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
-                                 " AND status = 'Active' AND " KV_CATEGORY("Salaries") " AND " KV_PAID_METHOD
-                                 " AND " KV_BEFORE("expense_date") ""_s;
-const QString kOpeningAdvances = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
-                                 " AND status = 'Active' AND " KV_CATEGORY("Staff Advance")
-                                 " AND " KV_BEFORE("expense_date") ""_s;
 const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
                             "COALESCE(SUM(advance_amount), 0), "
                             "COALESCE(SUM(CASE WHEN IFNULL(total_amount, 0) = 0 THEN paid_amount END), 0) "
@@ -68,28 +63,37 @@ const QString kArrears = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_i
                          " AND status IS NOT 'Paid' AND " KV_BEFORE("updated_at") ""_s;
 const QString kPeriodDues = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_invoices WHERE " KV_LIVE
                             " AND status IS NOT 'Paid' AND " KV_IN_PERIOD("updated_at") ""_s;
-const QString kPeriodAdvances = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
-                                " AND status = 'Active' AND " KV_CATEGORY("Staff Advance")
-                                " AND " KV_IN_PERIOD("expense_date") ""_s;
-// Each attendance row's map is read once; a member marked on one day in
-// several rows (an "All" row and a shift's) earns that day once, as the
-// payroll counts it. A map that is not a JSON object counts as empty.
-const QString kAccrual =
-    u"WITH marks AS (SELECT DISTINCT j.key AS staff_id, a.date AS day FROM staff_attendance a, "
+// The salary still owed is the payroll's net due of every member for every
+// BS month up to the period's end, so the two pages agree. Staff rows are tied
+// to expenses by trimmed full name, as the payroll ties them.
+const QString kSalaryStaff = u"SELECT id, TRIM(IFNULL(first_name, '') || ' ' || IFNULL(last_name, '')), "
+                             "IFNULL(basic_salary, 0) FROM staff WHERE " KV_LIVE ""_s;
+// Days present per member and BS month ("yyyy-MM") up to ?3, the last BS day.
+// A day held by several rows (an "All" row and a shift's) counts once, as the
+// payroll counts it; a map that is not a JSON object counts as empty.
+const QString kPresentByMonth =
+    u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "
     "json_each(CASE WHEN json_valid(a.attendance_data) AND json_type(a.attendance_data) = 'object' "
     "THEN a.attendance_data ELSE '{}' END) j "
-    "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date >= ?2 AND a.date <= ?3 "
-    "AND IFNULL(LOWER(j.value), '') != 'absent'), "
-    "days AS (SELECT staff_id, COUNT(*) AS n FROM marks GROUP BY staff_id) "
-    "SELECT COALESCE(SUM(IFNULL(s.basic_salary, 0) * days.n / 30.0), 0) FROM days "
-    "JOIN staff s ON s.id = days.staff_id WHERE s.school_id = ?1 AND s.is_deleted = 0"_s;
+    "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 "
+    "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY 1, 2"_s;
+// Salary paid out: a payment counts for the range it was made for, an older
+// row or one entered by hand for its date.
+const QString kSalaryPaidRows = u"SELECT TRIM(e.paid_to), e.period_to, e.expense_date, e.amount FROM expenses e "
+                                "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
+                                "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Salaries' "
+                                "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+                                "AND e.paid_to IS NOT NULL"_s;
+const QString kAdvanceRows = u"SELECT TRIM(e.paid_to), e.expense_date, e.amount FROM expenses e "
+                             "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
+                             "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Staff Advance' "
+                             "AND e.paid_to IS NOT NULL"_s;
 } // namespace FinanceReportSql
 
 #undef KV_DAY
 #undef KV_BEFORE
 #undef KV_IN_PERIOD
 #undef KV_LIVE
-#undef KV_CATEGORY
 #undef KV_PAID_METHOD
 
 namespace {
@@ -129,11 +133,6 @@ QDate dayOf(const QString &bound)
     return day;
 }
 
-QString bsDay(QDate day)
-{
-    return NepaliDateTime::fromGregorianDate(day).format(u"yyyy-MM-dd"_s);
-}
-
 } // namespace
 
 FinanceReportRepository::FinanceReportRepository(SqlConnection &connection) : m_db(connection) {}
@@ -153,16 +152,105 @@ const QStringList &FinanceReportRepository::summaryKeys()
     return keys;
 }
 
-double FinanceReportRepository::salaryAccrual(const QString &firstBsDay, const QString &lastBsDay)
+double FinanceReportRepository::salaryDebt(QDate lastDay)
 {
+    const NepaliDateTime last = NepaliDateTime::fromGregorianDate(lastDay);
+    const QString lastBs = last.format(u"yyyy-MM-dd"_s);
+    const QString lastMonth = lastBs.left(7);
+    const QString lastGregorian = lastDay.toString(u"yyyy-MM-dd"_s);
+    // name -> BS month -> amount
+    using ByMonth = QHash<QString, QHash<QString, double>>;
+    auto monthOfStamp = [](const QString &stamp) -> QString {
+        const QDate day = QDate::fromString(stamp.left(10), u"yyyy-MM-dd"_s);
+        if (!day.isValid())
+            return {};
+        try {
+            return NepaliDateTime::fromGregorianDate(day).format(u"yyyy-MM"_s);
+        } catch (const std::exception &) {
+            return {};
+        }
+    };
+
+    QHash<QString, QHash<QString, int>> present;
     try {
-        return m_db.scalar(FinanceReportSql::kAccrual, {RecordConventions::kSchoolKey, firstBsDay, lastBsDay})
-            .toDouble();
+        SqlStatement st = m_db.prepare(FinanceReportSql::kPresentByMonth);
+        st.bind(1, RecordConventions::kSchoolKey);
+        st.bind(3, lastBs);
+        while (st.step())
+            present[st.text(0)].insert(st.text(1), static_cast<int>(st.int64(2)));
     } catch (const std::exception &e) {
         // An unreadable attendance table leaves the accrual out rather than the statement.
         qWarning().noquote() << u"Finance report: salary accrual skipped: "_s + QString::fromUtf8(e.what());
-        return 0.0;
+        present.clear();
     }
+
+    ByMonth paid;
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::kSalaryPaidRows);
+        st.bind(1, RecordConventions::kSchoolKey);
+        while (st.step()) {
+            const QString periodTo = st.isNull(1) ? QString() : st.text(1);
+            QString month;
+            if (periodTo.size() >= 10) {
+                if (periodTo.left(10) > lastBs)
+                    continue;
+                month = periodTo.left(7);
+            } else {
+                const QString stamp = st.text(2);
+                if (stamp.left(10) > lastGregorian)
+                    continue;
+                month = monthOfStamp(stamp);
+            }
+            paid[st.text(0)][month] += st.real(3);
+        }
+    }
+    ByMonth advances;
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::kAdvanceRows);
+        st.bind(1, RecordConventions::kSchoolKey);
+        while (st.step()) {
+            const QString stamp = st.text(1);
+            if (stamp.left(10) > lastGregorian)
+                continue;
+            advances[st.text(0)][monthOfStamp(stamp)] += st.real(2);
+        }
+    }
+
+    double debt = 0.0;
+    SqlStatement staff = m_db.prepare(FinanceReportSql::kSalaryStaff);
+    staff.bind(1, RecordConventions::kSchoolKey);
+    while (staff.step()) {
+        const QString name = staff.text(1);
+        const double basic = staff.real(2);
+        const QHash<QString, int> days = present.value(staff.text(0));
+        const QHash<QString, double> paidOf = paid.value(name);
+        const QHash<QString, double> advancesOf = advances.value(name);
+        QSet<QString> months;
+        for (auto it = days.cbegin(); it != days.cend(); ++it)
+            months.insert(it.key());
+        for (auto it = paidOf.cbegin(); it != paidOf.cend(); ++it)
+            months.insert(it.key());
+        for (auto it = advancesOf.cbegin(); it != advancesOf.cend(); ++it)
+            months.insert(it.key());
+        for (const QString &month : std::as_const(months)) {
+            const int year = month.left(4).toInt();
+            const int number = month.mid(5, 2).toInt();
+            if (month.size() != 7 || month > lastMonth || number < 1 || number > 12)
+                continue;
+            int length = 0;
+            try {
+                length = NepaliDateTime::daysInMonth(year, number);
+            } catch (const std::exception &) {
+                continue;
+            }
+            // The last month counts up to the period's last day.
+            const int covered = month == lastMonth ? static_cast<int>(last.day()) : length;
+            const int absences = std::clamp(covered - days.value(month, 0), 0, covered);
+            debt += PayrollMath::netDue(basic, covered, absences, length, advancesOf.value(month, 0.0),
+                                       paidOf.value(month, 0.0));
+        }
+    }
+    return debt;
 }
 
 QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, const QString &start)
@@ -209,9 +297,6 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     }
     const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
-    const double openingAccrual = salaryAccrual(u"0000-00-00"_s, bsDay(startDay.addDays(-1)));
-    const double openingSalaries = one(FinanceReportSql::kOpeningSalaries);
-    const double openingAdvances = one(FinanceReportSql::kOpeningAdvances);
 
     double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0, deposits = 0.0;
     {
@@ -228,7 +313,6 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
 
     QVariantList breakdown;
     double totalExpense = 0.0;
-    double periodSalaries = 0.0;
     {
         SqlStatement st = statement(FinanceReportSql::kBreakdown);
         while (st.step()) {
@@ -236,8 +320,6 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
             const double total = st.real(1);
             breakdown.append(QVariantMap{{u"category"_s, category}, {u"total"_s, total}});
             totalExpense += total;
-            if (category == u"Salaries")
-                periodSalaries = total;
         }
     }
 
@@ -247,8 +329,8 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const double disposals = one(FinanceReportSql::kDisposals);
     const double arrears = one(FinanceReportSql::kArrears);
     const double periodDues = one(FinanceReportSql::kPeriodDues);
-    const double periodAdvances = one(FinanceReportSql::kPeriodAdvances);
-    const double periodAccrual = salaryAccrual(bsDay(startDay), bsDay(endDay));
+    // A period ending before it starts owes what was owed when it would have begun.
+    const double salaryPayable = salaryDebt(endDay >= startDay ? endDay : startDay.addDays(-1));
 
     const double feeIncome = feeCash + feeBank - deposits + walletUsage;
     const double otherIncome = sumAll(income);
@@ -258,8 +340,6 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const double bankReceived = feeBank + income.value(u"Bank"_s);
     const double cashPaid = expenses.value(u"Cash"_s);
     const double bankPaid = expenses.value(u"Bank"_s);
-    const double openingPayable = std::max(0.0, openingAccrual - openingSalaries - openingAdvances);
-    const double salaryPayable = std::max(0.0, openingPayable + periodAccrual - periodSalaries - periodAdvances);
 
     return QVariantMap{
         {u"fee_income"_s, feeIncome},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -24,7 +25,10 @@ public:
     QVariantMap getFinancialSummary(const QString &end, const QString &start);
 
 private:
-    double salaryAccrual(const QString &firstBsDay, const QString &lastBsDay);
+    // What the payroll shows as net due, summed over every member and BS
+    // month up to `lastDay` (Gregorian); the attendance part counts as 0 when
+    // it cannot be read.
+    double salaryDebt(QDate lastDay);
 
     SqlConnection &m_db;
 };
@@ -37,8 +41,6 @@ namespace FinanceReportSql {
 extern const QString kOpeningFees;
 extern const QString kOpeningIncomeByMethod;
 extern const QString kOpeningExpensesByMethod;
-extern const QString kOpeningSalaries;
-extern const QString kOpeningAdvances;
 extern const QString kPeriodFees;
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
@@ -49,7 +51,10 @@ extern const QString kAcquisitions;
 extern const QString kDisposals;
 extern const QString kArrears;
 extern const QString kPeriodDues;
-extern const QString kPeriodAdvances;
-// ?2 the first and ?3 the last Bikram Sambat day, both included.
-extern const QString kAccrual;
+// The salary debt's reads: ?1 only, except the attendance read, whose ?3 is
+// the last Bikram Sambat day.
+extern const QString kSalaryStaff;
+extern const QString kPresentByMonth;
+extern const QString kSalaryPaidRows;
+extern const QString kAdvanceRows;
 } // namespace FinanceReportSql

@@ -26,6 +26,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/utils/PayrollMath.h"
 #include "features/finance/utils/StaffLedgerExportHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -306,6 +307,10 @@ void PayrollProcessorView::startPayment(const StaffModel &staff)
     if (*amount <= 0)
         return;
     const PayrollFigures figures = m_controller->figures(staff, m_fromDate, m_toDate);
+    if (const QString refused = PayrollMath::refusal(*amount, figures.netDue); !refused.isEmpty()) {
+        MessageBar::forWidget(this)->showError(refused);
+        return;
+    }
     const QString text = u"Processing: Rs "_s + rupees(*amount) + u"\nPeriod: "_s + m_startMonth.format(u"MMMM"_s)
         + u" - "_s + m_endMonth.format(u"MMMM yyyy"_s);
     if (MessageBoxes::confirm(this, u"Clear Balance: "_s + staff.firstName, text, u"Process Payment"_s)

@@ -293,7 +293,7 @@ void StaffStatementView::pickDate(bool from)
 void StaffStatementView::reload()
 {
     if (m_selected)
-        m_controller->fetchStaffStatement(m_selected->fullName());
+        m_controller->fetchStaffStatement(m_selected->fullName(), m_from, m_to);
 }
 
 void StaffStatementView::redraw()
@@ -318,10 +318,11 @@ void StaffStatementView::redraw()
     }
     m_earnings->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(earned));
     m_paid->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(paid));
-    m_net->setText(u"Rs "_s + StaffIndLedgerExportHelper::balance(earned - paid));
+    const double opening = m_controller->statementOpening();
+    m_net->setText(u"Rs "_s + StaffIndLedgerExportHelper::balance(opening + earned - paid));
     m_figures->setVisible(!loading);
 
-    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows);
+    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows, opening);
     m_export->setVisible(!rows.isEmpty());
     // The first name comes from the record: made safe before it names a file.
     m_export->setData(u"Ledger_"_s + FileNames::safePart(m_selected->firstName) + u'_' + m_from.format(u"yyyy_MM"_s),

@@ -25,7 +25,7 @@ QList<QStringList> prepareExportData(const StaffLedgerController &controller, co
         rows.append({QString::number(++position), staff.firstName + u' ' + staff.lastName,
                      staff.staffType.isEmpty() ? u"N/A"_s : staff.staffType, fromMonth, toMonth,
                      MoneyText::thousands(staff.basicSalary, 0), MoneyText::thousands(figures.absenceCut, 0),
-                     MoneyText::thousands(controller.salaryTotals().value(staff.id, 0.0), 0),
+                     MoneyText::thousands(figures.paidAmount, 0),
                      MoneyText::thousands(figures.netDue, 0), figures.paid ? u"Paid"_s : u"Pending"_s});
     }
     return rows;
