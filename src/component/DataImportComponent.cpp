@@ -3,58 +3,15 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BusyDialog.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/utils/AppError.h"
 
 namespace {
-// A turning arc: the busy sign of the import.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("importSpinner"));
-        setFixedSize(48, 48);
-        auto *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        timer->start(80);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x26, 0x32, 0x38), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(6, 6, 36, 36), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    int m_angle = 0;
-};
-
-// A busy dialog that only the flow itself closes.
-class BusyDialog : public QDialog {
-public:
-    explicit BusyDialog(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    {
-        setObjectName(QStringLiteral("importBusyDialog"));
-        setModal(true);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-        layout->addWidget(new Spinner(this), 0, Qt::AlignCenter);
-    }
-    void reject() override {} // Escape does not close it
-};
-
 QString failureText(const std::exception &e)
 {
     if (const auto *appError = dynamic_cast<const AppError *>(&e))

@@ -4,6 +4,7 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
 #include <QBuffer>
@@ -22,6 +23,17 @@ namespace {
 
 const QString kOuterEntry = QStringLiteral("Bak_vault.kolvane");
 const QString kInnerEntry = QStringLiteral("data.bin");
+// A school's database is tens of megabytes; a restore holds a few copies of
+// it, so anything past this is refused before it is read (a crafted entry of
+// a few kilobytes can inflate to gigabytes).
+constexpr qint64 kMaxRestoreBytes = 512 * 1024 * 1024;
+
+QString tooLargeText(const QString &what)
+{
+    return QStringLiteral("The backup is too large to restore: %1 holds more than %L2 MB.")
+        .arg(what)
+        .arg(kMaxRestoreBytes / (1024 * 1024));
+}
 
 QByteArray zipOne(const QString &entry, const QByteArray &content)
 {
@@ -55,10 +67,27 @@ std::optional<QByteArray> unzipOne(const QByteArray &archive, const QString &ent
         throw AppError(QStringLiteral("The file is not a ZIP archive."));
     if (!zip.setCurrentFile(entry, QuaZip::csSensitive))
         return std::nullopt;
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
+        throw AppError(QStringLiteral("The archive entry %1 could not be read.").arg(entry));
+    const qint64 declared = static_cast<qint64>(info.uncompressedSize);
+    if (declared > kMaxRestoreBytes)
+        throw AppError(tooLargeText(entry));
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("The archive entry %1 could not be read.").arg(entry));
-    QByteArray content = file.readAll();
+    // Read in slices and stop at the declared size: an entry that inflates
+    // past what it declares is damaged or crafted.
+    QByteArray content;
+    constexpr qint64 kSlice = 1024 * 1024;
+    while (true) {
+        const QByteArray slice = file.read(kSlice);
+        if (slice.isEmpty())
+            break;
+        if (content.size() + slice.size() > declared)
+            throw AppError(QStringLiteral("The archive entry %1 is damaged: it inflates past its declared size.").arg(entry));
+        content += slice;
+    }
     file.close();
     if (file.getZipError() != UNZ_OK)
         throw AppError(QStringLiteral("The archive entry %1 is damaged.").arg(entry));
@@ -166,6 +195,8 @@ QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString
             QFile file(archivePath);
             if (!file.open(QIODevice::ReadOnly))
                 throw AppError(QStringLiteral("Could not read the backup file: ") + file.errorString());
+            if (file.size() > kMaxRestoreBytes)
+                throw AppError(tooLargeText(QStringLiteral("the file")));
             const QByteArray database = openArchive(file.readAll(), keys);
 
             const QString dbPath = db.getDatabasePath();

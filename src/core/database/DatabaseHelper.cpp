@@ -113,7 +113,8 @@ void DatabaseHelper::openDatabase()
         connection->execScript(QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536"));
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
-        if (connection->scalar(QStringLiteral("PRAGMA user_version")).toInt() != kSchemaVersion) {
+        const int openedVersion = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        if (openedVersion != kSchemaVersion) {
             SqlTransaction tx(*connection, /*exclusive=*/true);
             const int version = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
             if (version == 0) {
@@ -124,6 +125,12 @@ void DatabaseHelper::openDatabase()
                 qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
             }
             connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+            tx.commit();
+        }
+        // Only a file of this version is completed; another layout is left as it came.
+        if (openedVersion == kSchemaVersion) {
+            SqlTransaction tx(*connection);
+            DatabaseSchema::upgrade(*connection);
             tx.commit();
         }
         DatabaseSchema::createIndexes(*connection);

@@ -596,6 +596,40 @@ void create(SqlConnection &connection)
         connection.execScript(QString::fromUtf8(table.sql));
 }
 
+void upgrade(SqlConnection &connection)
+{
+    // The CREATE texts are the one description of the schema: a scratch
+    // in-memory copy tells which tables and columns a file made by an older
+    // program lacks.
+    SqlConnection scratch(QStringLiteral(":memory:"));
+    for (const Table &table : kTables) {
+        const QString name = QString::fromLatin1(table.name);
+        if (connection.tableColumns(name).isEmpty()) {
+            connection.execScript(QString::fromUtf8(table.sql));
+            continue;
+        }
+        scratch.execScript(QString::fromUtf8(table.sql));
+        const QStringList have = connection.tableColumns(name);
+        const QList<QVariantMap> wanted = scratch.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"), {name});
+        for (const QVariantMap &column : wanted) {
+            const QString columnName = column.value(QStringLiteral("name")).toString();
+            if (have.contains(columnName))
+                continue;
+            // ALTER TABLE takes no key or REFERENCES clause for a filled table:
+            // the type and default are what the rows need.
+            QString definition = QStringLiteral("\"%1\" %2").arg(columnName, column.value(QStringLiteral("type")).toString());
+            const QVariant fallback = column.value(QStringLiteral("dflt_value"));
+            if (!fallback.isNull()) {
+                if (column.value(QStringLiteral("notnull")).toInt() != 0)
+                    definition += QStringLiteral(" NOT NULL");
+                definition += QStringLiteral(" DEFAULT ") + fallback.toString();
+            }
+            qInfo().noquote() << QStringLiteral("Adding column %1.%2").arg(name, columnName);
+            connection.execScript(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2").arg(name, definition));
+        }
+    }
+}
+
 QStringList tableNames()
 {
     QStringList names;

@@ -58,8 +58,14 @@ QString CsvCodec::registryText(const QList<QStringList> &rows)
     return joinRows(rows, &CsvCodec::quoteIfNeeded, QStringLiteral("\r\n"));
 }
 
-QList<QStringList> CsvCodec::parse(const QByteArray &bytes)
+QList<QStringList> CsvCodec::parse(const QByteArray &bytes, qint64 maxCells)
 {
+    qint64 cells = 0;
+    const auto takeCell = [&cells, maxCells] {
+        if (maxCells > 0 && ++cells > maxCells)
+            throw AppError(QStringLiteral("The file has more than %L1 cells, more than an import reads. Split it into smaller files.")
+                               .arg(maxCells));
+    };
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -92,12 +98,14 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes)
             inQuotes = true;
             rowStarted = true;
         } else if (c == QLatin1Char(',')) {
+            takeCell();
             row << cell;
             cell.clear();
             rowStarted = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
+            takeCell();
             row << cell;
             cell.clear();
             rows << row;
@@ -111,15 +119,16 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes)
     if (inQuotes)
         throw AppError(QStringLiteral("The file ends inside a quoted field (a double quote is never closed)."));
     if (rowStarted) {
+        takeCell();
         row << cell;
         rows << row;
     }
     return rows;
 }
 
-QList<CsvRecord> CsvCodec::parseRecords(const QByteArray &bytes)
+QList<CsvRecord> CsvCodec::parseRecords(const QByteArray &bytes, qint64 maxCells)
 {
-    const QList<QStringList> rows = parse(bytes);
+    const QList<QStringList> rows = parse(bytes, maxCells);
     QList<CsvRecord> records;
     if (rows.size() < 2)
         return records;
@@ -143,8 +152,16 @@ QList<CsvRecord> CsvCodec::readRecordsFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+    constexpr qint64 kMaxCells = 2000000;
+    if (file.size() > kMaxBytes)
+        throw AppError(QStringLiteral("The file is larger than %L1 MB, more than an import reads. Split it into smaller files.")
+                           .arg(kMaxBytes / (1024 * 1024)));
+    const QByteArray bytes = file.read(kMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
-    return parseRecords(bytes);
+    if (bytes.size() > kMaxBytes)
+        throw AppError(QStringLiteral("The file is larger than %L1 MB, more than an import reads. Split it into smaller files.")
+                           .arg(kMaxBytes / (1024 * 1024)));
+    return parseRecords(bytes, kMaxCells);
 }

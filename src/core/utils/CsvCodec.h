@@ -31,12 +31,15 @@ public:
     // Splits CSV bytes into rows of cells. Throws AppError when the bytes are
     // not UTF-8 or a quoted field is never closed. A line end after the last
     // row adds no row; a blank line between rows gives one empty cell.
-    static QList<QStringList> parse(const QByteArray &bytes);
+    // With maxCells > 0, more cells than that throw AppError before they are made.
+    static QList<QStringList> parse(const QByteArray &bytes, qint64 maxCells = 0);
 
     // parse(), then the first row names the columns (trimmed) and each later
     // row becomes a record. Fewer than two rows give no records; cells past the
     // last column name are dropped.
-    static QList<CsvRecord> parseRecords(const QByteArray &bytes);
-    // parseRecords() over a file; a read failure throws AppError.
+    static QList<CsvRecord> parseRecords(const QByteArray &bytes, qint64 maxCells = 0);
+    // parseRecords() over an import file; a read failure, a file over 32 MB or
+    // over 2,000,000 cells throws AppError before it is read whole, so a file
+    // from anywhere stays within a few hundred megabytes.
     static QList<CsvRecord> readRecordsFile(const QString &path);
 };

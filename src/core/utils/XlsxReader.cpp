@@ -1,7 +1,10 @@
 #include "core/utils/XlsxReader.h"
 
+#include <memory>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
 
 #include <QXmlStreamReader>
 
@@ -14,6 +17,16 @@ constexpr int kMaxRows = 1048576;
 // on many rows would otherwise take hundreds of megabytes from a tiny file.
 constexpr int kMaxReadRows = 100000;
 constexpr qint64 kMaxReadCells = 5000000;
+// Inflated bytes of one part: a few hundred kilobytes of ZIP can unpack to
+// gigabytes, so each part is streamed and stopped at its limit.
+constexpr qint64 kMaxSheetPartBytes = 100 * 1024 * 1024;
+constexpr qint64 kMaxSharedPartBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxSmallPartBytes = 4 * 1024 * 1024;
+// Excel's own limit for one cell's text.
+constexpr qsizetype kMaxStringChars = 32767;
+constexpr qsizetype kMaxSharedStrings = 1000000;
+// All text the read holds (shared table and inline strings together).
+constexpr qint64 kMaxTextChars = 32 * 1024 * 1024;
 
 QString tooLarge()
 {
@@ -27,19 +40,123 @@ QString unreadable(const QString &why)
     return QStringLiteral("The file is not a readable Excel workbook (.xlsx): ") + why;
 }
 
-QByteArray readEntry(QuaZip &zip, const QString &name, bool required)
+QString partTooLarge(const QString &name, qint64 limit)
 {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
-        if (required)
-            throw AppError(unreadable(name + QStringLiteral(" is missing")));
-        return {};
+    return QStringLiteral("The workbook is too large to read: its part %1 unpacks to more than %L2 MB.")
+        .arg(name)
+        .arg(limit / (1024 * 1024));
+}
+
+QString textTooLarge()
+{
+    return QStringLiteral("The workbook holds more text than an import reads: a cell longer than %L1 characters, "
+                          "more than %L2 shared strings or more than %L3 million characters in all.")
+        .arg(kMaxStringChars)
+        .arg(kMaxSharedStrings)
+        .arg(kMaxTextChars / (1024 * 1024));
+}
+
+// Hands on at most `limit` bytes of the inflated part; past it the reader
+// sees an error and the read stops with the part's message.
+class LimitedDevice : public QIODevice {
+public:
+    LimitedDevice(QIODevice &source, qint64 limit) : m_source(source), m_limit(limit) { open(QIODevice::ReadOnly); }
+    bool exceeded() const { return m_exceeded; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_exceeded)
+            return -1;
+        const qint64 n = m_source.read(data, maxSize);
+        if (n > 0) {
+            m_read += n;
+            if (m_read > m_limit) {
+                m_exceeded = true;
+                return -1;
+            }
+        }
+        return n;
     }
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(unreadable(QStringLiteral("cannot read ") + name));
-    QByteArray bytes = file.readAll();
-    file.close();
-    return bytes;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &m_source;
+    qint64 m_limit;
+    qint64 m_read = 0;
+    bool m_exceeded = false;
+};
+
+// One part of the package, streamed.
+class Part {
+public:
+    // False when the part is absent and not required.
+    bool open(QuaZip &zip, const QString &name, bool required, qint64 limit)
+    {
+        m_name = name;
+        m_limit = limit;
+        if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
+            if (required)
+                throw AppError(unreadable(name + QStringLiteral(" is missing")));
+            return false;
+        }
+        QuaZipFileInfo64 info;
+        if (zip.getCurrentFileInfo(&info) && static_cast<qint64>(info.uncompressedSize) > limit)
+            throw AppError(partTooLarge(name, limit));
+        m_file = std::make_unique<QuaZipFile>(&zip);
+        if (!m_file->open(QIODevice::ReadOnly))
+            throw AppError(unreadable(QStringLiteral("cannot read ") + name));
+        m_device = std::make_unique<LimitedDevice>(*m_file, limit);
+        return true;
+    }
+    QIODevice *device() const { return m_device.get(); }
+    // After the read: the limit's message, or the reader's own error.
+    void check(const QXmlStreamReader &xml, bool toleratePrematureEnd = false) const
+    {
+        if (m_device && m_device->exceeded())
+            throw AppError(partTooLarge(m_name, m_limit));
+        if (xml.hasError() && !(toleratePrematureEnd && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
+            throw AppError(unreadable(xml.errorString()));
+    }
+
+private:
+    QString m_name;
+    qint64 m_limit = 0;
+    std::unique_ptr<QuaZipFile> m_file;
+    std::unique_ptr<LimitedDevice> m_device;
+};
+
+// Counts the text the read holds, refusing before it grows past the limits.
+class TextBudget {
+public:
+    void take(qsizetype chars)
+    {
+        m_total += chars;
+        if (m_total > kMaxTextChars)
+            throw AppError(textTooLarge());
+    }
+
+private:
+    qint64 m_total = 0;
+};
+
+// The text of the element the reader stands on, piece by piece, so a huge
+// one is refused before it is held whole.
+void appendElementText(QXmlStreamReader &xml, QString &text)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters() || xml.isEntityReference()) {
+            if (text.size() + xml.text().size() > kMaxStringChars)
+                throw AppError(textTooLarge());
+            text += xml.text();
+        } else if (xml.isEndElement()) {
+            return;
+        } else if (xml.isStartElement()) {
+            xml.skipCurrentElement();
+        }
+    }
 }
 
 // Text of an <si> or <is> element: all <t> inside it, skipping phonetic runs.
@@ -54,7 +171,7 @@ QString richText(QXmlStreamReader &xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText();
+                appendElementText(xml, text);
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -107,7 +224,9 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
     Sheet sheet;
     QString relId;
     {
-        QXmlStreamReader xml(readEntry(zip, QStringLiteral("xl/workbook.xml"), true));
+        Part part;
+        part.open(zip, QStringLiteral("xl/workbook.xml"), true, kMaxSmallPartBytes);
+        QXmlStreamReader xml(part.device());
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
@@ -119,16 +238,18 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
                 break;
             }
         }
-        if (xml.hasError())
-            throw AppError(unreadable(xml.errorString()));
+        part.check(xml);
     }
     if (relId.isEmpty())
         throw AppError(QStringLiteral("Excel file is empty"));
 
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     {
-        QXmlStreamReader xml(readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), false));
-        while (!xml.atEnd()) {
+        Part part;
+        QXmlStreamReader xml;
+        if (part.open(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), false, kMaxSmallPartBytes))
+            xml.setDevice(part.device());
+        while (part.device() && !xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")
                 && xml.attributes().value(QLatin1String("Id")) == relId) {
@@ -136,21 +257,31 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
                 break;
             }
         }
+        part.check(xml, true);
     }
 
+    TextBudget budget;
     QStringList shared;
     {
-        QXmlStreamReader xml(readEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false));
-        while (!xml.atEnd()) {
+        Part part;
+        QXmlStreamReader xml;
+        if (part.open(zip, QStringLiteral("xl/sharedStrings.xml"), false, kMaxSharedPartBytes))
+            xml.setDevice(part.device());
+        while (part.device() && !xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                if (shared.size() >= kMaxSharedStrings)
+                    throw AppError(textTooLarge());
                 shared << richText(xml);
+                budget.take(shared.constLast().size());
+            }
         }
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            throw AppError(unreadable(xml.errorString()));
+        part.check(xml, true);
     }
 
-    QXmlStreamReader xml(readEntry(zip, sheetPart, true));
+    Part part;
+    part.open(zip, sheetPart, true, kMaxSheetPartBytes);
+    QXmlStreamReader xml(part.device());
     qint64 cellCount = 0; // cells held, gaps included
     int rowIndex = -1;
     int nextColumn = 0;
@@ -186,10 +317,13 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == QLatin1String("v")) {
-                raw = xml.readElementText();
+                raw.clear();
+                appendElementText(xml, raw);
                 haveRaw = true;
             } else if (xml.name() == QLatin1String("is")) {
-                value = richText(xml);
+                const QString text = richText(xml);
+                budget.take(text.size());
+                value = text;
             }
         }
         if (haveRaw) {
@@ -203,6 +337,7 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
                 value = raw.trimmed() == QLatin1String("1");
             } else if (type == QLatin1String("str") || type == QLatin1String("e")
                        || type == QLatin1String("inlineStr") || type == QLatin1String("d")) {
+                budget.take(raw.size());
                 value = raw;
             } else {
                 bool ok = false;
@@ -228,7 +363,6 @@ XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
             cells.append(QVariant());
         cells[column] = value;
     }
-    if (xml.hasError())
-        throw AppError(unreadable(xml.errorString()));
+    part.check(xml);
     return sheet;
 }

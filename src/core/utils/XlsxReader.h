@@ -10,7 +10,12 @@
 // positions: row 1 is rows[0], column A is index 0, gaps are filled.
 // Throws AppError for a file that is not a readable workbook, for a sheet
 // beyond 100,000 rows or 5,000,000 cells (gaps counted), and "Excel file is
-// empty" for a workbook without sheets. Any thread.
+// empty" for a workbook without sheets. Each part is streamed, never held
+// whole, and refused past its inflated size (the sheet 100 MB, the shared
+// strings 64 MB, the others 4 MB), as is a text beyond 32,767 characters,
+// more than 1,000,000 shared strings or 32 million characters in all; so a
+// read stays within a few hundred megabytes whatever the file. Any thread;
+// slow for big files, so never on the UI thread.
 class XlsxReader {
 public:
     struct Sheet {

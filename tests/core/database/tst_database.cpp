@@ -129,6 +129,7 @@ private slots:
     void statementsArePreparedOnce();
     void deepSavepointsUnwindTheirOwnLevel();
     void openingAddsMissingIndexes();
+    void openingAddsMissingTablesAndColumns();
 
 private:
     // A fresh database with the schema and one school row under the school key.
@@ -848,6 +849,39 @@ void DatabaseTest::openingAddsMissingIndexes()
                                   return steps.join(u'|');
                               }).result();
     QVERIFY2(plan.contains(QStringLiteral("idx_parents_phone")), qPrintable(plan));
+}
+
+void DatabaseTest::openingAddsMissingTablesAndColumns()
+{
+    // A file from an older program: a table it never had, and a table that
+    // lacks a column (with and without a default) that rows already fill.
+    const QString path = m_dir.filePath(QStringLiteral("older.db"));
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.run([](SqlConnection &c) {
+              c.execScript(QStringLiteral(
+                  "PRAGMA foreign_keys = OFF;"
+                  "DROP TABLE transport_stops;"
+                  "CREATE TABLE exam_types_old AS SELECT id, school_id, name FROM exam_types;"
+                  "DROP TABLE exam_types;"
+                  "ALTER TABLE exam_types_old RENAME TO exam_types;"
+                  "INSERT INTO exam_types (id, school_id, name) VALUES ('t1', 'Badr_qkldie_10', 'Terminal');"
+                  "PRAGMA foreign_keys = ON;"));
+          }).waitForFinished();
+    }
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    const auto [stops, typeColumns, synced] = again.run([](SqlConnection &c) {
+                                                       return std::make_tuple(c.tableColumns(QStringLiteral("transport_stops")),
+                                                                              c.tableColumns(QStringLiteral("exam_types")),
+                                                                              c.scalar(QStringLiteral("SELECT is_synced FROM exam_types WHERE id = 't1'")));
+                                                   }).result();
+    QVERIFY(!stops.isEmpty());
+    QVERIFY(typeColumns.contains(QStringLiteral("updated_at")));
+    QVERIFY(typeColumns.contains(QStringLiteral("is_deleted")));
+    // The stored row takes the column's default, as a new row would.
+    QCOMPARE(synced.toInt(), 0);
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

@@ -1,5 +1,8 @@
 #include "features/academic/screens/MarksDataImportComponent.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "component/BusyDialog.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
@@ -26,22 +29,43 @@ MarksDataImportComponent::MarksDataImportComponent(InputSource input, Receiver o
 
 void MarksDataImportComponent::pickAndProcessFile()
 {
+    if (m_busy)
+        return;
     const QString path =
         FileDialogs::getOpenFileName(window(), u"Import marks"_s, {}, u"Excel workbook (*.xlsx)"_s);
     if (path.isEmpty())
         return;
-    MessageBar *bar = MessageBar::forWidget(this);
-    try {
+    // The page's sheet is copied here; the workbook is read and merged off the
+    // UI thread, since a large file takes seconds.
+    const Input input = m_input();
+    m_busy = new BusyDialog(window(), u"marksImportBusyDialog"_s);
+    m_busy->show();
+    QtConcurrent::run([path, input] {
         const XlsxReader::Sheet sheet = XlsxReader::readFirstSheet(path);
-        const Input input = m_input();
-        const MarksEntryImportHelper::Result result =
-            MarksEntryImportHelper::mapExcelToData(input.sheet, sheet.rows, input.subjects, input.fullMarks);
-        m_onDataProcessed(result.updatedList);
-        QString text = u"✅ Successfully synced %1 students"_s.arg(result.count);
-        if (result.overLimit > 0)
-            text += u" (%1 marks above full marks not taken)"_s.arg(result.overLimit);
-        bar->showSuccess(text);
-    } catch (const std::exception &e) {
-        bar->showError(u"❌ Failed to process Excel: "_s + QString::fromUtf8(e.what()));
+        return MarksEntryImportHelper::mapExcelToData(input.sheet, sheet.rows, input.subjects, input.fullMarks);
+    })
+        .then(this,
+              [this](const MarksEntryImportHelper::Result &result) {
+                  closeBusy();
+                  m_onDataProcessed(result.updatedList);
+                  QString text = u"✅ Successfully synced %1 students"_s.arg(result.count);
+                  if (result.overLimit > 0)
+                      text += u" (%1 marks above full marks not taken)"_s.arg(result.overLimit);
+                  if (MessageBar *bar = MessageBar::forWidget(this))
+                      bar->showSuccess(text);
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            closeBusy();
+            if (MessageBar *bar = MessageBar::forWidget(this))
+                bar->showError(u"❌ Failed to process Excel: "_s + QString::fromUtf8(e.what()));
+        });
+}
+
+void MarksDataImportComponent::closeBusy()
+{
+    if (m_busy) {
+        m_busy->close();
+        m_busy->deleteLater();
+        m_busy = nullptr;
     }
 }

@@ -496,7 +496,7 @@ void MarksScreensTest::importButtonMergesWorkbook()
     QCOMPARE(button->toolTip(), u"Import/Sync from Excel"_s);
     FileDialogs::setNextFileName(good);
     button->pickAndProcessFile();
-    QCOMPARE(page.message(), u"✅ Successfully synced 2 students (1 marks above full marks not taken)"_s);
+    QTRY_COMPARE(page.message(), u"✅ Successfully synced 2 students (1 marks above full marks not taken)"_s);
     QCOMPARE(page.shown(0, u"eng"_s), u"61"_s);
     QCOMPARE(page.shown(2, u"eng"_s), QString());
 
@@ -507,7 +507,7 @@ void MarksScreensTest::importButtonMergesWorkbook()
     junk.close();
     FileDialogs::setNextFileName(broken);
     button->pickAndProcessFile();
-    QVERIFY2(page.message().startsWith(u"❌ Failed to process Excel: "_s), qPrintable(page.message()));
+    QTRY_VERIFY2(page.message().startsWith(u"❌ Failed to process Excel: "_s), qPrintable(page.message()));
     QCOMPARE(page.shown(0, u"eng"_s), u"61"_s);
 }
 
