@@ -30,6 +30,8 @@ constexpr int kStaff = 300;
 
 void seed(SqlConnection &c)
 {
+    // One transaction: committing 200,000 rows one by one takes most of an hour.
+    SqlTransaction tx(c);
     const QString key = RecordConventions::kSchoolKey;
     SqlStatement mark = c.prepare(QStringLiteral(
         "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, marks_obtained, "
@@ -58,6 +60,7 @@ void seed(SqlConnection &c)
         staff.exec();
         staff.reset();
     }
+    tx.commit();
 }
 
 void makeFiles(const QString &root)
@@ -118,13 +121,14 @@ int main(int argc, char *argv[])
     db.setFirstOpenJobsEnabled(false);
     sqlite3 *raw = openRawDatabase(path);
 
+    printAbout("the database inspector's read of a table through DatabaseInspector::readTable, beside the same SELECT "
+               "stepped in C; then the program alone for the workbook and the media repair scan");
     DatabaseInspector::TableRows rows;
-    const double programMs = bestMs(5, [&] {
+    const SideBySide read = alternate(5, [&] {
         rows = db.run([](SqlConnection &c) { return DatabaseInspector::readTable(c, QStringLiteral("marks_entry")); })
                    .result();
-    });
-    const double rawMs = bestMs(5, [&] { rawRead(raw); });
-    printRatio("inspector read, 200,000 marks rows (goal 2x)", programMs, rawMs);
+    }, [&] { rawRead(raw); });
+    printRatio("inspector read, 200,000 marks rows (goal 2x)", read);
 
     const double workbookMs = bestMs(1, [&] {
         DatabaseInspector::exportWorkbook(rows, QStringLiteral("marks_entry"), dir.path(), 1);
