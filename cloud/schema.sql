@@ -49,6 +49,22 @@ begin
 end
 $$;
 
+-- Who manages whom inside a school: a principal every user, an admin the
+-- users whose role is neither principal nor admin, anybody else nobody. A
+-- profile without a role is "staff".
+create or replace function kolvane_private.may_manage(target_role text) returns boolean
+language plpgsql stable security definer set search_path = ''
+as $$
+declare
+  mine text;
+begin
+  select lower(p.role) into mine from public.profiles p
+   where p.id = auth.uid()::text and coalesce(p.is_active, true);
+  return coalesce(mine = 'principal'
+      or (mine = 'admin' and lower(coalesce(target_role, 'staff')) not in ('principal', 'admin')), false);
+end
+$$;
+
 -- Policies cannot compare a row before and after a change; this can.
 -- The project's owner (SQL editor, service key) has no uid and is not held.
 create or replace function kolvane_private.guard_profile() returns trigger
@@ -58,12 +74,24 @@ begin
   if auth.uid() is null then
     return new;
   end if;
+  if tg_op = 'INSERT' then
+    -- An upsert of a stored profile is judged as the update it becomes.
+    if exists (select 1 from public.profiles p where p.id = new.id) then
+      return new;
+    end if;
+    if not kolvane_private.may_manage(new.role) then
+      raise exception 'Insufficient permissions to modify this user.' using errcode = '42501';
+    end if;
+    return new;
+  end if;
   if old.id = auth.uid()::text and (new.role is distinct from old.role
       or new.school_id is distinct from old.school_id or new.is_active is distinct from old.is_active) then
     raise exception 'A user may not change their own role, school or active flag' using errcode = '42501';
   end if;
-  if new.permissions is distinct from old.permissions and not kolvane_private.is_manager() then
-    raise exception 'Only a principal, admin or developer may change permissions' using errcode = '42501';
+  if (new.role is distinct from old.role or new.is_active is distinct from old.is_active
+      or new.permissions is distinct from old.permissions)
+     and not (kolvane_private.may_manage(old.role) and kolvane_private.may_manage(new.role)) then
+    raise exception 'Insufficient permissions to modify this user.' using errcode = '42501';
   end if;
   return new;
 end
@@ -71,8 +99,10 @@ $$;
 
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
+revoke all on function kolvane_private.may_manage(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
+grant execute on function kolvane_private.may_manage(text) to authenticated;
 
 -- schools
 create table if not exists public."schools" (
@@ -103,7 +133,33 @@ create table if not exists public."schools" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "schools_arrival" on public."schools" ("arrived_at");
+alter table public."schools"
+  add column if not exists "name" text,
+  add column if not exists "phone" text,
+  add column if not exists "email" text,
+  add column if not exists "school_code" text,
+  add column if not exists "school_type" text,
+  add column if not exists "registration_no" text,
+  add column if not exists "examination_board" text,
+  add column if not exists "address" text,
+  add column if not exists "province" text,
+  add column if not exists "postal_code" text,
+  add column if not exists "primary_contact_name" text,
+  add column if not exists "primary_contact_email" text,
+  add column if not exists "primary_contact_phone" text,
+  add column if not exists "primary_contact_role" text,
+  add column if not exists "available_grades" text,
+  add column if not exists "available_sections" text,
+  add column if not exists "logo_path" text,
+  add column if not exists "registration_doc_path" text,
+  add column if not exists "principal_consent_path" text,
+  add column if not exists "media_root_path" text,
+  add column if not exists "report_color" text default '#2D6A4F',
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."schools_arrival";
+create index if not exists "schools_arrival_key" on public."schools" ("arrived_at", "id");
 drop trigger if exists stamp_arrival on public."schools";
 create trigger stamp_arrival before insert or update on public."schools"
   for each row execute function kolvane_private.stamp_arrival();
@@ -132,7 +188,14 @@ create table if not exists public."document_settings" (
   "arrived_at" timestamptz not null default now(),
   primary key ("doc_type", "school_id")
 );
-create index if not exists "document_settings_school_arrival" on public."document_settings" ("school_id", "arrived_at");
+alter table public."document_settings"
+  add column if not exists "template_id" text,
+  add column if not exists "display_format" text default 'both',
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."document_settings_school_arrival";
+create index if not exists "document_settings_school_arrival_key" on public."document_settings" ("school_id", "arrived_at", "doc_type", "school_id");
 drop trigger if exists stamp_arrival on public."document_settings";
 create trigger stamp_arrival before insert or update on public."document_settings"
   for each row execute function kolvane_private.stamp_arrival();
@@ -162,7 +225,26 @@ create table if not exists public."feature_overrides" (
   primary key ("id"),
   unique ("school_id", "feature_key")
 );
-create index if not exists "feature_overrides_school_arrival" on public."feature_overrides" ("school_id", "arrived_at");
+alter table public."feature_overrides"
+  add column if not exists "school_id" text,
+  add column if not exists "feature_key" text,
+  add column if not exists "feature_value" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."feature_overrides"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key']) then
+    delete from public."feature_overrides" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "school_id", "feature_key" order by "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
+    alter table public."feature_overrides" add unique ("school_id", "feature_key");
+  end if;
+end
+$$;
+drop index if exists public."feature_overrides_school_arrival";
+create index if not exists "feature_overrides_school_arrival_key" on public."feature_overrides" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."feature_overrides";
 create trigger stamp_arrival before insert or update on public."feature_overrides"
   for each row execute function kolvane_private.stamp_arrival();
@@ -193,12 +275,21 @@ create table if not exists public."profiles" (
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
-create index if not exists "profiles_school_arrival" on public."profiles" ("school_id", "arrived_at");
+alter table public."profiles"
+  add column if not exists "school_id" text,
+  add column if not exists "full_name" text,
+  add column if not exists "permissions" jsonb,
+  add column if not exists "role" text,
+  add column if not exists "is_active" boolean default true,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."profiles_school_arrival";
+create index if not exists "profiles_school_arrival_key" on public."profiles" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."profiles";
 create trigger stamp_arrival before insert or update on public."profiles"
   for each row execute function kolvane_private.stamp_arrival();
 drop trigger if exists guard_profile on public."profiles";
-create trigger guard_profile before update on public."profiles"
+create trigger guard_profile before insert or update on public."profiles"
   for each row execute function kolvane_private.guard_profile();
 alter table public."profiles" enable row level security;
 revoke all on public."profiles" from anon, authenticated;
@@ -231,7 +322,20 @@ create table if not exists public."parents" (
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
-create index if not exists "parents_school_arrival" on public."parents" ("school_id", "arrived_at");
+alter table public."parents"
+  add column if not exists "school_id" text,
+  add column if not exists "father_name" text,
+  add column if not exists "mother_name" text,
+  add column if not exists "guardian_name" text,
+  add column if not exists "phone" text,
+  add column if not exists "email" text,
+  add column if not exists "address" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "import_batch_id" text,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."parents_school_arrival";
+create index if not exists "parents_school_arrival_key" on public."parents" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."parents";
 create trigger stamp_arrival before insert or update on public."parents"
   for each row execute function kolvane_private.stamp_arrival();
@@ -298,7 +402,52 @@ create table if not exists public."staff" (
   primary key ("id"),
   foreign key ("school_id") references public."schools" ("id")
 );
-create index if not exists "staff_school_arrival" on public."staff" ("school_id", "arrived_at");
+alter table public."staff"
+  add column if not exists "school_id" text,
+  add column if not exists "staff_no" text,
+  add column if not exists "staff_type" text,
+  add column if not exists "first_name" text,
+  add column if not exists "last_name" text,
+  add column if not exists "phone" text,
+  add column if not exists "gender" text,
+  add column if not exists "address" text,
+  add column if not exists "email" text,
+  add column if not exists "caste" text,
+  add column if not exists "disability" text,
+  add column if not exists "nationality" text,
+  add column if not exists "citizenship_no" text,
+  add column if not exists "dob" text,
+  add column if not exists "father_name" text,
+  add column if not exists "mother_name" text,
+  add column if not exists "mother_tongue" text,
+  add column if not exists "blood_group" text,
+  add column if not exists "pan_number" text,
+  add column if not exists "shift" text,
+  add column if not exists "photo_path" text,
+  add column if not exists "doc_path" text,
+  add column if not exists "joined_at" text,
+  add column if not exists "resigned_at" text,
+  add column if not exists "status" text default 'active',
+  add column if not exists "remarks" text default '',
+  add column if not exists "basic_salary" double precision default 0,
+  add column if not exists "designation" text,
+  add column if not exists "teaching_level" text,
+  add column if not exists "is_class_teacher" bigint default 0,
+  add column if not exists "assigned_grade" text,
+  add column if not exists "assigned_section" text,
+  add column if not exists "rank" text,
+  add column if not exists "major_subject" text,
+  add column if not exists "teaching_language" text,
+  add column if not exists "is_admin" bigint default 0,
+  add column if not exists "is_accountant" bigint default 0,
+  add column if not exists "is_manager" bigint default 0,
+  add column if not exists "is_hod" bigint default 0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "import_batch_id" text,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."staff_school_arrival";
+create index if not exists "staff_school_arrival_key" on public."staff" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."staff";
 create trigger stamp_arrival before insert or update on public."staff"
   for each row execute function kolvane_private.stamp_arrival();
@@ -356,7 +505,42 @@ create table if not exists public."students" (
   foreign key ("school_id") references public."schools" ("id"),
   foreign key ("parent_id") references public."parents" ("id")
 );
-create index if not exists "students_school_arrival" on public."students" ("school_id", "arrived_at");
+alter table public."students"
+  add column if not exists "parent_id" text,
+  add column if not exists "school_id" text,
+  add column if not exists "first_name" text,
+  add column if not exists "last_name" text,
+  add column if not exists "gender" text,
+  add column if not exists "grade" text,
+  add column if not exists "section" text,
+  add column if not exists "roll_no" text,
+  add column if not exists "dob_bs" text,
+  add column if not exists "bus_stop" text,
+  add column if not exists "reg_no" text,
+  add column if not exists "symbol_no" text,
+  add column if not exists "batch" text,
+  add column if not exists "house" text,
+  add column if not exists "permanent_address" text,
+  add column if not exists "temporary_address" text,
+  add column if not exists "height" text,
+  add column if not exists "weight" text,
+  add column if not exists "blood_group" text,
+  add column if not exists "religion" text,
+  add column if not exists "ethnicity" text,
+  add column if not exists "nationality" text,
+  add column if not exists "eca_fee" text,
+  add column if not exists "photo_path" text,
+  add column if not exists "dob_doc_path" text,
+  add column if not exists "status" text default 'active',
+  add column if not exists "remarks" text default '',
+  add column if not exists "admission_date" text,
+  add column if not exists "exit_date" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "import_batch_id" text,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."students_school_arrival";
+create index if not exists "students_school_arrival_key" on public."students" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."students";
 create trigger stamp_arrival before insert or update on public."students"
   for each row execute function kolvane_private.stamp_arrival();
@@ -388,7 +572,18 @@ create table if not exists public."student_attendance" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "student_attendance_school_arrival" on public."student_attendance" ("school_id", "arrived_at");
+alter table public."student_attendance"
+  add column if not exists "school_id" text,
+  add column if not exists "grade" text,
+  add column if not exists "section" text,
+  add column if not exists "date" text,
+  add column if not exists "attendance_data" text,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."student_attendance_school_arrival";
+create index if not exists "student_attendance_school_arrival_key" on public."student_attendance" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."student_attendance";
 create trigger stamp_arrival before insert or update on public."student_attendance"
   for each row execute function kolvane_private.stamp_arrival();
@@ -421,7 +616,29 @@ create table if not exists public."staff_attendance" (
   primary key ("id"),
   unique ("school_id", "staff_type", "shift", "date")
 );
-create index if not exists "staff_attendance_school_arrival" on public."staff_attendance" ("school_id", "arrived_at");
+alter table public."staff_attendance"
+  add column if not exists "school_id" text,
+  add column if not exists "staff_type" text,
+  add column if not exists "shift" text,
+  add column if not exists "date" text,
+  add column if not exists "attendance_data" text,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."staff_attendance"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date']) then
+    delete from public."staff_attendance" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "school_id", "staff_type", "shift", "date" order by "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
+    alter table public."staff_attendance" add unique ("school_id", "staff_type", "shift", "date");
+  end if;
+end
+$$;
+drop index if exists public."staff_attendance_school_arrival";
+create index if not exists "staff_attendance_school_arrival_key" on public."staff_attendance" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."staff_attendance";
 create trigger stamp_arrival before insert or update on public."staff_attendance"
   for each row execute function kolvane_private.stamp_arrival();
@@ -452,7 +669,17 @@ create table if not exists public."subjects" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "subjects_school_arrival" on public."subjects" ("school_id", "arrived_at");
+alter table public."subjects"
+  add column if not exists "school_id" text,
+  add column if not exists "name" text,
+  add column if not exists "code" text,
+  add column if not exists "category" text default 'Theory',
+  add column if not exists "credit_hours" double precision default 4.0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."subjects_school_arrival";
+create index if not exists "subjects_school_arrival_key" on public."subjects" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."subjects";
 create trigger stamp_arrival before insert or update on public."subjects"
   for each row execute function kolvane_private.stamp_arrival();
@@ -485,7 +712,18 @@ create table if not exists public."class_subjects" (
   primary key ("id"),
   foreign key ("subject_id") references public."subjects" ("id") on delete cascade
 );
-create index if not exists "class_subjects_school_arrival" on public."class_subjects" ("school_id", "arrived_at");
+alter table public."class_subjects"
+  add column if not exists "school_id" text,
+  add column if not exists "grade_level" text,
+  add column if not exists "subject_id" text,
+  add column if not exists "subject_type" text default 'Main',
+  add column if not exists "evaluation_type" text default 'Marks',
+  add column if not exists "credit_hours" double precision default 4.0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."class_subjects_school_arrival";
+create index if not exists "class_subjects_school_arrival_key" on public."class_subjects" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."class_subjects";
 create trigger stamp_arrival before insert or update on public."class_subjects"
   for each row execute function kolvane_private.stamp_arrival();
@@ -514,7 +752,15 @@ create table if not exists public."exam_types" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "exam_types_school_arrival" on public."exam_types" ("school_id", "arrived_at");
+alter table public."exam_types"
+  add column if not exists "school_id" text,
+  add column if not exists "name" text,
+  add column if not exists "weightage" double precision default 1.0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."exam_types_school_arrival";
+create index if not exists "exam_types_school_arrival_key" on public."exam_types" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."exam_types";
 create trigger stamp_arrival before insert or update on public."exam_types"
   for each row execute function kolvane_private.stamp_arrival();
@@ -549,7 +795,20 @@ create table if not exists public."exams" (
   primary key ("id"),
   foreign key ("exam_type_id") references public."exam_types" ("id")
 );
-create index if not exists "exams_school_arrival" on public."exams" ("school_id", "arrived_at");
+alter table public."exams"
+  add column if not exists "school_id" text,
+  add column if not exists "exam_type_id" text,
+  add column if not exists "session_id" text,
+  add column if not exists "name" text,
+  add column if not exists "start_date" text,
+  add column if not exists "end_date" text,
+  add column if not exists "status" bigint default 1,
+  add column if not exists "is_locked" bigint default 0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."exams_school_arrival";
+create index if not exists "exams_school_arrival_key" on public."exams" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."exams";
 create trigger stamp_arrival before insert or update on public."exams"
   for each row execute function kolvane_private.stamp_arrival();
@@ -592,7 +851,38 @@ create table if not exists public."exam_results_final" (
   unique ("student_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
-create index if not exists "exam_results_final_school_arrival" on public."exam_results_final" ("school_id", "arrived_at");
+alter table public."exam_results_final"
+  add column if not exists "school_id" text,
+  add column if not exists "exam_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "grade_level" text,
+  add column if not exists "section" text,
+  add column if not exists "batch" text,
+  add column if not exists "total_obtained" double precision,
+  add column if not exists "total_possible" double precision,
+  add column if not exists "percentage" double precision,
+  add column if not exists "grade_symbol" text,
+  add column if not exists "result_status" text,
+  add column if not exists "rank_in_section" bigint,
+  add column if not exists "main_fails_count" bigint,
+  add column if not exists "opt_fails_count" bigint,
+  add column if not exists "final_remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_results_final"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) then
+    delete from public."exam_results_final" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
+    alter table public."exam_results_final" add unique ("student_id", "exam_id", "grade_level", "batch");
+  end if;
+end
+$$;
+drop index if exists public."exam_results_final_school_arrival";
+create index if not exists "exam_results_final_school_arrival_key" on public."exam_results_final" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."exam_results_final";
 create trigger stamp_arrival before insert or update on public."exam_results_final"
   for each row execute function kolvane_private.stamp_arrival();
@@ -630,7 +920,33 @@ create table if not exists public."exam_schedules" (
   unique ("exam_id", "subject_id", "grade_level"),
   foreign key ("exam_id") references public."exams" ("id")
 );
-create index if not exists "exam_schedules_school_arrival" on public."exam_schedules" ("school_id", "arrived_at");
+alter table public."exam_schedules"
+  add column if not exists "school_id" text,
+  add column if not exists "exam_id" text,
+  add column if not exists "subject_id" text,
+  add column if not exists "grade_level" text,
+  add column if not exists "exam_date" text,
+  add column if not exists "start_time" text,
+  add column if not exists "session_index" bigint default 0,
+  add column if not exists "is_no_exam" bigint default 0,
+  add column if not exists "full_marks" double precision default 100,
+  add column if not exists "pass_marks" double precision default 35,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_schedules"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) then
+    delete from public."exam_schedules" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
+    alter table public."exam_schedules" add unique ("exam_id", "subject_id", "grade_level");
+  end if;
+end
+$$;
+drop index if exists public."exam_schedules_school_arrival";
+create index if not exists "exam_schedules_school_arrival_key" on public."exam_schedules" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."exam_schedules";
 create trigger stamp_arrival before insert or update on public."exam_schedules"
   for each row execute function kolvane_private.stamp_arrival();
@@ -660,9 +976,32 @@ create table if not exists public."grading_systems" (
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
-  primary key ("id")
+  primary key ("id"),
+  unique ("school_id", "target_grade", "grade_name")
 );
-create index if not exists "grading_systems_school_arrival" on public."grading_systems" ("school_id", "arrived_at");
+alter table public."grading_systems"
+  add column if not exists "school_id" text,
+  add column if not exists "target_grade" text,
+  add column if not exists "grade_name" text,
+  add column if not exists "min_percentage" double precision,
+  add column if not exists "max_percentage" double precision,
+  add column if not exists "gpa_point" double precision,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."grading_systems"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name']) then
+    delete from public."grading_systems" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "school_id", "target_grade", "grade_name" order by "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
+    alter table public."grading_systems" add unique ("school_id", "target_grade", "grade_name");
+  end if;
+end
+$$;
+drop index if exists public."grading_systems_school_arrival";
+create index if not exists "grading_systems_school_arrival_key" on public."grading_systems" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."grading_systems";
 create trigger stamp_arrival before insert or update on public."grading_systems"
   for each row execute function kolvane_private.stamp_arrival();
@@ -707,7 +1046,40 @@ create table if not exists public."marks_entry" (
   unique ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
-create index if not exists "marks_entry_school_arrival" on public."marks_entry" ("school_id", "arrived_at");
+alter table public."marks_entry"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "subject_id" text,
+  add column if not exists "exam_id" text,
+  add column if not exists "grade_level" text,
+  add column if not exists "section" text,
+  add column if not exists "batch" text,
+  add column if not exists "marks_obtained" double precision,
+  add column if not exists "snapshot_subject_name" text,
+  add column if not exists "snapshot_subject_type" text,
+  add column if not exists "snapshot_fm" double precision,
+  add column if not exists "snapshot_pm" double precision,
+  add column if not exists "snapshot_gp" double precision,
+  add column if not exists "snapshot_grade" text,
+  add column if not exists "snapshot_credit" double precision,
+  add column if not exists "is_absent" bigint default 0,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."marks_entry"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
+    delete from public."marks_entry" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
+    alter table public."marks_entry" add unique ("student_id", "subject_id", "exam_id", "grade_level", "batch");
+  end if;
+end
+$$;
+drop index if exists public."marks_entry_school_arrival";
+create index if not exists "marks_entry_school_arrival_key" on public."marks_entry" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."marks_entry";
 create trigger stamp_arrival before insert or update on public."marks_entry"
   for each row execute function kolvane_private.stamp_arrival();
@@ -743,7 +1115,32 @@ create table if not exists public."result_promotion_settings" (
   primary key ("id"),
   unique ("school_id", "target_grade")
 );
-create index if not exists "result_promotion_settings_school_arrival" on public."result_promotion_settings" ("school_id", "arrived_at");
+alter table public."result_promotion_settings"
+  add column if not exists "school_id" text,
+  add column if not exists "target_grade" text,
+  add column if not exists "min_overall_percentage" double precision default 35.0,
+  add column if not exists "max_main_fails_allowed" bigint default 0,
+  add column if not exists "max_optional_fails_allowed" bigint default 1,
+  add column if not exists "pass_remark_default" text,
+  add column if not exists "fail_remark_default" text,
+  add column if not exists "show_symbol" bigint default 1,
+  add column if not exists "show_fail_counts" bigint default 1,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."result_promotion_settings"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade']) then
+    delete from public."result_promotion_settings" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "school_id", "target_grade" order by "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
+    alter table public."result_promotion_settings" add unique ("school_id", "target_grade");
+  end if;
+end
+$$;
+drop index if exists public."result_promotion_settings_school_arrival";
+create index if not exists "result_promotion_settings_school_arrival_key" on public."result_promotion_settings" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."result_promotion_settings";
 create trigger stamp_arrival before insert or update on public."result_promotion_settings"
   for each row execute function kolvane_private.stamp_arrival();
@@ -775,7 +1172,18 @@ create table if not exists public."fee_categories" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "fee_categories_school_arrival" on public."fee_categories" ("school_id", "arrived_at");
+alter table public."fee_categories"
+  add column if not exists "school_id" text,
+  add column if not exists "name" text,
+  add column if not exists "frequency" text,
+  add column if not exists "amount" double precision,
+  add column if not exists "applied_to_grade" text,
+  add column if not exists "effective_from" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."fee_categories_school_arrival";
+create index if not exists "fee_categories_school_arrival_key" on public."fee_categories" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_categories";
 create trigger stamp_arrival before insert or update on public."fee_categories"
   for each row execute function kolvane_private.stamp_arrival();
@@ -817,7 +1225,27 @@ create table if not exists public."fee_transactions" (
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
-create index if not exists "fee_transactions_school_arrival" on public."fee_transactions" ("school_id", "arrived_at");
+alter table public."fee_transactions"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "student_grade" text,
+  add column if not exists "student_section" text,
+  add column if not exists "total_amount" double precision default 0,
+  add column if not exists "discount_amount" double precision default 0,
+  add column if not exists "advance_amount" double precision default 0,
+  add column if not exists "paid_amount" double precision default 0,
+  add column if not exists "cash_amount" double precision default 0,
+  add column if not exists "bank_amount" double precision default 0,
+  add column if not exists "bank_ref_no" text,
+  add column if not exists "invoice_ids" text,
+  add column if not exists "payment_date" text,
+  add column if not exists "payment_method" text,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."fee_transactions_school_arrival";
+create index if not exists "fee_transactions_school_arrival_key" on public."fee_transactions" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_transactions";
 create trigger stamp_arrival before insert or update on public."fee_transactions"
   for each row execute function kolvane_private.stamp_arrival();
@@ -856,7 +1284,23 @@ create table if not exists public."fee_invoices" (
   foreign key ("category_id") references public."fee_categories" ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
-create index if not exists "fee_invoices_school_arrival" on public."fee_invoices" ("school_id", "arrived_at");
+alter table public."fee_invoices"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "student_grade" text,
+  add column if not exists "student_section" text,
+  add column if not exists "category_id" text,
+  add column if not exists "fee_name" text,
+  add column if not exists "billing_month" text,
+  add column if not exists "amount_due" double precision,
+  add column if not exists "scholarship_amount" double precision default 0.0,
+  add column if not exists "remaining_balance" double precision,
+  add column if not exists "status" text default 'Unpaid',
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."fee_invoices_school_arrival";
+create index if not exists "fee_invoices_school_arrival_key" on public."fee_invoices" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_invoices";
 create trigger stamp_arrival before insert or update on public."fee_invoices"
   for each row execute function kolvane_private.stamp_arrival();
@@ -871,6 +1315,50 @@ create policy "fee_invoices: own school adds" on public."fee_invoices" for inser
   with check ("school_id" = kolvane_private.current_school());
 drop policy if exists "fee_invoices: own school changes" on public."fee_invoices";
 create policy "fee_invoices: own school changes" on public."fee_invoices" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- fee_payment_allocations
+create table if not exists public."fee_payment_allocations" (
+  "id" text,
+  "school_id" text not null,
+  "transaction_id" text,
+  "invoice_id" text not null,
+  "student_id" text not null,
+  "discount_amount" double precision default 0,
+  "paid_amount" double precision default 0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("invoice_id") references public."fee_invoices" ("id")
+);
+alter table public."fee_payment_allocations"
+  add column if not exists "school_id" text,
+  add column if not exists "transaction_id" text,
+  add column if not exists "invoice_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "discount_amount" double precision default 0,
+  add column if not exists "paid_amount" double precision default 0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."fee_payment_allocations_school_arrival";
+create index if not exists "fee_payment_allocations_school_arrival_key" on public."fee_payment_allocations" ("school_id", "arrived_at", "id");
+drop trigger if exists stamp_arrival on public."fee_payment_allocations";
+create trigger stamp_arrival before insert or update on public."fee_payment_allocations"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."fee_payment_allocations" enable row level security;
+revoke all on public."fee_payment_allocations" from anon, authenticated;
+grant select, insert, update on public."fee_payment_allocations" to authenticated;
+drop policy if exists "fee_payment_allocations: own school reads" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school reads" on public."fee_payment_allocations" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_payment_allocations: own school adds" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school adds" on public."fee_payment_allocations" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_payment_allocations: own school changes" on public."fee_payment_allocations";
+create policy "fee_payment_allocations: own school changes" on public."fee_payment_allocations" for update to authenticated
   using ("school_id" = kolvane_private.current_school())
   with check ("school_id" = kolvane_private.current_school());
 
@@ -891,7 +1379,20 @@ create table if not exists public."scholarships" (
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
-create index if not exists "scholarships_school_arrival" on public."scholarships" ("school_id", "arrived_at");
+alter table public."scholarships"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "name" text,
+  add column if not exists "discount_type" text,
+  add column if not exists "discount_value" double precision,
+  add column if not exists "base_fee_at_time" double precision default 0.0,
+  add column if not exists "effective_date" text,
+  add column if not exists "is_active" boolean default true,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."scholarships_school_arrival";
+create index if not exists "scholarships_school_arrival_key" on public."scholarships" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."scholarships";
 create trigger stamp_arrival before insert or update on public."scholarships"
   for each row execute function kolvane_private.stamp_arrival();
@@ -922,7 +1423,26 @@ create table if not exists public."student_credits" (
   unique ("student_id"),
   foreign key ("student_id") references public."students" ("id")
 );
-create index if not exists "student_credits_school_arrival" on public."student_credits" ("school_id", "arrived_at");
+alter table public."student_credits"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "balance" double precision default 0.0,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+begin
+  if not exists (select 1 from pg_index i where i.indrelid = 'public."student_credits"'::regclass and i.indisunique
+      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) then
+    delete from public."student_credits" where ctid in (select ctid from (select ctid, row_number() over (
+      partition by "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
+    alter table public."student_credits" add unique ("student_id");
+  end if;
+end
+$$;
+drop index if exists public."student_credits_school_arrival";
+create index if not exists "student_credits_school_arrival_key" on public."student_credits" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."student_credits";
 create trigger stamp_arrival before insert or update on public."student_credits"
   for each row execute function kolvane_private.stamp_arrival();
@@ -959,7 +1479,22 @@ create table if not exists public."student_credit_logs" (
   primary key ("id"),
   foreign key ("student_id") references public."students" ("id")
 );
-create index if not exists "student_credit_logs_school_arrival" on public."student_credit_logs" ("school_id", "arrived_at");
+alter table public."student_credit_logs"
+  add column if not exists "school_id" text,
+  add column if not exists "student_id" text,
+  add column if not exists "student_grade" text,
+  add column if not exists "student_section" text,
+  add column if not exists "transaction_id" text,
+  add column if not exists "type" text,
+  add column if not exists "amount" double precision,
+  add column if not exists "previous_balance" double precision,
+  add column if not exists "new_balance" double precision,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."student_credit_logs_school_arrival";
+create index if not exists "student_credit_logs_school_arrival_key" on public."student_credit_logs" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."student_credit_logs";
 create trigger stamp_arrival before insert or update on public."student_credit_logs"
   for each row execute function kolvane_private.stamp_arrival();
@@ -988,7 +1523,15 @@ create table if not exists public."expense_categories" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "expense_categories_school_arrival" on public."expense_categories" ("school_id", "arrived_at");
+alter table public."expense_categories"
+  add column if not exists "school_id" text,
+  add column if not exists "name" text,
+  add column if not exists "description" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."expense_categories_school_arrival";
+create index if not exists "expense_categories_school_arrival_key" on public."expense_categories" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."expense_categories";
 create trigger stamp_arrival before insert or update on public."expense_categories"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1024,7 +1567,21 @@ create table if not exists public."expenses" (
   primary key ("id"),
   foreign key ("category_id") references public."expense_categories" ("id")
 );
-create index if not exists "expenses_school_arrival" on public."expenses" ("school_id", "arrived_at");
+alter table public."expenses"
+  add column if not exists "category_id" text,
+  add column if not exists "school_id" text,
+  add column if not exists "amount" double precision,
+  add column if not exists "payment_method" text,
+  add column if not exists "expense_date" text,
+  add column if not exists "paid_to" text,
+  add column if not exists "reference_no" text,
+  add column if not exists "status" text default 'Active',
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."expenses_school_arrival";
+create index if not exists "expenses_school_arrival_key" on public."expenses" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."expenses";
 create trigger stamp_arrival before insert or update on public."expenses"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1064,7 +1621,25 @@ create table if not exists public."assets" (
   primary key ("id"),
   foreign key ("expense_id") references public."expenses" ("id") on delete set null
 );
-create index if not exists "assets_school_arrival" on public."assets" ("school_id", "arrived_at");
+alter table public."assets"
+  add column if not exists "school_id" text,
+  add column if not exists "name" text,
+  add column if not exists "category" text,
+  add column if not exists "quantity" bigint default 1,
+  add column if not exists "purchase_price" double precision,
+  add column if not exists "purchase_date" text,
+  add column if not exists "plate_number" text,
+  add column if not exists "location" text,
+  add column if not exists "condition" text,
+  add column if not exists "vendor" text,
+  add column if not exists "expense_id" text,
+  add column if not exists "status" text default 'Active',
+  add column if not exists "sale_price" double precision,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."assets_school_arrival";
+create index if not exists "assets_school_arrival_key" on public."assets" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."assets";
 create trigger stamp_arrival before insert or update on public."assets"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1100,7 +1675,21 @@ create table if not exists public."other_income" (
   primary key ("id"),
   foreign key ("asset_id") references public."assets" ("id") on delete set null
 );
-create index if not exists "other_income_school_arrival" on public."other_income" ("school_id", "arrived_at");
+alter table public."other_income"
+  add column if not exists "school_id" text,
+  add column if not exists "category" text,
+  add column if not exists "amount" double precision,
+  add column if not exists "income_date" text,
+  add column if not exists "received_from" text,
+  add column if not exists "payment_method" text,
+  add column if not exists "reference_no" text,
+  add column if not exists "asset_id" text,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."other_income_school_arrival";
+create index if not exists "other_income_school_arrival_key" on public."other_income" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."other_income";
 create trigger stamp_arrival before insert or update on public."other_income"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1135,7 +1724,20 @@ create table if not exists public."transport_vehicles" (
   primary key ("id"),
   foreign key ("asset_id") references public."assets" ("id") on delete set null
 );
-create index if not exists "transport_vehicles_school_arrival" on public."transport_vehicles" ("school_id", "arrived_at");
+alter table public."transport_vehicles"
+  add column if not exists "school_id" text,
+  add column if not exists "asset_id" text,
+  add column if not exists "vehicle_name" text,
+  add column if not exists "vehicle_type" text,
+  add column if not exists "plate_number" text,
+  add column if not exists "driver_name" text,
+  add column if not exists "driver_phone" text,
+  add column if not exists "status" text default 'Active',
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."transport_vehicles_school_arrival";
+create index if not exists "transport_vehicles_school_arrival_key" on public."transport_vehicles" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."transport_vehicles";
 create trigger stamp_arrival before insert or update on public."transport_vehicles"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1168,7 +1770,18 @@ create table if not exists public."transport_stops" (
   primary key ("id"),
   foreign key ("vehicle_id") references public."transport_vehicles" ("id") on delete cascade
 );
-create index if not exists "transport_stops_school_arrival" on public."transport_stops" ("school_id", "arrived_at");
+alter table public."transport_stops"
+  add column if not exists "school_id" text,
+  add column if not exists "vehicle_id" text,
+  add column if not exists "stop_name" text,
+  add column if not exists "monthly_fee" double precision default 0,
+  add column if not exists "arrival_time" text,
+  add column if not exists "remarks" text,
+  add column if not exists "updated_at" timestamptz,
+  add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."transport_stops_school_arrival";
+create index if not exists "transport_stops_school_arrival_key" on public."transport_stops" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."transport_stops";
 create trigger stamp_arrival before insert or update on public."transport_stops"
   for each row execute function kolvane_private.stamp_arrival();
@@ -1201,7 +1814,19 @@ create table if not exists public."audit_logs" (
   "arrived_at" timestamptz not null default now(),
   primary key ("id")
 );
-create index if not exists "audit_logs_school_arrival" on public."audit_logs" ("school_id", "arrived_at");
+alter table public."audit_logs"
+  add column if not exists "school_id" text,
+  add column if not exists "user_id" text,
+  add column if not exists "user_name" text,
+  add column if not exists "user_role" text,
+  add column if not exists "table_name" text,
+  add column if not exists "record_id" text,
+  add column if not exists "action" text,
+  add column if not exists "details" text,
+  add column if not exists "timestamp" text,
+  add column if not exists "arrived_at" timestamptz not null default now();
+drop index if exists public."audit_logs_school_arrival";
+create index if not exists "audit_logs_school_arrival_key" on public."audit_logs" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."audit_logs";
 create trigger stamp_arrival before insert or update on public."audit_logs"
   for each row execute function kolvane_private.stamp_arrival();

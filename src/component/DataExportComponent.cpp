@@ -189,5 +189,5 @@ void DataExportComponent::reportFailure(const QString &error)
 
 QByteArray TabulationExportComponent::generatePdfBytes() const
 {
-    return TableExportWriter::tabulationPdf(headers(), activeData());
+    return TableExportWriter::tabulationPdf(headers(), activeData(), m_heading);
 }

@@ -64,6 +64,12 @@ class TabulationExportComponent : public DataExportComponent {
 public:
     using DataExportComponent::DataExportComponent;
 
+    // The PDF's heading: the school, then the exam and the class.
+    void setHeading(const QStringList &lines) { m_heading = lines; }
+
 protected:
     QByteArray generatePdfBytes() const override;
+
+private:
+    QStringList m_heading;
 };

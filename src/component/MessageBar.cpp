@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -16,6 +18,30 @@ QString colourOf(MessageBar::Kind kind)
     }
     return QStringLiteral("#334155");
 }
+
+// The bar's colour already says how it went; a leading ✅ or ❌ that the
+// embedded fonts lack would show as an empty box.
+QString withoutLeadingPictograph(const QString &text)
+{
+    qsizetype at = 0;
+    bool dropped = false;
+    while (at < text.size()) {
+        char32_t c = text.at(at).unicode();
+        if (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+        const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
+        if (QChar::category(c) == QChar::Symbol_Other || c == 0xFE0F) {
+            dropped = true;
+            at += width;
+        } else if (dropped && QChar::isSpace(c)) {
+            at += width;
+        } else {
+            break;
+        }
+    }
+    return dropped ? text.mid(at) : text;
+}
+
 } // namespace
 
 MessageBar::MessageBar(QWidget *parent) : QWidget(parent)
@@ -45,16 +71,40 @@ void MessageBar::showMessage(Kind kind, const QString &text, int ms)
 {
     m_kind = kind;
     m_text = text;
-    m_label->setText(text);
-    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 6px; }"
-                                 "#messageBarText { color: white; font-weight: 600; }")
+    m_label->setText(withoutLeadingPictograph(text));
+    // By type, not by name: pages rename their bar for tests and lookups.
+    setStyleSheet(QStringLiteral("MessageBar { background: %1; border-radius: 6px; }"
+                                 "QLabel#messageBarText { color: white; font-weight: 600; }")
                       .arg(colourOf(kind)));
     if (m_floating)
         placeFloating();
     show();
     raise();
+    // Once laid out, a bar below the fold of a scrolled page comes into view.
+    if (!m_floating)
+        QTimer::singleShot(0, this, &MessageBar::bringIntoView);
     m_timer->start(qMax(ms, 1));
     emit messageShown(kind, text);
+}
+
+void MessageBar::bringIntoView()
+{
+    if (isHidden())
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        // Up or down only: the page keeps its horizontal place.
+        const int top = mapTo(area->widget(), QPoint(0, 0)).y();
+        const int bottom = top + height();
+        QScrollBar *bar = area->verticalScrollBar();
+        const int shown = area->viewport()->height();
+        if (bottom > bar->value() + shown)
+            bar->setValue(bottom - shown);
+        else if (top < bar->value())
+            bar->setValue(top);
+    }
 }
 
 void MessageBar::dismiss()

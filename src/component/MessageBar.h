@@ -45,6 +45,7 @@ protected:
 
 private:
     void placeFloating();
+    void bringIntoView();
 
     QLabel *m_label = nullptr;
     QTimer *m_timer = nullptr;

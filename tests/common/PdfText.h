@@ -4,6 +4,7 @@
 // tools (poppler-utils, installed by the set-up script).
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -45,6 +46,16 @@ inline int filePages(const QString &path)
 {
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+}
+
+// KOLVANE_KEEP_EXPORTS names a folder that keeps a copy for a look by eye.
+inline void keep(const QString &path, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS")) {
+        const QString target = qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + QLatin1Char('/') + name;
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
 }
 
 // The same for PDF bytes, through a temporary file.

@@ -3,12 +3,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "common/TestMain.h"
 #include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
+#include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/theme/AppTheme.h"
@@ -23,9 +26,12 @@ private slots:
     void fileDialogAnswersInAdvance();
     void desktopServicesRecords();
     void messageBarShowsAndHides();
+    void renamedMessageBarKeepsItsColours();
+    void messageBarBelowTheFoldComesIntoView();
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
     void listBarWrapsOnNarrowPage();
+    void previewDrawsOnlyPagesInView();
 };
 
 void TestComponents::messageBoxAnswersInAdvance()
@@ -86,8 +92,57 @@ void TestComponents::messageBarShowsAndHides()
 
     bar->showSuccess(u"Saved"_s);
     QCOMPARE(bar->kind(), MessageBar::Kind::Success);
-    QCOMPARE(spy.count(), 2);
+    // No leading pictograph the fonts may lack, only the words.
+    bar->showSuccess(u"\u2705 Marks saved successfully"_s);
+    QCOMPARE(bar->findChild<QLabel *>(u"messageBarText"_s)->text(), u"Marks saved successfully"_s);
+    bar->showSuccess(u"\u26A0\uFE0F  Check 5 \u2705"_s);
+    QCOMPARE(bar->findChild<QLabel *>(u"messageBarText"_s)->text(), u"Check 5 \u2705"_s);
+    bar->showSuccess(u"Saved"_s);
+    QCOMPARE(spy.count(), 5);
     QCOMPARE(spy.last().at(1).toString(), u"Saved"_s);
+}
+
+void TestComponents::renamedMessageBarKeepsItsColours()
+{
+    // Pages name their bar for lookups; the colours must not depend on it.
+    QWidget page;
+    page.setStyleSheet(u"QWidget { background: #FAFAFA; }"_s);
+    auto *layout = new QVBoxLayout(&page);
+    auto *bar = new MessageBar(&page);
+    bar->setObjectName(u"walletMessageBar"_s);
+    layout->addWidget(bar);
+    page.resize(600, 200);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    bar->showError(u"Amount must be above 0"_s);
+    const QImage shot = bar->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(8, shot.height() / 2)), QColor(0xC6, 0x28, 0x28));
+    auto *text = bar->findChild<QLabel *>(u"messageBarText"_s);
+    QCOMPARE(text->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+void TestComponents::messageBarBelowTheFoldComesIntoView()
+{
+    // A page taller than the window, as fee collection is at 1280 x 800.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *page = new QWidget;
+    page->setMinimumHeight(1200);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    auto *bar = new MessageBar(page);
+    layout->addWidget(bar);
+    area.setWidget(page);
+    area.resize(600, 300);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(area.verticalScrollBar()->value(), 0);
+    bar->showError(u"Enter an amount to pay."_s);
+    const auto inView = [&] {
+        const QRect shown(bar->mapTo(area.viewport(), QPoint(0, 0)), bar->size());
+        return area.viewport()->rect().contains(shown);
+    };
+    QTRY_VERIFY(inView());
 }
 
 void TestComponents::messageBarFoundFromInsidePage()
@@ -176,4 +231,25 @@ void TestComponents::listBarWrapsOnNarrowPage()
 }
 
 KOLVANE_TEST_MAIN(TestComponents)
+void TestComponents::previewDrawsOnlyPagesInView()
+{
+    LazyPagePreview preview;
+    preview.resize(500, 600);
+    QList<int> asked;
+    preview.setDocument(40, 1 / 1.414, [&](int page, int width) {
+        asked << page;
+        QImage image(width, qRound(width * 1.414), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    });
+    preview.show();
+    QTRY_VERIFY(asked.contains(0));
+    QVERIFY2(preview.drawnPages() < 4, qPrintable(QString::number(preview.drawnPages())));
+    // Scrolled to the end, the last page is drawn then, and the first is not drawn again.
+    preview.ensureWidgetVisible(preview.widget()->findChildren<QWidget *>(u"previewPage"_s).last());
+    QTRY_VERIFY(asked.contains(39));
+    QCOMPARE(asked.count(0), 1);
+    QVERIFY(preview.drawnPages() < 10);
+}
+
 #include "tst_components.moc"

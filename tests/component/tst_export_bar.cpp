@@ -382,7 +382,7 @@ void TestExportBar::tabulationPdf()
         QSKIP("poppler-utils is not installed");
     bool ok = false;
     const QString text = runTool(u"pdftotext"_s, {path, u"-"_s}, &ok);
-    QVERIFY(text.contains(u"Tabulation_Sheet"_s));
+    QVERIFY(text.contains(u"Tabulation Sheet"_s));
     QVERIFY(!text.contains(u"Anything"_s));
     QVERIFY(text.contains(u"राम"_s));
     QVERIFY(text.contains(u"with a rather long"_s));

@@ -48,6 +48,15 @@ const QStringList &managerRoles()
     return roles;
 }
 
+bool mayManage(const QString &viewerRole, const QString &targetRole)
+{
+    const QString viewer = viewerRole.toLower();
+    const QString target = targetRole.isEmpty() ? QStringLiteral("staff") : targetRole.toLower();
+    if (viewer == QLatin1String("principal"))
+        return true;
+    return viewer == QLatin1String("admin") && target != QLatin1String("principal") && target != QLatin1String("admin");
+}
+
 namespace {
 
 const QStringList kBooleanColumns = {QStringLiteral("is_active"), QStringLiteral("is_default"),
@@ -142,6 +151,22 @@ begin
 end
 $$;
 
+-- Who manages whom inside a school: a principal every user, an admin the
+-- users whose role is neither principal nor admin, anybody else nobody. A
+-- profile without a role is "staff".
+create or replace function kolvane_private.may_manage(target_role text) returns boolean
+language plpgsql stable security definer set search_path = ''
+as $$
+declare
+  mine text;
+begin
+  select lower(p.role) into mine from public.profiles p
+   where p.id = auth.uid()::text and coalesce(p.is_active, true);
+  return coalesce(mine = 'principal'
+      or (mine = 'admin' and lower(coalesce(target_role, 'staff')) not in ('principal', 'admin')), false);
+end
+$$;
+
 -- Policies cannot compare a row before and after a change; this can.
 -- The project's owner (SQL editor, service key) has no uid and is not held.
 create or replace function kolvane_private.guard_profile() returns trigger
@@ -151,12 +176,24 @@ begin
   if auth.uid() is null then
     return new;
   end if;
+  if tg_op = 'INSERT' then
+    -- An upsert of a stored profile is judged as the update it becomes.
+    if exists (select 1 from public.profiles p where p.id = new.id) then
+      return new;
+    end if;
+    if not kolvane_private.may_manage(new.role) then
+      raise exception '%MANAGE%' using errcode = '42501';
+    end if;
+    return new;
+  end if;
   if old.id = auth.uid()::text and (new.role is distinct from old.role
       or new.school_id is distinct from old.school_id or new.is_active is distinct from old.is_active) then
     raise exception '%OWN_PROFILE%' using errcode = '42501';
   end if;
-  if new.permissions is distinct from old.permissions and not kolvane_private.is_manager() then
-    raise exception '%PERMISSIONS%' using errcode = '42501';
+  if (new.role is distinct from old.role or new.is_active is distinct from old.is_active
+      or new.permissions is distinct from old.permissions)
+     and not (kolvane_private.may_manage(old.role) and kolvane_private.may_manage(new.role)) then
+    raise exception '%MANAGE%' using errcode = '42501';
   end if;
   return new;
 end
@@ -164,8 +201,10 @@ $$;
 
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
+revoke all on function kolvane_private.may_manage(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
+grant execute on function kolvane_private.may_manage(text) to authenticated;
 )";
 
 const char *kStorage = R"(
@@ -215,6 +254,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
 {
     const QString name = cloudName(local);
     QStringList parts;
+    QStringList added; // every column again, for a project made by an older program
     QStringList cloudColumns;
     QList<std::pair<int, QString>> keys;
     for (const QVariantMap &column :
@@ -234,7 +274,18 @@ QString tableSql(SqlConnection &scratch, const QString &local)
         if (const int pk = column.value(QStringLiteral("pk")).toInt())
             keys.append({pk, cloud});
         parts << part;
+        // A column added to a filled table needs its default to be not null.
+        QString addedPart = QStringLiteral("add column if not exists ") + quoted(cloud) + QLatin1Char(' ')
+                            + pgType(name, cloud, column.value(QStringLiteral("type")).toString());
+        if (dflt.isValid() && !dflt.isNull()) {
+            if (column.value(QStringLiteral("notnull")).toInt())
+                addedPart += QStringLiteral(" not null");
+            addedPart += QStringLiteral(" default ") + pgDefault(cloud, dflt.toString());
+        }
+        if (!column.value(QStringLiteral("pk")).toInt())
+            added << addedPart;
     }
+    added << QStringLiteral("add column if not exists \"arrived_at\" timestamptz not null default now()");
     parts << QStringLiteral("  \"arrived_at\" timestamptz not null default now()");
     std::sort(keys.begin(), keys.end());
     QStringList primary;
@@ -244,6 +295,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
         parts << QStringLiteral("  primary key (%1)").arg(columnList(primary));
 
     // Unique constraints the cloud can keep (every column of them is kept).
+    QList<QStringList> uniques;
     for (const QVariantMap &index : scratch.query(QStringLiteral("SELECT * FROM pragma_index_list(?) "
                                                                  "WHERE \"unique\" = 1 AND origin = 'u' ORDER BY name"),
                                                   {local})) {
@@ -255,8 +307,10 @@ QString tableSql(SqlConnection &scratch, const QString &local)
             kept = kept && keptInCloud(local, column);
             columns << cloudColumn(local, column);
         }
-        if (kept)
+        if (kept) {
             parts << QStringLiteral("  unique (%1)").arg(columnList(columns));
+            uniques << columns;
+        }
     }
 
     QMap<int, QVariantMap> foreign;
@@ -282,12 +336,39 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     const QString school = schoolColumn(name, cloudColumns);
     QString sql = QStringLiteral("\n-- %1\ncreate table if not exists %2 (\n%3\n);\n")
                       .arg(name, table(name), parts.join(QStringLiteral(",\n")));
+    sql += QStringLiteral("alter table %1\n  %2;\n").arg(table(name), added.join(QStringLiteral(",\n  ")));
+    // A unique rule the program gained later: the rows an older program let in
+    // twice become one (the latest to arrive stays), then the rule holds.
+    for (const QStringList &columns : uniques) {
+        QStringList quotedNames;
+        QStringList literals;
+        for (const QString &column : columns) {
+            quotedNames << quoted(column);
+            literals << QLatin1Char('\'') + column + QLatin1Char('\'');
+        }
+        sql += QStringLiteral("do $$\nbegin\n"
+                              "  if not exists (select 1 from pg_index i where i.indrelid = '%1'::regclass and i.indisunique\n"
+                              "      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)\n"
+                              "           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array[%2]) then\n"
+                              "    delete from %1 where ctid in (select ctid from (select ctid, row_number() over (\n"
+                              "      partition by %3 order by \"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
+                              "    alter table %1 add unique (%3);\n"
+                              "  end if;\nend\n$$;\n")
+                   .arg(table(name), literals.join(QStringLiteral(", ")), quotedNames.join(QStringLiteral(", ")));
+    }
+    // The pull pages by (arrival, key): the index walks straight to each page.
+    QStringList arrivalKey{QStringLiteral("\"arrived_at\"")};
+    for (const auto &key : keys)
+        arrivalKey << quoted(key.second);
     if (!school.isEmpty() && school != QLatin1String("id")) {
-        sql += QStringLiteral("create index if not exists %1 on %2 (%3, \"arrived_at\");\n")
-                   .arg(quoted(name + QStringLiteral("_school_arrival")), table(name), quoted(school));
+        sql += QStringLiteral("drop index if exists public.%1;\n").arg(quoted(name + QStringLiteral("_school_arrival")));
+        sql += QStringLiteral("create index if not exists %1 on %2 (%3, %4);\n")
+                   .arg(quoted(name + QStringLiteral("_school_arrival_key")), table(name), quoted(school),
+                        arrivalKey.join(QStringLiteral(", ")));
     } else {
-        sql += QStringLiteral("create index if not exists %1 on %2 (\"arrived_at\");\n")
-                   .arg(quoted(name + QStringLiteral("_arrival")), table(name));
+        sql += QStringLiteral("drop index if exists public.%1;\n").arg(quoted(name + QStringLiteral("_arrival")));
+        sql += QStringLiteral("create index if not exists %1 on %2 (%3);\n")
+                   .arg(quoted(name + QStringLiteral("_arrival_key")), table(name), arrivalKey.join(QStringLiteral(", ")));
     }
     sql += QStringLiteral("drop trigger if exists stamp_arrival on %1;\n"
                           "create trigger stamp_arrival before insert or update on %1\n"
@@ -295,7 +376,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                .arg(table(name));
     if (name == QLatin1String("profiles")) {
         sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"
-                              "create trigger guard_profile before update on %1\n"
+                              "create trigger guard_profile before insert or update on %1\n"
                               "  for each row execute function kolvane_private.guard_profile();\n")
                    .arg(table(name));
     }
@@ -329,7 +410,7 @@ QString postgresSchema()
     QString sql = QString::fromUtf8(kPreamble)
                       .replace(QStringLiteral("%MANAGERS%"), managers.join(QStringLiteral(", ")))
                       .replace(QStringLiteral("%OWN_PROFILE%"), QString::fromUtf8(kOwnProfileRefusal))
-                      .replace(QStringLiteral("%PERMISSIONS%"), QString::fromUtf8(kPermissionsRefusal));
+                      .replace(QStringLiteral("%MANAGE%"), QString::fromUtf8(kManageRefusal));
     SqlConnection scratch(QStringLiteral(":memory:"));
     DatabaseSchema::create(scratch);
     for (const QString &local : DatabaseSchema::tableNames()) {

@@ -25,9 +25,14 @@ QString schoolColumn(const QString &cloudTable, const QStringList &columns);
 // The refusals the service gives when a row or an object crosses the school
 // boundary, word for word, so that the stand-in and the schema file agree.
 inline constexpr const char *kOwnProfileRefusal = "A user may not change their own role, school or active flag";
-inline constexpr const char *kPermissionsRefusal = "Only a principal, admin or developer may change permissions";
-// Roles that may change the profiles of their school, lower case.
+// Who manages whom inside a school: a principal every user, an admin the
+// users whose role is neither principal nor admin, anybody else nobody. Adding
+// a profile, or changing its role, active flag or permissions, needs it.
+inline constexpr const char *kManageRefusal = "Insufficient permissions to modify this user.";
+// Roles that may write the profiles of their school at all, lower case.
 const QStringList &managerRoles();
+// The rule above, both roles in any case; an empty target role is "staff".
+bool mayManage(const QString &viewerRole, const QString &targetRole);
 
 // The whole PostgreSQL file: tables, arrival stamps, the bucket and the
 // row-level security of every table. Safe to apply again.

@@ -1,6 +1,8 @@
 #include "HttpServer.h"
 
+#include <QDateTime>
 #include <QHostAddress>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -93,6 +95,9 @@ void HttpServer::write(QTcpSocket *socket, const HttpResponse &response, bool cl
     if (!hasType && !response.body.isEmpty())
         out += "Content-Type: application/json; charset=utf-8\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    // The service's own clock, as every HTTP server gives it.
+    out += "Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
+           + " GMT\r\n";
     out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     out += response.body;
     socket->write(out);

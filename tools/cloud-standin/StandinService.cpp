@@ -330,6 +330,22 @@ void StandinService::upgradeSchema()
             m_db->execScript(sql);
             std::printf("cloud-standin: added column %s.%s\n", qPrintable(cloudName(table)), qPrintable(name));
         }
+        // A unique rule the program gained later (a fresh file has it in its table).
+        for (const QVariantMap &index : scratch.query(QStringLiteral("SELECT name FROM pragma_index_list(?) "
+                                                                     "WHERE \"unique\" = 1 AND origin = 'u'"), {table})) {
+            QStringList columns;
+            for (const QVariantMap &c : scratch.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
+                                                      {index.value(QStringLiteral("name"))}))
+                columns << quoted(cloudColumn(table, c.value(QStringLiteral("name")).toString()));
+            try {
+                m_db->execScript(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                     .arg(quoted(QStringLiteral("uq_") + cloudName(table) + QLatin1Char('_')
+                                                 + QString(columns.join(QLatin1Char('_'))).remove(QLatin1Char('"'))),
+                                          quoted(cloudName(table)), columns.join(QStringLiteral(", "))));
+            } catch (const std::exception &e) {
+                std::printf("cloud-standin: unique rule of %s not added: %s\n", qPrintable(cloudName(table)), e.what());
+            }
+        }
         if (!existing.contains(kArrivedAt)) {
             // Rows kept from before count as arrived now, so every office pulls them once more.
             addArrivalColumn(cloudName(table));
@@ -977,7 +993,7 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
 }
 
 void StandinService::upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                                bool mergeDuplicates, const Caller *caller)
+                                bool mergeDuplicates, const Caller *caller, bool ignoreDuplicates)
 {
     if (rows.isEmpty())
         return;
@@ -1006,7 +1022,12 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),
                            QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    if (mergeDuplicates) {
+    if (ignoreDuplicates && !mergeDuplicates) {
+        QStringList target;
+        for (const QString &column : conflictColumns)
+            target << quoted(column);
+        sql += QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(target.join(QStringLiteral(", ")));
+    } else if (mergeDuplicates) {
         QStringList target;
         for (const QString &column : conflictColumns)
             target << quoted(column);
@@ -1095,9 +1116,6 @@ void StandinService::checkRowAccess(const QString &table, const QJsonObject &row
     const QString proposedSchool = row.value(school).toVariant().toString();
     if (caller.school.isEmpty() || proposedSchool != caller.school || (profiles && !isManager(caller)))
         throw rowSecurityRefusal(table, false);
-    if (!mergeDuplicates)
-        return; // a duplicate key fails as such when written
-
     QStringList where;
     QVariantList params;
     for (const QString &column : conflictColumns) {
@@ -1108,8 +1126,16 @@ void StandinService::checkRowAccess(const QString &table, const QJsonObject &row
     }
     const QVariantMap existing = m_db->queryOne(
         QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))), params);
-    if (existing.isEmpty())
+    const auto manageRefusal = [] {
+        return RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kManageRefusal)};
+    };
+    if (existing.isEmpty()) {
+        if (profiles && !CloudSchema::mayManage(caller.role, row.value(QStringLiteral("role")).toString()))
+            throw manageRefusal();
         return;
+    }
+    if (!mergeDuplicates)
+        return; // a duplicate key fails as such when written, or is left alone
     const bool own = existing.value(QStringLiteral("id")).toString() == caller.userId;
     if (existing.value(school).toString() != caller.school || (profiles && !own && !isManager(caller)))
         throw rowSecurityRefusal(table, true);
@@ -1122,10 +1148,16 @@ void StandinService::checkRowAccess(const QString &table, const QJsonObject &row
                 throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kOwnProfileRefusal)};
         }
     }
-    if (row.contains(QStringLiteral("permissions")) && !isManager(caller)
-        && differs(QStringLiteral("permissions"), row.value(QStringLiteral("permissions")),
-                   existing.value(QStringLiteral("permissions"))))
-        throw RestFailure{403, QStringLiteral("42501"), QString::fromUtf8(CloudSchema::kPermissionsRefusal)};
+    bool managed = false;
+    for (const char *column : {"role", "is_active", "permissions"}) {
+        const QString name = QString::fromLatin1(column);
+        managed = managed || (row.contains(name) && differs(name, row.value(name), existing.value(name)));
+    }
+    const QString newRole = row.contains(QStringLiteral("role")) ? row.value(QStringLiteral("role")).toString()
+                                                                 : existing.value(QStringLiteral("role")).toString();
+    if (managed && !(CloudSchema::mayManage(caller.role, existing.value(QStringLiteral("role")).toString())
+                     && CloudSchema::mayManage(caller.role, newRole)))
+        throw manageRefusal();
 }
 
 HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request, const Caller &caller)
@@ -1149,9 +1181,10 @@ HttpResponse StandinService::upsert(const QString &table, const HttpRequest &req
     }
     const QByteArray prefer = request.header("prefer");
     const bool merge = prefer.contains("resolution=merge-duplicates");
+    const bool ignore = prefer.contains("resolution=ignore-duplicates");
 
     SqlTransaction tx(*m_db);
-    upsertRows(table, rows, conflict, merge, &caller);
+    upsertRows(table, rows, conflict, merge, &caller, ignore);
     tx.commit();
     return {201, {}, {}};
 }

@@ -78,7 +78,7 @@ private:
     HttpResponse upsert(const QString &table, const HttpRequest &request, const Caller &caller);
     // A null caller (the seed) passes the school boundary.
     void upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                    bool mergeDuplicates, const Caller *caller = nullptr);
+                    bool mergeDuplicates, const Caller *caller = nullptr, bool ignoreDuplicates = false);
     // The row-level security of one proposed row, as the service applies it.
     void checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
                         bool mergeDuplicates, const Caller &caller);

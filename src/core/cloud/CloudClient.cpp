@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +19,16 @@
 #include "core/utils/Clock.h"
 
 namespace {
+
+// An HTTP Date header ("Tue, 15 Dec 2026 04:05:00 GMT"), always UTC; invalid when absent or unreadable.
+QDateTime httpDate(const QByteArray &header)
+{
+    QDateTime t = QLocale::c().toDateTime(QString::fromLatin1(header).trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (t.isValid())
+        t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
 
 qint64 nowSeconds()
 {
@@ -434,6 +445,7 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
         response.status = statusAttr.toInt();
         response.body = reply->readAll();
         response.contentRange = reply->rawHeader("Content-Range");
+        response.date = reply->rawHeader("Date");
         if (response.status >= 200 && response.status < 300) {
             done(response);
             return;
@@ -615,6 +627,7 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
             for (const QJsonValue &value : rows)
                 page.rows.append(toRow(value.toObject()));
             page.more = !rows.isEmpty();
+            page.serverTime = httpDate(response.date);
             promise->addResult(page);
             promise->finish();
         },
@@ -684,10 +697,11 @@ QFuture<std::optional<QVariantMap>> CloudClient::selectOne(const QString &table,
     });
 }
 
-QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict)
+QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
+                                  bool onlyNew)
 {
     if (!isOwnerThread())
-        return onOwnerThread<void>([=, this] { return upsert(table, rows, onConflict); });
+        return onOwnerThread<void>([=, this] { return upsert(table, rows, onConflict, onlyNew); });
     auto promise = startedPromise<void>();
     bool valid = isIdentifier(table);
     for (const QString &column : onConflict)
@@ -710,7 +724,8 @@ QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap>
     request.path = QStringLiteral("/rest/v1/") + table;
     if (!onConflict.isEmpty())
         request.query = QStringLiteral("on_conflict=") + onConflict.join(QLatin1Char(','));
-    request.headers = {{"Prefer", "resolution=merge-duplicates,return=minimal"}};
+    request.headers = {{"Prefer", onlyNew ? "resolution=ignore-duplicates,return=minimal"
+                                          : "resolution=merge-duplicates,return=minimal"}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     call(
         request, [promise](const Response &) { promise->finish(); },

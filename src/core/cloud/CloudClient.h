@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QMutex>
@@ -65,6 +66,8 @@ private:
 struct CloudPage {
     QList<QVariantMap> rows;
     bool more = false;
+    // The service's clock when it answered (its Date header); invalid when it gave none.
+    QDateTime serverTime;
 };
 
 // The client of the cloud service (auth, tables, storage) over its HTTP
@@ -161,8 +164,10 @@ public:
     // same key exists (Prefer: resolution=merge-duplicates). The key is the
     // table's primary key unless onConflict names other unique columns. One
     // request for all rows, applied whole or not at all; every row must carry
-    // the same columns. An empty list sends nothing.
-    QFuture<void> upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict = {});
+    // the same columns. An empty list sends nothing. With onlyNew, a row whose
+    // key exists is left as stored (Prefer: resolution=ignore-duplicates).
+    QFuture<void> upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict = {},
+                         bool onlyNew = false);
 
     // ---- storage (bucket Options::bucket) ----
     // Stores the bytes under the object path ("<school>/<folder>/<file>"),
@@ -192,6 +197,7 @@ private:
         int status = 0;
         QByteArray body;
         QByteArray contentRange;
+        QByteArray date;
     };
     using Done = std::function<void(const Response &)>;
     using Failed = std::function<void(const CloudError &)>;

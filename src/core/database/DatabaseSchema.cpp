@@ -309,7 +309,8 @@ const Table kTables[] = {
   gpa_point REAL NOT NULL,
   updated_at TEXT,
   is_synced INTEGER DEFAULT 0,
-  is_deleted INTEGER DEFAULT 0
+  is_deleted INTEGER DEFAULT 0,
+  UNIQUE (school_id, target_grade, grade_name)
 ))"},
     {"marks_entry", R"(CREATE TABLE marks_entry (
   id TEXT PRIMARY KEY,
@@ -404,6 +405,21 @@ const Table kTables[] = {
   is_deleted INTEGER DEFAULT 0,
   FOREIGN KEY (student_id) REFERENCES students (id),
   FOREIGN KEY (category_id) REFERENCES fee_categories (id)
+))"},
+    // What each payment put on each invoice, so that an invoice paid at two
+    // counters before they sync still adds up to its receipts.
+    {"fee_payment_allocations", R"(CREATE TABLE fee_payment_allocations (
+  id TEXT PRIMARY KEY,
+  school_id TEXT NOT NULL,
+  transaction_id TEXT,
+  invoice_id TEXT NOT NULL,
+  student_id TEXT NOT NULL,
+  discount_amount REAL DEFAULT 0,
+  paid_amount REAL DEFAULT 0,
+  updated_at TEXT,
+  is_synced INTEGER DEFAULT 0,
+  is_deleted INTEGER DEFAULT 0,
+  FOREIGN KEY (invoice_id) REFERENCES fee_invoices (id)
 ))"},
     {"scholarships", R"(CREATE TABLE scholarships (
   id TEXT PRIMARY KEY,
@@ -569,12 +585,20 @@ const Index kIndexes[] = {
     {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},
+    {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_invoice ON fee_payment_allocations (invoice_id)"},
     {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
+    // Files made before a class's symbol was unique: of two rows of one symbol
+    // the live, latest one stays, then the rule holds as in a new file.
+    {"grading_systems",
+     "DELETE FROM grading_systems WHERE rowid IN (SELECT rowid FROM (SELECT rowid, ROW_NUMBER() OVER ("
+     "PARTITION BY school_id, target_grade, grade_name ORDER BY is_deleted, updated_at DESC, rowid DESC) AS n "
+     "FROM grading_systems) WHERE n > 1); "
+     "CREATE UNIQUE INDEX IF NOT EXISTS idx_grading_systems_symbol ON grading_systems (school_id, target_grade, grade_name)"},
 };
 
 } // namespace

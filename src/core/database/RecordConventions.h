@@ -22,6 +22,11 @@ QString newUuid();
 QString timestamp(Clock::TimePoint t);
 inline QString nowTimestamp() { return timestamp(Clock::now()); }
 
+// is_synced of a row this machine made by itself (a default, a seed) and has
+// not sent yet: it goes up only where the cloud has no such row, and a row
+// the cloud holds under its key replaces it. A user's edit sets 0 as usual.
+inline constexpr int kSeededNotSynced = 2;
+
 // The condition every read of live rows adds.
 inline const QString kLiveRows = QStringLiteral("is_deleted = 0");
 

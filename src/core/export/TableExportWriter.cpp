@@ -142,11 +142,20 @@ QByteArray TableExportWriter::tablePdf(const QString &title, const QStringList &
     }, title);
 }
 
-QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QList<QStringList> &rows)
+QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QList<QStringList> &rows,
+                                            const QStringList &heading)
 {
-    const QString heading = QStringLiteral("Tabulation_Sheet");
+    QStringList lines;
+    for (const QString &line : heading)
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    if (lines.isEmpty())
+        lines << QStringLiteral("Tabulation Sheet");
     return PdfRenderer::toPdf(landscapeA4(12), [&](PdfCanvas &canvas) {
-        canvas.advance(drawTitle(canvas, heading, canvas.font(14, true)) + 10);
+        canvas.advance(drawTitle(canvas, lines.first(), canvas.font(14, true)) + 2);
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            canvas.advance(drawTitle(canvas, lines.at(i), canvas.font(10, i == 1)) + 1);
+        canvas.advance(8);
 
         const qreal size = tabulationFontSize(headers.size());
         PdfTableStyle style;
@@ -156,7 +165,7 @@ QByteArray TableExportWriter::tabulationPdf(const QStringList &headers, const QL
         style.columnWidths.insert(0, PdfColumnWidth::intrinsic());
         style.columnWidths.insert(1, PdfColumnWidth::fixed(90));
         PdfTable::draw(canvas, headers, rows, style);
-    }, heading);
+    }, lines.join(QStringLiteral(" - ")));
 }
 
 QString TableExportWriter::suggestedFileName(const QString &title, const QString &extension)

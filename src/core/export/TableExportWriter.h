@@ -28,8 +28,11 @@ public:
     // A4 landscape, 20 pt margins, the title as an underlined heading, then the table.
     static QByteArray tablePdf(const QString &title, const QStringList &headers,
                                const QList<QStringList> &rows);
-    // The tabulation sheet's layout: 12 pt margins, smaller type for many columns.
-    static QByteArray tabulationPdf(const QStringList &headers, const QList<QStringList> &rows);
+    // The tabulation sheet's layout: 12 pt margins, smaller type for many
+    // columns, under a heading of the school (first line, bold) and the
+    // exam and class lines.
+    static QByteArray tabulationPdf(const QStringList &headers, const QList<QStringList> &rows,
+                                    const QStringList &heading = {});
     // Header type size of the tabulation PDF; the body is half a point smaller.
     static qreal tabulationFontSize(qsizetype columns) { return columns < 16 ? 8 : 6.5; }
     // title + "_" + milliseconds since 1970 + "." + extension.

@@ -1,6 +1,7 @@
 #include "core/pdf/PdfCanvas.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
@@ -14,6 +15,14 @@ QTextOption wrapOption(Qt::Alignment align)
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+// A text layout breaks lines only at the line separator, not at "\n".
+QString layoutText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
 }
 
 // Lays the text out in lines of at most `width`; returns the total height.
@@ -32,6 +41,12 @@ qreal layoutLines(QTextLayout &layout, qreal width)
 } // namespace
 
 PdfCanvas::PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup)
+    : PdfCanvas(painter, static_cast<QPaintDevice &>(device), setup)
+{
+    m_paged = &device;
+}
+
+PdfCanvas::PdfCanvas(QPainter &painter, QPaintDevice &device, const PdfPageSetup &setup)
     : m_painter(painter), m_device(device), m_setup(setup)
 {
     const QPageLayout layout(setup.pageSize, setup.orientation, QMarginsF());
@@ -47,7 +62,9 @@ QRectF PdfCanvas::contentRect() const
 
 void PdfCanvas::newPage()
 {
-    m_device.newPage();
+    if (!m_paged)
+        throw AppError(QStringLiteral("This drawing holds more than one page."));
+    m_paged->newPage();
     m_y = m_setup.margins.top();
 }
 
@@ -55,7 +72,7 @@ QFont PdfCanvas::font(qreal points, bool bold) const { return PdfFonts::font(poi
 
 qreal PdfCanvas::textHeight(const QString &text, const QFont &font, qreal width) const
 {
-    QTextLayout layout(text, font, &m_device);
+    QTextLayout layout(layoutText(text), font, &m_device);
     layout.setTextOption(wrapOption(Qt::AlignLeft));
     return layoutLines(layout, width);
 }
@@ -79,7 +96,7 @@ qreal PdfCanvas::lineHeight(const QFont &font) const { return QFontMetricsF(font
 void PdfCanvas::drawText(const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
                          Qt::Alignment align)
 {
-    QTextLayout layout(text, font, &m_device);
+    QTextLayout layout(layoutText(text), font, &m_device);
     layout.setTextOption(wrapOption(align & Qt::AlignHorizontal_Mask));
     const qreal height = layoutLines(layout, rect.width());
     qreal top = rect.top();
@@ -121,4 +138,25 @@ QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawi
         render(writer, setup, drawing);
     }
     return bytes;
+}
+
+QImage PdfRenderer::toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width)
+{
+    const QSizeF points = QPageLayout(setup.pageSize, setup.orientation, QMarginsF()).fullRect(QPageLayout::Point).size();
+    const qreal dpi = 72.0 * width / points.width();
+    QImage image(width, qRound(points.height() * dpi / 72.0), QImage::Format_ARGB32_Premultiplied);
+    // The type is sized from the device's resolution, as on the PDF writer.
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter;
+    if (!painter.begin(&image))
+        throw AppError(QStringLiteral("Could not start drawing the document."));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(dpi / 72.0, dpi / 72.0);
+    PdfCanvas canvas(painter, image, setup);
+    drawing(canvas);
+    painter.end();
+    return image;
 }

@@ -10,7 +10,9 @@
 #include <QRectF>
 #include <QString>
 
+class QImage;
 class QPainter;
+class QPaintDevice;
 class QPagedPaintDevice;
 
 struct PdfPageSetup {
@@ -26,6 +28,8 @@ struct PdfPageSetup {
 class PdfCanvas {
 public:
     PdfCanvas(QPainter &painter, QPagedPaintDevice &device, const PdfPageSetup &setup);
+    // One page on a plain device (a preview's picture): newPage() throws.
+    PdfCanvas(QPainter &painter, QPaintDevice &device, const PdfPageSetup &setup);
 
     QPainter &painter() { return m_painter; }
     QRectF contentRect() const;
@@ -45,7 +49,8 @@ public:
 
 private:
     QPainter &m_painter;
-    QPagedPaintDevice &m_device;
+    QPaintDevice &m_device;
+    QPagedPaintDevice *m_paged = nullptr;
     PdfPageSetup m_setup;
     QSizeF m_pageSize;
     qreal m_dpi;
@@ -61,4 +66,6 @@ class PdfRenderer {
 public:
     static void render(QPagedPaintDevice &device, const PdfPageSetup &setup, const PdfDrawing &drawing);
     static QByteArray toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title = {});
+    // A one-page drawing as a white picture `width` pixels wide.
+    static QImage toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width);
 };

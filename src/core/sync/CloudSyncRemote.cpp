@@ -25,12 +25,13 @@ RemotePage CloudSyncRemote::selectPage(const QString &table, const QList<RemoteF
     }
     query.orderBy(orderBy).after(after);
     const CloudPage page = m_client->selectPage(table, query).result();
-    return {page.rows, page.more};
+    return {page.rows, page.more, page.serverTime};
 }
 
-void CloudSyncRemote::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict)
+void CloudSyncRemote::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
+                             bool onlyNew)
 {
-    m_client->upsert(table, rows, onConflict).waitForFinished();
+    m_client->upsert(table, rows, onConflict, onlyNew).waitForFinished();
 }
 
 void CloudSyncRemote::upload(const QString &path, const QByteArray &bytes)

@@ -14,7 +14,8 @@ public:
     std::optional<QString> sessionUserId() override;
     RemotePage selectPage(const QString &table, const QList<RemoteFilter> &filters, const QStringList &orderBy,
                           const QVariantList &after) override;
-    void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict) override;
+    void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
+                bool onlyNew) override;
     void upload(const QString &path, const QByteArray &bytes) override;
 
 private:

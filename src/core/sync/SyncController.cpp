@@ -11,10 +11,12 @@
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/NetworkStatus.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/SqlUpsert.h"
 #include "core/sync/CloudSyncRemote.h"
 #include "core/sync/SyncLogger.h"
 #include "core/sync/SyncPrompter.h"
 #include "core/sync/SyncProvider.h"
+#include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
 #include "core/utils/AccessRules.h"
@@ -54,6 +56,30 @@ std::optional<QString> failedTablesText(const TableResults &results)
     if (failed.isEmpty())
         return std::nullopt;
     return QStringLiteral("Sync Interrupted: %1 table(s) failed (%2)").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
+}
+
+// Whether any row of a table that goes up is still waiting to go.
+bool hasUnsyncedRows(SqlConnection &c)
+{
+    for (const QString &table : SyncTables::order()) {
+        if (!SyncTables::isPushed(table) || !c.tableColumns(table).contains(QStringLiteral("is_synced")))
+            continue;
+        if (c.scalar(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE is_synced = 0 LIMIT 1")).isValid())
+            return true;
+    }
+    return false;
+}
+
+void reportRenumbering(const QPointer<SyncController> &self, const QList<SyncReconciler::Renumbering> &done)
+{
+    if (done.isEmpty())
+        return;
+    QStringList lines;
+    for (const SyncReconciler::Renumbering &r : done) {
+        lines << SyncReconciler::describe(r);
+        qInfo().noquote() << lines.last();
+    }
+    onUiThread(self, [lines](SyncController *c) { c->addNotices(lines); });
 }
 
 } // namespace
@@ -114,11 +140,25 @@ QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
         return QtFuture::makeReadyFuture();
     if (m_lastManualSync) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - *m_lastManualSync).count();
-        if (seconds < 15) {
-            qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
-            if (prompter)
-                prompter->showMessage(throttledText(), 1000);
-            return QtFuture::makeReadyFuture();
+        // "Up to date" only when it is true: after a failed run, or with rows
+        // still waiting to go up, a second click syncs again.
+        if (seconds < 15 && !m_errorMessage) {
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            auto finish = [promise] { promise->finish(); };
+            db().run(&hasUnsyncedRows)
+                .then(this, [this, prompter, finish, seconds](bool waiting) {
+                    if (waiting && !m_isSyncing) {
+                        runManual(prompter).then(this, finish).onFailed(this, finish);
+                        return;
+                    }
+                    qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
+                    if (prompter && !waiting)
+                        prompter->showMessage(throttledText(), 1000);
+                    finish();
+                })
+                .onFailed(this, finish);
+            return promise->future();
         }
     }
     return runManual(std::move(prompter));
@@ -251,6 +291,15 @@ QFuture<void> SyncController::autoSyncIfStale()
     return result;
 }
 
+SyncController::State SyncController::state() const
+{
+    if (m_isSyncing)
+        return State::Syncing;
+    if (m_errorMessage)
+        return State::Interrupted;
+    return m_hasSynced ? State::Synced : State::NotSyncedYet;
+}
+
 QFuture<void> SyncController::updateLastSyncTime()
 {
     return db()
@@ -264,6 +313,7 @@ QFuture<void> SyncController::updateLastSyncTime()
             if (!t.isValid())
                 throw AppError(QStringLiteral("Unreadable pull time: ") + latest);
             m_lastSyncTime = QLocale::c().toString(t.toLocalTime(), QStringLiteral("h:mm AP"));
+            m_hasSynced = true;
             emit changed();
         });
 }
@@ -289,6 +339,8 @@ QFuture<void> SyncController::internalSync(bool keepResults)
     m_progress = 0;
     if (!keepResults)
         m_tableResults.clear();
+    m_notices.clear();
+    m_broughtRows = false;
     emit changed();
 
     std::shared_ptr<SyncRemote> remote = m_remote;
@@ -320,9 +372,15 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 } else {
                     if (SyncTables::isPulled(table))
                         pull = provider->pullTableChanges(table);
+                    // Before the push, so a number taken meanwhile never goes up twice.
+                    if (table == QStringLiteral("students") && !pull.cloudUnreachable)
+                        reportRenumbering(self, database->run(&SyncReconciler::renumberDuplicateRegistrations).result());
                     if (SyncTables::isPushed(table) && !pull.cloudUnreachable)
                         push = provider->pushTableChanges(table);
                 }
+                // Profiles come on every run whatever changed; they are no news.
+                if (pull.successCount > 0 && table != QStringLiteral("users"))
+                    onUiThread(self, [](SyncController *c) { c->m_broughtRows = true; });
                 const TableSyncResult sum = pull + push;
                 onUiThread(self, [table, sum](SyncController *c) { c->m_tableResults.insert(table, sum); });
                 // Every other table would wait out the same timeout; they are left for the next run.
@@ -333,6 +391,23 @@ QFuture<void> SyncController::internalSync(bool keepResults)
             } catch (...) {
                 return QStringLiteral("Sync Error: unknown error");
             }
+        }
+        // Balances stored for speed follow the payments of every office; the
+        // tables they live in were pushed before the last payments came, so
+        // what settling changed goes up now.
+        try {
+            if (provider && database->run(&SyncReconciler::settleBalances).result() > 0) {
+                for (const QString &table : {QStringLiteral("fee_invoices"), QStringLiteral("student_credits")}) {
+                    const TableSyncResult push = provider->pushTableChanges(table);
+                    onUiThread(self, [table, push](SyncController *c) {
+                        c->m_tableResults.insert(table, c->m_tableResults.value(table) + push);
+                    });
+                    if (push.cloudUnreachable)
+                        return QStringLiteral("Sync Error: ") + push.errors.last();
+                }
+            }
+        } catch (const std::exception &e) {
+            return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
         }
         return std::nullopt;
     });
@@ -348,6 +423,14 @@ QFuture<void> SyncController::internalSync(bool keepResults)
             qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
         });
         emit changed();
-        SyncLogger::logSyncResult(m_tableResults, stopped);
+        SyncLogger::logSyncResult(m_tableResults, stopped, m_notices);
+        if (m_broughtRows)
+            emit rowsArrived();
     });
+}
+
+void SyncController::addNotices(const QStringList &lines)
+{
+    m_notices << lines;
+    emit changed();
 }

@@ -33,7 +33,16 @@ public:
     QString currentTable() const { return m_currentTable; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     QString lastSyncTime() const { return m_lastSyncTime; }
+    // A pull has been recorded on this database (read by updateLastSyncTime).
+    bool hasSynced() const { return m_hasSynced; }
+    // Where the office stands with the cloud; every page words the same state.
+    enum class State { Syncing, NotSyncedYet, Synced, Interrupted };
+    State state() const;
     const TableResults &tableResults() const { return m_tableResults; }
+    // What the last run changed that the school should know of (a student
+    // given a new registration number), one sentence each.
+    const QStringList &notices() const { return m_notices; }
+    void addNotices(const QStringList &lines);
     std::optional<Clock::TimePoint> lastManualSync() const { return m_lastManualSync; }
     const QStringList &tables() const;
     QString tableDisplayName(const QString &table) const;
@@ -61,6 +70,8 @@ public:
 
 signals:
     void changed();
+    // A finished run wrote rows from the cloud: what pages show may be old.
+    void rowsArrived();
 
 private:
     QFuture<void> runManual(std::shared_ptr<SyncPrompter> prompter);
@@ -73,7 +84,10 @@ private:
     QString m_currentTable;
     std::optional<QString> m_errorMessage;
     QString m_lastSyncTime = QStringLiteral("Never");
+    bool m_hasSynced = false;
     TableResults m_tableResults;
+    QStringList m_notices;
+    bool m_broughtRows = false;
     std::optional<Clock::TimePoint> m_lastManualSync;
 
     std::shared_ptr<SyncRemote> m_remote;

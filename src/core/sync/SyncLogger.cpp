@@ -10,7 +10,8 @@ QString SyncLogger::logFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/kolvane_logs.txt");
 }
 
-QString SyncLogger::buildBlock(const TableResults &results, const std::optional<QString> &error, Clock::TimePoint at)
+QString SyncLogger::buildBlock(const TableResults &results, const std::optional<QString> &error, Clock::TimePoint at,
+                              const QStringList &notices)
 {
     const QDateTime local = Clock::toDateTime(at).toLocalTime();
     const auto micros = at.time_since_epoch().count() % 1000000;
@@ -35,16 +36,19 @@ QString SyncLogger::buildBlock(const TableResults &results, const std::optional<
         for (const QString &e : r.errors)
             block += QStringLiteral("   -> Error: ") + e + QLatin1Char('\n');
     }
+    for (const QString &notice : notices)
+        block += QStringLiteral("[NOTICE] ") + notice + QLatin1Char('\n');
     block += QString(38, QLatin1Char('-')) + QLatin1Char('\n');
     return block;
 }
 
-void SyncLogger::logSyncResult(const TableResults &results, const std::optional<QString> &error)
+void SyncLogger::logSyncResult(const TableResults &results, const std::optional<QString> &error,
+                               const QStringList &notices)
 {
     const QString path = logFilePath();
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QFile file(path);
-    const QByteArray bytes = buildBlock(results, error, Clock::now()).toUtf8();
+    const QByteArray bytes = buildBlock(results, error, Clock::now(), notices).toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size()) {
         qWarning().noquote() << QStringLiteral("Could not write log: ") + file.errorString();
         return;

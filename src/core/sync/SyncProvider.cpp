@@ -14,6 +14,7 @@
 
 #include "core/cloud/CloudError.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
@@ -130,8 +131,42 @@ QVariantList keyValues(const QVariantMap &row, const QStringList &keys)
 
 struct PullOutcome {
     int written = 0;
+    int unchanged = 0; // came again as this machine already holds them
     QStringList errors;
 };
+
+// Whether a stored value is the value about to be written, as SQLite would
+// compare them (a cloud number 45 is the stored 45.0).
+bool sameValue(const QVariant &stored, const QVariant &incoming)
+{
+    if (stored.isNull() || incoming.isNull())
+        return stored.isNull() == incoming.isNull();
+    const auto numeric = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (numeric(stored) && numeric(incoming))
+        return stored.toDouble() == incoming.toDouble();
+    return stored.toString() == incoming.toString();
+}
+
+bool sameRow(const QVariantMap &stored, const QVariantMap &incoming)
+{
+    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
+        if (!stored.contains(it.key()) || !sameValue(stored.value(it.key()), it.value()))
+            return false;
+    }
+    return true;
+}
 
 // The statements of one page's writes, each prepared once: the rows of a
 // page share one column set, so one upsert statement serves them all.
@@ -314,6 +349,12 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
                 }
             }
             row[QStringLiteral("is_synced")] = 1;
+            if (exists && sameRow(local, row)) {
+                // Pulled again inside the margin, as it is here: no write.
+                writer.release();
+                ++out.unchanged;
+                continue;
+            }
             writer.upsert(row);
             writer.release();
             ++out.written;
@@ -325,6 +366,29 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
     }
     tx.commit();
     return out;
+}
+
+// Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
+int markSynced(SqlConnection &c, const QString &table, const QStringList &keys, const QList<QVariantMap> &rows, int pending)
+{
+    SqlTransaction tx(c);
+    const bool stamped = c.tableColumns(table).contains(QStringLiteral("updated_at"));
+    SqlStatement mark = c.prepare(QStringLiteral("UPDATE ") + SqlUpsert::quoted(table) + QStringLiteral(" SET is_synced = 1 WHERE ")
+                                  + whereKey(keys) + QStringLiteral(" AND is_synced = ?")
+                                  + (stamped ? QStringLiteral(" AND updated_at IS ?") : QString()));
+    int count = 0;
+    for (const QVariantMap &row : rows) {
+        QVariantList values = keyValues(row, keys);
+        values << pending;
+        if (stamped)
+            values << row.value(QStringLiteral("updated_at"));
+        mark.bindAll(values);
+        mark.exec();
+        count += c.changes();
+        mark.reset();
+    }
+    tx.commit();
+    return count;
 }
 
 // Files made before the pull kept a cursor lack its column.
@@ -409,7 +473,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         QStringList order;
         if (isUsers) {
             // No time filter: the profiles in scope come every time.
-            if (role == QStringLiteral("admin"))
+            if (SyncTables::pullsSchoolProfiles(role))
                 filters << RemoteFilter{QStringLiteral("school_id"), false, schoolKey};
             else
                 filters << RemoteFilter{QStringLiteral("id"), false, *userId};
@@ -425,10 +489,24 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         // cursor follows every clean page, so a run cut short resumes there.
         QVariantList after;
         int received = 0;
+        int unchanged = 0;
         bool clean = true;
         QDateTime stored = parseStamp(cursor);
+        QDateTime cloudStart; // the cloud's clock when this pull began
+        const auto advance = [&](const QDateTime &next) {
+            if (stored.isValid() && next <= stored)
+                return;
+            stored = next;
+            m_db.run([schoolKey, table, value = utcStamp(next)](SqlConnection &c) {
+                    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, pull_cursor) VALUES (?, ?, ?) "
+                                          "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_cursor = excluded.pull_cursor"),
+                           {schoolKey, table, value});
+                }).waitForFinished();
+        };
         for (;;) {
             const RemotePage page = m_remote.selectPage(cloudTable, filters, order, after);
+            if (!cloudStart.isValid())
+                cloudStart = page.serverTime;
             if (page.rows.isEmpty())
                 break;
             received += page.rows.size();
@@ -439,6 +517,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
 
             const PullOutcome out = m_db.run([table, rows = page.rows](SqlConnection &c) { return writePulledRows(c, table, rows); }).result();
             result.successCount += out.written;
+            unchanged += out.unchanged;
             for (const QString &e : out.errors)
                 result.fail(e);
             // A failed row must come again, so the cursor stops before its page.
@@ -447,22 +526,20 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
                 const QDateTime arrived = parseStamp(last.value(kArrival).toString());
                 if (!arrived.isValid())
                     throw AppError(QStringLiteral("The cloud sent no arrival time for a row of ") + table);
-                const QDateTime next = arrived.addSecs(-kCursorMarginSecs);
-                if (!stored.isValid() || next > stored) {
-                    stored = next;
-                    m_db.run([schoolKey, table, value = utcStamp(next)](SqlConnection &c) {
-                            c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, pull_cursor) VALUES (?, ?, ?) "
-                                                  "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_cursor = excluded.pull_cursor"),
-                                   {schoolKey, table, value});
-                        }).waitForFinished();
-                }
+                // Progress within this pull, so that a run cut short resumes here.
+                advance(arrived.addSecs(-kCursorMarginSecs));
             }
             if (!page.more)
                 break;
         }
+        // A whole clean pull saw everything that had arrived when it began:
+        // the margin is taken behind that moment of the cloud's clock, so a
+        // quiet table pulls nothing again.
+        if (clean && !isUsers && cloudStart.isValid())
+            advance(cloudStart.toUTC().addSecs(-kCursorMarginSecs));
 
         // The time of the last complete pull, for the staleness check and the last-sync text.
-        if (result.failureCount == 0 && (result.successCount > 0 || received == 0)) {
+        if (result.failureCount == 0 && (result.successCount > 0 || unchanged > 0 || received == 0)) {
             m_db.run([schoolKey, table, startedAt](SqlConnection &c) {
                     c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
                                           "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"),
@@ -503,6 +580,56 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
     };
 
     QVariant owner; // the first row's school, for the bookkeeping
+
+    // Rows this machine made by itself go up only where the cloud has no row
+    // of their key; where it has one, that row is taken here instead. Seeds
+    // are a handful, so one look-up each.
+    const QList<QVariantMap> seeded = m_db.run([table](SqlConnection &c) {
+                                              return c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
+                                                                 + QStringLiteral(" WHERE is_synced = ?"),
+                                                             {RecordConventions::kSeededNotSynced});
+                                          }).result();
+    if (!seeded.isEmpty()) {
+        QList<QVariantMap> taken;
+        QList<QVariantMap> fresh;
+        try {
+            for (const QVariantMap &row : seeded) {
+                QList<RemoteFilter> filters;
+                for (const QString &column : conflictKeys)
+                    filters << RemoteFilter{column, false, row.value(column)};
+                const RemotePage found = m_remote.selectPage(cloud, filters, SyncTables::keyColumns(table), {});
+                if (found.rows.isEmpty())
+                    fresh << row;
+                else
+                    taken << found.rows.first();
+            }
+            if (!taken.isEmpty()) {
+                const PullOutcome out = m_db.run([table, taken](SqlConnection &c) { return writePulledRows(c, table, taken); }).result();
+                result.successCount += out.written;
+                for (const QString &e : out.errors)
+                    result.fail(e);
+            }
+            if (!fresh.isEmpty()) {
+                QList<QVariantMap> mapped;
+                for (const QVariantMap &row : fresh)
+                    mapped << cloudForm(table, row);
+                m_remote.upsert(cloud, mapped, conflictKeys, true);
+                const QVariant first = fresh.first().value(QStringLiteral("school_id"));
+                owner = !first.isNull() ? first.toString() : QStringLiteral("GLOBAL");
+                result.successCount += m_db.run([table, keys, fresh](SqlConnection &c) {
+                                              return markSynced(c, table, keys, fresh, RecordConventions::kSeededNotSynced);
+                                          }).result();
+            }
+        } catch (const std::exception &e) {
+            if (isUnreachable(e)) {
+                unreachable(e);
+                return result;
+            }
+            // Left as they are, they are tried again next run.
+            result.fail(QStringLiteral("Table %1 (defaults): ").arg(table) + QString::fromUtf8(e.what()));
+        }
+    }
+
     qint64 afterRow = 0;
     for (;;) {
         // A batch at a time by rowid, so memory does not grow with the table.
@@ -530,7 +657,7 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         QList<bool> sent(batch.size(), true);
         qsizetype sendable = batch.size();
         try {
-            m_remote.upsert(cloud, mapped, conflictKeys);
+            m_remote.upsert(cloud, mapped, conflictKeys, false);
         } catch (const std::exception &e) {
             if (isUnreachable(e)) {
                 unreachable(e);
@@ -538,7 +665,7 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
             }
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 try {
-                    m_remote.upsert(cloud, {mapped[i]}, conflictKeys);
+                    m_remote.upsert(cloud, {mapped[i]}, conflictKeys, false);
                 } catch (const std::exception &rowFailure) {
                     sent[i] = false;
                     if (isUnreachable(rowFailure)) {
@@ -591,25 +718,7 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         }
 
         // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
-        const int marked = m_db.run([table, keys, toMark](SqlConnection &c) {
-                                   SqlTransaction tx(c);
-                                   const bool stamped = c.tableColumns(table).contains(QStringLiteral("updated_at"));
-                                   SqlStatement mark = c.prepare(QStringLiteral("UPDATE ") + SqlUpsert::quoted(table)
-                                                                 + QStringLiteral(" SET is_synced = 1 WHERE ") + whereKey(keys)
-                                                                 + (stamped ? QStringLiteral(" AND updated_at IS ?") : QString()));
-                                   int count = 0;
-                                   for (const QVariantMap &row : toMark) {
-                                       QVariantList values = keyValues(row, keys);
-                                       if (stamped)
-                                           values << row.value(QStringLiteral("updated_at"));
-                                       mark.bindAll(values);
-                                       mark.exec();
-                                       count += c.changes();
-                                       mark.reset();
-                                   }
-                                   tx.commit();
-                                   return count;
-                               }).result();
+        const int marked = m_db.run([table, keys, toMark](SqlConnection &c) { return markSynced(c, table, keys, toMark, 0); }).result();
         result.successCount += marked;
         if (result.cloudUnreachable)
             break;

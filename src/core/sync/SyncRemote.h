@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ struct RemoteFilter {
 struct RemotePage {
     QList<QVariantMap> rows;
     bool more = false;
+    // The cloud's clock when it answered; invalid when it did not say.
+    QDateTime serverTime;
 };
 
 // The cloud service as the sync sees it. Every call blocks and is made from
@@ -36,8 +39,10 @@ public:
     // unique), starting after the given values of them (empty: from the first).
     virtual RemotePage selectPage(const QString &table, const QList<RemoteFilter> &filters,
                                   const QStringList &orderBy, const QVariantList &after) = 0;
-    // Insert or update by key, applied whole or not at all.
-    virtual void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict) = 0;
+    // Insert or update by key, applied whole or not at all; with onlyNew a
+    // row whose key the cloud holds is left as the cloud has it.
+    virtual void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
+                        bool onlyNew) = 0;
     // Stores the bytes under the bucket path, replacing any object there.
     virtual void upload(const QString &path, const QByteArray &bytes) = 0;
 };

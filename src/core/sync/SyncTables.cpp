@@ -6,20 +6,23 @@ namespace SyncTables {
 
 const QStringList &order()
 {
+    // Every row arrives after what it stands on, by key or by meaning: a
+    // student after the family and the bus stop, a salary after the staff
+    // member, a payment after the invoices it settles, a credit entry after
+    // its payment.
     static const QStringList tables = {
-        QStringLiteral("schools"), QStringLiteral("parents"), QStringLiteral("students"),
-        QStringLiteral("subjects"), QStringLiteral("class_subjects"), QStringLiteral("exam_types"),
-        QStringLiteral("exams"), QStringLiteral("exam_schedules"), QStringLiteral("marks_entry"),
-        QStringLiteral("exam_results_final"), QStringLiteral("grading_systems"),
-        QStringLiteral("result_promotion_settings"), QStringLiteral("fee_categories"),
-        QStringLiteral("scholarships"), QStringLiteral("fee_invoices"), QStringLiteral("fee_transactions"),
-        QStringLiteral("student_credits"), QStringLiteral("student_credit_logs"),
-        QStringLiteral("expense_categories"), QStringLiteral("expenses"),
-        // An income row of an asset sale points at the asset, so assets come first.
-        QStringLiteral("assets"), QStringLiteral("other_income"),
-        QStringLiteral("staff"), QStringLiteral("staff_attendance"), QStringLiteral("student_attendance"),
+        QStringLiteral("schools"), QStringLiteral("parents"), QStringLiteral("staff"),
+        QStringLiteral("expense_categories"), QStringLiteral("expenses"), QStringLiteral("assets"),
+        QStringLiteral("other_income"), QStringLiteral("transport_vehicles"), QStringLiteral("transport_stops"),
+        QStringLiteral("students"), QStringLiteral("subjects"), QStringLiteral("class_subjects"),
+        QStringLiteral("exam_types"), QStringLiteral("exams"), QStringLiteral("exam_schedules"),
+        QStringLiteral("marks_entry"), QStringLiteral("exam_results_final"), QStringLiteral("grading_systems"),
+        QStringLiteral("result_promotion_settings"), QStringLiteral("fee_categories"), QStringLiteral("scholarships"),
+        QStringLiteral("fee_invoices"), QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
+        QStringLiteral("student_credits"),
+        QStringLiteral("student_credit_logs"), QStringLiteral("staff_attendance"), QStringLiteral("student_attendance"),
         QStringLiteral("feature_overrides"), QStringLiteral("users"), QStringLiteral("document_settings"),
-        QStringLiteral("transport_vehicles"), QStringLiteral("transport_stops"), QStringLiteral("audit_logs"),
+        QStringLiteral("audit_logs"),
     };
     return tables;
 }
@@ -46,6 +49,7 @@ QString displayName(const QString &table)
         {QStringLiteral("scholarships"), QStringLiteral("Scholarship Programs")},
         {QStringLiteral("fee_invoices"), QStringLiteral("Billing Invoices")},
         {QStringLiteral("fee_transactions"), QStringLiteral("Payment History")},
+        {QStringLiteral("fee_payment_allocations"), QStringLiteral("Payment Allocations")},
         {QStringLiteral("student_credits"), QStringLiteral("Student Balances")},
         {QStringLiteral("student_credit_logs"), QStringLiteral("Credit History")},
         {QStringLiteral("expense_categories"), QStringLiteral("Expense Types")},
@@ -104,8 +108,17 @@ QStringList naturalKey(const QString &table)
         {QStringLiteral("exam_schedules"), {QStringLiteral("exam_id"), QStringLiteral("subject_id"), QStringLiteral("grade_level")}},
         {QStringLiteral("result_promotion_settings"), {QStringLiteral("school_id"), QStringLiteral("target_grade")}},
         {QStringLiteral("student_credits"), {QStringLiteral("student_id")}},
+        {QStringLiteral("grading_systems"),
+         {QStringLiteral("school_id"), QStringLiteral("target_grade"), QStringLiteral("grade_name")}},
+        {QStringLiteral("feature_overrides"), {QStringLiteral("school_id"), QStringLiteral("feature_key")}},
     };
     return keys.value(table);
+}
+
+bool pullsSchoolProfiles(const QString &role)
+{
+    const QString r = role.toLower();
+    return r == QStringLiteral("principal") || r == QStringLiteral("admin") || r == QStringLiteral("developer");
 }
 
 bool isPulled(const QString &table)

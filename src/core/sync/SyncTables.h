@@ -24,6 +24,10 @@ QString keyColumn(const QString &table);
 // on two machines (with two ids) is one row; empty for most tables.
 QStringList naturalKey(const QString &table);
 
+// Roles that may look after the school's accounts: their pull brings every
+// profile of the school, so an offline sign-in on any office knows the latest.
+bool pullsSchoolProfiles(const QString &role);
+
 bool isPulled(const QString &table);
 bool isPushed(const QString &table);
 

@@ -14,14 +14,19 @@ void WheelGuard::install(QApplication &app)
 
 bool WheelGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Wheel && type != QEvent::Polish) || !watched->isWidgetType())
         return false;
     auto *field = static_cast<QWidget *>(watched);
     if (!qobject_cast<QComboBox *>(field) && !qobject_cast<QAbstractSpinBox *>(field))
         return false;
-    // A wheel turn must not give the field the focus either.
+    // A wheel turn must not give the field the focus either. The application
+    // hands the focus to a wheel-focus field before any filter sees the
+    // wheel, so the policy changes as the field is first polished.
     if (field->focusPolicy() == Qt::WheelFocus)
         field->setFocusPolicy(Qt::StrongFocus);
+    if (type == QEvent::Polish)
+        return false;
     // An editable field's text box holds the focus on the field's behalf.
     if (field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()))
         return false;

@@ -13,6 +13,9 @@ const QString kEverest = QStringLiteral("Everest_x7k2_04");
 const QString kBadrPrincipal = QStringLiteral("principal@badr-school.test");
 const QString kBadrTeacher = QStringLiteral("teacher@badr-school.test");
 const QString kEverestPrincipal = QStringLiteral("principal@everest-school.test");
+const QString kBadrAdmin = QStringLiteral("admin@badr-school.test");
+const QString kBadrDeveloper = QStringLiteral("developer@badr-school.test");
+const QString kAdminId = QStringLiteral("a0a1a2a3-b4b5-4c6c-8d7d-e8e9f0f1f2f3");
 const QString kTeacherId = QStringLiteral("0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
 const QString kBadrPrincipalId = QStringLiteral("6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63");
 const QString kPassword = QStringLiteral("Kolvane#2024");
@@ -109,7 +112,7 @@ private slots:
         QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("parents"))), QStringList{QStringLiteral("p-everest")});
         QVERIFY(rowsOf(*everest, QStringLiteral("parents"), CloudQuery().eq(QStringLiteral("school_id"), kBadr)).isEmpty());
         QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("schools"))), QStringList{kEverest});
-        QCOMPARE(rowsOf(*badr, QStringLiteral("profiles")).size(), 2);
+        QCOMPARE(rowsOf(*badr, QStringLiteral("profiles")).size(), 4);
         QCOMPARE(rowsOf(*everest, QStringLiteral("profiles")).size(), 1);
     }
 
@@ -211,6 +214,51 @@ private slots:
             << kEverestPrincipal << kTeacherId << QVariantMap{{QStringLiteral("is_active"), false}, {QStringLiteral("school_id"), kEverest}}
             << usingRls;
         QTest::newRow("other school's principal, row as stored") << kEverestPrincipal << kTeacherId << deactivate << rls;
+
+        // Who manages whom inside the school.
+        const QString manage = QStringLiteral("Insufficient permissions to modify this user.");
+        const QVariantMap grant{{QStringLiteral("permissions"), QVariantMap{{QStringLiteral("fin_audit"), true}}}};
+        QTest::newRow("admin deactivates the principal") << kBadrAdmin << kBadrPrincipalId << deactivate << manage;
+        QTest::newRow("admin demotes the principal")
+            << kBadrAdmin << kBadrPrincipalId << QVariantMap{{QStringLiteral("role"), QStringLiteral("teacher")}} << manage;
+        QTest::newRow("admin grants itself permissions") << kBadrAdmin << kAdminId << grant << manage;
+        QTest::newRow("admin makes the teacher an admin")
+            << kBadrAdmin << kTeacherId << QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}} << manage;
+        QTest::newRow("developer grants the teacher permissions") << kBadrDeveloper << kTeacherId << grant << manage;
+        QTest::newRow("admin grants the teacher permissions") << kBadrAdmin << kTeacherId << grant << QString();
+        QTest::newRow("principal grants the admin permissions") << kBadrPrincipal << kAdminId << grant << QString();
+    }
+
+    // Adding a profile follows the same rule: an admin never adds a principal or an admin.
+    void profileAdditions_data()
+    {
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("admin adds a principal") << kBadrAdmin << QStringLiteral("principal") << false;
+        QTest::newRow("admin adds an admin") << kBadrAdmin << QStringLiteral("ADMIN") << false;
+        QTest::newRow("developer adds a teacher") << kBadrDeveloper << QStringLiteral("teacher") << false;
+        QTest::newRow("admin adds a teacher") << kBadrAdmin << QStringLiteral("teacher") << true;
+        QTest::newRow("principal adds an admin") << kBadrPrincipal << QStringLiteral("admin") << true;
+    }
+    void profileAdditions()
+    {
+        QFETCH(QString, signer);
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        auto client = signIn(signer);
+        QVERIFY(client);
+        const QVariantMap row{{QStringLiteral("id"), QStringLiteral("new-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')},
+                              {QStringLiteral("school_id"), kBadr}, {QStringLiteral("full_name"), QStringLiteral("New")},
+                              {QStringLiteral("role"), role}, {QStringLiteral("is_active"), true}};
+        const auto error = upsert(*client, QStringLiteral("profiles"), row);
+        if (allowed) {
+            QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->httpStatus(), 403);
+        QCOMPARE(error->message(), QStringLiteral("Insufficient permissions to modify this user."));
     }
     void profileChanges()
     {

@@ -25,6 +25,9 @@ const QString kEverest = QStringLiteral("Everest_x7k2_04");
 const QString kBadrPrincipal = QStringLiteral("6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63");
 const QString kBadrTeacher = QStringLiteral("0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
 const QString kEverestPrincipal = QStringLiteral("5d4c3b2a-9f8e-4d7c-b6a5-e4f3d2c1b0a9");
+const QString kBadrAdmin = QStringLiteral("a0a1a2a3-b4b5-4c6c-8d7d-e8e9f0f1f2f3");
+const QString kBadrDeveloper = QStringLiteral("d0d1d2d3-e4e5-4f6f-8a7a-b8b9c0c1c2c3");
+const QString kManage = QStringLiteral("Insufficient permissions to modify this user.");
 const QString kAnon = QStringLiteral("anon");
 
 QString sourceFile(const QString &path)
@@ -214,6 +217,8 @@ insert into public.schools (id, name, updated_at) values
 insert into public.profiles (id, school_id, full_name, role, permissions, is_active) values
   ('6f1c2a9e-3b7d-4e5a-9c21-8d4f0b7a1e63', 'Badr_qkldie_10', 'Sita Sharma', 'principal', '{}', true),
   ('0b9e7f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b', 'Badr_qkldie_10', 'Hari Thapa', 'teacher', '{"aca_exams": true}', true),
+  ('a0a1a2a3-b4b5-4c6c-8d7d-e8e9f0f1f2f3', 'Badr_qkldie_10', 'Gita Karki', 'Admin', '{}', true),
+  ('d0d1d2d3-e4e5-4f6f-8a7a-b8b9c0c1c2c3', 'Badr_qkldie_10', 'Dev Rai', 'developer', '{}', true),
   ('5d4c3b2a-9f8e-4d7c-b6a5-e4f3d2c1b0a9', 'Everest_x7k2_04', 'Maya Gurung', 'Principal', '{}', true);
 insert into public.parents (id, school_id, father_name) values
   ('p-badr', 'Badr_qkldie_10', 'Ram Sharma'), ('p-everest', 'Everest_x7k2_04', 'Bir Gurung');
@@ -351,7 +356,7 @@ private slots:
         QTest::newRow("Everest principal, schools")
             << kEverestPrincipal << QStringLiteral("select string_agg(id, ',') from public.schools") << kEverest;
         QTest::newRow("Badr teacher, profiles")
-            << kBadrTeacher << QStringLiteral("select count(*) from public.profiles") << QStringLiteral("2");
+            << kBadrTeacher << QStringLiteral("select count(*) from public.profiles") << QStringLiteral("4");
         QTest::newRow("Badr teacher, files") << kBadrTeacher << objects << QStringLiteral("Badr_qkldie_10/profiles/a.dat");
         QTest::newRow("Everest principal, files")
             << kEverestPrincipal << objects << QStringLiteral("Everest_x7k2_04/profiles/a.dat");
@@ -424,7 +429,7 @@ private slots:
         QTest::newRow("teacher grants self permissions")
             << kBadrTeacher
             << QStringLiteral("update public.profiles set permissions = '{\"fin_fees\": true}' where id = '%1'").arg(kBadrTeacher)
-            << QStringLiteral("Only a principal, admin or developer may change permissions") << QString() << QString();
+            << kManage << QString() << QString();
         QTest::newRow("teacher renames self")
             << kBadrTeacher << QStringLiteral("update public.profiles set full_name = 'Hari B. Thapa' where id = '%1'").arg(kBadrTeacher)
             << QString() << QStringLiteral("select full_name from public.profiles where id = '%1'").arg(kBadrTeacher)
@@ -444,6 +449,44 @@ private slots:
         QTest::newRow("other school's principal, in place")
             << kEverestPrincipal << QStringLiteral("update public.profiles set is_active = false where id = '%1'").arg(kBadrTeacher)
             << QString() << teacher << QStringLiteral("teacher,Badr_qkldie_10,true");
+
+        // Who manages whom inside the school.
+        const QString principal = QStringLiteral("select role || ',' || is_active from public.profiles where id = '%1'").arg(kBadrPrincipal);
+        const QString newId = QStringLiteral("99999999-8888-4777-8666-555555555555");
+        QTest::newRow("admin deactivates the principal")
+            << kBadrAdmin << upsertProfile(kBadrPrincipal, kBadr, QStringLiteral("principal"), false) << kManage << QString() << QString();
+        QTest::newRow("admin demotes the principal in place")
+            << kBadrAdmin << QStringLiteral("update public.profiles set role = 'teacher' where id = '%1'").arg(kBadrPrincipal) << kManage
+            << QString() << QString();
+        QTest::newRow("admin adds a principal")
+            << kBadrAdmin << upsertProfile(newId, kBadr, QStringLiteral("principal"), true) << kManage << QString() << QString();
+        QTest::newRow("admin adds an admin")
+            << kBadrAdmin << upsertProfile(newId, kBadr, QStringLiteral("admin"), true) << kManage << QString() << QString();
+        QTest::newRow("admin promotes the teacher to admin")
+            << kBadrAdmin << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("admin"), true) << kManage << QString() << QString();
+        QTest::newRow("admin grants itself permissions")
+            << kBadrAdmin
+            << QStringLiteral("update public.profiles set permissions = '{\"fin_fees\": true}' where id = '%1'").arg(kBadrAdmin) << kManage
+            << QString() << QString();
+        QTest::newRow("admin deactivates the teacher")
+            << kBadrAdmin << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("teacher"), false) << QString() << teacher
+            << QStringLiteral("teacher,Badr_qkldie_10,false");
+        QTest::newRow("admin adds an accountant")
+            << kBadrAdmin << upsertProfile(newId, kBadr, QStringLiteral("accountant"), true) << QString()
+            << QStringLiteral("select role from public.profiles where id = '%1'").arg(newId) << QStringLiteral("accountant");
+        QTest::newRow("developer deactivates the teacher")
+            << kBadrDeveloper << upsertProfile(kBadrTeacher, kBadr, QStringLiteral("teacher"), false) << kManage << QString() << QString();
+        QTest::newRow("developer adds a teacher")
+            << kBadrDeveloper << upsertProfile(newId, kBadr, QStringLiteral("teacher"), true) << kManage << QString() << QString();
+        QTest::newRow("principal adds an admin")
+            << kBadrPrincipal << upsertProfile(newId, kBadr, QStringLiteral("admin"), true) << QString()
+            << QStringLiteral("select role from public.profiles where id = '%1'").arg(newId) << QStringLiteral("admin");
+        QTest::newRow("principal grants itself permissions")
+            << kBadrPrincipal << upsertProfile(kBadrPrincipal, kBadr, QStringLiteral("principal"), true, QStringLiteral(R"({"fin_fees": true})"))
+            << QString() << principal << QStringLiteral("principal,true");
+        QTest::newRow("admin sends the principal's profile unchanged")
+            << kBadrAdmin << upsertProfile(kBadrPrincipal, kBadr, QStringLiteral("principal"), true) << QString() << principal
+            << QStringLiteral("principal,true");
 
         const QString object = QStringLiteral("insert into storage.objects (bucket_id, name) values ('student-media', '%1')");
         QTest::newRow("file into the other school's folder")
@@ -487,6 +530,62 @@ private slots:
             QStringLiteral("select string_agg((arrived_at = now())::text, ',') from stamps"));
         QVERIFY2(result.ok, qPrintable(result.err));
         QCOMPARE(result.out, QStringLiteral("true,true"));
+    }
+
+    // A project made by the previous version, holding rows an older program
+    // let in (a class's symbol twice) and lacking a column, is brought up to
+    // date by running the file again: every column, the unique rule, the
+    // manage rule, and the rows kept.
+    void previousVersionProjectIsBroughtUpToDate()
+    {
+        requireServer();
+        PostgresServer old;
+        QVERIFY2(old.start(), qPrintable(old.errorString()));
+        for (const QString &file : {QStringLiteral("tests/data/cloud/service_standin.sql"), QStringLiteral("tests/data/cloud/schema-previous.sql")}) {
+            const auto applied = old.psql(QString::fromUtf8(readAll(sourceFile(file))));
+            QVERIFY2(applied.ok, qPrintable(file + QLatin1Char('\n') + applied.err));
+        }
+        const auto filled = old.psql(QString::fromUtf8(kTwoSchools) + QStringLiteral(R"(
+alter table public.fee_categories drop column applied_to_grade;
+alter table public.parents drop column is_deleted;
+insert into public.fee_categories (id, school_id, name, amount) values ('fc1', 'Badr_qkldie_10', 'Tuition', 1500);
+insert into public.grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, gpa_point) values
+  ('g-a', 'Badr_qkldie_10', '5', 'A+', 90, 100, 4.0);
+insert into public.grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, gpa_point) values
+  ('g-b', 'Badr_qkldie_10', '5', 'A+', 91, 100, 4.0);
+)"));
+        QVERIFY2(filled.ok, qPrintable(filled.err));
+
+        const auto updated = old.psql(QString::fromUtf8(readAll(sourceFile(QStringLiteral("cloud/schema.sql")))));
+        QVERIFY2(updated.ok, qPrintable(updated.err));
+
+        SqlConnection scratch(QStringLiteral(":memory:"));
+        DatabaseSchema::create(scratch);
+        for (const QString &table : DatabaseSchema::tableNames()) {
+            if (table == QLatin1String("sync_info") || table == QLatin1String("users"))
+                continue;
+            const auto have = old.psql(QStringLiteral("select count(*) from information_schema.columns where table_schema = 'public' "
+                                                      "and table_name = '%1'").arg(table));
+            QVERIFY2(have.ok, qPrintable(have.err));
+            QCOMPARE(have.out.toInt(), scratch.tableColumns(table).size()); // less is_synced, plus arrived_at
+        }
+        const auto kept = old.psql(QStringLiteral(
+            "select name || ',' || amount || ',' || coalesce(applied_to_grade, 'none') from public.fee_categories;\n"
+            "select string_agg(id, ',') from public.grading_systems;\n"
+            "select string_agg(id || ':' || is_deleted, ',' order by id) from public.parents;\n"
+            "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
+        QVERIFY2(kept.ok, qPrintable(kept.err));
+        QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
+
+        const auto twice = old.request(kBadrTeacher, QStringLiteral("insert into public.grading_systems (id, school_id, target_grade, "
+                                                                    "grade_name, min_percentage, max_percentage, gpa_point) values "
+                                                                    "('g-c', 'Badr_qkldie_10', '5', 'A+', 90, 100, 4.0)"));
+        QVERIFY(!twice.ok);
+        QVERIFY2(twice.err.contains(QStringLiteral("duplicate key value")), qPrintable(twice.err));
+        const auto manage = old.request(kBadrAdmin, upsertProfile(QStringLiteral("99999999-8888-4777-8666-555555555555"), kBadr,
+                                                                  QStringLiteral("principal"), true));
+        QVERIFY(!manage.ok);
+        QVERIFY2(manage.err.contains(kManage), qPrintable(manage.err));
     }
 
     // A table made later without grants of its own is closed to everyone but the owner.

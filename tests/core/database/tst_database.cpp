@@ -132,6 +132,7 @@ private slots:
     void statementsArePreparedOnce();
     void deepSavepointsUnwindTheirOwnLevel();
     void openingAddsMissingIndexes();
+    void openingMakesGradingSymbolsUnique();
     void openingAddsMissingTablesAndColumns();
     void hotLookupsSearchTheirIndexes_data();
     void hotLookupsSearchTheirIndexes();
@@ -166,7 +167,7 @@ void DatabaseTest::newFileGetsSchemaOnce()
     QStringList expected;
     for (const ExpectedTable &t : ExpectedSchema::tables())
         expected << t.name;
-    QCOMPARE(expected.size(), 32);
+    QCOMPARE(expected.size(), 33);
     QCOMPARE(DatabaseSchema::tableNames(), expected);
 
     takeLog();
@@ -207,7 +208,7 @@ void DatabaseTest::openingExistingFiles_data()
         << QStringLiteral("PRAGMA user_version = -1") << true << 0 << QStringLiteral("🔄 Upgrading from -1 to 1...");
     QTest::newRow("an existing sync_info is kept")
         << QStringLiteral("CREATE TABLE sync_info (school_id TEXT, table_name TEXT, last_pulled_at TEXT, last_pushed_at TEXT)")
-        << true << 32 << QStringLiteral("✅ Database Schema initialized successfully");
+        << true << 33 << QStringLiteral("✅ Database Schema initialized successfully");
     QTest::newRow("a clashing table leaves nothing half-made")
         << QStringLiteral("CREATE TABLE students (x)") << false << 1 << QStringLiteral(" during open, closing...");
 }
@@ -638,7 +639,8 @@ void DatabaseTest::defaultCategories()
                  FeeRepository::defaultCategoryId(RecordConventions::kSchoolKey, row.value(QStringLiteral("name")).toString()));
         QCOMPARE(QUuid::fromString(row.value(QStringLiteral("id")).toString()).version(), QUuid::Sha1);
         QVERIFY(!row.value(QStringLiteral("updated_at")).toString().isEmpty());
-        QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), 0);
+        // The machine's own rows: the school's stored ones win over them.
+        QCOMPARE(row.value(QStringLiteral("is_synced")).toInt(), RecordConventions::kSeededNotSynced);
         QCOMPARE(row.value(QStringLiteral("is_deleted")).toInt(), 0);
     }
     QCOMPARE(names, expected);
@@ -936,6 +938,38 @@ void DatabaseTest::hotLookupsSearchTheirIndexes()
     QVERIFY2(plan.contains(QStringLiteral("SEARCH")) && plan.contains(index), qPrintable(plan));
     QCOMPARE(plan.count(QStringLiteral("=?")), keys);
     QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan)); // no sort of the rows found
+}
+
+// A file made before a class's symbol was unique may hold it twice: the live,
+// latest row stays, and the rule holds from then on.
+void DatabaseTest::openingMakesGradingSymbolsUnique()
+{
+    const QString path = m_dir.filePath(QStringLiteral("grading.db"));
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.run([](SqlConnection &c) {
+              c.execScript(QStringLiteral(
+                  "DROP INDEX IF EXISTS idx_grading_systems_symbol; ALTER TABLE grading_systems RENAME TO old_grading; "
+                  "CREATE TABLE grading_systems (id TEXT PRIMARY KEY, school_id TEXT NOT NULL, target_grade TEXT NOT NULL, "
+                  "grade_name TEXT NOT NULL, min_percentage REAL NOT NULL, max_percentage REAL NOT NULL, gpa_point REAL NOT NULL, "
+                  "updated_at TEXT, is_synced INTEGER DEFAULT 0, is_deleted INTEGER DEFAULT 0); DROP TABLE old_grading; "
+                  "INSERT INTO grading_systems VALUES ('g1', 's', '5', 'A+', 90, 100, 4, '2025-01-01T00:00:00.000', 1, 0), "
+                  "('g2', 's', '5', 'A+', 91, 100, 4, '2025-02-01T00:00:00.000', 1, 0), "
+                  "('g3', 's', '5', 'A+', 92, 100, 4, '2025-03-01T00:00:00.000', 1, 1), "
+                  "('g4', 's', '5', 'A', 80, 90, 3.6, '2025-01-01T00:00:00.000', 1, 0)"));
+          }).waitForFinished();
+    }
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    QCOMPARE(again.run([](SqlConnection &c) {
+                      return c.scalar(QStringLiteral("SELECT group_concat(id, ',') FROM (SELECT id FROM grading_systems ORDER BY id)")).toString();
+                  }).result(),
+             QStringLiteral("g2,g4"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, again.run([](SqlConnection &c) {
+                                                  c.exec(QStringLiteral("INSERT INTO grading_systems (id, school_id, target_grade, grade_name, "
+                                                                        "min_percentage, max_percentage, gpa_point) VALUES ('g5', 's', '5', 'A', 1, 2, 3)"));
+                                              }).waitForFinished());
 }
 
 void DatabaseTest::openingAddsMissingTablesAndColumns()

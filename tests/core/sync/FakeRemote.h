@@ -30,6 +30,8 @@ public:
     qint64 arrivalStepMs = 1;                            // the cloud clock's advance per write
     std::function<void(const QString &table)> onPage;   // after each page is read
     std::optional<CloudError::Kind> failAs;              // how injected failures fail
+    std::optional<qint64> serverAheadMs;                 // the cloud's clock against the real one; none: no Date given
+    int rowsServed = 0;                                  // rows every select has answered
 
     static QString keyOf(const QVariantMap &row, const QStringList &keys)
     {
@@ -78,12 +80,15 @@ public:
         RemotePage page;
         page.rows = out.mid(0, pageSize);
         page.more = out.size() > pageSize;
+        rowsServed += int(page.rows.size());
+        if (serverAheadMs)
+            page.serverTime = QDateTime::currentDateTimeUtc().addMSecs(*serverAheadMs);
         if (onPage)
             onPage(table);
         return page;
     }
 
-    void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict) override
+    void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict, bool onlyNew) override
     {
         if (onUpsert)
             onUpsert(table, rows);
@@ -95,6 +100,8 @@ public:
         }
         const QString arrival = nextArrival();
         for (const QVariantMap &row : rows) {
+            if (onlyNew && tables[table].contains(keyOf(row, onConflict)))
+                continue;
             QVariantMap &stored = tables[table][keyOf(row, onConflict)];
             for (auto it = row.begin(); it != row.end(); ++it)
                 stored[it.key()] = it.value();

@@ -190,6 +190,90 @@ private slots:
         QCOMPARE(o.scalar(QStringLiteral("SELECT is_active FROM scholarships WHERE id = 'sc1'")).toInt(), 1);
     }
 
+    // The margin is taken behind the cloud's clock at the last pull: a quiet
+    // table pulls nothing again, and rows that do come again as stored are not written.
+    void pullMarginAndUnchangedRows()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        for (const char *id : {"p1", "p2", "p3"})
+            cloud->put(QStringLiteral("parents"), {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("school_id"), kSchoolKey},
+                                                   {QStringLiteral("father_name"), QStringLiteral("Ram")}, {QStringLiteral("updated_at"), kT1}});
+        cloud->serverAheadMs = 10 * 60 * 1000; // the rows arrived ten minutes before the pull
+        o.run();
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 3);
+        cloud->rowsServed = 0;
+        o.run();
+        QCOMPARE(cloud->rowsServed, 0);
+
+        // A pull right after the rows arrived sees them again inside the margin, as they are here.
+        o.exec(QStringLiteral("DELETE FROM sync_info"));
+        cloud->serverAheadMs = 0;
+        o.run();
+        cloud->rowsServed = 0;
+        o.exec(QStringLiteral("CREATE TABLE writes (n INTEGER); CREATE TRIGGER count_writes AFTER UPDATE ON parents "
+                              "BEGIN INSERT INTO writes VALUES (1); END;"));
+        o.run();
+        QVERIFY(cloud->rowsServed >= 3);
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM writes")).toInt(), 0);
+    }
+
+    // Every role that may look after accounts brings the school's profiles;
+    // any other brings only its own.
+    void profilesPulledByRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("profiles");
+        QTest::newRow("principal") << QStringLiteral("Principal") << 2;
+        QTest::newRow("admin") << QStringLiteral("admin") << 2;
+        QTest::newRow("developer") << QStringLiteral("developer") << 2;
+        QTest::newRow("accountant") << QStringLiteral("accountant") << 1;
+    }
+    void profilesPulledByRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, profiles);
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        o.exec(QStringLiteral("UPDATE users SET role = ?"), {role});
+        for (const char *id : {"u-principal", "u-teacher"})
+            cloud->put(QStringLiteral("profiles"), {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("school_id"), kSchoolKey},
+                                                    {QStringLiteral("full_name"), QString::fromLatin1(id)}, {QStringLiteral("role"), role},
+                                                    {QStringLiteral("updated_at"), kT1}});
+        auto pulled = o.sync->pullTableChanges(QStringLiteral("users"));
+        QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 20000);
+        QCOMPARE(pulled.result().failureCount, 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), profiles);
+    }
+
+    // A default this machine made goes up where the cloud has none, and
+    // takes the school's where it has one, whether or not the pull saw it.
+    void seededRowsYield()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        const QString seed = QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount, updated_at, is_synced) VALUES (?, ?, ?, 0, ?, 2)");
+        o.exec(seed, {QStringLiteral("fc-adm"), kSchoolKey, QStringLiteral("Admission"), RecordConventions::nowTimestamp()});
+        o.exec(seed, {QStringLiteral("fc-new"), kSchoolKey, QStringLiteral("Library"), RecordConventions::nowTimestamp()});
+        cloud->put(QStringLiteral("fee_categories"), {{QStringLiteral("id"), QStringLiteral("fc-adm")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                      {QStringLiteral("name"), QStringLiteral("Admission")}, {QStringLiteral("amount"), 7000},
+                                                      {QStringLiteral("is_deleted"), 1}, {QStringLiteral("updated_at"), kT1}});
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT amount || ',' || is_deleted || ',' || is_synced FROM fee_categories WHERE id = 'fc-adm'")).toString(),
+                 QStringLiteral("7000.0,1,1"));
+        QCOMPARE(cloud->tables[QStringLiteral("fee_categories")].value(QStringLiteral("fc-adm")).value(QStringLiteral("amount")).toInt(), 7000);
+        QVERIFY(cloud->tables[QStringLiteral("fee_categories")].contains(QStringLiteral("fc-new")));
+
+        // Seeded again after the pull went past the school's row: the push meets it.
+        cloud->tables[QStringLiteral("fee_categories")][QStringLiteral("fc-adm")][QStringLiteral("amount")] = 7500;
+        o.exec(QStringLiteral("UPDATE fee_categories SET amount = 0, is_deleted = 0, is_synced = 2 WHERE id = 'fc-adm'"));
+        o.run();
+        QCOMPARE(o.scalar(QStringLiteral("SELECT amount FROM fee_categories WHERE id = 'fc-adm'")).toDouble(), 7500.0);
+        QCOMPARE(cloud->tables[QStringLiteral("fee_categories")].value(QStringLiteral("fc-adm")).value(QStringLiteral("amount")).toInt(), 7500);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_categories WHERE is_synced <> 1")).toInt(), 0);
+    }
+
     // A re-pulled vehicle is updated in place: its stops stay.
     void repulledVehicleKeepsStops()
     {
@@ -389,8 +473,9 @@ private slots:
         cloud->onPage = {};
         o.run();
         QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents")).toInt(), 50);
-        // Rows 25 to 49: the 20 not yet pulled and the five minutes before the cursor.
-        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 25);
+        // Rows 25 to 49 come: the 20 not yet pulled are written; the five minutes
+        // before the cursor come again as stored and are not.
+        QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 20);
     }
 
     void roles_data()
@@ -442,21 +527,35 @@ private slots:
     void manualThrottle_data()
     {
         QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("failed");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("14.9 s") << 14900 << false;
-        QTest::newRow("15.0 s") << 15000 << true;
+        QTest::newRow("14.9 s") << 14900 << false << false << false;
+        QTest::newRow("15.0 s") << 15000 << false << false << true;
+        // "Up to date" would be untrue: the click syncs.
+        QTest::newRow("14.9 s, a row waiting") << 14900 << true << false << true;
+        QTest::newRow("14.9 s after a failed run") << 14900 << false << true << true;
     }
     void manualThrottle()
     {
         QFETCH(int, afterMs);
+        QFETCH(bool, waiting);
+        QFETCH(bool, failed);
         QFETCH(bool, runs);
         auto cloud = std::make_shared<FakeRemote>();
         Office o(cloud);
         auto now = std::make_shared<Clock::TimePoint>(std::chrono::seconds(1736683200));
         Clock::setOverride([now] { return *now; });
         auto prompter = std::make_shared<FakePrompter>();
+        cloud->failEvery = failed ? 1 : 0;
         auto f = o.sync->syncAll(prompter);
         QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 60000);
+        QCOMPARE(o.sync->errorMessage().has_value(), failed);
+        cloud->failEvery = 0;
+        if (waiting)
+            o.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at, is_synced) "
+                                  "VALUES ('p-wait', ?, 'Hari', '2025-01-12T10:00:00.000', 0)"),
+                   {kSchoolKey});
         const int selects = cloud->selects;
         *now += std::chrono::milliseconds(afterMs);
         f = o.sync->syncAll(prompter);

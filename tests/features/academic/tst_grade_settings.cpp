@@ -468,7 +468,7 @@ void GradeSettingsTest::passRuleSaves()
     const QList<QVariantMap> rows = f.db.query(u"SELECT * FROM result_promotion_settings WHERE target_grade = '10'"_s);
     QCOMPARE(rows.size(), 1);
     const QVariantMap row = rows.constFirst();
-    QCOMPARE(row.value(u"id"_s).toString(), u"1720000005000"_s);
+    QCOMPARE(row.value(u"id"_s).toString(), u"1720000000000"_s); // the class's stored rule, updated in place
     QCOMPARE(row.value(u"min_overall_percentage"_s).toDouble(), 40.0);
     QCOMPARE(row.value(u"max_main_fails_allowed"_s).toInt(), 2);
     QCOMPARE(row.value(u"max_optional_fails_allowed"_s).toInt(), -1);
@@ -481,7 +481,7 @@ void GradeSettingsTest::passRuleSaves()
 
     auto fetched = c.fetchPromotionSettings(u"10"_s);
     await(fetched);
-    QCOMPARE(fetched.result()->value(u"id"_s).toString(), u"1720000005000"_s);
+    QCOMPARE(fetched.result()->value(u"id"_s).toString(), u"1720000000000"_s);
     auto none = c.fetchPromotionSettings(u"8"_s);
     await(none);
     QVERIFY(!none.result().has_value());

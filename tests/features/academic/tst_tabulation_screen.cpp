@@ -2,12 +2,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "TabulationFixture.h"
+#include "common/PdfText.h"
 #include "common/TestMain.h"
+#include "component/FileDialogs.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
@@ -153,6 +157,24 @@ void TabulationScreenTest::pagingSearchAndExport()
     bar->setShowAll(true);
     QCOMPARE(bar->activeData().size(), 31);
     bar->setShowAll(false);
+
+    // The PDF names the school, the exam and the class, and keeps the
+    // subject headers on two lines.
+    QTemporaryDir dir;
+    FileDialogs::setNextFileName(dir.filePath(u"sheet.pdf"_s));
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
+    if (PdfText::available()) {
+        PdfText::keep(dir.filePath(u"sheet.pdf"_s), u"tabulation-sheet.pdf"_s);
+        const QString text = PdfText::fileText(dir.filePath(u"sheet.pdf"_s));
+        for (const QString &part : {u"Test School"_s, u"First Terminal"_s, u"Class 5, All Sections"_s, u"Ramesh 7"_s})
+            QVERIFY2(text.contains(part), qPrintable(part));
+        QVERIFY(text.contains(u"(100.0/35.0)"_s));
+        for (const QString &line : text.split(u'\n'))
+            QVERIFY2(!(line.contains(u"Maths"_s) && line.contains(u"(100.0/35.0)"_s)), qPrintable(line));
+    }
+
     search->setText(u"3"_s); // rolls 3, 13, 23, 30, 31
     QCOMPARE(page.footer(), u"Showing 1 to 5 of 5 entries"_s);
     search->setText(u"nobody"_s);

@@ -93,7 +93,8 @@ void AssetScreensTest::filtersPagingAndCells()
     f.addAsset(u"sold"_s, u"Old Chair"_s, u"Furniture"_s, 2, 1500.0, u"Sold"_s, 0.0, {}, u"2019-01-01T00:00:00.000"_s);
     Registry r(f);
     QVERIFY(r.waitLoaded());
-    QCOMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs 3,003,500.00"_s);
+    // Nothing is summed before "LOAD DATA".
+    QCOMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs .00"_s);
     QVERIFY(!r.screen.isLoaded());
 
     // A choice waits for "LOAD DATA".
@@ -102,6 +103,7 @@ void AssetScreensTest::filtersPagingAndCells()
     QVERIFY(!r.screen.isLoaded());
     r.load();
     QTRY_COMPARE(r.footer(), u"Showing 1 to 1 of 1 entries"_s);
+    QCOMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs 3,003,500.00"_s);
     // A sold row that fetched nothing shows its purchase price as the sold price.
     QWidget *price = r.table()->cellWidget(0, 3);
     QCOMPARE(price->findChild<QLabel *>(u"unitPriceLabel"_s)->text(), u"Rs 1,500.00"_s);
@@ -339,6 +341,7 @@ void AssetScreensTest::formVehicle()
     const QVariantMap vehicle = f.db.query(u"SELECT * FROM transport_vehicles"_s).value(0);
     QCOMPARE(vehicle.value(u"asset_id"_s), asset.value(u"id"_s));
     QCOMPARE(vehicle.value(u"plate_number"_s).toString(), u"Ba 2 Kha 1234"_s);
+    r.load();
     QTRY_COMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs 3,500,000.00"_s);
 }
 

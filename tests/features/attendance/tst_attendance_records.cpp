@@ -236,7 +236,7 @@ void AttendanceRecordsTest::staffRecordsIgnoreCaseAndKeepOneRowPerKey()
     QCOMPARE(found->id, QStringLiteral("first-id"));
     QCOMPARE(found->remarks, Statuses());
 
-    // A soft-deleted record's key saved again under a new id: one live row remains.
+    // A soft-deleted record's key saved again under a new id: one live row remains, under the stored id.
     db.exec(QStringLiteral("UPDATE staff_attendance SET is_deleted = 1"));
     QVERIFY(!db.run([day](SqlConnection &c) {
                    return StaffAttendanceRepository(c).getAttendance(QStringLiteral("Teaching"), QStringLiteral("Morning"), day);
@@ -248,7 +248,7 @@ void AttendanceRecordsTest::staffRecordsIgnoreCaseAndKeepOneRowPerKey()
     });
     const QList<QVariantMap> rows = db.query(QStringLiteral("SELECT id, is_deleted, is_synced FROM staff_attendance"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].value(QStringLiteral("id")).toString(), QStringLiteral("second-id"));
+    QCOMPARE(rows[0].value(QStringLiteral("id")).toString(), QStringLiteral("first-id"));
     QCOMPARE(rows[0].value(QStringLiteral("is_deleted")).toInt(), 0);
     QCOMPARE(rows[0].value(QStringLiteral("is_synced")).toInt(), 0);
 }

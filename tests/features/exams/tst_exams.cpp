@@ -314,8 +314,8 @@ void ExamsTest::examsAndCategories()
     f.db.exec(u"UPDATE exams SET session_id = 'SESSION-2080' WHERE id = 'old'"_s);
     f.db.run([](SqlConnection &c) {
         ExamRepository r(c, kSchool);
-        r.createExamType(u"Board"_s, MarksInput::weightage(u"abc"_s));
-        r.createExamType(u"Weekly"_s, MarksInput::weightage(u"20"_s));
+        r.createExamType(u"Board"_s, *MarksInput::weightage(u""_s));
+        r.createExamType(u"Weekly"_s, *MarksInput::weightage(u"20"_s));
         r.renameExamType(u"term"_s, u"Terminal Exam"_s);
     });
     const auto [exams, session, empty, types, sessions] = f.db.run([](SqlConnection &c) {

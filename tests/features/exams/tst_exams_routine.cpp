@@ -104,6 +104,7 @@ private slots:
     void accentColour_data();
     void accentColour();
     void admitCardPdf();
+    void stripCardHoldsEveryPaperAndSignature();
 };
 
 void ExamsRoutineTest::cellEdits()
@@ -511,7 +512,7 @@ void ExamsRoutineTest::admitCardSizes_data()
     QTest::newRow("2x2, 8") << u"2x2"_s << 8 << QSizeF(half, 276);
     QTest::newRow("1x1, none") << u"1x1"_s << 0 << QSizeF(full, 170);
     QTest::newRow("1x1, 3") << u"1x1"_s << 3 << QSizeF(full, 231);
-    QTest::newRow("3x1, 12") << u"3x1"_s << 12 << QSizeF(full, 180);
+    QTest::newRow("3x1, 2") << u"3x1"_s << 2 << QSizeF(full, 180);
     QTest::newRow("unknown") << u"4x4"_s << 0 << QSizeF(half, 160);
 }
 
@@ -632,6 +633,43 @@ void ExamsRoutineTest::admitCardPdf()
     for (const QString &expected : {u"SHREE JANATA SCHOOL"_s, u"FIRST TERMINAL"_s, u"SESSION-2081"_s, u"STUDENT0 RAI"_s, u"Paper7"_s,
                                     u"Class Teacher"_s, u"Principal"_s, u"GRADE 7 A"_s})
         QVERIFY2(text.contains(expected), qPrintable(text));
+}
+
+void ExamsRoutineTest::stripCardHoldsEveryPaperAndSignature()
+{
+    // A strip of a five-paper class, with the logo and photo making its
+    // header and particulars their tallest: once cut at 180 pt, it lost the
+    // schedule and both signature lines.
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    AdmitCardInput input;
+    input.layout = u"3x1"_s;
+    input.examName = u"First Terminal"_s;
+    input.schoolName = u"Shree Janata School"_s;
+    input.logoPath = u"logo.dat"_s;
+    for (int i = 0; i < 4; ++i)
+        input.students << student(u"Student%1"_s.arg(i), u"Rai"_s, u"7"_s, u"A"_s, QString::number(i + 1));
+    for (int i = 0; i < 5; ++i)
+        input.schedule << scheduleRow(u"7"_s, u"2024-05-0%1"_s.arg(i + 1), u"09:00 AM"_s, u"Paper%1"_s.arg(i));
+    const AdmitCardHelper::ImageReader reader = [png](const QString &name) -> std::optional<QByteArray> {
+        return name == u"logo.dat"_s ? std::optional(png) : std::nullopt;
+    };
+    const AdmitCardDocument doc = AdmitCardHelper::prepare(input, reader);
+    QVERIFY(doc.cards.first().size.height() > 180);
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    const PdfText::Bytes pdf(AdmitCardHelper::buildAdmitCardPdf(input, reader));
+    PdfText::keep(pdf.path(), u"strip-admit-cards.pdf"_s);
+    // Taller strips, fewer to a page: three fit, the fourth goes over.
+    QCOMPARE(pdf.pages(), 2);
+    const QString text = pdf.text(0, false);
+    for (const QString &expected : {u"Paper0"_s, u"Paper1"_s, u"Paper2"_s, u"Paper3"_s, u"Paper4"_s,
+                                    u"Class Teacher"_s, u"Principal"_s})
+        QVERIFY2(text.count(expected) == 4, qPrintable(expected + u" in "_s + text));
 }
 
 KOLVANE_TEST_MAIN(ExamsRoutineTest)

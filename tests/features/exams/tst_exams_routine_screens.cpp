@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -15,6 +17,7 @@
 #include "RoutineFixture.h"
 #include "common/TestMain.h"
 #include "component/FileDialogs.h"
+#include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "features/exams/screens/AdmitCardGenerationScreen.h"
 #include "features/exams/screens/ExamRoutineView.h"
@@ -34,18 +37,35 @@ QWidget *cell(QWidget *page, const QString &key)
     return nullptr;
 }
 
-void drop(QWidget *page, const QString &key, const QString &subjectId, const QString &name)
+bool offerDrop(QWidget *target, const QString &subjectId, const QString &name)
 {
-    QWidget *target = cell(page, key);
-    QVERIFY2(target, qPrintable(key));
     QMimeData mime;
     mime.setData(QString::fromLatin1(ExamRoutineView::kSlotMime), (subjectId + u'\n' + name).toUtf8());
     QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // The application delivers drops only to the target of a real drag;
     // hand it to the cell as the drag would.
     static_cast<QObject *>(target)->event(&event);
-    QVERIFY(event.isAccepted());
     QCoreApplication::processEvents();
+    return event.isAccepted();
+}
+
+void drop(QWidget *page, const QString &key, const QString &subjectId, const QString &name)
+{
+    QWidget *target = cell(page, key);
+    QVERIFY2(target, qPrintable(key));
+    QVERIFY(offerDrop(target, subjectId, name));
+}
+
+QStringList storedRoutine(RoutineFixture &f)
+{
+    QStringList out;
+    for (const QVariantMap &row : f.db.query(u"SELECT * FROM exam_schedules ORDER BY id"_s)) {
+        QStringList fields;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            fields << it.key() + u'=' + (it->isNull() ? u"NULL"_s : it->toString());
+        out << fields.join(u'|');
+    }
+    return out;
 }
 
 QList<QWidget *> tiles(QWidget *page)
@@ -75,6 +95,7 @@ class ExamsRoutineScreensTest : public QObject {
     Q_OBJECT
 private slots:
     void designRoutineByHand();
+    void nothingLostWhileTheRoutineLoads();
     void sessionShowsTheArchive();
     void admitCards();
 };
@@ -150,6 +171,72 @@ void ExamsRoutineScreensTest::designRoutineByHand()
 
     QTest::mouseClick(page.findChild<QToolButton *>(u"routineBackButton"_s), Qt::LeftButton);
     QCOMPARE(asked, QStringList{u"exam_list"_s});
+}
+
+void ExamsRoutineScreensTest::nothingLostWhileTheRoutineLoads()
+{
+    RoutineFixture f;
+    f.seedRoutine();
+    f.addRangeExam(u"exam2"_s, u"2024-06-01T00:00:00.000"_s, u"2024-06-03T00:00:00.000"_s);
+    const QString insert = u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, exam_date, start_time, "
+                           "session_index, full_marks, pass_marks, is_no_exam) VALUES (?, ?, ?, ?, '10', ?, '09:00 AM', 0, ?, ?, ?)"_s;
+    f.db.exec(insert, {u"r1"_s, RecordConventions::kSchoolKey, u"exam1"_s, u"math"_s, u"2024-05-01"_s, 75, 30, 0});
+    f.db.exec(insert, {u"r2"_s, RecordConventions::kSchoolKey, u"exam1"_s, u"sci"_s, u"2024-05-02"_s, 50, 20, 0});
+    f.db.exec(insert, {u"r3"_s, RecordConventions::kSchoolKey, u"exam1"_s, u"HOLIDAY_ab12cd34"_s, u"2024-05-03"_s, 0, 0, 1});
+    f.db.exec(insert, {u"r4"_s, RecordConventions::kSchoolKey, u"exam2"_s, u"math"_s, u"2024-06-01"_s, 100, 40, 0});
+    const QStringList before = storedRoutine(f);
+
+    // The worker is held, so the routine surely has not landed yet.
+    auto gate = std::make_unique<QSemaphore>();
+    auto hold = [&] { f.db.helper().run([g = gate.get()](SqlConnection &) { g->acquire(); }); };
+    auto release = qScopeGuard([&] { gate->release(10); });
+    hold();
+    ExamScheduleCreateScreen page(f.db.helper(), {}, f.examId);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(page.controller().isLoadingRoutine());
+    auto *save = page.findChild<QPushButton *>(u"saveRoutineButton"_s);
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>(u"autoFillButton"_s)->isEnabled());
+    QVERIFY(page.findChild<QLabel *>(u"routineLoading"_s)->isVisible());
+    page.controller().saveRoutine();
+    auto *bar = page.findChild<MessageBar *>();
+    QCOMPARE(bar->text(), u"Not saved: the routine of this exam is still loading."_s);
+    gate->release();
+    QTRY_COMPARE(tiles(&page).size(), 3);
+    QVERIFY(save->isEnabled());
+    QCOMPARE(storedRoutine(f), before);
+
+    // Switching exams: the grid shows the new exam's days at once and takes
+    // no drop until its routine is in; a late drop on an old day is refused.
+    auto *sessions = page.findChild<QComboBox *>(u"routineSessionCombo"_s);
+    QTRY_COMPARE(sessions->count(), 1);
+    choose(sessions, u"SESSION-2081"_s);
+    auto *exams = page.findChild<QComboBox *>(u"routineExamCombo"_s);
+    QTRY_VERIFY(exams->isEnabled());
+    choose(exams, u"Exam exam1"_s);
+    QTRY_COMPARE(tiles(&page).size(), 3);
+    hold();
+    choose(exams, u"Exam exam2"_s);
+    QVERIFY(!cell(&page, u"10_2024-05-01"_s));
+    QVERIFY(cell(&page, u"10_2024-06-02"_s));
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        page.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/routine-loading.png"_s);
+    QVERIFY(!offerDrop(cell(&page, u"10_2024-06-02"_s), u"sci"_s, u"Science"_s));
+    ExamSlot science;
+    science.subjectId = u"sci"_s;
+    science.subjectName = u"Science"_s;
+    QVERIFY(!page.controller().addSubjectToSlot(u"10_2024-05-01"_s, science, u"10"_s));
+    QVERIFY(!page.controller().addHolidayToSlot(u"10_2024-06-02"_s, u"10"_s));
+    gate->release();
+    QTRY_COMPARE(tiles(&page).size(), 1);
+    QVERIFY(!page.controller().addSubjectToSlot(u"10_2024-05-01"_s, science, u"10"_s));
+    drop(&page, u"10_2024-06-02"_s, u"sci"_s, u"Science"_s);
+    QTRY_COMPARE(tiles(&page).size(), 2);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE exam_id = 'exam2' AND exam_date = '2024-06-02'"_s), 1);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE exam_id = 'exam1' AND is_deleted = 0"_s), 3);
 }
 
 void ExamsRoutineScreensTest::sessionShowsTheArchive()
@@ -236,6 +323,13 @@ void ExamsRoutineScreensTest::admitCards()
     QCOMPARE(page.document()->cards.size(), 2);
     QCOMPARE(page.document()->datesText, u"2081-01-19 to 2081-01-23"_s);
     QTRY_VERIFY(page.findChild<QWidget *>(u"admitCardPreview"_s)->isVisible());
+    // The preview draws the page in view, not the document up front.
+    auto *preview = page.findChild<LazyPagePreview *>(u"admitCardPreview"_s);
+    QVERIFY2(preview, page.findChild<QWidget *>(u"admitCardPreview"_s)->metaObject()->className());
+    QCOMPARE(preview->pageCount(), 1);
+    QTRY_COMPARE(preview->drawnPages(), 1);
+    if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+        page.grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/admit-preview.png"_s);
     QVERIFY(page.findChild<QPushButton *>(u"printAllButton"_s)->isVisible());
 
     page.findChild<QLineEdit *>(u"admitSearchField"_s)->setText(u"nobody"_s);

@@ -11,6 +11,7 @@
 
 #include "ExamFixture.h"
 #include "common/TestMain.h"
+#include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "features/exams/controllers/ClassSubjectSetupController.h"
@@ -213,6 +214,14 @@ void ExamsScreensTest::assignmentsLinkCopyAndExport()
     const QList<QStringList> rows = c->exportRows();
     QCOMPARE(rows.at(0), (QStringList{u"10"_s, u"2"_s, u"Mathematics (MATH-1), Unknown (?)"_s}));
     QCOMPARE(rows.last(), (QStringList{u"9"_s, u"0"_s, u"No subjects"_s}));
+    // The search's export holds the classes shown, the other choice every class.
+    tab.findChild<QLineEdit *>(u"classSearchField"_s)->setText(u"1"_s);
+    auto *exportBar = tab.findChild<DataExportComponent *>(u"classSubjectExportBar"_s);
+    exportBar->setShowAll(false);
+    QCOMPARE(exportBar->activeData().size(), 1);
+    QCOMPARE(exportBar->activeData().first().first(), u"10"_s);
+    exportBar->setShowAll(true);
+    QCOMPARE(exportBar->activeData().size(), 4);
 
     // A copy from a class without links says nothing.
     tab.findChild<MessageBar *>(u"assignmentsMessageBar"_s)->showInfo(u"-"_s);
@@ -408,6 +417,11 @@ void ExamsScreensTest::applyToVisibleTouchesOnlyFilteredLines()
     view.applyToVisible();
     QCOMPARE(view.getFullMarksData(),
              (QMap<QString, QString>{{u"10-m"_s, u"75"_s}, {u"10-s"_s, u"100"_s}, {u"5-m"_s, u"100"_s}}));
+
+    // The global fields take numbers only.
+    pass->clear();
+    QTest::keyClicks(pass, u"3a2.5x"_s);
+    QCOMPARE(pass->text(), u"32.5"_s);
 }
 
 void ExamsScreensTest::wizardCreatesThenEditsKeepingMarks()

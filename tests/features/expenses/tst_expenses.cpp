@@ -154,10 +154,11 @@ void ExpensesTest::searchAndSummary_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<double>("total");
-    // e1 01 May 10:00 ref "100% paid"; e2 31 May 23:59 payee "Ram"; e3 02 Jun; e4 deleted.
+    // e1 01 May 10:00 ref "100% paid"; e2 31 May 23:59 payee "Ram"; e3 02 Jun; e4 deleted;
+    // e5 01 Jul voided: listed, never summed.
     QTest::newRow("percent is a wildcard") << u"100%"_s << QString() << QString() << QStringList{u"e3"_s, u"e1"_s} << 300.0;
     QTest::newRow("only from: no date condition") << QString() << u"2024-05-31"_s << QString()
-                                                  << QStringList{u"e3"_s, u"e2"_s, u"e1"_s} << 350.0;
+                                                  << QStringList{u"e5"_s, u"e3"_s, u"e2"_s, u"e1"_s} << 350.0;
     QTest::newRow("23:59 on the last day counts") << QString() << u"2024-05-01"_s << u"2024-05-31"_s
                                                   << QStringList{u"e2"_s, u"e1"_s} << 150.0;
     QTest::newRow("category name matches") << u"utilit"_s << QString() << QString() << QStringList{u"e1"_s} << 100.0;
@@ -179,6 +180,7 @@ void ExpensesTest::searchAndSummary()
     f.addExpense(u"e3"_s, u"s"_s, 200, u"2024-06-02T08:00:00.000"_s, u"Shop 1000"_s, u"B3"_s);
     f.addExpense(u"e4"_s, u"s"_s, 999, u"2024-05-02T08:00:00.000"_s, u"Gone"_s, u"100"_s);
     f.db.exec(u"UPDATE expenses SET is_deleted = 1 WHERE id = 'e4'"_s);
+    f.addExpense(u"e5"_s, u"s"_s, 9498.5, u"2024-07-01T08:00:00.000"_s, u"Voided"_s, u"V"_s, ExpenseFixture::stamp(), u"Void"_s);
     auto date = [](const QString &t) {
         return t.isEmpty() ? std::optional<QDateTime>() : std::optional<QDateTime>(QDate::fromString(t, Qt::ISODate).startOfDay().addSecs(3600));
     };
@@ -398,8 +400,11 @@ void ExpensesTest::logFilters()
     result = ExpenseListController::filterExpenses(rows, filter);
     QCOMPARE(result.rows.size(), 3);
     QCOMPARE(result.total, 107.0);
+    // A voided expense is listed but counts in no total, even filtered for.
     filter.status = u"Void"_s;
-    QCOMPARE(ExpenseListController::filterExpenses(rows, filter).total, 40.0);
+    result = ExpenseListController::filterExpenses(rows, filter);
+    QCOMPARE(result.rows.size(), 1);
+    QCOMPARE(result.total, 0.0);
     ExpenseListController::Filter byName;
     byName.search = u"RA"_s;
     byName.category = u"Utilities"_s;

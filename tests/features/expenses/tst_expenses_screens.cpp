@@ -10,11 +10,14 @@
 #include <QTest>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "../assets/AssetFixture.h"
 #include "common/TestMain.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "core/theme/WheelGuard.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/ExpenseListController.h"
@@ -50,6 +53,7 @@ private slots:
     void failedCategoryWriteKeepsDialog();
     void entryRefusesBadAmount();
     void entryRecordsVehicle();
+    void wheelPassesOverUnfocusedChoice();
     void logPagingAndTotals();
     void workspaceTabs();
 };
@@ -98,6 +102,36 @@ void ExpenseScreensTest::failedCategoryWriteKeepsDialog()
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Books'"_s).toInt(), 1);
 }
 
+// The mouse wheel turned over a choice while the clerk types elsewhere
+// changes nothing and takes no focus, as the application delivers it.
+void ExpenseScreensTest::wheelPassesOverUnfocusedChoice()
+{
+    WheelGuard::install(*qApp);
+    TestDatabase db;
+    addCategory(db, u"st"_s, u"Stationery"_s);
+    addCategory(db, u"ut"_s, u"Utilities"_s);
+    AddExpenseScreen screen(db.helper(), [] {}, {});
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *category = child<QComboBox>(&screen, u"categoryField"_s);
+    QTRY_COMPARE(category->count(), 2);
+    auto *amount = child<QLineEdit>(&screen, u"amountField"_s);
+    screen.activateWindow();
+    amount->setFocus();
+    QTRY_VERIFY(amount->hasFocus());
+    const int before = category->currentIndex();
+    const QPoint centre = category->rect().center();
+    for (const int step : {-120, 120, -120}) {
+        QWheelEvent wheel(centre, category->mapToGlobal(centre), QPoint(), QPoint(0, step), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::sendEvent(category, &wheel);
+    }
+    QCOMPARE(category->currentIndex(), before);
+    QVERIFY(amount->hasFocus());
+}
+
 void ExpenseScreensTest::entryRefusesBadAmount()
 {
     TestDatabase db;
@@ -110,7 +144,9 @@ void ExpenseScreensTest::entryRefusesBadAmount()
     QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+    // Both faults at once.
     QCOMPARE(child<QLabel>(&screen, u"remarksError"_s)->text(), u"Required"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
     QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
     QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
@@ -161,11 +197,15 @@ void ExpenseScreensTest::logPagingAndTotals()
     ExpenseListScreen screen(db.helper());
     screen.resize(1100, 800);
     screen.show();
-    QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
     auto *table = child<QTableWidget>(&screen, u"expenseTable"_s);
     QCOMPARE(child<QLabel>(&screen, u"emptyLabel"_s)->text(), u"Set filters and click Load Data"_s);
+    // Nothing is counted or summed before the data is loaded.
+    QTest::qWait(100);
+    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR .00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 0 to 0 of 0 entries"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadButton"_s), Qt::LeftButton);
     QTRY_COMPARE(table->rowCount(), 15);
+    QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);

@@ -251,6 +251,10 @@ void FeesTest::transportCategoryMadeOnceInsideTheRun()
     const QVariantMap transport = f.db.query(u"SELECT * FROM fee_categories WHERE name = 'Transport'"_s).first();
     QCOMPARE(transport.value(u"amount"_s).toDouble(), 0.0);
     QCOMPARE(transport.value(u"frequency"_s).toString(), u"Monthly"_s);
+    // The default's name-based id, so that two offices billing without one make one category,
+    // and a row the machine made: the school's stored one wins over it.
+    QCOMPARE(transport.value(u"id"_s).toString(), FeeRepository::defaultCategoryId(RecordConventions::kSchoolKey, u"Transport"_s));
+    QCOMPARE(transport.value(u"is_synced"_s).toInt(), RecordConventions::kSeededNotSynced);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM fee_invoices WHERE id LIKE 'TRANS_%' AND category_id = ?"_s,
                      {transport.value(u"id"_s)}),
              4);

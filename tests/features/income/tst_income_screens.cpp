@@ -57,6 +57,7 @@ private slots:
     void fromAndToCutRowsAndExport();
     void typedAmountMustBeANumber();
     void failedSaveKeepsTheDialog();
+    void saveShowsTheNewRow_data();
     void saveShowsTheNewRow();
 };
 
@@ -144,11 +145,15 @@ void IncomeScreensTest::typedAmountMustBeANumber()
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 
-    // An empty category is not an entry yet: nothing happens.
-    fill(dialog, QString(), u"1500"_s);
+    // Every empty field is named at once, and nothing is stored.
+    fill(dialog, QString(), QString());
     QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
     QTest::qWait(50);
     QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(dialog, u"categoryError"_s)->text(), u"Required"_s);
+    QVERIFY(child<QLabel>(dialog, u"categoryError"_s)->isVisible());
+    QCOMPARE(error->text(), u"Required"_s);
+    QVERIFY(error->isVisible());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 }
 
@@ -174,8 +179,24 @@ void IncomeScreensTest::failedSaveKeepsTheDialog()
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 }
 
+void IncomeScreensTest::saveShowsTheNewRow_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("from");
+    QTest::newRow("inside the window") << 1 << 5 << u"2024-04-17T00:00:00.000"_s << u"01 Bai"_s;
+    // Before the From date: the window widens to the saved day.
+    QTest::newRow("last month") << 0 << 20 << u"2024-04-02T00:00:00.000"_s << u"20 Cha"_s;
+}
+
 void IncomeScreensTest::saveShowsTheNewRow()
 {
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, stored);
+    QFETCH(QString, from);
+    const NepaliDateTime date = month == 0 ? NepaliDateTime(2080, 12, day) : NepaliDateTime(2081, month, day);
     IncomeFixture f;
     OtherIncomeScreen screen(f.db.helper());
     screen.show();
@@ -183,8 +204,7 @@ void IncomeScreensTest::saveShowsTheNewRow()
     QTimer::singleShot(0, this, [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
-        auto *date = qobject_cast<OtherIncomeDialog *>(dialog);
-        date->setTransactionDate(NepaliDateTime(2081, 1, 5));
+        qobject_cast<OtherIncomeDialog *>(dialog)->setTransactionDate(date);
         fill(*dialog, u"Bus Hire"_s, u"1500"_s);
         filled = true;
         QTest::mouseClick(child<QPushButton>(*dialog, u"saveTransactionButton"_s), Qt::LeftButton);
@@ -193,12 +213,13 @@ void IncomeScreensTest::saveShowsTheNewRow()
     QVERIFY(filled);
     QTRY_COMPARE(footer(screen), u"Showing 1 to 1 of 1 entries"_s);
     const QVariantMap row = f.db.query(u"SELECT * FROM other_income"_s).value(0);
-    QCOMPARE(row.value(u"income_date"_s).toString(), u"2024-04-17T00:00:00.000"_s);
+    QCOMPARE(row.value(u"income_date"_s).toString(), stored);
     QCOMPARE(row.value(u"amount"_s).toDouble(), 1500.0);
     QCOMPARE(row.value(u"payment_method"_s).toString(), u"Cash"_s);
     QCOMPARE(row.value(u"remarks"_s).toString(), u"term fee"_s);
     auto *table = child<QTableWidget>(screen, u"incomeTable"_s);
-    QCOMPARE(table->item(0, 0)->text(), u"2081-01-05"_s);
+    QCOMPARE(table->item(0, 0)->text(), date.format(u"y-MM-dd"_s));
+    QCOMPARE(child<QLabel>(screen, u"fromDateTileDay"_s)->text(), from);
     QCOMPARE(table->item(0, 4)->text(), u"Rs 1,500.00"_s);
 }
 

@@ -99,14 +99,20 @@ void VoucherPdfTest::expenseVouchersNeverSplit()
 
 void VoucherPdfTest::expenseVoucherTexts()
 {
-    QVariantMap row = expense(7, u"paid in full"_s);
-    row[u"amount"_s] = 2500.0;
+    QVariantMap row = expense(7, u"[FIXED_ASSET] paid in full"_s);
+    row[u"amount"_s] = 3250000.0;
+    row[u"status"_s] = u"Active"_s;
     QVariantMap bare = expense(8, u""_s);
     bare[u"paid_to"_s] = QVariant();
     bare[u"reference_no"_s] = QVariant();
+    bare[u"status"_s] = u"Void"_s;
     const PdfText::Bytes pdf(ExpensePdfService::generateExpensePdfBytes({row, bare}, {}));
     const QString text = squeezed(pdf.text());
-    QVERIFY(text.contains(u"2500.0"_s));
+    // Money as money, the remark without the internal marker, the voided voucher marked.
+    QVERIFY(text.contains(u"Rs 3,250,000.00"_s));
+    QVERIFY(!text.contains(u"FIXED_ASSET"_s));
+    QCOMPARE(int(text.count(u"VOID"_s)), 1);
+    QVERIFY(text.indexOf(u"VOID"_s) > text.indexOf(ExpenseRepository::voucherNumber(row.value(u"id"_s).toString())));
     QVERIFY(text.contains(u"SCHOOL NAME"_s));
     QVERIFY(text.contains(u"Date (BS): 2081-01-01"_s));
     QVERIFY(text.contains(ExpenseRepository::voucherNumber(row.value(u"id"_s).toString())));

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,7 @@ private slots:
     void absenceChangeReruns();
     void paymentFlow();
     void statementTab();
+    void statementChooserTakesTypedNames();
 };
 
 void PayrollScreensTest::monthsBannerAndRefusedRange()
@@ -301,6 +304,35 @@ void PayrollScreensTest::statementTab()
     QVERIFY(!exportBar->isVisible());
     // A name never leads the export out of the folder the dialog offers.
     QCOMPARE(exportBar->title(), u"Ledger_Ha_ri_2081_07"_s);
+}
+
+// The staff chooser lists every name on a click and takes a typed one.
+void PayrollScreensTest::statementChooserTakesTypedNames()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000, u"Teaching"_s, u"2024-02-01"_s);
+    db.addStaff(u"s2"_s, u"Hari"_s, u"Kc"_s, 20000, u"Teaching"_s, u"2024-01-01"_s);
+    db.addExpense(u"Salaries"_s, u"Hari Kc"_s, u"Accrual"_s, 20000, u"2081-07-28"_s);
+    StaffLedgerScreen screen(db.helper());
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    child<QTabBar>(&screen, u"ledgerTabs"_s)->setCurrentIndex(1);
+    auto *staff = child<QComboBox>(&screen, u"statementStaffChoice"_s);
+    QTRY_COMPARE(staff->count(), 2);
+
+    QTest::mouseClick(staff->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(staff->completer()->popup()->isVisible());
+    QCOMPARE(staff->completer()->completionCount(), 2);
+    staff->completer()->popup()->hide();
+
+    staff->lineEdit()->setFocus();
+    QTest::keyClicks(staff->lineEdit(), u"hari k"_s);
+    staff->completer()->popup()->hide();
+    QTest::keyClick(staff->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(child<QTableWidget>(&screen, u"statementTable"_s)->isVisible());
+    QCOMPARE(staff->currentText(), u"Hari Kc"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 20,000.00"_s);
 }
 
 KOLVANE_TEST_MAIN(PayrollScreensTest)

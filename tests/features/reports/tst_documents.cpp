@@ -260,12 +260,17 @@ void DocumentsTest::bulkMarksheets()
     if (!PdfText::available())
         QSKIP("pdftotext is not installed");
     QCOMPARE(PdfText::filePages(path), 3);
+    PdfText::keep(path, u"marksheets.pdf"_s);
     const QString one = compact(PdfText::fileText(path, 1));
     const QString two = compact(PdfText::fileText(path, 2));
     const QString three = compact(PdfText::fileText(path, 3));
     QVERIFY2(one.contains(u"Aarav Shrestha"_s) && two.contains(u"सीता"_s) && three.contains(u"Bikash Rai"_s),
              qPrintable(one + u" | "_s + two));
     QVERIFY(one.contains(u"TEST SCHOOL"_s) && one.contains(u"Phone: 01-4478123"_s));
+    // The sheet names its exam and the class; no logo prints no placeholder.
+    QVERIFY2(one.contains(u"PROGRESS REPORT First Terminal"_s), qPrintable(one));
+    QVERIFY(one.contains(u"Grade / Class Section Academic Year 10"_s) || tight(one).contains(u"10A"_s));
+    QVERIFY(!one.contains(u"LOGO"_s));
     QVERIFY(one.contains(u"3.83"_s));
     QVERIFY2(tight(one).contains(u"78.5%18/20"_s), qPrintable(one));
     QVERIFY(one.contains(u"78.5%"_s));
@@ -274,7 +279,8 @@ void DocumentsTest::bulkMarksheets()
     // A row without snapshots prints the library name and the fallbacks; a
     // bulk export keeps the stored (missing) credit.
     QVERIFY2(two.contains(u"Library Nepali T 0 100 0 0.00 F"_s), qPrintable(two));
-    QVERIFY(two.contains(u"0%"_s) && tight(two).contains(u"0%0/0"_s));
+    // Nobody marked s2's attendance: the sheet says so rather than "0 / 0".
+    QVERIFY2(tight(two).contains(u"0%Nonemarked"_s), qPrintable(two));
 }
 
 void DocumentsTest::emptyRowsPrintFallbacks()
@@ -283,8 +289,9 @@ void DocumentsTest::emptyRowsPrintFallbacks()
         QSKIP("pdftotext is not installed");
     const QByteArray pdf = TemplateManager::getMarksheet(u"both"_s, {}, {}, {}, u"custom-7"_s);
     const QString text = compact(PdfText::Bytes(pdf).text());
-    for (const QString &expected : {u"SCHOOL NAME"_s, u"LOGO"_s, u"PROGRESS REPORT"_s, u"N/A"_s, u"2080"_s,
-                                    u"0.00"_s, u"0%"_s, u"0 / 0"_s, u"Remarks: Good luck."_s, u"Class Teacher"_s,
+    QVERIFY(!text.contains(u"LOGO"_s));
+    for (const QString &expected : {u"SCHOOL NAME"_s, u"PROGRESS REPORT"_s, u"N/A"_s, u"2080"_s,
+                                    u"0.00"_s, u"0%"_s, u"None marked"_s, u"Remarks: Good luck."_s, u"Class Teacher"_s,
                                     u"Exam Controller"_s, u"Principal"_s})
         QVERIFY2(tight(text).contains(tight(expected)), qPrintable(expected + u" in "_s + text));
     // A template id changes nothing.
@@ -381,6 +388,8 @@ void DocumentsTest::certificates()
                 u"2024-04-13T00:00:00.000"_s});
     f->student({u"u"_s, u"Sita"_s, u"Thapa"_s, u"9"_s, u"B"_s, u"3"_s, u"passed_out"_s});
     f->student({u"v"_s, u"Gita"_s, u"Rai"_s, u"8"_s, u"A"_s, u"2"_s, u"left"_s});
+    f->db.exec(u"UPDATE students SET gender = 'Male' WHERE id = 't'"_s);
+    f->db.exec(u"UPDATE students SET gender = 'Female' WHERE id = 'v'"_s);
     DocumentController controller(f->db.helper());
     wait(controller.fetchStudentsForCertificates({}, {}, {}, {}, {}));
     const QList<QVariantMap> records = controller.certificateStudents();
@@ -394,11 +403,12 @@ void DocumentsTest::certificates()
     QVERIFY(QFile::exists(out->filePath(u"tc.pdf"_s)));
     if (!PdfText::available())
         QSKIP("pdftotext is not installed");
+    PdfText::keep(out->filePath(u"tc.pdf"_s), u"transfer.pdf"_s);
     const QString text = compact(PdfText::fileText(out->filePath(u"tc.pdf"_s)));
-    QVERIFY2(text.contains(u"This is to certify that Ram/Shyam K.C. son/daughter of Hari Bahadur"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"This is to certify that Ram/Shyam K.C. son of Hari Bahadur"_s), qPrintable(text));
     QVERIFY(text.contains(u"Grade 10 under Roll No. 7."_s));
-    QVERIFY(text.contains(u"left this school on 2081-01-01 due to Higher Studies."_s));
-    QVERIFY(text.contains(u"conduct was found to be Very Good."_s));
+    QVERIFY(text.contains(u"He left this school on 2081-01-01 due to Higher Studies."_s));
+    QVERIFY(text.contains(u"During his stay, his conduct was found to be Very Good."_s));
     QVERIFY(text.contains(u"Date: 2082-09-29"_s) && text.contains(u"TEST SCHOOL"_s));
 
     // Records without choices fall back per certificate; a character
@@ -407,7 +417,9 @@ void DocumentsTest::certificates()
     const QByteArray tcs = TemplateManager::getCertificates(u"transfer_cert"_s, QVariantMap{{u"name"_s, u"S"_s}}, bare, u"x"_s);
     const QString tcText = compact(PdfText::Bytes(tcs).text(2));
     QVERIFY2(tcText.contains(u"due to N/A."_s) && tcText.contains(u"found to be GOOD."_s), qPrintable(tcText));
-    QVERIFY(tcText.contains(u"son/daughter of was a student"_s)); // no parent row
+    QVERIFY(tcText.contains(u"daughter of was a student"_s)); // no parent row
+    QVERIFY(tcText.contains(u"She left this school"_s));
+    QVERIFY(compact(PdfText::Bytes(tcs).text(3)).contains(u"son/daughter of"_s)); // no gender stored
 
     for (QVariantMap &r : bare)
         r.insert(u"selected_conduct"_s, QVariant());
@@ -417,11 +429,12 @@ void DocumentsTest::certificates()
                                                f->db.helper()));
     QCOMPARE(FileDialogs::lastSuggestedName(), u"Bulk_character_cert_20260113_1545.pdf"_s);
     const QString cc = out->filePath(u"cc.pdf"_s);
+    PdfText::keep(cc, u"character.pdf"_s);
     QCOMPARE(PdfText::filePages(cc), 3);
     const QString p1 = compact(PdfText::fileText(cc, 1)), p2 = compact(PdfText::fileText(cc, 2));
-    QVERIFY2(p1.contains(u"CHARACTER CERTIFICATE"_s) && p1.contains(u"Mr./Ms. Ram/Shyam K.C. has maintained a EXCELLENT"_s),
+    QVERIFY2(p1.contains(u"CHARACTER CERTIFICATE"_s) && p1.contains(u"Mr. Ram/Shyam K.C. has maintained an EXCELLENT"_s),
              qPrintable(p1));
-    QVERIFY(p2.contains(u"Gita Rai has maintained a Good character during the session."_s));
+    QVERIFY(p2.contains(u"Ms. Gita Rai has maintained a Good character during the session."_s));
     QVERIFY(compact(PdfText::fileText(cc, 3)).contains(u"Sita Thapa"_s));
     QVERIFY(!p1.contains(u"Higher"_s) && p1.contains(u"Headmaster"_s));
 }

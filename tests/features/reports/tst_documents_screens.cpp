@@ -177,6 +177,7 @@ void DocumentsScreensTest::refreshNeedsAnExam()
 {
     results(2);
     MarksheetGenerationScreen *screen = openMarksheets();
+    QCOMPARE(child<QToolButton>(screen, u"refreshButton"_s)->toolTip(), u"Load the results"_s);
     QTest::mouseClick(child<QToolButton>(screen, u"refreshButton"_s), Qt::LeftButton);
     QCOMPARE(child<MessageBar>(screen, QString())->text(), u"Please select an Exam"_s);
     QCOMPARE(child<DataListComponent>(screen, u"dataList"_s)->state(), DataListComponent::State::Empty);
@@ -192,8 +193,8 @@ void DocumentsScreensTest::statusesAndResultFilter()
     }
     MarksheetGenerationScreen *screen = openMarksheets();
     QSignalSpy shown(screen, &MarksheetGenerationScreen::rowsShown);
+    // Choosing the exam loads its list; no refresh press is needed.
     choose(child<QComboBox>(screen, u"examFilter"_s), u"First Terminal"_s);
-    QTest::mouseClick(child<QToolButton>(screen, u"refreshButton"_s), Qt::LeftButton);
     QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(badges(screen), (QStringList{u"Passed"_s, u"Passed"_s, u"Failed"_s, u"Failed"_s, u"Failed"_s}));
     QCOMPARE(column(screen, 5), QStringList(5, u"0.00"_s));

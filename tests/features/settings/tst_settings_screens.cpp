@@ -113,13 +113,21 @@ void SettingsScreensTest::saveReportsSuccessOrTheError()
     SettingsScreen screen(db.helper(), {}, viewer(QStringLiteral("principal")));
     QSignalSpy ready(&screen, &SettingsScreen::initialised);
     QTRY_COMPARE(ready.count(), 1);
+    screen.show();
+    // The bar that says "Unsaved Changes Detected" waits for an edit.
+    auto *bar = child<QWidget>(&screen, QStringLiteral("saveBar"));
+    QVERIFY(!bar->isVisible());
+    screen.controller().updateSchoolFieldLocally(QStringLiteral("phone"), QStringLiteral("01-4400000"));
+    QVERIFY(bar->isVisible());
     QSignalSpy saved(&screen, &SettingsScreen::saveFinished);
     auto *save = child<QAbstractButton>(&screen, QStringLiteral("saveButton"));
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_COMPARE(saved.count(), 1);
     QCOMPARE(screen.messageBar()->kind(), MessageBar::Kind::Success);
     QCOMPARE(screen.messageBar()->text(), QStringLiteral("Settings synchronized successfully"));
+    QVERIFY(!bar->isVisible());
 
+    screen.controller().updateSchoolFieldLocally(QStringLiteral("phone"), QStringLiteral("01-4400001"));
     db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON schools BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_COMPARE(saved.count(), 2);

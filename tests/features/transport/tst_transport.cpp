@@ -3,6 +3,7 @@
 
 #include "TransportFixture.h"
 #include "common/TestMain.h"
+#include "features/finance/controllers/AssetController.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/transport/controllers/StopController.h"
 #include "features/transport/controllers/TransportController.h"
@@ -39,6 +40,7 @@ private slots:
     void addOrUpdateStop();
     void updateVehicleRefusesUnknownColumn();
     void damageResetsStopsAndAsset();
+    void repairedVehicleReturnsToTheBooks();
     void billRunAfterDamage();
     void saleBooksIncome_data();
     void saleBooksIncome();
@@ -176,6 +178,39 @@ void TransportTest::damageResetsStopsAndAsset()
     QCOMPARE(asset.value(u"condition"_s).toString(), u"Poor"_s);
     QCOMPARE(asset.value(u"is_synced"_s).toInt(), 0);
     QCOMPARE(asset.value(u"purchase_price"_s).toDouble(), 2500000.0);
+}
+
+void TransportTest::repairedVehicleReturnsToTheBooks()
+{
+    TransportFixture f;
+    f.addAsset(u"a1"_s, u"Bus 1"_s);
+    f.db.exec(u"UPDATE assets SET quantity = NULL, location = 'Yard' WHERE id = 'a1'"_s);
+    f.addVehicle(u"v1"_s, u"Bus 1"_s, u"a1"_s);
+    TransportController c(f.db.helper());
+    AssetController assets(f.db.helper());
+    QVERIFY(TransportFixture::finish(c.markVehicleAsDamaged(u"a1"_s, u"v1"_s)));
+    // Only the columns the report changes are written.
+    QVariantMap asset = f.row(u"assets"_s, u"a1"_s);
+    QVERIFY(asset.value(u"quantity"_s).isNull());
+    QCOMPARE(asset.value(u"condition"_s).toString(), u"Poor"_s);
+    QCOMPARE(asset.value(u"location"_s).toString(), u"Yard"_s);
+    f.db.exec(u"UPDATE assets SET quantity = 1 WHERE id = 'a1'"_s);
+    TransportFixture::finish(assets.fetchAssets());
+    QCOMPARE(assets.totalActiveValue(), 0.0);
+
+    QVERIFY(TransportFixture::finish(c.updateVehicle(u"v1"_s, {{u"status"_s, u"Active"_s}})));
+    asset = f.row(u"assets"_s, u"a1"_s);
+    QCOMPARE(asset.value(u"status"_s).toString(), u"Active"_s);
+    QCOMPARE(asset.value(u"is_synced"_s).toInt(), 0);
+    TransportFixture::finish(assets.fetchAssets());
+    QCOMPARE(assets.totalActiveValue(), 2500000.0);
+
+    QVERIFY(TransportFixture::finish(c.updateVehicle(u"v1"_s, {{u"status"_s, u"Maintenance"_s}})));
+    QCOMPARE(f.row(u"assets"_s, u"a1"_s).value(u"status"_s).toString(), u"Damaged"_s);
+    // A sold asset stays sold whatever the fleet row says.
+    f.db.exec(u"UPDATE assets SET status = 'Sold' WHERE id = 'a1'"_s);
+    QVERIFY(TransportFixture::finish(c.updateVehicle(u"v1"_s, {{u"status"_s, u"Active"_s}})));
+    QCOMPARE(f.row(u"assets"_s, u"a1"_s).value(u"status"_s).toString(), u"Sold"_s);
 }
 
 void TransportTest::billRunAfterDamage()

@@ -62,6 +62,7 @@ private slots:
     void fleetSaleFailureShowsError();
     void fleetDamageReport();
     void registeredVehicleReachesTheFleet();
+    void vehicleProfile();
     void editVehicleSavesTextsAsTyped();
     void stopEditorOnSoldVehicle();
     void stopFeeTextAndName();
@@ -267,6 +268,36 @@ void TransportScreensTest::registeredVehicleReachesTheFleet()
     QCOMPARE(asset.value(u"plate_number"_s).toString(), u"BA 4 KHA 77"_s);
 }
 
+void TransportScreensTest::vehicleProfile()
+{
+    QVariantMap row{{u"vehicle_name"_s, u"Bus 1"_s}, {u"plate_number"_s, QString()}, {u"vehicle_type"_s, u"Bus"_s},
+                    {u"status"_s, QVariant()},      {u"driver_name"_s, QVariant()},  {u"driver_phone"_s, u"9841"_s}};
+    VehicleViewModal dialog(row);
+    dialog.show();
+    QCOMPARE(dialog.findChild<QLabel *>(u"dialogTitle"_s)->text(), u"Vehicle Profile"_s);
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QString &expected : {u"TECHNICAL SPECIFICATIONS"_s, u"STATUS & OPERATIONAL"_s, u"DRIVER ASSIGNMENT"_s,
+                                    u"Vehicle Name"_s, u"Status"_s, u"Contact Number"_s})
+        QVERIFY2(texts.contains(expected), qPrintable(expected));
+    QCOMPARE(dialog.findChild<QLabel *>(u"vehicle_nameValue"_s)->text(), u"Bus 1"_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"plate_numberValue"_s)->text(), u"-"_s);
+    QCOMPARE(dialog.findChild<QLabel *>(u"driver_nameValue"_s)->text(), u"-"_s);
+    auto *badge = dialog.findChild<QLabel *>(u"statusBadge"_s);
+    QCOMPARE(badge->text(), u"Active"_s);
+    QVERIFY(badge->styleSheet().startsWith(u"color: #4caf50"_s));
+    row.insert(u"status"_s, u"Maintenance"_s);
+    VehicleViewModal maintenance(row);
+    QVERIFY(maintenance.findChild<QLabel *>(u"statusBadge"_s)->styleSheet().startsWith(u"color: #ff9800"_s));
+    if (qEnvironmentVariableIsSet("KOLVANE_SHOTS"))
+        dialog.grab().save(qEnvironmentVariable("KOLVANE_SHOTS") + u"/vehicle_profile.png"_s);
+    auto *close = dialog.findChild<QPushButton *>(u"closeButton"_s);
+    QCOMPARE(close->text(), u"Close Window"_s);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
 void TransportScreensTest::editVehicleSavesTextsAsTyped()
 {
     TransportFixture f;
@@ -280,7 +311,12 @@ void TransportScreensTest::editVehicleSavesTextsAsTyped()
     QCOMPARE(dialog.findChild<QComboBox *>(u"statusBox"_s)->currentText(), u"Active"_s);
     dialog.findChild<QLineEdit *>(u"plateField"_s)->clear();
     dialog.findChild<QLineEdit *>(u"driverField"_s)->setText(u" Hari "_s);
-    QTest::mouseClick(dialog.findChild<QPushButton *>(u"saveButton"_s), Qt::LeftButton);
+    auto *save = dialog.findChild<QPushButton *>(u"saveButton"_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    // While saving the button shows the ring instead of its label.
+    QVERIFY(!save->isEnabled());
+    QVERIFY(save->text().isEmpty());
+    QVERIFY(dialog.findChild<QWidget *>(u"savingSpinner"_s)->isVisible());
     QTRY_VERIFY(reloaded);
     const QVariantMap v = f.row(u"transport_vehicles"_s, u"v1"_s);
     QVERIFY(!v.value(u"plate_number"_s).isNull());

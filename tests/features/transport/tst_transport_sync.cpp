@@ -88,6 +88,14 @@ private slots:
                               u"0|Vehicle Out of Service (Out of Service). Fee reset to 0.|Thamel|v1"_s}));
         QCOMPARE(rows(b, kIncome), (QStringList{u"850000|as2|Asset Sale (Vehicle)|REC-1"_s}));
         QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM transport_vehicles WHERE is_synced = 0"_s).toInt(), 0);
+
+        // The repaired bus goes back on the road and into the books on both machines.
+        QVERIFY(result(fleet.updateVehicle(u"v1"_s, {{u"status"_s, u"Active"_s}})));
+        a.run();
+        b.run();
+        QCOMPARE(rows(b, kVehicles), rows(a, kVehicles));
+        QCOMPARE(rows(b, kAssets), rows(a, kAssets));
+        QCOMPARE(b.scalar(u"SELECT status FROM assets WHERE id = 'as1'"_s).toString(), u"Active"_s);
     }
 };
 

@@ -23,6 +23,7 @@ struct Initial {
     QList<QVariantMap> exams;
     QStringList grades;
     QStringList sections;
+    QString schoolName;
 };
 } // namespace
 
@@ -32,7 +33,9 @@ void TabulationController::loadInitial()
 {
     m_db.run([](SqlConnection &c) {
             Initial out;
-            out.exams = ExamRepository(c, RecordConventions::kSchoolKey).getExams();
+            ExamRepository exams(c, RecordConventions::kSchoolKey);
+            out.exams = exams.getExams();
+            out.schoolName = exams.getSchoolInfo().value_or(QVariantMap()).value(u"name"_s).toString();
             StudentRepository students(c, RecordConventions::kSchoolKey);
             out.grades = students.getDistinctClasses();
             out.sections = students.getDistinctSections();
@@ -43,6 +46,7 @@ void TabulationController::loadInitial()
                   m_exams = initial.exams;
                   m_grades = initial.grades;
                   m_sections = initial.sections;
+                  m_schoolName = initial.schoolName;
                   QSet<QString> years;
                   for (const QVariantMap &exam : std::as_const(m_exams)) {
                       const QVariant session = exam.value(u"session_id"_s);

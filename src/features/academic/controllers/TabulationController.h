@@ -29,6 +29,8 @@ public:
     void loadInitial();
     const QList<QVariantMap> &exams() const { return m_exams; }
     const QStringList &years() const { return m_years; }
+    // The school's name for the sheet's printed heading.
+    const QString &schoolName() const { return m_schoolName; }
     const QStringList &grades() const { return m_grades; }
     const QStringList &sections() const { return m_sections; }
     // The exams whose session is the year, newest first.
@@ -90,6 +92,7 @@ private:
     DatabaseHelper &m_db;
     QList<QVariantMap> m_exams;
     QStringList m_years;
+    QString m_schoolName;
     QStringList m_grades;
     QStringList m_sections;
 

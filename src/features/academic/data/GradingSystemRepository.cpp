@@ -28,12 +28,16 @@ QStringList GradingSystemRepository::liveSymbols(const QString &grade)
 
 QString GradingSystemRepository::insertRange(const GradeRange &range)
 {
-    const QString id = RecordConventions::newUuid();
-    m_db.exec(u"INSERT OR REPLACE INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
-              "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
-              {id, RecordConventions::kSchoolKey, range.grade, range.symbol, range.minimum, range.maximum,
-               range.gradePoint, RecordConventions::nowTimestamp()});
-    return id;
+    // A class's symbol is one row: a deleted one comes back under its own id.
+    m_db.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+              "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+              "ON CONFLICT(school_id, target_grade, grade_name) DO UPDATE SET min_percentage = excluded.min_percentage, "
+              "max_percentage = excluded.max_percentage, gpa_point = excluded.gpa_point, "
+              "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s,
+              {RecordConventions::newUuid(), RecordConventions::kSchoolKey, range.grade, range.symbol, range.minimum,
+               range.maximum, range.gradePoint, RecordConventions::nowTimestamp()});
+    return m_db.scalar(u"SELECT id FROM grading_systems WHERE school_id = ? AND target_grade = ? AND grade_name = ?"_s,
+                       {RecordConventions::kSchoolKey, range.grade, range.symbol}).toString();
 }
 
 void GradingSystemRepository::deleteRange(const QString &id)
@@ -52,9 +56,13 @@ int GradingSystemRepository::bulkCopy(const QString &source, const QStringList &
     const QString now = RecordConventions::nowTimestamp();
     SqlStatement retire = m_db.prepare(
         u"UPDATE grading_systems SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE target_grade = ?"_s);
+    // The copied symbols meet the target's own (retired just above) and keep their ids.
     SqlStatement insert = m_db.prepare(
         u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, "
-        "gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"_s);
+        "gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?) "
+        "ON CONFLICT(school_id, target_grade, grade_name) DO UPDATE SET min_percentage = excluded.min_percentage, "
+        "max_percentage = excluded.max_percentage, gpa_point = excluded.gpa_point, updated_at = excluded.updated_at, "
+        "is_synced = 0, is_deleted = excluded.is_deleted"_s);
     for (const QString &target : targets) {
         retire.bindAll({now, target});
         retire.exec();

@@ -120,9 +120,23 @@ void MarksRepository::saveBulkMarks(const QList<MarksSaveRecord> &records)
 {
     SqlTransaction tx(m_db);
     SqlStatement st = m_db.prepare(
-        u"INSERT OR REPLACE INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, "
+        // Met by its id or by its key, the stored row keeps its id; the rest is
+        // written as a new mark is (a snapshot taken of the old mark goes).
+        u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, "
         "batch, marks_obtained, is_absent, remarks, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s);
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(student_id, subject_id, exam_id, grade_level, batch) DO UPDATE SET "
+        "section = excluded.section, marks_obtained = excluded.marks_obtained, "
+        "is_absent = excluded.is_absent, remarks = excluded.remarks, "
+        "updated_at = excluded.updated_at, snapshot_subject_name = NULL, snapshot_subject_type = NULL, "
+        "snapshot_fm = NULL, snapshot_pm = NULL, snapshot_gp = NULL, snapshot_grade = NULL, snapshot_credit = NULL, "
+        "is_synced = 0, is_deleted = 0 "
+        "ON CONFLICT(id) DO UPDATE SET "
+        "section = excluded.section, marks_obtained = excluded.marks_obtained, "
+        "is_absent = excluded.is_absent, remarks = excluded.remarks, "
+        "updated_at = excluded.updated_at, snapshot_subject_name = NULL, snapshot_subject_type = NULL, "
+        "snapshot_fm = NULL, snapshot_pm = NULL, snapshot_gp = NULL, snapshot_grade = NULL, snapshot_credit = NULL, "
+        "is_synced = 0, is_deleted = 0"_s);
     const QString now = RecordConventions::nowTimestamp();
     for (const MarksSaveRecord &r : records) {
         st.bind(1, r.marksId.isEmpty() ? RecordConventions::newUuid() : r.marksId);

@@ -78,9 +78,26 @@ QList<TabulationRow> TabulationRepository::storedRows(const QString &examId, con
 void TabulationRepository::saveFinalResults(const QString &examId, const QList<TabulationRow> &rows)
 {
     SqlStatement statement = m_db.prepare(
-        u"INSERT OR REPLACE INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
+        // A student's result is updated in place and keeps its id.
+        u"INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
         "batch, total_obtained, total_possible, percentage, grade_symbol, result_status, rank_in_section, "
-        "final_remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        "final_remarks, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(student_id, exam_id, grade_level, batch) DO UPDATE SET "
+        "school_id = excluded.school_id, section = excluded.section, "
+        "total_obtained = excluded.total_obtained, "
+        "total_possible = excluded.total_possible, percentage = excluded.percentage, "
+        "grade_symbol = excluded.grade_symbol, result_status = excluded.result_status, "
+        "rank_in_section = excluded.rank_in_section, "
+        "final_remarks = excluded.final_remarks, updated_at = excluded.updated_at, "
+        "main_fails_count = NULL, opt_fails_count = NULL, is_synced = 0, is_deleted = 0 "
+        "ON CONFLICT(id) DO UPDATE SET "
+        "school_id = excluded.school_id, section = excluded.section, "
+        "total_obtained = excluded.total_obtained, "
+        "total_possible = excluded.total_possible, percentage = excluded.percentage, "
+        "grade_symbol = excluded.grade_symbol, result_status = excluded.result_status, "
+        "rank_in_section = excluded.rank_in_section, "
+        "final_remarks = excluded.final_remarks, updated_at = excluded.updated_at, "
+        "main_fails_count = NULL, opt_fails_count = NULL, is_synced = 0, is_deleted = 0"_s);
     const QString now = RecordConventions::nowTimestamp();
     for (const TabulationRow &row : rows) {
         statement.bindAll({examId + u'_' + row.id, m_schoolId, examId, row.id, row.grade, row.section,

@@ -18,7 +18,9 @@
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/sync/SyncController.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppRoot.h"
 #include "core/utils/FileNames.h"
 #include "features/academic/controllers/MarksEntryController.h"
 #include "features/academic/models/MarksSheetModel.h"
@@ -30,6 +32,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The office's standing with the cloud, the state the sidebar's tile shows.
+QString syncSentence(SyncController::State state)
+{
+    switch (state) {
+    case SyncController::State::Syncing:
+        return u"Syncing with the cloud. Changes are saved on this computer."_s;
+    case SyncController::State::NotSyncedYet:
+        return u"This office has not synced with the cloud yet. Changes are saved on this computer and sync later."_s;
+    case SyncController::State::Interrupted:
+        return u"The last sync was interrupted. Changes are saved on this computer and sync later."_s;
+    case SyncController::State::Synced:
+        break;
+    }
+    return u"Cloud synced. Changes are saved on this computer and sync with the next run."_s;
+}
 
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
 const QColor kRed(0xC6, 0x28, 0x28);
@@ -175,6 +193,7 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 6, 8, 6);
     m_bannerIcon = new QLabel;
+    m_bannerIcon->setObjectName(u"bannerIcon"_s);
     m_bannerText = new QLabel;
     m_bannerText->setObjectName(u"bannerText"_s);
     m_bannerText->setWordWrap(true);
@@ -299,6 +318,7 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
         refreshState();
     });
     connect(m_controller, &MarksEntryController::sheetReset, this, &MarksEntryScreen::refreshState);
+    connect(&AppRoot::instance().syncController(), &SyncController::changed, this, &MarksEntryScreen::refreshState);
     connect(m_controller, &MarksEntryController::message, this,
             [this](MarksEntryController::Tone tone, const QString &text, int ms) {
                 static const MessageBar::Kind kinds[] = {MessageBar::Kind::Info, MessageBar::Kind::Success,
@@ -384,8 +404,8 @@ void MarksEntryScreen::refreshState()
     }
     m_bannerIcon->setPixmap(locked ? IconFont::pixmap(IconFont::Icon::Lock, 16, kRed)
                                    : IconFont::pixmap(kInfoIcon, 16, kSlate));
-    m_bannerText->setText(locked ? u"🔒 This exam is locked by the administrator. Marks cannot be edited."_s
-                                 : u"You are in offline mode. Changes will sync later."_s);
+    m_bannerText->setText(locked ? u"This exam is locked by the administrator. Marks cannot be edited."_s
+                                 : syncSentence(AppRoot::instance().syncController().state()));
     m_busy->setVisible(loading);
 
     m_infoBar->setVisible(hasSheet);

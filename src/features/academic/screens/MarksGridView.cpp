@@ -150,13 +150,16 @@ QWidget *MarksCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         field->setFrame(false);
         field->setFont(option.font);
         field->setStyleSheet(u"QLineEdit { border: 2px solid #1E88E5; background: white; }"_s);
-        // Every change goes to the sheet at once; a refused one (above the
-        // full marks) puts the cell's value back.
-        connect(field, &QLineEdit::textEdited, field, [field, at, writable](const QString &text) {
+        // Every change goes to the sheet at once. A refused one (above the
+        // full marks) puts back what the cell held before this edit: typing
+        // 120 against 100 passes through 12, which must not stay.
+        const QString before = index.data(Qt::EditRole).toString();
+        connect(field, &QLineEdit::textEdited, field, [field, at, writable, before](const QString &text) {
             if (!at.isValid())
                 return;
             if (!writable->setData(at, text)) {
-                field->setText(at.data(Qt::EditRole).toString());
+                writable->setData(at, before);
+                field->setText(before);
                 field->end(false);
             }
         });

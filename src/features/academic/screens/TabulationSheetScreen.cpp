@@ -387,6 +387,15 @@ void TabulationSheetScreen::applySearch(const QString &text)
     const QList<TabulationSubject> subjects = m_controller->sheet().subjects;
     const RowView<TabulationRow> matches = m_rows.matches();
     const QList<TabulationRow> all = m_rows.rows();
+    const TabulationSheet &sheet = m_controller->sheet();
+    QString examName;
+    for (const QVariantMap &exam : m_controller->exams())
+        if (exam.value(u"id"_s).toString() == sheet.examId)
+            examName = exam.value(u"name"_s).toString();
+    m_export->setHeading({m_controller->schoolName(), u"Tabulation Sheet: "_s + examName,
+                          u"Class "_s + sheet.grade + u", "_s
+                              + (TabulationController::isAllSections(sheet.section) ? u"All Sections"_s
+                                                                                    : u"Section "_s + sheet.section)});
     m_export->setRowSource(kTitle, TabulationExportHelper::getHeaders(subjects),
                            [subjects, matches, all](bool everyRow) {
                                return TabulationExportHelper::mapData(everyRow ? all : matches.toList(), subjects);

@@ -24,9 +24,13 @@ const QString kStudentsSql =
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
     "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
 
+// An upsert keeps the stored row (never a delete and insert the sync could not carry).
 const QString kInsertSql =
-    u"INSERT OR REPLACE INTO student_attendance (id, school_id, grade, section, date, attendance_data, remarks, "
-    "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s;
+    u"INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, remarks, "
+    "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+    "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, grade = excluded.grade, section = excluded.section, "
+    "date = excluded.date, attendance_data = excluded.attendance_data, remarks = excluded.remarks, "
+    "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s;
 
 } // namespace
 

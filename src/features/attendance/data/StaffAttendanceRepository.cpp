@@ -55,8 +55,15 @@ QList<StaffModel> StaffAttendanceRepository::getStaffByTypeAndShift(const QStrin
 void StaffAttendanceRepository::saveAttendance(const StaffAttendanceModel &model)
 {
     const QVariantMap row = model.toMap();
-    m_db.exec(u"INSERT OR REPLACE INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, "
-              "remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+    // The day's record is met by its day and shift and keeps its id; never a
+    // replace, which would delete a row of another id the sync then misses.
+    m_db.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, "
+              "remarks, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+              "ON CONFLICT(school_id, staff_type, shift, date) DO UPDATE SET attendance_data = excluded.attendance_data, "
+              "remarks = excluded.remarks, updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0 "
+              "ON CONFLICT(id) DO UPDATE SET staff_type = excluded.staff_type, shift = excluded.shift, date = excluded.date, "
+              "attendance_data = excluded.attendance_data, remarks = excluded.remarks, updated_at = excluded.updated_at, "
+              "is_synced = 0, is_deleted = 0"_s,
               {row.value(u"id"_s), m_schoolId, row.value(u"staff_type"_s), row.value(u"shift"_s),
                row.value(u"date"_s), row.value(u"attendance_data"_s), row.value(u"remarks"_s),
                row.value(u"updated_at"_s)});

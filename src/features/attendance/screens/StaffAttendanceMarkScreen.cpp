@@ -117,7 +117,7 @@ void StaffAttendanceMarkScreen::refresh()
     QList<AttendanceTableModel::Row> rows;
     for (const StaffModel &s : c->pageRows())
         rows << AttendanceTableModel::Row{s.id,
-                                          {s.id.left(3), s.firstName + u' ' + s.lastName,
+                                          {s.staffNo.isEmpty() ? u"-"_s : s.staffNo, s.firstName + u' ' + s.lastName,
                                            s.designation.isEmpty() ? u"Staff"_s : s.designation},
                                           c->statuses().value(s.id)};
     m_model->setRows(rows);

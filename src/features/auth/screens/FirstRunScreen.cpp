@@ -57,6 +57,14 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_connectButton = new BusyButton(QStringLiteral("Connect and Download"));
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     connect(m_connectButton, &QPushButton::clicked, this, &FirstRunScreen::start);
+    // Enter signs in from the password, and from the e-mail once a password is typed.
+    connect(m_password, &QLineEdit::returnPressed, this, &FirstRunScreen::start);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        if (m_password->text().isEmpty())
+            m_password->setFocus();
+        else
+            start();
+    });
     card->addWidget(m_connectButton);
     card->addSpacing(12);
 

@@ -65,6 +65,14 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
+    // Enter signs in from the password, and from the e-mail once a password is typed.
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::handleLogin);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        if (m_password->text().isEmpty())
+            m_password->setFocus();
+        else
+            handleLogin();
+    });
     card->addWidget(m_loginButton);
 
     m_messageBox->setMessage(initialMessage);

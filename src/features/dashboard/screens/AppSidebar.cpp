@@ -521,12 +521,15 @@ void AppSidebar::showSync(const SyncTileView &view)
             text = QStringLiteral("Checking for updates...");
         else
             text = QStringLiteral("Updating ") + (view.stepLabel.isEmpty() ? view.step : view.stepLabel) + QStringLiteral("...");
-    } else if (!view.errorMessage) {
-        color = QColor(0x69, 0xF0, 0xAE);
-        text = QStringLiteral("Cloud Synced");
-    } else {
+    } else if (view.errorMessage) {
         color = ShellStyle::orange();
         text = QStringLiteral("Sync Interrupted");
+    } else if (!view.hasSynced) {
+        color = QColor(0xB0, 0xBE, 0xC5);
+        text = QStringLiteral("Not Synced Yet");
+    } else {
+        color = QColor(0x69, 0xF0, 0xAE);
+        text = QStringLiteral("Cloud Synced");
     }
     m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     m_syncStatus->setText(text);
@@ -544,6 +547,7 @@ void AppSidebar::refreshSyncFromController()
     view.stepLabel = view.step.isEmpty() ? QString() : sync.tableDisplayName(view.step);
     view.errorMessage = sync.errorMessage();
     view.lastSync = sync.lastSyncTime();
+    view.hasSynced = sync.hasSynced();
     showSync(view);
 }
 

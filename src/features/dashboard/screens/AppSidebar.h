@@ -23,6 +23,7 @@ struct SyncTileView {
     QString stepLabel; // its display label, empty when there is none
     std::optional<QString> errorMessage; // none: the last run went well
     QString lastSync = QStringLiteral("Never");
+    bool hasSynced = false; // a pull was ever recorded on this database
 };
 
 // The navigation column: school header, menu search, the sections the user

@@ -7,11 +7,6 @@
 #include "features/dashboard/screens/ShellStyle.h"
 
 namespace {
-double yFor(double amount, double h)
-{
-    return h - amount / BiGraphPainter::kScaleTop * h;
-}
-
 double stepFor(qsizetype n, double w)
 {
     // One point has no step; it is drawn at the left edge.
@@ -72,8 +67,9 @@ void BiGraphPainter::paint(QPainter &painter, const QSizeF &size) const
         painter.setPen(QPen(ShellStyle::red300(), 2));
         const double s = stepFor(m_points.size(), w);
         for (qsizetype i = 0; i + 1 < m_points.size(); ++i) {
-            const QPointF a(double(i) * s, yFor(0.7 * m_points[i].amount, h));
-            const QPointF b(double(i + 1) * s, yFor(0.7 * m_points[i + 1].amount, h));
+            const auto spent = [](const RevenuePoint &p) { return p.expenses.value_or(0.7 * p.amount); };
+            const QPointF a(double(i) * s, yFor(spent(m_points[i]), h));
+            const QPointF b(double(i + 1) * s, yFor(spent(m_points[i + 1]), h));
             for (const QLineF &dash : dashes(a, b))
                 painter.drawLine(dash);
         }
@@ -119,9 +115,9 @@ void ChartView::paintEvent(QPaintEvent *)
 
 namespace DashboardCharts {
 
-QWidget *buildBiGraph(const QList<RevenuePoint> &points)
+QWidget *buildBiGraph(const QList<RevenuePoint> &points, double scaleTop)
 {
-    BiGraphPainter painter(points);
+    BiGraphPainter painter(points, scaleTop);
     auto *view = new ChartView([painter](QPainter &p, const QSizeF &s) { painter.paint(p, s); }, QSize(400, 250));
     view->setObjectName(QStringLiteral("revenueChart"));
     view->setFixedHeight(250);
@@ -129,9 +125,9 @@ QWidget *buildBiGraph(const QList<RevenuePoint> &points)
     return view;
 }
 
-QWidget *buildStudentPie()
+QWidget *buildStudentPie(double blue, double indigo, double cyan)
 {
-    PieChartPainter painter({{40, ShellStyle::blue()}, {35, ShellStyle::indigo()}, {25, ShellStyle::cyan()}});
+    PieChartPainter painter({{blue, ShellStyle::blue()}, {indigo, ShellStyle::indigo()}, {cyan, ShellStyle::cyan()}});
     auto *view = new ChartView([painter](QPainter &p, const QSizeF &s) { painter.paint(p, s); }, QSize(200, 200));
     view->setObjectName(QStringLiteral("studentPie"));
     return view;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QLineF>
@@ -13,16 +14,24 @@
 class QPainter;
 
 struct RevenuePoint {
+    RevenuePoint(QString month, double amount, std::optional<double> expenses = std::nullopt)
+        : month(std::move(month)), amount(amount), expenses(expenses)
+    {
+    }
     QString month;
     double amount = 0;
+    // The month's expenses; none draws the projection at 70 % of the amount.
+    std::optional<double> expenses;
 };
 
 // The revenue curve (a smooth line through the months' amounts) and the
-// projected expenses (dashed, at 70 % of each amount). The scale is fixed:
-// 0 on the bottom edge, 1,500,000 on the top.
+// expenses (dashed). 0 lies on the bottom edge and scaleTop on the top.
 class BiGraphPainter {
 public:
-    explicit BiGraphPainter(QList<RevenuePoint> points) : m_points(std::move(points)) {}
+    explicit BiGraphPainter(QList<RevenuePoint> points, double scaleTop = kScaleTop)
+        : m_points(std::move(points)), m_scaleTop(scaleTop > 0 ? scaleTop : kScaleTop)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const;
 
     static constexpr double kScaleTop = 1'500'000.0;
@@ -31,7 +40,10 @@ public:
     static QList<QLineF> dashes(const QPointF &from, const QPointF &to);
 
 private:
+    double yFor(double amount, double h) const { return h - amount / m_scaleTop * h; }
+
     QList<RevenuePoint> m_points;
+    double m_scaleTop;
 };
 
 struct PieData {
@@ -66,7 +78,7 @@ private:
 
 namespace DashboardCharts {
 // As wide as its parent, 250 px high.
-QWidget *buildBiGraph(const QList<RevenuePoint> &points);
-// Three fixed slices: 40 blue, 35 indigo, 25 cyan; 200 x 200 preferred.
-QWidget *buildStudentPie();
+QWidget *buildBiGraph(const QList<RevenuePoint> &points, double scaleTop = BiGraphPainter::kScaleTop);
+// Slices blue, indigo, cyan in that order; 200 x 200 preferred.
+QWidget *buildStudentPie(double blue = 40, double indigo = 35, double cyan = 25);
 } // namespace DashboardCharts

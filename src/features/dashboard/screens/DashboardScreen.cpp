@@ -3,8 +3,12 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -12,6 +16,7 @@
 
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/sync/SyncController.h"
 #include "core/theme/CustomTitleBar.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
@@ -50,6 +55,27 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     m_body->addWidget(m_loadingView, 1);
 
     loadUserAndPermissions();
+    connect(&AppRoot::instance().syncController(), &SyncController::rowsArrived, this, &DashboardScreen::refreshAfterSync);
+}
+
+void DashboardScreen::refreshAfterSync()
+{
+    if (isLoading() || !m_page)
+        return;
+    // What the clerk is typing outweighs fresher rows: such a page stays.
+    for (const QLineEdit *field : m_page->findChildren<QLineEdit *>()) {
+        if (field->isModified())
+            return;
+    }
+    for (const QPlainTextEdit *field : m_page->findChildren<QPlainTextEdit *>()) {
+        if (field->document()->isModified())
+            return;
+    }
+    for (const QTextEdit *field : m_page->findChildren<QTextEdit *>()) {
+        if (!field->isReadOnly() && field->document()->isModified())
+            return;
+    }
+    buildPage();
 }
 
 void DashboardScreen::loadUserAndPermissions()

@@ -49,6 +49,7 @@ private:
     void finishLoading(const QString &error);
     void buildMain();
     void buildPage();
+    void refreshAfterSync();
     void setBreadcrumb(const QStringList &trail);
 
     ShellState m_state;

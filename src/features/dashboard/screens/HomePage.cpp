@@ -1,5 +1,8 @@
 #include "features/dashboard/screens/HomePage.h"
 
+#include <algorithm>
+
+#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -7,9 +10,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/theme/IconFont.h"
-#include "features/dashboard/screens/DashboardCharts.h"
 #include "component/FlowLayout.h"
+#include "component/MessageBar.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/IconFont.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
+#include "features/dashboard/data/HomeFiguresRepository.h"
+#include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/screens/ShellStyle.h"
 
@@ -17,35 +26,8 @@ namespace {
 
 using IconFont::Icon;
 
-// The sample content; nothing here is read from the database.
+// The task list is a fixed reminder list; everything else is read.
 namespace Sample {
-const QString schoolName = QStringLiteral("Kolvane Demo");
-constexpr int totalStudents = 1240;
-constexpr int staffPresent = 78;
-constexpr int staffTotal = 82;
-constexpr int dailyCollection = 45200;
-constexpr double avgScore = 72.4;
-
-QList<RevenuePoint> revenue()
-{
-    return {{QStringLiteral("Sep"), 800000},
-            {QStringLiteral("Oct"), 950000},
-            {QStringLiteral("Nov"), 700000},
-            {QStringLiteral("Dec"), 1100000},
-            {QStringLiteral("Jan"), 1250000}};
-}
-
-struct Activity {
-    const char *title;
-    const char *subtitle;
-    const char *time;
-};
-const Activity activities[] = {
-    {"New Admission", "Aarav Shrestha - Grade 10", "10 mins ago"},
-    {"Fee Paid", "Sita Gurung - Npr. 5,500", "25 mins ago"},
-    {"Staff Leave", "Ramesh Adhikari (Maths)", "1 hour ago"},
-};
-
 struct Task {
     const char *task;
     const char *priority;
@@ -96,6 +78,14 @@ public:
         setMinimumHeight(132);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(m_label);
+        setAccessibleDescription(m_value);
+    }
+
+    void setValue(const QString &value)
+    {
+        m_value = value;
+        setAccessibleDescription(value);
+        update();
     }
 
 protected:
@@ -208,15 +198,22 @@ QWidget *taskList()
     return box;
 }
 
-QWidget *activityFeed()
+QWidget *activityFeed(const QList<HomeFigures::Activity> &activities)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("activityFeed"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (activities.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("No admissions, payments or staff leave recorded yet."));
+        none->setObjectName(QStringLiteral("activityEmpty"));
+        none->setWordWrap(true);
+        none->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px; background: transparent;"));
+        column->addWidget(none);
+    }
     bool first = true;
-    for (const auto &activity : Sample::activities) {
+    for (const auto &activity : activities) {
         if (!first) {
             auto *divider = new QFrame;
             divider->setFixedHeight(1);
@@ -234,12 +231,14 @@ QWidget *activityFeed()
         avatar->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 20px;"));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel(QString::fromUtf8(activity.title));
+        auto *title = new QLabel(activity.title);
+        title->setObjectName(QStringLiteral("activityTitle"));
         title->setStyleSheet(QStringLiteral("color: #1E293B; font-weight: bold; font-size: 14px; background: transparent;"));
-        auto *subtitle = new QLabel(QString::fromUtf8(activity.subtitle));
+        auto *subtitle = new QLabel(activity.subtitle);
+        subtitle->setObjectName(QStringLiteral("activitySubtitle"));
         subtitle->setWordWrap(true);
         subtitle->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px; background: transparent;"));
-        auto *time = new QLabel(QString::fromUtf8(activity.time));
+        auto *time = new QLabel(activity.time);
         time->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px; background: transparent;"));
         texts->addWidget(title);
         texts->addWidget(subtitle);
@@ -277,7 +276,13 @@ QPushButton *actionButton(const QuickAction &action, QWidget *parent)
 
 } // namespace
 
-HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *parent) : QWidget(parent)
+HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *parent)
+    : HomePage(DatabaseHelper::instance(), session, std::move(openPage), parent)
+{
+}
+
+HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage openPage, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("homePage"));
     auto *outer = new QVBoxLayout(this);
@@ -300,7 +305,7 @@ HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *pare
     auto *caption = new QLabel(QStringLiteral("PRINCIPAL DASHBOARD"), content);
     caption->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 12px; letter-spacing: 1.5px;")
                                .arg(ShellStyle::blue700().name()));
-    auto *name = new QLabel(Sample::schoolName, content);
+    auto *name = new QLabel(content);
     name->setObjectName(QStringLiteral("homeSchoolName"));
     QFont nameFont = name->font();
     nameFont.setPixelSize(32);
@@ -311,45 +316,70 @@ HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *pare
     header->addWidget(name);
     column->addLayout(header);
 
+    // The figures arrive from the database worker; until then the cards wait.
+    const QString waiting = QStringLiteral("…");
     auto *stats = new QHBoxLayout;
     stats->setSpacing(20);
-    stats->addWidget(new GradientStatCard(QStringLiteral("Daily Collection"),
-                                          QStringLiteral("NPR %1").arg(Sample::dailyCollection), QColor(0x5C, 0x6B, 0xC0),
-                                          QColor(0x3F, 0x51, 0xB5), Icon::Money, content));
-    stats->addWidget(new GradientStatCard(QStringLiteral("Active Students"), QString::number(Sample::totalStudents),
-                                          QColor(0x42, 0xA5, 0xF5), QColor(0x1E, 0x88, 0xE5), Icon::Graduate, content));
-    stats->addWidget(new GradientStatCard(QStringLiteral("Staff On-Duty"),
-                                          QStringLiteral("%1/%2").arg(Sample::staffPresent).arg(Sample::staffTotal),
-                                          QColor(0x26, 0xA6, 0x9A), QColor(0x00, 0x89, 0x7B), Icon::Users, content));
-    stats->addWidget(new GradientStatCard(QStringLiteral("Avg. Academic Score"),
-                                          QString::number(Sample::avgScore) + QLatin1Char('%'), QColor(0xAB, 0x47, 0xBC),
-                                          QColor(0x8E, 0x24, 0xAA), Icon::Trophy, content));
+    auto *collection = new GradientStatCard(QStringLiteral("Daily Collection"), waiting, QColor(0x5C, 0x6B, 0xC0),
+                                            QColor(0x3F, 0x51, 0xB5), Icon::Money, content);
+    auto *students = new GradientStatCard(QStringLiteral("Active Students"), waiting, QColor(0x42, 0xA5, 0xF5),
+                                          QColor(0x1E, 0x88, 0xE5), Icon::Graduate, content);
+    auto *staff = new GradientStatCard(QStringLiteral("Staff On-Duty"), waiting, QColor(0x26, 0xA6, 0x9A),
+                                       QColor(0x00, 0x89, 0x7B), Icon::Users, content);
+    auto *score = new GradientStatCard(QStringLiteral("Avg. Academic Score"), waiting, QColor(0xAB, 0x47, 0xBC),
+                                       QColor(0x8E, 0x24, 0xAA), Icon::Trophy, content);
+    collection->setObjectName(QStringLiteral("statDailyCollection"));
+    students->setObjectName(QStringLiteral("statActiveStudents"));
+    staff->setObjectName(QStringLiteral("statStaffOnDuty"));
+    score->setObjectName(QStringLiteral("statAcademicScore"));
+    for (QWidget *card : {static_cast<QWidget *>(collection), static_cast<QWidget *>(students),
+                          static_cast<QWidget *>(staff), static_cast<QWidget *>(score)})
+        stats->addWidget(card);
     column->addLayout(stats);
 
     auto *main = new QHBoxLayout;
     main->setSpacing(20);
     auto *left = new QVBoxLayout;
     left->setSpacing(20);
-    left->addWidget(sectionCard(QStringLiteral("Revenue vs Projected Expenses"), DashboardCharts::buildBiGraph(Sample::revenue()),
-                                content));
+    auto *chartBox = new QWidget;
+    auto *chartColumn = new QVBoxLayout(chartBox);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(8);
+    QWidget *chart = DashboardCharts::buildBiGraph({});
+    chartColumn->addWidget(chart);
+    auto *monthRow = new QHBoxLayout;
+    chartColumn->addLayout(monthRow);
+    auto *chartLegend = new QHBoxLayout;
+    chartLegend->addWidget(legendLine(ShellStyle::blue700(), QStringLiteral("Fee collections")));
+    chartLegend->addWidget(legendLine(ShellStyle::red300(), QStringLiteral("Expenses")));
+    chartLegend->addStretch(1);
+    chartColumn->addLayout(chartLegend);
+    left->addWidget(sectionCard(QStringLiteral("Collections vs Expenses"), chartBox, content));
     auto *pair = new QHBoxLayout;
     pair->setSpacing(20);
     auto *pieBox = new QWidget;
     auto *pieColumn = new QVBoxLayout(pieBox);
     pieColumn->setContentsMargins(0, 0, 0, 0);
     pieColumn->setSpacing(8);
-    QWidget *pie = DashboardCharts::buildStudentPie();
+    QWidget *pie = DashboardCharts::buildStudentPie(0, 0, 0);
     pie->setFixedHeight(150);
     pieColumn->addWidget(pie);
     pieColumn->addSpacing(8);
-    pieColumn->addWidget(legendLine(ShellStyle::blue(), QStringLiteral("Primary")));
-    pieColumn->addWidget(legendLine(ShellStyle::indigo(), QStringLiteral("Secondary")));
+    auto *primaryLine = legendLine(ShellStyle::blue(), QStringLiteral("Primary (1-5)"));
+    auto *secondaryLine = legendLine(ShellStyle::indigo(), QStringLiteral("Secondary (6+)"));
+    auto *earlyLine = legendLine(ShellStyle::cyan(), QStringLiteral("Pre-primary"));
+    pieColumn->addWidget(primaryLine);
+    pieColumn->addWidget(secondaryLine);
+    pieColumn->addWidget(earlyLine);
     pair->addWidget(sectionCard(QStringLiteral("Student Distribution"), pieBox, content), 1);
     pair->addWidget(sectionCard(QStringLiteral("Pending Actions"), taskList(), content), 1);
     left->addLayout(pair);
     main->addLayout(left, 3);
     auto *right = new QVBoxLayout;
-    right->addWidget(sectionCard(QStringLiteral("Live Activity"), activityFeed(), content));
+    auto *feedBox = new QWidget;
+    auto *feedColumn = new QVBoxLayout(feedBox);
+    feedColumn->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(sectionCard(QStringLiteral("Live Activity"), feedBox, content));
     right->addStretch(1);
     main->addLayout(right, 1);
     column->addLayout(main);
@@ -369,4 +399,50 @@ HomePage::HomePage(const ShellSession &session, OpenPage openPage, QWidget *pare
     }
     column->addWidget(sectionCard(QStringLiteral("Administrative Controls"), actions, content));
     column->addStretch(1);
+
+    const QDateTime now = Clock::nowDateTime();
+    auto show = [=](const HomeFigures &f) {
+        name->setText(f.schoolName.isEmpty() ? QStringLiteral("Your School") : f.schoolName);
+        collection->setValue(QStringLiteral("NPR ") + MoneyText::thousands(f.todaysCollection));
+        students->setValue(QString::number(f.activeStudents));
+        staff->setValue(QStringLiteral("%1/%2").arg(f.staffPresent).arg(f.staffTotal));
+        score->setValue(f.examAverage ? MoneyText::fixed(*f.examAverage, 1) + QLatin1Char('%') : QStringLiteral("-"));
+        score->setToolTip(f.examName.isEmpty() ? QStringLiteral("No locked exam yet")
+                                               : QStringLiteral("Latest locked exam: ") + f.examName);
+
+        QList<RevenuePoint> points;
+        double top = 0;
+        for (const HomeFigures::Month &m : f.months) {
+            points.append({m.label, m.collections, m.expenses});
+            top = std::max({top, m.collections, m.expenses});
+            auto *label = new QLabel(m.label);
+            label->setAlignment(Qt::AlignCenter);
+            label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
+            label->setToolTip(QStringLiteral("Collections NPR %1, expenses NPR %2")
+                                  .arg(MoneyText::thousands(m.collections), MoneyText::thousands(m.expenses)));
+            monthRow->addWidget(label, 1);
+        }
+        // A little headroom over the largest month keeps the curve off the top edge.
+        QWidget *filled = DashboardCharts::buildBiGraph(points, top > 0 ? top * 1.15 : 1.0);
+        delete chartColumn->replaceWidget(chart, filled);
+        chart->deleteLater();
+
+        QWidget *slices = DashboardCharts::buildStudentPie(f.primary, f.secondary, f.prePrimary);
+        slices->setFixedHeight(150);
+        delete pieColumn->replaceWidget(pie, slices);
+        pie->deleteLater();
+        primaryLine->setToolTip(QString::number(f.primary));
+        secondaryLine->setToolTip(QString::number(f.secondary));
+        earlyLine->setToolTip(QString::number(f.prePrimary));
+
+        feedColumn->addWidget(activityFeed(f.activities));
+    };
+    await(
+        db.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }), show,
+        [this](const std::exception_ptr &error) {
+            qWarning().noquote() << QStringLiteral("Home page figures failed: ") + errorText(error);
+            MessageBar::forWidget(this)->showError(QStringLiteral("Could not read the school's figures: ")
+                                                   + errorText(error));
+        },
+        this);
 }

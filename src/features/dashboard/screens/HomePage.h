@@ -4,14 +4,16 @@
 
 #include <QWidget>
 
+class DatabaseHelper;
 struct ShellSession;
 
-// The home page: fixed sample figures, two charts, tasks, activity and the
-// quick actions (the only part that does real work: it opens pages).
-// UI thread only.
+// The home page: the school's own figures (read on the database worker),
+// two charts, the task list, the latest activity and the quick actions that
+// open pages. UI thread only.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
     using OpenPage = std::function<void(const QString &pageId)>;
     HomePage(const ShellSession &session, OpenPage openPage, QWidget *parent = nullptr);
+    HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage openPage, QWidget *parent = nullptr);
 };

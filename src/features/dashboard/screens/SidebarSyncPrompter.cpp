@@ -2,11 +2,10 @@
 
 #include <memory>
 
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QPromise>
 
 #include "component/MessageBar.h"
+#include "features/dashboard/screens/SyncPasswordDialog.h"
 
 QFuture<std::optional<QString>> SidebarSyncPrompter::askPassword()
 {
@@ -18,15 +17,11 @@ QFuture<std::optional<QString>> SidebarSyncPrompter::askPassword()
         promise->finish();
         return future;
     }
-    auto *dialog = new QInputDialog(m_context->window());
-    dialog->setObjectName(QStringLiteral("syncPasswordDialog"));
-    dialog->setWindowTitle(QStringLiteral("Cloud Authentication"));
-    dialog->setLabelText(QStringLiteral("Enter your password to sync with the cloud:"));
-    dialog->setTextEchoMode(QLineEdit::Password);
+    auto *dialog = new SyncPasswordDialog(m_context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, promise](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
         if (result == QDialog::Accepted)
-            promise->addResult(std::optional<QString>(dialog->textValue()));
+            promise->addResult(std::optional<QString>(dialog->password()));
         else
             promise->addResult(std::nullopt);
         promise->finish();

@@ -249,7 +249,7 @@ QList<QVariantMap> ClassSubjectSetupController::getSubjectsForClass(const QStrin
     return out;
 }
 
-QList<QStringList> ClassSubjectSetupController::exportRows() const
+QList<QStringList> ClassSubjectSetupController::exportRows(const QString &search) const
 {
-    return SubjectExport::classRows(m_classes, [this](const QString &c) { return getSubjectsForClass(c); });
+    return SubjectExport::classRows(visibleClasses(search), [this](const QString &c) { return getSubjectsForClass(c); });
 }

@@ -34,7 +34,8 @@ public:
     // The library row of each link of the class ("Unknown", "?" when the
     // subject is gone) overlaid with the link's own keys.
     QList<QVariantMap> getSubjectsForClass(const QString &gradeLevel) const;
-    QList<QStringList> exportRows() const;
+    // The rows of the classes the search shows; an empty search gives all.
+    QList<QStringList> exportRows(const QString &search = {}) const;
 
     // On the worker. Inserts the source class's links into every other class
     // that lacks the subject, one autocommitted insert at a time. Returns the

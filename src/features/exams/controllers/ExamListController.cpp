@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 #include "features/exams/data/ExamRepository.h"
 #include "features/exams/data/ExamScheduleRepository.h"
@@ -135,7 +136,10 @@ QFuture<void> ExamListController::thenReload(QFuture<void> write)
 
 QFuture<void> ExamListController::saveExamType(const QString &name, const QString &weightageText)
 {
-    const double weightage = MarksInput::weightage(weightageText);
+    const std::optional<double> typed = MarksInput::weightage(weightageText);
+    if (!typed)
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(AppError(MarksInput::weightageRefusal())));
+    const double weightage = *typed;
     return thenReload(m_db.run([name, weightage](SqlConnection &c) {
         ExamRepository(c, RecordConventions::kSchoolKey).createExamType(name, weightage);
     }));

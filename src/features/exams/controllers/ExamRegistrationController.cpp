@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/exams/data/ExamRepository.h"
@@ -40,7 +41,10 @@ void ExamRegistrationController::loadExamTypes()
 
 QFuture<void> ExamRegistrationController::createQuickCategory(const QString &name, const QString &weightageText)
 {
-    const double weightage = MarksInput::weightage(weightageText);
+    const std::optional<double> typed = MarksInput::weightage(weightageText);
+    if (!typed)
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(AppError(MarksInput::weightageRefusal())));
+    const double weightage = *typed;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     await(

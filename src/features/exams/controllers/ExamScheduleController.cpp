@@ -119,6 +119,7 @@ void ExamScheduleController::chooseSession(const QString &sessionId)
 {
     m_session = sessionId;
     m_examId.reset();
+    m_loadedExamId.reset();
     m_matrix = RoutineMatrix();
     m_storedMarks.clear();
     ++m_loadGeneration;
@@ -132,6 +133,13 @@ void ExamScheduleController::loadRoutineForExam(const QString &examId)
     m_matrix = RoutineMatrix();
     m_storedMarks.clear();
     m_examId = examId;
+    m_loadedExamId.reset();
+    // The grid shows the new exam's days at once when the menu knows them,
+    // so nothing can be dropped on a day of the previous exam.
+    m_days.clear();
+    for (const QVariantMap &exam : std::as_const(m_sessionExams))
+        if (exam.value(u"id"_s).toString() == examId)
+            m_days = RoutineRules::examDays(exam.value(u"start_date"_s).toString(), exam.value(u"end_date"_s).toString());
     const quint64 generation = ++m_loadGeneration;
     emit changed();
     await(
@@ -143,7 +151,7 @@ void ExamScheduleController::loadRoutineForExam(const QString &examId)
                 out.rows = repository.getRoutineSlots(examId);
             return out;
         }),
-        [this, generation](const LoadedExam &loaded) {
+        [this, generation, examId](const LoadedExam &loaded) {
             if (generation != m_loadGeneration)
                 return;
             try {
@@ -177,6 +185,7 @@ void ExamScheduleController::loadRoutineForExam(const QString &examId)
                 m_days = days;
                 m_matrix = matrix;
                 m_storedMarks = marks;
+                m_loadedExamId = examId;
                 qInfo().noquote() << u"Routine loaded: %1 cells, %2 papers."_s.arg(matrix.keys().size()).arg(matrix.slotCount());
                 emit changed();
             } catch (const std::exception &e) {
@@ -227,6 +236,11 @@ void ExamScheduleController::saveRoutine()
 {
     if (!m_examId || m_saving)
         return;
+    // An empty or foreign grid saved now would replace the stored routine.
+    if (!isRoutineReady()) {
+        emit saveFinished(false, u"Not saved: the routine of this exam is still loading."_s);
+        return;
+    }
     const QStringList twice = duplicates(m_matrix);
     if (!twice.isEmpty()) {
         emit saveFinished(false, u"Not saved: a class has the same subject on two days. "_s + twice.join(u"; "_s) + u'.');
@@ -284,17 +298,27 @@ QString ExamScheduleController::timeFor(int index, const QString &fallback) cons
     return index < m_sessionTimes.size() ? m_sessionTimes.at(index) : fallback;
 }
 
-void ExamScheduleController::addSubjectToSlot(const QString &key, const ExamSlot &dragged, const QString &grade)
+bool ExamScheduleController::acceptsDrop(const QString &key)
 {
-    if (startsWithHoliday(dragged.subjectId)) {
-        addHolidayToSlot(key, grade);
-        return;
-    }
+    if (isRoutineReady() && m_days.contains(RoutineRules::dayOf(RoutineRules::dayOfKey(key))))
+        return true;
+    emit failed(isLoadingRoutine() ? u"The routine is still loading; drop the subject again once it shows."_s
+                                   : u"That day is not part of the chosen exam."_s);
+    emit changed();
+    return false;
+}
+
+bool ExamScheduleController::addSubjectToSlot(const QString &key, const ExamSlot &dragged, const QString &grade)
+{
+    if (startsWithHoliday(dragged.subjectId))
+        return addHolidayToSlot(key, grade);
+    if (!acceptsDrop(key))
+        return false;
     QList<ExamSlot> &cell = m_matrix.cell(key);
     const QString subjectId = dragged.subjectId.value_or(QString());
     if (std::any_of(cell.begin(), cell.end(), [&](const ExamSlot &s) { return s.subjectId == dragged.subjectId; })) {
         emit changed();
-        return;
+        return true;
     }
     const int index = int(cell.size());
     double full = dragged.fullMarks, pass = dragged.passMarks;
@@ -313,14 +337,17 @@ void ExamScheduleController::addSubjectToSlot(const QString &key, const ExamSlot
     slot.isManual = true;
     cell << slot;
     emit changed();
+    return true;
 }
 
-void ExamScheduleController::addHolidayToSlot(const QString &key, const QString &grade)
+bool ExamScheduleController::addHolidayToSlot(const QString &key, const QString &grade)
 {
+    if (!acceptsDrop(key))
+        return false;
     QList<ExamSlot> &cell = m_matrix.cell(key);
     if (std::any_of(cell.begin(), cell.end(), [](const ExamSlot &s) { return s.subjectName == u"Holiday"_s; })) {
         emit changed();
-        return;
+        return true;
     }
     ExamSlot holiday;
     const int index = int(cell.size());
@@ -337,6 +364,7 @@ void ExamScheduleController::addHolidayToSlot(const QString &key, const QString 
     holiday.isManual = false;
     cell << holiday;
     emit changed();
+    return true;
 }
 
 void ExamScheduleController::renumber(QList<ExamSlot> &cell) const
@@ -417,6 +445,8 @@ void ExamScheduleController::applyGlobalMarks(double full, double pass)
 
 void ExamScheduleController::autoGenerateRoutine()
 {
+    if (!isRoutineReady())
+        return;
     const QStringList grades = m_filter == u"All"_s ? m_grades : QStringList{m_filter};
     const double defaultFull = parsed(m_fullText, 100);
     const double defaultPass = parsed(m_passText, 40);

@@ -55,9 +55,11 @@ public:
     const QList<QVariantMap> &sessionExams() const { return m_sessionExams; }
     std::optional<QString> chosenSession() const { return m_session; }
 
-    // Editing, in memory.
-    void addSubjectToSlot(const QString &key, const ExamSlot &dragged, const QString &grade);
-    void addHolidayToSlot(const QString &key, const QString &grade);
+    // Editing, in memory. A drop is refused (false) while the chosen exam's
+    // routine has not landed or on a day the exam does not have, since the
+    // landing routine would replace it.
+    bool addSubjectToSlot(const QString &key, const ExamSlot &dragged, const QString &grade);
+    bool addHolidayToSlot(const QString &key, const QString &grade);
     void removeSubjectFromSlot(const QString &key, const QString &subjectId);
     void toggleExclusion(const QString &subjectId);
     void setFilter(const QString &filter);
@@ -82,6 +84,10 @@ public:
     const RoutineMatrix &matrix() const { return m_matrix; }
     const QList<QDate> &days() const { return m_days; }
     std::optional<QString> selectedExamId() const { return m_examId; }
+    // The grid holds the chosen exam's stored routine: saving, auto fill and
+    // drops are on only then.
+    bool isRoutineReady() const { return m_examId && m_loadedExamId == m_examId; }
+    bool isLoadingRoutine() const { return m_examId && m_loadedExamId != m_examId; }
     QString fullMarksText() const { return m_fullText; }
     QString passMarksText() const { return m_passText; }
     bool isSaving() const { return m_saving; }
@@ -103,6 +109,7 @@ private:
     QString timeFor(int index, const QString &fallback) const;
     void renumber(QList<ExamSlot> &cell) const;
     bool inFilter(const QString &key) const;
+    bool acceptsDrop(const QString &key);
 
     DatabaseHelper &m_db;
     RandomSource m_random;
@@ -119,6 +126,8 @@ private:
     // The exam's stored marks by class and subject, for papers placed anew.
     QHash<QString, StoredMarks> m_storedMarks;
     std::optional<QString> m_examId;
+    // The exam whose routine is in the matrix.
+    std::optional<QString> m_loadedExamId;
     std::optional<QString> m_session;
     QStringList m_sessions;
     QList<QVariantMap> m_sessionExams;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "component/PdfPrintPreview.h"
 #include "core/database/DatabaseHelper.h"
@@ -63,11 +63,7 @@ std::optional<QString> optionalText(const QVariant &v)
 }
 } // namespace
 
-AdmitCardGenerationScreen::~AdmitCardGenerationScreen()
-{
-    // The preview draws on the printer: it goes first.
-    delete m_preview;
-}
+AdmitCardGenerationScreen::~AdmitCardGenerationScreen() = default;
 
 AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
@@ -366,26 +362,27 @@ void AdmitCardGenerationScreen::redraw()
     m_generate->setText(m_generating ? u"Generating..."_s : u"GENERATE ADMIT CARDS"_s);
     m_print->setVisible(m_document != nullptr);
     if (!m_document) {
+        m_previewed = nullptr;
         m_right->setCurrentIndex(0);
         return;
     }
     if (!m_preview) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setFullPage(true);
-        m_preview = new QPrintPreviewWidget(m_printer.get());
+        m_preview = new LazyPagePreview;
         m_preview->setObjectName(u"admitCardPreview"_s);
-        connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
-            if (!m_document)
-                return;
-            try {
-                PdfPrintPreview::print(*printer, AdmitCardHelper::pageSetup(), AdmitCardHelper::drawing(m_document));
-            } catch (const std::exception &e) {
-                qWarning().noquote() << u"Admit card preview error: "_s + QString::fromUtf8(e.what());
-            }
-        });
         m_right->addWidget(m_preview);
     }
-    m_preview->updatePreview();
+    if (m_previewed != m_document.get()) {
+        m_previewed = m_document.get();
+        const QSizeF page = QPageLayout(AdmitCardHelper::pageSetup().pageSize, AdmitCardHelper::pageSetup().orientation,
+                                        QMarginsF())
+                                .fullRect(QPageLayout::Point)
+                                .size();
+        m_preview->setDocument(AdmitCardHelper::pageCount(*m_document), page.width() / page.height(),
+                               [document = m_document](int index, int width) {
+                                   return PdfRenderer::toImage(AdmitCardHelper::pageSetup(),
+                                                               AdmitCardHelper::pageDrawing(document, index), width);
+                               });
+    }
     m_right->setCurrentWidget(m_preview);
 }
 

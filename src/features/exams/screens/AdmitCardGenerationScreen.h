@@ -16,8 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPrinter;
-class QPrintPreviewWidget;
+class LazyPagePreview;
 class QPushButton;
 class QStackedWidget;
 
@@ -81,7 +80,7 @@ private:
     QLabel *m_scheduleValue = nullptr;
     QPushButton *m_generate = nullptr;
     QStackedWidget *m_right = nullptr;
-    QPrintPreviewWidget *m_preview = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
+    LazyPagePreview *m_preview = nullptr;
+    const void *m_previewed = nullptr; // the document the preview shows
     MessageBar *m_messages = nullptr;
 };

@@ -99,8 +99,8 @@ void ClassSubjectSetupScreen::refresh()
         m_stack->setCurrentIndex(0);
         return;
     }
-    const QList<QStringList> rows = m_controller->exportRows();
-    m_export->setData(u"Class_Subject_Setup"_s, SubjectExport::classHeaders(), rows, rows);
+    m_export->setData(u"Class_Subject_Setup"_s, SubjectExport::classHeaders(), m_controller->exportRows(m_search->text()),
+                      m_controller->exportRows());
     while (QLayoutItem *item = m_cards->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();

@@ -23,7 +23,9 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
+#include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/MoneyText.h"
 #include "features/exams/controllers/ExamScheduleController.h"
 #include "features/exams/utils/RoutineRules.h"
 
@@ -136,7 +138,8 @@ public:
     {
         setObjectName(u"routineCell"_s);
         setProperty("cellKey", key);
-        setAcceptDrops(true);
+        // While the exam's routine loads a drop would be replaced by it.
+        setAcceptDrops(controller->isRoutineReady());
         tint(false);
     }
 
@@ -152,6 +155,10 @@ protected:
     void dropEvent(QDropEvent *event) override
     {
         tint(false);
+        if (!acceptDrops()) {
+            event->ignore();
+            return;
+        }
         const QString data = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(ExamRoutineView::kSlotMime)));
         event->acceptProposedAction();
         const QString id = data.section(u'\n', 0, 0);
@@ -316,25 +323,46 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
     apply->setIcon(IconFont::icon(kBoltIcon, 16, QColor(0xf5, 0x9e, 0x0b)));
     apply->setToolTip(u"Apply marks"_s);
     connect(apply, &QToolButton::clicked, this, [this] {
-        bool okFull = false, okPass = false;
-        const double full = m_full->text().trimmed().toDouble(&okFull);
-        const double pass = m_pass->text().trimmed().toDouble(&okPass);
-        m_controller.applyGlobalMarks(okFull ? full : 100, okPass ? pass : 35);
+        // Empty takes the usual 100 and 35; a text that is no number is refused.
+        const QString fullText = m_full->text().trimmed();
+        const QString passText = m_pass->text().trimmed();
+        const auto full = fullText.isEmpty() ? std::optional<double>(100) : MoneyText::parse(fullText);
+        const auto pass = passText.isEmpty() ? std::optional<double>(35) : MoneyText::parse(passText);
+        QStringList wrong;
+        if (!full)
+            wrong << u"Full marks must be a number, for example 100."_s;
+        if (!pass)
+            wrong << u"Pass marks must be a number, for example 35."_s;
+        if (!wrong.isEmpty()) {
+            MessageBar::forWidget(this)->showError(wrong.join(u' '));
+            return;
+        }
+        m_controller.applyGlobalMarks(*full, *pass);
     });
     marksRow->addWidget(apply, 0, Qt::AlignBottom);
     marks->setMinimumWidth(marks->sizeHint().width());
     toolbar->addWidget(marks);
     auto *autoFill = new QPushButton(IconFont::icon(kMagicIcon, 14, Qt::white), u"AUTO FILL"_s);
     autoFill->setObjectName(u"autoFillButton"_s);
-    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 96px; }"_s);
+    autoFill->setStyleSheet(u"QPushButton { background: #e65100; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 96px; }"
+                                      "QPushButton:disabled { background: #cbd5e1; }"_s);
     connect(autoFill, &QPushButton::clicked, &m_controller, &ExamScheduleController::autoGenerateRoutine);
     toolbar->addWidget(autoFill);
+    m_autoFill = autoFill;
     auto *save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"SAVE ROUTINE"_s);
     save->setObjectName(u"saveRoutineButton"_s);
-    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 126px; }"_s);
+    save->setStyleSheet(u"QPushButton { background: #1a237e; color: white; border-radius: 6px; padding: 8px 12px; font-weight: bold; min-width: 126px; }"
+                                  "QPushButton:disabled { background: #cbd5e1; }"_s);
     connect(save, &QPushButton::clicked, this, &ExamRoutineView::saveRequested);
     toolbar->addWidget(save);
+    m_save = save;
     column->addWidget(toolbarBox);
+
+    m_busy = new QLabel(u"Loading the exam's routine..."_s);
+    m_busy->setObjectName(u"routineLoading"_s);
+    m_busy->setStyleSheet(u"color: #3949ab; font-weight: bold; padding: 4px 0;"_s);
+    m_busy->hide();
+    column->addWidget(m_busy);
 
     m_gridScroll = new QScrollArea;
     m_gridScroll->setObjectName(u"routineGridScroll"_s);
@@ -434,6 +462,10 @@ void ExamRoutineView::rebuildToolbar()
         m_chips->addWidget(chip);
     }
     m_chips->parentWidget()->updateGeometry();
+    const bool ready = m_controller.isRoutineReady();
+    m_save->setEnabled(ready);
+    m_autoFill->setEnabled(ready);
+    m_busy->setVisible(m_controller.isLoadingRoutine());
 }
 
 void ExamRoutineView::pickTime(int index)

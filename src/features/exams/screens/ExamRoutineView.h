@@ -49,6 +49,9 @@ private:
     QLineEdit *m_full = nullptr;
     QLineEdit *m_pass = nullptr;
     QScrollArea *m_gridScroll = nullptr;
+    QWidget *m_save = nullptr;
+    QWidget *m_autoFill = nullptr;
+    QLabel *m_busy = nullptr;
     QLabel *m_zoomLabel = nullptr;
     QWidget *m_zoomBox = nullptr;
 

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,9 +39,20 @@ QString storedText(const QVariant &v)
 }
 } // namespace
 
+namespace {
+// Marks are typed as numbers, with up to two decimals (32.5 is a pass mark).
+void numbersOnly(QLineEdit *field)
+{
+    static const QRegularExpression number(u"[0-9]{0,4}(\\.[0-9]{0,2})?"_s);
+    field->setValidator(new QRegularExpressionValidator(number, field));
+}
+} // namespace
+
 MarksConfigView::MarksConfigView(QLineEdit *globalFull, QLineEdit *globalPass, QWidget *parent)
     : QWidget(parent), m_globalFull(globalFull), m_globalPass(globalPass)
 {
+    numbersOnly(m_globalFull);
+    numbersOnly(m_globalPass);
     setObjectName(u"marksConfigView"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -242,6 +255,8 @@ void MarksConfigView::editLine(const QString &key, const QString &name)
     full->setObjectName(u"lineFullField"_s);
     auto *pass = new QLineEdit(m_pass.value(key));
     pass->setObjectName(u"linePassField"_s);
+    numbersOnly(full);
+    numbersOnly(pass);
     // Every keystroke is the line's value at once, whichever button closes.
     connect(full, &QLineEdit::textEdited, this, [this, key](const QString &t) { m_full[key] = t; });
     connect(pass, &QLineEdit::textEdited, this, [this, key](const QString &t) { m_pass[key] = t; });

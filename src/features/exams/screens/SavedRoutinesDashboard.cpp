@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -220,6 +221,17 @@ void SavedRoutinesDashboard::reload()
             if (generation != m_generation)
                 return;
             qWarning().noquote() << u"Routine archive load error: "_s + errorText(error);
+            while (QLayoutItem *item = m_list->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            auto *failed = new QLabel(u"The routines could not be loaded."_s);
+            failed->setObjectName(u"routineArchiveFailed"_s);
+            failed->setAlignment(Qt::AlignCenter);
+            failed->setStyleSheet(u"color: #c62828;"_s);
+            m_list->addWidget(failed);
+            m_list->addStretch();
+            MessageBar::forWidget(this)->showError(errorText(error), 8000);
             emit loaded();
         },
         this);

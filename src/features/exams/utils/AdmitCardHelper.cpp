@@ -327,6 +327,10 @@ AdmitCardDocument prepare(const AdmitCardInput &input, const ImageReader &given)
             const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : reader(path);
             card.photo = bytes ? std::optional(decode(*bytes, u"the photo of "_s + card.name.trimmed())) : fallback;
         }
+        // A card grows to hold its whole schedule and the signatures: a card
+        // without them cannot be handed out (a strip of five papers did).
+        const Blocks b = blockHeights(card, !doc.logo.isNull());
+        card.size.setHeight(std::max(card.size.height(), b.header + b.band + b.details + b.table + b.signatures));
         doc.cards << card;
     }
     return doc;
@@ -366,13 +370,36 @@ PdfPageSetup pageSetup()
     return setup;
 }
 
+namespace {
+QList<Placement> placements(const AdmitCardDocument &document)
+{
+    QList<QSizeF> sizes;
+    for (const AdmitCard &card : document.cards)
+        sizes << card.size;
+    return layoutCards(sizes);
+}
+} // namespace
+
+int pageCount(const AdmitCardDocument &document)
+{
+    const QList<Placement> places = placements(document);
+    return places.isEmpty() ? 0 : places.last().page + 1;
+}
+
+PdfDrawing pageDrawing(std::shared_ptr<const AdmitCardDocument> document, int page)
+{
+    return [document, page](PdfCanvas &canvas) {
+        const QList<Placement> places = placements(*document);
+        for (qsizetype i = 0; i < places.size(); ++i)
+            if (places.at(i).page == page)
+                drawCard(canvas, *document, document->cards.at(i), places.at(i).rect);
+    };
+}
+
 PdfDrawing drawing(std::shared_ptr<const AdmitCardDocument> document)
 {
     return [document](PdfCanvas &canvas) {
-        QList<QSizeF> sizes;
-        for (const AdmitCard &card : document->cards)
-            sizes << card.size;
-        const QList<Placement> places = layoutCards(sizes);
+        const QList<Placement> places = placements(*document);
         int page = 0;
         for (qsizetype i = 0; i < places.size(); ++i) {
             while (page < places.at(i).page) {

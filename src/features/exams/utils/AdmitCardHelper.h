@@ -86,6 +86,9 @@ AdmitCardDocument prepare(const AdmitCardInput &input, const ImageReader &reader
 QList<Placement> layoutCards(const QList<QSizeF> &sizes);
 PdfPageSetup pageSetup();
 PdfDrawing drawing(std::shared_ptr<const AdmitCardDocument> document);
+int pageCount(const AdmitCardDocument &document);
+// The cards of one page only, for a preview that draws pages as they show.
+PdfDrawing pageDrawing(std::shared_ptr<const AdmitCardDocument> document, int page);
 QByteArray buildAdmitCardPdf(const AdmitCardInput &input, const ImageReader &reader = {});
 
 } // namespace AdmitCardHelper

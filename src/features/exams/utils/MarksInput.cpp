@@ -21,9 +21,16 @@ double valueOr(const QMap<QString, QString> &texts, const QString &key, double f
     return MoneyText::parse(texts.value(key)).value_or(fallback);
 }
 
-double weightage(const QString &text)
+std::optional<double> weightage(const QString &text)
 {
-    return MoneyText::parse(text).value_or(1.0);
+    if (text.trimmed().isEmpty())
+        return 1.0;
+    return MoneyText::parse(text);
+}
+
+QString weightageRefusal()
+{
+    return u"Weightage must be a number, for example 20."_s;
 }
 
 std::optional<QString> firstProblem(const QList<Line> &lines, const QMap<QString, QString> &full,

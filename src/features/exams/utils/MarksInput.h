@@ -23,8 +23,12 @@ QString lineKey(const QVariantMap &row);
 // text is not a number.
 double valueOr(const QMap<QString, QString> &texts, const QString &key, double fallback);
 
-// A weightage as typed; 1.0 when it is not a number.
-double weightage(const QString &text);
+// A weightage as typed; 1.0 when nothing is typed, none when the text is
+// not a number.
+std::optional<double> weightage(const QString &text);
+
+// The refusal of a weightage that is not a number.
+QString weightageRefusal();
 
 struct Line {
     QString key;

@@ -14,6 +14,9 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kInsertSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
                            "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)"_s;
+// The defaults are the machine's rows: the school's stored ones win over them.
+const QString kSeedSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
+                         "is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)"_s;
 const QString kLoadSql = u"SELECT * FROM expense_categories WHERE is_deleted = 0 AND school_id = ? ORDER BY name ASC"_s;
 } // namespace
 
@@ -49,8 +52,8 @@ QFuture<void> ExpenseCategoryController::seedCategoriesOnce()
                          {RecordConventions::kSchoolKey}).toLongLong() != 0)
                 return;
             for (const auto &[name, description] : defaults())
-                c.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, name, description,
-                                    RecordConventions::nowTimestamp()});
+                c.exec(kSeedSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, name, description,
+                                  RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});
         }),
         [this, promise] { await(loadCategories(), [promise] { promise->finish(); }, [promise](const std::exception_ptr &) { promise->finish(); }, this); },
         [this, promise](const std::exception_ptr &error) {

@@ -65,7 +65,7 @@ ExpenseListController::Filtered ExpenseListController::filterExpenses(const QLis
                 continue;
         }
         out.rows.append(row);
-        if (status != u"Void" || filter.status == u"Void")
+        if (!ExpenseRepository::isVoid(row))
             out.total += row.value(u"amount"_s).toDouble();
     }
     return out;

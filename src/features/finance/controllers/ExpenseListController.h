@@ -36,7 +36,7 @@ public:
         double total = 0.0;
     };
     // Loaded order kept; the "to" day counts up to and including the next
-    // midnight. The total leaves out "Void" rows unless filtered for them.
+    // midnight. The total leaves out "Void" rows.
     static Filtered filterExpenses(const QList<QVariantMap> &rows, const Filter &filter);
     // The filter over the loaded rows, worked off the UI thread.
     QFuture<Filtered> applyFilter(const Filter &filter) const;

@@ -254,6 +254,12 @@ QList<StaffStatementRow> StaffLedgerController::toStatementRows(const QList<QVar
         const QString remarks = expense.value(u"remarks"_s).toString();
         const QString category = expense.value(u"category_name"_s).toString();
         row.desc = remarks.isEmpty() ? category : remarks;
+        // A voided payment stays on the statement, marked, and moves no balance.
+        if (ExpenseRepository::isVoid(expense)) {
+            row.desc = u"VOID: "_s + row.desc;
+            rows.append(row);
+            continue;
+        }
         const double amount = expense.value(u"amount"_s).toDouble();
         const QString method = expense.value(u"payment_method"_s).toString();
         if (method == u"Accrual")

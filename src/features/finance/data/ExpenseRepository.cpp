@@ -40,6 +40,18 @@ QString ExpenseRepository::voucherNumber(const QString &id)
     return u"EXP-"_s + id.right(8).toUpper();
 }
 
+bool ExpenseRepository::isVoid(const QVariantMap &row)
+{
+    return row.value(u"status"_s).toString().compare(u"Void"_s, Qt::CaseInsensitive) == 0;
+}
+
+QString ExpenseRepository::shownRemarks(const QVariant &remarks)
+{
+    QString text = remarks.toString();
+    text.remove(kFixedAssetMarker.trimmed());
+    return text.trimmed();
+}
+
 ExpenseRepository::ExpenseRepository(SqlConnection &connection) : m_db(connection) {}
 
 void ExpenseRepository::addExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
@@ -77,7 +89,7 @@ QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> 
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(e.amount) AS total"_s + kJoin + where, params);
+    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(CASE WHEN e.status = 'Void' THEN 0 ELSE e.amount END) AS total"_s + kJoin + where, params);
     const QVariant total = row.value(u"total"_s);
     return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
 }
@@ -98,7 +110,7 @@ double ExpenseRepository::getTotalStaffExpense(const QString &categoryName, cons
     const QVariant total = m_db.scalar(
         u"SELECT SUM(amount) AS total"_s + kJoin
             + u"TRIM(e.paid_to) = ? AND c.name = ? AND e.school_id = ? "
-              "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0"_s,
+              "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0 AND e.status IS NOT 'Void'"_s,
         {staffName.trimmed(), categoryName, RecordConventions::kSchoolKey, from, to});
     return total.isNull() ? 0.0 : total.toDouble();
 }
@@ -120,7 +132,7 @@ QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &c
     SqlStatement statement = m_db.prepare(
         u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
         + u"c.name = ? AND e.school_id = ? AND date(e.expense_date) BETWEEN date(?) AND date(?) "
-          "AND e.is_deleted = 0 AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)"_s);
+          "AND e.is_deleted = 0 AND e.status IS NOT 'Void' AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)"_s);
     statement.bindAll({categoryName, RecordConventions::kSchoolKey, from, to});
     QHash<QString, double> totals;
     while (statement.step())

@@ -24,6 +24,10 @@ public:
     // "EXP-" and the id's last eight characters in capitals; formed for
     // display, never stored.
     static QString voucherNumber(const QString &id);
+    // A voided expense stays listed, marked, and counts in no total.
+    static bool isVoid(const QVariantMap &row);
+    // The remarks as a reader sees them: without the fixed-asset marker.
+    static QString shownRemarks(const QVariant &remarks);
 
     explicit ExpenseRepository(SqlConnection &connection);
 

@@ -104,14 +104,16 @@ bool FeeRepository::seedDefaults(const QList<std::pair<QString, QString>> &names
     if (live.isValid())
         return false;
     const QString now = RecordConventions::nowTimestamp();
-    // A default deleted earlier comes back under its own id.
+    // A default deleted earlier comes back under its own id. Either way it is
+    // the machine's row, not the school's: the school's stored one wins.
     SqlStatement insert = m_db.prepare(
         u"INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at, "
-        "is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, 0, 0) "
+        "is_synced, is_deleted) VALUES (?, ?, ?, ?, 0.0, 'All', ?, ?, 0) "
         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, frequency = excluded.frequency, amount = 0.0, "
-        "applied_to_grade = 'All', updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+        "applied_to_grade = 'All', updated_at = excluded.updated_at, is_synced = excluded.is_synced, is_deleted = 0"_s);
     for (const auto &[name, frequency] : namesAndFrequencies) {
-        insert.bindAll({defaultCategoryId(m_schoolId, name), m_schoolId, name, frequency, now});
+        insert.bindAll({defaultCategoryId(m_schoolId, name), m_schoolId, name, frequency, now,
+                        RecordConventions::kSeededNotSynced});
         insert.exec();
         insert.reset();
     }
@@ -319,10 +321,14 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
             if (id.isValid()) {
                 transportCategory = id.toString();
             } else {
-                transportCategory = RecordConventions::newUuid();
-                m_db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, updated_at, is_synced, "
-                          "is_deleted) VALUES (?, ?, 'Transport', 0.0, 'Monthly', ?, 0, 0)"_s,
-                          {*transportCategory, m_schoolId, now});
+                // The default's own id, so two offices billing without one make one category.
+                // A new one is the machine's; reviving the school's deleted one is this run's doing.
+                transportCategory = defaultCategoryId(m_schoolId, kTransport);
+                m_db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, "
+                          "updated_at, is_synced, is_deleted) VALUES (?, ?, 'Transport', 0.0, 'Monthly', 'All', ?, ?, 0) "
+                          "ON CONFLICT(id) DO UPDATE SET name = excluded.name, is_deleted = 0, is_synced = 0, "
+                          "updated_at = excluded.updated_at"_s,
+                          {*transportCategory, m_schoolId, now, RecordConventions::kSeededNotSynced});
             }
         }
         bill(u"TRANS_"_s + s.id + u'_' + billingMonth, s, *transportCategory,
@@ -454,6 +460,21 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
     double paymentPool = payTotal;
     SqlStatement updateInvoice = m_db.prepare(
         u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+    SqlStatement hasShares =
+        m_db.prepare(u"SELECT 1 FROM fee_payment_allocations WHERE invoice_id = ? AND is_deleted = 0 LIMIT 1"_s);
+    // The sync settles an invoice from these rows, so each payment leaves one
+    // per invoice it touched. What was paid before any row existed is kept as
+    // an opening row whose id every machine derives alike.
+    SqlStatement share = m_db.prepare(
+        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+        "discount_amount, paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO NOTHING"_s);
+    const auto recordShare = [&](const QString &id, const QVariant &transaction, const QString &invoiceId,
+                                 double discountPart, double paidPart) {
+        share.reset();
+        share.bindAll({id, m_schoolId, transaction, invoiceId, studentId, discountPart, paidPart, now});
+        share.exec();
+    };
     for (const QString &id : invoiceIds) {
         if (paymentPool <= 0 && discountPool <= 0)
             break;
@@ -463,15 +484,18 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
             continue;
         const double due = requiredReal(readInvoice, 1, u"invoice"_s);
         double rest = requiredReal(readInvoice, 2, u"invoice"_s);
+        const double before = rest;
+        double discountPart = 0.0;
+        double paidPart = 0.0;
         if (discountPool > 0 && rest > 0) {
-            const double c = std::min(discountPool, rest);
-            discountPool -= c;
-            rest -= c;
+            discountPart = std::min(discountPool, rest);
+            discountPool -= discountPart;
+            rest -= discountPart;
         }
         if (paymentPool > 0 && rest > 0) {
-            const double c = std::min(paymentPool, rest);
-            paymentPool -= c;
-            rest -= c;
+            paidPart = std::min(paymentPool, rest);
+            paymentPool -= paidPart;
+            rest -= paidPart;
         }
         if (std::abs(rest) < kHalfPaisa)
             rest = 0.0;
@@ -479,6 +503,14 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
         updateInvoice.reset();
         updateInvoice.bindAll({rest, status, now, id});
         updateInvoice.exec();
+        if (discountPart <= 0 && paidPart <= 0)
+            continue;
+        hasShares.reset();
+        hasShares.bindAll({id});
+        if (!hasShares.step() && due - before >= kHalfPaisa)
+            recordShare(u"OPEN-"_s + id, QVariant(), id, 0.0, due - before);
+        hasShares.reset();
+        recordShare(RecordConventions::newUuid(), transactionId, id, discountPart, paidPart);
     }
     if (discountPool > kUnappliedTolerance || paymentPool > kUnappliedTolerance)
         throw AppError(u"The selected invoices owe less than the amount entered; NPR %1 would go to no invoice."_s.arg(

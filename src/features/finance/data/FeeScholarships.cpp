@@ -33,9 +33,10 @@ void FeeRepository::saveBulkScholarships(const QList<QVariantMap> &records)
         u"UPDATE scholarships SET is_active = 0, updated_at = ?, is_synced = 0 "
         "WHERE student_id = ? AND name = ? AND is_active = 1 AND school_id = ?"_s);
     SqlStatement insert = m_db.prepare(
-        u"INSERT OR REPLACE INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, "
+        u"INSERT INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, "
         "base_fee_at_time, effective_date, is_active, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"_s);
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?) "
+        "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, student_id = excluded.student_id, name = excluded.name, discount_type = excluded.discount_type, discount_value = excluded.discount_value, base_fee_at_time = excluded.base_fee_at_time, effective_date = excluded.effective_date, is_active = excluded.is_active, updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_synced = 0"_s);
     for (const QVariantMap &record : records) {
         const QString studentId = record.value(u"student_id"_s).toString();
         const QString name = record.value(u"name"_s).toString();

@@ -286,6 +286,7 @@ void AddExpenseScreen::submitForm()
         setError(error, empty ? required : QString());
         ok = ok && !empty;
     };
+    // Every missing or wrong field is named at once, not one per click.
     check(m_amountError, m_amount->text().isEmpty());
     if (staffMode)
         check(m_staffError, !m_controller->selectedStaff().has_value());
@@ -293,14 +294,14 @@ void AddExpenseScreen::submitForm()
         check(m_recipientError, m_recipient->text().isEmpty());
     check(m_referenceError, m_reference->text().isEmpty());
     check(m_remarksError, m_remarks->toPlainText().isEmpty());
-    if (!ok)
-        return;
     // A typed "1,000" is refused rather than saved as nothing.
     const auto amount = MoneyText::parse(m_amount->text());
-    if (!amount) {
+    if (!m_amount->text().isEmpty() && !amount) {
         setError(m_amountError, u"Invalid amount"_s);
-        return;
+        ok = false;
     }
+    if (!ok || !amount)
+        return;
     m_save->setEnabled(false);
     await(
         m_controller->saveExpense(m_fixedAsset->isChecked(), m_recipient->text().trimmed(), m_reference->text().trimmed(),

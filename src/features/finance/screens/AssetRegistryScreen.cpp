@@ -265,7 +265,8 @@ AssetRegistryScreen::~AssetRegistryScreen()
 
 void AssetRegistryScreen::refresh()
 {
-    m_valuation->setText(money(m_controller->totalActiveValue()));
+    // Nothing is summed until the user loads the data.
+    m_valuation->setText(money(m_loaded ? m_controller->totalActiveValue() : 0.0));
     m_content->setCurrentIndex(m_controller->isLoading() ? 0 : m_loaded ? 2 : 1);
 }
 

@@ -13,6 +13,7 @@
 #include "features/finance/screens/AssetRegistryScreen.h"
 #include "features/finance/screens/ExpenseCategoryScreen.h"
 #include "features/finance/screens/ExpenseListScreen.h"
+#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     : QWidget(parent), m_onRecordExpense(std::move(onRecordExpense))
 {
     setObjectName(u"expenditureAssetsScreen"_s);
+    setStyleSheet(StudentScreenStyle::comboStyle());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 0);
     column->setSpacing(12);

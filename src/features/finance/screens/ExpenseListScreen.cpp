@@ -21,6 +21,7 @@
 #include "core/utils/Clock.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/utils/ExpenseListExportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr auto kCalendarIcon = static_cast<IconFont::Icon>(0xf133);
 const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kVoidGrey(0x9A, 0xA5, 0xB1);
 
 QString bsDate(const QVariantMap &row)
 {
@@ -178,6 +180,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     setFromDate({});
     setToDate({});
+    redraw();
     m_controller->fetchExpenses();
 }
 
@@ -246,8 +249,9 @@ void ExpenseListScreen::refilter()
 
 void ExpenseListScreen::redraw()
 {
-    m_total->setText(u"NPR "_s + MoneyText::thousands(m_filtered.total));
-    const int total = int(m_filtered.rows.size());
+    // Nothing is counted or summed until the user loads the data.
+    m_total->setText(u"NPR "_s + MoneyText::thousands(m_loaded ? m_filtered.total : 0.0));
+    const int total = m_loaded ? int(m_filtered.rows.size()) : 0;
     const int start = std::min(m_page * m_rowsPerPage, total);
     const int end = std::min(start + m_rowsPerPage, total);
     QTableWidget *table = m_list->table();
@@ -260,11 +264,19 @@ void ExpenseListScreen::redraw()
         table->setItem(r, 0, new QTableWidgetItem(bsDate(row)));
         table->setItem(r, 1, new QTableWidgetItem(textOr(row.value(u"paid_to"_s), u"-"_s)));
         table->setItem(r, 2, new QTableWidgetItem(textOr(row.value(u"category_name"_s), u"-"_s)));
+        const bool isVoid = ExpenseRepository::isVoid(row);
         auto *amount = new QTableWidgetItem(money(row.value(u"amount"_s).toDouble()));
-        amount->setForeground(kRed);
-        amount->setFont(bold);
+        amount->setForeground(isVoid ? kVoidGrey : kRed);
+        QFont amountFont = bold;
+        amountFont.setStrikeOut(isVoid);
+        amount->setFont(amountFont);
         table->setItem(r, 3, amount);
-        table->setItem(r, 4, new QTableWidgetItem(textOr(row.value(u"status"_s), u"Active"_s)));
+        auto *status = new QTableWidgetItem(isVoid ? u"VOID"_s : textOr(row.value(u"status"_s), u"Active"_s));
+        if (isVoid) {
+            status->setForeground(kRed);
+            status->setFont(bold);
+        }
+        table->setItem(r, 4, status);
         auto *view = new QToolButton;
         view->setObjectName(u"viewExpenseButton"_s);
         view->setAutoRaise(true);
@@ -302,6 +314,7 @@ void ExpenseListScreen::showDetails(const QVariantMap &row)
         {u"Amount"_s, money(row.value(u"amount"_s).toDouble())},
         {u"Method"_s, row.value(u"payment_method"_s).toString()},
         {u"Date (BS)"_s, bsDate(row)},
+        {u"Status"_s, ExpenseRepository::isVoid(row) ? u"VOID"_s : textOr(row.value(u"status"_s), u"Active"_s)},
     };
     for (const auto &[label, value] : lines) {
         auto *line = new QHBoxLayout;

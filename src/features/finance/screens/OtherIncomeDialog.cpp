@@ -98,12 +98,14 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
     m_amount->setPlaceholderText(u"0.00"_s);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_amountError = StudentScreenStyle::errorLabel(u"amountError"_s);
-    grid->addWidget(StudentScreenStyle::labelled(u"Category"_s, m_category), 0, 0);
+    m_categoryError = StudentScreenStyle::errorLabel(u"categoryError"_s);
+    grid->addWidget(StudentScreenStyle::labelled(u"Category"_s, m_category, m_categoryError), 0, 0);
     grid->addWidget(StudentScreenStyle::labelled(u"Amount"_s, m_amount, m_amountError), 0, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     column->addLayout(grid);
     connect(m_amount, &QLineEdit::textEdited, m_amountError, &QLabel::hide);
+    connect(m_category, &QLineEdit::textEdited, m_categoryError, &QLabel::hide);
 
     m_receivedFrom = new QLineEdit;
     m_receivedFrom->setObjectName(u"receivedFromField"_s);
@@ -174,15 +176,18 @@ void OtherIncomeDialog::setTransactionDate(const NepaliDateTime &date)
 
 void OtherIncomeDialog::save()
 {
-    // An empty category or amount is not an entry yet: nothing happens.
-    if (m_category->text().isEmpty() || m_amount->text().isEmpty())
-        return;
+    // Every missing or wrong field is named at once.
+    const auto flag = [](QLabel *error, const QString &text) {
+        error->setText(text);
+        error->setVisible(!text.isEmpty());
+    };
     const std::optional<double> amount = MoneyText::parse(m_amount->text());
-    if (!amount) {
-        m_amountError->setText(u"Invalid amount"_s);
-        m_amountError->show();
+    flag(m_categoryError, m_category->text().trimmed().isEmpty() ? u"Required"_s : QString());
+    flag(m_amountError, m_amount->text().trimmed().isEmpty() ? u"Required"_s
+                        : !amount                           ? u"Invalid amount"_s
+                                                            : QString());
+    if (m_category->text().trimmed().isEmpty() || !amount)
         return;
-    }
     m_save->setEnabled(false);
     await(m_controller.saveIncome(m_category->text(), m_date.toDateTime(), m_cash->isChecked() ? u"Cash"_s : u"Bank"_s,
                                   m_receivedFrom->text(), m_reference->text(), *amount, m_remarks->toPlainText()),

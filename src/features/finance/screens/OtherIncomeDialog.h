@@ -31,6 +31,7 @@ private:
     QPushButton *m_dateButton = nullptr;
     QLineEdit *m_category = nullptr;
     QLineEdit *m_amount = nullptr;
+    QLabel *m_categoryError = nullptr;
     QLabel *m_amountError = nullptr;
     QLineEdit *m_receivedFrom = nullptr;
     QPushButton *m_cash = nullptr;

@@ -260,8 +260,15 @@ void OtherIncomeScreen::showAddIncomeDialog()
 {
     OtherIncomeDialog dialog(*m_controller, this);
     if (dialog.exec() == QDialog::Accepted) {
-        // The save reloaded the rows; show them from the first page.
+        // The save reloaded the rows; show them from the first page, with the
+        // window widened so the new row is among them.
         m_loaded = true;
+        const NepaliDateTime saved = dayOf(dialog.transactionDate());
+        const QDate day = saved.toGregorianDate();
+        if (day < m_from.toGregorianDate())
+            setFromDate(saved);
+        if (day > m_to.toGregorianDate())
+            setToDate(saved);
         refilter();
     }
 }

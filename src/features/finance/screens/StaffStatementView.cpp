@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,27 @@ constexpr auto kArrowIcon = static_cast<IconFont::Icon>(0xf061);
 constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kPersonSearchIcon = static_cast<IconFont::Icon>(0xf234);
 const QColor kMuted(0x6b, 0x77, 0x85);
+
+// A click in the chooser's text box lists every name (filtered by what is
+// typed); the completer's list leaves the typing in the box.
+class OpenOnClick : public QObject {
+public:
+    OpenOnClick(QComboBox *choice) : QObject(choice), m_choice(choice) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && m_choice->isEnabled()) {
+            QCompleter *completer = m_choice->completer();
+            completer->setCompletionPrefix(m_choice->lineEdit()->text());
+            completer->complete();
+        }
+        return false;
+    }
+
+private:
+    QComboBox *m_choice;
+};
 
 QLabel *figure(QHBoxLayout *line, const QString &caption, const QString &objectName, const QString &color)
 {
@@ -124,6 +146,7 @@ void StaffStatementView::buildUi()
     m_staff->completer()->setCompletionMode(QCompleter::PopupCompletion);
     m_staff->completer()->setFilterMode(Qt::MatchContains);
     m_staff->setMinimumWidth(240);
+    m_staff->lineEdit()->installEventFilter(new OpenOnClick(m_staff));
     choiceLine->addWidget(m_staff, 1);
     bar->addWidget(choice, 1);
     auto *range = new QWidget;
@@ -205,9 +228,39 @@ void StaffStatementView::buildUi()
         }
         reload();
     });
+    // A typed name is a choice too, on Enter or from the completer's list.
+    connect(m_staff->lineEdit(), &QLineEdit::returnPressed, this, [this] { chooseTyped(m_staff->lineEdit()->text()); });
+    connect(m_staff->completer(), qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &name) { chooseTyped(name); });
     connect(m_fromButton, &QPushButton::clicked, this, [this] { pickDate(true); });
     connect(m_toButton, &QPushButton::clicked, this, [this] { pickDate(false); });
     connect(refresh, &QToolButton::clicked, this, &StaffStatementView::reload);
+}
+
+void StaffStatementView::chooseTyped(const QString &typed)
+{
+    const QString name = typed.simplified();
+    if (name.isEmpty())
+        return;
+    std::optional<StaffModel> exact;
+    QList<StaffModel> containing;
+    for (const StaffModel &staff : m_controller->allStaff()) {
+        const QString full = (staff.firstName + u' ' + staff.lastName).simplified();
+        if (full.compare(name, Qt::CaseInsensitive) == 0)
+            exact = staff;
+        else if (full.contains(name, Qt::CaseInsensitive))
+            containing << staff;
+    }
+    if (!exact && containing.size() == 1)
+        exact = containing.first();
+    if (!exact)
+        return;
+    m_selected = exact;
+    {
+        const QSignalBlocker block(m_staff);
+        m_staff->setCurrentIndex(static_cast<int>(m_listedIds.indexOf(exact->id)));
+    }
+    reload();
 }
 
 void StaffStatementView::fillStaffChoice()

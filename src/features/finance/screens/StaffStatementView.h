@@ -29,6 +29,7 @@ public:
 private:
     void buildUi();
     void fillStaffChoice();
+    void chooseTyped(const QString &typed);
     void pickDate(bool from);
     void reload();
     void redraw();

@@ -5,6 +5,7 @@
 
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfSignatureBlock.h"
+#include "core/utils/MoneyText.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/utils/VoucherPdfParts.h"
 #include "features/finance/utils/VoucherText.h"
@@ -30,10 +31,13 @@ qreal voucher(PdfCanvas &canvas, const QVariantMap &row, const VoucherText::Scho
     qreal y = top + kBorder + kPadding;
 
     const QList<Line> left{{school.name, 14, true}, {school.address, 9}, {u"Ph: "_s + school.phone, 9}};
-    const QList<Line> right{
+    QList<Line> right{
         {u"EXPENSE VOUCHER"_s, 14, true, kRed},
         {u"Voucher No: "_s + ExpenseRepository::voucherNumber(row.value(u"id"_s).toString()), 9},
         {u"Date (BS): "_s + VoucherText::bsDate(row.value(u"expense_date"_s), u"yyyy-MM-dd"_s), 9}};
+    // A voided voucher must never pass for one to pay out.
+    if (ExpenseRepository::isVoid(row))
+        right.insert(1, {u"VOID"_s, 14, true, kRed});
     y += VoucherPdfParts::header(canvas, left, right, x, y, width, draw);
     y += 10;
     if (draw)
@@ -47,9 +51,9 @@ qreal voucher(PdfCanvas &canvas, const QVariantMap &row, const VoucherText::Scho
         canvas, {u"Description / Category"_s, u"Payment Method"_s, u"Amount"_s},
         {VoucherText::orText(row.value(u"category_name"_s), u"General Expense"_s),
          VoucherText::orText(row.value(u"payment_method"_s), u"CASH"_s).toUpper(),
-         VoucherText::plainAmount(row.value(u"amount"_s))},
+         u"Rs "_s + MoneyText::thousands(row.value(u"amount"_s).toDouble())},
         9, x, y, width, draw);
-    const QString remarks = row.value(u"remarks"_s).toString();
+    const QString remarks = ExpenseRepository::shownRemarks(row.value(u"remarks"_s));
     if (!remarks.isEmpty()) {
         y += 15;
         const QFont caption = canvas.font(9, true);

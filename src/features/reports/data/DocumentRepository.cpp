@@ -11,8 +11,8 @@ const QString kResultsSql =
     // The first name alone when there is no last name: a plain concatenation
     // would give no name at all.
     u"SELECT r.*, s.first_name || COALESCE(' ' || s.last_name, '') AS student_name, s.roll_no AS roll_no, s.section AS section_name, "
-    "g.weighted AS gp_weighted, g.credits AS gp_credits "
-    "FROM exam_results_final r JOIN students s ON s.id = r.student_id "
+    "g.weighted AS gp_weighted, g.credits AS gp_credits, e.name AS exam_name "
+    "FROM exam_results_final r JOIN students s ON s.id = r.student_id LEFT JOIN exams e ON e.id = r.exam_id "
     "LEFT JOIN (SELECT student_id, SUM(snapshot_gp * snapshot_credit) AS weighted, SUM(snapshot_credit) AS credits "
     "FROM marks_entry WHERE exam_id = ?1 AND is_deleted = 0 AND snapshot_gp IS NOT NULL GROUP BY student_id) g "
     "ON g.student_id = r.student_id WHERE r.exam_id = ?1"_s;

@@ -99,6 +99,11 @@ MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget
     column->addWidget(m_messages);
 
     connect(refreshButton, &QToolButton::clicked, this, &MarksheetGenerationScreen::refresh);
+    // Choosing the exam is asking for its list.
+    connect(m_exam, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            refresh();
+    });
     connect(m_list->searchField(), &QLineEdit::textChanged, this, &MarksheetGenerationScreen::applyFilters);
     for (QComboBox *box : {m_grade, m_section, m_result})
         connect(box, &QComboBox::currentIndexChanged, this, &MarksheetGenerationScreen::applyFilters);
@@ -187,16 +192,22 @@ void MarksheetGenerationScreen::refresh()
     const QString examId = m_exam->currentData().toString();
     const QString grade = filterValue(m_grade);
     m_controller->setLoading(true);
+    const quint64 generation = ++m_loadGeneration;
     await(
         m_controller->fetchFinalResults(examId, grade == u"All" ? QString() : grade),
-        [this](const QList<QVariantMap> &rows) {
+        [this, generation](const QList<QVariantMap> &rows) {
+            // A later choice of exam has its own answer coming.
+            if (generation != m_loadGeneration)
+                return;
             m_all = rows;
             m_selected.clear();
             m_page = 0;
             m_controller->setLoading(false);
             applyFilters();
         },
-        [this](const std::exception_ptr &error) {
+        [this, generation](const std::exception_ptr &error) {
+            if (generation != m_loadGeneration)
+                return;
             m_controller->setLoading(false);
             m_messages->showError(errorText(error));
         },

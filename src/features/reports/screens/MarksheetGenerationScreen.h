@@ -59,4 +59,5 @@ private:
     int m_rowsPerPage = 15;
     bool m_exporting = false;
     quint64 m_filterGeneration = 0;
+    quint64 m_loadGeneration = 0;
 };

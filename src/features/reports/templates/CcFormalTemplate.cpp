@@ -29,11 +29,13 @@ void CcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
     y += 20;
     y += DocumentText::centredLine(canvas, u"CHARACTER CERTIFICATE"_s, 20, true, Qt::black, left, width, y);
     y += 40;
+    const QString character = conduct(student);
+    const DocumentText::Pronouns words = DocumentText::pronounsOf(student);
     const QList<DocumentText::Piece> sentence{
         {u"Certified that "_s, 14},
-        {u"Mr./Ms. "_s + printed(student, u"name"_s) + u' ', 16, true},
-        {u"has maintained a "_s, 14},
-        {conduct(student) + u' ', 14, true, primary},
+        {words.title + u' ' + printed(student, u"name"_s) + u' ', 16, true},
+        {u"has maintained "_s + DocumentText::article(character) + u' ', 14},
+        {character + u' ', 14, true, primary},
         {u"character during the session."_s, 14},
     };
     DocumentText::paragraph(canvas, sentence, QRectF(left, y, width, 0), Qt::AlignHCenter, 6);

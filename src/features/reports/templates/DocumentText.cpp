@@ -106,4 +106,23 @@ qreal centredLogo(PdfCanvas &canvas, const QVariantMap &school, qreal centreX, q
     return size;
 }
 
+QString article(const QString &word)
+{
+    const QString trimmed = word.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("a");
+    return QStringLiteral("aeiou").contains(trimmed.front().toLower()) ? QStringLiteral("an") : QStringLiteral("a");
+}
+
+Pronouns pronounsOf(const QVariantMap &student)
+{
+    const QString gender = student.value(QStringLiteral("gender")).toString().trimmed().toLower();
+    if (gender == QLatin1String("male"))
+        return {QStringLiteral("Mr."), QStringLiteral("son of"), QStringLiteral("He"), QStringLiteral("his")};
+    if (gender == QLatin1String("female"))
+        return {QStringLiteral("Ms."), QStringLiteral("daughter of"), QStringLiteral("She"), QStringLiteral("her")};
+    return {QStringLiteral("Mr./Ms."), QStringLiteral("son/daughter of"), QStringLiteral("He/She"),
+            QStringLiteral("his/her")};
+}
+
 } // namespace DocumentText

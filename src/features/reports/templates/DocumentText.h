@@ -48,4 +48,17 @@ qreal paragraph(PdfCanvas &canvas, const QList<Piece> &pieces, const QRectF &are
 qreal centredLine(PdfCanvas &canvas, const QString &text, qreal points, bool bold, const QColor &color, qreal left,
                   qreal width, qreal top, bool underline = false);
 
+// "a" or "an" for the word that follows ("an Excellent", "a Good").
+QString article(const QString &word);
+
+// The words a certificate uses for the student, from the stored gender
+// ("Male", "Female"); both forms when it is not stored.
+struct Pronouns {
+    QString title;      // "Mr.", "Ms.", "Mr./Ms."
+    QString childOf;    // "son of", "daughter of", "son/daughter of"
+    QString subject;    // "He", "She", "He/She"
+    QString possessive; // "his", "her", "his/her"
+};
+Pronouns pronounsOf(const QVariantMap &student);
+
 } // namespace DocumentText

@@ -143,13 +143,10 @@ void MarksheetModern::buildPageContent(PdfCanvas &canvas, const QColor &color, c
         y += addressHeight;
         canvas.drawText(QRectF(left, y, textWidth, addressHeight), phone, smallFont, Qt::black, Qt::AlignLeft);
         const QRectF logoBox(area.right() - logoSize, top + (height - logoSize) / 2, logoSize, logoSize);
+        // Without a logo the corner stays blank: a placeholder would be printed.
         const QImage logo = DocumentText::logoOf(school);
-        if (!logo.isNull()) {
+        if (!logo.isNull())
             DocumentText::drawFitted(canvas, logo, logoBox);
-        } else {
-            box(painter, logoBox, kBoxBorder, 1, kLightGrey);
-            canvas.drawText(logoBox, u"LOGO"_s, canvas.font(8), kLabelGrey, Qt::AlignCenter);
-        }
         canvas.advance(height);
     }
 
@@ -159,6 +156,10 @@ void MarksheetModern::buildPageContent(PdfCanvas &canvas, const QColor &color, c
     canvas.advance(16 + 10);
     canvas.advance(DocumentText::centredLine(canvas, u"PROGRESS REPORT"_s, 14, true, Qt::black, left, width,
                                              canvas.y(), true));
+    if (const QString exam = printed(result, u"exam_name"_s); !exam.isEmpty()) {
+        canvas.advance(4);
+        canvas.advance(DocumentText::centredLine(canvas, exam, 11, true, color, left, width, canvas.y(), false));
+    }
     canvas.advance(15);
 
     // 4. The student's particulars.
@@ -246,8 +247,11 @@ void MarksheetModern::buildPageContent(PdfCanvas &canvas, const QColor &color, c
         y += canvas.lineHeight(attendanceCaption);
         rule(painter, innerLeft, innerLeft + innerWidth, y + 8, Qt::black, 0.5);
         y += 16;
-        const QString days =
-            printed(result, u"present_days"_s, u"0"_s) + u" / "_s + printed(result, u"working_days"_s, u"0"_s);
+        // "0 / 0" would read as a student absent every day.
+        const QString days = result.value(u"working_days"_s).toInt() > 0
+                                 ? printed(result, u"present_days"_s, u"0"_s) + u" / "_s
+                                       + printed(result, u"working_days"_s, u"0"_s)
+                                 : u"None marked"_s;
         canvas.drawText(QRectF(innerLeft, y, innerWidth, canvas.lineHeight(attendanceValue)), days, attendanceValue,
                         Qt::black, Qt::AlignHCenter | Qt::AlignTop);
         canvas.advance(qMax(summaryHeight, attendanceHeight));

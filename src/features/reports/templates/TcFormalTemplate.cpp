@@ -38,20 +38,21 @@ void TcFormalTemplate::buildWidget(PdfCanvas &canvas, const QColor &primary, con
     y += DocumentText::centredLine(canvas, u"TRANSFER CERTIFICATE"_s, 18, true, Qt::black, left, width, y, true);
     y += 40;
 
+    const DocumentText::Pronouns words = DocumentText::pronounsOf(student);
     const QList<DocumentText::Piece> text{
         {u"This is to certify that "_s, 13},
         {printed(student, u"name"_s) + u' ', 13, true},
-        {u"son/daughter of "_s, 13},
+        {words.childOf + u' ', 13},
         {printed(student, u"father_name"_s) + u' ', 13, true},
         {u"was a student of this institution in "_s, 13},
         {u"Grade "_s + printed(student, u"grade"_s) + u' ', 13, true},
         {u"under Roll No. "_s, 13},
         {printed(student, u"roll_no"_s) + u". "_s, 13, true},
-        {u"\u2028\u2028He/She left this school on "_s, 13},
+        {u"\u2028\u2028"_s + words.subject + u" left this school on "_s, 13},
         {printed(student, u"date_of_leaving"_s) + u' ', 13, true},
         {u"due to "_s, 13},
         {reason(student) + u". "_s, 13, true},
-        {u"\u2028\u2028During his/her stay, his/her conduct was found to be "_s, 13},
+        {u"\u2028\u2028During "_s + words.possessive + u" stay, "_s + words.possessive + u" conduct was found to be "_s, 13},
         {conduct(student) + u'.', 13, true},
     };
     DocumentText::paragraph(canvas, text, QRectF(left, y, width, 0), Qt::AlignJustify, 5);

@@ -1,7 +1,15 @@
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QDebug>
+#include <QFile>
 #include <QFontDatabase>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +18,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/media/StudentMediaService.h"
+#include "core/sync/SyncController.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppLogger.h"
+#include "core/utils/AppRoot.h"
+#include "core/utils/Await.h"
+#include "core/utils/Clock.h"
+#include "core/utils/MoneyText.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/secondary_dashboard/screens/update/UpdateHandler.h"
 
 namespace {
@@ -30,39 +48,93 @@ struct TileInfo {
     Icon icon;
 };
 
+// Tiles about things this program does not look after say so plainly
+// rather than show a made-up state; the others start with "…" and are
+// filled from the program's own data.
+const QString kNotConnected = QStringLiteral("Not connected");
 const TileInfo kTiles[] = {
     {"System Updates", "Check for Patches", QColor(0x21, 0x96, 0xF3), Icon::Download},
-    {"CCTV Feeds", "4 Active Nodes", QColor(0xFF, 0x52, 0x52), Icon::Camera},
-    {"Student Stats", "+12% Growth", QColor(0x00, 0x96, 0x88), Icon::BarChart},
-    {"Transport", "GPS Online", QColor(0x3F, 0x51, 0xB5), Icon::Bus},
-    {"Storage", "1.2TB Left", QColor(0xFF, 0x98, 0x00), Icon::Storage},
-    {"Latency", "12ms Stable", QColor(0x4C, 0xAF, 0x50), Icon::Signal},
-    {"Security", "All Clear", QColor(0x9C, 0x27, 0xB0), Icon::Lock},
-    {"Cloud Sync", "Last: 2m ago", QColor(0x00, 0xBC, 0xD4), Icon::Cloud},
+    {"CCTV Feeds", "Not connected", QColor(0xFF, 0x52, 0x52), Icon::Camera},
+    {"Student Stats", "…", QColor(0x00, 0x96, 0x88), Icon::BarChart},
+    {"Transport", "GPS not connected", QColor(0x3F, 0x51, 0xB5), Icon::Bus},
+    {"Storage", "…", QColor(0xFF, 0x98, 0x00), Icon::Storage},
+    {"Latency", "Not connected", QColor(0x4C, 0xAF, 0x50), Icon::Signal},
+    {"Security", "Not connected", QColor(0x9C, 0x27, 0xB0), Icon::Lock},
+    {"Cloud Sync", "…", QColor(0x00, 0xBC, 0xD4), Icon::Cloud},
 };
 
 struct ConsoleLine {
-    const char *time;
-    const char *tag;
-    const char *message;
+    QString time;
+    QString tag;
+    QString message;
     QColor color;
 };
 
-const ConsoleLine kConsole[] = {
-    {"12:04:11", "SYSTEM", "Handshake with AWS-East successful", QColor(0x69, 0xF0, 0xAE)},
-    {"12:05:00", "STATS", "Generated admission report for FEB-2026", QColor(0x44, 0x8A, 0xFF)},
-    {"12:10:44", "WARN", "CCTV Unit #04 high temperature detected", QColor(0xFF, 0xAB, 0x40)},
-};
+// The newest lines of the program's own debug log, newest last. Reads only
+// the end of the file; runs off the UI thread.
+QList<ConsoleLine> readLogTail(const QString &path, int count)
+{
+    QList<ConsoleLine> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    constexpr qint64 kTail = 16 * 1024;
+    if (file.size() > kTail)
+        file.seek(file.size() - kTail);
+    QStringList raw = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (file.size() > kTail && !raw.isEmpty())
+        raw.removeFirst(); // cut in the middle
+    static const QRegularExpression kLine(QStringLiteral("^\\[\\d{4}-\\d{2}-\\d{2} (\\d{2}:\\d{2}:\\d{2})\\] (.*)$"));
+    static const QRegularExpression kTag(QStringLiteral("^([A-Z][A-Z_]{2,}):\\s*(.*)$"));
+    for (qsizetype i = std::max<qsizetype>(0, raw.size() - count); i < raw.size(); ++i) {
+        const QRegularExpressionMatch m = kLine.match(raw[i].trimmed());
+        if (!m.hasMatch())
+            continue;
+        ConsoleLine line{m.captured(1), QStringLiteral("LOG"), m.captured(2), QColor(0x44, 0x8A, 0xFF)};
+        if (const QRegularExpressionMatch t = kTag.match(line.message); t.hasMatch()) {
+            line.tag = t.captured(1);
+            line.message = t.captured(2);
+        }
+        const QString upper = line.tag;
+        if (upper.contains(QLatin1String("ERROR")) || upper.contains(QLatin1String("FATAL"))
+            || upper.contains(QLatin1String("EXCEPTION")) || upper.contains(QLatin1String("FAIL")))
+            line.color = QColor(0xFF, 0xAB, 0x40);
+        else if (upper.contains(QLatin1String("SUCCESS")))
+            line.color = QColor(0x69, 0xF0, 0xAE);
+        lines.append(line);
+    }
+    return lines;
+}
+
+QString freeSpaceText(const QString &folder)
+{
+    const QStorageInfo info(folder);
+    if (folder.isEmpty() || !info.isValid() || !info.isReady())
+        return QStringLiteral("Folder unavailable");
+    const double gb = double(info.bytesAvailable()) / (1024.0 * 1024.0 * 1024.0);
+    if (gb >= 1024)
+        return MoneyText::fixed(gb / 1024.0, 1) + QStringLiteral("TB Left");
+    return MoneyText::fixed(gb, 1) + QStringLiteral("GB Left");
+}
 
 // A white card with a tinted icon box, the title and the subtitle; the whole
 // card is the button.
 class ProTile : public QAbstractButton {
 public:
-    ProTile(const TileInfo &info, QWidget *parent) : QAbstractButton(parent), m_info(info)
+    ProTile(const TileInfo &info, QWidget *parent)
+        : QAbstractButton(parent), m_info(info), m_subtitle(QString::fromUtf8(info.subtitle))
     {
         setCursor(Qt::PointingHandCursor);
         setText(QString::fromUtf8(info.title));
         setAttribute(Qt::WA_Hover);
+        setAccessibleDescription(m_subtitle);
+    }
+
+    void setSubtitle(const QString &subtitle)
+    {
+        m_subtitle = subtitle;
+        setAccessibleDescription(subtitle);
+        update();
     }
 
 protected:
@@ -110,11 +182,12 @@ protected:
         p.setPen(QColor(0x64, 0x74, 0x8B));
         p.drawText(QRectF(textArea.left(), top + tm.height() + 4, textArea.width(), sm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   sm.elidedText(QString::fromUtf8(m_info.subtitle), Qt::ElideRight, textArea.width()));
+                   sm.elidedText(m_subtitle, Qt::ElideRight, textArea.width()));
     }
 
 private:
     TileInfo m_info;
+    QString m_subtitle;
 };
 
 // Lays the tiles out in rows; each tile 2.5 times as wide as high, 20 px
@@ -177,6 +250,79 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+void fillTiles(DatabaseHelper &db, QAbstractButton *students, QAbstractButton *storage,
+                                   QAbstractButton *cloud)
+{
+    SyncController *sync = &AppRoot::instance().syncController();
+    auto showSync = [cloud, sync] {
+        static_cast<ProTile *>(cloud)->setSubtitle(sync->hasSynced() ? QStringLiteral("Last: ") + sync->lastSyncTime()
+                                                                     : QStringLiteral("Not synced yet"));
+    };
+    showSync();
+    QObject::connect(sync, &SyncController::changed, cloud, showSync);
+
+    const QString folder = StudentMediaService::baseDataFolder();
+    await(
+        QtConcurrent::run([folder] { return freeSpaceText(folder); }),
+        [storage](const QString &text) { static_cast<ProTile *>(storage)->setSubtitle(text); },
+        [](const std::exception_ptr &) {}, storage);
+
+    const QDate yearStart = NepaliDateTime(NepaliDateTime::fromGregorianDate(Clock::nowDateTime().date()).year(), 1, 1)
+                                .toGregorianDate();
+    await(
+        db.run([yearStart](SqlConnection &c) {
+            const QVariantMap row = c.queryOne(
+                QStringLiteral("SELECT COUNT(*) AS active, SUM(CASE WHEN date(admission_date) >= date(?) THEN 1 ELSE 0 "
+                               "END) AS admitted FROM students WHERE school_id = ? AND is_deleted = 0 "
+                               "AND LOWER(status) = 'active'"),
+                {yearStart.toString(QStringLiteral("yyyy-MM-dd")), RecordConventions::kSchoolKey});
+            // "new": admitted since the first of Baishakh of this BS year.
+            return QStringLiteral("%1 active, %2 new")
+                .arg(row.value(QStringLiteral("active")).toInt())
+                .arg(row.value(QStringLiteral("admitted")).toInt());
+        }),
+        [students](const QString &text) { static_cast<ProTile *>(students)->setSubtitle(text); },
+        [students](const std::exception_ptr &error) {
+            qWarning().noquote() << QStringLiteral("Student stats failed: ") + errorText(error);
+            static_cast<ProTile *>(students)->setSubtitle(QStringLiteral("Could not be read"));
+        },
+        students);
+}
+
+void fillConsole(QWidget *console, QVBoxLayout *lines, const QList<ConsoleLine> &entries)
+{
+    QList<ConsoleLine> shown = entries;
+    if (shown.isEmpty())
+        shown.append({Clock::nowDateTime().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("SYSTEM"),
+                      QStringLiteral("No log lines written yet"), QColor(0x69, 0xF0, 0xAE)});
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    for (const ConsoleLine &entry : shown) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *time = new QLabel(entry.time, console);
+        QFont small = mono;
+        small.setPixelSize(12);
+        time->setFont(small);
+        time->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.38); background: transparent;"));
+        auto *tag = new QLabel(QStringLiteral("[%1]").arg(entry.tag), console);
+        QFont bold = small;
+        bold.setBold(true);
+        tag->setFont(bold);
+        tag->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(entry.color.name()));
+        auto *message = new QLabel(entry.message, console);
+        message->setObjectName(QStringLiteral("consoleMessage"));
+        message->setFont(mono);
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        message->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); background: transparent;"));
+        row->addWidget(time, 0, Qt::AlignTop);
+        row->addWidget(tag, 0, Qt::AlignTop);
+        row->addWidget(message, 1);
+        lines->addLayout(row);
+    }
+}
+
 } // namespace
 
 void SecondaryDashboard::setUpdateStarter(UpdateStarter starter)
@@ -193,7 +339,9 @@ int SecondaryDashboard::columnsForWidth(int windowWidth)
     return 2;
 }
 
-SecondaryDashboard::SecondaryDashboard(QWidget *parent) : QWidget(parent)
+SecondaryDashboard::SecondaryDashboard(QWidget *parent) : SecondaryDashboard(DatabaseHelper::instance(), parent) {}
+
+SecondaryDashboard::SecondaryDashboard(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("secondaryDashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -233,8 +381,10 @@ SecondaryDashboard::SecondaryDashboard(QWidget *parent) : QWidget(parent)
     column->addSpacing(16);
     auto *grid = new TileGrid(content);
     grid->setObjectName(QStringLiteral("tileGrid"));
+    QHash<QString, ProTile *> tiles;
     for (const TileInfo &info : kTiles) {
         auto *tile = new ProTile(info, grid);
+        tiles.insert(QString::fromUtf8(info.title), tile);
         const QString title = QString::fromUtf8(info.title);
         tile->setObjectName(QStringLiteral("tile_") + title);
         if (title == QLatin1String("System Updates"))
@@ -255,31 +405,16 @@ SecondaryDashboard::SecondaryDashboard(QWidget *parent) : QWidget(parent)
     auto *lines = new QVBoxLayout(console);
     lines->setContentsMargins(24, 22, 24, 22);
     lines->setSpacing(12);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
-    for (const ConsoleLine &entry : kConsole) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto *time = new QLabel(QString::fromUtf8(entry.time), console);
-        QFont small = mono;
-        small.setPixelSize(12);
-        time->setFont(small);
-        time->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.38); background: transparent;"));
-        auto *tag = new QLabel(QStringLiteral("[%1]").arg(QString::fromUtf8(entry.tag)), console);
-        QFont bold = small;
-        bold.setBold(true);
-        tag->setFont(bold);
-        tag->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(entry.color.name()));
-        auto *message = new QLabel(QString::fromUtf8(entry.message), console);
-        message->setFont(mono);
-        message->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); background: transparent;"));
-        row->addWidget(time);
-        row->addWidget(tag);
-        row->addWidget(message, 1);
-        lines->addLayout(row);
-    }
     column->addWidget(console);
     column->addStretch(1);
+
+    fillTiles(db, tiles.value(QStringLiteral("Student Stats")), tiles.value(QStringLiteral("Storage")),
+              tiles.value(QStringLiteral("Cloud Sync")));
+    const QString logPath = AppLogger::folder() + QStringLiteral("/debug_logs.txt");
+    await(
+        QtConcurrent::run([logPath] { return readLogTail(logPath, 6); }),
+        [console, lines](const QList<ConsoleLine> &entries) { fillConsole(console, lines, entries); },
+        [](const std::exception_ptr &) {}, this);
 }
 
 void SecondaryDashboard::announce(const QString &title)

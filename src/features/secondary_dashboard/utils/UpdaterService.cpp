@@ -27,30 +27,6 @@ QUrl UpdaterService::configuredManifestUrl()
     return QUrl(configured.isEmpty() ? QStringLiteral("https://updates.kolvane.app/manifest.json") : configured);
 }
 
-std::optional<int> UpdaterService::compareVersions(const QString &a, const QString &b)
-{
-    static const QRegularExpression kForm(QStringLiteral("^\\d+(\\.\\d+)*$"));
-    if (!kForm.match(a).hasMatch() || !kForm.match(b).hasMatch())
-        return std::nullopt;
-    const QStringList left = a.split(QLatin1Char('.'));
-    const QStringList right = b.split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        // Compare as digit strings so a long part cannot overflow.
-        QString l = i < left.size() ? left[i] : QStringLiteral("0");
-        QString r = i < right.size() ? right[i] : QStringLiteral("0");
-        while (l.size() > 1 && l.startsWith(QLatin1Char('0')))
-            l.remove(0, 1);
-        while (r.size() > 1 && r.startsWith(QLatin1Char('0')))
-            r.remove(0, 1);
-        if (l.size() != r.size())
-            return l.size() < r.size() ? -1 : 1;
-        const int c = l.compare(r);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-    }
-    return 0;
-}
-
 UpdateResult UpdaterService::evaluate(const QByteArray &body, const QString &ownVersion)
 {
     QJsonParseError parseError;
@@ -61,10 +37,9 @@ UpdateResult UpdaterService::evaluate(const QByteArray &body, const QString &own
     if (!manifest.value(QStringLiteral("latest_version")).isString())
         throw AppError(QStringLiteral("the manifest's latest_version is not a text"));
     const QString latest = manifest.value(QStringLiteral("latest_version")).toString();
-    const auto order = compareVersions(latest, ownVersion);
-    if (!order)
-        throw AppError(QStringLiteral("the manifest's version %1 cannot be compared with this version %2").arg(latest, ownVersion));
-    if (*order <= 0)
+    // Any other version is offered, an older one too: the manifest is how a
+    // school is moved back from a bad release.
+    if (latest == ownVersion)
         return {};
 
     // The updater downloads what this names, so only an https address is handed on.

@@ -35,10 +35,6 @@ public:
     // Why this manifest address is refused, or an empty text when it may be fetched.
     static QString refusedManifestUrl(const QUrl &url);
 
-    // -1, 0 or 1 for dotted numeric versions ("1.0.10" is above "1.0.9";
-    // missing parts count as 0); none when either is not of that form.
-    static std::optional<int> compareVersions(const QString &a, const QString &b);
-
     // The result for one manifest body; throws AppError for an unreadable one.
     static UpdateResult evaluate(const QByteArray &body, const QString &ownVersion);
 

@@ -30,6 +30,10 @@ SettingsController::SettingsController(DatabaseHelper &db, UserAccessController:
     : QObject(parent), m_db(db), m_currentUser(currentUser), m_users(new UserAccessController(db, currentUser, this))
 {
     connect(m_users, &UserAccessController::changed, this, &SettingsController::changed);
+    connect(m_users, &UserAccessController::edited, this, [this] {
+        m_dirty = true;
+        emit changed();
+    });
 }
 
 void SettingsController::setLoading(bool loading)
@@ -95,6 +99,7 @@ QFuture<void> SettingsController::loadSettings()
             m_overrides = loaded.overrides;
             m_templates = loaded.templates;
             m_formats = loaded.formats;
+            m_dirty = false;
             setLoading(false);
             promise->finish();
         },
@@ -195,17 +200,20 @@ void SettingsController::updateSchoolFieldLocally(const QString &key, const QStr
 {
     m_edit.insert(key, value);
     qInfo().noquote() << QStringLiteral("Draft Update: ") + key + QStringLiteral(" -> ") + value;
+    m_dirty = true;
     emit changed();
 }
 
 void SettingsController::updateTemplateLocally(const QString &docType, const QString &templateId)
 {
     m_templates.insert(docType, templateId);
+    m_dirty = true;
     emit changed();
 }
 
 void SettingsController::updateFormatLocally(const QString &docType, const QString &format)
 {
     m_formats.insert(docType, format);
+    m_dirty = true;
     emit changed();
 }

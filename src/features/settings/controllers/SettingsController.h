@@ -38,6 +38,8 @@ public:
     void updateTemplateLocally(const QString &docType, const QString &templateId);
     void updateFormatLocally(const QString &docType, const QString &format);
 
+    // Something was edited since the last load or save.
+    bool hasUnsavedChanges() const { return m_dirty; }
     // A load or a save (with its reload) is running.
     bool isLoading() const { return m_loading || m_saving; }
     std::optional<QString> viewerRole() const { return m_viewerRole; }
@@ -58,6 +60,7 @@ private:
     UserAccessController *m_users;
     bool m_loading = false;
     bool m_saving = false;
+    bool m_dirty = false;
     std::optional<QString> m_viewerRole;
     std::optional<QVariantMap> m_school;
     QVariantMap m_edit;

@@ -105,6 +105,7 @@ void UserAccessController::setKeys(const QString &userId, const QStringList &key
                                   QJsonDocument(QJsonObject::fromVariantMap(permissions)).toJson(QJsonDocument::Compact)));
     row->insert(kIsSynced, 0);
     emit changed();
+    emit edited();
 }
 
 void UserAccessController::togglePermission(const QString &userId, const QString &key, bool value)

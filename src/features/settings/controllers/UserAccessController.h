@@ -50,6 +50,8 @@ public:
 
 signals:
     void changed();
+    // A permission was changed in memory (not a load or a restore).
+    void edited();
 
 private:
     QVariantMap *find(const QString &userId);

@@ -87,7 +87,7 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
         "QTabBar::tab:selected { color: #1B4332; border-bottom: 3px solid #1B4332; }"));
     mainLayout->addWidget(m_tabs, 1);
 
-    auto *bottom = new QWidget;
+    auto *bottom = m_saveBar = new QWidget;
     bottom->setObjectName(QStringLiteral("saveBar"));
     bottom->setAttribute(Qt::WA_StyledBackground, true);
     bottom->setStyleSheet(QStringLiteral("#saveBar { background: white; border-top: 1px solid #E2E8F0; }"));
@@ -160,6 +160,8 @@ void SettingsScreen::refresh()
     }
     if (m_tabsRole != *m_controller->viewerRole())
         buildTabs();
+    // The bar claims unsaved changes, so it waits for the first edit.
+    m_saveBar->setVisible(m_controller->hasUnsavedChanges());
     m_stack->setCurrentWidget(m_main);
 }
 

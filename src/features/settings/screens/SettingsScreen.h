@@ -46,6 +46,7 @@ private:
     QLabel *m_failedText = nullptr;
     QWidget *m_main = nullptr;
     QTabWidget *m_tabs = nullptr;
+    QWidget *m_saveBar = nullptr;
     MessageBar *m_messageBar = nullptr;
     QString m_tabsRole;
     bool m_initFailed = false;

@@ -7,6 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
+#include "core/utils/MoneyText.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -290,12 +291,24 @@ StudentModel StudentRegistrationController::buildRecord(const QString &key, cons
     return r;
 }
 
+QStringList StudentRegistrationController::formProblems() const
+{
+    QStringList problems;
+    if (!m_linkedParent)
+        problems << u"Please link a parent account"_s;
+    // A fee that is not a number would be billed as nothing.
+    const QString fee = text(u"eca_fee"_s).trimmed();
+    if (!fee.isEmpty() && !MoneyText::parse(fee))
+        problems << u"ECA Fee must be a number, for example 500."_s;
+    return problems;
+}
+
 QFuture<void> StudentRegistrationController::saveStudent(std::function<void(const QString &)> onError,
                                                          std::function<void()> onSuccess,
                                                          const std::optional<StudentModel> &editing)
 {
-    if (!m_linkedParent) {
-        onError(u"Please link a parent account"_s);
+    if (const QStringList problems = formProblems(); !problems.isEmpty()) {
+        onError(problems.join(u' '));
         return QtFuture::makeReadyFuture();
     }
     setLoading(true);

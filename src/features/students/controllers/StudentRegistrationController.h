@@ -53,6 +53,8 @@ public:
     // Takes a file chosen elsewhere (the screen's drop target or a test).
     std::optional<QString> takePick(const QString &file, bool document);
 
+    // What stops a save, every one at once; empty when the form may be saved.
+    QStringList formProblems() const;
     QFuture<void> saveStudent(std::function<void(const QString &)> onError, std::function<void()> onSuccess,
                               const std::optional<StudentModel> &editing);
     void resetForm();

@@ -461,7 +461,11 @@ void StudentRegistrationScreen::save()
 {
     const bool ok = !m_con->text(u"first_name"_s).isEmpty();
     m_firstNameError->setVisible(!ok);
-    if (!ok)
+    // The other faults are named with the missing name, not after it.
+    const QStringList problems = m_con->formProblems();
+    if (!problems.isEmpty())
+        m_messageBar->showError(problems.join(u' '));
+    if (!ok || !problems.isEmpty())
         return;
     m_con->saveStudent([this](const QString &error) { m_messageBar->showError(error); },
                        [this] {

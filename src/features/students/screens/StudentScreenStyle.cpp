@@ -32,9 +32,7 @@ QLabel#pageSubtitle, QLabel[muted="true"] { color: #6b7785; }
 QFrame#card { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }
 QLabel#cardTitle { font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #2d6a4f; }
 QWidget#studentListScreen, QWidget#studentRegistrationScreen, QWidget#registrationForm, QWidget#profileView { background: #f8faf9; }
-QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
-QComboBox::down-arrow { image: url(:/students/chevron-down.png); width: 12px; height: 8px; }
-QLineEdit, QComboBox, QPlainTextEdit { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 8px; min-height: 20px; }
+%1QLineEdit, QComboBox, QPlainTextEdit { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 8px; min-height: 20px; }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 1px solid #2d6a4f; }
 QPushButton { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; padding: 7px 14px; }
 QPushButton:hover { background: #f1f5f4; }
@@ -49,6 +47,14 @@ QToolButton#prevPageButton, QToolButton#nextPageButton { font-size: 18px; min-wi
 QToolButton#prevPageButton:disabled, QToolButton#nextPageButton:disabled { color: #c3c9d1; }
 QToolButton#photoToggle { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }
 QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
+)"_s.arg(comboStyle());
+}
+
+QString comboStyle()
+{
+    initStudentResources();
+    return uR"(QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
+QComboBox::down-arrow { image: url(:/students/chevron-down.png); width: 12px; height: 8px; }
 )"_s;
 }
 

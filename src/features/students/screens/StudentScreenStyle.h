@@ -17,6 +17,9 @@ class QWidget;
 namespace StudentScreenStyle {
 
 QString pageStyle();
+// Only the drop-down rules of the page style, for a page that keeps the
+// program's buttons but whose combo boxes must look like every other page's.
+QString comboStyle();
 // Names a page and gives it the shared style on the light page background, then any rules of its own.
 void stylePage(QWidget *page, const QString &objectName, const QString &extraRules = {});
 // The page's title over its subtitle.

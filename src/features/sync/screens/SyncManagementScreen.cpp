@@ -220,6 +220,14 @@ QWidget *SyncManagementScreen::buildRightPanel()
     top->addWidget(logs);
     column->addLayout(top);
 
+    m_notices = new QLabel(panel);
+    m_notices->setObjectName(QStringLiteral("syncNotices"));
+    m_notices->setWordWrap(true);
+    m_notices->setStyleSheet(QStringLiteral("background: #FFF8E1; border: 1px solid #FFE082; border-radius: 10px; padding: 12px; "
+                                            "color: #5D4037; font-size: 12px;"));
+    m_notices->hide();
+    column->addWidget(m_notices);
+
     m_views = new QStackedWidget(panel);
     m_failures = new QWidget(m_views);
     m_failures->setObjectName(QStringLiteral("failedTablesView"));
@@ -308,15 +316,22 @@ void SyncManagementScreen::refresh()
     } else if (!syncing) {
         m_arrowTimer->stop();
     }
-    m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : 1000);
-    // A run that stopped or left tables failed is no synchronised database.
-    const bool interrupted = !syncing && sync.errorMessage().has_value();
+    // The same state the sidebar's tile shows: a run that stopped or left
+    // tables failed is no synchronised database, and neither is one that
+    // never synced.
+    const SyncController::State state = sync.state();
+    const bool interrupted = state == SyncController::State::Interrupted;
+    const bool neverSynced = state == SyncController::State::NotSyncedYet;
+    m_progress->setValue(syncing ? static_cast<int>(sync.progress() * 1000) : neverSynced ? 0 : 1000);
     if (syncing)
         m_status->setText(QStringLiteral("SYNCING: ") + formatName(sync.currentTable()).toUpper());
+    else if (interrupted)
+        m_status->setText(QStringLiteral("SYNC INTERRUPTED"));
     else
-        m_status->setText(interrupted ? QStringLiteral("SYNC INTERRUPTED") : QStringLiteral("DATABASE SYNCHRONIZED"));
-    m_doneIcon->setPixmap(interrupted ? IconFont::pixmap(kWarning, 24, ShellStyle::orange())
-                                      : IconFont::pixmap(Icon::CheckCircle, 24, m_accent));
+        m_status->setText(neverSynced ? QStringLiteral("NOT SYNCED YET") : QStringLiteral("DATABASE SYNCHRONIZED"));
+    m_doneIcon->setPixmap(interrupted  ? IconFont::pixmap(kWarning, 24, ShellStyle::orange())
+                          : neverSynced ? IconFont::pixmap(Icon::Cloud, 24, QColor(0x90, 0xA4, 0xAE))
+                                        : IconFont::pixmap(Icon::CheckCircle, 24, m_accent));
 
     const QString green = m_accent.name();
     m_syncButton->setEnabled(!syncing);
@@ -336,10 +351,18 @@ void SyncManagementScreen::refresh()
     } else if (backingUp) {
         chipColour = QColor(0x1E88E5);
         chipText = QStringLiteral("SECURING DATA...");
+    } else if (interrupted) {
+        // Green would tell the clerk all is well while tables failed.
+        chipColour = ShellStyle::orange();
+        chipText = QStringLiteral("SYNC INTERRUPTED");
     }
     m_chip->setText(chipText);
     m_chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 6px 14px; font-weight: bold; font-size: 11px;")
                               .arg(chipColour.name(), rgba(chipColour, 0.1)));
+
+    // What the last run changed that the office should hear of.
+    m_notices->setText(sync.notices().join(QLatin1Char('\n')));
+    m_notices->setVisible(!syncing && !sync.notices().isEmpty());
 
     // The failed tables of the last run, while no run is going on.
     while (QLayoutItem *item = m_failureGrid->takeAt(0)) {

@@ -38,6 +38,7 @@ private:
     QPushButton *m_syncButton = nullptr;
     QPushButton *m_backupButton = nullptr;
     QLabel *m_chip = nullptr;
+    QLabel *m_notices = nullptr;
     QStackedWidget *m_views = nullptr;
     QWidget *m_failures = nullptr;
     QGridLayout *m_failureGrid = nullptr;

@@ -8,26 +8,29 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
-#include "features/finance/data/AssetRepository.h"
-#include "features/finance/models/AssetModel.h"
 #include "features/transport/controllers/TransportSql.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The asset row goes through the asset registry's own writer so that the
-// fleet and the registry store it alike. A missing row is no error.
-void rewriteAsset(SqlConnection &c, const QString &assetId, const std::function<void(AssetModel &)> &change)
+// Only the named columns of the asset row are written, so what the fleet does
+// not know about (quantity, location, vendor) stays as the registry left it.
+// A missing row is no error.
+void rewriteAsset(SqlConnection &c, const QString &assetId, QVariantMap changes)
 {
     if (assetId.isEmpty())
         return;
-    const QVariantMap row = c.queryOne(u"SELECT * FROM assets WHERE id = ?"_s, {assetId});
-    if (row.isEmpty())
-        return;
-    AssetModel asset = AssetModel::fromMap(row);
-    change(asset);
-    AssetRepository(c).updateAsset(asset);
+    changes.insert(u"updated_at"_s, RecordConventions::nowTimestamp());
+    changes.insert(u"is_synced"_s, 0);
+    TransportSql::updateRow(c, u"assets"_s, changes, u"id = ?"_s, {assetId});
+}
+
+// The asset status that goes with a vehicle status: a vehicle off the road is
+// a damaged asset, as the damage report books it.
+QString assetStatusFor(const QString &vehicleStatus)
+{
+    return vehicleStatus == u"Active" ? u"Active"_s : u"Damaged"_s;
 }
 
 } // namespace
@@ -90,6 +93,22 @@ QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVari
                [vehicleId, values](SqlConnection &c) {
                    TransportSql::updateRow(c, u"transport_vehicles"_s, values, u"id = ? AND school_id = ?"_s,
                                            {vehicleId, RecordConventions::kSchoolKey});
+                   if (!values.contains(u"status"_s))
+                       return;
+                   // The asset follows the vehicle, so a repaired vehicle counts in the books again.
+                   const QVariantMap asset = c.queryOne(
+                       u"SELECT a.id, a.status FROM transport_vehicles v JOIN assets a ON a.id = v.asset_id "
+                       "WHERE v.id = ? AND v.school_id = ?"_s,
+                       {vehicleId, RecordConventions::kSchoolKey});
+                   const QString current = asset.value(u"status"_s).toString();
+                   const QString wanted = assetStatusFor(values.value(u"status"_s).toString());
+                   // A sold or voided asset is settled; the fleet editor does not reopen it.
+                   if (asset.isEmpty() || current == wanted || (current != u"Active" && current != u"Damaged"))
+                       return;
+                   QVariantMap changes{{u"status"_s, wanted}};
+                   if (wanted == u"Damaged")
+                       changes.insert(u"condition"_s, u"Poor"_s);
+                   rewriteAsset(c, asset.value(u"id"_s).toString(), changes);
                },
                u"Error updating vehicle: "_s)
         .then(this, [this](bool saved) {
@@ -110,10 +129,7 @@ QFuture<bool> TransportController::markVehicleAsDamaged(const QString &assetId, 
             c.exec(u"UPDATE transport_stops SET monthly_fee = 0, remarks = ?, updated_at = ?, is_synced = 0 "
                    "WHERE vehicle_id = ?"_s,
                    {u"Vehicle Out of Service (Out of Service). Fee reset to 0."_s, now, vehicleId});
-            rewriteAsset(c, assetId, [](AssetModel &a) {
-                a.status = u"Damaged"_s;
-                a.condition = u"Poor"_s;
-            });
+            rewriteAsset(c, assetId, {{u"status"_s, u"Damaged"_s}, {u"condition"_s, u"Poor"_s}});
         },
         u"Error marking vehicle as damaged: "_s);
 }
@@ -130,10 +146,7 @@ QFuture<bool> TransportController::sellVehicle(const QString &assetId, const QSt
             c.exec(u"UPDATE transport_stops SET monthly_fee = 0, remarks = ?, updated_at = ?, is_synced = 0 "
                    "WHERE vehicle_id = ?"_s,
                    {u"Vehicle Sold ("_s + referenceNo + u"). Fee reset to 0."_s, now, vehicleId});
-            rewriteAsset(c, assetId, [price](AssetModel &a) {
-                a.status = u"Sold"_s;
-                a.salePrice = price;
-            });
+            rewriteAsset(c, assetId, {{u"status"_s, u"Sold"_s}, {u"sale_price"_s, price}});
             c.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
                    "payment_method, reference_no, remarks, asset_id, updated_at, is_synced, is_deleted) "
                    "VALUES (?, ?, 'Asset Sale (Vehicle)', ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,

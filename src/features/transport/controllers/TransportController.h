@@ -28,6 +28,8 @@ public:
                                 const std::optional<QString> &status = std::nullopt);
 
     // values: columns of transport_vehicles; an unknown key fails the update.
+    // A new status carries to the vehicle's asset in the same transaction
+    // ("Active" to Active, any other to Damaged); a sold asset stays sold.
     QFuture<bool> updateVehicle(const QString &vehicleId, QVariantMap values);
     // An empty assetId (a vehicle without an asset row) leaves assets alone.
     QFuture<bool> markVehicleAsDamaged(const QString &assetId, const QString &vehicleId);

@@ -13,7 +13,9 @@
 
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
+#include "features/dashboard/screens/BusySpinner.h"
 #include "core/utils/MoneyText.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/transport/controllers/TransportController.h"
@@ -21,39 +23,107 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QLabel *sectionHeader(const QString &title)
+{
+    auto *label = new QLabel(title);
+    QFont font = label->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    label->setFont(font);
+    label->setStyleSheet(u"color: #607D8B; margin-top: 8px;"_s);
+    return label;
+}
+
+// Green only for an active vehicle; every other status is a warning alike.
+QLabel *statusBadge(const QString &status)
+{
+    auto *badge = new QLabel(status);
+    badge->setObjectName(u"statusBadge"_s);
+    QFont font = badge->font();
+    font.setPointSize(11);
+    font.setBold(true);
+    badge->setFont(font);
+    const QColor colour = status.toLower() == u"active" ? QColor(0x4C, 0xAF, 0x50) : QColor(0xFF, 0x98, 0x00);
+    const auto rgba = [&colour](double alpha) {
+        return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+    };
+    badge->setStyleSheet(u"color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 10px;"_s
+                             .arg(colour.name(), rgba(0.1), rgba(0.3)));
+    return badge;
+}
+
+} // namespace
+
 VehicleViewModal::VehicleViewModal(const QVariantMap &row, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"vehicleViewModal"_s);
-    setWindowTitle(u"Vehicle Details"_s);
-    setMinimumWidth(420);
+    setWindowTitle(u"Vehicle Profile"_s);
+    setFixedWidth(450);
     auto *column = new QVBoxLayout(this);
-    column->addLayout(TransportStyle::dialogTitle(this, row.value(u"vehicle_name"_s).toString()));
-    const QString status = TransportStyle::orDefault(row, u"status"_s, u"Active"_s);
-    auto *badge = new QLabel(status);
-    badge->setObjectName(u"statusBadge"_s);
-    const QString colour = status == u"Active" ? u"#4CAF50"_s : u"#FF9800"_s;
-    badge->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(colour));
-    column->addWidget(badge);
-    const auto section = [column](const QString &title) {
-        auto *label = new QLabel(title.toUpper());
-        label->setStyleSheet(u"font-size: 11pt; font-weight: 700; color: #607d8b; letter-spacing: 1px;"_s);
-        column->addWidget(label);
+    column->setSpacing(6);
+
+    auto *head = new QHBoxLayout;
+    auto *icon = new QLabel;
+    icon->setObjectName(u"vehicleIcon"_s);
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconFont::pixmap(IconFont::Icon::Bus, 22, AppTheme::primary()));
+    const QColor primary = AppTheme::primary();
+    icon->setStyleSheet(u"background: rgba(%1, %2, %3, 0.1); border-radius: 22px;"_s.arg(primary.red())
+                            .arg(primary.green())
+                            .arg(primary.blue()));
+    head->addWidget(icon);
+    auto *title = new QLabel(u"Vehicle Profile"_s);
+    title->setObjectName(u"dialogTitle"_s);
+    title->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
+    head->addWidget(title, 1);
+    auto *close = new QToolButton;
+    close->setObjectName(u"dialogClose"_s);
+    close->setText(u"✕"_s);
+    close->setToolTip(u"Close"_s);
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    head->addWidget(close);
+    column->addLayout(head);
+
+    // Label on the left, value on the right in semi-bold; an empty value is "-".
+    const auto tile = [column, &row](const QString &caption, const QString &key, bool isStatus = false) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(new QLabel(caption));
+        line->addStretch();
+        QLabel *value = nullptr;
+        if (isStatus) {
+            const QString status = row.value(key).toString();
+            value = statusBadge(status.isEmpty() ? u"Active"_s : status);
+        } else {
+            const QString text = row.value(key).toString();
+            value = new QLabel(text.isEmpty() ? u"-"_s : text);
+            value->setObjectName(key + u"Value"_s);
+            value->setStyleSheet(u"font-weight: 600;"_s);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+        line->addWidget(value);
+        column->addLayout(line);
     };
-    const auto line = [column, &row](const QString &caption, const QString &key) {
-        auto *label = new QLabel(caption + u": "_s + TransportStyle::orDefault(row, key, u"-"_s));
-        label->setObjectName(key + u"Value"_s);
-        column->addWidget(label);
-    };
-    section(u"Vehicle Details"_s);
-    line(u"Plate Number"_s, u"plate_number"_s);
-    line(u"Type"_s, u"vehicle_type"_s);
-    section(u"Driver Information"_s);
-    line(u"Driver Name"_s, u"driver_name"_s);
-    line(u"Driver Phone"_s, u"driver_phone"_s);
-    auto *close = new QPushButton(u"Close"_s);
-    close->setObjectName(u"closeButton"_s);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    column->addWidget(close);
+    column->addWidget(sectionHeader(u"TECHNICAL SPECIFICATIONS"_s));
+    tile(u"Vehicle Name"_s, u"vehicle_name"_s);
+    tile(u"Plate Number"_s, u"plate_number"_s);
+    tile(u"Type"_s, u"vehicle_type"_s);
+    column->addWidget(sectionHeader(u"STATUS & OPERATIONAL"_s));
+    tile(u"Status"_s, u"status"_s, true);
+    column->addWidget(sectionHeader(u"DRIVER ASSIGNMENT"_s));
+    tile(u"Driver Name"_s, u"driver_name"_s);
+    tile(u"Contact Number"_s, u"driver_phone"_s);
+    column->addSpacing(8);
+
+    auto *closeWindow = new QPushButton(u"Close Window"_s);
+    closeWindow->setObjectName(u"closeButton"_s);
+    closeWindow->setMinimumHeight(36);
+    connect(closeWindow, &QPushButton::clicked, this, &QDialog::reject);
+    column->addWidget(closeWindow);
 }
 
 EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, std::function<void()> onSaved, QWidget *parent)
@@ -103,22 +173,33 @@ EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, s
     m_save->setObjectName(u"saveButton"_s);
     m_save->setProperty("primary", true);
     connect(m_save, &QPushButton::clicked, this, &EditVehicleModal::handleSave);
+    m_saving = new BusySpinner(16, Qt::white, 2.0, m_save);
+    m_saving->setObjectName(u"savingSpinner"_s);
+    m_saving->hide();
     buttons->addWidget(cancel);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 }
 
+// The button keeps its size and shows the white ring in place of its label.
+void EditVehicleModal::setSaving(bool saving)
+{
+    m_save->setMinimumWidth(m_save->width());
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? QString() : u"Update Vehicle"_s);
+    m_saving->move((m_save->width() - m_saving->width()) / 2, (m_save->height() - m_saving->height()) / 2);
+    m_saving->setVisible(saving);
+}
+
 void EditVehicleModal::handleSave()
 {
-    m_save->setEnabled(false);
-    m_save->setText(u"Saving…"_s);
+    setSaving(true);
     // Texts go in as typed: an emptied field is stored as an empty text.
     const QVariantMap values{{u"vehicle_name"_s, m_name->text()},   {u"plate_number"_s, m_plate->text()},
                              {u"vehicle_type"_s, m_type->currentText()}, {u"driver_name"_s, m_driver->text()},
                              {u"driver_phone"_s, m_phone->text()},  {u"status"_s, m_status->currentText()}};
     m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values).then(this, [this](bool saved) {
-        m_save->setEnabled(true);
-        m_save->setText(u"Update Vehicle"_s);
+        setSaving(false);
         QWidget *owner = parentWidget() ? parentWidget() : this;
         if (saved) {
             if (m_onSaved)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QVariantMap>
 
+class BusySpinner;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ public:
 
 private:
     void handleSave();
+    void setSaving(bool saving);
 
     QVariantMap m_row;
     std::function<void()> m_onSaved;
@@ -42,6 +44,7 @@ private:
     QComboBox *m_type = nullptr;
     QComboBox *m_status = nullptr;
     QPushButton *m_save = nullptr;
+    BusySpinner *m_saving = nullptr;
 };
 
 // Collects a sale and hands it on; the fleet page records it and closes this.

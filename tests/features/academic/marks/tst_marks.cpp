@@ -171,15 +171,16 @@ void MarksTest::saveReusesRowIds()
     MarksFixture f;
     f.addMark(u"m1"_s, u"st"_s, u"eng"_s, u"term"_s, u"5"_s, 33.0);
     f.db.exec(u"UPDATE marks_entry SET snapshot_subject_name = 'English'"_s);
-    // With its id: the same row, new value, snapshot gone with the replace.
+    // With its id: the same row, new value, the old mark's snapshot gone.
     f.db.run([](SqlConnection &c) { MarksRepository(c).saveBulkMarks({record(u"st"_s, u"eng"_s, u"50"_s, u"m1"_s)}); });
     QCOMPARE(f.db.query(u"SELECT id, marks_obtained, snapshot_subject_name FROM marks_entry"_s),
              (QList<QVariantMap>{{{u"id"_s, u"m1"_s}, {u"marks_obtained"_s, 50.0}, {u"snapshot_subject_name"_s, QVariant()}}}));
-    // Without an id, the same key (batch set): the row is replaced under a new id.
+    // Without an id, the same key (batch set): the stored row, its id kept (a
+    // replace under a new id would be a deletion the sync cannot carry).
     f.db.run([](SqlConnection &c) { MarksRepository(c).saveBulkMarks({record(u"st"_s, u"eng"_s, u"60"_s)}); });
     const QList<QVariantMap> rows = f.db.query(u"SELECT id, marks_obtained FROM marks_entry"_s);
     QCOMPARE(rows.size(), 1);
-    QVERIFY(rows[0].value(u"id"_s).toString() != u"m1"_s);
+    QCOMPARE(rows[0].value(u"id"_s).toString(), u"m1"_s);
     QCOMPARE(rows[0].value(u"marks_obtained"_s), QVariant(60.0));
 }
 

@@ -236,6 +236,9 @@ void MarksScreensTest::lockedExamIsViewOnly()
     QCOMPARE(save->text(), u"Exam Locked"_s);
     QVERIFY(!save->isEnabled());
     QVERIFY(page.find<QLabel>(u"bannerText"_s)->text().contains(u"locked by the administrator"_s));
+    // The lock is the icon font's, beside the text; the emoji draws as a speck.
+    QVERIFY(!page.find<QLabel>(u"bannerText"_s)->text().contains(u"🔒"_s));
+    QVERIFY(!page.find<QLabel>(u"bannerIcon"_s)->pixmap().isNull());
 }
 
 void MarksScreensTest::lockArrivingBeforeSaveRefusesIt()
@@ -320,11 +323,13 @@ void MarksScreensTest::typingAndPastingRespectFullMarks()
     QCOMPARE(page.message(), u"Max allowed: 75.0"_s);
     QCOMPARE(page.controller->sheet()[1].marks[u"eng"_s].value, QVariant(40.0));
     QCOMPARE(field->text(), u"40.0"_s);
-    // Typed: the key that goes over is refused, the field shows the cell again.
+    // Typed: a number that goes over is refused and the cell keeps what it
+    // held, never the digits typed on the way (7 of 76).
+    const QString before = page.shown(0, u"eng"_s);
     page.type(0, u"eng"_s, u"76"_s);
     QCOMPARE(page.message(), u"Max allowed: 75.0"_s);
-    QCOMPARE(page.shown(0, u"eng"_s), u"7"_s);
-    QCOMPARE(qobject_cast<QLineEdit *>(page.grid->indexWidget(page.cell(0, u"eng"_s)))->text(), u"7"_s);
+    QCOMPARE(page.shown(0, u"eng"_s), before);
+    QCOMPARE(qobject_cast<QLineEdit *>(page.grid->indexWidget(page.cell(0, u"eng"_s)))->text(), before);
     for (const QString &ok : {u"75"_s, u"74.5"_s}) {
         page.type(0, u"eng"_s, ok);
         QCOMPARE(page.shown(0, u"eng"_s), ok);

@@ -56,6 +56,30 @@ private slots:
         QCOMPARE(debugLogSize(), logSize); // no sign-in attempt was made
     }
 
+    // Enter in the e-mail moves on to an empty password; Enter in the
+    // password signs in, on both sign-in screens.
+    void enterSubmitsBothSignInScreens()
+    {
+        AuthTestDb t;
+        t.addSchool();
+        t.addUser(u"u1"_s, u"office@school.np"_s, u"secret"_s);
+        LoginScreen login(t.db());
+        login.show();
+        QSignalSpy signedIn(&login, &LoginScreen::signedIn);
+        QTest::keyClicks(field(login, "emailField"), u"office@school.np"_s);
+        QTest::keyClick(field(login, "emailField"), Qt::Key_Return);
+        QVERIFY(!login.isBusy());
+        QVERIFY(login.message().isEmpty());
+        QTest::keyClicks(field(login, "passwordField"), u"secret"_s);
+        QTest::keyClick(field(login, "passwordField"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, 15000);
+
+        // No cloud address here: the refusal shows that Enter started it.
+        FirstRunScreen first(t.db());
+        QTest::keyClick(field(first, "passwordField"), Qt::Key_Return);
+        QCOMPARE(first.message(), u"Please fill in all fields"_s);
+    }
+
     void loginTrimsAndIsBusyUntilReplaced()
     {
         AuthTestDb t;

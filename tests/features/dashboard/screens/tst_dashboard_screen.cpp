@@ -1,8 +1,10 @@
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "common/TestDatabase.h"
 #include "common/TestMain.h"
+#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "component/MessageBar.h"
 #include "core/theme/AppTheme.h"
 #include "core/database/DatabaseHelper.h"
@@ -24,6 +29,10 @@
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/DashboardScreen.h"
+#include "features/dashboard/screens/HomePage.h"
+#include "features/dashboard/screens/PageRouter.h"
+#include "features/dashboard/screens/SidebarSyncPrompter.h"
+#include "features/dashboard/screens/SyncPasswordDialog.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 
 namespace {
@@ -99,14 +108,43 @@ private slots:
     void sidebarSearchAndAccordion();
     void schoolLogo();
     void syncTileStates();
+    void syncPasswordPrompt();
     void automaticSyncNeedsTheSyncRight();
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
+    void homePageReadsTheSchool();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
     void pagesNeverGrowTheWindow();
+    void syncWithNewRowsRefreshesThePage();
 };
+
+// Rows a sync brought show on the open page, unless the clerk is typing there.
+void DashboardScreenTest::syncWithNewRowsRefreshesThePage()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    screen.goTo(QStringLiteral("student_list"));
+    QPointer<QWidget> before = screen.currentPage();
+    emit AppRoot::instance().syncController().rowsArrived();
+    QTRY_VERIFY(before.isNull());
+    QVERIFY(screen.currentPage());
+    QCOMPARE(screen.currentPageId(), QStringLiteral("student_list"));
+
+    screen.goTo(QStringLiteral("student_reg"));
+    QPointer<QWidget> form = screen.currentPage();
+    auto *first = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+    QVERIFY(first);
+    QTest::keyClicks(first, QStringLiteral("Sita"));
+    emit AppRoot::instance().syncController().rowsArrived();
+    QTest::qWait(50);
+    QCOMPARE(screen.currentPage(), form.data());
+    QCOMPARE(first->text(), QStringLiteral("Sita"));
+}
 
 void DashboardScreenTest::principalGetsTheWholeWindow()
 {
@@ -123,7 +161,8 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userName"))->text(), QStringLiteral("Hari Prasad Koirala"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("userRole"))->text(), QStringLiteral("PRINCIPAL"));
     QVERIFY(!screen.messageBar()->isShowing());
-    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Cloud Synced"));
+    // Before the first sync the tile says so rather than "Cloud Synced".
+    QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Not Synced Yet"));
     QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: Never"));
     shoot(&screen, QStringLiteral("01-home"));
     if (!shotDir().isEmpty()) {
@@ -349,6 +388,58 @@ void DashboardScreenTest::syncTileStates()
     QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: 3:05 PM"));
 }
 
+void DashboardScreenTest::syncPasswordPrompt()
+{
+    QWidget window;
+    window.show();
+    SidebarSyncPrompter prompter(&window);
+    const auto dialogShown = [&window] {
+        SyncPasswordDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<SyncPasswordDialog *>()) && dialog->isVisible(); });
+        return dialog;
+    };
+
+    // Enter in the field submits what was typed; the text is hidden until the eye is pressed.
+    auto typed = prompter.askPassword();
+    SyncPasswordDialog *dialog = dialogShown();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Cloud Authorization"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogSubtitle"))->text(),
+             QStringLiteral("Action required to proceed"));
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("dialogText"))->text().startsWith(
+        QStringLiteral("You are currently in an offline session.")));
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Enter your login password"));
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    QTRY_VERIFY(field->hasFocus());
+    shoot(dialog, QStringLiteral("sync_password"));
+    field->findChild<QAction *>(QStringLiteral("passwordVisibilityToggle"))->trigger();
+    QCOMPARE(field->echoMode(), QLineEdit::Normal);
+    QTest::keyClicks(field, QStringLiteral("s3cret"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(typed.isFinished());
+    QCOMPARE(typed.result(), std::optional<QString>(QStringLiteral("s3cret")));
+
+    // "Cancel" gives nothing; "Verify & Sync" gives the field's text.
+    auto cancelled = prompter.askPassword();
+    dialog = dialogShown();
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("x"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(cancelled.isFinished());
+    QCOMPARE(cancelled.result(), std::nullopt);
+    QTRY_VERIFY(!window.findChild<SyncPasswordDialog *>());
+
+    auto verified = prompter.askPassword();
+    dialog = dialogShown();
+    QVERIFY(dialog);
+    auto *verify = dialog->findChild<QPushButton *>(QStringLiteral("verifyButton"));
+    QCOMPARE(verify->text().replace(QStringLiteral("&&"), QStringLiteral("&")), QStringLiteral("Verify & Sync"));
+    QTest::mouseClick(verify, Qt::LeftButton);
+    QTRY_VERIFY(verified.isFinished());
+    QCOMPARE(verified.result(), std::optional<QString>(QString()));
+}
+
 void DashboardScreenTest::automaticSyncNeedsTheSyncRight()
 {
     // The controller asks whether the network is up before anything else:
@@ -428,6 +519,63 @@ void DashboardScreenTest::logoutWorksWithoutTheCloud()
                              })
                              .result();
     QCOMPARE(signedIn, 0);
+}
+
+void DashboardScreenTest::homePageReadsTheSchool()
+{
+    TestDatabase db;
+    const QDateTime now = Clock::nowDateTime();
+    const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString key = RecordConventions::kSchoolKey;
+    // Three active students (one each of primary, secondary, pre-primary) and one who left.
+    for (const auto &[id, grade, status] : {std::tuple{"s1", "3", "active"}, std::tuple{"s2", "9", "active"},
+                                            std::tuple{"s3", "LKG", "active"}, std::tuple{"s4", "3", "left"}})
+        db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status, admission_date) "
+                               "VALUES (?, ?, ?, 'Rai', ?, ?, ?)"),
+                {QString::fromLatin1(id), key, QStringLiteral("Sita"), QString::fromLatin1(grade),
+                 QString::fromLatin1(status), today});
+    // Today's payments count; yesterday's does not.
+    db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, paid_amount, payment_date) VALUES "
+                           "('t1', ?, 's1', 1500, ?), ('t2', ?, 's2', 250.5, ?), ('t3', ?, 's2', 900, ?)"),
+            {key, now.addSecs(-600).toString(Qt::ISODateWithMs), key, today + QStringLiteral("T00:00:01.000"), key,
+             now.addDays(-1).toString(Qt::ISODateWithMs)});
+    // Two active staff, one present today, one on leave.
+    db.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, designation, status) VALUES "
+                           "('m1', ?, 'Hari', 'KC', 'Maths', 'active'), ('m2', ?, 'Gita', 'Lama', 'Science', 'active'), "
+                           "('m3', ?, 'Old', 'Staff', NULL, 'inactive')"),
+            {key, key, key});
+    db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                           "VALUES ('a1', ?, 'teaching', 'day', ?, '{\"m1\":\"present\",\"m2\":\"leave\"}')"),
+            {key, NepaliDateTime::fromGregorianDate(now.date()).format(QStringLiteral("yyyy-MM-dd"))});
+    // The latest locked exam averages 62.5 %; an open exam's results do not count.
+    db.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name) VALUES ('t', ?, 'Terminal')"), {key});
+    db.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, end_date, is_locked) VALUES "
+                           "('e1', ?, 't', 's', 'First Term', '2081-04-01', 1), ('e2', ?, 't', 's', 'Second Term', "
+                           "'2081-08-01', 0)"),
+            {key, key});
+    db.exec(QStringLiteral("INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
+                           "batch, percentage) VALUES ('r1', ?, 'e1', 's1', '3', 'A', '2081', 45.3), "
+                           "('r2', ?, 'e1', 's2', '9', 'A', '2081', 79.7), ('r3', ?, 'e2', 's2', '9', 'A', '2081', 10)"),
+            {key, key, key});
+
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    page.show();
+    const auto card = [&page](const char *name) {
+        return page.findChild<QWidget *>(QString::fromLatin1(name))->accessibleDescription();
+    };
+    QTRY_COMPARE(card("statActiveStudents"), QStringLiteral("3"));
+    QCOMPARE(card("statDailyCollection"), QStringLiteral("NPR 1,750.50"));
+    QCOMPARE(card("statStaffOnDuty"), QStringLiteral("1/2"));
+    QCOMPARE(card("statAcademicScore"), QStringLiteral("62.5%"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("homeSchoolName"))->text(), QStringLiteral("Test School"));
+    QStringList feed;
+    for (const QLabel *title : page.findChildren<QLabel *>(QStringLiteral("activityTitle")))
+        feed << title->text();
+    QVERIFY(feed.contains(QStringLiteral("New Admission")));
+    QVERIFY(feed.contains(QStringLiteral("Fee Paid")));
+    QVERIFY(feed.contains(QStringLiteral("Staff Leave")));
+    shoot(&page, QStringLiteral("home_seeded"));
 }
 
 void DashboardScreenTest::extendedDashboard()

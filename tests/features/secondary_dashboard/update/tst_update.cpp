@@ -54,11 +54,10 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("hasUpdate");
         QTest::newRow("equal") << 200 << manifest(QStringLiteral("1.0.4")) << false;
-        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << false;
+        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << true;
         QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << true;
         QTest::newRow("newer by number not text") << 200 << manifest(QStringLiteral("1.0.10")) << true;
-        QTest::newRow("longer equal") << 200 << manifest(QStringLiteral("1.0.4.0")) << false;
-        QTest::newRow("not a number") << 200 << manifest(QStringLiteral("1.0.5-beta")) << false;
+        QTest::newRow("other text") << 200 << manifest(QStringLiteral("1.0.5-beta")) << true;
         QTest::newRow("http patch refused") << 200 << manifest(QStringLiteral("2.0.0"), QStringLiteral("http://dl.example.org/p.zip")) << false;
         QTest::newRow("non-200") << 404 << manifest(QStringLiteral("9.9.9")) << false;
         QTest::newRow("bad JSON") << 200 << QByteArray("{latest_version:") << false;
@@ -136,7 +135,7 @@ private slots:
                                                  << error;
         QTest::newRow("refused patch address") << 200 << manifest(QStringLiteral("2.0.0"), QStringLiteral("http://dl.example.org/p.zip")) << QString()
                                                << QStringLiteral("Update check failed: the manifest's patch_url is not an https address") << error;
-        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << QString() << QStringLiteral("You are on the latest version") << info;
+        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << QString() << QStringLiteral("🚀 Update v1.0.3") << offer;
         QTest::newRow("equal") << 200 << manifest(QStringLiteral("1.0.4")) << QString() << QStringLiteral("You are on the latest version") << info;
         QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << QString() << QStringLiteral("🚀 Update v1.0.5") << offer;
     }

@@ -48,7 +48,12 @@ private slots:
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
         screen.show();
-        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("DATABASE SYNCHRONIZED"));
+        // Before the first sync the page says so, as the sidebar does.
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("NOT SYNCED YET"));
+        {
+            AppSidebar sidebar(ShellSession{}, QStringLiteral("sync"), [](const QString &) {});
+            QCOMPARE(sidebar.findChild<QLabel *>(QStringLiteral("syncStatus"))->text(), QStringLiteral("Not Synced Yet"));
+        }
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("statusChip"))->text(), QStringLiteral("SYSTEM READY"));
         auto *views = screen.findChild<QStackedWidget *>();
         QCOMPARE(views->currentWidget()->objectName(), QStringLiteral("guideView"));
@@ -86,7 +91,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > firstRun, 60000);
         QVERIFY2(!sync.errorMessage(), qPrintable(sync.errorMessage().value_or(QString())));
         Clock::setOverride({});
-        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("DATABASE SYNCHRONIZED"));
+        QTRY_COMPARE(screen.findChild<QLabel *>(QStringLiteral("syncStatusText"))->text(), QStringLiteral("DATABASE SYNCHRONIZED"));
 
         // The log opens with the default program.
         DesktopServices::recordCalls();

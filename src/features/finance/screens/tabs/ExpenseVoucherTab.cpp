@@ -43,7 +43,8 @@ QString ExpenseVoucherTab::cellText(const QVariantMap &row, int column) const
     case MethodColumn:
         return VoucherText::orText(row.value(u"payment_method"_s), u"CASH"_s).toUpper();
     case AmountColumn:
-        return VoucherText::plainAmount(row.value(u"amount"_s));
+        return ExpenseRepository::isVoid(row) ? u"VOID "_s + VoucherText::plainAmount(row.value(u"amount"_s))
+                                               : VoucherText::plainAmount(row.value(u"amount"_s));
     default:
         return {};
     }
@@ -51,7 +52,8 @@ QString ExpenseVoucherTab::cellText(const QVariantMap &row, int column) const
 
 VoucherListWidget::Details ExpenseVoucherTab::details(const QVariantMap &row) const
 {
-    return {VoucherText::orText(row.value(u"category_name"_s), u"General"_s),
+    const QString category = VoucherText::orText(row.value(u"category_name"_s), u"General"_s);
+    return {ExpenseRepository::isVoid(row) ? category + u" (VOID)"_s : category,
             u"To: "_s + VoucherText::orText(row.value(u"paid_to"_s), u"N/A"_s),
             ExpenseRepository::voucherNumber(row.value(u"id"_s).toString()), QColor(0xEF, 0x53, 0x50)};
 }
@@ -66,9 +68,11 @@ void ExpenseVoucherTab::showDetails(const QVariantMap &row)
                                              {u"Date (BS)"_s, bsDate(row)},
                                              {u"Reference"_s, value("reference_no")},
                                              {u"Method"_s, value("payment_method")}};
+    if (ExpenseRepository::isVoid(row))
+        items.append({u"Status"_s, u"VOID"_s});
     // Remarks show whenever they are stored, even empty.
     if (!row.value(u"remarks"_s).isNull())
-        items.append({u"Remarks"_s, row.value(u"remarks"_s).toString()});
+        items.append({u"Remarks"_s, ExpenseRepository::shownRemarks(row.value(u"remarks"_s))});
     if (voucherDialog(u"EXPENSE VOUCHER"_s, row.value(u"id"_s).toString(), items, row.value(u"amount"_s).toDouble()))
         exportRows({row});
 }

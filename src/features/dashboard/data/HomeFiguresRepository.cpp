@@ -1,0 +1,190 @@
+#include "features/dashboard/data/HomeFiguresRepository.h"
+
+#include <algorithm>
+
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/MoneyText.h"
+#include "core/utils/NepaliDateTime.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Attendance statuses of one day as rows; a record that is not a JSON object
+// holds nobody rather than failing the whole page.
+const QString kStatuses = u"staff_attendance a, json_each(CASE WHEN json_valid(a.attendance_data) "
+                          "THEN a.attendance_data ELSE '{}' END) j "_s;
+
+QString fullName(const QVariantMap &row)
+{
+    return (row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString()).trimmed();
+}
+
+QDateTime readInstant(const QString &text)
+{
+    QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!value.isValid())
+        value = QDateTime::fromString(text, Qt::ISODate);
+    if (!value.isValid())
+        value = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).startOfDay();
+    return value;
+}
+
+} // namespace
+
+namespace HomeFiguresRepository {
+
+QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &now)
+{
+    const auto plural = [](qint64 n, const QString &unit) {
+        return u"%1 %2%3 ago"_s.arg(n).arg(unit, n == 1 ? QString() : u"s"_s);
+    };
+    if (!hasTimeOfDay) {
+        const qint64 days = when.date().daysTo(now.date());
+        if (days <= 0)
+            return u"today"_s;
+        return days == 1 ? u"yesterday"_s : plural(days, u"day"_s);
+    }
+    const qint64 seconds = std::max<qint64>(0, when.secsTo(now));
+    if (seconds < 60)
+        return u"just now"_s;
+    if (seconds < 3600)
+        return plural(seconds / 60, u"min"_s);
+    if (seconds < 86400)
+        return plural(seconds / 3600, u"hour"_s);
+    return plural(seconds / 86400, u"day"_s);
+}
+
+HomeFigures read(SqlConnection &c, const QDateTime &now)
+{
+    const QString school = RecordConventions::kSchoolKey;
+    const QString today = now.date().toString(u"yyyy-MM-dd"_s);
+    const NepaliDateTime bsToday = NepaliDateTime::fromGregorianDate(now.date());
+    HomeFigures f;
+
+    f.schoolName = c.scalar(u"SELECT name FROM schools ORDER BY (id = ?) DESC LIMIT 1"_s, {school}).toString();
+
+    for (const QVariantMap &row :
+         c.query(u"SELECT grade, COUNT(*) AS n FROM students WHERE school_id = ? AND is_deleted = 0 "
+                 "AND LOWER(status) = 'active' GROUP BY grade"_s,
+                 {school})) {
+        const int n = row.value(u"n"_s).toInt();
+        bool number = false;
+        const int grade = row.value(u"grade"_s).toString().trimmed().toInt(&number);
+        f.activeStudents += n;
+        if (!number || grade < 1)
+            f.prePrimary += n;
+        else if (grade <= 5)
+            f.primary += n;
+        else
+            f.secondary += n;
+    }
+
+    f.todaysCollection = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions "
+                                  "WHERE school_id = ? AND is_deleted = 0 AND date(payment_date) = date(?)"_s,
+                                  {school, today})
+                             .toDouble();
+
+    f.staffTotal = c.scalar(u"SELECT COUNT(*) FROM staff WHERE school_id = ? AND is_deleted = 0 "
+                            "AND LOWER(COALESCE(status, 'active')) = 'active'"_s,
+                            {school})
+                       .toInt();
+    f.staffPresent = c.scalar(u"SELECT COUNT(DISTINCT s.id) FROM "_s + kStatuses
+                                  + u"JOIN staff s ON s.id = j.key AND s.is_deleted = 0 "
+                                    "AND LOWER(COALESCE(s.status, 'active')) = 'active' "
+                                    "WHERE a.school_id = ? AND a.is_deleted = 0 AND a.date = ? "
+                                    "AND LOWER(j.value) = 'present'"_s,
+                              {school, bsToday.format(u"yyyy-MM-dd"_s)})
+                          .toInt();
+
+    const QVariantMap exam = c.queryOne(u"SELECT id, name FROM exams WHERE school_id = ? AND is_deleted = 0 "
+                                        "AND is_locked = 1 ORDER BY COALESCE(end_date, start_date, '') DESC, "
+                                        "updated_at DESC LIMIT 1"_s,
+                                        {school});
+    if (!exam.isEmpty()) {
+        f.examName = exam.value(u"name"_s).toString();
+        const QVariant average = c.scalar(u"SELECT AVG(percentage) FROM exam_results_final WHERE exam_id = ? "
+                                          "AND is_deleted = 0 AND percentage IS NOT NULL"_s,
+                                          {exam.value(u"id"_s)});
+        if (!average.isNull())
+            f.examAverage = average.toDouble();
+    }
+
+    // The current BS month and the four before it.
+    for (int back = 4; back >= 0; --back) {
+        qint64 year = bsToday.year();
+        qint64 month = bsToday.month() - back;
+        while (month < 1) {
+            month += 12;
+            --year;
+        }
+        const NepaliDateTime first(year, month, 1);
+        const QDate start = first.toGregorianDate();
+        const QDate end = start.addDays(NepaliDateTime::daysInMonth(year, month) - 1);
+        const QVariantList range{school, start.toString(u"yyyy-MM-dd"_s), end.toString(u"yyyy-MM-dd"_s)};
+        HomeFigures::Month m;
+        m.label = first.format(u"MMM"_s);
+        m.collections = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions WHERE school_id = ? "
+                                 "AND is_deleted = 0 AND date(payment_date) BETWEEN ? AND ?"_s,
+                                 range)
+                            .toDouble();
+        m.expenses = c.scalar(u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE school_id = ? AND is_deleted = 0 "
+                              "AND status IS NOT 'Void' AND date(expense_date) BETWEEN ? AND ?"_s,
+                              range)
+                         .toDouble();
+        f.months.append(m);
+    }
+
+    for (const QVariantMap &row :
+         c.query(u"SELECT first_name, last_name, grade, admission_date FROM students WHERE school_id = ? "
+                 "AND is_deleted = 0 AND COALESCE(admission_date, '') <> '' ORDER BY admission_date DESC LIMIT 3"_s,
+                 {school})) {
+        const QString stored = row.value(u"admission_date"_s).toString();
+        const QDateTime when = readInstant(stored);
+        if (!when.isValid())
+            continue;
+        const QString grade = row.value(u"grade"_s).toString();
+        f.activities.append({u"New Admission"_s,
+                             grade.isEmpty() ? fullName(row) : fullName(row) + u" - Grade "_s + grade,
+                             relativeTime(when, stored.size() > 10, now), when});
+    }
+    for (const QVariantMap &row :
+         c.query(u"SELECT s.first_name, s.last_name, t.paid_amount, t.payment_date FROM fee_transactions t "
+                 "LEFT JOIN students s ON s.id = t.student_id WHERE t.school_id = ? AND t.is_deleted = 0 "
+                 "AND COALESCE(t.payment_date, '') <> '' ORDER BY t.payment_date DESC LIMIT 3"_s,
+                 {school})) {
+        const QString stored = row.value(u"payment_date"_s).toString();
+        const QDateTime when = readInstant(stored);
+        if (!when.isValid())
+            continue;
+        const QString name = fullName(row);
+        f.activities.append({u"Fee Paid"_s,
+                             (name.isEmpty() ? u"Student"_s : name) + u" - Npr. "_s
+                                 + MoneyText::thousands(row.value(u"paid_amount"_s).toDouble()),
+                             relativeTime(when, stored.size() > 10, now), when});
+    }
+    for (const QVariantMap &row : c.query(u"SELECT s.first_name, s.last_name, s.designation, a.date FROM "_s + kStatuses
+                                              + u"JOIN staff s ON s.id = j.key WHERE a.school_id = ? "
+                                                "AND a.is_deleted = 0 AND LOWER(j.value) = 'leave' "
+                                                "ORDER BY a.date DESC LIMIT 3"_s,
+                                          {school})) {
+        QDateTime when;
+        try {
+            when = NepaliDateTime::parse(row.value(u"date"_s).toString()).toGregorianDate().startOfDay();
+        } catch (const std::exception &) {
+            continue;
+        }
+        const QString designation = row.value(u"designation"_s).toString();
+        f.activities.append({u"Staff Leave"_s,
+                             designation.isEmpty() ? fullName(row) : fullName(row) + u" ("_s + designation + u')',
+                             relativeTime(when, false, now), when});
+    }
+    std::stable_sort(f.activities.begin(), f.activities.end(),
+                     [](const HomeFigures::Activity &a, const HomeFigures::Activity &b) { return a.when > b.when; });
+    if (f.activities.size() > 6)
+        f.activities.resize(6);
+    return f;
+}
+
+} // namespace HomeFiguresRepository

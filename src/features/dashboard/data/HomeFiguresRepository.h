@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class SqlConnection;
+
+// What the home page shows, read from the school's own rows in one job.
+struct HomeFigures {
+    struct Month {
+        QString label; // BS month, "Bai"
+        double collections = 0;
+        double expenses = 0;
+    };
+    struct Activity {
+        QString title;
+        QString subtitle;
+        QString time; // "25 mins ago", "3 days ago"
+        QDateTime when;
+    };
+
+    QString schoolName;
+    int activeStudents = 0;
+    double todaysCollection = 0;
+    int staffPresent = 0;
+    int staffTotal = 0;
+    std::optional<double> examAverage; // the latest locked exam's average percentage
+    QString examName;
+    QList<Month> months; // the last five BS months, oldest first
+    int prePrimary = 0;  // active students of grades that are not numbers (Nursery, LKG, ...)
+    int primary = 0;     // grades 1 to 5
+    int secondary = 0;   // grades 6 and above
+    QList<Activity> activities; // newest first
+};
+
+// Reads the home page's figures. Runs on the database worker; errors reach
+// the caller.
+namespace HomeFiguresRepository {
+HomeFigures read(SqlConnection &c, const QDateTime &now);
+// "just now", "1 min ago", "5 hours ago", "2 days ago"; a day without a time
+// of day reads "today", "yesterday" or "N days ago".
+QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &now);
+} // namespace HomeFiguresRepository

@@ -1,0 +1,1236 @@
+-- Kolvane's cloud project: the tables the program syncs, their arrival
+-- stamps, the storage bucket "student-media" and the school boundary.
+-- Made by `cloud-standin --print-schema` from the program's own schema; change
+-- the program, not this file. Apply it in the project's SQL editor; applying
+-- it again is harmless.
+
+-- A table made later without its own grants stays closed to the public key
+-- and to signed-in users alike.
+alter default privileges in schema public revoke all on tables from anon, authenticated;
+alter default privileges in schema public revoke all on sequences from anon, authenticated;
+alter default privileges in schema public revoke all on functions from public, anon, authenticated;
+
+create schema if not exists kolvane_private;
+revoke all on schema kolvane_private from public;
+grant usage on schema kolvane_private to authenticated;
+
+-- The school of the signed-in user's active profile; null for everyone else.
+-- Runs as its owner, so reading profiles here does not pass through the
+-- policies of profiles again. PL/pgSQL bodies are checked when first run,
+-- so these may name profiles before the file creates it.
+create or replace function kolvane_private.current_school() returns text
+language plpgsql stable security definer set search_path = ''
+as $$
+begin
+  return (select p.school_id from public.profiles p
+          where p.id = auth.uid()::text and coalesce(p.is_active, true));
+end
+$$;
+
+-- Whether the signed-in user may change the profiles of their school.
+create or replace function kolvane_private.is_manager() returns boolean
+language plpgsql stable security definer set search_path = ''
+as $$
+begin
+  return coalesce((select lower(p.role) in ('principal', 'admin', 'developer') from public.profiles p
+                   where p.id = auth.uid()::text and coalesce(p.is_active, true)), false);
+end
+$$;
+
+-- The cloud's own clock at every insert and update, one time for a whole
+-- request: the pull asks for rows that arrived since its last run, whatever
+-- the writer's clock said.
+create or replace function kolvane_private.stamp_arrival() returns trigger
+language plpgsql set search_path = ''
+as $$
+begin
+  new.arrived_at := now();
+  return new;
+end
+$$;
+
+-- Policies cannot compare a row before and after a change; this can.
+-- The project's owner (SQL editor, service key) has no uid and is not held.
+create or replace function kolvane_private.guard_profile() returns trigger
+language plpgsql set search_path = ''
+as $$
+begin
+  if auth.uid() is null then
+    return new;
+  end if;
+  if old.id = auth.uid()::text and (new.role is distinct from old.role
+      or new.school_id is distinct from old.school_id or new.is_active is distinct from old.is_active) then
+    raise exception 'A user may not change their own role, school or active flag' using errcode = '42501';
+  end if;
+  if new.permissions is distinct from old.permissions and not kolvane_private.is_manager() then
+    raise exception 'Only a principal, admin or developer may change permissions' using errcode = '42501';
+  end if;
+  return new;
+end
+$$;
+
+revoke all on function kolvane_private.current_school() from public;
+revoke all on function kolvane_private.is_manager() from public;
+grant execute on function kolvane_private.current_school() to authenticated;
+grant execute on function kolvane_private.is_manager() to authenticated;
+
+-- schools
+create table if not exists public."schools" (
+  "id" text,
+  "name" text not null,
+  "phone" text,
+  "email" text,
+  "school_code" text,
+  "school_type" text,
+  "registration_no" text,
+  "examination_board" text,
+  "address" text,
+  "province" text,
+  "postal_code" text,
+  "primary_contact_name" text,
+  "primary_contact_email" text,
+  "primary_contact_phone" text,
+  "primary_contact_role" text,
+  "available_grades" text,
+  "available_sections" text,
+  "logo_path" text,
+  "registration_doc_path" text,
+  "principal_consent_path" text,
+  "media_root_path" text,
+  "report_color" text default '#2D6A4F',
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "schools_arrival" on public."schools" ("arrived_at");
+drop trigger if exists stamp_arrival on public."schools";
+create trigger stamp_arrival before insert or update on public."schools"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."schools" enable row level security;
+revoke all on public."schools" from anon, authenticated;
+grant select, insert, update on public."schools" to authenticated;
+drop policy if exists "schools: own school reads" on public."schools";
+create policy "schools: own school reads" on public."schools" for select to authenticated
+  using ("id" = kolvane_private.current_school());
+drop policy if exists "schools: own school adds" on public."schools";
+create policy "schools: own school adds" on public."schools" for insert to authenticated
+  with check ("id" = kolvane_private.current_school());
+drop policy if exists "schools: own school changes" on public."schools";
+create policy "schools: own school changes" on public."schools" for update to authenticated
+  using ("id" = kolvane_private.current_school())
+  with check ("id" = kolvane_private.current_school());
+
+-- document_settings
+create table if not exists public."document_settings" (
+  "doc_type" text,
+  "school_id" text not null,
+  "template_id" text not null,
+  "display_format" text default 'both',
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("doc_type", "school_id")
+);
+create index if not exists "document_settings_school_arrival" on public."document_settings" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."document_settings";
+create trigger stamp_arrival before insert or update on public."document_settings"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."document_settings" enable row level security;
+revoke all on public."document_settings" from anon, authenticated;
+grant select, insert, update on public."document_settings" to authenticated;
+drop policy if exists "document_settings: own school reads" on public."document_settings";
+create policy "document_settings: own school reads" on public."document_settings" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "document_settings: own school adds" on public."document_settings";
+create policy "document_settings: own school adds" on public."document_settings" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "document_settings: own school changes" on public."document_settings";
+create policy "document_settings: own school changes" on public."document_settings" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- feature_overrides
+create table if not exists public."feature_overrides" (
+  "id" bigint,
+  "school_id" text not null,
+  "feature_key" text not null,
+  "feature_value" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("school_id", "feature_key")
+);
+create index if not exists "feature_overrides_school_arrival" on public."feature_overrides" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."feature_overrides";
+create trigger stamp_arrival before insert or update on public."feature_overrides"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."feature_overrides" enable row level security;
+revoke all on public."feature_overrides" from anon, authenticated;
+grant select, insert, update on public."feature_overrides" to authenticated;
+drop policy if exists "feature_overrides: own school reads" on public."feature_overrides";
+create policy "feature_overrides: own school reads" on public."feature_overrides" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "feature_overrides: own school adds" on public."feature_overrides";
+create policy "feature_overrides: own school adds" on public."feature_overrides" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "feature_overrides: own school changes" on public."feature_overrides";
+create policy "feature_overrides: own school changes" on public."feature_overrides" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- profiles
+create table if not exists public."profiles" (
+  "id" text,
+  "school_id" text not null,
+  "full_name" text,
+  "permissions" jsonb,
+  "role" text,
+  "is_active" boolean default true,
+  "updated_at" timestamptz,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("school_id") references public."schools" ("id")
+);
+create index if not exists "profiles_school_arrival" on public."profiles" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."profiles";
+create trigger stamp_arrival before insert or update on public."profiles"
+  for each row execute function kolvane_private.stamp_arrival();
+drop trigger if exists guard_profile on public."profiles";
+create trigger guard_profile before update on public."profiles"
+  for each row execute function kolvane_private.guard_profile();
+alter table public."profiles" enable row level security;
+revoke all on public."profiles" from anon, authenticated;
+grant select, insert, update on public."profiles" to authenticated;
+drop policy if exists "profiles: own school or self reads" on public."profiles";
+create policy "profiles: own school or self reads" on public."profiles" for select to authenticated
+  using ("school_id" = kolvane_private.current_school() or "id" = auth.uid()::text);
+drop policy if exists "profiles: managers add" on public."profiles";
+create policy "profiles: managers add" on public."profiles" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school() and kolvane_private.is_manager());
+drop policy if exists "profiles: self or managers change" on public."profiles";
+create policy "profiles: self or managers change" on public."profiles" for update to authenticated
+  using ("school_id" = kolvane_private.current_school() and ("id" = auth.uid()::text or kolvane_private.is_manager()))
+  with check ("school_id" = kolvane_private.current_school());
+
+-- parents
+create table if not exists public."parents" (
+  "id" text,
+  "school_id" text not null,
+  "father_name" text,
+  "mother_name" text,
+  "guardian_name" text,
+  "phone" text,
+  "email" text,
+  "address" text,
+  "updated_at" timestamptz,
+  "import_batch_id" text,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("school_id") references public."schools" ("id")
+);
+create index if not exists "parents_school_arrival" on public."parents" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."parents";
+create trigger stamp_arrival before insert or update on public."parents"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."parents" enable row level security;
+revoke all on public."parents" from anon, authenticated;
+grant select, insert, update on public."parents" to authenticated;
+drop policy if exists "parents: own school reads" on public."parents";
+create policy "parents: own school reads" on public."parents" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "parents: own school adds" on public."parents";
+create policy "parents: own school adds" on public."parents" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "parents: own school changes" on public."parents";
+create policy "parents: own school changes" on public."parents" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- staff
+create table if not exists public."staff" (
+  "id" text,
+  "school_id" text not null,
+  "staff_no" text,
+  "staff_type" text,
+  "first_name" text not null,
+  "last_name" text,
+  "phone" text,
+  "gender" text,
+  "address" text,
+  "email" text,
+  "caste" text,
+  "disability" text,
+  "nationality" text,
+  "citizenship_no" text,
+  "dob" text,
+  "father_name" text,
+  "mother_name" text,
+  "mother_tongue" text,
+  "blood_group" text,
+  "pan_number" text,
+  "shift" text,
+  "photo_path" text,
+  "doc_path" text,
+  "joined_at" text,
+  "resigned_at" text,
+  "status" text default 'active',
+  "remarks" text default '',
+  "basic_salary" double precision default 0,
+  "designation" text,
+  "teaching_level" text,
+  "is_class_teacher" bigint default 0,
+  "assigned_grade" text,
+  "assigned_section" text,
+  "rank" text,
+  "major_subject" text,
+  "teaching_language" text,
+  "is_admin" bigint default 0,
+  "is_accountant" bigint default 0,
+  "is_manager" bigint default 0,
+  "is_hod" bigint default 0,
+  "updated_at" timestamptz,
+  "import_batch_id" text,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("school_id") references public."schools" ("id")
+);
+create index if not exists "staff_school_arrival" on public."staff" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."staff";
+create trigger stamp_arrival before insert or update on public."staff"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."staff" enable row level security;
+revoke all on public."staff" from anon, authenticated;
+grant select, insert, update on public."staff" to authenticated;
+drop policy if exists "staff: own school reads" on public."staff";
+create policy "staff: own school reads" on public."staff" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "staff: own school adds" on public."staff";
+create policy "staff: own school adds" on public."staff" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "staff: own school changes" on public."staff";
+create policy "staff: own school changes" on public."staff" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- students
+create table if not exists public."students" (
+  "id" text,
+  "parent_id" text,
+  "school_id" text,
+  "first_name" text not null,
+  "last_name" text,
+  "gender" text,
+  "grade" text,
+  "section" text,
+  "roll_no" text,
+  "dob_bs" text,
+  "bus_stop" text,
+  "reg_no" text,
+  "symbol_no" text,
+  "batch" text,
+  "house" text,
+  "permanent_address" text,
+  "temporary_address" text,
+  "height" text,
+  "weight" text,
+  "blood_group" text,
+  "religion" text,
+  "ethnicity" text,
+  "nationality" text,
+  "eca_fee" text,
+  "photo_path" text,
+  "dob_doc_path" text,
+  "status" text default 'active',
+  "remarks" text default '',
+  "admission_date" text,
+  "exit_date" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "import_batch_id" text,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("school_id") references public."schools" ("id"),
+  foreign key ("parent_id") references public."parents" ("id")
+);
+create index if not exists "students_school_arrival" on public."students" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."students";
+create trigger stamp_arrival before insert or update on public."students"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."students" enable row level security;
+revoke all on public."students" from anon, authenticated;
+grant select, insert, update on public."students" to authenticated;
+drop policy if exists "students: own school reads" on public."students";
+create policy "students: own school reads" on public."students" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "students: own school adds" on public."students";
+create policy "students: own school adds" on public."students" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "students: own school changes" on public."students";
+create policy "students: own school changes" on public."students" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- student_attendance
+create table if not exists public."student_attendance" (
+  "id" text,
+  "school_id" text,
+  "grade" text,
+  "section" text,
+  "date" text,
+  "attendance_data" text,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "student_attendance_school_arrival" on public."student_attendance" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."student_attendance";
+create trigger stamp_arrival before insert or update on public."student_attendance"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."student_attendance" enable row level security;
+revoke all on public."student_attendance" from anon, authenticated;
+grant select, insert, update on public."student_attendance" to authenticated;
+drop policy if exists "student_attendance: own school reads" on public."student_attendance";
+create policy "student_attendance: own school reads" on public."student_attendance" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_attendance: own school adds" on public."student_attendance";
+create policy "student_attendance: own school adds" on public."student_attendance" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_attendance: own school changes" on public."student_attendance";
+create policy "student_attendance: own school changes" on public."student_attendance" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- staff_attendance
+create table if not exists public."staff_attendance" (
+  "id" text,
+  "school_id" text not null,
+  "staff_type" text not null,
+  "shift" text not null,
+  "date" text not null,
+  "attendance_data" text,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("school_id", "staff_type", "shift", "date")
+);
+create index if not exists "staff_attendance_school_arrival" on public."staff_attendance" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."staff_attendance";
+create trigger stamp_arrival before insert or update on public."staff_attendance"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."staff_attendance" enable row level security;
+revoke all on public."staff_attendance" from anon, authenticated;
+grant select, insert, update on public."staff_attendance" to authenticated;
+drop policy if exists "staff_attendance: own school reads" on public."staff_attendance";
+create policy "staff_attendance: own school reads" on public."staff_attendance" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "staff_attendance: own school adds" on public."staff_attendance";
+create policy "staff_attendance: own school adds" on public."staff_attendance" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "staff_attendance: own school changes" on public."staff_attendance";
+create policy "staff_attendance: own school changes" on public."staff_attendance" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- subjects
+create table if not exists public."subjects" (
+  "id" text,
+  "school_id" text not null,
+  "name" text not null,
+  "code" text,
+  "category" text default 'Theory',
+  "credit_hours" double precision default 4.0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "subjects_school_arrival" on public."subjects" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."subjects";
+create trigger stamp_arrival before insert or update on public."subjects"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."subjects" enable row level security;
+revoke all on public."subjects" from anon, authenticated;
+grant select, insert, update on public."subjects" to authenticated;
+drop policy if exists "subjects: own school reads" on public."subjects";
+create policy "subjects: own school reads" on public."subjects" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "subjects: own school adds" on public."subjects";
+create policy "subjects: own school adds" on public."subjects" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "subjects: own school changes" on public."subjects";
+create policy "subjects: own school changes" on public."subjects" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- class_subjects
+create table if not exists public."class_subjects" (
+  "id" text,
+  "school_id" text not null,
+  "grade_level" text not null,
+  "subject_id" text not null,
+  "subject_type" text default 'Main',
+  "evaluation_type" text default 'Marks',
+  "credit_hours" double precision default 4.0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("subject_id") references public."subjects" ("id") on delete cascade
+);
+create index if not exists "class_subjects_school_arrival" on public."class_subjects" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."class_subjects";
+create trigger stamp_arrival before insert or update on public."class_subjects"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."class_subjects" enable row level security;
+revoke all on public."class_subjects" from anon, authenticated;
+grant select, insert, update on public."class_subjects" to authenticated;
+drop policy if exists "class_subjects: own school reads" on public."class_subjects";
+create policy "class_subjects: own school reads" on public."class_subjects" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "class_subjects: own school adds" on public."class_subjects";
+create policy "class_subjects: own school adds" on public."class_subjects" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "class_subjects: own school changes" on public."class_subjects";
+create policy "class_subjects: own school changes" on public."class_subjects" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- exam_types
+create table if not exists public."exam_types" (
+  "id" text,
+  "school_id" text not null,
+  "name" text not null,
+  "weightage" double precision default 1.0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "exam_types_school_arrival" on public."exam_types" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."exam_types";
+create trigger stamp_arrival before insert or update on public."exam_types"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."exam_types" enable row level security;
+revoke all on public."exam_types" from anon, authenticated;
+grant select, insert, update on public."exam_types" to authenticated;
+drop policy if exists "exam_types: own school reads" on public."exam_types";
+create policy "exam_types: own school reads" on public."exam_types" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_types: own school adds" on public."exam_types";
+create policy "exam_types: own school adds" on public."exam_types" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_types: own school changes" on public."exam_types";
+create policy "exam_types: own school changes" on public."exam_types" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- exams
+create table if not exists public."exams" (
+  "id" text,
+  "school_id" text not null,
+  "exam_type_id" text not null,
+  "session_id" text not null,
+  "name" text,
+  "start_date" text,
+  "end_date" text,
+  "status" bigint default 1,
+  "is_locked" bigint default 0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("exam_type_id") references public."exam_types" ("id")
+);
+create index if not exists "exams_school_arrival" on public."exams" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."exams";
+create trigger stamp_arrival before insert or update on public."exams"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."exams" enable row level security;
+revoke all on public."exams" from anon, authenticated;
+grant select, insert, update on public."exams" to authenticated;
+drop policy if exists "exams: own school reads" on public."exams";
+create policy "exams: own school reads" on public."exams" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "exams: own school adds" on public."exams";
+create policy "exams: own school adds" on public."exams" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "exams: own school changes" on public."exams";
+create policy "exams: own school changes" on public."exams" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- exam_results_final
+create table if not exists public."exam_results_final" (
+  "id" text,
+  "school_id" text not null,
+  "exam_id" text not null,
+  "student_id" text not null,
+  "grade_level" text not null,
+  "section" text not null,
+  "batch" text not null,
+  "total_obtained" double precision,
+  "total_possible" double precision,
+  "percentage" double precision,
+  "grade_symbol" text,
+  "result_status" text,
+  "rank_in_section" bigint,
+  "main_fails_count" bigint,
+  "opt_fails_count" bigint,
+  "final_remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("student_id", "exam_id", "grade_level", "batch"),
+  foreign key ("exam_id") references public."exams" ("id")
+);
+create index if not exists "exam_results_final_school_arrival" on public."exam_results_final" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."exam_results_final";
+create trigger stamp_arrival before insert or update on public."exam_results_final"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."exam_results_final" enable row level security;
+revoke all on public."exam_results_final" from anon, authenticated;
+grant select, insert, update on public."exam_results_final" to authenticated;
+drop policy if exists "exam_results_final: own school reads" on public."exam_results_final";
+create policy "exam_results_final: own school reads" on public."exam_results_final" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_results_final: own school adds" on public."exam_results_final";
+create policy "exam_results_final: own school adds" on public."exam_results_final" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_results_final: own school changes" on public."exam_results_final";
+create policy "exam_results_final: own school changes" on public."exam_results_final" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- exam_schedules
+create table if not exists public."exam_schedules" (
+  "id" text,
+  "school_id" text not null,
+  "exam_id" text not null,
+  "subject_id" text not null,
+  "grade_level" text not null,
+  "exam_date" text,
+  "start_time" text,
+  "session_index" bigint default 0,
+  "is_no_exam" bigint default 0,
+  "full_marks" double precision default 100,
+  "pass_marks" double precision default 35,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("exam_id", "subject_id", "grade_level"),
+  foreign key ("exam_id") references public."exams" ("id")
+);
+create index if not exists "exam_schedules_school_arrival" on public."exam_schedules" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."exam_schedules";
+create trigger stamp_arrival before insert or update on public."exam_schedules"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."exam_schedules" enable row level security;
+revoke all on public."exam_schedules" from anon, authenticated;
+grant select, insert, update on public."exam_schedules" to authenticated;
+drop policy if exists "exam_schedules: own school reads" on public."exam_schedules";
+create policy "exam_schedules: own school reads" on public."exam_schedules" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_schedules: own school adds" on public."exam_schedules";
+create policy "exam_schedules: own school adds" on public."exam_schedules" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "exam_schedules: own school changes" on public."exam_schedules";
+create policy "exam_schedules: own school changes" on public."exam_schedules" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- grading_systems
+create table if not exists public."grading_systems" (
+  "id" text,
+  "school_id" text not null,
+  "target_grade" text not null,
+  "grade_name" text not null,
+  "min_percentage" double precision not null,
+  "max_percentage" double precision not null,
+  "gpa_point" double precision not null,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "grading_systems_school_arrival" on public."grading_systems" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."grading_systems";
+create trigger stamp_arrival before insert or update on public."grading_systems"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."grading_systems" enable row level security;
+revoke all on public."grading_systems" from anon, authenticated;
+grant select, insert, update on public."grading_systems" to authenticated;
+drop policy if exists "grading_systems: own school reads" on public."grading_systems";
+create policy "grading_systems: own school reads" on public."grading_systems" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "grading_systems: own school adds" on public."grading_systems";
+create policy "grading_systems: own school adds" on public."grading_systems" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "grading_systems: own school changes" on public."grading_systems";
+create policy "grading_systems: own school changes" on public."grading_systems" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- marks_entry
+create table if not exists public."marks_entry" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "subject_id" text not null,
+  "exam_id" text not null,
+  "grade_level" text not null,
+  "section" text,
+  "batch" text,
+  "marks_obtained" double precision,
+  "snapshot_subject_name" text,
+  "snapshot_subject_type" text,
+  "snapshot_fm" double precision,
+  "snapshot_pm" double precision,
+  "snapshot_gp" double precision,
+  "snapshot_grade" text,
+  "snapshot_credit" double precision,
+  "is_absent" bigint default 0,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
+  foreign key ("exam_id") references public."exams" ("id")
+);
+create index if not exists "marks_entry_school_arrival" on public."marks_entry" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."marks_entry";
+create trigger stamp_arrival before insert or update on public."marks_entry"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."marks_entry" enable row level security;
+revoke all on public."marks_entry" from anon, authenticated;
+grant select, insert, update on public."marks_entry" to authenticated;
+drop policy if exists "marks_entry: own school reads" on public."marks_entry";
+create policy "marks_entry: own school reads" on public."marks_entry" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "marks_entry: own school adds" on public."marks_entry";
+create policy "marks_entry: own school adds" on public."marks_entry" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "marks_entry: own school changes" on public."marks_entry";
+create policy "marks_entry: own school changes" on public."marks_entry" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- result_promotion_settings
+create table if not exists public."result_promotion_settings" (
+  "id" text,
+  "school_id" text not null,
+  "target_grade" text not null,
+  "min_overall_percentage" double precision default 35.0,
+  "max_main_fails_allowed" bigint default 0,
+  "max_optional_fails_allowed" bigint default 1,
+  "pass_remark_default" text,
+  "fail_remark_default" text,
+  "show_symbol" bigint default 1,
+  "show_fail_counts" bigint default 1,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("school_id", "target_grade")
+);
+create index if not exists "result_promotion_settings_school_arrival" on public."result_promotion_settings" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."result_promotion_settings";
+create trigger stamp_arrival before insert or update on public."result_promotion_settings"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."result_promotion_settings" enable row level security;
+revoke all on public."result_promotion_settings" from anon, authenticated;
+grant select, insert, update on public."result_promotion_settings" to authenticated;
+drop policy if exists "result_promotion_settings: own school reads" on public."result_promotion_settings";
+create policy "result_promotion_settings: own school reads" on public."result_promotion_settings" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "result_promotion_settings: own school adds" on public."result_promotion_settings";
+create policy "result_promotion_settings: own school adds" on public."result_promotion_settings" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "result_promotion_settings: own school changes" on public."result_promotion_settings";
+create policy "result_promotion_settings: own school changes" on public."result_promotion_settings" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- fee_categories
+create table if not exists public."fee_categories" (
+  "id" text,
+  "school_id" text not null,
+  "name" text not null,
+  "frequency" text,
+  "amount" double precision not null,
+  "applied_to_grade" text,
+  "effective_from" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "fee_categories_school_arrival" on public."fee_categories" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."fee_categories";
+create trigger stamp_arrival before insert or update on public."fee_categories"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."fee_categories" enable row level security;
+revoke all on public."fee_categories" from anon, authenticated;
+grant select, insert, update on public."fee_categories" to authenticated;
+drop policy if exists "fee_categories: own school reads" on public."fee_categories";
+create policy "fee_categories: own school reads" on public."fee_categories" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_categories: own school adds" on public."fee_categories";
+create policy "fee_categories: own school adds" on public."fee_categories" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_categories: own school changes" on public."fee_categories";
+create policy "fee_categories: own school changes" on public."fee_categories" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- fee_transactions
+create table if not exists public."fee_transactions" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "student_grade" text,
+  "student_section" text,
+  "total_amount" double precision default 0,
+  "discount_amount" double precision default 0,
+  "advance_amount" double precision default 0,
+  "paid_amount" double precision default 0,
+  "cash_amount" double precision default 0,
+  "bank_amount" double precision default 0,
+  "bank_ref_no" text,
+  "invoice_ids" text,
+  "payment_date" text,
+  "payment_method" text,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("student_id") references public."students" ("id")
+);
+create index if not exists "fee_transactions_school_arrival" on public."fee_transactions" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."fee_transactions";
+create trigger stamp_arrival before insert or update on public."fee_transactions"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."fee_transactions" enable row level security;
+revoke all on public."fee_transactions" from anon, authenticated;
+grant select, insert, update on public."fee_transactions" to authenticated;
+drop policy if exists "fee_transactions: own school reads" on public."fee_transactions";
+create policy "fee_transactions: own school reads" on public."fee_transactions" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_transactions: own school adds" on public."fee_transactions";
+create policy "fee_transactions: own school adds" on public."fee_transactions" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_transactions: own school changes" on public."fee_transactions";
+create policy "fee_transactions: own school changes" on public."fee_transactions" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- fee_invoices
+create table if not exists public."fee_invoices" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "student_grade" text,
+  "student_section" text,
+  "category_id" text not null,
+  "fee_name" text not null,
+  "billing_month" text not null,
+  "amount_due" double precision not null,
+  "scholarship_amount" double precision default 0.0,
+  "remaining_balance" double precision not null,
+  "status" text default 'Unpaid',
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("category_id") references public."fee_categories" ("id"),
+  foreign key ("student_id") references public."students" ("id")
+);
+create index if not exists "fee_invoices_school_arrival" on public."fee_invoices" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."fee_invoices";
+create trigger stamp_arrival before insert or update on public."fee_invoices"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."fee_invoices" enable row level security;
+revoke all on public."fee_invoices" from anon, authenticated;
+grant select, insert, update on public."fee_invoices" to authenticated;
+drop policy if exists "fee_invoices: own school reads" on public."fee_invoices";
+create policy "fee_invoices: own school reads" on public."fee_invoices" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_invoices: own school adds" on public."fee_invoices";
+create policy "fee_invoices: own school adds" on public."fee_invoices" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "fee_invoices: own school changes" on public."fee_invoices";
+create policy "fee_invoices: own school changes" on public."fee_invoices" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- scholarships
+create table if not exists public."scholarships" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "name" text,
+  "discount_type" text,
+  "discount_value" double precision,
+  "base_fee_at_time" double precision default 0.0,
+  "effective_date" text,
+  "is_active" boolean default true,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("student_id") references public."students" ("id")
+);
+create index if not exists "scholarships_school_arrival" on public."scholarships" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."scholarships";
+create trigger stamp_arrival before insert or update on public."scholarships"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."scholarships" enable row level security;
+revoke all on public."scholarships" from anon, authenticated;
+grant select, insert, update on public."scholarships" to authenticated;
+drop policy if exists "scholarships: own school reads" on public."scholarships";
+create policy "scholarships: own school reads" on public."scholarships" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "scholarships: own school adds" on public."scholarships";
+create policy "scholarships: own school adds" on public."scholarships" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "scholarships: own school changes" on public."scholarships";
+create policy "scholarships: own school changes" on public."scholarships" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- student_credits
+create table if not exists public."student_credits" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "balance" double precision default 0.0,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  unique ("student_id"),
+  foreign key ("student_id") references public."students" ("id")
+);
+create index if not exists "student_credits_school_arrival" on public."student_credits" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."student_credits";
+create trigger stamp_arrival before insert or update on public."student_credits"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."student_credits" enable row level security;
+revoke all on public."student_credits" from anon, authenticated;
+grant select, insert, update on public."student_credits" to authenticated;
+drop policy if exists "student_credits: own school reads" on public."student_credits";
+create policy "student_credits: own school reads" on public."student_credits" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_credits: own school adds" on public."student_credits";
+create policy "student_credits: own school adds" on public."student_credits" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_credits: own school changes" on public."student_credits";
+create policy "student_credits: own school changes" on public."student_credits" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- student_credit_logs
+create table if not exists public."student_credit_logs" (
+  "id" text,
+  "school_id" text not null,
+  "student_id" text not null,
+  "student_grade" text,
+  "student_section" text,
+  "transaction_id" text,
+  "type" text not null,
+  "amount" double precision not null,
+  "previous_balance" double precision,
+  "new_balance" double precision,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("student_id") references public."students" ("id")
+);
+create index if not exists "student_credit_logs_school_arrival" on public."student_credit_logs" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."student_credit_logs";
+create trigger stamp_arrival before insert or update on public."student_credit_logs"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."student_credit_logs" enable row level security;
+revoke all on public."student_credit_logs" from anon, authenticated;
+grant select, insert, update on public."student_credit_logs" to authenticated;
+drop policy if exists "student_credit_logs: own school reads" on public."student_credit_logs";
+create policy "student_credit_logs: own school reads" on public."student_credit_logs" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_credit_logs: own school adds" on public."student_credit_logs";
+create policy "student_credit_logs: own school adds" on public."student_credit_logs" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "student_credit_logs: own school changes" on public."student_credit_logs";
+create policy "student_credit_logs: own school changes" on public."student_credit_logs" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- expense_categories
+create table if not exists public."expense_categories" (
+  "id" text,
+  "school_id" text not null,
+  "name" text not null,
+  "description" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "expense_categories_school_arrival" on public."expense_categories" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."expense_categories";
+create trigger stamp_arrival before insert or update on public."expense_categories"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."expense_categories" enable row level security;
+revoke all on public."expense_categories" from anon, authenticated;
+grant select, insert, update on public."expense_categories" to authenticated;
+drop policy if exists "expense_categories: own school reads" on public."expense_categories";
+create policy "expense_categories: own school reads" on public."expense_categories" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "expense_categories: own school adds" on public."expense_categories";
+create policy "expense_categories: own school adds" on public."expense_categories" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "expense_categories: own school changes" on public."expense_categories";
+create policy "expense_categories: own school changes" on public."expense_categories" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- expenses
+create table if not exists public."expenses" (
+  "id" text,
+  "category_id" text not null,
+  "school_id" text not null,
+  "amount" double precision not null,
+  "payment_method" text,
+  "expense_date" text not null,
+  "paid_to" text,
+  "reference_no" text,
+  "status" text default 'Active',
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("category_id") references public."expense_categories" ("id")
+);
+create index if not exists "expenses_school_arrival" on public."expenses" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."expenses";
+create trigger stamp_arrival before insert or update on public."expenses"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."expenses" enable row level security;
+revoke all on public."expenses" from anon, authenticated;
+grant select, insert, update on public."expenses" to authenticated;
+drop policy if exists "expenses: own school reads" on public."expenses";
+create policy "expenses: own school reads" on public."expenses" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "expenses: own school adds" on public."expenses";
+create policy "expenses: own school adds" on public."expenses" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "expenses: own school changes" on public."expenses";
+create policy "expenses: own school changes" on public."expenses" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- assets
+create table if not exists public."assets" (
+  "id" text,
+  "school_id" text not null,
+  "name" text not null,
+  "category" text not null,
+  "quantity" bigint default 1,
+  "purchase_price" double precision not null,
+  "purchase_date" text not null,
+  "plate_number" text,
+  "location" text,
+  "condition" text not null,
+  "vendor" text,
+  "expense_id" text,
+  "status" text default 'Active',
+  "sale_price" double precision,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("expense_id") references public."expenses" ("id") on delete set null
+);
+create index if not exists "assets_school_arrival" on public."assets" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."assets";
+create trigger stamp_arrival before insert or update on public."assets"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."assets" enable row level security;
+revoke all on public."assets" from anon, authenticated;
+grant select, insert, update on public."assets" to authenticated;
+drop policy if exists "assets: own school reads" on public."assets";
+create policy "assets: own school reads" on public."assets" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "assets: own school adds" on public."assets";
+create policy "assets: own school adds" on public."assets" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "assets: own school changes" on public."assets";
+create policy "assets: own school changes" on public."assets" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- other_income
+create table if not exists public."other_income" (
+  "id" text,
+  "school_id" text not null,
+  "category" text not null,
+  "amount" double precision not null,
+  "income_date" text not null,
+  "received_from" text,
+  "payment_method" text,
+  "reference_no" text,
+  "asset_id" text,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("asset_id") references public."assets" ("id") on delete set null
+);
+create index if not exists "other_income_school_arrival" on public."other_income" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."other_income";
+create trigger stamp_arrival before insert or update on public."other_income"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."other_income" enable row level security;
+revoke all on public."other_income" from anon, authenticated;
+grant select, insert, update on public."other_income" to authenticated;
+drop policy if exists "other_income: own school reads" on public."other_income";
+create policy "other_income: own school reads" on public."other_income" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "other_income: own school adds" on public."other_income";
+create policy "other_income: own school adds" on public."other_income" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "other_income: own school changes" on public."other_income";
+create policy "other_income: own school changes" on public."other_income" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- transport_vehicles
+create table if not exists public."transport_vehicles" (
+  "id" text,
+  "school_id" text not null,
+  "asset_id" text,
+  "vehicle_name" text not null,
+  "vehicle_type" text,
+  "plate_number" text,
+  "driver_name" text,
+  "driver_phone" text,
+  "status" text default 'Active',
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("asset_id") references public."assets" ("id") on delete set null
+);
+create index if not exists "transport_vehicles_school_arrival" on public."transport_vehicles" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."transport_vehicles";
+create trigger stamp_arrival before insert or update on public."transport_vehicles"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."transport_vehicles" enable row level security;
+revoke all on public."transport_vehicles" from anon, authenticated;
+grant select, insert, update on public."transport_vehicles" to authenticated;
+drop policy if exists "transport_vehicles: own school reads" on public."transport_vehicles";
+create policy "transport_vehicles: own school reads" on public."transport_vehicles" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "transport_vehicles: own school adds" on public."transport_vehicles";
+create policy "transport_vehicles: own school adds" on public."transport_vehicles" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "transport_vehicles: own school changes" on public."transport_vehicles";
+create policy "transport_vehicles: own school changes" on public."transport_vehicles" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- transport_stops
+create table if not exists public."transport_stops" (
+  "id" text,
+  "school_id" text not null,
+  "vehicle_id" text not null,
+  "stop_name" text not null,
+  "monthly_fee" double precision default 0,
+  "arrival_time" text,
+  "remarks" text,
+  "updated_at" timestamptz,
+  "is_deleted" bigint default 0,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id"),
+  foreign key ("vehicle_id") references public."transport_vehicles" ("id") on delete cascade
+);
+create index if not exists "transport_stops_school_arrival" on public."transport_stops" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."transport_stops";
+create trigger stamp_arrival before insert or update on public."transport_stops"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."transport_stops" enable row level security;
+revoke all on public."transport_stops" from anon, authenticated;
+grant select, insert, update on public."transport_stops" to authenticated;
+drop policy if exists "transport_stops: own school reads" on public."transport_stops";
+create policy "transport_stops: own school reads" on public."transport_stops" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "transport_stops: own school adds" on public."transport_stops";
+create policy "transport_stops: own school adds" on public."transport_stops" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "transport_stops: own school changes" on public."transport_stops";
+create policy "transport_stops: own school changes" on public."transport_stops" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- audit_logs
+create table if not exists public."audit_logs" (
+  "id" text,
+  "school_id" text not null,
+  "user_id" text,
+  "user_name" text,
+  "user_role" text,
+  "table_name" text not null,
+  "record_id" text not null,
+  "action" text not null,
+  "details" text,
+  "timestamp" text not null,
+  "arrived_at" timestamptz not null default now(),
+  primary key ("id")
+);
+create index if not exists "audit_logs_school_arrival" on public."audit_logs" ("school_id", "arrived_at");
+drop trigger if exists stamp_arrival on public."audit_logs";
+create trigger stamp_arrival before insert or update on public."audit_logs"
+  for each row execute function kolvane_private.stamp_arrival();
+alter table public."audit_logs" enable row level security;
+revoke all on public."audit_logs" from anon, authenticated;
+grant select, insert, update on public."audit_logs" to authenticated;
+drop policy if exists "audit_logs: own school reads" on public."audit_logs";
+create policy "audit_logs: own school reads" on public."audit_logs" for select to authenticated
+  using ("school_id" = kolvane_private.current_school());
+drop policy if exists "audit_logs: own school adds" on public."audit_logs";
+create policy "audit_logs: own school adds" on public."audit_logs" for insert to authenticated
+  with check ("school_id" = kolvane_private.current_school());
+drop policy if exists "audit_logs: own school changes" on public."audit_logs";
+create policy "audit_logs: own school changes" on public."audit_logs" for update to authenticated
+  using ("school_id" = kolvane_private.current_school())
+  with check ("school_id" = kolvane_private.current_school());
+
+-- Storage: the bucket, private, and each school's objects under its own
+-- folder ("<school id>/<folder>/<file>").
+insert into storage.buckets (id, name, public) values ('student-media', 'student-media', false)
+on conflict (id) do nothing;
+
+drop policy if exists "student-media: own school reads" on storage.objects;
+create policy "student-media: own school reads" on storage.objects for select to authenticated
+  using (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
+drop policy if exists "student-media: own school adds" on storage.objects;
+create policy "student-media: own school adds" on storage.objects for insert to authenticated
+  with check (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
+drop policy if exists "student-media: own school replaces" on storage.objects;
+create policy "student-media: own school replaces" on storage.objects for update to authenticated
+  using (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school())
+  with check (bucket_id = 'student-media' and (storage.foldername(name))[1] = kolvane_private.current_school());
