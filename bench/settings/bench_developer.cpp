@@ -30,6 +30,8 @@ constexpr int kStaff = 300;
 
 void seed(SqlConnection &c)
 {
+    // Off before the transaction, which would ignore it: marks come before their students.
+    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     // One transaction: committing 200,000 rows one by one takes most of an hour.
     SqlTransaction tx(c);
     const QString key = RecordConventions::kSchoolKey;
@@ -37,7 +39,6 @@ void seed(SqlConnection &c)
         "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, marks_obtained, "
         "snapshot_subject_name, snapshot_fm, snapshot_pm, updated_at) VALUES (?, ?, ?, ?, 'exam-1', '10', 'A', ?, "
         "'Mathematics', 100, 40, '2026-04-01T10:00:00.000')"));
-    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     for (int i = 0; i < kMarks; ++i) {
         mark.bindAll({QStringLiteral("mark-%1").arg(i), key, QStringLiteral("student-%1").arg(i % kStudents),
                       QStringLiteral("subject-%1").arg(i % 40), (i * 37) % 100});
