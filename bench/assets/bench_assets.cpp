@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRows = 20'000;
 constexpr int kDuplicates = 5'000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 QTemporaryDir *g_dir = nullptr;
 
@@ -190,6 +190,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     g_dir = &dir;
     templateDatabase();
+    printAbout("the asset registry's load and duplicate merge through AssetController, beside the same SELECT and "
+               "UPDATEs in C on a copy of the same database");
 
     {
         const QString path = freshCopy();
@@ -197,19 +199,19 @@ int main(int argc, char *argv[])
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         AssetController controller(db);
-        const double product = bestMs(kRuns, [&] { waitFor(controller.fetchAssets()); });
+        sqlite3 *raw = openRawDatabase(path);
+        const SideBySide r = alternate(kRuns, [&] { waitFor(controller.fetchAssets()); }, [&] { rawFetch(raw); });
         if (controller.assetList().size() != kRows)
             std::fprintf(stderr, "fetchAssets read %lld rows\n", static_cast<long long>(controller.assetList().size()));
-        sqlite3 *raw = openRawDatabase(path);
-        const double plain = bestMs(kRuns, [&] { rawFetch(raw); });
         sqlite3_close(raw);
-        printRatio("fetchAssets, 20,000 rows", product, plain);
+        printRatio("fetchAssets, 20,000 rows", r);
     }
     {
         std::unique_ptr<DatabaseHelper> db;
         std::unique_ptr<AssetController> controller;
-        const double product = bestMs(
-            kRuns, [&] { waitFor(controller->mergeDuplicateAssets()); },
+        sqlite3 *raw = nullptr;
+        const SideBySide r = alternate(
+            kRuns, [&] { waitFor(controller->mergeDuplicateAssets()); }, [&] { rawMerge(raw); },
             [&] {
                 controller.reset();
                 db.reset();
@@ -217,15 +219,14 @@ int main(int argc, char *argv[])
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
                 controller = std::make_unique<AssetController>(*db);
-            });
+            },
+            [&] { reopenRawDatabase(raw, freshCopy()); });
         if (controller->assetList().size() != kRows - kDuplicates)
             std::fprintf(stderr, "merge left %lld rows\n", static_cast<long long>(controller->assetList().size()));
         controller.reset();
         db.reset();
-        sqlite3 *raw = nullptr;
-        const double plain = bestMs(kRuns, [&] { rawMerge(raw); }, [&] { reopenRawDatabase(raw, freshCopy()); });
         sqlite3_close(raw);
-        printRatio("mergeDuplicateAssets (with its reload)", product, plain);
+        printRatio("mergeDuplicateAssets (with its reload)", r);
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 // The class-"All" day of a 2,000-student school (40 records merged) through
-// the list's read, and the payroll's present-day count for 100 staff over a
-// BS year of records; beside each, the same SELECTs straight on the SQLite C
+// the list's read, and the payroll report's grouped present-day count for 100
+// staff over a BS year of records; beside each, the same SELECTs straight on the SQLite C
 // API in the same run. Prints both times and the ratio.
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -123,17 +125,17 @@ int main(int argc, char **argv)
     sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QByteArray day = kDay.toUtf8();
+    printAbout("the attendance list's read of a day and the payroll's present-day count, beside the same SELECTs in C");
 
     // 1. The class-"All" list of the day.
-    const double listProduct = bestMs(kRounds, [&] {
+    const SideBySide list = alternate(kRounds, [&] {
         const auto result = db.run([](SqlConnection &c) {
                                   return StudentAttendanceListController::readDay(c, QStringLiteral("All"),
                                                                                   QStringLiteral("All"), kDay);
                               }).result();
         if (result.students.size() != kStudents || result.statuses.size() != kStudents)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.students.size()));
-    });
-    const double listPlain = bestMs(kRounds, [&] {
+    }, [&] {
         sqlite3_stmt *count = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
@@ -178,57 +180,48 @@ int main(int argc, char **argv)
         if (bytes == 0)
             std::fprintf(stderr, "nothing read\n");
     });
-    printRatio("class-All list, 2,000 students, 40 records", listProduct, listPlain);
+    printRatio("class-All list, 2,000 students, 40 records", list);
 
-    // 2. Present days of every staff member over the year.
+    // 2. Present days of every staff member over the year, as the payroll
+    // report reads them: one grouped query after the readability check.
     const QString first = QStringLiteral("2081-01-01");
     const QString last = QStringLiteral("2081-12-30");
-    const double countProduct = bestMs(kRounds, [&] {
-        const int total = db.run([first, last](SqlConnection &c) {
-                                StaffAttendanceRepository repo(c);
-                                int sum = 0;
-                                for (int s = 0; s < kStaff; ++s)
-                                    sum += repo.getPresentCountInRange(QStringLiteral("staff-%1").arg(s), first, last);
-                                return sum;
-                            }).result();
-        if (total == 0)
-            std::fprintf(stderr, "no present days counted\n");
-    });
     const QByteArray from = first.toUtf8();
     const QByteArray to = last.toUtf8();
-    const double countPlain = bestMs(kRounds, [&] {
+    const SideBySide count = alternate(kRounds, [&] {
+        const auto counts = db.run([first, last](SqlConnection &c) {
+                                  return StaffAttendanceRepository(c).getPresentCountsInRange(first, last);
+                              }).result();
+        if (counts.size() != kStaff)
+            std::fprintf(stderr, "present days of %lld staff\n", static_cast<long long>(counts.size()));
+    }, [&] {
         sqlite3_stmt *check = nullptr;
-        sqlite3_stmt *count = nullptr;
+        sqlite3_stmt *counts = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT date FROM staff_attendance WHERE school_id = ? AND date BETWEEN ? AND ? "
                            "AND is_deleted = 0 AND json_type(COALESCE(attendance_data, '{}')) != 'object' LIMIT 1",
                            -1, &check, nullptr);
         sqlite3_prepare_v2(raw,
-                           "SELECT COUNT(DISTINCT a.date) FROM staff_attendance a, "
+                           "SELECT j.key, COUNT(DISTINCT a.date) FROM staff_attendance a, "
                            "json_each(COALESCE(a.attendance_data, '{}')) j WHERE a.school_id = ? AND a.date BETWEEN ? "
-                           "AND ? AND a.is_deleted = 0 AND j.key = ? AND IFNULL(LOWER(j.value), '') != 'absent'",
-                           -1, &count, nullptr);
-        int sum = 0;
-        for (int s = 0; s < kStaff; ++s) {
-            const QByteArray id = QStringLiteral("staff-%1").arg(s).toUtf8();
-            for (sqlite3_stmt *st : {check, count}) {
-                sqlite3_reset(st);
-                sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-                sqlite3_bind_text(st, 2, from.constData(), int(from.size()), SQLITE_STATIC);
-                sqlite3_bind_text(st, 3, to.constData(), int(to.size()), SQLITE_STATIC);
-            }
-            sqlite3_bind_text(count, 4, id.constData(), int(id.size()), SQLITE_STATIC);
-            if (sqlite3_step(check) == SQLITE_ROW)
-                std::fprintf(stderr, "unreadable record\n");
-            if (sqlite3_step(count) == SQLITE_ROW)
-                sum += sqlite3_column_int(count, 0);
+                           "AND ? AND a.is_deleted = 0 AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY j.key",
+                           -1, &counts, nullptr);
+        for (sqlite3_stmt *st : {check, counts}) {
+            sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, from.constData(), int(from.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, to.constData(), int(to.size()), SQLITE_STATIC);
         }
+        if (sqlite3_step(check) == SQLITE_ROW)
+            std::fprintf(stderr, "unreadable record\n");
+        std::unordered_map<std::string, int> byStaff;
+        while (sqlite3_step(counts) == SQLITE_ROW)
+            byStaff[reinterpret_cast<const char *>(sqlite3_column_text(counts, 0))] = sqlite3_column_int(counts, 1);
         sqlite3_finalize(check);
-        sqlite3_finalize(count);
-        if (sum == 0)
-            std::fprintf(stderr, "no present days counted\n");
+        sqlite3_finalize(counts);
+        if (byStaff.size() != size_t(kStaff))
+            std::fprintf(stderr, "present days of %zu staff\n", byStaff.size());
     });
-    printRatio("present days, 100 staff over a BS year", countProduct, countPlain);
+    printRatio("present days of 100 staff over a BS year (grouped)", count);
     sqlite3_close(raw);
     return 0;
 }

@@ -1,6 +1,10 @@
 // 10,000 rows pushed to the cloud stand-in one request at a time (the way a
 // sync pushes row by row), then read back with one paged select, all over
-// loopback. Reports rows per second each way.
+// loopback. Reports rows per second each way. The rows belong to the school
+// of the stand-in's signed-in principal, as the sync's rows do; each run's
+// rows carry their own effective_from mark, which the select asks for. The cloud side
+// has no plain C counterpart: this bench measures the client and the
+// stand-in alone.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -16,14 +20,20 @@ constexpr int kRows = 10'000;
 
 CloudClient *g_cloud = nullptr;
 
+QString markOf(int round)
+{
+    return QStringLiteral("bench-round-%1").arg(round);
+}
+
 QVariantMap row(int i, int round)
 {
     return {{QStringLiteral("id"), QStringLiteral("bench-%1-%2").arg(round).arg(i)},
-            {QStringLiteral("school_id"), QStringLiteral("bench-school-%1").arg(round)},
+            {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
             {QStringLiteral("name"), QStringLiteral("Fee head %1").arg(i)},
             {QStringLiteral("frequency"), QStringLiteral("Monthly")},
             {QStringLiteral("amount"), 150.0 + i},
             {QStringLiteral("applied_to_grade"), QString::number(1 + i % 10)},
+            {QStringLiteral("effective_from"), markOf(round)},
             {QStringLiteral("updated_at"), QStringLiteral("2024-06-01T10:00:00.000")},
             {QStringLiteral("is_deleted"), 0}};
 }
@@ -59,8 +69,8 @@ void BM_SelectAllRows(benchmark::State &state)
     for (auto _ : state) {
         auto future = g_cloud->select(QStringLiteral("fee_categories"),
                                       CloudQuery()
-                                          .eq(QStringLiteral("school_id"), QStringLiteral("bench-school-%1").arg(round))
-                                          .gt(QStringLiteral("updated_at"), QStringLiteral("2024-01-01T00:00:00Z")));
+                                          .eq(QStringLiteral("school_id"), RecordConventions::kSchoolKey)
+                                          .eq(QStringLiteral("effective_from"), markOf(round)));
         if (!waitFor(future, 120000)) {
             state.SkipWithError("select timed out");
             return;

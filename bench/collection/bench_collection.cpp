@@ -1,16 +1,14 @@
 // The fee counter's two hot paths beside plain C on the SQLite API over the
 // same database in the same run:
-//  - the sidebar search, which reads every live student (20,000 here) on each
-//    keystroke and keeps the matches, through the page's controller;
+//  - the sidebar search over 20,000 students, typed a letter at a time,
+//    through the page's controller, beside the same filtered, bounded SELECT;
 //  - one payment over 12 invoices with wallet use, through the repository as
 //    the controller runs it on the database worker.
 // Prints the time per keystroke and per payment and the ratios (goal <= 2x).
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,118 +87,109 @@ QStringList invoiceIds(int payer)
 
 // --- the program's paths ---
 
-double programSearch(FeeCollectionController &controller)
+// One typing of every query, a keystroke each; the rows kept.
+int programSearch(FeeCollectionController &controller)
 {
     QEventLoop loop;
     QObject::connect(&controller, &FeeCollectionController::changed, &loop, &QEventLoop::quit);
     int kept = 0;
-    const double ms = bestMs(kRuns, [&] {
-        for (const char *q : kQueries) {
-            controller.searchStudents(QString::fromLatin1(q), std::nullopt, std::nullopt);
-            loop.exec();
-            kept += int(controller.searchResults().size());
-        }
-    });
-    if (kept == 0)
-        std::printf("search kept nothing\n");
-    return ms / int(std::size(kQueries));
+    for (const char *q : kQueries) {
+        controller.searchStudents(QString::fromLatin1(q), std::nullopt, std::nullopt);
+        loop.exec();
+        kept += int(controller.searchResults().size());
+    }
+    return kept;
 }
 
-double programPayments(DatabaseHelper &db)
+void programPayment(DatabaseHelper &db, int payer)
 {
-    int payer = 0;
-    const double ms = bestMs(kPayRuns, [&] {
-        const int p = payer++;
-        db.run([p](SqlConnection &c) {
-              FeeRepository(c, RecordConventions::kSchoolKey)
-                  .processPartialPayment(invoiceIds(p), QStringLiteral("Cash"), 3000, 0, 15000, 0, 18000);
-          }).waitForFinished();
-    });
-    return ms;
+    db.run([payer](SqlConnection &c) {
+          FeeRepository(c, RecordConventions::kSchoolKey)
+              .processPartialPayment(invoiceIds(payer), QStringLiteral("Cash"), 3000, 0, 15000, 0, 18000);
+      }).waitForFinished();
 }
 
 // --- plain C over the same rows ---
 
-std::string lower(const unsigned char *text)
-{
-    std::string s = text ? reinterpret_cast<const char *>(text) : "";
-    for (char &ch : s)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
-
-double rawSearch(sqlite3 *db)
-{
-    // The student list's own query, as the repository runs it.
-    const std::string sql =
-        "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-        "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-        "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
-    const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
+// The search's own SELECT, every column of each kept row copied out.
+struct RawSearch {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    int first = -1, last = -1, roll = -1, status = -1, school = -1;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        const char *name = sqlite3_column_name(stmt, i);
-        if (!std::strcmp(name, "first_name")) first = i;
-        if (!std::strcmp(name, "last_name")) last = i;
-        if (!std::strcmp(name, "roll_no")) roll = i;
-        if (!std::strcmp(name, "status")) status = i;
-        if (!std::strcmp(name, "school_id")) school = i;
+    explicit RawSearch(sqlite3 *db)
+    {
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM students WHERE school_id = ?1 AND is_deleted = 0 "
+                           "AND (?2 = '' OR instr(lower(first_name || ' ' || ifnull(last_name, '')), lower(?2)) > 0 "
+                           "OR instr(lower(ifnull(roll_no, '')), lower(?2)) > 0) "
+                           "AND (?3 IS NULL OR grade = ?3) AND (?4 IS NULL OR section = ?4) "
+                           "AND (?5 IS NULL OR lower(ifnull(status, 'active')) = lower(?5)) "
+                           "ORDER BY rowid LIMIT ?6",
+                           -1, &stmt, nullptr);
     }
-    int kept = 0;
-    const double ms = bestMs(kRuns, [&] {
+    ~RawSearch() { sqlite3_finalize(stmt); }
+
+    int run()
+    {
+        static const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
+        int kept = 0;
         for (const char *q : kQueries) {
             sqlite3_reset(stmt);
             sqlite3_bind_text(stmt, 1, key.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, q, -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 5, "Active", -1, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 6, FeeCollectionController::kSearchLimit);
             std::vector<std::vector<std::string>> rows;
+            const int columns = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
-                // Every column read, as the program's student record holds them all.
                 std::vector<std::string> row;
-                for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                row.reserve(size_t(columns));
+                for (int i = 0; i < columns; ++i) {
                     const unsigned char *t = sqlite3_column_text(stmt, i);
                     row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
                 }
-                const std::string name = lower(sqlite3_column_text(stmt, first)) + " " + lower(sqlite3_column_text(stmt, last));
-                const bool match = name.find(q) != std::string::npos
-                                   || lower(sqlite3_column_text(stmt, roll)).find(q) != std::string::npos;
-                if (match && lower(sqlite3_column_text(stmt, status)) == "active"
-                    && row[size_t(school)] == key.constData())
-                    rows.push_back(std::move(row));
+                rows.push_back(std::move(row));
             }
             kept += int(rows.size());
         }
-    });
-    sqlite3_finalize(stmt);
-    if (kept == 0)
-        std::printf("raw search kept nothing\n");
-    return ms / int(std::size(kQueries));
-}
+        return kept;
+    }
+};
 
-double rawPayments(sqlite3 *db)
-{
-    const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
-    const auto prepare = [db](const char *sql) {
-        sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        return s;
-    };
-    sqlite3_stmt *readInvoice = prepare("SELECT student_id, amount_due, remaining_balance FROM fee_invoices WHERE id = ? LIMIT 1");
-    sqlite3_stmt *readStudent = prepare("SELECT grade, section FROM students WHERE id = ? LIMIT 1");
-    sqlite3_stmt *readWallet = prepare("SELECT balance, is_deleted FROM student_credits WHERE student_id = ? LIMIT 1");
-    sqlite3_stmt *update = prepare("UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
-    sqlite3_stmt *insert = prepare(
-        "INSERT INTO fee_transactions (id, student_id, school_id, student_grade, student_section, total_amount, "
-        "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, invoice_ids, "
-        "payment_date, updated_at, payment_method, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, NULL, ?, ?, ?, 'Cash', 0, 0)");
-    sqlite3_stmt *walletUpdate = prepare("UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?");
-    sqlite3_stmt *log = prepare(
-        "INSERT INTO student_credit_logs (id, student_id, school_id, student_grade, student_section, transaction_id, "
-        "type, amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, ?, 'USAGE', ?, ?, ?, 'Used credit for fees', ?, 0, 0)");
-    int payer = kPayers / 2;
-    const double ms = bestMs(kPayRuns, [&] {
-        const QStringList ids = invoiceIds(payer++);
+struct RawPayments {
+    sqlite3 *db;
+    sqlite3_stmt *readInvoice = nullptr, *readStudent = nullptr, *readWallet = nullptr, *update = nullptr,
+                 *insert = nullptr, *walletUpdate = nullptr, *log = nullptr;
+
+    explicit RawPayments(sqlite3 *database) : db(database)
+    {
+        const auto prepare = [this](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            return st;
+        };
+        readInvoice = prepare("SELECT student_id, amount_due, remaining_balance FROM fee_invoices WHERE id = ? LIMIT 1");
+        readStudent = prepare("SELECT grade, section FROM students WHERE id = ? LIMIT 1");
+        readWallet = prepare("SELECT balance, is_deleted FROM student_credits WHERE student_id = ? LIMIT 1");
+        update = prepare("UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
+        insert = prepare(
+            "INSERT INTO fee_transactions (id, student_id, school_id, student_grade, student_section, total_amount, "
+            "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, invoice_ids, "
+            "payment_date, updated_at, payment_method, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, NULL, ?, ?, ?, 'Cash', 0, 0)");
+        walletUpdate = prepare("UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?");
+        log = prepare(
+            "INSERT INTO student_credit_logs (id, student_id, school_id, student_grade, student_section, transaction_id, "
+            "type, amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
+            "VALUES (?, ?, ?, ?, ?, ?, 'USAGE', ?, ?, ?, 'Used credit for fees', ?, 0, 0)");
+    }
+    ~RawPayments()
+    {
+        for (sqlite3_stmt *st : {readInvoice, readStudent, readWallet, update, insert, walletUpdate, log})
+            sqlite3_finalize(st);
+    }
+
+    void run(int payer)
+    {
+        static const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
+        const QStringList ids = invoiceIds(payer);
         const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
         const QByteArray txId = RecordConventions::newUuid().toUtf8();
         const QByteArray logId = RecordConventions::newUuid().toUtf8();
@@ -272,11 +261,8 @@ double rawPayments(sqlite3 *db)
         sqlite3_step(log);
         sqlite3_reset(log);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    for (sqlite3_stmt *s : {readInvoice, readStudent, readWallet, update, insert, walletUpdate, log})
-        sqlite3_finalize(s);
-    return ms;
-}
+    }
+};
 
 } // namespace
 
@@ -286,22 +272,31 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString path = freshBenchDatabase(dir, seed);
 
-    double programSearchMs = 0, programPayMs = 0;
-    {
-        DatabaseHelper db(path);
-        db.setFirstOpenJobsEnabled(false);
-        db.open().waitForFinished();
-        FeeCollectionController controller(db);
-        programSearchMs = programSearch(controller);
-        programPayMs = programPayments(db);
-    }
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    FeeCollectionController controller(db);
     sqlite3 *raw = openRawDatabase(path);
-    const double rawSearchMs = rawSearch(raw);
-    const double rawPayMs = rawPayments(raw);
+    int programKept = 0, rawKept = 0;
+    const SideBySide search = [&] {
+        RawSearch rawSearch(raw);
+        return alternate(kRuns, [&] { programKept = programSearch(controller); }, [&] { rawKept = rawSearch.run(); });
+    }();
+    if (programKept != rawKept)
+        std::printf("the searches kept %d and %d rows\n", programKept, rawKept);
+    // The program pays for the first half of the payers, plain C for the second.
+    int programPayer = 0, rawPayer = kPayers / 2;
+    const SideBySide pay = [&] {
+        RawPayments rawPayments(raw);
+        return alternate(kPayRuns, [&] { programPayment(db, programPayer++); }, [&] { rawPayments.run(rawPayer++); });
+    }();
     sqlite3_close(raw);
 
+    printAbout("the fee counter's sidebar search (six keystrokes, \"s\" to \"student19\") through "
+               "FeeCollectionController, beside the same filtered SELECT bounded to the rows the list shows; and one "
+               "payment through FeeRepository beside the same statements in C");
     std::printf("fee counter, %d students; goal: ratio <= 2\n", kStudents);
-    printRatio("sidebar search, per keystroke", programSearchMs, rawSearchMs);
-    printRatio("payment over 12 invoices with wallet", programPayMs, rawPayMs);
+    printRatio("sidebar search, six keystrokes", search);
+    printRatio("payment over 12 invoices with wallet", pay);
     return 0;
 }

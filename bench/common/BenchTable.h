@@ -1,14 +1,18 @@
 #pragma once
 
 // Timing and the printed table shared by the benches: each row is one path
-// of the program beside plain C on the SQLite API over the same rows, with
-// both times and their ratio. Header-only.
+// of the program beside plain C on the SQLite API doing the same work over
+// the same rows. The two sides alternate over several rounds, which goes
+// first changing every round, so a busy machine slows both alike; a row shows
+// the median time of each side and the median of the per-round ratios with
+// their lowest and highest. Header-only.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -29,25 +33,105 @@ inline double bestMs(int runs, const std::function<void()> &fn, const std::funct
     return best;
 }
 
-inline void printHeader()
+// The two sides over the same work: times are medians of the rounds, ratio
+// the median of the per-round ratios, low and high their range.
+struct SideBySide {
+    double productMs = 0;
+    double rawMs = 0;
+    double ratio = 0;
+    double low = 0;
+    double high = 0;
+};
+
+inline double medianOf(std::vector<double> values)
 {
-    std::printf("%-58s %8s %11s %11s %8s  %s\n", "path", "rows", "program ms", "raw C ms", "ratio", "goal");
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-inline void printRow(const QString &path, int rows, double programMs, double rawMs, const char *goal)
+inline double timeMs(const std::function<void()> &fn)
 {
-    const QByteArray name = path.toUtf8();
-    if (rawMs > 0)
-        std::printf("%-58s %8d %11.2f %11.2f %7.2fx  %s\n", name.constData(), rows, programMs, rawMs,
-                    programMs / rawMs, goal);
-    else
-        std::printf("%-58s %8d %11.2f %11s %8s  %s\n", name.constData(), rows, programMs, "-", "-", goal);
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs product and raw `rounds` times each, alternating which goes first;
+// each setup runs untimed before its side's every run.
+inline SideBySide alternate(int rounds, const std::function<void()> &product, const std::function<void()> &raw,
+                            const std::function<void()> &productSetup = {}, const std::function<void()> &rawSetup = {})
+{
+    std::vector<double> productTimes, rawTimes, ratios;
+    const auto runProduct = [&] {
+        if (productSetup)
+            productSetup();
+        productTimes.push_back(timeMs(product));
+    };
+    const auto runRaw = [&] {
+        if (rawSetup)
+            rawSetup();
+        rawTimes.push_back(timeMs(raw));
+    };
+    for (int i = 0; i < std::max(rounds, 1); ++i) {
+        if (i % 2 == 0) {
+            runProduct();
+            runRaw();
+        } else {
+            runRaw();
+            runProduct();
+        }
+        ratios.push_back(rawTimes.back() > 0 ? productTimes.back() / rawTimes.back() : 0);
+    }
+    return {medianOf(productTimes), medianOf(rawTimes), medianOf(ratios),
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+}
+
+// The same setup before both sides.
+inline SideBySide alternateSameSetup(int rounds, const std::function<void()> &product, const std::function<void()> &raw,
+                                     const std::function<void()> &setup)
+{
+    return alternate(rounds, product, raw, setup, setup);
+}
+
+// What a bench compares, printed once before its rows.
+inline void printAbout(const char *what)
+{
+    std::printf("Compares: %s\n", what);
+    std::printf("Each row: the program's path beside plain C on the SQLite API doing the same work over the same rows,\n"
+                "alternated over several rounds; ms are medians, ratio the median per-round ratio [lowest-highest].\n"
+                "Plain C opens the file with SQLite's defaults and foreign keys on, unless a row says otherwise.\n");
     std::fflush(stdout);
 }
 
-// One line: a path of the program beside plain C over the same rows, with the ratio.
-inline void printRatio(const char *what, double programMs, double rawMs)
+inline void printHeader(const char *what)
 {
-    std::printf("%-48s product %9.2f ms   raw C %9.2f ms   ratio %.2f\n", what, programMs, rawMs, programMs / rawMs);
+    printAbout(what);
+    std::printf("%-58s %8s %11s %11s %8s %15s  %s\n", "path", "rows", "program ms", "raw C ms", "ratio", "range", "goal");
+}
+
+inline void printRow(const QString &path, int rows, const SideBySide &r, const char *goal)
+{
+    const QByteArray name = path.toUtf8();
+    std::printf("%-58s %8d %11.2f %11.2f %7.2fx  [%5.2f-%5.2f]  %s\n", name.constData(), rows, r.productMs, r.rawMs,
+                r.ratio, r.low, r.high, goal);
+    std::fflush(stdout);
+}
+
+// A figure of the program alone (a UI stall, a PDF): no plain C side.
+inline void printSolo(const QString &path, int rows, double programMs, const char *goal)
+{
+    const QByteArray name = path.toUtf8();
+    std::printf("%-58s %8d %11.2f %11s %8s %15s  %s\n", name.constData(), rows, programMs, "-", "-", "", goal);
+    std::fflush(stdout);
+}
+
+// One line: a path of the program beside plain C over the same rows.
+inline void printRatio(const char *what, const SideBySide &r)
+{
+    std::printf("%-48s product %9.2f ms   raw C %9.2f ms   ratio %.2f [%.2f-%.2f]\n", what, r.productMs, r.rawMs, r.ratio,
+                r.low, r.high);
     std::fflush(stdout);
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <QBuffer>
 #include <QDate>
@@ -34,7 +35,7 @@ constexpr int kStudents = 500;
 constexpr int kSubjects = 10;
 constexpr int kClasses = 10;
 constexpr int kDays = 100;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 const QStringList kFirst{u"आयुष"_s, u"सृष्टि"_s, u"बिशाल"_s, u"अनुष्का"_s, u"सुजन"_s, u"प्रतिभा"_s};
 const QStringList kLast{u"श्रेष्ठ"_s, u"अधिकारी"_s, u"गुरुङ"_s, u"तामाङ"_s, u"पौडेल"_s};
@@ -95,7 +96,8 @@ void seed(SqlConnection &c, const QString &logo)
 
 // The same reads on the C API: one marks query and one attendance query per
 // student, each prepared once.
-double rawReads(sqlite3 *db, int &rows)
+// The per-student reads in C, alternated with the program's reads.
+SideBySide compareReads(sqlite3 *db, int &rows, const std::function<void()> &program)
 {
     const char *marksSql =
         "SELECT m.*, COALESCE(m.snapshot_subject_name, sub.name) AS snapshot_subject_name "
@@ -111,7 +113,7 @@ double rawReads(sqlite3 *db, int &rows)
     sqlite3_stmt *marks = nullptr, *days = nullptr;
     sqlite3_prepare_v2(db, marksSql, -1, &marks, nullptr);
     sqlite3_prepare_v2(db, daysSql, -1, &days, nullptr);
-    return bestMs(kRuns, [&] {
+    const SideBySide r = alternate(kRuns, program, [&] {
         rows = 0;
         for (int n = 0; n < kStudents; ++n) {
             const QByteArray id = studentId(n).toUtf8();
@@ -131,6 +133,9 @@ double rawReads(sqlite3 *db, int &rows)
             sqlite3_reset(days);
         }
     });
+    sqlite3_finalize(marks);
+    sqlite3_finalize(days);
+    return r;
 }
 
 QByteArray logoPng()
@@ -170,7 +175,9 @@ int main(int argc, char *argv[])
     QList<QVariantMap> results = controller.fetchFinalResults(u"exam"_s, QString()).result();
 
     int programRows = 0;
-    const double programMs = bestMs(kRuns, [&] {
+    sqlite3 *raw = openRawDatabase(path);
+    int rawRows = 0;
+    const SideBySide reads = compareReads(raw, rawRows, [&] {
         const DocumentSources::Marksheets sheets =
             db.run([results](SqlConnection &c) {
                   return DocumentSources::readMarksheets(c, results, false, u"School info not found"_s);
@@ -179,9 +186,6 @@ int main(int argc, char *argv[])
         for (const auto &s : sheets.students)
             programRows += int(s.marks.size()) + (s.result.value(u"working_days"_s).toInt() > 0);
     });
-    sqlite3 *raw = openRawDatabase(path);
-    int rawRows = 0;
-    const double rawMs = rawReads(raw, rawRows);
     sqlite3_close(raw);
 
     QElapsedTimer total;
@@ -201,8 +205,10 @@ int main(int argc, char *argv[])
                 kStudents, totalMs, kStudents * 1000.0 / totalMs, pdf.size() / 1048576.0, usage.ru_maxrss / 1024.0,
                 logo.isEmpty() ? "missing" : "drawn");
     std::printf("rows read: program %d, raw C %d\n", programRows, rawRows);
-    printRatio("per-student reads (marks + attendance), 500", programMs, rawMs);
-    std::printf("goal: reads within 2x of raw C: %s\n", programMs <= 2 * rawMs ? "met" : "NOT met");
+    printAbout("the marksheets' per-student reads through DocumentSources::readMarksheets, beside the same SQL "
+               "prepared once in C");
+    printRatio("per-student reads (marks + attendance), 500", reads);
+    std::printf("goal: reads within 2x of raw C: %s\n", reads.ratio <= 2 ? "met" : "NOT met");
 
     // With a folder: the documents kept there to look at.
     if (argc > 1) {

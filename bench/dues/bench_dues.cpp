@@ -92,15 +92,16 @@ int main(int argc, char *argv[])
     db.open().waitForFinished();
     sqlite3 *raw = openRawDatabase(path);
 
+    printAbout("the due report's list and the due notice's per-student reads through DueRepository and "
+               "DueReportController, beside the same SELECTs in C");
     QList<QVariantMap> rows;
-    const double productList = bestMs(5, [&] {
+    int rawRows = 0;
+    const SideBySide list = alternate(5, [&] {
         rows = db.run([](SqlConnection &c) {
                      return DueRepository(c, RecordConventions::kSchoolKey)
                          .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt);
                  }).result();
-    });
-    int rawRows = 0;
-    const double rawList = bestMs(5, [&] {
+    }, [&] {
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(raw, kOutstandingSql, -1, &s, nullptr);
         sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
@@ -108,7 +109,7 @@ int main(int argc, char *argv[])
         sqlite3_finalize(s);
     });
     std::printf("students who owe: %lld (raw %d)\n", static_cast<long long>(rows.size()), rawRows);
-    printRatio("getOutstandingDues, 5,000 students / 60,000 bills", productList, rawList);
+    printRatio("getOutstandingDues, 5,000 students / 60,000 bills", list);
 
     // The bulk notice reads each student's bills, one query each in one job, as the table does.
     QStringList ids;
@@ -116,7 +117,7 @@ int main(int argc, char *argv[])
         ids << rows.at(i).value(QStringLiteral("student_id")).toString();
     DueReportController controller(db);
     QList<QVariantMap> records;
-    const double productReads = bestMs(3, [&] {
+    const SideBySide reads = alternate(5, [&] {
         records.clear();
         const QList<QList<QVariantMap>> bills = controller.fetchBreakdowns(ids, [](int) {}).result();
         for (int i = 0; i < kNoticeStudents; ++i) {
@@ -127,8 +128,7 @@ int main(int argc, char *argv[])
             record.insert(QStringLiteral("due_items"), items);
             records << record;
         }
-    });
-    const double rawReads = bestMs(3, [&] {
+    }, [&] {
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(raw, kBreakdownSql, -1, &s, nullptr);
         for (const QString &id : std::as_const(ids)) {
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
         }
         sqlite3_finalize(s);
     });
-    printRatio("due notice reads, 1,000 breakdowns", productReads, rawReads);
+    printRatio("due notice reads, 1,000 breakdowns", reads);
 
     QByteArray pdf;
     const double pdfMs = bestMs(1, [&] {

@@ -223,22 +223,27 @@ int main(int argc, char **argv)
     // (schema check, worker start) and the plain C connection alike.
     std::unique_ptr<DatabaseHelper> helper;
     sqlite3 *raw = nullptr;
-    const double createProgram = bestMs(kRuns, [&] { createThroughRepository(*helper); }, [&] {
-        helper.reset();
-        helper = openHelper(examDatabase());
-    });
-    const double createPlain = bestMs(kRuns, [&] { createRaw(raw); }, [&] { reopenRawDatabase(raw, examDatabase()); });
-    const double copyProgram = bestMs(kRuns, [&] { copyThroughController(*helper); }, [&] {
-        helper.reset();
-        helper = openHelper(copyDatabase());
-    });
-    const double copyPlain = bestMs(kRuns, [&] { copyRaw(raw); }, [&] { reopenRawDatabase(raw, copyDatabase()); });
+    const SideBySide create = alternate(
+        kRuns, [&] { createThroughRepository(*helper); }, [&] { createRaw(raw); },
+        [&] {
+            helper.reset();
+            helper = openHelper(examDatabase());
+        },
+        [&] { reopenRawDatabase(raw, examDatabase()); });
+    const SideBySide copy = alternate(
+        kRuns, [&] { copyThroughController(*helper); }, [&] { copyRaw(raw); },
+        [&] {
+            helper.reset();
+            helper = openHelper(copyDatabase());
+        },
+        [&] { reopenRawDatabase(raw, copyDatabase()); });
     helper.reset();
     sqlite3_close(raw);
-    printHeader();
-    printRow(QStringLiteral("create an exam over the class links, read its rows back"), kClasses * kSubjects, createProgram,
-             createPlain, "<= 2x");
+    printHeader("an exam's creation through the repository and a class's subjects copied through the controller, "
+                "beside the same INSERTs and SELECTs in C, each side on its own fresh database");
+    printRow(QStringLiteral("create an exam over the class links, read its rows back"), kClasses * kSubjects, create,
+             "<= 2x");
     printRow(QStringLiteral("copy a 12-subject class to 50 classes, one insert each"), (kCopyClasses - 1) * kCopySubjects,
-             copyProgram, copyPlain, "<= 2x");
+             copy, "<= 2x");
     return 0;
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/finance/controllers/ExpenseFormController.h"
@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kExpenses = 50'000;
 constexpr int kSaves = 1'000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+constexpr int kSaveRounds = 5; // each of kSaves / kSaveRounds saves
 
 void seedCategories(SqlConnection &c)
 {
@@ -60,23 +61,6 @@ QString expensesDatabase(const QTemporaryDir &dir)
     });
 }
 
-double best(const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-44s product %9.1f ms   raw C %9.1f ms   ratio %.2f\n", what, product, raw, product / raw);
-}
-
 template<class T>
 void waitFor(const QFuture<T> &future)
 {
@@ -99,18 +83,19 @@ std::string text(sqlite3_stmt *s, int i)
     return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-// Every column as a name and a value, as the product's rows carry them.
+// Every cell kept as a string; the column names are the statement's, read
+// once, as a C program filling its own records would.
 size_t rawReadAll(sqlite3_stmt *s)
 {
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
-    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    std::vector<std::vector<std::string>> rows;
     const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::pair<std::string, std::string>> row;
+        std::vector<std::string> row;
         row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i)
-            row.emplace_back(sqlite3_column_name(s, i), text(s, i));
+            row.push_back(text(s, i));
         rows.push_back(std::move(row));
     }
     sqlite3_reset(s);
@@ -129,17 +114,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    printAbout("the expense log's read through ExpenseRepository and fixed-asset saves through ExpenseFormController, "
+               "beside the same SQL prepared once in C");
     {
         const QString path = expensesDatabase(dir);
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         qsizetype read = 0;
-        const double product = best([&] {
-            read = db.run([](SqlConnection &c) { return ExpenseRepository(c).getAllExpenses(); }).result().size();
-        });
-        if (read != kExpenses)
-            std::fprintf(stderr, "getAllExpenses read %lld rows\n", static_cast<long long>(read));
         sqlite3 *raw = openRaw(path);
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(raw,
@@ -147,12 +129,17 @@ int main(int argc, char *argv[])
                            "ON e.category_id = c.id WHERE e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC",
                            -1, &s, nullptr);
         size_t rawRead = 0;
-        const double plain = best([&] { rawRead = rawReadAll(s); });
+        const SideBySide r = alternate(
+            kRuns,
+            [&] { read = db.run([](SqlConnection &c) { return ExpenseRepository(c).getAllExpenses(); }).result().size(); },
+            [&] { rawRead = rawReadAll(s); });
+        if (read != kExpenses)
+            std::fprintf(stderr, "getAllExpenses read %lld rows\n", static_cast<long long>(read));
         if (rawRead != size_t(kExpenses))
             std::fprintf(stderr, "raw read %zu rows\n", rawRead);
         sqlite3_finalize(s);
         sqlite3_close(raw);
-        report("getAllExpenses, 50,000 rows", product, plain);
+        printRatio("getAllExpenses, 50,000 rows", r);
     }
     {
         const QString path = freshBenchDatabase(dir, seedCategories);
@@ -162,12 +149,12 @@ int main(int argc, char *argv[])
         ExpenseFormController form(db);
         waitFor(form.loadFormData());
         form.selectCategory(QStringLiteral("cat0"));
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < kSaves; ++i)
-            waitFor(form.saveExpense(true, QStringLiteral("Bus %1").arg(i), QStringLiteral("INV-%1").arg(i),
-                                     QStringLiteral("bus"), 2'500'000.0));
-        const double product = double(t.nsecsElapsed()) / 1e6;
+        int productSaved = 0;
+        const auto productSaves = [&] {
+            for (int n = 0; n < kSaves / kSaveRounds; ++n, ++productSaved)
+                waitFor(form.saveExpense(true, QStringLiteral("Bus %1").arg(productSaved),
+                                         QStringLiteral("INV-%1").arg(productSaved), QStringLiteral("bus"), 2'500'000.0));
+        };
 
         const QString rawPath = freshBenchDatabase(dir, seedCategories);
         sqlite3 *raw = openRaw(rawPath);
@@ -188,46 +175,49 @@ int main(int argc, char *argv[])
                            "INSERT INTO transport_vehicles (id, school_id, asset_id, vehicle_name, vehicle_type, status, "
                            "updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, 'Bus', 'Active', ?, 0, 0)",
                            -1, &vehicle, nullptr);
-        t.restart();
-        for (int i = 0; i < kSaves; ++i) {
-            const QString expenseId = RecordConventions::newUuid();
-            const QString assetId = RecordConventions::newUuid();
-            const QString now = RecordConventions::nowTimestamp();
-            const QString name = QStringLiteral("Bus %1").arg(i);
-            const QString reference = QStringLiteral("INV-%1").arg(i);
-            sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            bindText(expense, 1, expenseId);
-            bindText(expense, 2, RecordConventions::kSchoolKey);
-            bindText(expense, 3, QStringLiteral("cat0"));
-            sqlite3_bind_double(expense, 4, 2'500'000.0);
-            bindText(expense, 5, QStringLiteral("Cash"));
-            bindText(expense, 6, now);
-            bindText(expense, 7, name);
-            bindText(expense, 8, reference);
-            bindText(expense, 9, QStringLiteral("[FIXED_ASSET] bus"));
-            bindText(expense, 10, now);
-            sqlite3_step(expense);
-            sqlite3_reset(expense);
-            bindText(asset, 1, assetId);
-            bindText(asset, 2, RecordConventions::kSchoolKey);
-            bindText(asset, 3, name);
-            sqlite3_bind_double(asset, 4, 2'500'000.0);
-            bindText(asset, 5, now);
-            bindText(asset, 6, reference);
-            bindText(asset, 7, expenseId);
-            bindText(asset, 8, now);
-            sqlite3_step(asset);
-            sqlite3_reset(asset);
-            bindText(vehicle, 1, RecordConventions::newUuid());
-            bindText(vehicle, 2, RecordConventions::kSchoolKey);
-            bindText(vehicle, 3, assetId);
-            bindText(vehicle, 4, name);
-            bindText(vehicle, 5, now);
-            sqlite3_step(vehicle);
-            sqlite3_reset(vehicle);
-            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        }
-        const double plain = double(t.nsecsElapsed()) / 1e6;
+        int rawSaved = 0;
+        const auto rawSaves = [&] {
+            for (int n = 0; n < kSaves / kSaveRounds; ++n) {
+                const int i = rawSaved++;
+                const QString expenseId = RecordConventions::newUuid();
+                const QString assetId = RecordConventions::newUuid();
+                const QString now = RecordConventions::nowTimestamp();
+                const QString name = QStringLiteral("Bus %1").arg(i);
+                const QString reference = QStringLiteral("INV-%1").arg(i);
+                sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                bindText(expense, 1, expenseId);
+                bindText(expense, 2, RecordConventions::kSchoolKey);
+                bindText(expense, 3, QStringLiteral("cat0"));
+                sqlite3_bind_double(expense, 4, 2'500'000.0);
+                bindText(expense, 5, QStringLiteral("Cash"));
+                bindText(expense, 6, now);
+                bindText(expense, 7, name);
+                bindText(expense, 8, reference);
+                bindText(expense, 9, QStringLiteral("[FIXED_ASSET] bus"));
+                bindText(expense, 10, now);
+                sqlite3_step(expense);
+                sqlite3_reset(expense);
+                bindText(asset, 1, assetId);
+                bindText(asset, 2, RecordConventions::kSchoolKey);
+                bindText(asset, 3, name);
+                sqlite3_bind_double(asset, 4, 2'500'000.0);
+                bindText(asset, 5, now);
+                bindText(asset, 6, reference);
+                bindText(asset, 7, expenseId);
+                bindText(asset, 8, now);
+                sqlite3_step(asset);
+                sqlite3_reset(asset);
+                bindText(vehicle, 1, RecordConventions::newUuid());
+                bindText(vehicle, 2, RecordConventions::kSchoolKey);
+                bindText(vehicle, 3, assetId);
+                bindText(vehicle, 4, name);
+                bindText(vehicle, 5, now);
+                sqlite3_step(vehicle);
+                sqlite3_reset(vehicle);
+                sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        };
+        const SideBySide r = alternate(kSaveRounds, productSaves, rawSaves);
         sqlite3_finalize(expense);
         sqlite3_finalize(asset);
         sqlite3_finalize(vehicle);
@@ -237,7 +227,7 @@ int main(int argc, char *argv[])
                               }).result();
         if (written != kSaves)
             std::fprintf(stderr, "saveExpense wrote %d vehicles\n", written);
-        report("saveExpense, 1,000 fixed-asset vehicles", product, plain);
+        printRatio("saveExpense, 1,000 fixed-asset vehicles (200 a round)", r);
     }
     return 0;
 }

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
@@ -18,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Clock.h"
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kStudents = 5'000;
 constexpr int kOnStop = 2'000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 const QString kMonth = QStringLiteral("2024-07");
 
 QTemporaryDir *g_dir = nullptr;
@@ -77,25 +77,6 @@ QString freshCopy()
 }
 
 // Best of kRuns, in milliseconds; `prepare` is not timed.
-double best(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-48s product %9.1f ms   raw C %9.1f ms   ratio %.2f\n", what, product, raw, product / raw);
-}
-
 int count(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *s = nullptr;
@@ -263,9 +244,22 @@ int main(int argc, char **argv)
     templateDatabase();
 
     // Opening the database is start-up, not the run: both sides open untimed.
+    printAbout("the month's bill run through FeeRepository and the invoice list through FeeBillingController, beside "
+               "the same statements in C, each side on its own fresh copy of the same database");
     QString productPath;
     std::unique_ptr<DatabaseHelper> helper;
-    const double productRun = best(
+    QString rawPath;
+    sqlite3 *rawDb = nullptr;
+    const SideBySide run = alternate(
+        kRuns,
+        [&] {
+            helper->run([](SqlConnection &c) {
+                      FeeRepository(c, RecordConventions::kSchoolKey)
+                          .generateInvoicesForGrade(kMonth, std::nullopt, {QStringLiteral("examfees")});
+                  })
+                .waitForFinished();
+        },
+        [&] { rawBillRun(rawDb); },
         [&] {
             helper.reset();
             productPath = freshCopy();
@@ -274,24 +268,13 @@ int main(int argc, char **argv)
             helper->open().waitForFinished();
         },
         [&] {
-            helper->run([](SqlConnection &c) {
-                      FeeRepository(c, RecordConventions::kSchoolKey)
-                          .generateInvoicesForGrade(kMonth, std::nullopt, {QStringLiteral("examfees")});
-                  })
-                .waitForFinished();
-        });
-    helper.reset();
-    QString rawPath;
-    sqlite3 *rawDb = nullptr;
-    const double rawRun = best(
-        [&] {
             if (rawDb)
                 sqlite3_close(rawDb);
             rawPath = freshCopy();
             sqlite3_open(rawPath.toUtf8().constData(), &rawDb);
             sqlite3_exec(rawDb, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        },
-        [&] { rawBillRun(rawDb); });
+        });
+    helper.reset();
     sqlite3_close(rawDb);
     sqlite3 *check = nullptr;
     sqlite3_open(productPath.toUtf8().constData(), &check);
@@ -301,7 +284,7 @@ int main(int argc, char **argv)
     const int rawBills = count(check, "SELECT COUNT(*) FROM fee_invoices");
     sqlite3_close(check);
     std::printf("invoices written: product %d, raw C %d\n", productBills, rawBills);
-    report("bill run, 5,000 students", productRun, rawRun);
+    printRatio("bill run, 5,000 students", run);
 
     // The list: the page's controller (worker query, answer on this thread)
     // against the same two statements on the C API, over the billed database.
@@ -309,17 +292,16 @@ int main(int argc, char **argv)
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
     FeeBillingController controller(db);
-    const double productList = best({}, [&] {
+    sqlite3 *raw = nullptr;
+    sqlite3_open(productPath.toUtf8().constData(), &raw);
+    const SideBySide list = alternate(kRuns, [&] {
         controller.fetchInvoices();
         while (controller.isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    });
+    }, [&] { rawInvoicePage(raw); });
+    sqlite3_close(raw);
     if (controller.totalRows() != productBills)
         std::printf("list counted %d of %d\n", controller.totalRows(), productBills);
-    sqlite3 *raw = nullptr;
-    sqlite3_open(productPath.toUtf8().constData(), &raw);
-    const double rawList = best({}, [&] { rawInvoicePage(raw); });
-    sqlite3_close(raw);
-    report("month's invoice list (count + first page)", productList, rawList);
+    printRatio("month's invoice list (count + first page)", list);
     return 0;
 }

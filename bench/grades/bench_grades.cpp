@@ -215,66 +215,68 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     g_dir = &dir;
     templateDatabase();
+    printAbout("the grading ranges' bulk copy and the class subjects' save through their repositories, beside the "
+               "same SQL in C, each side on its own fresh copy of the database");
     bool ok = true;
 
     // Bulk copy.
     {
         std::unique_ptr<DatabaseHelper> db;
-        const double product = bestMs(
+        sqlite3 *raw = nullptr;
+        const SideBySide r = alternate(
             kRuns,
             [&db] {
                 db->transaction([](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(kSource, targets()); })
                     .waitForFinished();
             },
+            [&raw] { rawBulkCopy(raw); },
             [&db] {
                 db = std::make_unique<DatabaseHelper>(freshCopy());
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
-            });
+            },
+            [&raw] { reopenRawDatabase(raw, freshCopy()); });
         const int productLive = db->run([](SqlConnection &c) {
                                       return c.scalar(QStringLiteral("SELECT COUNT(*) FROM grading_systems WHERE is_deleted = 0")).toInt();
                                   }).result();
         db.reset();
-        sqlite3 *raw = nullptr;
-        const double rawMs = bestMs(kRuns, [&raw] { rawBulkCopy(raw); }, [&raw] { reopenRawDatabase(raw, freshCopy()); });
         const int rawLive = rawCount(raw, "SELECT COUNT(*) FROM grading_systems WHERE is_deleted = 0");
         sqlite3_close(raw);
         ok &= check(productLive == (kTargets + 1) * kRanges && rawLive == productLive, "the copies differ");
-        printRatio("Bulk copy: 10 ranges to 60 classes", product, rawMs);
+        printRatio("Bulk copy: 10 ranges to 60 classes", r);
     }
 
     // Save Changes with every class loaded.
     {
         std::unique_ptr<DatabaseHelper> db;
         QList<QVariantMap> links;
-        const double product = bestMs(
+        sqlite3 *raw = nullptr;
+        QList<Link> rawRows;
+        const SideBySide r = alternate(
             kRuns,
             [&db, &links] {
                 db->transaction([links](SqlConnection &c) { GradeSubjectRepository(c).saveConfiguration(links); })
                     .waitForFinished();
             },
+            [&raw, &rawRows] { rawSave(raw, rawRows); },
             [&db, &links] {
                 db = std::make_unique<DatabaseHelper>(freshCopy());
                 db->setFirstOpenJobsEnabled(false);
                 links = db->run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchAssignedSubjects(QStringLiteral("All")); })
                             .result();
+            },
+            [&raw, &rawRows] {
+                reopenRawDatabase(raw, freshCopy());
+                rawRows = rawLinks(raw);
             });
         const int productWritten = db->run([](SqlConnection &c) {
                                          return c.scalar(QStringLiteral("SELECT COUNT(*) FROM class_subjects WHERE is_synced = 0")).toInt();
                                      }).result();
         db.reset();
-        sqlite3 *raw = nullptr;
-        QList<Link> rawRows;
-        const double rawMs = bestMs(
-            kRuns, [&raw, &rawRows] { rawSave(raw, rawRows); },
-            [&raw, &rawRows] {
-                reopenRawDatabase(raw, freshCopy());
-                rawRows = rawLinks(raw);
-            });
         const int rawWritten = rawCount(raw, "SELECT COUNT(*) FROM class_subjects WHERE is_synced = 0");
         sqlite3_close(raw);
         ok &= check(productWritten == kTargets * kSubjects && rawWritten == productWritten, "the saves differ");
-        printRatio("Save Changes: 600 links, All Grades", product, rawMs);
+        printRatio("Save Changes: 600 links, All Grades", r);
     }
     return ok ? 0 : 1;
 }

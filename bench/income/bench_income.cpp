@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QGuiApplication>
@@ -65,18 +64,19 @@ void bindFilter(sqlite3_stmt *s)
     sqlite3_bind_text(s, 6, "2024-09-30", -1, SQLITE_STATIC);
 }
 
-// Every column as a name and a value, as the product's rows carry them.
+// Every cell kept as a string; the column names are the statement's, read
+// once, as a C program filling its own records would.
 size_t rawSearch(sqlite3_stmt *s)
 {
     bindFilter(s);
-    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    std::vector<std::vector<std::string>> rows;
     const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::pair<std::string, std::string>> row;
+        std::vector<std::string> row;
         row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i) {
             const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-            row.emplace_back(sqlite3_column_name(s, i), t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string());
+            row.push_back(t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string());
         }
         rows.push_back(std::move(row));
     }
@@ -111,38 +111,37 @@ int main(int argc, char *argv[])
     sqlite3 *raw = openRawDatabase(path);
 
     qsizetype found = 0;
-    const double search = bestMs(kRuns, [&] {
-        found = db.run([](SqlConnection &c) { return OtherIncomeRepository(c).searchOtherIncome(kFrom, kSearch, kTo); })
-                    .result()
-                    .size();
-    });
     sqlite3_stmt *searchStmt = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT * FROM other_income") + kWhere + " ORDER BY income_date DESC").c_str(),
                        -1, &searchStmt, nullptr);
     size_t rawFound = 0;
-    const double rawSearchMs = bestMs(kRuns, [&] { rawFound = rawSearch(searchStmt); });
+    const SideBySide search = alternate(kRuns, [&] {
+        found = db.run([](SqlConnection &c) { return OtherIncomeRepository(c).searchOtherIncome(kFrom, kSearch, kTo); })
+                    .result()
+                    .size();
+    }, [&] { rawFound = rawSearch(searchStmt); });
     if (size_t(found) != rawFound)
         std::fprintf(stderr, "search: %lld rows against %zu\n", static_cast<long long>(found), rawFound);
 
     int counted = 0;
-    const double summary = bestMs(kRuns, [&] {
-        counted = db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getIncomeSummary(kFrom, kSearch, kTo); })
-                      .result()
-                      .value(QStringLiteral("count"))
-                      .toInt();
-    });
     sqlite3_stmt *summaryStmt = nullptr;
     sqlite3_prepare_v2(raw, (std::string("SELECT COUNT(*) AS count, SUM(amount) AS total FROM other_income") + kWhere).c_str(),
                        -1, &summaryStmt, nullptr);
     int rawCounted = 0;
-    const double rawSummaryMs = bestMs(kRuns, [&] { rawCounted = rawSummary(summaryStmt); });
+    const SideBySide summary = alternate(kRuns, [&] {
+        counted = db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getIncomeSummary(kFrom, kSearch, kTo); })
+                      .result()
+                      .value(QStringLiteral("count"))
+                      .toInt();
+    }, [&] { rawCounted = rawSummary(summaryStmt); });
     if (counted != rawCounted)
         std::fprintf(stderr, "summary: %d rows against %d\n", counted, rawCounted);
 
     std::printf("%d incomes; search \"can\" over 2024-03-01..2024-09-30 finds %lld (goal: within 2x)\n", kIncomes,
                 static_cast<long long>(found));
-    printRatio("searchOtherIncome", search, rawSearchMs);
-    printRatio("getIncomeSummary", summary, rawSummaryMs);
+    printAbout("the income search and summary through OtherIncomeRepository, beside the same SELECTs prepared once in C");
+    printRatio("searchOtherIncome", search);
+    printRatio("getIncomeSummary", summary);
 
     const QList<QVariantMap> rows =
         db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getAllOtherIncome().mid(0, kPdfPages); }).result();

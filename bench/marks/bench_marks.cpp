@@ -213,29 +213,30 @@ int main(int argc, char *argv[])
     emptyDatabase();
     markedDatabase();
     const QList<MarksSaveRecord> sheet = records();
+    printAbout("the marks sheet's save and read through MarksRepository, beside the same SQL in C");
     bool ok = true;
 
     // Save.
     {
         std::unique_ptr<DatabaseHelper> db;
-        const double product = bestMs(
+        sqlite3 *raw = nullptr;
+        const SideBySide r = alternate(
             kRuns, [&db, &sheet] { db->run([sheet](SqlConnection &c) { MarksRepository(c).saveBulkMarks(sheet); }).waitForFinished(); },
+            [&raw, &sheet] { rawSave(raw, sheet); },
             [&db] {
                 db = std::make_unique<DatabaseHelper>(copyBenchDatabase(*g_dir, emptyDatabase()));
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
-            });
+            },
+            [&raw] { reopenRawDatabase(raw, copyBenchDatabase(*g_dir, emptyDatabase())); });
         const int stored = db->run([](SqlConnection &c) {
                                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM marks_entry")).toInt();
                              }).result();
         db.reset();
-        sqlite3 *raw = nullptr;
-        const double rawMs = bestMs(kRuns, [&raw, &sheet] { rawSave(raw, sheet); },
-                                    [&raw] { reopenRawDatabase(raw, copyBenchDatabase(*g_dir, emptyDatabase())); });
         const int rawStored = rawCount(raw, "SELECT COUNT(*) FROM marks_entry");
         sqlite3_close(raw);
         ok &= check(stored == kStudents * kSubjects && rawStored == stored, "the saves differ");
-        printRatio("Save: 2,000 students x 10 subjects (goal 1.5x)", product, rawMs);
+        printRatio("Save: 2,000 students x 10 subjects (goal 1.5x)", r);
     }
 
     // Reads, open and locked, on one connection each side.
@@ -246,19 +247,18 @@ int main(int argc, char *argv[])
         sqlite3 *raw = openRawDatabase(markedDatabase());
         for (const bool locked : {false, true}) {
             qsizetype students = 0;
-            const double product = bestMs(kRuns, [&db, &students, locked] {
+            size_t rawStudents = 0;
+            const SideBySide r = alternate(kRuns, [&db, &students, locked] {
                 students = db.run([locked](SqlConnection &c) {
                                  return MarksRepository(c).getMarksEntryData(QStringLiteral("exam"), QStringLiteral("5"),
                                                                              std::nullopt, locked);
                              })
                                .result()
                                .size();
-            });
-            size_t rawStudents = 0;
-            const double rawMs = bestMs(kRuns, [&raw, &rawStudents, locked] { rawStudents = rawRead(raw, locked); });
+            }, [&raw, &rawStudents, locked] { rawStudents = rawRead(raw, locked); });
             ok &= check(students == kStudents && rawStudents == size_t(kStudents), "the sheets differ");
             printRatio(locked ? "Read, locked form: 20,000 marks (goal 2x)" : "Read, open form: 20,000 marks (goal 2x)",
-                       product, rawMs);
+                       r);
         }
         sqlite3_close(raw);
     }

@@ -1,11 +1,13 @@
 // The payroll report for 300 staff over one month and over twelve, on a year
 // of staff attendance (three records a day, 300 marks each) and a year of
 // payroll and advance rows, beside the same reads on the SQLite C API in the
-// same run: prepared once, bound per member, the present count through
-// SQLite's JSON functions. Prints both times and the ratio.
+// same run: the same grouped queries, prepared once, the present count
+// through SQLite's JSON functions. Prints both times and the ratio.
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -102,58 +104,78 @@ void bindText(sqlite3_stmt *s, int i, const QString &value)
     sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// The three reads per member as the report needs them, straight on the C API.
+// The report's reads straight on the C API: the readability check, the
+// present days of every member in one grouped query, and the advance and
+// salary totals in one grouped query each, as the product runs them; then
+// the proposal of each member from those totals.
 struct RawReads {
+    sqlite3_stmt *check = nullptr;
     sqlite3_stmt *present = nullptr;
     sqlite3_stmt *total = nullptr;
 
     explicit RawReads(sqlite3 *db)
     {
         sqlite3_prepare_v2(db,
-                           "SELECT COUNT(DISTINCT a.date) FROM staff_attendance a, "
+                           "SELECT date FROM staff_attendance WHERE school_id = ? AND date BETWEEN ? AND ? "
+                           "AND is_deleted = 0 AND json_type(COALESCE(attendance_data, '{}')) != 'object' LIMIT 1",
+                           -1, &check, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT j.key, COUNT(DISTINCT a.date) FROM staff_attendance a, "
                            "json_each(COALESCE(a.attendance_data, '{}')) j WHERE a.school_id = ? AND a.date BETWEEN ? "
-                           "AND ? AND a.is_deleted = 0 AND j.key = ? AND IFNULL(LOWER(j.value), '') != 'absent'",
+                           "AND ? AND a.is_deleted = 0 AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY j.key",
                            -1, &present, nullptr);
         sqlite3_prepare_v2(db,
-                           "SELECT SUM(amount) FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
-                           "WHERE TRIM(e.paid_to) = ? AND c.name = ? AND e.school_id = ? "
-                           "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0",
+                           "SELECT TRIM(e.paid_to), SUM(e.amount) FROM expenses e LEFT JOIN expense_categories c "
+                           "ON e.category_id = c.id WHERE c.name = ? AND e.school_id = ? "
+                           "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0 "
+                           "AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)",
                            -1, &total, nullptr);
     }
     ~RawReads()
     {
+        sqlite3_finalize(check);
         sqlite3_finalize(present);
         sqlite3_finalize(total);
     }
 
-    double sum(const QString &name, const QString &category, const QString &from, const QString &to)
+    std::unordered_map<std::string, double> totals(const QString &category, const QString &from, const QString &to)
     {
-        bindText(total, 1, name);
-        bindText(total, 2, category);
-        bindText(total, 3, RecordConventions::kSchoolKey);
-        bindText(total, 4, from);
-        bindText(total, 5, to);
-        sqlite3_step(total);
-        const double value = sqlite3_column_double(total, 0);
+        bindText(total, 1, category);
+        bindText(total, 2, RecordConventions::kSchoolKey);
+        bindText(total, 3, from);
+        bindText(total, 4, to);
+        std::unordered_map<std::string, double> out;
+        while (sqlite3_step(total) == SQLITE_ROW)
+            out[reinterpret_cast<const char *>(sqlite3_column_text(total, 0))] = sqlite3_column_double(total, 1);
         sqlite3_reset(total);
-        return value;
+        return out;
     }
 
     // Sum of the proposals, so nothing is optimised away.
     double run(const QString &fromBs, const QString &toBs, const QString &fromAd, const QString &toAd)
     {
+        for (sqlite3_stmt *s : {check, present}) {
+            bindText(s, 1, RecordConventions::kSchoolKey);
+            bindText(s, 2, fromBs);
+            bindText(s, 3, toBs);
+        }
+        if (sqlite3_step(check) == SQLITE_ROW)
+            std::fprintf(stderr, "unreadable attendance\n");
+        sqlite3_reset(check);
+        std::unordered_map<std::string, int> days;
+        while (sqlite3_step(present) == SQLITE_ROW)
+            days[reinterpret_cast<const char *>(sqlite3_column_text(present, 0))] = sqlite3_column_int(present, 1);
+        sqlite3_reset(present);
+        const auto advances = totals(QStringLiteral("Staff Advance"), fromAd, toAd);
+        const auto salaries = totals(QStringLiteral("Salaries"), fromAd, toAd);
         double out = 0;
         for (int i = 0; i < kStaff; ++i) {
-            bindText(present, 1, RecordConventions::kSchoolKey);
-            bindText(present, 2, fromBs);
-            bindText(present, 3, toBs);
-            bindText(present, 4, staffId(i));
-            sqlite3_step(present);
-            const int days = sqlite3_column_int(present, 0);
-            sqlite3_reset(present);
-            const QString name = QStringLiteral("Member%1 Bench").arg(i);
-            out += days - sum(name, QStringLiteral("Staff Advance"), fromAd, toAd)
-                - sum(name, QStringLiteral("Salaries"), fromAd, toAd);
+            const std::string name = "Member" + std::to_string(i) + " Bench";
+            const auto d = days.find(staffId(i).toStdString());
+            const auto a = advances.find(name);
+            const auto s = salaries.find(name);
+            out += (d != days.end() ? d->second : 0) - (a != advances.end() ? a->second : 0)
+                - (s != salaries.end() ? s->second : 0);
         }
         return out;
     }
@@ -172,6 +194,8 @@ int main(int argc, char *argv[])
     StaffLedgerController controller(db);
     waitFor(controller.init());
     sqlite3 *raw = openRawDatabase(path);
+    printAbout("the payroll report (present days, advance and salary totals, the proposals) of 300 staff through "
+               "StaffLedgerController::generateReport, beside the same grouped queries in C");
 
     struct Range {
         const char *what;
@@ -183,22 +207,23 @@ int main(int argc, char *argv[])
         {"generateReport, 300 staff, one month", NepaliDateTime(kYear, 6, 1),
          NepaliDateTime(kYear, 6, NepaliDateTime::daysInMonth(kYear, 6)), 5},
         {"generateReport, 300 staff, twelve months", NepaliDateTime(kYear, 1, 1),
-         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 1},
+         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 3},
     };
     for (const Range &range : ranges) {
-        const double product = bestMs(range.runs, [&] { waitFor(controller.generateReport(range.from, range.to)); });
-        if (controller.payInputs().size() != kStaff)
-            std::fprintf(stderr, "the report covered %lld members\n", static_cast<long long>(controller.payInputs().size()));
         const QString fromBs = range.from.format(QStringLiteral("yyyy-MM-dd"));
         const QString toBs = range.to.format(QStringLiteral("yyyy-MM-dd"));
         const QString fromAd = range.from.toGregorianDate().toString(Qt::ISODate);
         const QString toAd = range.to.toGregorianDate().toString(Qt::ISODate);
         RawReads reads(raw);
         double sink = 0;
-        const double plain = bestMs(range.runs, [&] { sink += reads.run(fromBs, toBs, fromAd, toAd); });
+        const SideBySide r = alternate(
+            range.runs, [&] { waitFor(controller.generateReport(range.from, range.to)); },
+            [&] { sink += reads.run(fromBs, toBs, fromAd, toAd); });
+        if (controller.payInputs().size() != kStaff)
+            std::fprintf(stderr, "the report covered %lld members\n", static_cast<long long>(controller.payInputs().size()));
         if (sink == 0)
             std::fprintf(stderr, "raw reads found nothing\n");
-        printRatio(range.what, product, plain);
+        printRatio(range.what, r);
     }
     sqlite3_close(raw);
     return 0;

@@ -250,28 +250,28 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     g_dir = &dir;
     const QString source = templateDatabase();
-    printHeader();
+    printHeader("the promotion page's exam-mode load and the class's promotion through PromotionRepository, beside "
+                "the same SQL in C");
 
     {
         DatabaseHelper db(source);
         db.setFirstOpenJobsEnabled(false);
         db.run([](SqlConnection &) {}).waitForFinished();
         qsizetype rows = 0;
-        const double program = bestMs(kRuns, [&] {
+        sqlite3 *raw = openRawDatabase(source);
+        int rawPassing = 0;
+        const SideBySide load = alternate(kRuns, [&] {
             rows = db.run([](SqlConnection &c) {
                          const QList<PromotionRow> built = PromotionRules::buildRows(
                              PromotionRepository(c).getStudentsWithStatus(kGrade, kExam, std::nullopt),
                              PromotionRules::Mode::Exam, kGrade, false, QStringLiteral("2082"));
                          return PromotionRules::defaultSelection(built).size();
                      }).result();
-        });
-        sqlite3 *raw = openRawDatabase(source);
-        int rawPassing = 0;
-        const double rawMs = bestMs(kRuns, [&] { rawPassing = rawLoad(raw); });
+        }, [&] { rawPassing = rawLoad(raw); });
         sqlite3_close(raw);
         if (rows != rawPassing)
             std::fprintf(stderr, "passing students differ: %lld vs %d\n", static_cast<long long>(rows), rawPassing);
-        printRow(QStringLiteral("Exam mode load of a class, results computed"), kStudents, program, rawMs, "within 2x");
+        printRow(QStringLiteral("Exam mode load of a class, results computed"), kStudents, load, "within 2x");
         // Where the time goes: the tabulation's own computation over the same
         // inputs, in memory.
         struct Inputs {
@@ -304,28 +304,28 @@ int main(int argc, char *argv[])
             for (const TabulationStudent &student : in.students)
                 ResultComputation::computeRow(student, kGrade, in.subjects, in.bands, in.rule);
         });
-        printRow(QStringLiteral("  of which the result computation alone"), kStudents, computation, 0, "-");
+        printSolo(QStringLiteral("  of which the result computation alone"), kStudents, computation, "-");
     }
 
     {
         const QList<PromotionEntry> entries = everyone();
         std::unique_ptr<DatabaseHelper> db;
-        const double program = bestMs(
+        sqlite3 *raw = nullptr;
+        const SideBySide promote = alternate(
             kRuns,
             [&] { db->transaction([entries](SqlConnection &c) { PromotionRepository(c).promoteStudents(entries); })
                       .waitForFinished(); },
+            [&] { rawPromote(raw, entries); },
             [&] {
                 db.reset();
                 db = std::make_unique<DatabaseHelper>(copyBenchDatabase(dir, source));
                 db->setFirstOpenJobsEnabled(false);
                 db->run([](SqlConnection &) {}).waitForFinished();
-            });
+            },
+            [&] { reopenRawDatabase(raw, copyBenchDatabase(dir, source)); });
         db.reset();
-        sqlite3 *raw = nullptr;
-        const double rawMs = bestMs(kRuns, [&] { rawPromote(raw, entries); },
-                                    [&] { reopenRawDatabase(raw, copyBenchDatabase(dir, source)); });
         sqlite3_close(raw);
-        printRow(QStringLiteral("Promote the whole class in one transaction"), kStudents, program, rawMs, "within 2x");
+        printRow(QStringLiteral("Promote the whole class in one transaction"), kStudents, promote, "within 2x");
     }
     return 0;
 }

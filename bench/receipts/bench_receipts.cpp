@@ -134,26 +134,25 @@ int main(int argc, char *argv[])
 
     std::printf("Receipt centre: %d students, %d bills, %d payments, %d wallet movements\n", kStudents,
                 kStudents * kBillsEach, kStudents * kPaymentsEach, kStudents * kMovementsEach);
+    printAbout("the fee book directory and the wallet summary through their repositories, beside the same SELECTs in C");
     int rows = 0;
-    const double dirProduct = bestMs(kRuns, [&] {
+    const SideBySide directory = alternate(kRuns, [&] {
         rows = int(helper.run([](SqlConnection &c) {
                           return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory({}, {}, {});
                       }).result().size());
-    });
-    const double dirRaw = bestMs(kRuns, [&] { rawRows(raw, kDirectorySql, {school, school, school}); });
-    printRatio(qPrintable(QStringLiteral("fee book directory (%1 rows), goal <= 2x").arg(rows)), dirProduct, dirRaw);
+    }, [&] { rawRows(raw, kDirectorySql, {school, school, school}); });
+    printRatio(qPrintable(QStringLiteral("fee book directory (%1 rows), goal <= 2x").arg(rows)), directory);
 
     const QDate from(2024, 6, 1), to(2024, 12, 31);
-    const double walletProduct = bestMs(kRuns, [&] {
+    const SideBySide wallet = alternate(kRuns, [&] {
         helper.run([from, to](SqlConnection &c) {
                   return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary(from, {}, {}, {}, to);
               }).waitForFinished();
-    });
-    const double walletRaw = bestMs(kRuns, [&] {
+    }, [&] {
         rawRows(raw, kOpeningSql, {school, "2024-06-01"});
         rawRows(raw, kRangeSql, {school, "2024-06-01", "2024-12-31"});
     });
-    printRatio("wallet summary over a range, goal <= 2x", walletProduct, walletRaw);
+    printRatio("wallet summary over a range, goal <= 2x", wallet);
 
     // The bulk statement as the fee book tab builds it: reads and drawing in one job.
     const auto students = helper.run([](SqlConnection &c) {

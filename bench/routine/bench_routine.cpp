@@ -196,8 +196,7 @@ int main(int argc, char *argv[])
     sqlite3 *raw = openRawDatabase(source);
 
     Reads reads;
-    const double readMs = bestMs(kRuns, [&] { reads = readThroughRepository(db); });
-    const double rawReadMs = bestMs(kRuns, [&] { readRaw(raw); });
+    const SideBySide read = alternate(kRuns, [&] { reads = readThroughRepository(db); }, [&] { readRaw(raw); });
     AdmitCardInput input;
     input.examName = q("First Terminal");
     input.schoolName = q("Bench School");
@@ -210,36 +209,32 @@ int main(int argc, char *argv[])
     const double pdfMs = bestMs(2, [&] { pdf = AdmitCardHelper::buildAdmitCardPdf(input); });
     std::printf("admit cards: %d students, %lld schedule rows, %lld PDF bytes\n", int(reads.students.size()),
                 qint64(reads.schedule.size()), qint64(pdf.size()));
-    printHeader();
-    printRow(q("admit cards: student and schedule reads"), int(reads.students.size() + reads.schedule.size()), readMs,
-             rawReadMs, "<= 2x");
-    printRow(q("admit cards: 500 cards with photos to PDF (total)"), kStudents, readMs + pdfMs, 0, "-");
-    std::printf("admit cards: %.2f ms per card\n", (readMs + pdfMs) / kStudents);
+    printHeader("the admit cards' reads and the exam routine's save through ExamRepository, beside the same SQL in C");
+    printRow(q("admit cards: student and schedule reads"), int(reads.students.size() + reads.schedule.size()), read,
+             "<= 2x");
+    printSolo(q("admit cards: 500 cards with photos to PDF (total)"), kStudents, read.productMs + pdfMs, "-");
+    std::printf("admit cards: %.2f ms per card\n", (read.productMs + pdfMs) / kStudents);
     sqlite3_close(raw);
 
     const QList<QVariantMap> rows = routineRows();
     std::unique_ptr<DatabaseHelper> program;
-    const double saveMs = bestMs(
+    sqlite3 *rawSave = nullptr;
+    const SideBySide save = alternate(
         kRuns,
         [&] {
             program->transaction([&rows](SqlConnection &c) { ExamRepository(c, kSchool).saveFullRoutine(q("exam"), rows); })
                 .waitForFinished();
         },
+        [&] { saveRaw(rawSave, rows); },
         [&] {
             program.reset();
             program = std::make_unique<DatabaseHelper>(copyBenchDatabase(dir, source));
             program->setFirstOpenJobsEnabled(false);
             program->open().waitForFinished();
-        });
+        },
+        [&] { reopenRawDatabase(rawSave, copyBenchDatabase(dir, source)); });
     program.reset();
-    sqlite3 *rawSave = nullptr;
-    const double rawSaveMs = bestMs(kRuns, [&] { saveRaw(rawSave, rows); },
-                                    [&] {
-                                        if (rawSave)
-                                            sqlite3_close(rawSave);
-                                        rawSave = openRawDatabase(copyBenchDatabase(dir, source));
-                                    });
     sqlite3_close(rawSave);
-    printRow(q("routine save: 30 classes x 8 papers"), int(rows.size()), saveMs, rawSaveMs, "<= 2x");
+    printRow(q("routine save: 30 classes x 8 papers"), int(rows.size()), save, "<= 2x");
     return 0;
 }

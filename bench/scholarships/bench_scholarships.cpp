@@ -68,16 +68,16 @@ int main(int argc, char *argv[])
     // Save and the reload it starts, timed together, as the user waits for both.
     bool saved = false;
     QObject::connect(&controller, &ScholarshipController::saved, [&] { saved = true; });
-    const double product = bestMs(5, [&] {
-        saved = false;
-        controller.save();
-        waitFor([&] { return saved && !controller.isLoading(); });
-    });
-
     sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     int run = 0;
-    const double rawMs = bestMs(5, [&] {
+    printAbout("the scholarship page's save and the reload it starts through ScholarshipController, beside the same "
+               "UPDATEs, INSERTs and SELECT in C on the same file");
+    const SideBySide r = alternate(5, [&] {
+        saved = false;
+        controller.save();
+        waitFor([&] { return saved && !controller.isLoading(); });
+    }, [&] {
         ++run;
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *retire = nullptr;
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
                 sqlite3_column_text(latest, c);
         sqlite3_finalize(latest);
     });
-    printRatio("scholarship save + reload, 2,000 students", product, rawMs);
+    printRatio("scholarship save + reload, 2,000 students", r);
     sqlite3_close(raw);
     return 0;
 }

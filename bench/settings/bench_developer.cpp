@@ -30,12 +30,15 @@ constexpr int kStaff = 300;
 
 void seed(SqlConnection &c)
 {
+    // Off before the transaction, which would ignore it: marks come before their students.
+    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // One transaction: committing 200,000 rows one by one takes most of an hour.
+    SqlTransaction tx(c);
     const QString key = RecordConventions::kSchoolKey;
     SqlStatement mark = c.prepare(QStringLiteral(
         "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, marks_obtained, "
         "snapshot_subject_name, snapshot_fm, snapshot_pm, updated_at) VALUES (?, ?, ?, ?, 'exam-1', '10', 'A', ?, "
         "'Mathematics', 100, 40, '2026-04-01T10:00:00.000')"));
-    c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     for (int i = 0; i < kMarks; ++i) {
         mark.bindAll({QStringLiteral("mark-%1").arg(i), key, QStringLiteral("student-%1").arg(i % kStudents),
                       QStringLiteral("subject-%1").arg(i % 40), (i * 37) % 100});
@@ -58,6 +61,7 @@ void seed(SqlConnection &c)
         staff.exec();
         staff.reset();
     }
+    tx.commit();
 }
 
 void makeFiles(const QString &root)
@@ -118,13 +122,14 @@ int main(int argc, char *argv[])
     db.setFirstOpenJobsEnabled(false);
     sqlite3 *raw = openRawDatabase(path);
 
+    printAbout("the database inspector's read of a table through DatabaseInspector::readTable, beside the same SELECT "
+               "stepped in C; then the program alone for the workbook and the media repair scan");
     DatabaseInspector::TableRows rows;
-    const double programMs = bestMs(5, [&] {
+    const SideBySide read = alternate(5, [&] {
         rows = db.run([](SqlConnection &c) { return DatabaseInspector::readTable(c, QStringLiteral("marks_entry")); })
                    .result();
-    });
-    const double rawMs = bestMs(5, [&] { rawRead(raw); });
-    printRatio("inspector read, 200,000 marks rows (goal 2x)", programMs, rawMs);
+    }, [&] { rawRead(raw); });
+    printRatio("inspector read, 200,000 marks rows (goal 2x)", read);
 
     const double workbookMs = bestMs(1, [&] {
         DatabaseInspector::exportWorkbook(rows, QStringLiteral("marks_entry"), dir.path(), 1);

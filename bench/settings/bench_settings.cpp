@@ -4,6 +4,7 @@
 // prepared once and run straight on the SQLite C API in the same process.
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/settings/controllers/SettingsController.h"
@@ -179,12 +181,6 @@ double PlainSqlite::round(int round)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,16 +190,22 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     ThroughController product(freshBenchDatabase(dir, seed));
     PlainSqlite plain(freshBenchDatabase(dir, seed));
-    QList<double> productTimes, plainTimes;
+    // Each side times its own save inside the round; which goes first changes every round.
+    std::vector<double> productTimes, plainTimes, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        productTimes << product.round(round);
-        plainTimes << plain.round(round);
+        if (round % 2 == 0) {
+            productTimes.push_back(product.round(round));
+            plainTimes.push_back(plain.round(round));
+        } else {
+            plainTimes.push_back(plain.round(round));
+            productTimes.push_back(product.round(round));
+        }
+        ratios.push_back(productTimes.back() / plainTimes.back());
     }
-    const double productMs = median(productTimes);
-    const double plainMs = median(plainTimes);
-    std::printf("settings save + reload, %d users, median of %d alternating rounds\n", kUsers, kRounds);
-    std::printf("  through SettingsController: %8.2f ms\n", productMs);
-    std::printf("  plain SQLite C API:         %8.2f ms\n", plainMs);
-    std::printf("  ratio:                      %8.2f x\n", productMs / plainMs);
+    const SideBySide r{medianOf(productTimes), medianOf(plainTimes), medianOf(ratios),
+                       *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+    printAbout("the settings page's save and reload through SettingsController, beside the same statements prepared "
+               "once in C, each side on its own copy of the same rows");
+    printRatio("settings save + reload, 1,000 users", r);
     return 0;
 }

@@ -200,6 +200,8 @@ int main(int argc, char *argv[])
     add(kSalaryPaidRows);
     add(kAdvanceRows);
 
+    printAbout("the financial statement's summary through FinanceReportRepository, beside the same SELECTs prepared "
+               "once in C");
     struct Period {
         const char *name;
         QDate first;
@@ -210,16 +212,15 @@ int main(int argc, char *argv[])
         const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
         const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
         double sink = 0;
-        const double product = bestMs(kRuns, [&] {
+        const QByteArray s = start.toUtf8(), e = end.toUtf8();
+        const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
+        const SideBySide r = alternate(kRuns, [&] {
             sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
                         .result()
                         .value(QStringLiteral("salary_payable"))
                         .toDouble();
-        });
-        const QByteArray s = start.toUtf8(), e = end.toUtf8();
-        const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
-        const double rawMs = bestMs(kRuns, [&] { sink += rawSummary(raw, reads, s, e, bsStart, bsBefore, bsEnd); });
-        printRatio(p.name, product, rawMs);
+        }, [&] { sink += rawSummary(raw, reads, s, e, bsStart, bsBefore, bsEnd); });
+        printRatio(p.name, r);
         if (sink == 0.123)
             std::printf("\n");
     }

@@ -302,6 +302,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     g_dir = &dir;
     templateDatabase();
+    printAbout("the tabulation's generation and lock through TabulationController, beside the same SQL in C");
     bool ok = true;
 
     // Generate.
@@ -310,50 +311,49 @@ int main(int argc, char *argv[])
         auto db = std::make_unique<DatabaseHelper>(freshCopy());
         db->setFirstOpenJobsEnabled(false);
         db->open().waitForFinished();
-        const double product = bestMs(kRuns, [&db, &sheet] {
+        sqlite3 *raw = openRawDatabase(freshCopy());
+        int rawRows = 0;
+        const SideBySide r = alternate(kRuns, [&db, &sheet] {
             sheet = db->run([](SqlConnection &c) {
                           return TabulationController::compute(c, kExam, kGrade, QStringLiteral("All")).sheet;
                       }).result();
-        });
-        db.reset();
-        sqlite3 *raw = openRawDatabase(freshCopy());
-        int rawRows = 0;
-        const double rawMs = bestMs(kRuns, [raw, &rawRows] {
+        }, [raw, &rawRows] {
             QList<RawSubject> subjects;
             rawRows = int(rawGenerate(raw, subjects).size());
         });
+        db.reset();
         sqlite3_close(raw);
         ok &= check(sheet.rows.size() == kStudents && rawRows == kStudents, "the sheets differ");
-        printRatio("Generate: 2,000 students x 10 subjects", product, rawMs);
+        printRatio("Generate: 2,000 students x 10 subjects", r);
     }
 
     // Lock.
     {
         std::unique_ptr<DatabaseHelper> db;
-        const double product = bestMs(
+        sqlite3 *raw = nullptr;
+        QList<RawSubject> subjects;
+        QList<RawRow> rows;
+        const SideBySide r = alternate(
             kRuns, [&db, &sheet] { db->run([sheet](SqlConnection &c) { TabulationController::writeLock(c, sheet); }).waitForFinished(); },
+            [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); },
             [&db] {
                 db = std::make_unique<DatabaseHelper>(freshCopy());
                 db->setFirstOpenJobsEnabled(false);
                 db->open().waitForFinished();
+            },
+            [&raw, &rows, &subjects] {
+                reopenRawDatabase(raw, freshCopy());
+                subjects.clear();
+                rows = rawGenerate(raw, subjects);
             });
         const int stored = db->run([](SqlConnection &c) {
                                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM exam_results_final")).toInt();
                              }).result();
         db.reset();
-        sqlite3 *raw = nullptr;
-        QList<RawSubject> subjects;
-        QList<RawRow> rows;
-        const double rawMs = bestMs(kRuns, [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); },
-                                    [&raw, &rows, &subjects] {
-                                        reopenRawDatabase(raw, freshCopy());
-                                        subjects.clear();
-                                        rows = rawGenerate(raw, subjects);
-                                    });
         const int rawStored = rawCount(raw, "SELECT COUNT(*) FROM exam_results_final");
         sqlite3_close(raw);
         ok &= check(stored == kStudents && rawStored == kStudents, "the locks differ");
-        printRatio("Lock: 20,000 snapshots and 2,000 results", product, rawMs);
+        printRatio("Lock: 20,000 snapshots and 2,000 results", r);
     }
     std::printf("goal: within 2x\n");
     return ok ? 0 : 1;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/transport/controllers/StopController.h"
@@ -80,25 +80,6 @@ QString freshCopy()
     return path;
 }
 
-double best(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
-
-void report(const char *what, double product, double raw)
-{
-    std::printf("%-40s product %8.2f ms   raw C %8.2f ms   ratio %.2f\n", what, product, raw, product / raw);
-}
-
 template<class T>
 T waitFor(QFuture<T> future)
 {
@@ -115,19 +96,21 @@ std::string text(sqlite3_stmt *s, int i)
     return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-// Reads every column of every row as the product's maps do: by name.
+// Every cell of every row kept as a string; the column names are the
+// statement's, read once, as a C program filling its own records would.
 size_t rawRows(sqlite3 *db, const char *sql, const std::vector<std::string> &params)
 {
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     for (size_t i = 0; i < params.size(); ++i)
         sqlite3_bind_text(s, int(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+    std::vector<std::vector<std::string>> rows;
     const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::pair<std::string, std::string>> row;
+        std::vector<std::string> row;
+        row.reserve(size_t(columns));
         for (int c = 0; c < columns; ++c)
-            row.emplace_back(sqlite3_column_name(s, c), text(s, c));
+            row.push_back(text(s, c));
         rows.push_back(std::move(row));
     }
     sqlite3_finalize(s);
@@ -170,6 +153,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     g_dir = &dir;
     const std::string school = RecordConventions::kSchoolKey.toStdString();
+    printAbout("the fleet search, the stop list and a vehicle's sale through the transport controllers, beside the "
+               "same SQL in C over a copy of the same database");
 
     {
         DatabaseHelper db(freshCopy());
@@ -177,33 +162,39 @@ int main(int argc, char *argv[])
         TransportController vehicles(db);
         StopController stops(RecordConventions::kSchoolKey, db);
         waitFor(vehicles.fetchVehicles()); // opens the database before timing
-        const double searchProduct = best({}, [&] { waitFor(vehicles.fetchVehicles(QStringLiteral("ba"))); });
-        const double stopsProduct = best({}, [&] { waitFor(stops.fetchStops()); });
-        std::printf("(%lld vehicles found, %lld stops listed)\n", qint64(vehicles.vehicles().size()),
-                    qint64(stops.stops().size()));
-
         sqlite3 *raw = nullptr;
         sqlite3_open(QFile::encodeName(freshCopy()).constData(), &raw);
-        const double searchRaw = best({}, [&] {
+        sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        const SideBySide search = alternate(kRuns, [&] { waitFor(vehicles.fetchVehicles(QStringLiteral("ba"))); }, [&] {
             rawRows(raw,
                     "SELECT * FROM transport_vehicles WHERE school_id = ? AND is_deleted = 0 AND (vehicle_name LIKE ? "
                     "OR plate_number LIKE ? OR driver_name LIKE ?) ORDER BY updated_at DESC",
                     {school, "%ba%", "%ba%", "%ba%"});
         });
-        const double stopsRaw = best({}, [&] {
+        const SideBySide list = alternate(kRuns, [&] { waitFor(stops.fetchStops()); }, [&] {
             rawRows(raw,
                     "SELECT s.*, v.vehicle_name FROM transport_stops s JOIN transport_vehicles v ON s.vehicle_id = v.id "
                     "WHERE s.school_id = ? AND s.is_deleted = 0 ORDER BY v.vehicle_name ASC, s.stop_name ASC",
                     {school});
         });
         sqlite3_close(raw);
-        report("fetchVehicles search over 500", searchProduct, searchRaw);
-        report("fetchStops over 5,000", stopsProduct, stopsRaw);
+        std::printf("(%lld vehicles found, %lld stops listed)\n", qint64(vehicles.vehicles().size()),
+                    qint64(stops.stops().size()));
+        printRatio("fetchVehicles search over 500", search);
+        printRatio("fetchStops over 5,000", list);
     }
 
     std::unique_ptr<DatabaseHelper> db;
     std::unique_ptr<TransportController> controller;
-    const double saleProduct = best(
+    sqlite3 *raw = nullptr;
+    const SideBySide sale = alternate(
+        kRuns,
+        [&] {
+            if (!waitFor(controller->sellVehicle(QStringLiteral("as0"), QStringLiteral("Cash"), QStringLiteral("REC-1"),
+                                                 {}, QStringLiteral("Buyer"), 850000, QStringLiteral("veh0000"))))
+                std::printf("sale failed: %s\n", qPrintable(controller->lastError()));
+        },
+        [&] { rawSale(raw); },
         [&] {
             controller.reset();
             db = std::make_unique<DatabaseHelper>(freshCopy());
@@ -212,22 +203,14 @@ int main(int argc, char *argv[])
             waitFor(controller->fetchVehicles(QStringLiteral("nothing"))); // opens the database before timing
         },
         [&] {
-            if (!waitFor(controller->sellVehicle(QStringLiteral("as0"), QStringLiteral("Cash"), QStringLiteral("REC-1"),
-                                                 {}, QStringLiteral("Buyer"), 850000, QStringLiteral("veh0000"))))
-                std::printf("sale failed: %s\n", qPrintable(controller->lastError()));
-        });
-    controller.reset();
-    db.reset();
-    sqlite3 *raw = nullptr;
-    const double saleRaw = best(
-        [&] {
             if (raw)
                 sqlite3_close(raw);
             sqlite3_open(QFile::encodeName(freshCopy()).constData(), &raw);
             sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        },
-        [&] { rawSale(raw); });
+        });
+    controller.reset();
+    db.reset();
     sqlite3_close(raw);
-    report("sellVehicle with 200 stops", saleProduct, saleRaw);
+    printRatio("sellVehicle with 200 stops", sale);
     return 0;
 }

@@ -1,5 +1,4 @@
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -285,7 +284,9 @@ void TestExportBar::xlsxReaderRejectsNonWorkbook()
 }
 
 // A few kilobytes whose cells reach column XFD on every row: refused before
-// the reader pads the rows out to gigabytes.
+// the reader pads the rows out to gigabytes. The rows past the limit end in a
+// cell the reader would reject as unreadable, so "too large" shows it stopped
+// at the limit instead of reading on.
 void TestExportBar::xlsxReaderRefusesAPaddedSheet()
 {
     QTemporaryDir dir;
@@ -294,6 +295,7 @@ void TestExportBar::xlsxReaderRefusesAPaddedSheet()
 import sys, zipfile
 rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>x</t></is></c><c r="XFD%d"><v>1</v></c></row>' % (i, i, i)
                for i in range(1, 2001))
+rows += '<row r="2001"><c r="A2001" t="s"><v>99</v></c></row>'
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="S" sheetId="1" r:id="rId1" '
                'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"/></sheets></workbook>')
@@ -304,15 +306,12 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     runTool(python(), {u"-c"_s, script, path}, &ok);
     QVERIFY(ok);
     QVERIFY(QFileInfo(path).size() < 64 * 1024);
-    QElapsedTimer timer;
-    timer.start();
     try {
         XlsxReader::readFirstSheet(path);
         QFAIL("no error");
     } catch (const AppError &e) {
         QVERIFY2(e.message().contains(u"too large"_s), qPrintable(e.message()));
     }
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestExportBar::pdfHoldsDevanagariAndPageSize()

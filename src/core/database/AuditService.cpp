@@ -8,26 +8,45 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 
+AuditService::User AuditService::currentUser(SqlConnection &connection)
+{
+    User user;
+    try {
+        // Read here rather than through the sign-in service, whose calls are
+        // queued on this same worker and cannot be awaited from it.
+        const QVariantMap row = connection.queryOne(QStringLiteral(
+            "SELECT id, username, role FROM users WHERE last_login IS NOT NULL AND last_login != '' "
+            "ORDER BY last_login DESC LIMIT 1"));
+        user.id = row.value(QStringLiteral("id"));
+        const QVariant name = row.value(QStringLiteral("username"));
+        const QVariant role = row.value(QStringLiteral("role"));
+        if (!name.isNull())
+            user.name = name;
+        if (!role.isNull())
+            user.role = role;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Audit Log Error: ") + QString::fromUtf8(e.what());
+    }
+    return user;
+}
+
 void AuditService::log(SqlConnection &connection, const QString &action, const QString &recordId,
                        const QString &tableName, const QVariantMap &details)
 {
+    log(connection, currentUser(connection), action, recordId, tableName, details);
+}
+
+void AuditService::log(SqlConnection &connection, const User &user, const QString &action, const QString &recordId,
+                       const QString &tableName, const QVariantMap &details)
+{
     try {
-        // The current user is read here rather than through the sign-in service,
-        // whose calls are queued on this same worker and cannot be awaited from it.
-        const QVariantMap user = connection.queryOne(QStringLiteral(
-            "SELECT id, username, role FROM users WHERE last_login IS NOT NULL AND last_login != '' "
-            "ORDER BY last_login DESC LIMIT 1"));
-        const QVariant userName = user.value(QStringLiteral("username"));
-        const QVariant userRole = user.value(QStringLiteral("role"));
         const QVariant detailsText = details.isEmpty()
             ? QVariant()
             : QVariant(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(details)).toJson(QJsonDocument::Compact)));
         connection.exec(QStringLiteral("INSERT INTO audit_logs (id, school_id, user_id, user_name, user_role, table_name, "
                                        "record_id, action, details, timestamp, is_synced) VALUES (?,?,?,?,?,?,?,?,?,?,0)"),
-                        {RecordConventions::newUuid(), RecordConventions::kSchoolKey, user.value(QStringLiteral("id")),
-                         userName.isNull() ? QVariant(QStringLiteral("System")) : userName,
-                         userRole.isNull() ? QVariant(QStringLiteral("staff")) : userRole, tableName, recordId, action,
-                         detailsText, RecordConventions::nowTimestamp()});
+                        {RecordConventions::newUuid(), RecordConventions::kSchoolKey, user.id, user.name, user.role,
+                         tableName, recordId, action, detailsText, RecordConventions::nowTimestamp()});
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Audit Log Error: ") + QString::fromUtf8(e.what());
     }

@@ -12,9 +12,21 @@ class SqlConnection;
 // reported on the console.
 class AuditService {
 public:
+    // Whom the rows name: the user who signed in last, or "System" / "staff".
+    struct User {
+        QVariant id;
+        QVariant name = QStringLiteral("System");
+        QVariant role = QStringLiteral("staff");
+    };
+
     // Runs on the database worker, inside the caller's job, so a registry write
     // and its audit row commit or roll back together.
     static void log(SqlConnection &connection, const QString &action, const QString &recordId,
+                    const QString &tableName, const QVariantMap &details = {});
+    // The same for a job that writes many rows: the user is read once, by
+    // currentUser, and given to each row. Neither throws.
+    static User currentUser(SqlConnection &connection);
+    static void log(SqlConnection &connection, const User &user, const QString &action, const QString &recordId,
                     const QString &tableName, const QVariantMap &details = {});
 
     // Any thread: queues the row on the helper's worker (the process-wide

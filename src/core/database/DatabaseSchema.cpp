@@ -578,8 +578,10 @@ struct Index {
 const Index kIndexes[] = {
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_school_status ON students (school_id, is_deleted, status)"},
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_parent ON students (parent_id)"},
-    // A missing section or roll reads as empty: the import looks students up that way.
-    {"students", "CREATE INDEX IF NOT EXISTS idx_students_class ON students (grade, ifnull(section, ''), ifnull(roll_no, ''))"},
+    // A missing section or roll reads as empty and names are compared case
+    // aside: the import finds a stored student by this key in one lookup.
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_import_key ON students (grade, ifnull(section, ''), "
+                 "ifnull(roll_no, ''), lower(first_name), lower(ifnull(last_name, '')))"},
     // Phones are matched trimmed (a family typed with a stray space is still found).
     {"parents", "CREATE INDEX IF NOT EXISTS idx_parents_phone ON parents (trim(phone))"},
     {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
@@ -588,6 +590,8 @@ const Index kIndexes[] = {
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_invoice ON fee_payment_allocations (invoice_id)"},
     {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
+    // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
+    {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
     // Files made before a class's symbol was unique: of two rows of one symbol
@@ -603,6 +607,8 @@ const Index kIndexes[] = {
 
 void createIndexes(SqlConnection &connection)
 {
+    // Indexes that a longer one above took over; each only slowed the writes.
+    connection.execScript(QStringLiteral("DROP INDEX IF EXISTS idx_students_class"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     for (const Index &index : kIndexes) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 
 #include <QScopeGuard>
@@ -121,6 +122,8 @@ private slots:
     void concurrentFirstCallersShareOneOpening();
     void timestampFormat_data();
     void timestampFormat();
+    void timestampIsLocalTime_data();
+    void timestampIsLocalTime();
     void jobsRunInOrderAndCarryErrors();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
@@ -131,6 +134,8 @@ private slots:
     void openingAddsMissingIndexes();
     void openingMakesGradingSymbolsUnique();
     void openingAddsMissingTablesAndColumns();
+    void hotLookupsSearchTheirIndexes_data();
+    void hotLookupsSearchTheirIndexes();
 
 private:
     // A fresh database with the schema and one school row under the school key.
@@ -689,6 +694,44 @@ void DatabaseTest::timestampFormat()
     QCOMPARE(text.size(), 19 + suffix.size());
 }
 
+// The stamp keeps the zone's offset for the rest of a minute: on both sides
+// of a clock change, and at an offset of quarter hours, it still reads as
+// the local time of that instant.
+void DatabaseTest::timestampIsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("micros");
+    QTest::newRow("Kathmandu, +05:45") << QByteArray("Asia/Kathmandu") << qint64(1'700'000'600'123'456);
+    QTest::newRow("Kathmandu, a day later") << QByteArray("Asia/Kathmandu") << qint64(1'700'086'400'000'000);
+    // London went to summer time at 2024-03-31 01:00 UTC.
+    QTest::newRow("London, a second before the change") << QByteArray("Europe/London") << qint64(1'711'846'799'999'000);
+    QTest::newRow("London, at the change") << QByteArray("Europe/London") << qint64(1'711'846'800'000'000);
+    QTest::newRow("London, the minute after") << QByteArray("Europe/London") << qint64(1'711'846'860'500'001);
+    QTest::newRow("UTC, before 1970") << QByteArray("UTC") << qint64(-86'400'000'000 * 400 + 7'000);
+}
+
+void DatabaseTest::timestampIsLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, micros);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const Clock::TimePoint t{std::chrono::microseconds(micros)};
+    const qint64 ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+    const qint64 micro = micros - ms * 1000;
+    QString expected = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (micro != 0)
+        expected += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
+    const QString text = RecordConventions::timestamp(t);
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
+    QCOMPARE(text, expected);
+}
+
 void DatabaseTest::jobsRunInOrderAndCarryErrors()
 {
     DatabaseHelper db(m_dir.filePath(QStringLiteral("order.db")));
@@ -839,7 +882,10 @@ void DatabaseTest::openingAddsMissingIndexes()
     {
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
-        db.run([](SqlConnection &c) { c.execScript(QStringLiteral("DROP INDEX idx_parents_phone")); }).waitForFinished();
+        db.run([](SqlConnection &c) {
+              c.execScript(QStringLiteral("DROP INDEX idx_parents_phone; "
+                                          "CREATE INDEX idx_students_class ON students (grade)"));
+          }).waitForFinished();
     }
     DatabaseHelper again(path);
     again.setFirstOpenJobsEnabled(false);
@@ -851,6 +897,47 @@ void DatabaseTest::openingAddsMissingIndexes()
                                   return steps.join(u'|');
                               }).result();
     QVERIFY2(plan.contains(QStringLiteral("idx_parents_phone")), qPrintable(plan));
+    // An index that a longer one took over is dropped, so writes stop paying for it.
+    QVERIFY(!again.run([](SqlConnection &c) {
+                      return c.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'idx_students_class'"))
+                          .isValid();
+                  }).result());
+}
+
+// The import's duplicate check and the tabulation's marks read search their
+// index on every key column instead of stepping the class or the exam.
+void DatabaseTest::hotLookupsSearchTheirIndexes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<int>("keys");
+    QTest::newRow("a stored student by class, roll and name")
+        << QStringLiteral("SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? AND ifnull(roll_no, '') = ? "
+                          "AND lower(first_name) = lower(?) AND lower(ifnull(last_name, '')) = lower(?) "
+                          "AND is_deleted = 0 AND school_id = ? ORDER BY rowid LIMIT 1")
+        << QStringLiteral("idx_students_import_key") << 5;
+    QTest::newRow("a class's marks of an exam")
+        << QStringLiteral("SELECT student_id, subject_id, marks_obtained FROM marks_entry "
+                          "WHERE exam_id = ? AND grade_level = ? AND is_deleted = 0 ORDER BY rowid")
+        << QStringLiteral("idx_marks_entry_exam_class") << 2;
+}
+
+void DatabaseTest::hotLookupsSearchTheirIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, index);
+    QFETCH(int, keys);
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("lookups.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const QString plan = db.run([sql](SqlConnection &c) {
+                               QStringList steps;
+                               for (const QVariantMap &row : c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+                                   steps << row.value(QStringLiteral("detail")).toString();
+                               return steps.join(u'|');
+                           }).result();
+    QVERIFY2(plan.contains(QStringLiteral("SEARCH")) && plan.contains(index), qPrintable(plan));
+    QCOMPARE(plan.count(QStringLiteral("=?")), keys);
+    QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan)); // no sort of the rows found
 }
 
 // A file made before a class's symbol was unique may hold it twice: the live,

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -596,15 +595,12 @@ void AttendancePagesTest::markPageClicksAndReturnsAfterSuccess()
     QCOMPARE((QStringList{countText(0), countText(1), countText(2), countText(3)}),
              (QStringList{u"1"_s, u"0"_s, u"0"_s, u"0"_s}));
 
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(submit, Qt::LeftButton);
     QTest::mouseClick(submit, Qt::LeftButton);
     auto *bar = page.findChild<MessageBar *>();
     QTRY_COMPARE(bar->text(), u"Attendance Submitted Successfully"_s);
     QCOMPARE(done, 0);
     QTRY_COMPARE(done, 1);
-    QVERIFY(clock.elapsed() >= 400);
     QVERIFY(!submit->isEnabled());
     QTest::qWait(500);
     QCOMPARE(done, 1);

@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QTest>
 
 #include "FeeFixture.h"
@@ -20,6 +21,7 @@ private slots:
     void chipsGroupByMonthInListOrder();
     void search_data();
     void search();
+    void searchIsBounded();
     void walletTexts();
     void retickedInvoiceIsSettledLast();
 };
@@ -154,8 +156,9 @@ void FeeCollectionTest::search_data()
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("found");
-    const QStringList everyone{u"ram"_s, u"sita"_s, u"hari"_s};
-    QTest::newRow("fresh screen: active only") << QString() << QString() << u"Active"_s << QStringList{u"ram"_s, u"sita"_s};
+    const QStringList everyone{u"ram"_s, u"sita"_s, u"hari"_s, u"pct"_s};
+    QTest::newRow("fresh screen: active only") << QString() << QString() << u"Active"_s
+                                               << QStringList{u"ram"_s, u"sita"_s, u"pct"_s};
     QTest::newRow("Passed Out") << QString() << QString() << u"Passed Out"_s << QStringList{u"hari"_s};
     QTest::newRow("All statuses") << QString() << QString() << u"All"_s << everyone;
     QTest::newRow("three letters, any case") << u"THA"_s << QString() << u"All"_s << QStringList{u"ram"_s, u"hari"_s};
@@ -163,39 +166,59 @@ void FeeCollectionTest::search_data()
     QTest::newRow("roll number") << u"12"_s << QString() << u"All"_s << QStringList{u"sita"_s};
     QTest::newRow("grade") << QString() << u"5"_s << u"All"_s << QStringList{u"ram"_s};
     QTest::newRow("grade All") << QString() << u"All"_s << u"All"_s << everyone;
+    QTest::newRow("a typed % is a percent sign") << u"%"_s << QString() << u"All"_s << QStringList{u"pct"_s};
 }
 
+// The search runs in SQL on the worker: another school's and deleted
+// students never come back, and the results keep the order of admission.
 void FeeCollectionTest::search()
 {
     QFETCH(QString, query);
     QFETCH(QString, grade);
     QFETCH(QString, status);
-    const auto student = [](const QString &id, const QString &first, const QString &last, const QString &grade,
-                            const QString &roll, const QString &status, const QString &school) {
-        StudentModel s;
-        s.id = id;
-        s.firstName = first;
-        s.lastName = last;
-        s.grade = grade;
-        s.rollNo = roll;
-        s.status = status;
-        s.schoolId = school;
-        return s;
+    FeeFixture fx;
+    const auto add = [&fx](const QString &id, const QString &first, const QString &last, const QString &grade,
+                           const QString &roll, const QString &status, const QString &school, int deleted = 0) {
+        if (school != RecordConventions::kSchoolKey)
+            fx.db.exec(u"INSERT OR IGNORE INTO schools (id, name) VALUES (?, 'Other')"_s, {school});
+        fx.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, roll_no, status, is_deleted) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                   {id, school, first, last, grade, roll, status, deleted});
     };
     const QString key = RecordConventions::kSchoolKey;
-    const QList<StudentModel> students{
-        student(u"ram"_s, u"Ram"_s, u"Thapa"_s, u"5"_s, u"3"_s, u"active"_s, key),
-        student(u"sita"_s, u"Sita"_s, u"Sharma"_s, u"6"_s, u"12"_s, u"active"_s, key),
-        student(u"hari"_s, u"Hari"_s, u"Thakuri"_s, u"7"_s, u"4"_s, u"passed_out"_s, key),
-        student(u"other"_s, u"Ram"_s, u"Thapa"_s, u"5"_s, u"3"_s, u"active"_s, u"another-school"_s),
-    };
+    add(u"ram"_s, u"Ram"_s, u"Thapa"_s, u"5"_s, u"3"_s, u"active"_s, key);
+    add(u"sita"_s, u"Sita"_s, u"Sharma"_s, u"6"_s, u"12"_s, u"active"_s, key);
+    add(u"hari"_s, u"Hari"_s, u"Thakuri"_s, u"7"_s, u"4"_s, u"passed_out"_s, key);
+    add(u"pct"_s, u"100%"_s, u"Gurung"_s, u"8"_s, u"9"_s, u"Active"_s, key);
+    add(u"gone"_s, u"Ram"_s, u"Thapa"_s, u"5"_s, u"3"_s, u"active"_s, key, 1);
+    add(u"other"_s, u"Ram"_s, u"Thapa"_s, u"5"_s, u"3"_s, u"active"_s, u"another-school"_s);
+    FeeCollectionController controller(fx.db.helper());
+    QSignalSpy changed(&controller, &FeeCollectionController::changed);
+    controller.searchStudents(query, grade.isEmpty() ? std::nullopt : std::optional(grade), std::nullopt, status);
+    QTRY_COMPARE(changed.size(), 1);
     QStringList found;
-    for (const StudentModel &s : students) {
-        if (Math::matchesSearch(s, key, query, grade.isEmpty() ? std::nullopt : std::optional(grade), std::nullopt,
-                                status))
-            found << s.id;
-    }
+    for (const StudentModel &s : controller.searchResults())
+        found << s.id;
     QTEST(found, "found");
+}
+
+// An empty search over a large school lists the first students only, so a
+// keystroke never reads the whole school.
+void FeeCollectionTest::searchIsBounded()
+{
+    FeeFixture fx;
+    const int count = FeeCollectionController::kSearchLimit + 5;
+    for (int i = 0; i < count; ++i)
+        fx.addStudent(u"s%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"5"_s, u"active"_s, QVariant());
+    FeeCollectionController controller(fx.db.helper());
+    QSignalSpy changed(&controller, &FeeCollectionController::changed);
+    controller.searchStudents(QString(), std::nullopt, std::nullopt);
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(controller.searchResults().size(), FeeCollectionController::kSearchLimit);
+    QCOMPARE(controller.searchResults().first().id, u"s0000"_s);
+    controller.searchStudents(u"name-s0203"_s, std::nullopt, std::nullopt);
+    QTRY_COMPARE(changed.size(), 2);
+    QCOMPARE(controller.searchResults().size(), 1);
 }
 
 void FeeCollectionTest::walletTexts()

@@ -24,16 +24,16 @@ void FeeCollectionController::searchStudents(const QString &query, const std::op
     if (status)
         m_status = *status;
     const quint64 generation = ++m_searchGeneration;
-    const QString statusFilter = m_status;
+    const auto filter = [](const std::optional<QString> &value) {
+        return value && !value->isEmpty() && *value != u"All"_s ? value : std::nullopt;
+    };
+    // "Passed Out" is stored as passed_out.
+    const std::optional<QString> statusFilter =
+        m_status == u"All"_s ? std::nullopt : std::optional(QString(m_status).replace(u' ', u'_'));
     await(
-        m_db.run([query, grade, section, statusFilter](SqlConnection &c) {
-            QList<StudentModel> kept;
-            for (StudentModel &s : StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents()) {
-                if (FeeCollectionMath::matchesSearch(s, RecordConventions::kSchoolKey, query, grade, section,
-                                                     statusFilter))
-                    kept.append(std::move(s));
-            }
-            return kept;
+        m_db.run([query, grade = filter(grade), section = filter(section), statusFilter](SqlConnection &c) {
+            return StudentRepository(c, RecordConventions::kSchoolKey)
+                .searchStudents(query, grade, section, statusFilter, kSearchLimit);
         }),
         [this, generation](QList<StudentModel> kept) {
             if (generation != m_searchGeneration)

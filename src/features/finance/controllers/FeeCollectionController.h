@@ -17,11 +17,15 @@ class DatabaseHelper;
 class FeeCollectionController : public QObject {
     Q_OBJECT
 public:
+    // The most students a search lists: a cashier narrows by typing, and a
+    // keystroke reads no more than the list can show.
+    static constexpr int kSearchLimit = 200;
+
     explicit FeeCollectionController(DatabaseHelper &db, QObject *parent = nullptr);
 
-    // Reads every live student and keeps those matching, on the worker. A
-    // status given becomes the status filter. An answer that arrives after a
-    // newer search started is dropped.
+    // The first kSearchLimit live students matching, searched in SQL on the
+    // worker. A status given becomes the status filter. An answer that
+    // arrives after a newer search started is dropped.
     void searchStudents(const QString &query, const std::optional<QString> &grade,
                         const std::optional<QString> &section, const std::optional<QString> &status = std::nullopt);
     // The student's Unpaid and Partial invoices, all selected; emits

@@ -36,11 +36,6 @@ Decimal payableExact(const QVariantMap &invoice)
     return amountOf(rest.isValid() && !rest.isNull() ? rest : invoice.value(u"amount_due"_s));
 }
 
-bool isFilter(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty() && *value != u"All"_s;
-}
-
 } // namespace
 
 double payable(const QVariantMap &invoice)
@@ -207,29 +202,6 @@ QList<MonthGroup> groupByMonth(const QList<QVariantMap> &invoices)
         groups[*found].rows.append(i);
     }
     return groups;
-}
-
-bool matchesSearch(const StudentModel &student, const QString &schoolKey, const QString &query,
-                   const std::optional<QString> &grade, const std::optional<QString> &section,
-                   const QString &status)
-{
-    if (student.schoolId.value_or(QString()) != schoolKey)
-        return false;
-    // Case ignored without lower-cased copies: this runs over every student
-    // on each keystroke.
-    if (!query.isEmpty()) {
-        const QString name = student.firstName + u' ' + student.lastName;
-        if (!name.contains(query, Qt::CaseInsensitive)
-            && !(student.rollNo && student.rollNo->contains(query, Qt::CaseInsensitive)))
-            return false;
-    }
-    if (isFilter(grade) && student.grade.value_or(QString()) != *grade)
-        return false;
-    if (isFilter(section) && student.section.value_or(QString()) != *section)
-        return false;
-    if (status != u"All"_s && student.status.compare(QString(status).replace(u' ', u'_'), Qt::CaseInsensitive) != 0)
-        return false;
-    return true;
 }
 
 QString walletId(const QString &studentId)

@@ -79,11 +79,6 @@ struct MonthGroup {
 };
 QList<MonthGroup> groupByMonth(const QList<QVariantMap> &invoices);
 
-// The sidebar search: school, name or roll number, grade, section and status.
-bool matchesSearch(const StudentModel &student, const QString &schoolKey, const QString &query,
-                   const std::optional<QString> &grade, const std::optional<QString> &section,
-                   const QString &status);
-
 // "STU-3F2A9" for a student id beginning 3f2a9.
 QString walletId(const QString &studentId);
 // "Fee Payment #<last group of the id>" for a use of the wallet, else the remarks.

@@ -168,18 +168,19 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
 {
     m_isLoading = true;
     emit changed();
-    const QString schoolId = m_schoolId;
     const SnapshotWriter writer = m_snapshotWriter;
     auto result = std::make_shared<StudentImportHelper::Result>();
     struct Snapshots {
         QString students;
         QString families;
     };
-    // The rows as stored now are read and turned into text on the worker, and
-    // written out on a pool thread: none of it grows the UI thread's work.
+    // The students as last loaded (a shared list, not a copy) and the
+    // families read now are turned into text on the worker, and written out on
+    // a pool thread: none of it grows the UI thread's work.
+    const QList<StudentModel> loaded = m_list.rows();
     return m_db
-        .run([schoolId](SqlConnection &c) {
-            return Snapshots{StudentExportHelper::snapshotText(StudentRepository(c, schoolId).getAllStudents()),
+        .run([loaded](SqlConnection &c) {
+            return Snapshots{StudentExportHelper::snapshotText(loaded),
                              familySnapshotText(ParentRepository(c).getAllParents())};
         })
         .then(QtFuture::Launch::Async,

@@ -86,6 +86,24 @@ QList<StudentModel> StudentRepository::getRecentStudents(int count)
     return readStudents(statement);
 }
 
+QList<StudentModel> StudentRepository::searchStudents(const QString &query, const std::optional<QString> &grade,
+                                                     const std::optional<QString> &section,
+                                                     const std::optional<QString> &status, int limit)
+{
+    // instr on lower-cased texts rather than LIKE: the cashier's text may hold
+    // % or _, which must match themselves.
+    SqlStatement statement = m_db.prepare(
+        u"SELECT * FROM students WHERE school_id = ?1 AND is_deleted = 0 "
+        "AND (ifnull(?2, '') = '' OR instr(lower(first_name || ' ' || ifnull(last_name, '')), lower(?2)) > 0 "
+        "OR instr(lower(ifnull(roll_no, '')), lower(?2)) > 0) "
+        "AND (?3 IS NULL OR grade = ?3) AND (?4 IS NULL OR section = ?4) "
+        "AND (?5 IS NULL OR lower(ifnull(status, 'active')) = lower(?5)) "
+        "ORDER BY rowid LIMIT ?6"_s);
+    const auto optional = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+    statement.bindAll({m_schoolId, query, optional(grade), optional(section), optional(status), limit});
+    return readStudents(statement);
+}
+
 QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
 {
     // Records straight from the columns: the list reads every student at once.
@@ -276,5 +294,7 @@ std::optional<QString> StudentRepository::getHighestBatchYear()
 
 void StudentRepository::audit(const QString &action, const QString &recordId, const QVariantMap &details)
 {
-    AuditService::log(m_db, action, recordId, u"students"_s, details);
+    if (!m_auditUser)
+        m_auditUser = AuditService::currentUser(m_db);
+    AuditService::log(m_db, *m_auditUser, action, recordId, u"students"_s, details);
 }

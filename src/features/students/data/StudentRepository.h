@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/database/AuditService.h"
 #include "features/students/models/StudentModel.h"
 
 class SqlConnection;
@@ -23,6 +24,14 @@ public:
     QList<StudentModel> getAllStudents();
     // The same, newest first, at most count of them.
     QList<StudentModel> getRecentStudents(int count);
+    // Live students whose full name ("first last") or roll number contains
+    // query, ignoring case (an empty query matches all), in admission order,
+    // at most limit of them. A grade or section given must equal the stored
+    // one; a status given must equal the stored one ignoring case (none
+    // stored counts as "active"). Only the students table's own columns.
+    QList<StudentModel> searchStudents(const QString &query, const std::optional<QString> &grade,
+                                       const std::optional<QString> &section, const std::optional<QString> &status,
+                                       int limit);
     QStringList getDistinctClasses();
     QStringList getDistinctSections();
     QStringList getUniqueGrades();
@@ -52,4 +61,6 @@ private:
 
     SqlConnection &m_db;
     QString m_schoolId;
+    // Read at the first audit row: a job that writes many students asks once.
+    std::optional<AuditService::User> m_auditUser;
 };

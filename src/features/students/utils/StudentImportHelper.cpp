@@ -86,13 +86,34 @@ QString familyByPhone(SqlConnection &c, const QString &schoolId, const QString &
         .toString();
 }
 
+// Whether SQLite's lower(), which folds only A to Z, may disagree with Qt's on
+// this name: it holds a letter beyond ASCII that has case.
+bool hasWideCase(const QString &name)
+{
+    for (const QChar ch : name) {
+        if (ch.unicode() > 0x7F && ch.toLower() != ch.toUpper())
+            return true;
+    }
+    return false;
+}
+
 // The stored student this row names: same class, section and roll (a missing
 // section or roll reads as empty), same first and last name case aside; the
 // first admitted wins. Students added by this same run are not matched, so a
-// file's repeated row adds again, as it always has.
+// file's repeated row adds again, as it always has. One lookup on the import
+// key index; a name with case beyond ASCII is compared by Qt over the class's
+// students instead.
 QString knownStudent(SqlConnection &c, const QString &schoolId, const QString &batchId, const QString &first,
                      const QString &last, const QString &grade, const QString &section, const QString &roll)
 {
+    if (!hasWideCase(first) && !hasWideCase(last)) {
+        return c.scalar(u"SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? "
+                        "AND ifnull(roll_no, '') = ? AND lower(first_name) = lower(?) "
+                        "AND lower(ifnull(last_name, '')) = lower(?) AND is_deleted = 0 AND school_id = ? "
+                        "AND (import_batch_id IS NULL OR import_batch_id != ?) ORDER BY rowid LIMIT 1"_s,
+                        {grade, section, roll, first, last, schoolId, batchId})
+            .toString();
+    }
     SqlStatement candidates = c.prepare(
         u"SELECT id, first_name, last_name FROM students WHERE grade = ? AND ifnull(section, '') = ? "
         "AND ifnull(roll_no, '') = ? AND is_deleted = 0 AND school_id = ? "

@@ -449,12 +449,17 @@ void RegistryStudentsTest::importReadsRowsByTheFileNotTheSchool()
                        {u"s%1"_s.arg(i), family, RecordConventions::kSchoolKey, u"Stored%1"_s.arg(i), u"Rai"_s,
                         QString::number(1 + i % 10), u"A"_s, QString::number(i)});
             }
+            c.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no) "
+                   "VALUES ('accent', ?, 'Émile', 'Ñandú', '9', 'A', '9001')"_s,
+                   {RecordConventions::kSchoolKey});
         })
         .waitForFinished();
-    // A stored student in other case (updated), a stored family phone (linked),
-    // and one new row given twice (added twice, as a repeated row always was).
+    // Stored students in other case, beyond ASCII too (updated), a stored
+    // family phone (linked), and one new row given twice (added twice, as a
+    // repeated row always was).
     const QList<CsvRecord> rows = parse("First Name*,Last Name,Grade*,Section,Roll No,Parent Phone*\n"
                                         "STORED42,rai,3,A,42,9710000042\n"
+                                        "ÉMILE,ñANDÚ,9,A,9001,9710000043\n"
                                         "Asha,Gurung,3,A,5000,9710000042\n"
                                         "Bina,Tamang,4,B,1,9841000001\n"
                                         "Bina,Tamang,4,B,1,9841000001\n");
@@ -467,8 +472,9 @@ void RegistryStudentsTest::importReadsRowsByTheFileNotTheSchool()
                                         return std::pair{r, n};
                                     })
                                     .result();
-    QCOMPARE(result.updated, 1);
+    QCOMPARE(result.updated, 2);
     QCOMPARE(result.added, 3);
+    QCOMPARE(m_db->scalar(u"SELECT first_name FROM students WHERE id = 'accent'"_s).toString(), u"ÉMILE"_s);
     QCOMPARE(m_db->scalar(u"SELECT parent_id FROM students WHERE first_name = 'Asha'"_s).toString(), u"f42"_s);
     QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM students WHERE first_name = 'Bina'"_s).toInt(), 2);
     QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM parents WHERE phone = '9841000001'"_s).toInt(), 1);
