@@ -1581,6 +1581,8 @@ alter table public."expenses"
   add column if not exists "remarks" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
+  add column if not exists "period_from" text,
+  add column if not exists "period_to" text,
   add column if not exists "arrived_at" timestamptz not null default now();
 drop index if exists public."expenses_school_arrival";
 create index if not exists "expenses_school_arrival_key" on public."expenses" ("school_id", "arrived_at", "id");
