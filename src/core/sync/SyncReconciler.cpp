@@ -1,92 +1,127 @@
 #include "core/sync/SyncReconciler.h"
 
-#include <cmath>
+#include <optional>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/utils/Decimal.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A remainder this close to zero is float noise from adding up paisa.
-constexpr double kHalfPaisa = 0.005;
-// Sums taken in another order differ in the last bits; that is no change.
-constexpr double kSameFigure = 1e-6;
-
-QString invoiceStatus(double due, double rest)
+QString invoiceStatus(const Decimal &due, const Decimal &rest)
 {
-    return rest <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
+    return rest.sign() <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
+}
+
+Decimal exact(const SqlStatement &row, int column)
+{
+    return Decimal::fromVariant(row.value(column)).value_or(Decimal());
 }
 
 } // namespace
 
 namespace SyncReconciler {
 
+// Sums are taken row by row in exact decimals, as the payment itself did, so
+// a rest of half a paisa and a wallet drained to 0.004 come out as the office
+// that wrote them left them.
 int settleBalances(SqlConnection &c)
 {
     const QString now = RecordConventions::nowTimestamp();
+    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     int changed = 0;
     SqlTransaction tx(c);
 
     SqlStatement invoices = c.prepare(
-        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, "
-        "TOTAL(a.discount_amount) + TOTAL(a.paid_amount) FROM fee_invoices i "
-        "JOIN fee_payment_allocations a ON a.invoice_id = i.id AND a.is_deleted = 0 "
-        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL GROUP BY i.id"_s);
+        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount "
+        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id AND a.is_deleted = 0 "
+        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"_s);
     struct Settled {
         QString id;
-        double rest;
+        Decimal rest;
         QString status;
     };
     QList<Settled> invoiceChanges;
+    struct Open {
+        QString id;
+        Decimal due;
+        std::optional<Decimal> storedRest;
+        QString storedStatus;
+        Decimal applied;
+    };
+    std::optional<Open> open;
+    const auto close = [&invoiceChanges, &halfPaisa](const Open &invoice) {
+        Decimal rest = invoice.due - invoice.applied;
+        if (rest.abs() < halfPaisa)
+            rest = Decimal();
+        const QString status = invoiceStatus(invoice.due, rest);
+        if (invoice.storedRest != rest || invoice.storedStatus != status)
+            invoiceChanges.append({invoice.id, rest, status});
+    };
     while (invoices.step()) {
-        const double due = invoices.real(1);
-        double rest = due - invoices.real(4);
-        if (std::abs(rest) < kHalfPaisa)
-            rest = 0.0;
-        const QString status = invoiceStatus(due, rest);
-        const bool sameRest = !invoices.isNull(2) && std::abs(invoices.real(2) - rest) < kSameFigure;
-        const bool sameStatus = !invoices.isNull(3) && invoices.text(3) == status;
-        if (!sameRest || !sameStatus)
-            invoiceChanges.append({invoices.text(0), rest, status});
+        const QString id = invoices.text(0);
+        if (!open || open->id != id) {
+            if (open)
+                close(*open);
+            open = Open{id, exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
+                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal()};
+        }
+        open->applied += exact(invoices, 4) + exact(invoices, 5);
     }
+    if (open)
+        close(*open);
     SqlStatement updateInvoice = c.prepare(
         u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
     for (const Settled &s : std::as_const(invoiceChanges)) {
         updateInvoice.reset();
-        updateInvoice.bindAll({s.rest, s.status, now, s.id});
+        updateInvoice.bindAll({s.rest.toDouble(), s.status, now, s.id});
         updateInvoice.exec();
         ++changed;
     }
 
-    // A deleted wallet is left as it is: a deposit brings it back.
+    // A deleted wallet is left as it is: a deposit brings it back. The wallet
+    // keeps exactly what its deposits less its uses leave.
     SqlStatement wallets = c.prepare(
-        u"SELECT l.student_id, MIN(l.school_id), "
-        "TOTAL(CASE l.type WHEN 'DEPOSIT' THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END), "
-        "w.id, w.balance, w.is_deleted FROM student_credit_logs l "
-        "LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE l.is_deleted = 0 GROUP BY l.student_id"_s);
+        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted "
+        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
+        "WHERE l.is_deleted = 0 ORDER BY l.student_id"_s);
     struct Wallet {
         QString studentId;
         QString schoolId;
-        double balance;
+        Decimal balance;
         bool exists;
+        bool deleted;
+        std::optional<Decimal> stored;
     };
     QList<Wallet> walletChanges;
+    std::optional<Wallet> wallet;
+    const auto closeWallet = [&walletChanges](const Wallet &w) {
+        if (w.exists && w.deleted)
+            return;
+        if (w.exists && w.stored == w.balance)
+            return;
+        walletChanges.append(w);
+    };
     while (wallets.step()) {
-        double balance = wallets.real(2);
-        if (std::abs(balance) < kHalfPaisa)
-            balance = 0.0;
-        const bool exists = !wallets.isNull(3);
-        if (exists && wallets.int64(5) != 0)
-            continue;
-        if (exists && !wallets.isNull(4) && std::abs(wallets.real(4) - balance) < kSameFigure)
-            continue;
-        walletChanges.append({wallets.text(0), wallets.text(1), balance, exists});
+        const QString student = wallets.text(0);
+        if (!wallet || wallet->studentId != student) {
+            if (wallet)
+                closeWallet(*wallet);
+            wallet = Wallet{student, wallets.text(1), Decimal(), !wallets.isNull(4),
+                            !wallets.isNull(6) && wallets.int64(6) != 0, Decimal::fromVariant(wallets.value(5))};
+        }
+        const QString type = wallets.text(2);
+        if (type == u"DEPOSIT"_s)
+            wallet->balance += exact(wallets, 3);
+        else if (type == u"USAGE"_s)
+            wallet->balance -= exact(wallets, 3);
     }
+    if (wallet)
+        closeWallet(*wallet);
     SqlStatement updateWallet =
         c.prepare(u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s);
     SqlStatement insertWallet = c.prepare(
@@ -96,9 +131,9 @@ int settleBalances(SqlConnection &c)
         SqlStatement &statement = w.exists ? updateWallet : insertWallet;
         statement.reset();
         if (w.exists)
-            statement.bindAll({w.balance, now, w.studentId});
+            statement.bindAll({w.balance.toDouble(), now, w.studentId});
         else
-            statement.bindAll({RecordConventions::newUuid(), w.schoolId, w.studentId, w.balance, now});
+            statement.bindAll({RecordConventions::newUuid(), w.schoolId, w.studentId, w.balance.toDouble(), now});
         statement.exec();
         ++changed;
     }

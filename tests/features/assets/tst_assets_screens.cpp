@@ -94,7 +94,7 @@ void AssetScreensTest::filtersPagingAndCells()
     Registry r(f);
     QVERIFY(r.waitLoaded());
     // Nothing is summed before "LOAD DATA".
-    QCOMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs .00"_s);
+    QCOMPARE(child<QLabel>(&r.screen, u"valuationLabel"_s)->text(), u"Rs 0.00"_s);
     QVERIFY(!r.screen.isLoaded());
 
     // A choice waits for "LOAD DATA".

@@ -201,7 +201,7 @@ void ExpenseScreensTest::logPagingAndTotals()
     QCOMPARE(child<QLabel>(&screen, u"emptyLabel"_s)->text(), u"Set filters and click Load Data"_s);
     // Nothing is counted or summed before the data is loaded.
     QTest::qWait(100);
-    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR .00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 0.00"_s);
     QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 0 to 0 of 0 entries"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"loadButton"_s), Qt::LeftButton);
     QTRY_COMPARE(table->rowCount(), 15);
