@@ -11,6 +11,7 @@
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncPrompter.h"
 #include "core/sync/SyncProvider.h"
+#include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncTables.h"
 
 using RecordConventions::kSchoolKey;
@@ -613,6 +614,43 @@ private slots:
                {kSchoolKey, SyncProvider::utcStamp(QDateTime(QDate(2025, 1, 12), local))});
         o.sync->updateLastSyncTime();
         QTRY_COMPARE(o.sync->lastSyncTime(), text);
+    }
+
+    // Settling after a pull adds the records exactly: a rest of 0.004 is paid,
+    // one of exactly 0.005 stays, and a wallet drained to 0.004 keeps it.
+    void settlingIsExact()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("kolvane.db")));
+        db.setFirstOpenJobsEnabled(false);
+        const auto [paid, partial, wallet] = db.run([](SqlConnection &c) {
+            c.execScript(QStringLiteral("PRAGMA foreign_keys = OFF"));
+            const QString invoice = QStringLiteral(
+                "INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                "remaining_balance, status) VALUES (?, 'Badr_qkldie_10', 's1', 'c1', 'Tuition', '2081-01', ?, ?, 'Unpaid')");
+            const QString share = QStringLiteral(
+                "INSERT INTO fee_payment_allocations (id, school_id, invoice_id, student_id, discount_amount, paid_amount) "
+                "VALUES (?, 'Badr_qkldie_10', ?, 's1', ?, ?)");
+            c.exec(invoice, {QStringLiteral("i1"), 583.8, 583.8});
+            c.exec(share, {QStringLiteral("a1"), QStringLiteral("i1"), 0.1, 102.5});
+            c.exec(share, {QStringLiteral("a2"), QStringLiteral("i1"), 0.2, 480.996});
+            c.exec(invoice, {QStringLiteral("i2"), 100.0, 100.0});
+            c.exec(share, {QStringLiteral("a3"), QStringLiteral("i2"), 0.0, 99.995});
+            const QString log = QStringLiteral(
+                "INSERT INTO student_credit_logs (id, school_id, student_id, type, amount) VALUES (?, 'Badr_qkldie_10', 's1', ?, ?)");
+            c.exec(log, {QStringLiteral("l1"), QStringLiteral("DEPOSIT"), 100.004});
+            c.exec(log, {QStringLiteral("l2"), QStringLiteral("USAGE"), 60.0});
+            c.exec(log, {QStringLiteral("l3"), QStringLiteral("USAGE"), 40.0});
+            SyncReconciler::settleBalances(c);
+            return std::make_tuple(c.queryOne(QStringLiteral("SELECT remaining_balance, status FROM fee_invoices WHERE id = 'i1'")),
+                                   c.queryOne(QStringLiteral("SELECT remaining_balance, status FROM fee_invoices WHERE id = 'i2'")),
+                                   c.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's1'")));
+        }).result();
+        QCOMPARE(paid.value(QStringLiteral("remaining_balance")).toDouble(), 0.0);
+        QCOMPARE(paid.value(QStringLiteral("status")).toString(), QStringLiteral("Paid"));
+        QCOMPARE(partial.value(QStringLiteral("remaining_balance")).toDouble(), 0.005);
+        QCOMPARE(partial.value(QStringLiteral("status")).toString(), QStringLiteral("Partial"));
+        QCOMPARE(wallet.toDouble(), 0.004);
     }
 };
 
