@@ -154,14 +154,16 @@ QList<CsvRecord> CsvCodec::readRecordsFile(const QString &path)
         throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
     constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
     constexpr qint64 kMaxCells = 2000000;
+    const auto tooLarge = [] {
+        return AppError(QStringLiteral("The file is larger than %L1 MB, more than an import reads. Split it into smaller files.")
+                            .arg(kMaxBytes / (1024 * 1024)));
+    };
     if (file.size() > kMaxBytes)
-        throw AppError(QStringLiteral("The file is larger than %L1 MB, more than an import reads. Split it into smaller files.")
-                           .arg(kMaxBytes / (1024 * 1024)));
+        throw tooLarge();
     const QByteArray bytes = file.read(kMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString()));
     if (bytes.size() > kMaxBytes)
-        throw AppError(QStringLiteral("The file is larger than %L1 MB, more than an import reads. Split it into smaller files.")
-                           .arg(kMaxBytes / (1024 * 1024)));
+        throw tooLarge();
     return parseRecords(bytes, kMaxCells);
 }
