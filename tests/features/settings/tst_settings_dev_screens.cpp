@@ -364,6 +364,8 @@ private slots:
         if (!search.isEmpty())
             QTest::keyClicks(find<QLineEdit>(&view, QStringLiteral("searchField")), search);
         QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), footer);
+        shoot(&view, QStringLiteral("snapshot-min-") + QString::fromLatin1(QTest::currentDataTag()), QSize(1024, 640));
+        shoot(&view, QStringLiteral("snapshot-1600-") + QString::fromLatin1(QTest::currentDataTag()), QSize(1600, 1000));
         const QAbstractItemModel *model = find<QAbstractItemView>(&view, QStringLiteral("snapshotTable"))->model();
         QCOMPARE((QStringList{model->index(0, 0).data().toString(),
                               model->index(model->rowCount() - 1, 0).data().toString()}),

@@ -39,6 +39,7 @@ constexpr auto kSyncIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kMergeIcon = static_cast<IconFont::Icon>(0xf066);
 constexpr auto kTagIcon = static_cast<IconFont::Icon>(0xf02b);
 constexpr auto kWarningIcon = static_cast<IconFont::Icon>(0xf071);
+constexpr auto kInventoryIcon = static_cast<IconFont::Icon>(0xf187);
 
 QString money(double value)
 {
@@ -109,6 +110,8 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     auto *load = new QPushButton(IconFont::icon(kSyncIcon, 13, Qt::white), u"LOAD DATA"_s);
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
+    // As tall as the fields beside it.
+    load->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
     connect(load, &QPushButton::clicked, this, &AssetRegistryScreen::applyFilters);
     m_list->addBarWidget(load);
     auto *mergeButton = new QToolButton;
@@ -146,6 +149,10 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
     m_list->emptyLabel()->setObjectName(u"noAssetsLabel"_s);
+    // The inventory glyph over the prompt, drawn from the icon font.
+    m_prompt = u"<div style=\"font-family: '%1'; font-size: 56px; color: #cfd6de;\">%2</div>"
+               "<div>Adjust filters and click 'LOAD DATA'</div>"_s.arg(IconFont::font(56).family(),
+                                                                      IconFont::text(kInventoryIcon));
     m_list->setRowsPerPageChoices({15, 30, 50, 100}, u"Rows:"_s);
     connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &AssetController::setRowsPerPage);
     connect(m_list, &DataListComponent::previousPageRequested, m_controller,
@@ -178,7 +185,7 @@ void AssetRegistryScreen::refresh()
     m_valuation->setText(money(loaded ? m_controller->totalActiveValue() : 0.0));
     m_list->exportBar()->setVisible(loaded);
     m_list->setFooterVisible(loaded);
-    m_list->emptyLabel()->setText(loaded ? u"No assets found."_s : u"Adjust filters and click 'LOAD DATA'"_s);
+    m_list->emptyLabel()->setText(loaded ? u"No assets found."_s : m_prompt);
     const int total = int(m_controller->filteredAssets().size());
     if (m_controller->isLoading())
         m_list->setState(DataListComponent::State::Loading);

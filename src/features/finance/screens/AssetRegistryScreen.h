@@ -56,4 +56,5 @@ private:
     QPushButton *m_register = nullptr;
     MessageBar *m_messages = nullptr;
     QPointer<AssetFormScreen> m_form;
+    QString m_prompt;
 };
