@@ -179,22 +179,6 @@ void DataListComponent::setRowsPerPageChoices(const QList<int> &choices, const Q
     m_rows->setVisible(!choices.isEmpty());
 }
 
-void DataListComponent::setCurrentRowsPerPage(int rows)
-{
-    const QSignalBlocker block(m_rows);
-    const int index = m_rows->findText(rows == 0 ? QStringLiteral("All") : QString::number(rows));
-    if (index >= 0)
-        m_rows->setCurrentIndex(index);
-}
-
-void DataListComponent::setFooterVisible(bool visible)
-{
-    for (int i = 0; i < m_footerRow->count(); ++i) {
-        if (QWidget *w = m_footerRow->itemAt(i)->widget())
-            w->setVisible(visible && (m_rows->count() > 0 || (w != m_rows && w != m_rowsCaption)));
-    }
-}
-
 void DataListComponent::setFooterFormats(const QString &showing, const QString &page)
 {
     m_showingFormat = showing;

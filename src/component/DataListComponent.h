@@ -54,17 +54,12 @@ public:
     // Shows the "Rows:" choice in the footer; rowsPerPageChanged follows it.
     // A choice of 0 reads "All".
     void setRowsPerPageChoices(const QList<int> &choices, const QString &caption);
-    // Shows the choice for `rows` (0 for "All") without signalling: the
-    // page's own value, after a reload that changed the choices.
-    void setCurrentRowsPerPage(int rows);
     // %1 first row, %2 last row, %3 total; %1 page, %2 page count.
     void setFooterFormats(const QString &showing, const QString &page);
     void setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount, bool hasPrevious,
                    bool hasNext);
     QLabel *footerLabel() const { return m_footer; }
     QLabel *pageLabel() const { return m_pageLabel; }
-    // A page that shows nothing until it is asked to load hides the footer until then.
-    void setFooterVisible(bool visible);
 
 signals:
     void previousPageRequested();
