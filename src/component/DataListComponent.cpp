@@ -58,6 +58,7 @@ void DataListComponent::build(QTableView *view)
     column->setSpacing(14);
 
     auto *barCard = new QFrame;
+    m_barCard = barCard;
     barCard->setObjectName(QStringLiteral("card"));
     // The bar wraps onto more rows on a narrow page rather than widening it.
     m_bar = new BarFlowLayout(barCard);
@@ -204,6 +205,11 @@ void DataListComponent::setExportSource(const QString &title, const QStringList 
 void DataListComponent::addSidePanel(QWidget *panel, int stretch)
 {
     m_body->addWidget(panel, stretch);
+}
+
+void DataListComponent::setBarVisible(bool visible)
+{
+    m_barCard->setVisible(visible);
 }
 
 void DataListComponent::addAboveTable(QWidget *widget)

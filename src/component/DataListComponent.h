@@ -55,6 +55,8 @@ public:
     explicit DataListComponent(QAbstractItemModel *model, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
+    // The whole bar off (while a load runs, so no second one starts from it).
+    void setBarVisible(bool visible);
     // A filter box after the search (and after the ones added before),
     // with an optional caption in front of it.
     QComboBox *addFilter(const QString &objectName, const QString &caption = {});
@@ -110,6 +112,7 @@ private:
     void build(QTableView *view);
 
     QLineEdit *m_search = nullptr;
+    QWidget *m_barCard = nullptr;
     BarFlowLayout *m_bar = nullptr;
     int m_barInsert = 1;
     int m_leading = 0;
