@@ -135,8 +135,6 @@ DatabaseInspectorView::DatabaseInspectorView(DatabaseHelper &db, const QString &
     m_table->setModel(m_model);
     m_table->horizontalHeader()->setDefaultSectionSize(180);
     m_table->horizontalHeader()->setMinimumSectionSize(180);
-    m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #E2E8F0; font-weight: bold; padding: 6px; }"));
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setWordWrap(false);
     pageLayout->addWidget(m_table, 1);
