@@ -171,7 +171,7 @@ void GradeSubjectConfigView::refresh()
     const int pages = rows == GradeSubjectController::kAllRows ? 1 : (total + rows - 1) / rows;
     m_list->setPaging(m_controller->firstShown(), m_controller->lastShown(), total, m_controller->pageIndex(), pages,
                       m_controller->canGoPrevious(), m_controller->canGoNext());
-    m_list->setCurrentRowsPerPage(rows == GradeSubjectController::kAllRows ? 0 : rows);
+    m_list->setRowsPerPage(rows == GradeSubjectController::kAllRows ? 0 : rows);
 }
 
 void GradeSubjectConfigView::fillTable()

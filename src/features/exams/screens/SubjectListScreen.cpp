@@ -123,7 +123,7 @@ void SubjectListScreen::refresh()
     const int count = int(m_controller->subjects().size());
     m_total->setText(QString::number(count) + u" Total"_s);
     m_list->setRowsPerPageChoices(m_controller->rowsPerPageChoices(), u"Rows per page:"_s);
-    m_list->setCurrentRowsPerPage(m_controller->rowsPerPage());
+    m_list->setRowsPerPage(m_controller->rowsPerPage());
     m_list->setPaging(m_controller->pageFirstRow(), m_controller->pageLastRow(), count, m_controller->page(),
                       m_controller->pageCount(), m_controller->hasPrevious(), m_controller->hasNext());
     m_list->setState(m_controller->isLoading() ? DataListComponent::State::Loading

@@ -184,7 +184,7 @@ void AssetRegistryScreen::refresh()
     // Nothing is summed until the user loads the data.
     m_valuation->setText(money(loaded ? m_controller->totalActiveValue() : 0.0));
     m_list->exportBar()->setVisible(loaded);
-    m_list->setFooterVisible(loaded);
+    m_list->setPagerVisible(loaded);
     m_list->emptyLabel()->setText(loaded ? u"No assets found."_s : m_prompt);
     const int total = int(m_controller->filteredAssets().size());
     if (m_controller->isLoading())
