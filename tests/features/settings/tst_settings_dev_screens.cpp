@@ -231,13 +231,17 @@ private slots:
         QSignalSpy fetched(&view, &DatabaseInspectorView::fetched);
         QTRY_COMPARE(fetched.count(), 1);
         QCOMPARE(view.model()->rowCount(), 10);
-        shoot(&view, QStringLiteral("inspector"));
+        shoot(&view, QStringLiteral("inspector-min"), QSize(1024, 640));
+        shoot(&view, QStringLiteral("inspector-1600"), QSize(1600, 1000));
         QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("-"));
-        QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
-        QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), QStringLiteral("Showing 1 to 10 of 25 entries"));
+        QTest::mouseClick(find<QAbstractButton>(&view, QStringLiteral("nextPageButton")), Qt::LeftButton);
+        QTest::mouseClick(find<QAbstractButton>(&view, QStringLiteral("nextPageButton")), Qt::LeftButton);
         QCOMPARE(view.model()->rowCount(), 5);
         QCOMPARE(view.model()->index(4, 0).data().toString(), QStringLiteral("25"));
-        find<QComboBox>(&view, QStringLiteral("pageSizeChoice"))->setCurrentIndex(1); // 20
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), QStringLiteral("Showing 21 to 25 of 25 entries"));
+        QVERIFY(!find<QAbstractButton>(&view, QStringLiteral("nextPageButton"))->isEnabled());
+        find<QComboBox>(&view, QStringLiteral("rowsPerPage"))->setCurrentIndex(1); // 20
 
         // The export lands under the media root with a name that stays there.
         QSignalSpy exported(&view, &DatabaseInspectorView::exportFinished);
