@@ -48,9 +48,9 @@ signals:
     void changed();
 
 private:
-    DatabaseHelper &m_db;
     void fitPageSize();
 
+    DatabaseHelper &m_db;
     QString m_search;
     IndexedRows<QVariantMap> m_subjects;
     int m_chosenRows = 15;
