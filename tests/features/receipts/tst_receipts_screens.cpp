@@ -390,9 +390,9 @@ void ReceiptScreensTest::feeBookPaging()
     QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
     tab.setInputs({}, {}, {});
     QVERIFY(arrived(shown));
-    auto *range = child<QLabel>(&tab, u"rangeLabel"_s);
-    auto *prev = child<QToolButton>(&tab, u"previousPage"_s);
-    auto *next = child<QToolButton>(&tab, u"nextPage"_s);
+    auto *range = child<QLabel>(&tab, u"pageFooter"_s);
+    auto *prev = child<QToolButton>(&tab, u"prevPageButton"_s);
+    auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
     QCOMPARE(range->text(), u"1-15 of 31"_s);
     QVERIFY(!prev->isEnabled());
     // Ticks survive paging.
@@ -414,11 +414,12 @@ void ReceiptScreensTest::feeBookPaging()
     QCOMPARE(tab.selection().size(), 1);
     QCOMPARE(tab.selection().first().value(u"id"_s).toString(), u"s30"_s);
 
-    auto *size = child<QComboBox>(&tab, u"pageSizeBox"_s);
+    auto *size = child<QComboBox>(&tab, u"rowsPerPage"_s);
     size->setCurrentIndex(size->findText(u"All"_s));
     QCOMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
     QVERIFY(!range->isVisible());
     QVERIFY(!next->isVisible());
+    QVERIFY(size->isVisible()); // "Show records:" and its choice stay
 }
 
 void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
