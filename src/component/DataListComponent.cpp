@@ -248,6 +248,7 @@ void DataListComponent::setFooterFormats(const QString &showing, const QString &
 {
     m_showingFormat = showing;
     m_pageFormat = page;
+    m_pageLabel->setVisible(!page.isEmpty());
 }
 
 void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount,
@@ -271,4 +272,12 @@ void DataListComponent::setPaging(const Page &page)
 void DataListComponent::setPagerVisible(bool visible)
 {
     m_footerBar->setVisible(visible);
+}
+
+void DataListComponent::setPageButtonsVisible(bool visible)
+{
+    m_footer->setVisible(visible);
+    m_prev->setVisible(visible);
+    m_next->setVisible(visible);
+    m_pageLabel->setVisible(visible && !m_pageFormat.isEmpty());
 }

@@ -92,14 +92,18 @@ public:
     // Shows a choice without signalling it (the page's own state).
     void setRowsPerPage(int rows);
     // Only where a page names its footer in other words: %1 first row, %2
-    // last row, %3 total; %1 page, %2 page count. Every list starts with
-    // "Showing %1 to %2 of %3 entries" and the bare page number.
+    // last row, %3 total; %1 page, %2 page count (empty: no page number).
+    // Every list starts with "Showing %1 to %2 of %3 entries" and the bare
+    // page number.
     void setFooterFormats(const QString &showing, const QString &page);
     void setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount, bool hasPrevious,
                    bool hasNext);
     void setPaging(const Page &page);
     // The footer off (a list showing all its rows where its page says so).
     void setPagerVisible(bool visible);
+    // Only the rows-per-page choice left in the footer (a list that shows
+    // every row under "All" and says so by showing no range).
+    void setPageButtonsVisible(bool visible);
     QLabel *footerLabel() const { return m_footer; }
     QLabel *pageLabel() const { return m_pageLabel; }
 

@@ -130,6 +130,7 @@ void PayrollProcessorView::buildUi()
     m_list->exportBar()->setObjectName(u"payrollExport"_s);
     m_list->exportBar()->hide();
     m_list->emptyLabel()->setText(u"Use filters and click Generate"_s);
+    m_list->emptyLabel()->setObjectName(u"generatePrompt"_s);
 
     m_banner = new QFrame;
     m_banner->setObjectName(u"projectionBanner"_s);

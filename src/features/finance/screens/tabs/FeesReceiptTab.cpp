@@ -216,6 +216,8 @@ void FeesReceiptTab::render()
     }
     m_list->setState(DataListComponent::State::Rows);
     m_export->setVisible(!m_selection.isEmpty());
+    // The bar holds only the export button: no empty band while nothing is ticked.
+    m_list->setBarVisible(!m_selection.isEmpty());
     m_export->setText(u"Export PDF ("_s + QString::number(m_selection.size()) + u")"_s);
     {
         const QSignalBlocker block(m_all);
