@@ -50,14 +50,14 @@ QString fromReceipts(SyncOffice &office)
                                QString::number(deposited - used, 'f', 2));
 }
 
-// What an office shows of the two operations: each appears whole or not at all.
+// What an office shows of the operations below: each appears whole or not at all.
 QString operations(SyncOffice &office)
 {
-    return office.scalar(u"SELECT (SELECT status FROM fee_invoices WHERE id = 'inv') || ' / payments ' || "
-                         "(SELECT COUNT(*) FROM fee_transactions WHERE invoice_ids = 'inv') || ' / wallet uses ' || "
-                         "(SELECT COUNT(*) FROM student_credit_logs WHERE type = 'USAGE') || ' / salary ' || "
-                         "(SELECT group_concat(payment_method, '+') FROM (SELECT payment_method FROM expenses "
-                         "WHERE paid_to = 'Ram Thapa' ORDER BY payment_method))"_s)
+    return office.scalar(u"SELECT (SELECT status FROM fee_invoices WHERE id = 'inv-w') || ' / payments ' || "
+                         "(SELECT COUNT(*) FROM fee_transactions WHERE invoice_ids = 'inv-w') || ' / wallet uses ' || "
+                         "(SELECT COUNT(*) FROM student_credit_logs WHERE student_id = 'sw1' AND type = 'USAGE') || ' / salary ' || "
+                         "ifnull((SELECT group_concat(payment_method, '+') FROM (SELECT payment_method FROM expenses "
+                         "WHERE paid_to = 'Hari Gurung' ORDER BY payment_method)), '')"_s)
         .toString();
 }
 
@@ -162,41 +162,49 @@ private slots:
         SyncOffice b(m_cloud.client());
         const QString stamp = u"2024-07-01T10:00:00.000"_s;
         a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
-               "VALUES ('s1', ?, 'Sita', 'Rai', '5', 'A', 'active', ?), ('s3', ?, 'Mina', 'Rai', '5', 'A', 'active', ?)"_s,
+               "VALUES ('sw1', ?, 'Sita', 'Gurung', '9', 'A', 'active', ?), ('sw3', ?, 'Mina', 'Gurung', '9', 'A', 'active', ?)"_s,
                {kSchoolKey, stamp, kSchoolKey, stamp});
         a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, applied_to_grade, frequency, updated_at) "
-               "VALUES ('c', ?, 'Tuition', 32500, '5', 'Monthly', ?)"_s,
+               "VALUES ('cw', ?, 'Tuition', 32500, '9', 'Monthly', ?)"_s,
                {kSchoolKey, stamp});
         a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
-               "remaining_balance, status, updated_at) VALUES ('inv', ?, 's1', 'c', 'Tuition', '2024-07', 32500, 32500, "
+               "remaining_balance, status, updated_at) VALUES ('inv-w', ?, 'sw1', 'cw', 'Tuition', '2024-07', 32500, 32500, "
                "'Unpaid', ?)"_s,
                {kSchoolKey, stamp});
         a.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
-               "VALUES ('st1', ?, 'Ram', 'Thapa', 'Teaching', 30000, 'active', ?)"_s,
+               "VALUES ('stw', ?, 'Hari', 'Gurung', 'Teaching', 30000, 'active', ?)"_s,
                {kSchoolKey, stamp});
-        deposit(a, 5000);
+        QVERIFY(a.db->run([](SqlConnection &c) {
+                        return AdvanceRepository(c, kSchoolKey).depositAdvance(u"sw1"_s, 5000, u"Cash"_s, QString(), u"9"_s, u"A"_s);
+                    }).result());
         a.run();
         b.run();
         QCOMPARE(operations(b), u"Unpaid / payments 0 / wallet uses 0 / salary "_s);
 
-        pay(a, 2000, 30500);
+        a.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({u"inv-w"_s}, u"Cash"_s, 2000, 0, 30500, 0, 32500);
+            }).waitForFinished();
         const int billed = a.db->run([](SqlConnection &c) {
-                                    return FeeRepository(c, kSchoolKey).generateInvoicesForGrade(u"2024-08"_s, u"5"_s, {});
+                                    return FeeRepository(c, kSchoolKey).generateInvoicesForGrade(u"2024-08"_s, u"9"_s, {});
                                 }).result();
-        QCOMPARE(billed, 2);
+        QVERIFY(billed >= 2); // the cloud holds other tests' categories and students too
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 2);
         const NepaliDateTime today = NepaliDateTime::now();
         const NepaliDateTime from(today.year(), today.month(), 1);
         const NepaliDateTime to(today.year(), today.month(), NepaliDateTime::daysInMonth(today.year(), today.month()));
         StaffLedgerController payroll(*a.db);
         QVERIFY(done(payroll.init()));
-        QVERIFY(done(payroll.processPayment(2, from.format(u"yyyy-MM-dd"_s), payroll.allStaff().first(),
-                                            to.format(u"yyyy-MM-dd"_s), 2000, 28000)));
+        const auto staff = std::find_if(payroll.allStaff().begin(), payroll.allStaff().end(),
+                                        [](const StaffModel &m) { return m.id == u"stw"_s; });
+        QVERIFY(staff != payroll.allStaff().end());
+        QVERIFY(done(payroll.processPayment(2, from.format(u"yyyy-MM-dd"_s), *staff, to.format(u"yyyy-MM-dd"_s), 2000, 28000)));
         const QString afterAll = u"Paid / payments 1 / wallet uses 1 / salary Accrual+Adjustment+Cash"_s;
         QCOMPARE(operations(a), afterAll);
 
-        // Every request of the push refused, then the connection lost at the first.
+        // Every request of the push refused; then the connection lost at the first
+        // (twice: the network layer sends a request once more on a dropped connection).
         const QString rpc = u"/rest/v1/rpc/"_s;
-        for (const auto &[mode, count] : {std::pair{u"error"_s, 20}, std::pair{u"drop"_s, 1}}) {
+        for (const auto &[mode, count] : {std::pair{u"error"_s, 20}, std::pair{u"drop"_s, 2}}) {
             QVERIFY(m_cloud.standin().injectFaults(mode, count, rpc));
             a.run();
             QVERIFY2(a.sync->errorMessage(), qPrintable(mode));
@@ -204,7 +212,7 @@ private slots:
             b.run();
             QCOMPARE(b.sync->errorMessage(), std::nullopt);
             QCOMPARE(operations(b), u"Unpaid / payments 0 / wallet uses 0 / salary "_s);
-            QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08'"_s).toInt(), 0);
+            QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 0);
             QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM expenses WHERE is_synced = 0"_s).toInt(), 3);
         }
 
@@ -212,26 +220,26 @@ private slots:
         QCOMPARE(a.sync->errorMessage(), std::nullopt);
         b.run();
         QCOMPARE(operations(b), afterAll);
-        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08'"_s).toInt(), 2);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 2);
         for (const QString &table : {u"fee_invoices"_s, u"fee_transactions"_s, u"student_credits"_s,
                                      u"student_credit_logs"_s, u"expenses"_s})
             QCOMPARE(b.query(u"SELECT * FROM %1 ORDER BY id"_s.arg(table)).size(),
                      a.query(u"SELECT * FROM %1 ORDER BY id"_s.arg(table)).size());
 
         // In the cloud each operation carries one arrival stamp: it came in one request.
-        const auto arrivals = [this](const QString &table, const QString &column, const QVariant &value) {
+        const auto arrivals = [this](const QString &table, const CloudQuery &query) {
             QSet<QString> stamps;
-            const auto rows = m_cloud.client()->select(table, CloudQuery().eq(column, value));
+            const auto rows = m_cloud.client()->select(table, query);
             if (!waitFor(rows))
                 return -1;
             for (const QVariantMap &row : rows.result())
                 stamps << row.value(u"arrived_at"_s).toString();
             return int(stamps.size());
         };
-        QCOMPARE(arrivals(u"expenses"_s, u"paid_to"_s, u"Ram Thapa"_s), 1);
-        QCOMPARE(arrivals(u"fee_invoices"_s, u"billing_month"_s, u"2024-08"_s), 1);
-        const QString payment = a.scalar(u"SELECT id FROM fee_transactions WHERE invoice_ids = 'inv'"_s).toString();
-        const auto paidInvoice = m_cloud.client()->selectOne(u"fee_invoices"_s, CloudQuery().eq(u"id"_s, u"inv"_s));
+        QCOMPARE(arrivals(u"expenses"_s, CloudQuery().eq(u"paid_to"_s, u"Hari Gurung"_s)), 1);
+        QCOMPARE(arrivals(u"fee_invoices"_s, CloudQuery().eq(u"category_id"_s, u"cw"_s).eq(u"billing_month"_s, u"2024-08"_s)), 1);
+        const QString payment = a.scalar(u"SELECT id FROM fee_transactions WHERE invoice_ids = 'inv-w'"_s).toString();
+        const auto paidInvoice = m_cloud.client()->selectOne(u"fee_invoices"_s, CloudQuery().eq(u"id"_s, u"inv-w"_s));
         const auto paymentRow = m_cloud.client()->selectOne(u"fee_transactions"_s, CloudQuery().eq(u"id"_s, payment));
         QVERIFY(waitFor(paidInvoice) && waitFor(paymentRow) && paidInvoice.result() && paymentRow.result());
         QCOMPARE(paidInvoice.result()->value(u"status"_s).toString(), u"Paid"_s);
