@@ -1,7 +1,8 @@
 // The push's local half: every unsynced row of a school read, grouped by the
 // operation that wrote it, put in the cloud's form and marked synced, through
 // SyncProvider over a cloud that takes every request at once; beside plain C
-// reading the same rows and marking each one synced. Rows as an office makes
+// reading the same rows and marking each one synced, committing every 500
+// rows as the push commits each request's marks. Rows as an office makes
 // them: students registered in fifties, twelve bill runs, marks by exam.
 #include <cstring>
 #include <string>
@@ -167,7 +168,11 @@ void pushAll(int students)
                     sqlite3_bind_text(update, 2, row[size_t(updatedAt)].c_str(), -1, SQLITE_STATIC);
                 sqlite3_step(update);
                 sqlite3_reset(update);
-                ++rawRows;
+                // Marked once the cloud took them: a commit per request of 500 rows, as the push.
+                if (++rawRows % 500 == 0) {
+                    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+                }
             }
             sqlite3_finalize(read);
             sqlite3_finalize(update);

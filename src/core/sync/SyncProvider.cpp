@@ -444,6 +444,13 @@ QVariantMap cloudForm(const QString &table, QVariantMap row)
     return row;
 }
 
+void notePushed(SqlConnection &c, const QString &owner, const QString &table, const QString &now)
+{
+    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pushed_at) VALUES (?, ?, ?) "
+                          "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pushed_at = excluded.last_pushed_at"),
+           {owner, table, now});
+}
+
 // rowid -> the newest operation that names it, from a table's notes.
 QHash<qint64, qint64> newestOperations(SqlConnection &c, const QString &table)
 {
@@ -569,9 +576,11 @@ QList<SyncProvider::PushedTable> readPushRows(SqlConnection &c, const QList<Sync
         const auto ids = idsOf.constFind(table);
         if (ids == idsOf.cend())
             continue;
-        SyncProvider::PushedTable t{table, c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
-                                                       + QStringLiteral(" WHERE is_synced = 0 AND rowid IN (SELECT value FROM json_each(?))"),
-                                                   {QLatin1Char('[') + ids->join(QLatin1Char(',')) + QLatin1Char(']')})};
+        SyncProvider::PushedTable t{table,
+                                    c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
+                                                + QStringLiteral(" WHERE is_synced = 0 AND rowid IN (SELECT value FROM json_each(?))"),
+                                            {QLatin1Char('[') + ids->join(QLatin1Char(',')) + QLatin1Char(']')}),
+                                    {}};
         if (!t.rows.isEmpty())
             out << std::move(t);
     }
@@ -737,11 +746,14 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
     // Rows this machine made by itself go up only where the cloud has no row
     // of their key; where it has one, that row is taken here instead. Seeds
     // are a handful, so one look-up each.
-    const QList<QVariantMap> seeded = m_db.run([table](SqlConnection &c) {
-                                              return c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
-                                                                 + QStringLiteral(" WHERE is_synced = ?"),
-                                                             {RecordConventions::kSeededNotSynced});
-                                          }).result();
+    // One job for the seeds and the plan of the turn: a seed is never
+    // pending, so neither changes the other.
+    auto [seeded, groups] = m_db.run([table](SqlConnection &c) {
+                                    QList<QVariantMap> seeds = c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
+                                                                           + QStringLiteral(" WHERE is_synced = ?"),
+                                                                       {RecordConventions::kSeededNotSynced});
+                                    return std::pair{std::move(seeds), planPush(c, table)};
+                                }).takeResult();
     if (!seeded.isEmpty()) {
         QList<QVariantMap> taken;
         QList<QVariantMap> fresh;
@@ -785,7 +797,6 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
 
     // What one operation wrote goes up in one request, at the turn of the
     // last of its tables; requests are cut only between operations.
-    const QList<PushGroup> groups = m_db.run([table](SqlConnection &c) { return planPush(c, table); }).result();
     QList<QList<PushGroup>> requests;
     int filled = 0;
     for (const PushGroup &group : groups) {
@@ -796,15 +807,12 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         requests.last() << group;
         filled += int(group.rows.size());
     }
-    QHash<QString, QString> owners; // each table's school, for the bookkeeping
     std::map<QString, TableSyncResult> results; // references into it stay valid as it grows
     for (const QList<PushGroup> &request : requests) {
-        sendRequest(request, table, results, owners, mediaRoot);
+        sendRequest(request, table, results, mediaRoot);
         if (results[table].cloudUnreachable)
             break;
     }
-    if (!owners.contains(table) && owner.isValid())
-        owners.insert(table, owner.toString());
     // This table's rows and failures are its result; the other tables' rows
     // that went with their operations are told apart for the screen.
     for (const auto &[name, outcome] : results) {
@@ -814,34 +822,46 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
             m_otherTables[name] = m_otherTables.value(name) + outcome;
     }
 
-    if (!owners.isEmpty()) {
+    // Seeds sent alone: their push is recorded here (requests record their own).
+    if (owner.isValid()) {
         const QString now = utcStamp(Clock::nowDateTime());
-        m_db.run([owners, now](SqlConnection &c) {
-                for (auto it = owners.begin(); it != owners.end(); ++it) {
-                    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pushed_at) VALUES (?, ?, ?) "
-                                          "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pushed_at = excluded.last_pushed_at"),
-                           {it.value(), it.key(), now});
-                }
-            }).waitForFinished();
+        m_db.run([owner = owner.toString(), table, now](SqlConnection &c) { notePushed(c, owner, table, now); }).waitForFinished();
     }
     return result;
 }
 
 void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &turn, std::map<QString, TableSyncResult> &results,
-                               QHash<QString, QString> &owners, const QString &mediaRoot)
+                               const QString &mediaRoot)
 {
-    // The rows as they are now, by table in push order.
-    const QList<PushedTable> tables = m_db.run([groups](SqlConnection &c) { return readPushRows(c, groups); }).result();
+    // The rows as they are now, by table in push order. Each row is put in
+    // the cloud's form in place; the few columns marking and the files need
+    // are kept aside, so no row is copied whole.
+    QList<PushedTable> tables = m_db.run([groups](SqlConnection &c) { return readPushRows(c, groups); }).takeResult();
     QList<CloudBatch> batches;
-    for (const PushedTable &t : tables) {
+    for (PushedTable &t : tables) {
         CloudBatch batch;
         batch.table = SyncTables::cloudTable(t.table);
         const QStringList natural = SyncTables::naturalKey(t.table);
         // The same record made on two machines is one cloud row.
         batch.onConflict = natural.isEmpty() ? SyncTables::keyColumns(t.table) : natural;
+        QStringList kept = SyncTables::keyColumns(t.table);
+        kept << QStringLiteral("updated_at") << QStringLiteral("school_id") << QStringLiteral("id") << SyncTables::keyColumn(t.table);
+        for (const SyncTables::MediaColumn &m : SyncTables::mediaColumns(t.table))
+            kept << m.column;
+        kept.removeDuplicates();
         batch.rows.reserve(t.rows.size());
-        for (const QVariantMap &row : t.rows)
-            batch.rows << cloudForm(t.table, row);
+        t.marks.reserve(t.rows.size());
+        for (QVariantMap &row : t.rows) {
+            QVariantMap mark;
+            for (const QString &column : kept) {
+                const auto it = row.constFind(column);
+                if (it != row.cend())
+                    mark.insert(column, it.value());
+            }
+            t.marks << std::move(mark);
+            batch.rows << cloudForm(t.table, std::move(row));
+        }
+        t.rows.clear();
         batches << std::move(batch);
     }
     if (batches.isEmpty())
@@ -860,7 +880,7 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
         if (groups.size() > 1) {
             // One operation at a time finds the one at fault and still sends the others.
             for (const PushGroup &group : groups) {
-                sendRequest({group}, turn, results, owners, mediaRoot);
+                sendRequest({group}, turn, results, mediaRoot);
                 if (results[turn].cloudUnreachable)
                     return;
             }
@@ -871,10 +891,10 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
         const QString keyColumn = SyncTables::keyColumn(first.table);
         qsizetype rows = 0;
         for (const PushedTable &t : tables)
-            rows += t.rows.size();
+            rows += t.marks.size();
         const QString others = rows > 1 ? QStringLiteral(" and %1 other row(s) of the same operation").arg(rows - 1) : QString();
         results[first.table].fail(QStringLiteral("Table %1 (%2: %3%4): ")
-                                      .arg(first.table, keyColumn, keyText(first.rows.first(), keyColumn), others)
+                                      .arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
                                   + QString::fromUtf8(e.what()));
         return;
     }
@@ -886,29 +906,31 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
     }
     QList<PushedTable> toMark;
     for (const PushedTable &t : tables) {
-        PushedTable marked{t.table, {}};
-        for (const QVariantMap &row : t.rows) {
-            if (uploadFiles(t.table, row, mediaRoot, results[t.table], atTurn))
-                marked.rows << row;
+        PushedTable marked{t.table, {}, {}};
+        const bool files = !SyncTables::mediaColumns(t.table).isEmpty();
+        for (const QVariantMap &row : t.marks) {
+            if (!files || uploadFiles(t.table, row, mediaRoot, results[t.table], atTurn))
+                marked.marks << row;
             if (atTurn.cloudUnreachable)
                 break;
-        }
-        if (!owners.contains(t.table)) {
-            const QVariantMap &first = t.rows.first();
-            const QVariant school = first.value(QStringLiteral("school_id"));
-            owners.insert(t.table, first.contains(QStringLiteral("school_id")) && !school.isNull() ? school.toString()
-                                                                                                  : QStringLiteral("GLOBAL"));
         }
         toMark << std::move(marked);
         if (atTurn.cloudUnreachable)
             break;
     }
     // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
-    const QHash<QString, int> marked = m_db.run([toMark, sentOps](SqlConnection &c) {
+    const QString now = utcStamp(Clock::nowDateTime());
+    const QHash<QString, int> marked = m_db.run([toMark, sentOps, now](SqlConnection &c) {
                                             SqlTransaction tx(c);
                                             QHash<QString, int> counts;
-                                            for (const PushedTable &t : toMark)
-                                                counts[t.table] += markSynced(c, t.table, SyncTables::keyColumns(t.table), t.rows, 0);
+                                            for (const PushedTable &t : toMark) {
+                                                if (t.marks.isEmpty())
+                                                    continue;
+                                                counts[t.table] += markSynced(c, t.table, SyncTables::keyColumns(t.table), t.marks, 0);
+                                                // The first row's school names the table's push time.
+                                                const QVariant school = t.marks.first().value(QStringLiteral("school_id"));
+                                                notePushed(c, school.isNull() ? QStringLiteral("GLOBAL") : school.toString(), t.table, now);
+                                            }
                                             SqlStatement done = c.prepare(QStringLiteral("DELETE FROM sync_operations WHERE op = ?"));
                                             for (qint64 op : sentOps) {
                                                 done.reset();

@@ -48,17 +48,19 @@ public:
         qint64 op = 0;
         QList<std::pair<QString, qint64>> rows; // table, rowid
     };
-    // A table's rows of one request, as stored.
+    // A table's rows of one request: as stored when read, then in the
+    // cloud's form, with what marking and the files need of each (marks).
     struct PushedTable {
         QString table;
         QList<QVariantMap> rows;
+        QList<QVariantMap> marks;
     };
 
 private:
     // One request of whole operations; when the cloud refuses it, each
     // operation alone. Marks what went up and forgets those operations.
     void sendRequest(const QList<PushGroup> &groups, const QString &turn, std::map<QString, TableSyncResult> &results,
-                     QHash<QString, QString> &owners, const QString &mediaRoot);
+                     const QString &mediaRoot);
     // The row's files into the bucket; false (and the failure in the row's
     // table's result, or the turn's when the cloud is gone) when one did not go.
     bool uploadFiles(const QString &table, const QVariantMap &row, const QString &mediaRoot, TableSyncResult &result,
