@@ -741,11 +741,8 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         result.cloudUnreachable = true;
     };
 
-    QVariant owner; // the first row's school, for the bookkeeping
+    QVariant owner; // the seeds' school, for the bookkeeping
 
-    // Rows this machine made by itself go up only where the cloud has no row
-    // of their key; where it has one, that row is taken here instead. Seeds
-    // are a handful, so one look-up each.
     // One job for the seeds and the plan of the turn: a seed is never
     // pending, so neither changes the other.
     auto [seeded, groups] = m_db.run([table](SqlConnection &c) {
@@ -754,6 +751,9 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
                                                                        {RecordConventions::kSeededNotSynced});
                                     return std::pair{std::move(seeds), planPush(c, table)};
                                 }).takeResult();
+    // Rows this machine made by itself go up only where the cloud has no row
+    // of their key; where it has one, that row is taken here instead. Seeds
+    // are a handful, so one look-up each.
     if (!seeded.isEmpty()) {
         QList<QVariantMap> taken;
         QList<QVariantMap> fresh;
