@@ -165,8 +165,10 @@ QString StudentImportHelper::cellOr(const CsvRecord &row, const QString &column,
     return cell(row, column).value_or(fallback);
 }
 
-StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows)
+StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows,
+                                                               Changed *changed)
 {
+    Changed stored;
     ImportResult::requireColumns(rows, {u"First Name*"_s, u"Grade*"_s, u"Parent Phone*"_s}, u"student import"_s);
     const QString schoolId = RecordConventions::kSchoolKey;
     const QString batchId =
@@ -238,6 +240,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                 students.updateImportedStudent(knownId, values);
                 if (savepoint)
                     savepoint->release();
+                stored.updated << knownId;
                 ++result.updated;
                 continue;
             }
@@ -259,6 +262,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             }
             if (savepoint)
                 savepoint->release();
+            stored.added << student.id;
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
@@ -266,6 +270,8 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
         }
     }
     tx.commit();
+    if (changed)
+        *changed = std::move(stored);
     return result;
 }
 
