@@ -184,7 +184,6 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
     // families read now are turned into text on the worker, and written out on
     // a pool thread: none of it grows the UI thread's work.
     const QList<StudentModel> loaded = m_list.rows();
-    const bool haveRows = m_loadGeneration > 0;
     return m_db
         .run([loaded](SqlConnection &c) {
             return Snapshots{StudentExportHelper::snapshotText(loaded),
@@ -195,10 +194,13 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                   writer(u"students"_s, snapshots.students);
                   writer(u"parents"_s, snapshots.families);
               })
-        .then(this, [this, rows, loaded, haveRows, schoolId] {
+        .then(this, [this, rows, schoolId] {
             // The import, then only the students it stored read back and put
             // in place among the loaded ones; the rest are not read again.
-            return m_db.run([rows, loaded, haveRows, schoolId](SqlConnection &c) {
+            // The rows go to the worker, never held here, so that the last
+            // hold on a replaced list of the whole school is not this thread's.
+            const bool haveRows = m_loadGeneration > 0;
+            return m_db.run([rows, loaded = m_list.rows(), haveRows, schoolId](SqlConnection &c) {
                 StudentImportHelper::Changed changed;
                 Imported out;
                 out.result = StudentImportHelper::processImport(c, rows, &changed);

@@ -78,7 +78,7 @@ class RepeatedTexts {
 public:
     QString take(const char *data, qsizetype size)
     {
-        if (m_off || size > kLongest)
+        if (!data || m_off || size > kLongest)
             return QString::fromUtf8(data, size);
         Slot &slot = m_slots[qHash(QByteArrayView(data, size)) % kSlots];
         if (slot.size == size && std::memcmp(slot.bytes, data, size_t(size)) == 0) {
