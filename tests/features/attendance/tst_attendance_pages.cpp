@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -101,6 +103,8 @@ class AttendancePagesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void bothKindsMarkSaveAndList_data();
+    void bothKindsMarkSaveAndList();
     void newSelectionOpensPresentAndSaves();
     void sectionAllWritesOneRecordPerSection();
     void classAllWritesEveryPair();
@@ -126,6 +130,92 @@ private slots:
     void markPageClicksAndReturnsAfterSuccess();
     void listPagesFilterTheirRows();
 };
+
+void AttendancePagesTest::bothKindsMarkSaveAndList_data()
+{
+    QTest::addColumn<bool>("staff");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("students") << false << u"10"_s << u"A"_s << u"student_attendance"_s;
+    QTest::newRow("staff") << true << u"Teaching"_s << u"Morning"_s << u"staff_attendance"_s;
+}
+
+// The one path of both kinds: a day opened unmarked, marked a holiday with one
+// absence, saved, listed, then opened again and re-marked into the same record.
+void AttendancePagesTest::bothKindsMarkSaveAndList()
+{
+    QFETCH(bool, staff);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, table);
+    const AttendanceKind &kind = staff ? AttendanceKind::staff() : AttendanceKind::students();
+    const QString present = kind.statuses.at(0).value;
+    const QString absent = kind.statuses.at(1).value;
+    const QString holiday = kind.statuses.at(3).value;
+    AttendanceDb db;
+    for (const QString &id : {u"p1"_s, u"p2"_s}) {
+        if (staff)
+            db.addStaff(id, first, second);
+        else
+            db.addStudent(id, first, second);
+    }
+    // Someone of another selection, who must stay out of this record.
+    if (staff)
+        db.addStaff(u"other"_s, u"Non-Teaching"_s, u"Day"_s);
+    else
+        db.addStudent(u"other"_s, u"9"_s, u"B"_s);
+
+    const auto markAndSave = [&](const std::function<void(AttendanceMarkController &)> &marks) {
+        AttendanceMarkController mark(db.helper(), kind, first, second, kDay);
+        mark.load();
+        waitLoaded(mark);
+        marks(mark);
+        QSignalSpy done(&mark, &AttendanceMarkController::submitted);
+        QVERIFY(mark.submit());
+        QTRY_COMPARE(done.size(), 1);
+    };
+    const auto stored = [&] { return db.query(u"SELECT id, attendance_data FROM "_s + table); };
+
+    markAndSave([&](AttendanceMarkController &mark) {
+        QCOMPARE(ids(mark.people()), (QStringList{u"p1"_s, u"p2"_s}));
+        QCOMPARE(mark.statuses(), (Statuses{{u"p1"_s, present}, {u"p2"_s, present}}));
+        QVERIFY(!mark.recordId());
+        mark.bulkMark(holiday);
+        mark.setStatus(u"p2"_s, absent);
+        QCOMPARE(mark.count(holiday), 1);
+        QCOMPARE(mark.count(absent), 1);
+    });
+    QList<QVariantMap> rows = stored();
+    QCOMPARE(rows.size(), 1);
+    const QString id = rows[0].value(u"id"_s).toString();
+    QCOMPARE(StudentAttendanceModel::fromMap(rows[0]).attendanceData,
+             (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+
+    AttendanceListController list(db.helper(), kind, kDay);
+    list.start();
+    QTRY_VERIFY(!list.isFilterLoading() && !list.isLoading());
+    list.setFirst(first);
+    list.setSecond(second);
+    waitLoaded(list);
+    QCOMPARE(ids(list.people()), (QStringList{u"p1"_s, u"p2"_s}));
+    QCOMPARE(list.statuses(), (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+    QVERIFY(list.updatedLabel() != u"Not Marked"_s);
+    list.toggleChip(u"holiday"_s);
+    QCOMPARE(ids(list.visibleRows()), QStringList{u"p1"_s});
+
+    // The saved day opens as saved, under its record, and a re-mark replaces it.
+    markAndSave([&](AttendanceMarkController &mark) {
+        QCOMPARE(mark.statuses(), (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+        QCOMPARE(mark.recordId(), std::optional<QString>(id));
+        mark.setStatus(u"p1"_s, present);
+    });
+    rows = stored();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(u"id"_s).toString(), id);
+    QCOMPARE(StudentAttendanceModel::fromMap(rows[0]).attendanceData,
+             (Statuses{{u"p1"_s, present}, {u"p2"_s, absent}}));
+}
 
 void AttendancePagesTest::newSelectionOpensPresentAndSaves()
 {

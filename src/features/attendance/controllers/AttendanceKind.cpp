@@ -10,12 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kGreen(0x2D, 0x6A, 0x4F);
-const QColor kRed(0xE6, 0x39, 0x46);
-const QColor kDeepOrange(0xEF, 0x6C, 0x00);
-const QColor kOrange(0xF4, 0xA2, 0x61);
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kBlueGrey(0x60, 0x7D, 0x8B);
+using namespace AttendanceRules;
 
 QString orText(const QString &value, const QString &otherwise)
 {
@@ -142,14 +137,14 @@ AttendanceKind makeStudents()
     k.listLoadError = u"Error loading attendance: "_s;
     k.statuses = {{u"Present"_s, u"Present"_s, kGreen},
                   {u"Absent"_s, u"Absent"_s, kRed},
-                  {u"Late"_s, u"Late"_s, kDeepOrange},
+                  {u"Late"_s, u"Late"_s, kLateOrange},
                   {u"Holiday"_s, u"Holiday"_s, kBlueGrey}};
     k.actions = {{u"markAllPresentButton"_s, u"MARK ALL PRESENT"_s, u"Present"_s, kGreen},
-                 {u"markHolidayButton"_s, u"MARK HOLIDAY"_s, u"Holiday"_s, kDeepOrange}};
+                 {u"markHolidayButton"_s, u"MARK HOLIDAY"_s, u"Holiday"_s, kLateOrange}};
     k.counts = {{u"Total Students"_s, {}, kBlueGrey},
                 {u"Present"_s, u"Present"_s, kGreen},
                 {u"Absent"_s, u"Absent"_s, kRed},
-                {u"Holiday"_s, u"Holiday"_s, kDeepOrange}};
+                {u"Holiday"_s, u"Holiday"_s, kLateOrange}};
     return k;
 }
 
