@@ -28,13 +28,10 @@ const QColor kForest(0x1B, 0x43, 0x32);
 // below the fold of a short window.
 class WrappedLine : public QLabel {
 public:
-    explicit WrappedLine(const QString &text) : QLabel(text)
-    {
-        setWordWrap(true);
-        QSizePolicy policy = sizePolicy();
-        policy.setHeightForWidth(false);
-        setSizePolicy(policy);
-    }
+    explicit WrappedLine(const QString &text) : QLabel(text) { setWordWrap(true); }
+    // QLabel puts height-for-width back into its size policy on every
+    // change of text or style, so the answer is given here.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
