@@ -144,9 +144,13 @@ AttendanceMarkScreen::AttendanceMarkScreen(DatabaseHelper &db, const AttendanceK
         buttons << StatusButtonsDelegate::Button{s.label, s.value, s.color};
     auto *statusButtons = new StatusButtonsDelegate(buttons, view);
     view->setItemDelegateForColumn(statusColumn, statusButtons);
+    // The status column keeps the width of its four buttons; the name takes
+    // what is left (a stretched last column would halve the buttons' room
+    // and push "Holiday" out of a narrow window).
+    view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     view->horizontalHeader()->setSectionResizeMode(statusColumn, QHeaderView::Fixed);
-    view->setColumnWidth(statusColumn, 350);
+    view->setColumnWidth(statusColumn, statusButtons->sizeHint({}, {}).width());
     cardLayout->addWidget(view, 1);
     m_footer = new AttendanceWidgets::Footer(kind.markRowsCaption, card);
     cardLayout->addWidget(m_footer);
