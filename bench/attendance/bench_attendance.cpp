@@ -21,7 +21,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/NepaliDateTime.h"
-#include "features/attendance/controllers/StudentAttendanceListController.h"
+#include "features/attendance/controllers/AttendanceKind.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 
 namespace {
@@ -130,11 +130,11 @@ int main(int argc, char **argv)
     // 1. The class-"All" list of the day.
     const SideBySide list = alternate(kRounds, [&] {
         const auto result = db.run([](SqlConnection &c) {
-                                  return StudentAttendanceListController::readDay(c, QStringLiteral("All"),
-                                                                                  QStringLiteral("All"), kDay);
+                                  return AttendanceKind::students().readDay(c, QStringLiteral("All"),
+                                                                            QStringLiteral("All"), kDay);
                               }).result();
-        if (result.students.size() != kStudents || result.statuses.size() != kStudents)
-            std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.students.size()));
+        if (result.people.size() != kStudents || result.statuses.size() != kStudents)
+            std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.people.size()));
     }, [&] {
         sqlite3_stmt *count = nullptr;
         sqlite3_prepare_v2(raw,

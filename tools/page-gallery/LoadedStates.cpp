@@ -142,6 +142,8 @@ QList<State> states()
         s("grade_settings", "rules", {tab("gradeSettingsTabs", 2)}),
         s("grade_settings", "promotion", {tab("gradeSettingsTabs", 3)}),
         s("fee_collection", "student", {pick("sidebarClassFilter"), row("searchResults", 0)}),
+        // An edit brings up the save bar, which must stay in view.
+        s("school_settings", "edited", {click("preset_1")}),
     };
 }
 

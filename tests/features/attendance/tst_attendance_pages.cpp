@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -8,17 +10,13 @@
 #include "common/TestMain.h"
 #include "component/MessageBar.h"
 #include "features/attendance/AttendanceFixture.h"
-#include "features/attendance/controllers/StaffAttendanceListController.h"
-#include "features/attendance/controllers/StaffAttendanceMarkController.h"
-#include "features/attendance/controllers/StudentAttendanceListController.h"
-#include "features/attendance/controllers/StudentAttendanceMarkController.h"
+#include "features/attendance/controllers/AttendanceListController.h"
+#include "features/attendance/controllers/AttendanceMarkController.h"
 #include "features/attendance/data/AttendanceRepository.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
-#include "features/attendance/screens/StaffAttendanceListScreen.h"
-#include "features/attendance/screens/StaffAttendanceMarkScreen.h"
-#include "features/attendance/screens/StudentAttendanceListScreen.h"
-#include "features/attendance/screens/StudentAttendanceMarkScreen.h"
+#include "features/attendance/screens/AttendanceListScreen.h"
+#include "features/attendance/screens/AttendanceMarkScreen.h"
 #include "features/attendance/utils/AttendanceRules.h"
 #include "features/dashboard/screens/PageRouter.h"
 
@@ -51,10 +49,10 @@ void addRecord(AttendanceDb &db, const QString &grade, const QString &section, c
              kRecordDate + u'T' + time});
 }
 
-QStringList ids(const QList<StudentModel> &students)
+QStringList ids(const QList<AttendancePerson> &people)
 {
     QStringList out;
-    for (const StudentModel &s : students)
+    for (const AttendancePerson &s : people)
         out << s.id;
     return out;
 }
@@ -105,6 +103,8 @@ class AttendancePagesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void bothKindsMarkSaveAndList_data();
+    void bothKindsMarkSaveAndList();
     void newSelectionOpensPresentAndSaves();
     void sectionAllWritesOneRecordPerSection();
     void classAllWritesEveryPair();
@@ -131,19 +131,105 @@ private slots:
     void listPagesFilterTheirRows();
 };
 
+void AttendancePagesTest::bothKindsMarkSaveAndList_data()
+{
+    QTest::addColumn<bool>("staff");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("students") << false << u"10"_s << u"A"_s << u"student_attendance"_s;
+    QTest::newRow("staff") << true << u"Teaching"_s << u"Morning"_s << u"staff_attendance"_s;
+}
+
+// The one path of both kinds: a day opened unmarked, marked a holiday with one
+// absence, saved, listed, then opened again and re-marked into the same record.
+void AttendancePagesTest::bothKindsMarkSaveAndList()
+{
+    QFETCH(bool, staff);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, table);
+    const AttendanceKind &kind = staff ? AttendanceKind::staff() : AttendanceKind::students();
+    const QString present = kind.statuses.at(0).value;
+    const QString absent = kind.statuses.at(1).value;
+    const QString holiday = kind.statuses.at(3).value;
+    AttendanceDb db;
+    for (const QString &id : {u"p1"_s, u"p2"_s}) {
+        if (staff)
+            db.addStaff(id, first, second);
+        else
+            db.addStudent(id, first, second);
+    }
+    // Someone of another selection, who must stay out of this record.
+    if (staff)
+        db.addStaff(u"other"_s, u"Non-Teaching"_s, u"Day"_s);
+    else
+        db.addStudent(u"other"_s, u"9"_s, u"B"_s);
+
+    const auto markAndSave = [&](const std::function<void(AttendanceMarkController &)> &marks) {
+        AttendanceMarkController mark(db.helper(), kind, first, second, kDay);
+        mark.load();
+        waitLoaded(mark);
+        marks(mark);
+        QSignalSpy done(&mark, &AttendanceMarkController::submitted);
+        QVERIFY(mark.submit());
+        QTRY_COMPARE(done.size(), 1);
+    };
+    const auto stored = [&] { return db.query(u"SELECT id, attendance_data FROM "_s + table); };
+
+    markAndSave([&](AttendanceMarkController &mark) {
+        QCOMPARE(ids(mark.people()), (QStringList{u"p1"_s, u"p2"_s}));
+        QCOMPARE(mark.statuses(), (Statuses{{u"p1"_s, present}, {u"p2"_s, present}}));
+        QVERIFY(!mark.recordId());
+        mark.bulkMark(holiday);
+        mark.setStatus(u"p2"_s, absent);
+        QCOMPARE(mark.count(holiday), 1);
+        QCOMPARE(mark.count(absent), 1);
+    });
+    QList<QVariantMap> rows = stored();
+    QCOMPARE(rows.size(), 1);
+    const QString id = rows[0].value(u"id"_s).toString();
+    QCOMPARE(StudentAttendanceModel::fromMap(rows[0]).attendanceData,
+             (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+
+    AttendanceListController list(db.helper(), kind, kDay);
+    list.start();
+    QTRY_VERIFY(!list.isFilterLoading() && !list.isLoading());
+    list.setFirst(first);
+    list.setSecond(second);
+    waitLoaded(list);
+    QCOMPARE(ids(list.people()), (QStringList{u"p1"_s, u"p2"_s}));
+    QCOMPARE(list.statuses(), (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+    QVERIFY(list.updatedLabel() != u"Not Marked"_s);
+    list.toggleChip(u"holiday"_s);
+    QCOMPARE(ids(list.visibleRows()), QStringList{u"p1"_s});
+
+    // The saved day opens as saved, under its record, and a re-mark replaces it.
+    markAndSave([&](AttendanceMarkController &mark) {
+        QCOMPARE(mark.statuses(), (Statuses{{u"p1"_s, holiday}, {u"p2"_s, absent}}));
+        QCOMPARE(mark.recordId(), std::optional<QString>(id));
+        mark.setStatus(u"p1"_s, present);
+    });
+    rows = stored();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(u"id"_s).toString(), id);
+    QCOMPARE(StudentAttendanceModel::fromMap(rows[0]).attendanceData,
+             (Statuses{{u"p1"_s, present}, {u"p2"_s, absent}}));
+}
+
 void AttendancePagesTest::newSelectionOpensPresentAndSaves()
 {
     AttendanceDb db;
     db.addStudent(u"s1"_s, u"10"_s, u"A"_s);
     db.addStudent(u"s2"_s, u"10"_s, u"A"_s);
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"A"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
     mark.load();
     waitLoaded(mark);
     QCOMPARE(mark.statuses(), (Statuses{{u"s1"_s, u"Present"_s}, {u"s2"_s, u"Present"_s}}));
-    QCOMPARE(mark.counts().present, 2);
-    QCOMPARE(mark.counts().total, 2);
+    QCOMPARE(mark.count(u"Present"_s), 2);
+    QCOMPARE(mark.total(), 2);
     mark.setStatus(u"s2"_s, u"Absent"_s);
-    QSignalSpy done(&mark, &StudentAttendanceMarkController::submitted);
+    QSignalSpy done(&mark, &AttendanceMarkController::submitted);
     QVERIFY(mark.submit());
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(storedStatuses(db, recordId(u"10"_s, u"A"_s)),
@@ -151,11 +237,11 @@ void AttendancePagesTest::newSelectionOpensPresentAndSaves()
 
     // A later visit shows the day as saved; a newcomer has no status.
     db.addStudent(u"s3"_s, u"10"_s, u"A"_s);
-    StudentAttendanceMarkController again(db.helper(), u"10"_s, u"A"_s, kDay);
+    AttendanceMarkController again(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
     again.load();
     waitLoaded(again);
     QCOMPARE(again.statuses(), (Statuses{{u"s1"_s, u"Present"_s}, {u"s2"_s, u"Absent"_s}}));
-    QCOMPARE(again.counts().total, 3);
+    QCOMPARE(again.total(), 3);
 }
 
 void AttendancePagesTest::sectionAllWritesOneRecordPerSection()
@@ -167,13 +253,13 @@ void AttendancePagesTest::sectionAllWritesOneRecordPerSection()
     db.addStudent(u"x1"_s, u"9"_s, u"A"_s);
     addRecord(db, u"10"_s, u"A"_s, u"{\"a1\":\"Absent\",\"gone\":\"Late\"}"_s);
 
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"All"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"All"_s, kDay);
     mark.load();
     waitLoaded(mark);
-    QCOMPARE(ids(mark.students()), (QStringList{u"a1"_s, u"a2"_s, u"b1"_s}));
+    QCOMPARE(ids(mark.people()), (QStringList{u"a1"_s, u"a2"_s, u"b1"_s}));
     QCOMPARE(mark.statuses(), (Statuses{{u"a1"_s, u"Absent"_s}, {u"gone"_s, u"Late"_s}}));
     mark.setStatus(u"b1"_s, u"Late"_s);
-    QSignalSpy done(&mark, &StudentAttendanceMarkController::submitted);
+    QSignalSpy done(&mark, &AttendanceMarkController::submitted);
     QVERIFY(mark.submit());
     QTRY_COMPARE(done.size(), 1);
 
@@ -193,19 +279,19 @@ void AttendancePagesTest::classAllWritesEveryPair()
     db.addStudent(u"loose"_s, u"10"_s, QVariant());
     db.addStudent(u"blank"_s, u"10"_s, QString());
 
-    StudentAttendanceMarkController onlyA(db.helper(), u"All"_s, u"A"_s, kDay);
+    AttendanceMarkController onlyA(db.helper(), AttendanceKind::students(), u"All"_s, u"A"_s, kDay);
     onlyA.load();
     waitLoaded(onlyA);
-    QSignalSpy doneA(&onlyA, &StudentAttendanceMarkController::submitted);
+    QSignalSpy doneA(&onlyA, &AttendanceMarkController::submitted);
     QVERIFY(onlyA.submit());
     QTRY_COMPARE(doneA.size(), 1);
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM student_attendance"_s).toInt(), 2);
 
-    StudentAttendanceMarkController mark(db.helper(), u"All"_s, u"All"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"All"_s, u"All"_s, kDay);
     mark.load();
     waitLoaded(mark);
     mark.setStatus(u"loose"_s, u"Holiday"_s);
-    QSignalSpy done(&mark, &StudentAttendanceMarkController::submitted);
+    QSignalSpy done(&mark, &AttendanceMarkController::submitted);
     QVERIFY(mark.submit());
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(storedStatuses(db, recordId(u"1"_s, u"A"_s)), (Statuses{{u"one"_s, u"Present"_s}}));
@@ -224,10 +310,10 @@ void AttendancePagesTest::submitTwiceWritesOnce()
     AttendanceDb db;
     db.addStudent(u"s1"_s, u"10"_s, u"A"_s);
     db.countWrites(u"student_attendance"_s);
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"A"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
     mark.load();
     waitLoaded(mark);
-    QSignalSpy done(&mark, &StudentAttendanceMarkController::submitted);
+    QSignalSpy done(&mark, &AttendanceMarkController::submitted);
     QVERIFY(mark.submit());
     QVERIFY(!mark.submit());
     QTRY_COMPARE(done.size(), 1);
@@ -242,19 +328,19 @@ void AttendancePagesTest::staleLoadIsDropped()
     db.addStudent(u"nine"_s, u"9"_s, u"A"_s);
     db.addStudent(u"ten"_s, u"10"_s, u"A"_s);
     addRecord(db, u"9"_s, u"A"_s, u"{\"nine\":\"Absent\"}"_s);
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"A"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
     mark.load();
     waitLoaded(mark);
 
     QList<QStringList> shown;
-    connect(&mark, &StudentAttendanceMarkController::changed, this, [&] {
+    connect(&mark, &AttendanceMarkController::changed, this, [&] {
         if (!mark.isLoading())
-            shown << ids(mark.students());
+            shown << ids(mark.people());
     });
     {
         WorkerGate gate(db);
-        mark.setGrade(u"9"_s);
-        mark.setGrade(u"10"_s);
+        mark.setFirst(u"9"_s);
+        mark.setFirst(u"10"_s);
         QVERIFY(!mark.canSubmit());
         QVERIFY(!mark.submit());
     }
@@ -269,12 +355,12 @@ void AttendancePagesTest::failedSaveKeepsMarks()
 {
     AttendanceDb db;
     db.addStudent(u"s1"_s, u"10"_s, u"A"_s);
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"A"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
     mark.load();
     waitLoaded(mark);
     mark.setStatus(u"s1"_s, u"Late"_s);
     db.failWrites(u"student_attendance"_s, u"disk is full"_s);
-    QSignalSpy failed(&mark, &StudentAttendanceMarkController::saveFailed);
+    QSignalSpy failed(&mark, &AttendanceMarkController::saveFailed);
     QVERIFY(mark.submit());
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(failed[0][0].toString().startsWith(u"Save Failed: "_s));
@@ -288,8 +374,8 @@ void AttendancePagesTest::failedLoadBlocksSubmit()
     AttendanceDb db;
     db.addStudent(u"s1"_s, u"10"_s, u"A"_s);
     addRecord(db, u"10"_s, u"A"_s, u"[\"Present\"]"_s);
-    StudentAttendanceMarkController mark(db.helper(), u"10"_s, u"A"_s, kDay);
-    QSignalSpy failed(&mark, &StudentAttendanceMarkController::loadFailed);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay);
+    QSignalSpy failed(&mark, &AttendanceMarkController::loadFailed);
     mark.load();
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(failed[0][0].toString().startsWith(u"Initialization Error: "_s));
@@ -307,17 +393,17 @@ void AttendancePagesTest::staffMarkKeepsIdRemarksAndUnlisted()
             {RecordConventions::kSchoolKey, kStaffDay, u"{\"t1\":\"absent\",\"gone\":\"leave\",\"t2\":\"Present\"}"_s,
              u"{\"t1\":\"sick\"}"_s});
 
-    StaffAttendanceMarkController mark(db.helper(), u"Teaching"_s, u"Morning"_s, kDay);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::staff(), u"Teaching"_s, u"Morning"_s, kDay);
     mark.load();
     waitLoaded(mark);
-    QCOMPARE(mark.loadedId(), std::optional<QString>(u"rec-1"_s));
+    QCOMPARE(mark.recordId(), std::optional<QString>(u"rec-1"_s));
     // "Present" from elsewhere is not counted, nor replaced until tapped.
-    QCOMPARE(mark.counts().present, 0);
-    QCOMPARE(mark.counts().absent, 1);
-    QCOMPARE(mark.counts().leave, 1);
+    QCOMPARE(mark.count(u"present"_s), 0);
+    QCOMPARE(mark.count(u"absent"_s), 1);
+    QCOMPARE(mark.count(u"leave"_s), 1);
     mark.bulkMark(u"Holiday"_s);
     mark.setStatus(u"t2"_s, u"Absent"_s);
-    QSignalSpy done(&mark, &StaffAttendanceMarkController::submitted);
+    QSignalSpy done(&mark, &AttendanceMarkController::submitted);
     QVERIFY(mark.submit());
     QTRY_COMPARE(done.size(), 1);
     const QList<QVariantMap> rows = db.query(u"SELECT * FROM staff_attendance"_s);
@@ -331,11 +417,11 @@ void AttendancePagesTest::staffMarkKeepsIdRemarksAndUnlisted()
     // A new "All"/"All" record gets its own id, kept by the next save.
     QString firstId;
     for (int visit = 0; visit < 2; ++visit) {
-        StaffAttendanceMarkController all(db.helper(), u"All"_s, u"All"_s, kDay);
+        AttendanceMarkController all(db.helper(), AttendanceKind::staff(), u"All"_s, u"All"_s, kDay);
         all.load();
         waitLoaded(all);
-        QCOMPARE(all.loadedId().has_value(), visit == 1);
-        QSignalSpy saved(&all, &StaffAttendanceMarkController::submitted);
+        QCOMPARE(all.recordId().has_value(), visit == 1);
+        QSignalSpy saved(&all, &AttendanceMarkController::submitted);
         QVERIFY(all.submit());
         QTRY_COMPARE(saved.size(), 1);
         const QString id = db.scalar(u"SELECT id FROM staff_attendance WHERE staff_type = 'All'"_s).toString();
@@ -353,8 +439,8 @@ void AttendancePagesTest::staffMarkFailedLoadBlocksSubmit()
     db.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, remarks) "
             "VALUES ('r', ?, 'All', 'All', ?, '{}', '{\"t1\":5}')"_s,
             {RecordConventions::kSchoolKey, kStaffDay});
-    StaffAttendanceMarkController mark(db.helper(), u"All"_s, u"All"_s, kDay);
-    QSignalSpy failed(&mark, &StaffAttendanceMarkController::loadFailed);
+    AttendanceMarkController mark(db.helper(), AttendanceKind::staff(), u"All"_s, u"All"_s, kDay);
+    QSignalSpy failed(&mark, &AttendanceMarkController::loadFailed);
     mark.load();
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(failed[0][0].toString().startsWith(u"Error: "_s));
@@ -395,13 +481,13 @@ void AttendancePagesTest::listStatuses()
     addRecord(db, u"10"_s, u"A"_s, u"{\"a1\":\"Present\"}"_s, u"08:30:00.000"_s);
     addRecord(db, u"2"_s, u"A"_s, u"{\"c1\":\"Absent\"}"_s, u"09:07:00.000"_s);
 
-    StudentAttendanceListController list(db.helper(), kDay);
+    AttendanceListController list(db.helper(), AttendanceKind::students(), kDay);
     list.start();
     QTRY_VERIFY(!list.isFilterLoading() && !list.isLoading());
-    list.setSelectedClass(grade);
-    list.setSelectedSection(section);
+    list.setFirst(grade);
+    list.setSecond(section);
     waitLoaded(list);
-    QCOMPARE(ids(list.students()), students);
+    QCOMPARE(ids(list.people()), students);
     QCOMPARE(list.statuses(), statuses);
     QCOMPARE(list.updatedLabel(), label);
 }
@@ -421,16 +507,16 @@ void AttendancePagesTest::listFailedLoadClearsTheDay()
     AttendanceDb db;
     db.addStudent(u"a1"_s, u"10"_s, u"A"_s);
     addRecord(db, u"10"_s, u"A"_s, u"{\"a1\":\"Present\"}"_s);
-    StudentAttendanceListController list(db.helper(), kDay);
+    AttendanceListController list(db.helper(), AttendanceKind::students(), kDay);
     list.start();
     QTRY_VERIFY(!list.isFilterLoading() && !list.isLoading());
     QCOMPARE(list.statuses().size(), 1);
     db.exec(u"UPDATE student_attendance SET attendance_data = ?"_s, {stored});
-    QSignalSpy failed(&list, &StudentAttendanceListController::loadFailed);
+    QSignalSpy failed(&list, &AttendanceListController::loadFailed);
     list.setDay(kDay);
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(list.statuses().isEmpty());
-    QVERIFY(list.students().isEmpty());
+    QVERIFY(list.people().isEmpty());
     QVERIFY(!list.isLoading());
 }
 
@@ -442,17 +528,17 @@ void AttendancePagesTest::staffListShowsOneRecord()
     db.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, updated_at) "
             "VALUES ('r', ?, 'Teaching', 'Morning', ?, '{\"t1\":\"absent\"}', '2081-01-15T14:05:00.000')"_s,
             {RecordConventions::kSchoolKey, kStaffDay});
-    StaffAttendanceListController list(db.helper(), kDay);
+    AttendanceListController list(db.helper(), AttendanceKind::staff(), kDay);
     list.load();
     waitLoaded(list);
-    QCOMPARE(list.staff().size(), 2);
+    QCOMPARE(list.people().size(), 2);
     QVERIFY(list.statuses().isEmpty()); // the Teaching/Morning record is not merged into All/All
     QCOMPARE(list.updatedLabel(), u"Not Marked"_s);
-    QVERIFY(list.showsTypeAndShift());
-    list.setStaffType(u"Teaching"_s);
-    list.setShift(u"Morning"_s);
+    QVERIFY(list.showsGroupColumns());
+    list.setFirst(u"Teaching"_s);
+    list.setSecond(u"Morning"_s);
     waitLoaded(list);
-    QVERIFY(!list.showsTypeAndShift());
+    QVERIFY(!list.showsGroupColumns());
     QCOMPARE(list.statuses(), (Statuses{{u"t1"_s, u"absent"_s}}));
     QCOMPARE(list.updatedLabel(), u"14:05"_s);
 }
@@ -489,13 +575,9 @@ void AttendancePagesTest::chipsAndSearch()
     QFETCH(QString, search);
     QFETCH(QStringList, chips);
     QFETCH(bool, shown);
-    StudentModel s;
-    s.id = u"id"_s;
-    s.firstName = u"First"_s;
-    s.lastName = u"Zazu"_s;
-    s.rollNo = roll;
+    const AttendancePerson s{u"id"_s, u"First Zazu"_s, {roll}, {}, {}};
     const QSet<QString> chipSet(chips.cbegin(), chips.cend());
-    QCOMPARE(StudentAttendanceListController::matches(s, status, search, chipSet), shown);
+    QCOMPARE(AttendanceListController::matches(s, status, search, chipSet), shown);
 }
 
 void AttendancePagesTest::classOrder()
@@ -548,24 +630,24 @@ void AttendancePagesTest::routerHandsTheChoiceToTheMarkPage()
     };
     // Nothing stored yet: "All", "All" and today.
     auto fresh = build(u"mark_attendance"_s);
-    auto *mark = dynamic_cast<StudentAttendanceMarkScreen *>(fresh.get());
+    auto *mark = dynamic_cast<AttendanceMarkScreen *>(fresh.get());
     QVERIFY(mark);
-    QCOMPARE(mark->controller()->grade(), u"All"_s);
-    QCOMPARE(mark->controller()->section(), u"All"_s);
+    QCOMPARE(mark->controller()->first(), u"All"_s);
+    QCOMPARE(mark->controller()->second(), u"All"_s);
     QVERIFY(mark->controller()->day().isSameDay(NepaliDateTime::now()));
 
     auto list = build(u"staff_attendance"_s);
-    auto *staffList = dynamic_cast<StaffAttendanceListScreen *>(list.get());
+    auto *staffList = dynamic_cast<AttendanceListScreen *>(list.get());
     QVERIFY(staffList);
-    staffList->controller()->setStaffType(u"Teaching"_s);
+    staffList->controller()->setFirst(u"Teaching"_s);
     staffList->controller()->setDay(kDay);
     QTest::mouseClick(staffList->findChild<QPushButton *>(u"markAttendanceButton"_s), Qt::LeftButton);
     QCOMPARE(host.state().currentPageId, u"mark_staff_attendance"_s);
     auto staffMark = build(u"mark_staff_attendance"_s);
-    auto *staffPage = dynamic_cast<StaffAttendanceMarkScreen *>(staffMark.get());
+    auto *staffPage = dynamic_cast<AttendanceMarkScreen *>(staffMark.get());
     QVERIFY(staffPage);
-    QCOMPARE(staffPage->controller()->staffType(), u"Teaching"_s);
-    QCOMPARE(staffPage->controller()->shift(), u"All"_s);
+    QCOMPARE(staffPage->controller()->first(), u"Teaching"_s);
+    QCOMPARE(staffPage->controller()->second(), u"All"_s);
     QVERIFY(staffPage->controller()->day().isSameDay(kDay));
     QTRY_VERIFY(!staffPage->controller()->isLoading());
 }
@@ -575,7 +657,7 @@ void AttendancePagesTest::markPageClicksAndReturnsAfterSuccess()
     AttendanceDb db;
     db.addStudent(u"s1"_s, u"10"_s, u"A"_s, u"active"_s, {{u"roll_no"_s, u"7"_s}});
     int done = 0;
-    StudentAttendanceMarkScreen page(db.helper(), u"10"_s, u"A"_s, kDay, [&done] { ++done; });
+    AttendanceMarkScreen page(db.helper(), AttendanceKind::students(), u"10"_s, u"A"_s, kDay, [&done] { ++done; });
     page.resize(1100, 700);
     page.show();
     auto *submit = page.findChild<QPushButton *>(u"submitButton"_s);
@@ -614,7 +696,7 @@ void AttendancePagesTest::listPagesFilterTheirRows()
         db.addStudent(u"s%1"_s.arg(i), u"10"_s, u"A"_s, u"active"_s, {{u"roll_no"_s, QString::number(i)}});
     addRecord(db, u"10"_s, u"A"_s, u"{\"s1\":\"a\",\"s2\":\"Absent\",\"s16\":\"Absent\"}"_s);
     int marked = 0;
-    StudentAttendanceListScreen page(db.helper(), [&marked](const QString &, const QString &, const NepaliDateTime &) {
+    AttendanceListScreen page(db.helper(), AttendanceKind::students(), [&marked](const QString &, const QString &, const NepaliDateTime &) {
         ++marked;
     });
     page.resize(1200, 800);
@@ -628,17 +710,17 @@ void AttendancePagesTest::listPagesFilterTheirRows()
     // The chip filters the rows of this page only; s16 is on the next one.
     QTest::mouseClick(page.findChild<QToolButton *>(u"chip_absent"_s), Qt::LeftButton);
     QCOMPARE(table->model()->rowCount(), 2);
-    QCOMPARE(page.findChild<QLabel *>(u"showingLabel"_s)->text(), u"Showing 1 to 15 of 20 records"_s);
+    QCOMPARE(page.findChild<QLabel *>(u"pageFooter"_s)->text(), u"Showing 1 to 15 of 20 records"_s);
     QTest::mouseClick(page.findChild<QToolButton *>(u"nextPageButton"_s), Qt::LeftButton);
     QCOMPARE(table->model()->rowCount(), 1);
 
-    StaffAttendanceListScreen staff(db.helper(), {});
+    AttendanceListScreen staff(db.helper(), AttendanceKind::staff(), {});
     staff.show();
     QTRY_VERIFY(!staff.controller()->isLoading());
     auto *staffTable = staff.findChild<QTableView *>(u"attendanceTable"_s);
     QVERIFY(!staffTable->isColumnHidden(2));
-    staff.controller()->setStaffType(u"Teaching"_s);
-    staff.controller()->setShift(u"Morning"_s);
+    staff.controller()->setFirst(u"Teaching"_s);
+    staff.controller()->setSecond(u"Morning"_s);
     QTRY_VERIFY(!staff.controller()->isLoading());
     QVERIFY(staffTable->isColumnHidden(2));
     QVERIFY(staffTable->isColumnHidden(3));

@@ -2,7 +2,7 @@
 
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
-#include "features/attendance/controllers/StaffAttendanceMarkController.h"
+#include "features/attendance/controllers/AttendanceMarkController.h"
 #include "features/attendance/models/StaffAttendanceModel.h"
 
 using RecordConventions::kSchoolKey;
@@ -26,11 +26,11 @@ struct Office : SyncOffice {
     // Marks the day through the marking page's controller: a new record id here.
     void mark(const QString &status)
     {
-        StaffAttendanceMarkController page(*db, u"Teaching"_s, u"Morning"_s, NepaliDateTime(2081, 4, 10));
+        AttendanceMarkController page(*db, AttendanceKind::staff(), u"Teaching"_s, u"Morning"_s, NepaliDateTime(2081, 4, 10));
         page.load();
         QTRY_VERIFY(!page.isLoading());
         page.setStatus(u"t1"_s, status);
-        QSignalSpy saved(&page, &StaffAttendanceMarkController::submitted);
+        QSignalSpy saved(&page, &AttendanceMarkController::submitted);
         QVERIFY(page.submit());
         QTRY_COMPARE(saved.size(), 1);
     }

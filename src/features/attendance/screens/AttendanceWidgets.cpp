@@ -1,5 +1,6 @@
 #include "features/attendance/screens/AttendanceWidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,9 +108,30 @@ QVariant AttendanceTableModel::headerData(int section, Qt::Orientation orientati
     return {};
 }
 
+namespace {
+
+// The cell's own background, or the view's (alternating rows) when the row
+// brings none.
+void paintCellBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.isValid()) {
+        painter->fillRect(option.rect, background.value<QColor>());
+        return;
+    }
+    QStyleOptionViewItem plain = option;
+    plain.text.clear();
+    plain.icon = QIcon();
+    plain.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget *view = option.widget;
+    (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &plain, painter, view);
+}
+
+} // namespace
+
 void StatusBadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+    paintCellBackground(painter, option, index);
     const QString status = index.data(AttendanceTableModel::StatusRole).toString();
     const AttendanceRules::Badge b = AttendanceRules::badge(status.isEmpty() ? u"Not Marked"_s : status, m_withLate);
     QFont f = option.font;
@@ -132,7 +154,7 @@ void StatusBadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
 void NameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+    paintCellBackground(painter, option, index);
     const QString name = index.data(Qt::DisplayRole).toString();
     const QRect circle(option.rect.left() + 6, option.rect.center().y() - 14, 28, 28);
     painter->save();
@@ -311,42 +333,11 @@ QWidget *spinner(QWidget *parent)
     return box;
 }
 
-QWidget *emptyState(const QString &text, QWidget *parent)
+QList<QToolButton *> chips(bool withLate, std::function<void(const QString &)> onChip, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->addStretch();
-    auto *icon = new QLabel(box);
-    icon->setPixmap(IconFont::pixmap(IconFont::Icon::Search, 40, QColor(0xb0, 0xbe, 0xc5)));
-    layout->addWidget(icon, 0, Qt::AlignCenter);
-    auto *label = new QLabel(text, box);
-    label->setObjectName(u"emptyStateLabel"_s);
-    label->setProperty("muted", true);
-    layout->addWidget(label, 0, Qt::AlignCenter);
-    layout->addStretch();
-    return box;
-}
-
-QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
-                        std::function<void(const QString &)> onSearch, std::function<void(const QString &)> onChip,
-                        QWidget *parent)
-{
-    // The chips wrap under the search on a narrow window.
-    auto *row = new QWidget(parent);
-    auto *layout = new BarFlowLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *field = new QLineEdit(row);
-    field->setObjectName(u"searchField"_s);
-    field->setPlaceholderText(hint);
-    field->setFixedSize(320, 44);
-    field->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGreyText), QLineEdit::LeadingPosition);
-    QObject::connect(field, &QLineEdit::textChanged, row, [onSearch](const QString &t) { onSearch(t); });
-    layout->addWidget(field);
-    *search = field;
-
+    QList<QToolButton *> out;
     for (const AttendanceRules::Chip &chip : AttendanceRules::chips(withLate)) {
-        auto *button = new QToolButton(row);
+        auto *button = new QToolButton(parent);
         button->setObjectName(u"chip_"_s + QString(chip.key).replace(u' ', u'_'));
         button->setProperty("chip", true);
         button->setCheckable(true);
@@ -367,13 +358,12 @@ QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
             restyle();
             onChip(key);
         });
-        layout->addWidget(button);
+        out << button;
     }
-    layout->addStretch(1);
-    return row;
+    return out;
 }
 
-Footer::Footer(const QString &rowsLabel, bool withShowing, QWidget *parent) : QWidget(parent)
+Footer::Footer(const QString &rowsLabel, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
@@ -386,13 +376,6 @@ Footer::Footer(const QString &rowsLabel, bool withShowing, QWidget *parent) : QW
         m_rows->addItem(text, value);
     connect(m_rows, &QComboBox::activated, this, [this](int i) { emit rowsPerPageChosen(m_rows->itemData(i).toInt()); });
     layout->addWidget(m_rows);
-    if (withShowing) {
-        m_showing = new QLabel(this);
-        m_showing->setObjectName(u"showingLabel"_s);
-        m_showing->setProperty("muted", true);
-        layout->addSpacing(16);
-        layout->addWidget(m_showing);
-    }
     layout->addStretch();
     m_prev = new QToolButton(this);
     m_prev->setObjectName(u"prevPageButton"_s);
@@ -409,12 +392,10 @@ Footer::Footer(const QString &rowsLabel, bool withShowing, QWidget *parent) : QW
     layout->addWidget(m_next);
 }
 
-void Footer::update(int rowsPerPage, int pageIndex, int pageCount, int first, int last, int total)
+void Footer::update(int rowsPerPage, int pageIndex, int pageCount)
 {
     m_pageIndex = pageIndex;
     m_rows->setCurrentIndex(std::max(0, m_rows->findData(rowsPerPage)));
-    if (m_showing)
-        m_showing->setText(u"Showing %1 to %2 of %3 records"_s.arg(first).arg(last).arg(total));
     m_page->setText(u"Page %1 of %2"_s.arg(pageIndex + 1).arg(pageCount));
     m_prev->setEnabled(pageIndex >= 1);
     m_next->setEnabled(pageIndex < pageCount - 1);

@@ -17,7 +17,7 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 
-// Pieces shared by the four attendance pages. UI thread only.
+// Pieces shared by the attendance pages. UI thread only.
 
 // Rows of texts plus one status per row; the status column is drawn by a
 // delegate. Holding only the rows of one page keeps the table cheap.
@@ -113,19 +113,16 @@ void fitText(QPushButton *button, const QString &text);
 QWidget *labelled(const QString &label, QWidget *field);
 // A centred busy indicator.
 QWidget *spinner(QWidget *parent);
-// A search field followed by the status chips; each click toggles a chip key.
-QWidget *searchAndChips(QLineEdit **search, const QString &hint, bool withLate,
-                        std::function<void(const QString &)> onSearch, std::function<void(const QString &)> onChip,
-                        QWidget *parent);
-// The icon and text shown when no row passes the filter.
-QWidget *emptyState(const QString &text, QWidget *parent);
+// The status chips of the list pages, named chip_<key>; each click toggles
+// its key.
+QList<QToolButton *> chips(bool withLate, std::function<void(const QString &)> onChip, QWidget *parent);
 
-// The rows-per-page choice, the showing line and the page arrows.
+// The marking table's rows-per-page choice and page arrows.
 class Footer : public QWidget {
     Q_OBJECT
 public:
-    Footer(const QString &rowsLabel, bool withShowing, QWidget *parent);
-    void update(int rowsPerPage, int pageIndex, int pageCount, int first, int last, int total);
+    Footer(const QString &rowsLabel, QWidget *parent);
+    void update(int rowsPerPage, int pageIndex, int pageCount);
 
 signals:
     void rowsPerPageChosen(int rows);
@@ -133,7 +130,6 @@ signals:
 
 private:
     QComboBox *m_rows = nullptr;
-    QLabel *m_showing = nullptr;
     QLabel *m_page = nullptr;
     QToolButton *m_prev = nullptr;
     QToolButton *m_next = nullptr;

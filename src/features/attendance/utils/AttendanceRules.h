@@ -14,6 +14,16 @@ namespace AttendanceRules {
 inline const QString kAll = QStringLiteral("All");
 inline const QString kFirstDay = QStringLiteral("2080-01-01");
 
+// The status colours of the attendance pages.
+inline const QColor kGreen{0x2D, 0x6A, 0x4F};
+inline const QColor kRed{0xE6, 0x39, 0x46};
+inline const QColor kAmber{0xFF, 0xB7, 0x4D};
+inline const QColor kOrange{0xF4, 0xA2, 0x61};
+inline const QColor kSlate{0x94, 0xA3, 0xB8};
+inline const QColor kBlueGrey{0x60, 0x7D, 0x8B};
+inline const QColor kLateOrange{0xEF, 0x6C, 0x00};
+inline const QColor kBlue{0x19, 0x76, 0xD2};
+
 // The Gregorian day of a BS day, "yyyy-MM-dd": what student records store.
 QString recordDate(const NepaliDateTime &day);
 // "hh:mm" of an ISO stamp, or "Not Marked" without one.

@@ -1,10 +1,9 @@
 #include "features/dashboard/screens/PageRouter.h"
 
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
-#include "features/attendance/screens/StaffAttendanceListScreen.h"
-#include "features/attendance/screens/StaffAttendanceMarkScreen.h"
-#include "features/attendance/screens/StudentAttendanceListScreen.h"
-#include "features/attendance/screens/StudentAttendanceMarkScreen.h"
+#include "features/attendance/controllers/AttendanceKind.h"
+#include "features/attendance/screens/AttendanceListScreen.h"
+#include "features/attendance/screens/AttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/academic/screens/MarksEntryScreen.h"
@@ -218,42 +217,58 @@ ShellState::Choice storedChoice(const std::optional<ShellState::Choice> &stored)
     return choice;
 }
 
-QWidget *buildStudentAttendance(PageHost &host)
+// One attendance kind's list and marking pages, the list's choice kept in
+// the state's member for the marking page to open with.
+struct AttendancePages {
+    const AttendanceKind &(*kind)();
+    std::optional<ShellState::Choice> ShellState::*choice;
+    const char *listPage;
+    const char *markPage;
+};
+
+const AttendancePages kStudentAttendance{&AttendanceKind::students, &ShellState::studentAttendance,
+                                         "student_attendance", "mark_attendance"};
+const AttendancePages kStaffAttendance{&AttendanceKind::staff, &ShellState::staffAttendance, "staff_attendance",
+                                       "mark_staff_attendance"};
+
+QWidget *buildAttendanceList(PageHost &host, const AttendancePages &pages)
 {
-    return new StudentAttendanceListScreen(
-        DatabaseHelper::instance(), [&host](const QString &grade, const QString &section, const NepaliDateTime &day) {
-            host.changeState([=](ShellState &s) {
-                s.studentAttendance = ShellState::Choice{grade, section, day};
-                s.currentPageId = QStringLiteral("mark_attendance");
+    return new AttendanceListScreen(
+        DatabaseHelper::instance(), pages.kind(),
+        [&host, &pages](const QString &first, const QString &second, const NepaliDateTime &day) {
+            host.changeState([&pages, first, second, day](ShellState &s) {
+                s.*pages.choice = ShellState::Choice{first, second, day};
+                s.currentPageId = QString::fromLatin1(pages.markPage);
             });
         });
+}
+
+QWidget *buildAttendanceMark(PageHost &host, const AttendancePages &pages)
+{
+    const ShellState::Choice c = storedChoice(host.state().*pages.choice);
+    return new AttendanceMarkScreen(DatabaseHelper::instance(), pages.kind(), c.first, c.second,
+                                    std::any_cast<NepaliDateTime>(c.date),
+                                    [&host, &pages] { host.goTo(QString::fromLatin1(pages.listPage)); });
+}
+
+QWidget *buildStudentAttendance(PageHost &host)
+{
+    return buildAttendanceList(host, kStudentAttendance);
 }
 
 QWidget *buildMarkAttendance(PageHost &host)
 {
-    const ShellState::Choice c = storedChoice(host.state().studentAttendance);
-    return new StudentAttendanceMarkScreen(DatabaseHelper::instance(), c.first, c.second,
-                                           std::any_cast<NepaliDateTime>(c.date),
-                                           [&host] { host.goTo(QStringLiteral("student_attendance")); });
+    return buildAttendanceMark(host, kStudentAttendance);
 }
 
 QWidget *buildStaffAttendance(PageHost &host)
 {
-    return new StaffAttendanceListScreen(
-        DatabaseHelper::instance(), [&host](const QString &type, const QString &shift, const NepaliDateTime &day) {
-            host.changeState([=](ShellState &s) {
-                s.staffAttendance = ShellState::Choice{type, shift, day};
-                s.currentPageId = QStringLiteral("mark_staff_attendance");
-            });
-        });
+    return buildAttendanceList(host, kStaffAttendance);
 }
 
 QWidget *buildMarkStaffAttendance(PageHost &host)
 {
-    const ShellState::Choice c = storedChoice(host.state().staffAttendance);
-    return new StaffAttendanceMarkScreen(DatabaseHelper::instance(), c.first, c.second,
-                                         std::any_cast<NepaliDateTime>(c.date),
-                                         [&host] { host.goTo(QStringLiteral("staff_attendance")); });
+    return buildAttendanceMark(host, kStaffAttendance);
 }
 
 // Rows whose build function is empty show the home page until their page

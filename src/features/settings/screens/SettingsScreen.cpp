@@ -22,6 +22,27 @@ namespace {
 
 const QColor kForest(0x1B, 0x43, 0x32);
 
+// A wrapped line whose height follows its width through its minimum height
+// rather than height-for-width: a height-for-width child makes the page ask
+// the page slot for its full preferred height, which pushed the save bar
+// below the fold of a short window.
+class WrappedLine : public QLabel {
+public:
+    explicit WrappedLine(const QString &text) : QLabel(text) { setWordWrap(true); }
+    // QLabel puts height-for-width back into its size policy on every
+    // change of text or style, so the answer is given here.
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int height = heightForWidth(width());
+        if (height > 0 && height != minimumHeight())
+            setMinimumHeight(height);
+    }
+};
+
 UserAccessController::CurrentUser localCurrentUser(DatabaseHelper &db)
 {
     return [&db] { return AuthService(AppRoot::instance().cloudClient(), db).getCurrentUser(); };
@@ -99,9 +120,8 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
     texts->setSpacing(2);
     auto *unsaved = new QLabel(QStringLiteral("Unsaved Changes Detected"));
     unsaved->setStyleSheet(QStringLiteral("font-weight: bold; color: #0F172A;"));
-    auto *line = new QLabel(QStringLiteral("Synchronize your local configuration with the database to apply changes system-wide."));
+    auto *line = new WrappedLine(QStringLiteral("Synchronize your local configuration with the database to apply changes system-wide."));
     line->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
-    line->setWordWrap(true);
     texts->addWidget(unsaved);
     texts->addWidget(line);
     bar->addLayout(texts, 1);
