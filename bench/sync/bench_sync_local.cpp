@@ -472,14 +472,26 @@ struct RawOutcome {
     int unchanged = 0;
 };
 
-void rawWritePage(RawTable &t, const QList<QVariantMap> &rows, RawOutcome &out)
+// The per-row savepoint statements, prepared once a pull.
+struct RawSavepoint {
+    sqlite3 *db;
+    sqlite3_stmt *begin = rawPrepare(db, QStringLiteral("SAVEPOINT pull_row"));
+    sqlite3_stmt *release = rawPrepare(db, QStringLiteral("RELEASE pull_row"));
+    ~RawSavepoint()
+    {
+        sqlite3_finalize(begin);
+        sqlite3_finalize(release);
+    }
+};
+
+void rawWritePage(RawTable &t, RawSavepoint &sp, const QList<QVariantMap> &rows, RawOutcome &out)
 {
     sqlite3 *db = t.db;
     rawExec(db, "BEGIN");
     std::vector<Value> values;
     std::vector<QString> texts; // converted times and the users' names
     for (const QVariantMap &row : rows) {
-        rawExec(db, "SAVEPOINT pull_row");
+        rawStep(db, sp.begin);
         if (!t.fits(row))
             t.shape(row);
         values.clear();
@@ -504,7 +516,7 @@ void rawWritePage(RawTable &t, const QList<QVariantMap> &rows, RawOutcome &out)
                 sqlite3_reset(t.sameRecord);
                 if (exists && !otherSynced) {
                     sqlite3_reset(t.lookup);
-                    rawExec(db, "RELEASE pull_row");
+                    rawStep(db, sp.release);
                     continue;
                 }
                 if (exists) {
@@ -528,7 +540,7 @@ void rawWritePage(RawTable &t, const QList<QVariantMap> &rows, RawOutcome &out)
         }
         if (exists && sqlite3_column_type(t.lookup, 0) != SQLITE_NULL && sqlite3_column_int(t.lookup, 0) == 0) {
             sqlite3_reset(t.lookup);
-            rawExec(db, "RELEASE pull_row");
+            rawStep(db, sp.release);
             continue;
         }
         if (t.stampAt >= 0 && values[size_t(t.stampAt)].kind == Value::Text16) {
@@ -548,7 +560,7 @@ void rawWritePage(RawTable &t, const QList<QVariantMap> &rows, RawOutcome &out)
                 same = rawSame(t.lookup, int(i) + 1, values[i]);
             sqlite3_reset(t.lookup);
             if (same) {
-                rawExec(db, "RELEASE pull_row");
+                rawStep(db, sp.release);
                 ++out.unchanged;
                 continue;
             }
@@ -559,7 +571,7 @@ void rawWritePage(RawTable &t, const QList<QVariantMap> &rows, RawOutcome &out)
             rawBind(t.upsert, int(i) + 1, values[i]);
         sqlite3_bind_int(t.upsert, int(values.size()) + 1, 1);
         rawStep(db, t.upsert);
-        rawExec(db, "RELEASE pull_row");
+        rawStep(db, sp.release);
         ++out.written;
     }
     rawExec(db, "COMMIT");
@@ -583,8 +595,11 @@ QByteArray rawCursor(const QString &arrived, qint64 backSecs)
     gmtime_r(&t, &back);
     char out[40];
     const size_t len = std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &back);
+    char millis[4] = "000";
     const int dot = int(in.indexOf('.'));
-    std::snprintf(out + len, sizeof out - len, ".%.3sZ", dot > 0 ? in.constData() + dot + 1 : "000");
+    for (int i = 0; dot > 0 && i < 3 && dot + 1 + i < in.size() && in[dot + 1 + i] >= '0' && in[dot + 1 + i] <= '9'; ++i)
+        millis[i] = in[dot + 1 + i];
+    std::snprintf(out + len, sizeof out - len, ".%sZ", millis);
     return QByteArray(out);
 }
 
@@ -608,6 +623,7 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
                                                           "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_cursor = excluded.pull_cursor"));
     sqlite3_stmt *done = rawPrepare(db, QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
                                                        "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"));
+    RawSavepoint savepoint{db};
     const QByteArray startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
     for (const QString &table : SyncTables::order()) {
         if (!SyncTables::isPulled(table))
@@ -615,9 +631,11 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(cursor, 1, name.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(cursor, 2, school.constData(), -1, SQLITE_STATIC);
-        const QByteArray from = sqlite3_step(cursor) == SQLITE_ROW
-                                    ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(cursor, 0)))
-                                    : QByteArray("1970-01-01T00:00:00Z");
+        QByteArray from = sqlite3_step(cursor) == SQLITE_ROW
+                              ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(cursor, 0)))
+                              : QByteArray();
+        if (from.isEmpty())
+            from = "1970-01-01T00:00:00Z";
         sqlite3_reset(cursor);
         const bool isUsers = table == QLatin1String("users");
         QStringList order = SyncTables::keyColumns(table);
@@ -630,6 +648,17 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
         t.natural = SyncTables::naturalKey(table);
         QVariantList after;
         QDateTime serverTime;
+        // The cursor only moves forward (the texts share one fixed-width form).
+        QByteArray stored = from;
+        const auto advanceTo = [&](const QByteArray &next) {
+            if (next <= stored)
+                return;
+            stored = next;
+            sqlite3_bind_text(advance, 1, school.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(advance, 2, name.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(advance, 3, next.constData(), -1, SQLITE_STATIC);
+            rawStep(db, advance);
+        };
         for (;;) {
             const RemotePage page = remote.selectPage(SyncTables::cloudTable(table),
                                                       {{QStringLiteral("school_id"), false, QString::fromUtf8(school)},
@@ -642,17 +671,14 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
             after.clear();
             for (const QString &column : order)
                 after << page.rows.last().value(column);
-            rawWritePage(t, page.rows, out);
-            if (!isUsers) {
-                const QByteArray next = rawCursor(page.rows.last().value(QStringLiteral("arrived_at")).toString(), kCursorMarginSecs);
-                sqlite3_bind_text(advance, 1, school.constData(), -1, SQLITE_STATIC);
-                sqlite3_bind_text(advance, 2, name.constData(), -1, SQLITE_STATIC);
-                sqlite3_bind_text(advance, 3, next.constData(), -1, SQLITE_STATIC);
-                rawStep(db, advance);
-            }
+            rawWritePage(t, savepoint, page.rows, out);
+            if (!isUsers)
+                advanceTo(rawCursor(page.rows.last().value(QStringLiteral("arrived_at")).toString(), kCursorMarginSecs));
             if (!page.more)
                 break;
         }
+        if (!isUsers && serverTime.isValid())
+            advanceTo(rawCursor(serverTime.toString(Qt::ISODateWithMs), kCursorMarginSecs));
         sqlite3_bind_text(done, 1, school.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(done, 2, name.constData(), -1, SQLITE_STATIC);
         sqlite3_bind_text(done, 3, startedAt.constData(), -1, SQLITE_STATIC);
@@ -800,7 +826,16 @@ int main(int argc, char **argv)
         QFile::copy(empty, sourcePath);
         DatabaseHelper source(sourcePath);
         source.setFirstOpenJobsEnabled(false);
-        source.transaction([students](SqlConnection &c) { SchoolSeed::seed(c, students, kStamp, true); }).waitForFinished();
+        source.transaction([students](SqlConnection &c) {
+                  SchoolSeed::seed(c, students, kStamp, true);
+                  // Rows saved over a working day, not all in one second.
+                  for (const QString &table : SyncTables::order()) {
+                      if (SyncTables::isPulled(table) && c.tableColumns(table).contains(QStringLiteral("updated_at")))
+                          c.exec(QStringLiteral("UPDATE \"%1\" SET updated_at = strftime('%Y-%m-%dT%H:%M:%f', "
+                                                "'2024-06-01 09:00:00', '+' || (rowid * 7 % 28800) || ' seconds', "
+                                                "'+' || (rowid % 1000) || ' milliseconds')").arg(table));
+                  }
+              }).waitForFinished();
         cloudRows = fillCloud(source, remote);
     }
 
@@ -851,6 +886,37 @@ int main(int argc, char **argv)
         }
     };
     const auto rawPullAll = [&] { rawPull(raw, remote); };
+
+    // Both sides must leave the same rows: plain C pulls into an empty office
+    // once and its tables are compared with the program's, and a second pull
+    // over them must find every row unchanged.
+    {
+        rawOn(empty)();
+        const RawOutcome first = rawPull(raw, remote);
+        const RawOutcome again = rawPull(raw, remote);
+        const QByteArray other = QFile::encodeName(pulled);
+        sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
+        sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
+        rawStep(raw, attach);
+        sqlite3_finalize(attach);
+        qint64 differing = 0;
+        for (const QString &table : SyncTables::order()) {
+            if (!SyncTables::isPulled(table))
+                continue;
+            const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.\"%1\" EXCEPT SELECT * FROM program.\"%1\") "
+                                                  "+ (SELECT COUNT(*) FROM (SELECT * FROM program.\"%1\" EXCEPT SELECT * FROM main.\"%1\"))")
+                                       .arg(table).toUtf8();
+            const int n = rawCount(raw, sql.constData());
+            if (n > 0)
+                std::fprintf(stderr, "plain C and the program differ in %s: %d rows\n", qPrintable(table), n);
+            differing += n;
+        }
+        rawExec(raw, "DETACH DATABASE program");
+        std::printf("Checked: plain C wrote %d rows, found %d unchanged when pulled again; %lld rows differ from the program's\n",
+                    first.written, again.unchanged, static_cast<long long>(differing));
+        if (differing > 0 || again.written > 0)
+            return 1;
+    }
 
     if (argc > 3 && QByteArray(argv[3]) == "program") {
         for (int i = 0; i < rounds; ++i) {

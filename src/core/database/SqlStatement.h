@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -41,6 +42,8 @@ public:
     bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's text where SQLite holds it: valid until the next step or reset.
+    QUtf8StringView utf8(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
     QVariantMap row() const;
