@@ -832,8 +832,8 @@ int main(int argc, char **argv)
                   for (const QString &table : SyncTables::order()) {
                       if (SyncTables::isPulled(table) && c.tableColumns(table).contains(QStringLiteral("updated_at")))
                           c.exec(QStringLiteral("UPDATE \"%1\" SET updated_at = strftime('%Y-%m-%dT%H:%M:%f', "
-                                                "'2024-06-01 09:00:00', '+' || (rowid * 7 % 28800) || ' seconds', "
-                                                "'+' || (rowid % 1000) || ' milliseconds')").arg(table));
+                                                "'2024-06-01 09:00:00', '+' || (rowid * 7 % 28800) || '.' || printf('%03d', rowid % 1000) || ' seconds') "
+                                                "WHERE updated_at IS NOT NULL").arg(table));
                   }
               }).waitForFinished();
         cloudRows = fillCloud(source, remote);
@@ -912,6 +912,11 @@ int main(int argc, char **argv)
             differing += n;
         }
         rawExec(raw, "DETACH DATABASE program");
+        const int stamped = rawCount(raw, "SELECT COUNT(*) FROM students WHERE updated_at LIKE '2024-06-01T%'");
+        if (stamped == 0) {
+            std::fprintf(stderr, "the pulled students carry no local times\n");
+            return 1;
+        }
         std::printf("Checked: plain C wrote %d rows, found %d unchanged when pulled again; %lld rows differ from the program's\n",
                     first.written, again.unchanged, static_cast<long long>(differing));
         if (differing > 0 || again.written > 0)
