@@ -40,8 +40,10 @@
 #include "core/utils/AppRoot.h"
 #include "features/auth/data/AuthService.h"
 #include "features/auth/data/CoreServices.h"
+#include "features/auth/screens/FirstRunScreen.h"
 #include "features/auth/screens/KolvaneApp.h"
 #include "features/auth/screens/LoginScreen.h"
+#include "features/auth/screens/StartupErrorScreen.h"
 #include "features/auth/utils/PasswordHasher.h"
 #include "features/dashboard/screens/DashboardScreen.h"
 
@@ -76,8 +78,10 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
             reached = "login";
         else if (qobject_cast<DashboardScreen *>(screen))
             reached = "main";
+        else if (qobject_cast<FirstRunScreen *>(screen) || qobject_cast<StartupErrorScreen *>(screen))
+            reached = "another screen"; // the run fails
         else
-            return;
+            return; // the waiting page
         QTimer::singleShot(0, &window, [&] {
             window.repaint();
             std::printf("ready %s\n", reached.constData());
