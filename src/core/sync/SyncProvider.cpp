@@ -3,9 +3,11 @@
 #include <map>
 #include <optional>
 
+#include <QAnyStringView>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
