@@ -80,6 +80,10 @@ public:
     {
         throw AppError(QStringLiteral("The replayed cloud takes no writes."));
     }
+    void push(const QList<CloudBatch> &) override
+    {
+        throw AppError(QStringLiteral("The replayed cloud takes no writes."));
+    }
     void upload(const QString &, const QByteArray &) override
     {
         throw AppError(QStringLiteral("The replayed cloud takes no files."));
