@@ -14,9 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "common/CloudStandin.h"
@@ -27,18 +24,13 @@
 #include "core/sync/CloudSyncRemote.h"
 #include "core/sync/SyncProvider.h"
 #include "core/sync/SyncTables.h"
+#include "sync/SchoolSeed.h"
 
 using RecordConventions::kSchoolKey;
 
 namespace {
 
-constexpr int kStudents = 2000;
-constexpr int kMonths = 12;
-constexpr int kFeeHeads = 4;       // invoices: students × months × heads = 96,000
-constexpr int kSubjects = 9;
-constexpr int kExams = 5;          // marks: students × subjects × exams = 90,000
-constexpr int kSections = 40;      // 50 students a section
-constexpr int kSchoolDays = 200;   // attendance: sections × days = 8,000
+constexpr int kStudents = 2000; // 96,000 invoices, 90,000 marks, 8,000 attendance sheets
 const QString kStamp = QStringLiteral("2024-06-01T10:00:00.000");
 
 CloudClient *g_cloud = nullptr;
@@ -108,93 +100,7 @@ struct Office {
 qint64 seed(Office &office)
 {
     office.db->transaction([](SqlConnection &c) {
-        auto insert = [&c](const QString &sql) { return c.prepare(sql); };
-        auto parents = insert(QStringLiteral("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, updated_at) "
-                                             "VALUES (?, ?, ?, ?, ?, 'Kathmandu-4', ?)"));
-        auto students = insert(QStringLiteral("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, section, "
-                                              "roll_no, dob_bs, reg_no, batch, admission_date, updated_at) "
-                                              "VALUES (?, ?, ?, ?, 'Shrestha', ?, ?, ?, ?, '2068-04-12', ?, '2081', '2081-01-15', ?)"));
-        for (int i = 0; i < kStudents; ++i) {
-            const QString parentId = QStringLiteral("par-%1").arg(i);
-            parents.bindAll({parentId, kSchoolKey, QStringLiteral("Father %1").arg(i), QStringLiteral("Mother %1").arg(i),
-                             QStringLiteral("98%1").arg(i, 8, 10, QLatin1Char('0')), kStamp});
-            parents.exec();
-            parents.reset();
-            const int section = i % kSections;
-            students.bindAll({QStringLiteral("stu-%1").arg(i), parentId, kSchoolKey, QStringLiteral("Student %1").arg(i),
-                              i % 2 ? QStringLiteral("Male") : QStringLiteral("Female"), QString::number(1 + section / 4),
-                              QString(QChar(u'A' + section % 4)), QString::number(i / kSections + 1),
-                              QStringLiteral("REG-%1").arg(i), kStamp});
-            students.exec();
-            students.reset();
-        }
-
-        for (int f = 0; f < kFeeHeads; ++f) {
-            c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount, applied_to_grade, updated_at) "
-                                  "VALUES (?, ?, ?, 'Monthly', ?, 'All', ?)"),
-                   {QStringLiteral("fee-%1").arg(f), kSchoolKey, QStringLiteral("Fee head %1").arg(f), 500.0 + 100 * f, kStamp});
-        }
-        auto invoices = insert(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
-                                              "fee_name, billing_month, amount_due, remaining_balance, status, updated_at) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kStudents; ++i) {
-            const int section = i % kSections;
-            for (int m = 1; m <= kMonths; ++m) {
-                for (int f = 0; f < kFeeHeads; ++f) {
-                    const double due = 500.0 + 100 * f;
-                    invoices.bindAll({QStringLiteral("inv-%1-%2-%3").arg(i).arg(m).arg(f), kSchoolKey, QStringLiteral("stu-%1").arg(i),
-                                      QString::number(1 + section / 4), QString(QChar(u'A' + section % 4)),
-                                      QStringLiteral("fee-%1").arg(f), QStringLiteral("Fee head %1").arg(f),
-                                      QStringLiteral("2081-%1").arg(m, 2, 10, QLatin1Char('0')), due, m < 6 ? 0.0 : due,
-                                      m < 6 ? QStringLiteral("Paid") : QStringLiteral("Unpaid"), kStamp});
-                    invoices.exec();
-                    invoices.reset();
-                }
-            }
-        }
-
-        c.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('et-1', ?, 'Terminal', ?)"), {kSchoolKey, kStamp});
-        for (int e = 0; e < kExams; ++e) {
-            c.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) VALUES (?, ?, 'et-1', '2081', ?, ?)"),
-                   {QStringLiteral("exam-%1").arg(e), kSchoolKey, QStringLiteral("Exam %1").arg(e + 1), kStamp});
-        }
-        for (int s = 0; s < kSubjects; ++s) {
-            c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, code, updated_at) VALUES (?, ?, ?, ?, ?)"),
-                   {QStringLiteral("sub-%1").arg(s), kSchoolKey, QStringLiteral("Subject %1").arg(s + 1),
-                    QStringLiteral("S%1").arg(s + 1), kStamp});
-        }
-        auto marks = insert(QStringLiteral("INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
-                                           "marks_obtained, snapshot_subject_name, snapshot_subject_type, snapshot_fm, snapshot_pm, "
-                                           "snapshot_credit, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '2081', ?, ?, 'Main', 100, 40, 4, ?)"));
-        for (int i = 0; i < kStudents; ++i) {
-            const int section = i % kSections;
-            for (int e = 0; e < kExams; ++e) {
-                for (int s = 0; s < kSubjects; ++s) {
-                    marks.bindAll({QStringLiteral("mrk-%1-%2-%3").arg(i).arg(e).arg(s), kSchoolKey, QStringLiteral("stu-%1").arg(i),
-                                   QStringLiteral("sub-%1").arg(s), QStringLiteral("exam-%1").arg(e), QString::number(1 + section / 4),
-                                   QString(QChar(u'A' + section % 4)), double((i * 7 + s * 13 + e * 3) % 61 + 40),
-                                   QStringLiteral("Subject %1").arg(s + 1), kStamp});
-                    marks.exec();
-                    marks.reset();
-                }
-            }
-        }
-
-        auto attendance = insert(QStringLiteral("INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
-                                                "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (int section = 0; section < kSections; ++section) {
-            for (int d = 0; d < kSchoolDays; ++d) {
-                QJsonObject present;
-                for (int i = section; i < kStudents; i += kSections)
-                    present.insert(QStringLiteral("stu-%1").arg(i), (i + d) % 17 ? QStringLiteral("P") : QStringLiteral("A"));
-                attendance.bindAll({QStringLiteral("att-%1-%2").arg(section).arg(d), kSchoolKey, QString::number(1 + section / 4),
-                                    QString(QChar(u'A' + section % 4)),
-                                    QStringLiteral("2081-%1-%2").arg(1 + d / 20, 2, 10, QLatin1Char('0')).arg(1 + d % 20, 2, 10, QLatin1Char('0')),
-                                    QString::fromUtf8(QJsonDocument(present).toJson(QJsonDocument::Compact)), kStamp});
-                attendance.exec();
-                attendance.reset();
-            }
-        }
+        SchoolSeed::seed(c, kStudents, kStamp, false);
         // The seeded school and user go up as well, as in a first sync.
         c.exec(QStringLiteral("UPDATE schools SET is_synced = 0"));
         c.exec(QStringLiteral("UPDATE users SET is_synced = 0"));

@@ -191,10 +191,10 @@ QString SqlStatement::text(int column) const
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
 }
 
-QByteArrayView SqlStatement::utf8(int column) const
+QUtf8StringView SqlStatement::utf8(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QByteArrayView(data, data ? sqlite3_column_bytes(m_stmt, column) : 0);
+    return data ? QUtf8StringView(data, sqlite3_column_bytes(m_stmt, column)) : QUtf8StringView();
 }
 
 qint64 SqlStatement::int64(int column) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -42,8 +42,8 @@ public:
     bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
-    // The stored text's UTF-8 bytes, valid until the next step or reset.
-    QByteArrayView utf8(int column) const;
+    // The column's text where SQLite holds it: valid until the next step or reset.
+    QUtf8StringView utf8(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
     QVariantMap row() const;

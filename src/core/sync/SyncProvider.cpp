@@ -3,9 +3,11 @@
 #include <map>
 #include <optional>
 
+#include <QAnyStringView>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,15 +74,93 @@ QVariant localValue(const QVariant &value)
     }
 }
 
+// The cloud's usual time form, "2024-06-01T04:15:00.123+00:00" (up to three
+// fraction digits, "Z" or an offset), as local wall time "yyyy-MM-ddTHH:mm:ss.zzz",
+// written digit by digit: a pull converts one per row. None for any other
+// form, which the general path below reads.
+std::optional<QString> localStampFast(QStringView text)
+{
+    const auto digits = [&text](qsizetype at, int count, int &out) {
+        out = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = text[at + i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const qsizetype n = text.size();
+    int year, month, day, hour, minute, second;
+    if (n < 20 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':'
+        || !digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour)
+        || !digits(14, 2, minute) || !digits(17, 2, second))
+        return std::nullopt;
+    qsizetype at = 19;
+    int msec = 0;
+    if (text[at] == u'.') {
+        int places = 0;
+        while (at + 1 + places < n && places < 4 && text[at + 1 + places].isDigit())
+            ++places;
+        if (places < 1 || places > 3 || !digits(at + 1, places, msec))
+            return std::nullopt;
+        for (int i = places; i < 3; ++i)
+            msec *= 10;
+        at += 1 + places;
+    }
+    int offsetSecs = 0;
+    if (at == n - 1 && text[at] == u'Z') {
+    } else if (at == n - 6 && (text[at] == u'+' || text[at] == u'-') && text[at + 3] == u':') {
+        int offsetHours, offsetMinutes;
+        if (!digits(at + 1, 2, offsetHours) || !digits(at + 4, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSecs = (offsetHours * 60 + offsetMinutes) * 60 * (text[at] == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const qint64 instant = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSecs) * 1000;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return std::nullopt;
+    char16_t out[23];
+    const auto put = [&out](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u'T';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    out[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(out), 23);
+}
+
 // The service answers updated_at in UTC with an offset; the push sent the
 // local text with this machine's offset, so the local wall time written in
 // the local form gives back exactly the text that was pushed.
 QVariant localStamp(const QVariant &value)
 {
-    const QString text = value.toString();
-    if (value.isNull() || !(text.endsWith(QLatin1Char('Z')) || text.contains(QLatin1Char('+'))
-                            || text.lastIndexOf(QLatin1Char('-')) > 9))
+    if (value.isNull())
         return value;
+    const QString text = value.toString();
+    if (!(text.endsWith(QLatin1Char('Z')) || text.contains(QLatin1Char('+')) || text.lastIndexOf(QLatin1Char('-')) > 9))
+        return value;
+    if (std::optional<QString> fast = localStampFast(text))
+        return *fast;
     const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         return value;
@@ -151,46 +231,47 @@ struct PullOutcome {
     QStringList errors;
 };
 
-// Whether a stored value is the value about to be written, as SQLite would
-// compare them (a cloud number 45 is the stored 45.0).
-bool sameValue(const QVariant &stored, const QVariant &incoming)
+bool isNumeric(const QVariant &v)
 {
-    if (stored.isNull() || incoming.isNull())
-        return stored.isNull() == incoming.isNull();
-    const auto numeric = [](const QVariant &v) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Bool:
-            return true;
-        default:
-            return false;
-        }
-    };
-    if (numeric(stored) && numeric(incoming))
-        return stored.toDouble() == incoming.toDouble();
-    return stored.toString() == incoming.toString();
-}
-
-bool sameRow(const QVariantMap &stored, const QVariantMap &incoming)
-{
-    for (auto it = incoming.begin(); it != incoming.end(); ++it) {
-        if (!stored.contains(it.key()) || !sameValue(stored.value(it.key()), it.value()))
-            return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
-// The statements of one page's writes, each prepared once: the rows of a
-// page share one column set, so one upsert statement serves them all.
+// Whether a stored value is the value about to be written, as SQLite would
+// compare them (a cloud number 45 is the stored 45.0). A stored text is
+// compared where it lies, without being copied out.
+bool sameStored(const SqlStatement &stored, int column, const QVariant &incoming)
+{
+    const bool storedNull = stored.isNull(column);
+    if (storedNull || incoming.isNull())
+        return storedNull == incoming.isNull();
+    if (stored.isText(column) && incoming.typeId() == QMetaType::QString)
+        return QAnyStringView::equal(*static_cast<const QString *>(incoming.constData()), stored.utf8(column));
+    const QVariant value = stored.value(column);
+    if (isNumeric(value) && isNumeric(incoming))
+        return value.toDouble() == incoming.toDouble();
+    return value.toString() == incoming.toString();
+}
+
+// The statements of one page's writes, each prepared once, and the row being
+// written: the cloud row's columns in its order (the arrival time left out,
+// a profile's full_name written as username), then the columns the pull adds.
+// The rows of a page share their columns, so what follows from the names is
+// worked out once while they stay the same.
 class PageWriter {
 public:
     PageWriter(SqlConnection &c, const QString &table)
-        : m_c(c), m_table(table), m_keys(SyncTables::keyColumns(table)), m_natural(SyncTables::naturalKey(table)),
-          m_known(c.tableColumns(table)),
+        : m_c(c), m_table(table), m_isUsers(table == QStringLiteral("users")), m_keys(SyncTables::keyColumns(table)),
+          m_natural(SyncTables::naturalKey(table)), m_known(c.tableColumns(table)),
           m_lookup(c.prepare(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
                              + whereKey(m_keys) + QStringLiteral(" LIMIT 1"))),
           m_savepoint(c.prepare(QStringLiteral("SAVEPOINT pull_row"))),
@@ -204,23 +285,59 @@ public:
                                            + QStringLiteral(" WHERE ") + whereKey(m_natural)
                                            + QStringLiteral(" AND id <> ? LIMIT 1")));
         }
+        for (int i = 0; i < m_lookup.columnCount(); ++i)
+            m_localAt.insert(m_lookup.columnName(i), i);
     }
 
     void savepoint() { run(m_savepoint); }
-    void release() { run(m_release); }
+    void release()
+    {
+        m_lookup.reset();
+        run(m_release);
+    }
     void rollback()
     {
+        m_lookup.reset();
         run(m_rollback);
         run(m_release);
     }
 
-    QVariantMap local(const QVariantMap &row)
+    // The cloud row's values, as they came, in the writer's columns.
+    void take(const QVariantMap &cloudRow)
+    {
+        bool sameShape = cloudRow.size() == m_cloudNames.size();
+        qsizetype i = 0;
+        for (auto it = cloudRow.keyBegin(); sameShape && it != cloudRow.keyEnd(); ++it, ++i)
+            sameShape = *it == m_cloudNames[i];
+        if (!sameShape)
+            reshape(cloudRow);
+        m_names.resize(m_base);
+        m_values.resize(m_base);
+        m_fullName = QVariant();
+        i = 0;
+        for (auto it = cloudRow.cbegin(); it != cloudRow.cend(); ++it, ++i) {
+            const int at = m_target[i];
+            if (at >= 0)
+                m_values[at] = it.value();
+            else if (at == kFullName)
+                m_fullName = it.value();
+        }
+    }
+
+    // Whether a local row has the row's key; it stays readable until release.
+    bool findLocal()
     {
         m_lookup.reset();
-        m_lookup.bindAll(keyValues(row, m_keys));
-        QVariantMap found = m_lookup.step() ? m_lookup.row() : QVariantMap();
-        m_lookup.reset();
-        return found;
+        for (qsizetype k = 0; k < m_keyAt.size(); ++k)
+            m_lookup.bind(int(k) + 1, m_keyAt[k] >= 0 ? m_values[m_keyAt[k]] : QVariant());
+        return m_lookup.step();
+    }
+
+    // A column of the local row found; invalid where the table has no such column.
+    QVariant localValue(const QString &column) const
+    {
+        const int at = m_localAt.value(column, -1);
+        return at < 0 ? QVariant() : m_lookup.value(at);
     }
 
     // A local row with the cloud row's natural key but another id is the
@@ -228,75 +345,101 @@ public:
     // audit rows that name it), so that the upsert meets it: a synced one is
     // then replaced, an unsynced one keeps its values and sends them under
     // that id. False when the cloud row must be left alone (both ids are
-    // here and the other row has unpushed changes).
-    bool meetByNaturalKey(const QVariantMap &cloudRow, bool idExists, bool &rekeyed)
+    // here and the other row has unpushed changes). changed: a row was
+    // rekeyed or removed, so the local row must be found again.
+    bool meetByNaturalKey(bool idExists, bool &changed)
     {
-        rekeyed = false;
+        changed = false;
         if (!m_sameRecord)
             return true;
-        const QString id = cloudRow.value(QStringLiteral("id")).toString();
-        QVariantList values = keyValues(cloudRow, m_natural);
-        values << id;
+        const QString id = m_idAt >= 0 ? m_values[m_idAt].toString() : QString();
         m_sameRecord->reset();
-        m_sameRecord->bindAll(values);
-        const QVariantMap other = m_sameRecord->step() ? m_sameRecord->row() : QVariantMap();
+        for (qsizetype k = 0; k < m_naturalAt.size(); ++k)
+            m_sameRecord->bind(int(k) + 1, m_naturalAt[k] >= 0 ? m_values[m_naturalAt[k]] : QVariant());
+        m_sameRecord->bind(int(m_naturalAt.size()) + 1, id);
+        const bool found = m_sameRecord->step();
+        const QString otherId = found ? m_sameRecord->value(0).toString() : QString();
+        const bool otherSynced = found && m_sameRecord->value(1).toInt() != 0;
         m_sameRecord->reset();
-        if (other.isEmpty())
+        if (!found)
             return true;
-        const QString otherId = other.value(QStringLiteral("id")).toString();
-        const bool otherSynced = other.value(QStringLiteral("is_synced")).toInt() != 0;
-        if (idExists) {
-            if (!otherSynced)
-                return false;
+        if (idExists && !otherSynced)
+            return false;
+        m_lookup.reset();
+        if (idExists)
             m_c.exec(QStringLiteral("DELETE FROM ") + SqlUpsert::quoted(m_table) + QStringLiteral(" WHERE id = ?"), {otherId});
-        } else {
+        else
             m_c.exec(QStringLiteral("UPDATE ") + SqlUpsert::quoted(m_table) + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
-            rekeyed = true;
-        }
         // The audit trail names records by id; it follows the record, and goes up again.
         m_c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
                  {id, m_table, otherId});
+        changed = true;
+        return true;
+    }
+
+    // The cloud's values as this machine stores them.
+    void toLocalForm()
+    {
+        for (qsizetype i = 0; i < m_base; ++i)
+            m_values[i] = ::localValue(m_values[i]);
+        if (m_stampAt >= 0)
+            m_values[m_stampAt] = localStamp(m_values[m_stampAt]);
+        if (m_isUsers) {
+            const QVariant name = ::localValue(m_fullName);
+            set(QStringLiteral("username"), name.isNull() ? QStringLiteral("No Name") : name.toString());
+        }
+    }
+
+    // Sets a column of the row, adding it after the cloud's when it has none.
+    void set(const QString &column, const QVariant &value)
+    {
+        const qsizetype at = m_names.indexOf(column);
+        if (at >= 0) {
+            m_values[at] = value;
+        } else {
+            m_names << column;
+            m_values << value;
+        }
+    }
+
+    // Whether the local row found holds every value about to be written.
+    bool localHoldsRow() const
+    {
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const int at = i < m_base ? m_baseLocal[i] : m_localAt.value(m_names[i], -1);
+            if (at < 0 || !sameStored(m_lookup, at, m_values[i]))
+                return false;
+        }
         return true;
     }
 
     // Insert or update by key in place (never delete and insert, which
     // would cascade to the rows that point at this one).
-    void upsert(const QVariantMap &row)
+    void upsert()
     {
-        const QStringList columns = row.keys();
-        const QString shape = columns.join(QLatin1Char(','));
-        auto it = m_upserts.find(shape);
-        if (it == m_upserts.end()) {
-            QStringList names;
-            QStringList updates;
-            for (const QString &column : columns) {
-                if (!m_known.contains(column))
-                    throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
-                const QString name = SqlUpsert::quoted(column);
-                names << name;
-                if (!m_keys.contains(column))
-                    updates << name + QStringLiteral(" = excluded.") + name;
-            }
-            QStringList keys;
-            for (const QString &key : m_keys) {
-                if (!row.contains(key))
-                    throw AppError(QStringLiteral("The key column \"%1\" of \"%2\" is missing from the row.").arg(key, m_table));
-                keys << SqlUpsert::quoted(key);
-            }
-            QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
-                              .arg(SqlUpsert::quoted(m_table), names.join(u','),
-                                   QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
-            sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-            it = m_upserts.emplace(shape, m_c.prepare(sql)).first;
+        m_lookup.reset();
+        bool sameStatement = m_upsert && m_upsertShape == m_shape && m_upsertAdded.size() == m_names.size() - m_base;
+        for (qsizetype i = 0; sameStatement && i < m_upsertAdded.size(); ++i)
+            sameStatement = m_upsertAdded[i] == m_names[m_base + i];
+        if (!sameStatement) {
+            const QString shape = m_names.join(QLatin1Char(','));
+            auto it = m_upserts.find(shape);
+            if (it == m_upserts.end())
+                it = m_upserts.emplace(shape, m_c.prepare(upsertSql())).first;
+            m_upsert = &it->second;
+            m_upsertShape = m_shape;
+            m_upsertAdded = m_names.mid(m_base);
         }
-        SqlStatement &statement = it->second;
-        statement.reset();
-        statement.bindAll(row.values());
-        statement.exec();
-        statement.reset();
+        m_upsert->reset();
+        m_upsert->bindAll(m_values);
+        m_upsert->exec();
+        m_upsert->reset();
     }
 
 private:
+    static constexpr int kDropped = -1;
+    static constexpr int kFullName = -2;
+
     static void run(SqlStatement &statement)
     {
         statement.reset();
@@ -304,8 +447,63 @@ private:
         statement.reset();
     }
 
+    void reshape(const QVariantMap &cloudRow)
+    {
+        ++m_shape;
+        m_cloudNames = cloudRow.keys();
+        m_target.clear();
+        m_names.clear();
+        m_baseLocal.clear();
+        for (const QString &column : std::as_const(m_cloudNames)) {
+            if (column == kArrival) {
+                m_target << kDropped;
+            } else if (m_isUsers && column == QStringLiteral("full_name")) {
+                m_target << kFullName;
+            } else {
+                m_target << int(m_names.size());
+                m_names << column;
+                m_baseLocal << m_localAt.value(column, -1);
+            }
+        }
+        m_base = m_names.size();
+        m_keyAt.clear();
+        for (const QString &k : std::as_const(m_keys))
+            m_keyAt << int(m_names.indexOf(k));
+        m_naturalAt.clear();
+        for (const QString &k : std::as_const(m_natural))
+            m_naturalAt << int(m_names.indexOf(k));
+        m_idAt = int(m_names.indexOf(QStringLiteral("id")));
+        m_stampAt = int(m_names.indexOf(QStringLiteral("updated_at")));
+    }
+
+    QString upsertSql() const
+    {
+        QStringList names;
+        QStringList updates;
+        for (const QString &column : m_names) {
+            if (!m_known.contains(column))
+                throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
+            const QString name = SqlUpsert::quoted(column);
+            names << name;
+            if (!m_keys.contains(column))
+                updates << name + QStringLiteral(" = excluded.") + name;
+        }
+        QStringList keys;
+        for (const QString &key : m_keys) {
+            if (!m_names.contains(key))
+                throw AppError(QStringLiteral("The key column \"%1\" of \"%2\" is missing from the row.").arg(key, m_table));
+            keys << SqlUpsert::quoted(key);
+        }
+        QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
+                          .arg(SqlUpsert::quoted(m_table), names.join(u','),
+                               QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
+        sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+        return sql;
+    }
+
     SqlConnection &m_c;
     QString m_table;
+    bool m_isUsers;
     QStringList m_keys;
     QStringList m_natural;
     QStringList m_known;
@@ -314,7 +512,28 @@ private:
     SqlStatement m_release;
     SqlStatement m_rollback;
     std::optional<SqlStatement> m_sameRecord;
+    QHash<QString, int> m_localAt; // the local table's columns, by name
+
+    // The current shape: the cloud row's names and where each value goes.
+    int m_shape = 0;
+    QStringList m_cloudNames;
+    QList<int> m_target;
+    qsizetype m_base = 0; // the columns that came from the cloud row
+    QList<int> m_baseLocal;
+    QList<int> m_keyAt;
+    QList<int> m_naturalAt;
+    int m_idAt = -1;
+    int m_stampAt = -1;
+
+    // The row being written.
+    QStringList m_names;
+    QVariantList m_values;
+    QVariant m_fullName;
+
     std::map<QString, SqlStatement> m_upserts;
+    SqlStatement *m_upsert = nullptr;
+    int m_upsertShape = 0;
+    QStringList m_upsertAdded; // the columns the pull added to the statement's rows
 };
 
 // One page of cloud rows into the table, each in its own savepoint so that
@@ -332,47 +551,40 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
     for (const QVariantMap &cloudRow : rows) {
         writer.savepoint();
         try {
-            QVariantMap row = cloudRow;
-            row.remove(kArrival);
-            QVariantMap local = writer.local(row);
-            bool rekeyed = false;
-            if (!writer.meetByNaturalKey(row, !local.isEmpty(), rekeyed)) {
+            writer.take(cloudRow);
+            bool exists = writer.findLocal();
+            bool changed = false;
+            if (!writer.meetByNaturalKey(exists, changed)) {
                 writer.release();
                 continue;
             }
-            if (rekeyed)
-                local = writer.local(row);
-            const bool exists = !local.isEmpty();
-            if (isSchools && exists) {
-                row[QStringLiteral("media_root_path")] = local.value(QStringLiteral("media_root_path"));
-                row[QStringLiteral("report_color")] = local.value(QStringLiteral("report_color"));
-            }
-            if (exists && !local.value(QStringLiteral("is_synced")).isNull()
-                && local.value(QStringLiteral("is_synced")).toInt() == 0) {
-                // A local change not yet pushed wins; the push that follows sends it.
-                writer.release();
-                continue;
-            }
-            for (auto it = row.begin(); it != row.end(); ++it)
-                it.value() = localValue(it.value());
-            if (row.contains(QStringLiteral("updated_at")))
-                row[QStringLiteral("updated_at")] = localStamp(row.value(QStringLiteral("updated_at")));
-            if (isUsers) {
-                const QVariant name = row.take(QStringLiteral("full_name"));
-                row[QStringLiteral("username")] = name.isNull() ? QStringLiteral("No Name") : name.toString();
-                if (exists) {
-                    for (const char *column : {"email", "password_hash", "last_login"})
-                        row[QString::fromLatin1(column)] = local.value(QString::fromLatin1(column));
+            if (changed)
+                exists = writer.findLocal();
+            if (exists) {
+                const QVariant synced = writer.localValue(QStringLiteral("is_synced"));
+                if (!synced.isNull() && synced.toInt() == 0) {
+                    // A local change not yet pushed wins; the push that follows sends it.
+                    writer.release();
+                    continue;
                 }
             }
-            row[QStringLiteral("is_synced")] = 1;
-            if (exists && sameRow(local, row)) {
+            writer.toLocalForm();
+            if (exists && isSchools) {
+                for (const QString column : {QStringLiteral("media_root_path"), QStringLiteral("report_color")})
+                    writer.set(column, writer.localValue(column));
+            }
+            if (exists && isUsers) {
+                for (const QString column : {QStringLiteral("email"), QStringLiteral("password_hash"), QStringLiteral("last_login")})
+                    writer.set(column, writer.localValue(column));
+            }
+            writer.set(QStringLiteral("is_synced"), 1);
+            if (exists && writer.localHoldsRow()) {
                 // Pulled again inside the margin, as it is here: no write.
                 writer.release();
                 ++out.unchanged;
                 continue;
             }
-            writer.upsert(row);
+            writer.upsert();
             writer.release();
             ++out.written;
         } catch (const std::exception &e) {

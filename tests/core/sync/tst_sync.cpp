@@ -1,7 +1,9 @@
 #include <atomic>
+#include <ctime>
 #include <thread>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -708,6 +710,79 @@ private slots:
                {kSchoolKey, SyncProvider::utcStamp(QDateTime(QDate(2025, 1, 12), local))});
         o.sync->updateLastSyncTime();
         QTRY_COMPARE(o.sync->lastSyncTime(), text);
+    }
+
+    // The rows of one page need not share their columns: a row this office
+    // cannot store fails alone, named by its key; the rows around it are
+    // written, and come again as stored.
+    void pageWithABadRow()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        const auto parent = [&](const char *id, const char *column, const QString &value) {
+            cloud->put(QStringLiteral("parents"), {{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("school_id"), kSchoolKey},
+                                                   {QStringLiteral("father_name"), QStringLiteral("Ram")}, {QStringLiteral("updated_at"), kT1},
+                                                   {QString::fromLatin1(column), value}});
+        };
+        parent("p1", "mother_name", QStringLiteral("Sita"));
+        parent("p2", "nickname", QStringLiteral("Kanchha")); // no such column here
+        parent("p3", "phone", QStringLiteral("9841000000"));
+        parent("p4", "mother_name", QStringLiteral("Gita"));
+        const QStringList expectedErrors{QStringLiteral("Key p2: Unknown column \"nickname\" in \"parents\".")};
+        const QString expectedRows = QStringLiteral("p1:Sita:,p3::9841000000,p4:Gita:");
+        const QString rows = QStringLiteral("SELECT group_concat(id || ':' || ifnull(mother_name, '') || ':' || ifnull(phone, ''), ',') "
+                                            "FROM (SELECT * FROM parents ORDER BY id)");
+        for (const int written : {3, 0}) {
+            auto pulled = o.sync->pullTableChanges(QStringLiteral("parents"));
+            QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 20000);
+            QCOMPARE(pulled.result().successCount, written);
+            QCOMPARE(pulled.result().errors, expectedErrors);
+            QCOMPARE(o.scalar(rows).toString(), expectedRows);
+        }
+    }
+
+    // The cloud's times are stored as this machine's local text, whatever
+    // form of the instant the cloud gives; a text that is no time stays as it came.
+    void cloudTimesInLocalText_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("utc offset") << "2025-01-05T04:15:00+00:00" << "2025-01-05T10:00:00.000";
+        QTest::newRow("Z, tenths") << "2025-01-05T04:15:00.5Z" << "2025-01-05T10:00:00.500";
+        QTest::newRow("hundredths") << "2025-01-05T04:15:00.12+00:00" << "2025-01-05T10:00:00.120";
+        QTest::newRow("milliseconds") << "2025-01-05T04:15:00.123+00:00" << "2025-01-05T10:00:00.123";
+        QTest::newRow("microseconds") << "2025-01-05T04:15:00.123456+00:00" << "2025-01-05T10:00:00.123456";
+        QTest::newRow("local offset") << "2025-01-05T10:00:00.250+05:45" << "2025-01-05T10:00:00.250";
+        QTest::newRow("west of utc") << "2025-01-04T23:00:00-05:15" << "2025-01-05T10:00:00.000";
+        QTest::newRow("across the year") << "2024-12-31T18:15:00Z" << "2025-01-01T00:00:00.000";
+        QTest::newRow("leap day") << "2024-02-29T20:00:00+00:00" << "2024-03-01T01:45:00.000";
+        QTest::newRow("no such day") << "2025-02-30T04:15:00+00:00" << "2025-02-30T04:15:00+00:00";
+        QTest::newRow("not a time") << "2025-01-05Tten+00:00" << "2025-01-05Tten+00:00";
+        QTest::newRow("local text") << "2025-01-05T10:00:00.000" << "2025-01-05T10:00:00.000";
+    }
+    void cloudTimesInLocalText()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, stored);
+        const QByteArray zone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Asia/Kathmandu");
+        tzset();
+        auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        auto remote = std::make_shared<FakeRemote>();
+        Office o(remote);
+        remote->put(QStringLiteral("parents"), {{QStringLiteral("id"), QStringLiteral("p1")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                {QStringLiteral("father_name"), QStringLiteral("Ram")}, {QStringLiteral("updated_at"), cloud}});
+        auto pulled = o.sync->pullTableChanges(QStringLiteral("parents"));
+        QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 20000);
+        QCOMPARE(pulled.result().failureCount, 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT updated_at FROM parents WHERE id = 'p1'")).toString(), stored);
     }
 
     // Settling after a pull adds the records exactly: a rest of 0.004 is paid,

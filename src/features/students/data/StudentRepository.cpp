@@ -186,8 +186,8 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
             // Stored text goes straight into its field; numbers (a batch kept
             // as 2081) take the general path that formats them.
             if (textSetters[column] && statement.isText(i)) {
-                const QByteArrayView bytes = statement.utf8(i);
-                textSetters[column](s, texts[column].take(bytes.data(), bytes.size()));
+                const QUtf8StringView bytes = statement.utf8(i);
+                textSetters[column](s, texts[column].take(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
             }
             else if (setters[column] && !statement.isNull(i))
                 setters[column](s, statement.value(i));

@@ -1,0 +1,976 @@
+// The local half of a pull: a school's rows as the cloud client hands them
+// over (decoded JSON, the cloud's UTC times, true/false), written into an
+// office database by the sync's own path, beside plain C on the SQLite API
+// doing the same work with the same rows. Per row both take a savepoint,
+// read the stored row by key and the other row of the same natural key,
+// keep an unpushed local change, skip a row that is already as the cloud
+// has it, turn the cloud's time into this machine's local text and upsert in
+// place; per page one transaction and the pull cursor. The cloud is pages
+// held in memory, so neither side waits on a network. The settling after a
+// pull (invoices and wallets from their records, registration numbers made
+// unique) is a row of its own.
+//
+// Usage: bench_sync_local [students] [rounds] [program]
+// (default 500 students, 5 rounds; "program" or "raw" runs only that side's
+// pulls, for a profiler)
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "common/BenchTable.h"
+#include "common/RawDatabase.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/sync/SyncProvider.h"
+#include "core/sync/SyncReconciler.h"
+#include "core/sync/SyncRemote.h"
+#include "core/sync/SyncTables.h"
+#include "core/utils/AppError.h"
+#include "sync/SchoolSeed.h"
+
+using RecordConventions::kSchoolKey;
+
+namespace {
+
+const QString kUser = QStringLiteral("u-bench-principal");
+const QString kStamp = QStringLiteral("2081-02-18T10:00:00.000");
+constexpr int kPageRows = 1000; // the cloud's row cap per page
+constexpr qint64 kCursorMarginSecs = 5 * 60;
+
+// The cloud as pages already fetched: each select answers the next page of
+// its table; a select from the start begins again.
+class ReplayRemote : public SyncRemote {
+public:
+    QHash<QString, QList<QList<QVariantMap>>> pages; // by cloud table
+    QDateTime serverTime;
+
+    std::optional<QString> sessionUserId() override { return kUser; }
+    RemotePage selectPage(const QString &table, const QList<RemoteFilter> &, const QStringList &,
+                          const QVariantList &after) override
+    {
+        int &next = m_next[table];
+        if (after.isEmpty())
+            next = 0;
+        const QList<QList<QVariantMap>> &list = pages[table];
+        RemotePage page;
+        page.serverTime = serverTime;
+        if (next < list.size()) {
+            page.rows = list[next];
+            page.more = next + 1 < list.size();
+            ++next;
+        }
+        return page;
+    }
+    void upsert(const QString &, const QList<QVariantMap> &, const QStringList &, bool) override
+    {
+        throw AppError(QStringLiteral("The replayed cloud takes no writes."));
+    }
+    void push(const QList<CloudBatch> &) override
+    {
+        throw AppError(QStringLiteral("The replayed cloud takes no writes."));
+    }
+    void upload(const QString &, const QByteArray &) override
+    {
+        throw AppError(QStringLiteral("The replayed cloud takes no files."));
+    }
+
+private:
+    QHash<QString, int> m_next;
+};
+
+// The cloud's output form of a local time text: UTC, trailing zeros dropped, "+00:00".
+QString serviceTime(const QDateTime &t)
+{
+    QString out = t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    while (out.endsWith(QLatin1Char('0')))
+        out.chop(1);
+    if (out.endsWith(QLatin1Char('.')))
+        out.chop(1);
+    return out + QStringLiteral("+00:00");
+}
+
+// A stored row as the cloud holds and returns it.
+QVariantMap cloudRow(const QString &table, QVariantMap row, const QDateTime &arrival)
+{
+    row.remove(QStringLiteral("is_synced"));
+    const QVariant stamp = row.value(QStringLiteral("updated_at"));
+    if (!stamp.isNull())
+        row[QStringLiteral("updated_at")] = serviceTime(QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs));
+    for (const QString &column : SyncTables::booleanColumns()) {
+        if (row.contains(column))
+            row[column] = !row.value(column).isNull() && row.value(column).toInt() == 1;
+    }
+    if (table == QStringLiteral("users")) {
+        row.remove(QStringLiteral("email"));
+        row.remove(QStringLiteral("password_hash"));
+        row.remove(QStringLiteral("last_login"));
+        row[QStringLiteral("full_name")] = row.take(QStringLiteral("username"));
+    } else if (table == QStringLiteral("schools")) {
+        row.remove(QStringLiteral("school_id"));
+        row.remove(QStringLiteral("media_root_path"));
+        row.remove(QStringLiteral("report_color"));
+    }
+    row[QStringLiteral("arrived_at")] = serviceTime(arrival);
+    return row;
+}
+
+// Through JSON text and back, as the client decodes a page.
+QList<QVariantMap> throughJson(const QList<QVariantMap> &rows)
+{
+    QJsonArray array;
+    for (const QVariantMap &row : rows)
+        array.append(QJsonObject::fromVariantMap(row));
+    const QJsonArray back = QJsonDocument::fromJson(QJsonDocument(array).toJson(QJsonDocument::Compact)).array();
+    QList<QVariantMap> out;
+    out.reserve(back.size());
+    for (const QJsonValue &v : back) {
+        const QJsonObject o = v.toObject();
+        QVariantMap row;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            row.insert(it.key(), it.value().isNull() ? QVariant() : it.value().toVariant());
+        out << row;
+    }
+    return out;
+}
+
+// Every pulled table of the seeded office, as cloud pages.
+qint64 fillCloud(DatabaseHelper &source, ReplayRemote &remote)
+{
+    qint64 total = 0;
+    QDateTime arrival = QDateTime(QDate(2024, 7, 1), QTime(0, 0), Qt::UTC);
+    for (const QString &table : SyncTables::order()) {
+        if (!SyncTables::isPulled(table))
+            continue;
+        const QList<QVariantMap> stored = source.run([table](SqlConnection &c) {
+                                                    return c.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+                                                }).result();
+        QList<QList<QVariantMap>> &pages = remote.pages[SyncTables::cloudTable(table)];
+        for (qsizetype start = 0; start < stored.size(); start += kPageRows) {
+            QList<QVariantMap> page;
+            for (qsizetype i = start; i < std::min(stored.size(), start + kPageRows); ++i) {
+                arrival = arrival.addMSecs(1);
+                page << cloudRow(table, stored[i], arrival);
+            }
+            pages << throughJson(page);
+        }
+        total += stored.size();
+    }
+    remote.serverTime = arrival.addSecs(1);
+    return total;
+}
+
+// The office before its first pull: the school and the signed-in principal.
+void makeEmptyOffice(const QString &path)
+{
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.run([](SqlConnection &c) {
+          c.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', ?, 1)"),
+                 {kSchoolKey, kStamp});
+          c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
+                                "VALUES (?, ?, 'principal@badr.edu.np', 'Principal', '$2b$x', 'principal', ?, 1)"),
+                 {kUser, kSchoolKey, kStamp});
+      }).waitForFinished();
+}
+
+// ---------------------------------------------------------------- plain C
+
+void rawExec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s: %s\n", sql, error);
+        sqlite3_free(error);
+        std::exit(1);
+    }
+}
+
+sqlite3_stmt *rawPrepare(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *s = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s: %s\n", utf8.constData(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return s;
+}
+
+void rawStep(sqlite3 *db, sqlite3_stmt *s)
+{
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_reset(s);
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The cloud's time text as local wall time, "yyyy-MM-ddTHH:mm:ss.zzz" (six
+// digits where the text carries microseconds below the millisecond); false
+// when the text carries no zone or does not parse.
+bool rawLocalTime(const QString &text, char out[32])
+{
+    char in[40];
+    const qsizetype n = std::min<qsizetype>(text.size(), 39);
+    for (qsizetype i = 0; i < n; ++i)
+        in[i] = char(text.at(i).unicode());
+    in[n] = 0;
+    int y, mo, d, h, mi, s, used = 0;
+    if (std::sscanf(in, "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
+        return false;
+    const char *p = in + used;
+    long micros = 0;
+    int digits = 0;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') {
+            if (digits < 6)
+                micros = micros * 10 + (*p - '0');
+            ++digits;
+            ++p;
+        }
+        for (int k = digits; k < 6; ++k)
+            micros *= 10;
+    }
+    int offset = 0;
+    if (*p == 'Z') {
+    } else if (*p == '+' || *p == '-') {
+        int oh = 0, om = 0;
+        if (std::sscanf(p + 1, "%2d:%2d", &oh, &om) < 1)
+            return false;
+        offset = (oh * 60 + om) * 60 * (*p == '-' ? -1 : 1);
+    } else {
+        return false;
+    }
+    std::tm utc{};
+    utc.tm_year = y - 1900;
+    utc.tm_mon = mo - 1;
+    utc.tm_mday = d;
+    utc.tm_hour = h;
+    utc.tm_min = mi;
+    utc.tm_sec = s;
+    const time_t t = timegm(&utc) - offset;
+    std::tm local{};
+    localtime_r(&t, &local);
+    const size_t len = std::strftime(out, 32, "%Y-%m-%dT%H:%M:%S", &local);
+    if (digits > 3 && micros % 1000 != 0)
+        std::snprintf(out + len, 32 - len, ".%06ld", micros);
+    else
+        std::snprintf(out + len, 32 - len, ".%03ld", micros / 1000);
+    return true;
+}
+
+// One incoming value as it is bound and compared.
+struct Value {
+    enum Kind { Null, Int, Real, Text16, Text8 } kind = Null;
+    qint64 i = 0;
+    double r = 0;
+    const QString *text = nullptr;
+    QByteArray utf8;
+};
+
+Value rawValue(const QVariant &v)
+{
+    Value out;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::Bool:
+        out.kind = Value::Int;
+        out.i = v.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        out.kind = Value::Int;
+        out.i = v.toLongLong();
+        break;
+    case QMetaType::Double:
+        out.kind = Value::Real;
+        out.r = v.toDouble();
+        break;
+    case QMetaType::QString:
+        if (!static_cast<const QString *>(v.constData())->isNull()) {
+            out.kind = Value::Text16;
+            out.text = static_cast<const QString *>(v.constData());
+        }
+        break;
+    case QMetaType::QVariantMap:
+        out.kind = Value::Text8;
+        out.utf8 = QJsonDocument(QJsonObject::fromVariantMap(v.toMap())).toJson(QJsonDocument::Compact);
+        break;
+    case QMetaType::QVariantList:
+        out.kind = Value::Text8;
+        out.utf8 = QJsonDocument(QJsonArray::fromVariantList(v.toList())).toJson(QJsonDocument::Compact);
+        break;
+    default:
+        out.kind = Value::Text8;
+        out.utf8 = v.toString().toUtf8();
+        break;
+    }
+    return out;
+}
+
+void rawBind(sqlite3_stmt *s, int at, const Value &v)
+{
+    switch (v.kind) {
+    case Value::Null:
+        sqlite3_bind_null(s, at);
+        break;
+    case Value::Int:
+        sqlite3_bind_int64(s, at, v.i);
+        break;
+    case Value::Real:
+        sqlite3_bind_double(s, at, v.r);
+        break;
+    case Value::Text16:
+        sqlite3_bind_text16(s, at, v.text->utf16(), int(v.text->size() * 2), SQLITE_STATIC);
+        break;
+    case Value::Text8:
+        sqlite3_bind_text(s, at, v.utf8.constData(), int(v.utf8.size()), SQLITE_STATIC);
+        break;
+    }
+}
+
+// Whether the stored column holds the value, numbers compared as numbers.
+bool rawSame(sqlite3_stmt *s, int column, const Value &v)
+{
+    const int type = sqlite3_column_type(s, column);
+    if (type == SQLITE_NULL || v.kind == Value::Null)
+        return type == SQLITE_NULL && v.kind == Value::Null;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        if (v.kind == Value::Int)
+            return sqlite3_column_double(s, column) == double(v.i);
+        if (v.kind == Value::Real)
+            return sqlite3_column_double(s, column) == v.r;
+        return false;
+    }
+    if (v.kind == Value::Text16) {
+        const void *stored = sqlite3_column_text16(s, column);
+        const int bytes = sqlite3_column_bytes16(s, column);
+        return bytes == v.text->size() * 2 && std::memcmp(stored, v.text->utf16(), size_t(bytes)) == 0;
+    }
+    if (v.kind == Value::Text8) {
+        const auto *stored = sqlite3_column_text(s, column);
+        const int bytes = sqlite3_column_bytes(s, column);
+        return bytes == v.utf8.size() && std::memcmp(stored, v.utf8.constData(), size_t(bytes)) == 0;
+    }
+    return false;
+}
+
+// The statements of one table's pull, for one column set.
+struct RawTable {
+    sqlite3 *db = nullptr;
+    QString table;
+    QStringList keys;
+    QStringList natural;
+    QStringList columns; // the cloud row's, in its order, arrived_at left out
+    QList<int> keyAt;    // where each key column is among columns
+    QList<int> naturalAt;
+    int idAt = -1;
+    int stampAt = -1;
+    int nameAt = -1; // users: the cloud's full_name
+    sqlite3_stmt *lookup = nullptr;
+    sqlite3_stmt *sameRecord = nullptr;
+    sqlite3_stmt *upsert = nullptr;
+    sqlite3_stmt *rekey = nullptr;
+    sqlite3_stmt *drop = nullptr;
+    sqlite3_stmt *audit = nullptr;
+
+    ~RawTable() { finalize(); }
+    void finalize()
+    {
+        for (sqlite3_stmt *s : {lookup, sameRecord, upsert, rekey, drop, audit})
+            sqlite3_finalize(s);
+        lookup = sameRecord = upsert = rekey = drop = audit = nullptr;
+    }
+
+    bool fits(const QVariantMap &row) const
+    {
+        if (row.size() != columns.size() + 1)
+            return false;
+        qsizetype i = 0;
+        for (auto it = row.keyBegin(); it != row.keyEnd(); ++it) {
+            if (*it == QLatin1String("arrived_at"))
+                continue;
+            if (i >= columns.size() || *it != columns[i])
+                return false;
+            ++i;
+        }
+        return true;
+    }
+
+    void shape(const QVariantMap &row)
+    {
+        finalize();
+        columns.clear();
+        for (auto it = row.keyBegin(); it != row.keyEnd(); ++it) {
+            if (*it != QLatin1String("arrived_at"))
+                columns << *it;
+        }
+        QStringList stored; // the local names
+        for (const QString &c : std::as_const(columns))
+            stored << (table == QLatin1String("users") && c == QLatin1String("full_name") ? QStringLiteral("username") : c);
+        idAt = int(columns.indexOf(QStringLiteral("id")));
+        stampAt = int(columns.indexOf(QStringLiteral("updated_at")));
+        nameAt = table == QLatin1String("users") ? int(columns.indexOf(QStringLiteral("full_name"))) : -1;
+        keyAt.clear();
+        naturalAt.clear();
+        QStringList where;
+        for (const QString &k : std::as_const(keys)) {
+            keyAt << int(stored.indexOf(k));
+            where << quoted(k) + QStringLiteral(" = ?");
+        }
+        QStringList names, updates;
+        for (const QString &c : std::as_const(stored)) {
+            names << quoted(c);
+            if (!keys.contains(c))
+                updates << quoted(c) + QStringLiteral(" = excluded.") + quoted(c);
+        }
+        lookup = rawPrepare(db, QStringLiteral("SELECT is_synced, ") + names.join(u',') + QStringLiteral(" FROM ") + quoted(table)
+                                    + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
+        QStringList keyNames;
+        for (const QString &k : std::as_const(keys))
+            keyNames << quoted(k);
+        upsert = rawPrepare(db, QStringLiteral("INSERT INTO %1(%2, is_synced) VALUES(%3?) ON CONFLICT(%4) DO UPDATE SET %5, "
+                                               "is_synced = excluded.is_synced")
+                                    .arg(quoted(table), names.join(u','), QStringLiteral("?,").repeated(names.size()),
+                                         keyNames.join(u','), updates.join(u',')));
+        if (!natural.isEmpty()) {
+            QStringList nk;
+            for (const QString &k : std::as_const(natural)) {
+                naturalAt << int(stored.indexOf(k));
+                nk << quoted(k) + QStringLiteral(" = ?");
+            }
+            sameRecord = rawPrepare(db, QStringLiteral("SELECT id, is_synced FROM ") + quoted(table) + QStringLiteral(" WHERE ")
+                                            + nk.join(QStringLiteral(" AND ")) + QStringLiteral(" AND id <> ? LIMIT 1"));
+            rekey = rawPrepare(db, QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET id = ? WHERE id = ?"));
+            drop = rawPrepare(db, QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE id = ?"));
+            audit = rawPrepare(db, QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"));
+        }
+    }
+};
+
+struct RawOutcome {
+    int written = 0;
+    int unchanged = 0;
+};
+
+// The per-row savepoint statements, prepared once a pull.
+struct RawSavepoint {
+    sqlite3 *db;
+    sqlite3_stmt *begin = rawPrepare(db, QStringLiteral("SAVEPOINT pull_row"));
+    sqlite3_stmt *release = rawPrepare(db, QStringLiteral("RELEASE pull_row"));
+    ~RawSavepoint()
+    {
+        sqlite3_finalize(begin);
+        sqlite3_finalize(release);
+    }
+};
+
+void rawWritePage(RawTable &t, RawSavepoint &sp, const QList<QVariantMap> &rows, RawOutcome &out)
+{
+    sqlite3 *db = t.db;
+    rawExec(db, "BEGIN");
+    std::vector<Value> values;
+    std::vector<QString> texts; // converted times and the users' names
+    for (const QVariantMap &row : rows) {
+        rawStep(db, sp.begin);
+        if (!t.fits(row))
+            t.shape(row);
+        values.clear();
+        texts.assign(2, QString());
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            if (it.key() != QLatin1String("arrived_at"))
+                values.push_back(rawValue(it.value()));
+        }
+        const auto bindKeys = [&](sqlite3_stmt *s) {
+            for (int k = 0; k < t.keyAt.size(); ++k)
+                rawBind(s, k + 1, values[size_t(t.keyAt[k])]);
+        };
+        bindKeys(t.lookup);
+        bool exists = sqlite3_step(t.lookup) == SQLITE_ROW;
+        if (t.sameRecord) {
+            for (int k = 0; k < t.naturalAt.size(); ++k)
+                rawBind(t.sameRecord, k + 1, values[size_t(t.naturalAt[k])]);
+            rawBind(t.sameRecord, int(t.naturalAt.size()) + 1, values[size_t(t.idAt)]);
+            if (sqlite3_step(t.sameRecord) == SQLITE_ROW) {
+                const QByteArray otherId(reinterpret_cast<const char *>(sqlite3_column_text(t.sameRecord, 0)));
+                const bool otherSynced = sqlite3_column_int(t.sameRecord, 1) != 0;
+                sqlite3_reset(t.sameRecord);
+                if (exists && !otherSynced) {
+                    sqlite3_reset(t.lookup);
+                    rawStep(db, sp.release);
+                    continue;
+                }
+                if (exists) {
+                    sqlite3_bind_text(t.drop, 1, otherId.constData(), -1, SQLITE_STATIC);
+                    rawStep(db, t.drop);
+                } else {
+                    rawBind(t.rekey, 1, values[size_t(t.idAt)]);
+                    sqlite3_bind_text(t.rekey, 2, otherId.constData(), -1, SQLITE_STATIC);
+                    rawStep(db, t.rekey);
+                    sqlite3_reset(t.lookup);
+                    bindKeys(t.lookup);
+                    exists = sqlite3_step(t.lookup) == SQLITE_ROW;
+                }
+                rawBind(t.audit, 1, values[size_t(t.idAt)]);
+                sqlite3_bind_text16(t.audit, 2, t.table.utf16(), int(t.table.size() * 2), SQLITE_STATIC);
+                sqlite3_bind_text(t.audit, 3, otherId.constData(), -1, SQLITE_STATIC);
+                rawStep(db, t.audit);
+            } else {
+                sqlite3_reset(t.sameRecord);
+            }
+        }
+        if (exists && sqlite3_column_type(t.lookup, 0) != SQLITE_NULL && sqlite3_column_int(t.lookup, 0) == 0) {
+            sqlite3_reset(t.lookup);
+            rawStep(db, sp.release);
+            continue;
+        }
+        if (t.stampAt >= 0 && values[size_t(t.stampAt)].kind == Value::Text16) {
+            char local[32];
+            if (rawLocalTime(*values[size_t(t.stampAt)].text, local)) {
+                values[size_t(t.stampAt)].kind = Value::Text8;
+                values[size_t(t.stampAt)].utf8 = QByteArray(local);
+            }
+        }
+        if (t.nameAt >= 0 && values[size_t(t.nameAt)].kind == Value::Null) {
+            values[size_t(t.nameAt)].kind = Value::Text8;
+            values[size_t(t.nameAt)].utf8 = "No Name";
+        }
+        if (exists) {
+            bool same = sqlite3_column_type(t.lookup, 0) != SQLITE_NULL && sqlite3_column_int(t.lookup, 0) == 1;
+            for (size_t i = 0; same && i < values.size(); ++i)
+                same = rawSame(t.lookup, int(i) + 1, values[i]);
+            sqlite3_reset(t.lookup);
+            if (same) {
+                rawStep(db, sp.release);
+                ++out.unchanged;
+                continue;
+            }
+        } else {
+            sqlite3_reset(t.lookup);
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            rawBind(t.upsert, int(i) + 1, values[i]);
+        sqlite3_bind_int(t.upsert, int(values.size()) + 1, 1);
+        rawStep(db, t.upsert);
+        rawStep(db, sp.release);
+        ++out.written;
+    }
+    rawExec(db, "COMMIT");
+}
+
+// Seconds since the epoch of the cloud's UTC time text.
+QByteArray rawCursor(const QString &arrived, qint64 backSecs)
+{
+    const QByteArray in = arrived.toLatin1();
+    int y, mo, d, h, mi, s;
+    std::sscanf(in.constData(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s);
+    std::tm utc{};
+    utc.tm_year = y - 1900;
+    utc.tm_mon = mo - 1;
+    utc.tm_mday = d;
+    utc.tm_hour = h;
+    utc.tm_min = mi;
+    utc.tm_sec = s;
+    const time_t t = timegm(&utc) - backSecs;
+    std::tm back{};
+    gmtime_r(&t, &back);
+    char out[40];
+    const size_t len = std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%S", &back);
+    char millis[4] = "000";
+    const int dot = int(in.indexOf('.'));
+    for (int i = 0; dot > 0 && i < 3 && dot + 1 + i < in.size() && in[dot + 1 + i] >= '0' && in[dot + 1 + i] <= '9'; ++i)
+        millis[i] = in[dot + 1 + i];
+    std::snprintf(out + len, sizeof out - len, ".%sZ", millis);
+    return QByteArray(out);
+}
+
+RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
+{
+    RawOutcome out;
+    sqlite3_stmt *me = rawPrepare(db, QStringLiteral("SELECT school_id FROM users WHERE id = ? LIMIT 1"));
+    const QString user = *remote.sessionUserId();
+    sqlite3_bind_text16(me, 1, user.utf16(), int(user.size() * 2), SQLITE_STATIC);
+    sqlite3_step(me);
+    const QByteArray school(reinterpret_cast<const char *>(sqlite3_column_text(me, 0)));
+    sqlite3_finalize(me);
+    // Files made before the pull kept a cursor lack its column.
+    sqlite3_stmt *hasCursor = rawPrepare(db, QStringLiteral("SELECT 1 FROM pragma_table_info('sync_info') WHERE name = 'pull_cursor'"));
+    const bool cursorKept = sqlite3_step(hasCursor) == SQLITE_ROW;
+    sqlite3_finalize(hasCursor);
+    if (!cursorKept)
+        rawExec(db, "ALTER TABLE sync_info ADD COLUMN pull_cursor TEXT");
+    sqlite3_stmt *cursor = rawPrepare(db, QStringLiteral("SELECT pull_cursor FROM sync_info WHERE table_name = ? AND school_id = ?"));
+    sqlite3_stmt *advance = rawPrepare(db, QStringLiteral("INSERT INTO sync_info (school_id, table_name, pull_cursor) VALUES (?, ?, ?) "
+                                                          "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_cursor = excluded.pull_cursor"));
+    sqlite3_stmt *done = rawPrepare(db, QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
+                                                       "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"));
+    RawSavepoint savepoint{db};
+    const QByteArray startedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+    for (const QString &table : SyncTables::order()) {
+        if (!SyncTables::isPulled(table))
+            continue;
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(cursor, 1, name.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(cursor, 2, school.constData(), -1, SQLITE_STATIC);
+        QByteArray from = sqlite3_step(cursor) == SQLITE_ROW
+                              ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(cursor, 0)))
+                              : QByteArray();
+        if (from.isEmpty())
+            from = "1970-01-01T00:00:00Z";
+        sqlite3_reset(cursor);
+        const bool isUsers = table == QLatin1String("users");
+        QStringList order = SyncTables::keyColumns(table);
+        if (!isUsers)
+            order.prepend(QStringLiteral("arrived_at"));
+        RawTable t;
+        t.db = db;
+        t.table = table;
+        t.keys = SyncTables::keyColumns(table);
+        t.natural = SyncTables::naturalKey(table);
+        QVariantList after;
+        QDateTime serverTime;
+        // The cursor only moves forward (the texts share one fixed-width form).
+        QByteArray stored = from;
+        const auto advanceTo = [&](const QByteArray &next) {
+            if (next <= stored)
+                return;
+            stored = next;
+            sqlite3_bind_text(advance, 1, school.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(advance, 2, name.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(advance, 3, next.constData(), -1, SQLITE_STATIC);
+            rawStep(db, advance);
+        };
+        for (;;) {
+            const RemotePage page = remote.selectPage(SyncTables::cloudTable(table),
+                                                      {{QStringLiteral("school_id"), false, QString::fromUtf8(school)},
+                                                       {QStringLiteral("arrived_at"), true, QString::fromLatin1(from)}},
+                                                      order, after);
+            if (!serverTime.isValid())
+                serverTime = page.serverTime;
+            if (page.rows.isEmpty())
+                break;
+            after.clear();
+            for (const QString &column : order)
+                after << page.rows.last().value(column);
+            rawWritePage(t, savepoint, page.rows, out);
+            if (!isUsers)
+                advanceTo(rawCursor(page.rows.last().value(QStringLiteral("arrived_at")).toString(), kCursorMarginSecs));
+            if (!page.more)
+                break;
+        }
+        if (!isUsers && serverTime.isValid())
+            advanceTo(rawCursor(serverTime.toString(Qt::ISODateWithMs), kCursorMarginSecs));
+        sqlite3_bind_text(done, 1, school.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(done, 2, name.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(done, 3, startedAt.constData(), -1, SQLITE_STATIC);
+        rawStep(db, done);
+    }
+    sqlite3_finalize(cursor);
+    sqlite3_finalize(advance);
+    sqlite3_finalize(done);
+    return out;
+}
+
+// The settling after a pull in plain C: the same reads, sums in fixed point
+// (ten-thousandths of a rupee), the same writes where a figure differs.
+int rawSettle(sqlite3 *db)
+{
+    const auto units = [](sqlite3_stmt *s, int column) { return std::llround(sqlite3_column_double(s, column) * 10000.0); };
+    int changed = 0;
+    rawExec(db, "BEGIN");
+    sqlite3_stmt *invoices = rawPrepare(db, QStringLiteral(
+        "SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount "
+        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id AND a.is_deleted = 0 "
+        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"));
+    sqlite3_stmt *updateInvoice = rawPrepare(db, QStringLiteral(
+        "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"));
+    struct Pending {
+        std::string id;
+        long long rest;
+        const char *status;
+    };
+    std::vector<Pending> changes;
+    std::string open;
+    long long due = 0, applied = 0, storedRest = 0;
+    bool hasStoredRest = false;
+    std::string storedStatus;
+    const auto close = [&] {
+        long long rest = due - applied;
+        if (std::llabs(rest) < 50)
+            rest = 0;
+        const char *status = rest <= 0 ? "Paid" : rest >= due ? "Unpaid" : "Partial";
+        if (!hasStoredRest || storedRest != rest || storedStatus != status)
+            changes.push_back({open, rest, status});
+    };
+    while (sqlite3_step(invoices) == SQLITE_ROW) {
+        const char *id = reinterpret_cast<const char *>(sqlite3_column_text(invoices, 0));
+        if (open != id) {
+            if (!open.empty())
+                close();
+            open = id;
+            due = units(invoices, 1);
+            hasStoredRest = sqlite3_column_type(invoices, 2) != SQLITE_NULL;
+            storedRest = units(invoices, 2);
+            const auto *status = reinterpret_cast<const char *>(sqlite3_column_text(invoices, 3));
+            storedStatus = status ? status : "";
+            applied = 0;
+        }
+        applied += units(invoices, 4) + units(invoices, 5);
+    }
+    if (!open.empty())
+        close();
+    sqlite3_finalize(invoices);
+    const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
+    for (const Pending &p : changes) {
+        sqlite3_bind_double(updateInvoice, 1, double(p.rest) / 10000.0);
+        sqlite3_bind_text(updateInvoice, 2, p.status, -1, SQLITE_STATIC);
+        sqlite3_bind_text(updateInvoice, 3, now.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(updateInvoice, 4, p.id.c_str(), -1, SQLITE_STATIC);
+        rawStep(db, updateInvoice);
+        ++changed;
+    }
+    sqlite3_finalize(updateInvoice);
+
+    sqlite3_stmt *wallets = rawPrepare(db, QStringLiteral(
+        "SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted "
+        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
+        "WHERE l.is_deleted = 0 ORDER BY l.student_id"));
+    struct Wallet {
+        std::string student;
+        long long balance = 0;
+        bool exists = false;
+        bool deleted = false;
+        long long stored = 0;
+    };
+    std::vector<Wallet> walletChanges;
+    Wallet wallet;
+    const auto closeWallet = [&] {
+        if (!wallet.student.empty() && !(wallet.exists && (wallet.deleted || wallet.stored == wallet.balance)))
+            walletChanges.push_back(wallet);
+    };
+    while (sqlite3_step(wallets) == SQLITE_ROW) {
+        const char *student = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 0));
+        if (wallet.student != student) {
+            closeWallet();
+            wallet = Wallet{student, 0, sqlite3_column_type(wallets, 4) != SQLITE_NULL,
+                            sqlite3_column_int(wallets, 6) != 0, units(wallets, 5)};
+        }
+        const char *type = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 2));
+        if (std::strcmp(type, "DEPOSIT") == 0)
+            wallet.balance += units(wallets, 3);
+        else if (std::strcmp(type, "USAGE") == 0)
+            wallet.balance -= units(wallets, 3);
+    }
+    closeWallet();
+    sqlite3_finalize(wallets);
+    sqlite3_stmt *updateWallet = rawPrepare(db, QStringLiteral(
+        "UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"));
+    for (const Wallet &w : walletChanges) {
+        // Every wallet of the seed has its row; a missing one would be inserted.
+        sqlite3_bind_double(updateWallet, 1, double(w.balance) / 10000.0);
+        sqlite3_bind_text(updateWallet, 2, now.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(updateWallet, 3, w.student.c_str(), -1, SQLITE_STATIC);
+        rawStep(db, updateWallet);
+        ++changed;
+    }
+    sqlite3_finalize(updateWallet);
+
+    // Registration numbers held twice; the seed gives every student its own.
+    sqlite3_stmt *shared = rawPrepare(db, QStringLiteral(
+        "SELECT school_id, trim(reg_no) AS reg_no FROM students WHERE is_deleted = 0 AND trim(ifnull(reg_no, '')) <> '' "
+        "GROUP BY school_id, trim(reg_no) HAVING COUNT(*) > 1"));
+    while (sqlite3_step(shared) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(shared);
+    rawExec(db, "COMMIT");
+    return changed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A school in Nepal: the cloud's UTC times become +05:45 local texts.
+    qputenv("TZ", "Asia/Kathmandu");
+    tzset();
+    QCoreApplication app(argc, argv);
+    const int students = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    makeEmptyOffice(empty);
+    ReplayRemote remote;
+    qint64 cloudRows = 0;
+    {
+        const QString sourcePath = dir.filePath(QStringLiteral("source.db"));
+        QFile::copy(empty, sourcePath);
+        DatabaseHelper source(sourcePath);
+        source.setFirstOpenJobsEnabled(false);
+        source.transaction([students](SqlConnection &c) {
+                  SchoolSeed::seed(c, students, kStamp, true);
+                  // Rows saved over a working day, not all in one second.
+                  for (const QString &table : SyncTables::order()) {
+                      if (SyncTables::isPulled(table) && c.tableColumns(table).contains(QStringLiteral("updated_at")))
+                          c.exec(QStringLiteral("UPDATE \"%1\" SET updated_at = strftime('%Y-%m-%dT%H:%M:%f', "
+                                                "'2024-06-01 09:00:00', '+' || (rowid * 7 % 28800) || '.' || printf('%03d', rowid % 1000) || ' seconds') "
+                                                "WHERE updated_at IS NOT NULL").arg(table));
+                  }
+              }).waitForFinished();
+        cloudRows = fillCloud(source, remote);
+    }
+
+    // The office once everything has been pulled, for the second pull and the settling.
+    const QString pulled = dir.filePath(QStringLiteral("pulled.db"));
+    QFile::copy(empty, pulled);
+    {
+        DatabaseHelper db(pulled);
+        db.setFirstOpenJobsEnabled(false);
+        SyncProvider provider(remote, db);
+        for (const QString &table : SyncTables::order()) {
+            if (SyncTables::isPulled(table) && provider.pullTableChanges(table).failureCount > 0) {
+                std::fprintf(stderr, "the first pull of %s failed\n", qPrintable(table));
+                return 1;
+            }
+        }
+    }
+
+    std::unique_ptr<DatabaseHelper> db;
+    sqlite3 *raw = nullptr;
+    int copyNo = 0;
+    const auto productOn = [&](const QString &from) {
+        return [&, from] {
+            db.reset();
+            const QString path = dir.filePath(QStringLiteral("p-%1.db").arg(++copyNo));
+            QFile::copy(from, path);
+            db = std::make_unique<DatabaseHelper>(path);
+            db->setFirstOpenJobsEnabled(false);
+            db->open().waitForFinished();
+        };
+    };
+    // sameCache: plain C with the program's page cache and temp store, to
+    // show the program's own cost apart from the cache's.
+    const auto rawOn = [&](const QString &from, bool sameCache = false) {
+        return [&, from, sameCache] {
+            const QString path = dir.filePath(QStringLiteral("r-%1.db").arg(++copyNo));
+            QFile::copy(from, path);
+            reopenRawDatabase(raw, path);
+            if (sameCache)
+                rawExec(raw, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536");
+        };
+    };
+    const auto productPull = [&] {
+        SyncProvider provider(remote, *db);
+        for (const QString &table : SyncTables::order()) {
+            if (SyncTables::isPulled(table))
+                provider.pullTableChanges(table);
+        }
+    };
+    const auto rawPullAll = [&] { rawPull(raw, remote); };
+
+    // Both sides must leave the same rows: plain C pulls into an empty office
+    // once and its tables are compared with the program's, and a second pull
+    // over them must find every row unchanged.
+    {
+        rawOn(empty)();
+        const RawOutcome first = rawPull(raw, remote);
+        const RawOutcome again = rawPull(raw, remote);
+        const QByteArray other = QFile::encodeName(pulled);
+        sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
+        sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
+        rawStep(raw, attach);
+        sqlite3_finalize(attach);
+        qint64 differing = 0;
+        for (const QString &table : SyncTables::order()) {
+            if (!SyncTables::isPulled(table))
+                continue;
+            const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.\"%1\" EXCEPT SELECT * FROM program.\"%1\") "
+                                                  "+ (SELECT COUNT(*) FROM (SELECT * FROM program.\"%1\" EXCEPT SELECT * FROM main.\"%1\"))")
+                                       .arg(table).toUtf8();
+            const int n = rawCount(raw, sql.constData());
+            if (n > 0)
+                std::fprintf(stderr, "plain C and the program differ in %s: %d rows\n", qPrintable(table), n);
+            differing += n;
+        }
+        rawExec(raw, "DETACH DATABASE program");
+        const int stamped = rawCount(raw, "SELECT COUNT(*) FROM students WHERE updated_at LIKE '2024-06-01T%'");
+        if (stamped == 0) {
+            std::fprintf(stderr, "the pulled students carry no local times\n");
+            return 1;
+        }
+        std::printf("Checked: plain C wrote %d rows, found %d unchanged when pulled again; %lld rows differ from the program's\n",
+                    first.written, again.unchanged, static_cast<long long>(differing));
+        if (differing > 0 || again.written > 0)
+            return 1;
+    }
+
+    if (argc > 3 && QByteArray(argv[3]) == "program") {
+        for (int i = 0; i < rounds; ++i) {
+            productOn(empty)();
+            productPull();
+            productOn(pulled)();
+            productPull();
+        }
+        db.reset();
+        return 0;
+    }
+    if (argc > 3 && QByteArray(argv[3]) == "raw") {
+        for (int i = 0; i < rounds; ++i) {
+            rawOn(empty)();
+            rawPullAll();
+            rawOn(pulled)();
+            rawPullAll();
+        }
+        sqlite3_close(raw);
+        return 0;
+    }
+
+    printHeader("the local half of a pull (rows as the cloud client decodes them, written by the sync's path) and the "
+                "settling after it, beside plain C on the SQLite API; time zone +05:45; the program opens its file with "
+                "a 64 MiB page cache, plain C with SQLite's defaults");
+
+
+    printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),
+             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty)), "3x");
+    printRow(QStringLiteral("pull again, every row as stored (unchanged skip)"), int(cloudRows),
+             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled)), "3x");
+    printRow(QStringLiteral("pull into an empty office, C with the program's cache"), int(cloudRows),
+             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty, true)), "3x");
+    printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
+             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
+    printRow(QStringLiteral("settling after a pull (balances, registration numbers)"), int(cloudRows),
+             alternate(rounds,
+                       [&] {
+                           db->run(&SyncReconciler::settleBalances).waitForFinished();
+                           db->run(&SyncReconciler::renumberDuplicateRegistrations).waitForFinished();
+                       },
+                       [&] { rawSettle(raw); }, productOn(pulled), rawOn(pulled)),
+             "3x");
+    db.reset();
+    if (raw)
+        sqlite3_close(raw);
+    return 0;
+}
