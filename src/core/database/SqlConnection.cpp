@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "core/database/PushOperations.h"
 #include "core/utils/AppError.h"
 
 namespace {
@@ -37,6 +38,7 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
 
 SqlConnection::~SqlConnection()
 {
+    PushOperations::stopTracking(m_db);
     for (auto &entry : m_cache)
         sqlite3_finalize(entry.second->stmt);
     if (m_db)
