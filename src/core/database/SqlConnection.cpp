@@ -176,11 +176,22 @@ bool SqlConnection::inTransaction() const
 
 QStringList SqlConnection::tableColumns(const QString &table)
 {
+    // Asked for every stored row by the generic writers: kept until the
+    // schema changes (either schema's version moves on any CREATE or ALTER).
+    const qint64 version = (scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong() << 32)
+        + scalar(QStringLiteral("PRAGMA temp.schema_version")).toLongLong();
+    if (version != m_columnsVersion) {
+        m_columns.clear();
+        m_columnsVersion = version;
+    }
+    if (const auto it = m_columns.constFind(table); it != m_columns.constEnd())
+        return *it;
     QStringList columns;
     // table_info as a table-valued function takes the name as a bound value.
     SqlStatement statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
     statement.bind(1, table);
     while (statement.step())
         columns << statement.text(0);
+    m_columns.insert(table, columns);
     return columns;
 }

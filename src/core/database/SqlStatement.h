@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -41,6 +42,8 @@ public:
     bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
+    // The stored text's UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
     QVariantMap row() const;
