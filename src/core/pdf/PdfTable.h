@@ -25,6 +25,13 @@ struct PdfTableBorder {
 // solid, 0.5 point, in the given colour.
 PdfTableBorder thinTableBorder(const QColor &color);
 
+// The one look of a table's header row in every document the program
+// writes: bold text in dark blue-grey on a light grey band.
+struct PdfHeaderLook {
+    static QColor band() { return QColor(0xF5, 0xF5, 0xF5); }
+    static QColor text() { return QColor(0x26, 0x32, 0x38); }
+};
+
 struct PdfColumnWidth {
     enum class Kind { Auto, Intrinsic, Fixed };
     Kind kind = Kind::Auto;
@@ -40,8 +47,8 @@ enum class PdfRowKind { Body, Header, Spacer };
 struct PdfTableStyle {
     qreal headerFontSize = 9;
     bool headerBold = true;
-    QColor headerTextColor = Qt::white;
-    QColor headerBackground = QColor(0x26, 0x32, 0x38);
+    QColor headerTextColor = PdfHeaderLook::text();
+    QColor headerBackground = PdfHeaderLook::band();
     qreal bodyFontSize = 8;
     QColor bodyTextColor = Qt::black;
     QMarginsF padding{5, 5, 5, 5};

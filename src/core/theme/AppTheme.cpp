@@ -146,15 +146,6 @@ QDoubleSpinBox:focus, QComboBox:focus {
 }
 QLineEdit:disabled, QComboBox:disabled { background: #F5F5F5; color: rgba(0, 0, 0, 97); }
 
-QHeaderView::section {
-    background: #F1F5F4;
-    color: #52606D;
-    font-weight: 600;
-    border: none;
-    border-bottom: 1px solid #E3E8EE;
-    padding: 8px;
-}
-
 QToolTip { background: #1E293B; color: #FFFFFF; border: none; padding: 6px 8px; }
 )")
                             .arg(css(background()), css(cardBorder()))
@@ -164,8 +155,15 @@ QToolTip { background: #1E293B; color: #FFFFFF; border: none; padding: 6px 8px; 
                             .arg(kButtonMinWidth)
                             .arg(kButtonMinHeight)
                             .arg(primaryDark, primaryDarker, css(inputBorder()))
-                            .arg(kInputRadius);
+                            .arg(kInputRadius)
+        + tableHeaderStyle();
     return theme;
+}
+
+QString AppTheme::tableHeaderStyle()
+{
+    return QStringLiteral("QHeaderView::section { background: #F1F5F4; color: #52606D; font-weight: 600; "
+                          "border: none; border-bottom: 1px solid #E3E8EE; padding: 8px; }\n");
 }
 
 void AppTheme::apply(QApplication &app)

@@ -74,6 +74,9 @@ public:
 
     // Installs the light theme on the application.
     static void apply(QApplication &app);
+    // The one look of every table header on screen, as a style sheet rule;
+    // a page with its own style sheet repeats it so it keeps that look.
+    static QString tableHeaderStyle();
 
     // The font at `factor` of its size, whether it was sized in points or in
     // pixels (the theme's fonts are in pixels, where pointSizeF() is -1).

@@ -49,7 +49,6 @@ QByteArray pdfBytes(const QString &title, const QStringList &headers, const QLis
         PdfTableStyle style;
         style.headerFontSize = 10;
         style.bodyFontSize = 9;
-        style.headerBackground = kBlueGrey;
         style.padding = QMarginsF(6, 6, 6, 6);
         style.border = thinTableBorder(QColor(0xBD, 0xBD, 0xBD));
         style.columnWidths.insert(0, PdfColumnWidth::fixed(80));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "core/pdf/PdfCanvas.h"
+#include "core/pdf/PdfTable.h"
 #include "core/utils/BillingMonth.h"
 #include "core/utils/MoneyText.h"
 
@@ -37,7 +38,6 @@ namespace {
 
 const QColor kFrame(0xE0, 0xE0, 0xE0);
 const QColor kGrid(0xEE, 0xEE, 0xEE);
-const QColor kHeadBand(0xF5, 0xF5, 0xF5);
 const QColor kTotalBand(0xFA, 0xFA, 0xFA);
 const QColor kTitle(0xF4, 0x43, 0x36);
 const QColor kLabel(0x75, 0x75, 0x75);
@@ -260,7 +260,7 @@ private:
             const bool total = r == rows.size() - 1;
             const qreal h = rowHeight(total);
             if (head || total) {
-                p.fillRect(QRectF(left, y, m_inner, h), head ? kHeadBand : kTotalBand);
+                p.fillRect(QRectF(left, y, m_inner, h), head ? PdfHeaderLook::band() : kTotalBand);
             }
             p.save();
             p.setPen(QPen(kGrid, 0.5));
@@ -278,7 +278,8 @@ private:
                 const Cell &cell = rows[r].value(c);
                 const qreal points = total && (c == 0) ? 8 : 7.5;
                 m_canvas.drawText(QRectF(x + 4, y + inset, m_columns[c] - 8, h - 2 * inset), cell.text,
-                                  m_canvas.font(points, cell.bold), Qt::black, cell.align | Qt::AlignVCenter);
+                                  m_canvas.font(points, cell.bold || r == 0), r == 0 ? PdfHeaderLook::text() : Qt::black,
+                                  cell.align | Qt::AlignVCenter);
                 x += m_columns[c];
             }
             y += h;

@@ -145,12 +145,11 @@ private:
         const Parts::TableStyle body{8, QMarginsF(5, 4, 5, 4), 0.5, kGrid};
         Parts::TableStyle head = body;
         head.fontSize = 9;
-        const Parts::Row headRow{{{u"Date"_s, Qt::AlignLeft, true, Qt::white},
-                                  {u"Description"_s, Qt::AlignLeft, true, Qt::white},
-                                  {u"Dr (+)"_s, Qt::AlignRight, true, Qt::white},
-                                  {u"Cr (-)"_s, Qt::AlignRight, true, Qt::white},
-                                  {u"Balance"_s, Qt::AlignRight, true, Qt::white}},
-                                 kSlate};
+        const Parts::Row headRow = Parts::headerRow({{u"Date"_s, Qt::AlignLeft},
+                                                     {u"Description"_s, Qt::AlignLeft},
+                                                     {u"Dr (+)"_s, Qt::AlignRight},
+                                                     {u"Cr (-)"_s, Qt::AlignRight},
+                                                     {u"Balance"_s, Qt::AlignRight}});
         auto drawHead = [&] { y += Parts::drawRow(c, area.left(), y, cols, headRow, head, m_paint); };
         if (y + Parts::rowHeight(c, cols, headRow, head) * 2 > bottom())
             startPage(true);

@@ -5,8 +5,18 @@
 
 #include "core/media/StudentMediaService.h"
 #include "core/pdf/PdfCanvas.h"
+#include "core/pdf/PdfTable.h"
 
 namespace FeeDocumentParts {
+
+Row headerRow(QList<Cell> cells)
+{
+    for (Cell &cell : cells) {
+        cell.bold = true;
+        cell.color = PdfHeaderLook::text();
+    }
+    return Row{cells, PdfHeaderLook::band()};
+}
 
 QList<qreal> widths(const QList<qreal> &weights, qreal total)
 {

@@ -34,6 +34,9 @@ struct TableStyle {
     QColor gridColor = QColor(0xBD, 0xBD, 0xBD);
 };
 
+// A table's header row in the documents' one header look; its cells bold.
+Row headerRow(QList<Cell> cells);
+
 // Column widths in points from relative weights.
 QList<qreal> widths(const QList<qreal> &weights, qreal total);
 

@@ -144,11 +144,10 @@ qreal fullVoucher(PdfCanvas &c, qreal top, const QVariantMap &tx, const School &
     const QList<qreal> cols = Parts::widths({3, 1, 2, 1.5}, width);
     const Parts::TableStyle style{9, QMarginsF(8, 8, 8, 8), 0.5, kGrey};
     QList<Parts::Row> rows;
-    rows << Parts::Row{{{u"Description"_s, Qt::AlignLeft, true},
-                        {u"Class"_s, Qt::AlignLeft, true},
-                        {u"Month"_s, Qt::AlignLeft, true},
-                        {u"Amount"_s, Qt::AlignRight, true}},
-                       QColor(0xF5, 0xF5, 0xF5)};
+    rows << Parts::headerRow({{u"Description"_s, Qt::AlignLeft},
+                              {u"Class"_s, Qt::AlignLeft},
+                              {u"Month"_s, Qt::AlignLeft},
+                              {u"Amount"_s, Qt::AlignRight}});
     for (const QVariant &item : tx.value(u"items"_s).toList()) {
         const QVariantMap line = item.toMap();
         rows << Parts::Row{{{strOr(line.value(u"fee_name"_s), u"Fee"_s)},
@@ -250,8 +249,7 @@ qreal compactReceipt(PdfCanvas &c, qreal top, const QVariantMap &tx, const Schoo
     const QList<qreal> cols = Parts::widths({3, 1}, width);
     const Parts::TableStyle style{7, QMarginsF(4, 4, 4, 4), 0.5, QColor(0xE0, 0xE0, 0xE0)};
     QList<Parts::Row> rows;
-    rows << Parts::Row{{{u"Particulars"_s, Qt::AlignLeft, true}, {u"Amount"_s, Qt::AlignRight, true}},
-                       QColor(0xEE, 0xEE, 0xEE)};
+    rows << Parts::headerRow({{u"Particulars"_s, Qt::AlignLeft}, {u"Amount"_s, Qt::AlignRight}});
     auto add = [&](const QString &label, const QString &value) {
         rows << Parts::Row{{{label}, {value, Qt::AlignRight}}, {}};
     };

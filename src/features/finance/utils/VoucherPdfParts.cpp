@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include "core/pdf/PdfCanvas.h"
+#include "core/pdf/PdfTable.h"
 
 namespace VoucherPdfParts {
 
@@ -98,16 +99,17 @@ qreal table(PdfCanvas &canvas, const QStringList &headers, const QStringList &ce
     if (!draw)
         return headHeight + bodyHeight;
     QPainter &p = canvas.painter();
-    p.fillRect(QRectF(x, top, width, headHeight), kBand);
-    auto drawCells = [&](const QStringList &texts, const QFont &font, qreal rowTop, qreal height) {
+    p.fillRect(QRectF(x, top, width, headHeight), PdfHeaderLook::band());
+    auto drawCells = [&](const QStringList &texts, const QFont &font, qreal rowTop, qreal height,
+                         const QColor &color) {
         for (qsizetype c = 0; c < n && c < texts.size(); ++c) {
             const Qt::Alignment align = c == n - 1 ? Qt::AlignRight : Qt::AlignLeft;
             canvas.drawText(QRectF(x + c * column + kPad, rowTop + kPad, column - 2 * kPad, height - 2 * kPad),
-                            texts.at(c), font, Qt::black, align | Qt::AlignVCenter);
+                            texts.at(c), font, color, align | Qt::AlignVCenter);
         }
     };
-    drawCells(headers, headFont, top, headHeight);
-    drawCells(cells, bodyFont, top + headHeight, bodyHeight);
+    drawCells(headers, headFont, top, headHeight, PdfHeaderLook::text());
+    drawCells(cells, bodyFont, top + headHeight, bodyHeight, Qt::black);
     p.save();
     p.setPen(QPen(kGrey, 0.5));
     p.setBrush(Qt::NoBrush);

@@ -13,7 +13,6 @@ class PdfCanvas;
 namespace VoucherPdfParts {
 
 inline const QColor kGrey{0xBD, 0xBD, 0xBD};
-inline const QColor kBand{0xF5, 0xF5, 0xF5};
 
 struct Line {
     QString text;

@@ -142,13 +142,12 @@ QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoo
 
                 const Parts::TableStyle style{9, QMarginsF(6, 6, 6, 6), 0.5, kGrid};
                 QList<Parts::Row> rows;
-                rows << Parts::Row{{{u"DATE (BS)"_s, Qt::AlignLeft, true},
-                                    {u"PARTICULARS / REMARKS"_s, Qt::AlignLeft, true},
-                                    {u"CLASS"_s, Qt::AlignLeft, true},
-                                    {u"DEPOSIT (IN)"_s, Qt::AlignRight, true},
-                                    {u"PAYMENT (OUT)"_s, Qt::AlignRight, true},
-                                    {u"BALANCE"_s, Qt::AlignRight, true}},
-                                   QColor(0xF5, 0xF5, 0xF5)};
+                rows << Parts::headerRow({{u"DATE (BS)"_s, Qt::AlignLeft},
+                                          {u"PARTICULARS / REMARKS"_s, Qt::AlignLeft},
+                                          {u"CLASS"_s, Qt::AlignLeft},
+                                          {u"DEPOSIT (IN)"_s, Qt::AlignRight},
+                                          {u"PAYMENT (OUT)"_s, Qt::AlignRight},
+                                          {u"BALANCE"_s, Qt::AlignRight}});
                 rows << Parts::Row{{{u"-"_s},
                                     {u"OPENING BALANCE"_s, Qt::AlignLeft, true},
                                     {u"-"_s},

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/theme/AppTheme.h"
+
 using namespace Qt::StringLiterals;
 
 // Resources of a static library are registered by hand.
@@ -46,7 +48,8 @@ QToolButton#prevPageButton, QToolButton#nextPageButton { font-size: 18px; min-wi
 QToolButton#prevPageButton:disabled, QToolButton#nextPageButton:disabled { color: #c3c9d1; }
 QToolButton#photoToggle { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }
 QToolButton#photoToggle:checked { background: #e8f3ee; color: #1b4332; }
-)"_s.arg(comboStyle());
+)"_s.arg(comboStyle())
+        + AppTheme::tableHeaderStyle();
 }
 
 QString comboStyle()
