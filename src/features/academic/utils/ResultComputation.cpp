@@ -245,7 +245,6 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
     row.batch = textOr(student.batch, u"-"_s);
     row.grade = textOr(grade, u"-"_s);
     row.section = textOr(student.section, u"-"_s);
-    row.marks.reserve(subjects.size());
 
     Decimal obtained;
     Decimal possible;
@@ -348,9 +347,9 @@ void rankRows(QList<TabulationRow> &rows)
     }
 }
 
-QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
-                                  const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
-                                  const std::optional<PassRule> &rule)
+QList<TabulationRow> computeRows(const QList<TabulationStudent> &students, const QString &grade,
+                                 const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                                 const std::optional<PassRule> &rule)
 {
     const QList<GradingBand> ordered = byMinimum(bands);
     const QList<ExactBand> exactOrdered = exactBands(ordered);
@@ -359,6 +358,14 @@ QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, cons
     rows.reserve(students.size());
     for (const TabulationStudent &student : students)
         rows << computeOrdered(student, grade, subjects, facts, exactOrdered, rule);
+    return rows;
+}
+
+QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+                                  const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                                  const std::optional<PassRule> &rule)
+{
+    QList<TabulationRow> rows = computeRows(students, grade, subjects, bands, rule);
     sortRows(rows);
     rankRows(rows);
     return rows;

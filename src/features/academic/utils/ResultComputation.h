@@ -54,6 +54,12 @@ void sortRows(QList<TabulationRow> &rows);
 // totals keep sheet order and get consecutive ranks. Failing rows get none.
 void rankRows(QList<TabulationRow> &rows);
 
+// Every student's row in the students' order, neither sorted nor ranked:
+// the scale and subjects are read once for all of them.
+QList<TabulationRow> computeRows(const QList<TabulationStudent> &students, const QString &grade,
+                                 const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+                                 const std::optional<PassRule> &rule);
+
 // Every student's row, sorted and ranked.
 QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
