@@ -147,14 +147,14 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
         // The entry id only matters to a sheet that is edited or locked.
         marked[at].marks.insert(st2.text(1), TabulationMark{st2.value(2), QString()});
     }
-    const QList<TabulationRow> computed = ResultComputation::computeRows(marked, grade, subjects, bands, rule);
-    for (qsizetype i = 0; i < computed.size(); ++i) {
+    const ResultComputation::SheetRules rules(grade, subjects, bands, rule);
+    for (qsizetype i = 0; i < marked.size(); ++i) {
         PromotionCandidate &c = out[candidateOf.at(i)];
-        const TabulationRow &row = computed.at(i);
-        c.examResult = row.result;
-        c.totalObtained = row.total;
-        c.totalFull = row.possibleTotal;
-        c.failedCount = row.mainFails + row.optionalFails;
+        const TabulationRow verdict = rules.verdict(marked.at(i));
+        c.examResult = verdict.result;
+        c.totalObtained = verdict.total;
+        c.totalFull = verdict.possibleTotal;
+        c.failedCount = verdict.mainFails + verdict.optionalFails;
     }
     return out;
 }
