@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -41,6 +42,9 @@ public:
     bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's text as SQLite holds it, without a copy: valid until the
+    // next step, reset or read of the same column as another type.
+    QByteArrayView utf8(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
     QVariantMap row() const;

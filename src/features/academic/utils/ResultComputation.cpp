@@ -239,7 +239,11 @@ struct SheetRules::Data {
     QList<GradingBand> ordered;
     QList<ExactBand> bands; // points into ordered
     std::optional<PassRule> rule;
+    // The texts of whole marks up to the highest full marks, made once and
+    // shared by every cell that shows them.
+    QStringList wholeMarks;
 
+    QString display(const Decimal &marks) const;
     // The whole row, or (cells false) its figures and verdict alone.
     TabulationRow compute(const TabulationStudent &student, bool cells) const;
 };
@@ -254,7 +258,22 @@ SheetRules::SheetRules(const QString &grade, const QList<TabulationSubject> &sub
     data->ordered = byMinimum(bands);
     data->bands = exactBands(data->ordered);
     data->rule = rule;
+    Decimal highest(100);
+    for (const SubjectFacts &fact : std::as_const(data->facts))
+        highest = std::max(highest, fact.full);
+    const int top = int(std::min(highest, Decimal(1000)).rounded(0).toDouble());
+    data->wholeMarks.reserve(top + 1);
+    for (int n = 0; n <= top; ++n)
+        data->wholeMarks << MoneyText::fixed(Decimal(n), 0);
     d = std::move(data);
+}
+
+QString SheetRules::Data::display(const Decimal &marks) const
+{
+    const Decimal whole = marks.rounded(0);
+    if (whole.sign() >= 0 && whole < Decimal(int(wholeMarks.size())))
+        return wholeMarks.at(qsizetype(whole.toDouble()));
+    return MoneyText::fixed(marks, 0);
 }
 
 SheetRules::~SheetRules() = default;
@@ -313,7 +332,7 @@ TabulationRow SheetRules::Data::compute(const TabulationStudent &student, bool c
         const GradingBand *band = findBand(bands, Percentage::of(marks, full), 100);
         cell.kind = TabulationCell::Kind::Marks;
         cell.marks = marks.toDouble();
-        cell.display = MoneyText::fixed(marks, 0);
+        cell.display = display(marks);
         if (hasMark && !mark->entryId.isEmpty())
             cell.entryId = mark->entryId;
         cell.symbol = band ? band->symbol : u"F"_s;
@@ -356,13 +375,29 @@ TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
 
 void sortRows(QList<TabulationRow> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const TabulationRow &a, const TabulationRow &b) {
-        if (const int c = a.grade.compare(b.grade))
+    // The roll numbers are read once, and the rows moved once, in the end.
+    struct Key {
+        qint64 roll;
+        qsizetype at;
+    };
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.append({rollNumber(rows.at(i).roll), i});
+    std::stable_sort(keys.begin(), keys.end(), [&rows](const Key &a, const Key &b) {
+        const TabulationRow &x = rows.at(a.at);
+        const TabulationRow &y = rows.at(b.at);
+        if (const int c = x.grade.compare(y.grade))
             return c < 0;
-        if (const int c = a.section.compare(b.section))
+        if (const int c = x.section.compare(y.section))
             return c < 0;
-        return rollNumber(a.roll) < rollNumber(b.roll);
+        return a.roll < b.roll;
     });
+    QList<TabulationRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : std::as_const(keys))
+        sorted.append(std::move(rows[key.at]));
+    rows = std::move(sorted);
 }
 
 void rankRows(QList<TabulationRow> &rows)
