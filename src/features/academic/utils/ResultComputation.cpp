@@ -416,15 +416,17 @@ void rankRows(QList<TabulationRow> &rows)
     }
 }
 
-QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+QList<TabulationRow> computeSheet(QList<TabulationStudent> students, const QString &grade,
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule)
 {
     const SheetRules rules(grade, subjects, bands, rule);
     QList<TabulationRow> rows;
     rows.reserve(students.size());
-    for (const TabulationStudent &student : students)
+    for (TabulationStudent &student : students) {
         rows << rules.row(student);
+        student = TabulationStudent();
+    }
     sortRows(rows);
     rankRows(rows);
     return rows;

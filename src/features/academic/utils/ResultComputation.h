@@ -77,8 +77,9 @@ void sortRows(QList<TabulationRow> &rows);
 // totals keep sheet order and get consecutive ranks. Failing rows get none.
 void rankRows(QList<TabulationRow> &rows);
 
-// Every student's row, sorted and ranked.
-QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+// Every student's row, sorted and ranked. Each student is let go once its
+// row is made, so a list handed over with std::move frees its marks as it goes.
+QList<TabulationRow> computeSheet(QList<TabulationStudent> students, const QString &grade,
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule);
 
