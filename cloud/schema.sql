@@ -1848,6 +1848,56 @@ create policy "audit_logs: own school changes" on public."audit_logs" for update
   using ("school_id" = kolvane_private.current_school())
   with check ("school_id" = kolvane_private.current_school());
 
+-- The rows of several tables in one request, applied in the order given in
+-- one transaction: all of them or none. Runs as the caller, so every table's
+-- policies, arrival stamp and the who-manages-whom guard hold as for the table
+-- endpoint; a batch marked only_new leaves a stored row of its key as it is.
+create or replace function public.push_rows(batches jsonb) returns void
+language plpgsql security invoker set search_path = ''
+as $$
+declare
+  batch jsonb;
+  t text;
+  missing text;
+  cols text;
+  keys text;
+  sets text;
+begin
+  for batch in select value from jsonb_array_elements(batches) loop
+    t := batch->>'table';
+    if t is null or not (t = any (array['schools', 'document_settings', 'feature_overrides', 'profiles', 'parents', 'staff', 'students', 'student_attendance', 'staff_attendance', 'subjects', 'class_subjects', 'exam_types', 'exams', 'exam_results_final', 'exam_schedules', 'grading_systems', 'marks_entry', 'result_promotion_settings', 'fee_categories', 'fee_transactions', 'fee_invoices', 'fee_payment_allocations', 'scholarships', 'student_credits', 'student_credit_logs', 'expense_categories', 'expenses', 'assets', 'other_income', 'transport_vehicles', 'transport_stops', 'audit_logs'])) then
+      raise exception 'relation "public.%" does not exist', t using errcode = '42P01';
+    end if;
+    if coalesce(jsonb_array_length(batch->'rows'), 0) = 0 then
+      continue;
+    end if;
+    select k into missing from jsonb_object_keys(batch->'rows'->0) k
+     where not exists (select 1 from pg_catalog.pg_attribute a
+                        where a.attrelid = ('public.' || quote_ident(t))::regclass
+                          and a.attname = k and a.attnum > 0 and not a.attisdropped)
+     limit 1;
+    if missing is not null then
+      raise exception 'column "%" of relation "%" does not exist', missing, t using errcode = '42703';
+    end if;
+    select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
+    select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;
+    if keys is null then
+      raise exception 'on_conflict names no column for "%"', t using errcode = '42P10';
+    end if;
+    select string_agg(format('%I = excluded.%I', k, k), ', ') into sets
+      from jsonb_object_keys(batch->'rows'->0) k
+     where not exists (select 1 from jsonb_array_elements_text(batch->'on_conflict') c where c = k);
+    execute format('insert into public.%I (%s) select %s from jsonb_populate_recordset(null::public.%I, $1) on conflict (%s) %s',
+                   t, cols, cols, t, keys,
+                   case when coalesce((batch->>'only_new')::boolean, false) or sets is null then 'do nothing'
+                        else 'do update set ' || sets end)
+      using batch->'rows';
+  end loop;
+end
+$$;
+revoke all on function public.push_rows(jsonb) from public, anon;
+grant execute on function public.push_rows(jsonb) to authenticated;
+
 -- Storage: the bucket, private, and each school's objects under its own
 -- folder ("<school id>/<folder>/<file>").
 insert into storage.buckets (id, name, public) values ('student-media', 'student-media', false)

@@ -266,19 +266,21 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    // An argument picks one part: "import", "form" or "read".
+    // An argument picks one part: "import", "form" or "read"; a second, one size.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()}
+                                      : QList<int>{1'000, 20'000, 100'000};
     printHeader("the registry's writes and full read through StudentRepository, beside the same INSERTs and SELECT "
                 "in C, prepared once, values held as UTF-8");
-    for (int rows : {1'000, 20'000, 100'000}) {
+    for (int rows : sizes) {
         if (only.isEmpty() || only == QLatin1String("import"))
             registerRows(rows, false);
     }
-    for (int rows : {1'000, 20'000, 100'000}) {
+    for (int rows : sizes) {
         if (only.isEmpty() || only == QLatin1String("form"))
             registerRows(rows, true);
     }
-    for (int rows : {1'000, 20'000, 100'000}) {
+    for (int rows : sizes) {
         if (only.isEmpty() || only == QLatin1String("read"))
             readAll(rows);
     }

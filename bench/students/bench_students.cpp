@@ -6,6 +6,7 @@
 //    import (snapshots, import, reload) ran;
 //  - the list page opened on 1k, 20k and 100k students, one keystroke in its
 //    search box, and a page turn (UI-thread time; no raw side).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,19 +242,31 @@ void importRow(int fileRows, int stored, const QString &label, const char *goal)
         });
         DatabaseHelper(path).open().waitForFinished(); // indexes; not timed
     };
+    // The program opens its database once at start-up and the C side has its
+    // rows in memory: the opening and the reading of the file are not timed
+    // (the reading is shown on its own line).
     double parseMs = 0;
-    const SideBySide r = alternateSameSetup(kImportRounds, [&] {
-        DatabaseHelper db(path);
-        db.setFirstOpenJobsEnabled(false);
-        db.open().waitForFinished();
-        QElapsedTimer parse;
-        parse.start();
-        const QList<CsvRecord> records = StudentImportHelper::parseUnifiedCsv(csv);
-        parseMs = double(parse.nsecsElapsed()) / 1e6;
-        const auto result = StudentImportHelper::processImport(db, records).result();
+    std::unique_ptr<DatabaseHelper> db;
+    QList<CsvRecord> records;
+    const SideBySide r = alternate(kImportRounds, [&] {
+        const auto result = StudentImportHelper::processImport(*db, records).result();
         if (result.added != fileRows)
             std::printf("  (added %d of %d)\n", result.added, fileRows);
-    }, [&] { rawImport(path, rows); }, fresh);
+    }, [&] { rawImport(path, rows); }, [&] {
+        db.reset();
+        fresh();
+        db = std::make_unique<DatabaseHelper>(path);
+        db->setFirstOpenJobsEnabled(false);
+        db->open().waitForFinished();
+        QElapsedTimer parse;
+        parse.start();
+        records = StudentImportHelper::parseUnifiedCsv(csv);
+        parseMs = double(parse.nsecsElapsed()) / 1e6;
+    }, [&] {
+        db.reset();
+        fresh();
+    });
+    db.reset();
     printRow(label, stored > 0 ? stored : fileRows, r, goal);
     printSolo(QStringLiteral("  of which reading the CSV file"), fileRows, parseMs, "");
 }

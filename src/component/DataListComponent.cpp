@@ -1,5 +1,7 @@
 #include "component/DataListComponent.h"
 
+#include <algorithm>
+
 #include "component/BarFlowLayout.h"
 #include "component/TableSizing.h"
 
@@ -15,16 +17,48 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+DataListComponent::Page DataListComponent::pageOf(qsizetype total, int rowsPerPage, int pageIndex)
+{
+    Page page;
+    page.total = std::max<qsizetype>(total, 0);
+    if (rowsPerPage <= 0) {
+        page.end = int(page.total);
+        return page;
+    }
+    page.count = std::max(1, int((page.total + rowsPerPage - 1) / rowsPerPage));
+    page.index = std::clamp(pageIndex, 0, page.count - 1);
+    page.start = page.index * rowsPerPage;
+    page.end = int(std::min<qsizetype>(page.start + qsizetype(rowsPerPage), page.total));
+    return page;
+}
+
 DataListComponent::DataListComponent(QWidget *parent)
     : QWidget(parent), m_showingFormat(QStringLiteral("Showing %1 to %2 of %3 entries")),
       m_pageFormat(QStringLiteral("%1"))
 {
+    m_table = new QTableWidget;
+    build(m_table);
+}
+
+DataListComponent::DataListComponent(QAbstractItemModel *model, QWidget *parent)
+    : QWidget(parent), m_showingFormat(QStringLiteral("Showing %1 to %2 of %3 entries")),
+      m_pageFormat(QStringLiteral("%1"))
+{
+    auto *view = new QTableView;
+    view->setModel(model);
+    build(view);
+}
+
+void DataListComponent::build(QTableView *view)
+{
+    m_view = view;
     setObjectName(QStringLiteral("dataList"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
     auto *barCard = new QFrame;
+    m_barCard = barCard;
     barCard->setObjectName(QStringLiteral("card"));
     // The bar wraps onto more rows on a narrow page rather than widening it.
     m_bar = new BarFlowLayout(barCard);
@@ -61,37 +95,42 @@ DataListComponent::DataListComponent(QWidget *parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setProperty("muted", true);
     m_stack->addWidget(m_empty);
-    m_table = new QTableWidget;
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->setDefaultSectionSize(48);
-    TableSizing::keepRowsInView(m_table, 5, 48);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_stack->addWidget(m_table);
+    m_view->verticalHeader()->hide();
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(true);
+    m_view->verticalHeader()->setDefaultSectionSize(48);
+    TableSizing::keepRowsInView(m_view, 5, 48);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_view->setTextElideMode(Qt::ElideRight);
+    auto *tableBox = new QWidget;
+    m_tableColumn = new QVBoxLayout(tableBox);
+    m_tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_tableColumn->setSpacing(8);
+    m_tableColumn->addWidget(m_view, 1);
+    m_stack->addWidget(tableBox);
     m_body->addWidget(m_stack, 4);
     column->addLayout(m_body, 1);
 
-    m_footerRow = new QHBoxLayout;
+    m_footerBar = new QWidget;
+    m_footerBar->setObjectName(QStringLiteral("pager"));
+    auto *footerRow = new QHBoxLayout(m_footerBar);
+    footerRow->setContentsMargins(0, 0, 0, 0);
     m_footer = new QLabel;
     m_footer->setObjectName(QStringLiteral("pageFooter"));
     m_footer->setProperty("muted", true);
-    m_footerRow->addWidget(m_footer, 1);
+    footerRow->addWidget(m_footer, 1);
     m_rowsCaption = new QLabel;
     m_rows = new QComboBox;
     m_rows->setObjectName(QStringLiteral("rowsPerPage"));
     m_rowsCaption->hide();
     m_rows->hide();
-    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        bool ok = text == QLatin1String("All");
-        const int rows = ok ? 0 : text.toInt(&ok);
-        if (ok)
-            emit rowsPerPageChanged(rows);
+    connect(m_rows, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            emit rowsPerPageChanged(m_rows->itemData(index).toInt());
     });
-    m_footerRow->addWidget(m_rowsCaption);
-    m_footerRow->addWidget(m_rows);
+    footerRow->addWidget(m_rowsCaption);
+    footerRow->addWidget(m_rows);
     m_prev = new QToolButton;
     m_prev->setObjectName(QStringLiteral("prevPageButton"));
     m_prev->setText(QStringLiteral("‹"));
@@ -100,15 +139,16 @@ DataListComponent::DataListComponent(QWidget *parent)
     m_pageLabel = new QLabel;
     m_pageLabel->setObjectName(QStringLiteral("pageNumber"));
     m_pageLabel->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 10px;"));
+    m_pageLabel->setAlignment(Qt::AlignCenter);
     m_next = new QToolButton;
     m_next->setObjectName(QStringLiteral("nextPageButton"));
     m_next->setText(QStringLiteral("›"));
     m_next->setToolTip(QStringLiteral("Next page"));
     connect(m_next, &QToolButton::clicked, this, &DataListComponent::nextPageRequested);
-    m_footerRow->addWidget(m_prev);
-    m_footerRow->addWidget(m_pageLabel);
-    m_footerRow->addWidget(m_next);
-    column->addLayout(m_footerRow);
+    footerRow->addWidget(m_prev);
+    footerRow->addWidget(m_pageLabel);
+    footerRow->addWidget(m_next);
+    column->addWidget(m_footerBar);
 }
 
 QComboBox *DataListComponent::addFilter(const QString &objectName, const QString &caption)
@@ -133,8 +173,13 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     return box;
 }
 
-void DataListComponent::addBarWidget(QWidget *widget)
+void DataListComponent::addBarWidget(QWidget *widget, bool beforeSearch)
 {
+    if (beforeSearch) {
+        m_bar->insertWidget(m_leading++, widget);
+        ++m_barInsert;
+        return;
+    }
     m_bar->insertWidget(m_barInsert++, widget);
 }
 
@@ -162,27 +207,48 @@ void DataListComponent::addSidePanel(QWidget *panel, int stretch)
     m_body->addWidget(panel, stretch);
 }
 
+void DataListComponent::setBarVisible(bool visible)
+{
+    m_barCard->setVisible(visible);
+}
+
+void DataListComponent::addAboveTable(QWidget *widget)
+{
+    m_tableColumn->insertWidget(m_tableColumn->count() - 1, widget);
+}
+
 void DataListComponent::setState(State state)
 {
     m_state = state;
     m_stack->setCurrentIndex(state == State::Loading ? 0 : state == State::Empty ? 1 : 2);
 }
 
-void DataListComponent::setRowsPerPageChoices(const QList<int> &choices, const QString &caption)
+void DataListComponent::setRowsPerPageChoices(const QList<int> &choices, const QString &caption,
+                                              const QString &choiceFormat)
 {
     const QSignalBlocker block(m_rows);
     m_rows->clear();
     for (int rows : choices)
-        m_rows->addItem(rows == 0 ? QStringLiteral("All") : QString::number(rows));
+        m_rows->addItem(rows <= 0 ? QStringLiteral("All") : choiceFormat.arg(rows), rows <= 0 ? 0 : rows);
     m_rowsCaption->setText(caption);
     m_rowsCaption->setVisible(!choices.isEmpty());
     m_rows->setVisible(!choices.isEmpty());
+}
+
+void DataListComponent::setRowsPerPage(int rows)
+{
+    const int index = m_rows->findData(std::max(rows, 0));
+    if (index < 0)
+        return;
+    const QSignalBlocker block(m_rows);
+    m_rows->setCurrentIndex(index);
 }
 
 void DataListComponent::setFooterFormats(const QString &showing, const QString &page)
 {
     m_showingFormat = showing;
     m_pageFormat = page;
+    m_pageLabel->setVisible(!page.isEmpty());
 }
 
 void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount,
@@ -195,4 +261,23 @@ void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, in
     m_pageLabel->setText(pageText);
     m_prev->setEnabled(hasPrevious);
     m_next->setEnabled(hasNext);
+}
+
+void DataListComponent::setPaging(const Page &page)
+{
+    setPaging(page.firstShown(), page.lastShown(), page.total, page.index, page.count, page.hasPrevious(),
+              page.hasNext());
+}
+
+void DataListComponent::setPagerVisible(bool visible)
+{
+    m_footerBar->setVisible(visible);
+}
+
+void DataListComponent::setPageButtonsVisible(bool visible)
+{
+    m_footer->setVisible(visible);
+    m_prev->setVisible(visible);
+    m_next->setVisible(visible);
+    m_pageLabel->setVisible(visible && !m_pageFormat.isEmpty());
 }

@@ -12,29 +12,57 @@ class BarFlowLayout;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QAbstractItemModel;
 class QLineEdit;
 class QStackedWidget;
+class QTableView;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 // The body of a list page: a search box and filter boxes, the export bar, a
 // table that shows one page of rows (or a busy sign, or an empty note), and
 // a paging footer. It holds no rows: the page's controller filters and pages
 // on row positions and hands this the page to show, so nothing here grows
 // with the list. Filter boxes are filled by the page once per load; export
-// rows come from a source called only when an export is asked for.
+// rows come from a source called only when an export is asked for. Every
+// paged table of the program pages through this footer, and its table header
+// takes the theme's one header style.
 // UI thread only.
 class DataListComponent : public QWidget {
     Q_OBJECT
 public:
+    // The rows of one page, worked out once for every list: positions count
+    // from 1 for the footer, and a page past the end falls back to the last.
+    struct Page {
+        int index = 0;     // zero-based, within 0 .. count - 1
+        int count = 1;     // at least 1, also with no rows
+        int start = 0;     // zero-based position of the page's first row
+        int end = 0;       // one past its last row
+        qsizetype total = 0;
+        int firstShown() const { return total == 0 ? 0 : start + 1; }
+        int lastShown() const { return end; }
+        bool hasPrevious() const { return index > 0; }
+        bool hasNext() const { return end < total; }
+    };
+    // rowsPerPage 0 or below: every row on one page.
+    static Page pageOf(qsizetype total, int rowsPerPage, int pageIndex);
+
+    // A table of items the page fills one page at a time.
     explicit DataListComponent(QWidget *parent = nullptr);
+    // A view over the page's model, for lists whose text is built only when
+    // painted; the model holds only the page (or the rows) it is given.
+    explicit DataListComponent(QAbstractItemModel *model, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
+    // The whole bar off (while a load runs, so no second one starts from it).
+    void setBarVisible(bool visible);
     // A filter box after the search (and after the ones added before),
     // with an optional caption in front of it.
     QComboBox *addFilter(const QString &objectName, const QString &caption = {});
-    // Another widget in the search bar, after the filters (a toggle, a clear button).
-    void addBarWidget(QWidget *widget);
+    // Another widget in the search bar, after the filters (a toggle, a clear
+    // button), or before the search field when the page reads that way.
+    void addBarWidget(QWidget *widget, bool beforeSearch = false);
     // Replaces a filter box's options: an "All ..." entry with no value, then
     // the options; the current value is selected, or "All" when no option has it.
     static void fillFilter(QComboBox *box, const QString &allLabel, const QStringList &options,
@@ -43,21 +71,39 @@ public:
     DataExportComponent *exportBar() const { return m_export; }
     void setExportSource(const QString &title, const QStringList &headers, DataExportComponent::RowSource source);
 
+    // The item table; null for a list built on a model.
     QTableWidget *table() const { return m_table; }
+    // The table either way.
+    QTableView *view() const { return m_view; }
     // A panel beside the table (a profile of the selected row).
     void addSidePanel(QWidget *panel, int stretch);
+    // A line above the table and below the bar (a legend, a notice).
+    void addAboveTable(QWidget *widget);
     QLabel *emptyLabel() const { return m_empty; }
     enum class State { Loading, Empty, Rows };
     void setState(State state);
     State state() const { return m_state; }
 
-    // Shows the "Rows:" choice in the footer; rowsPerPageChanged follows it.
-    // A choice of 0 reads "All".
-    void setRowsPerPageChoices(const QList<int> &choices, const QString &caption);
-    // %1 first row, %2 last row, %3 total; %1 page, %2 page count.
+    // Shows the rows-per-page choice in the footer; rowsPerPageChanged
+    // follows it. A choice of 0 reads "All"; others read choiceFormat with
+    // %1 the number ("Show %1").
+    void setRowsPerPageChoices(const QList<int> &choices, const QString &caption,
+                               const QString &choiceFormat = QStringLiteral("%1"));
+    // Shows a choice without signalling it (the page's own state).
+    void setRowsPerPage(int rows);
+    // Only where a page names its footer in other words: %1 first row, %2
+    // last row, %3 total; %1 page, %2 page count (empty: no page number).
+    // Every list starts with "Showing %1 to %2 of %3 entries" and the bare
+    // page number.
     void setFooterFormats(const QString &showing, const QString &page);
     void setPaging(int firstRow, int lastRow, qsizetype total, int page, int pageCount, bool hasPrevious,
                    bool hasNext);
+    void setPaging(const Page &page);
+    // The footer off (a list showing all its rows where its page says so).
+    void setPagerVisible(bool visible);
+    // Only the rows-per-page choice left in the footer (a list that shows
+    // every row under "All" and says so by showing no range).
+    void setPageButtonsVisible(bool visible);
     QLabel *footerLabel() const { return m_footer; }
     QLabel *pageLabel() const { return m_pageLabel; }
 
@@ -67,16 +113,22 @@ signals:
     void rowsPerPageChanged(int rows);
 
 private:
+    void build(QTableView *view);
+
     QLineEdit *m_search = nullptr;
+    QWidget *m_barCard = nullptr;
     BarFlowLayout *m_bar = nullptr;
     int m_barInsert = 1;
+    int m_leading = 0;
     DataExportComponent *m_export = nullptr;
     QHBoxLayout *m_body = nullptr;
     QStackedWidget *m_stack = nullptr;
     QTableWidget *m_table = nullptr;
+    QTableView *m_view = nullptr;
+    QVBoxLayout *m_tableColumn = nullptr;
     QLabel *m_empty = nullptr;
     State m_state = State::Loading;
-    QHBoxLayout *m_footerRow = nullptr;
+    QWidget *m_footerBar = nullptr;
     QLabel *m_footer = nullptr;
     QLabel *m_rowsCaption = nullptr;
     QComboBox *m_rows = nullptr;

@@ -138,15 +138,17 @@ public:
         return options;
     }
 
-    // The next `count` requests answer 500 ("error"), never answer ("hang")
-    // or lose their connection ("drop"); "none" clears the switch.
-    bool injectFaults(const QString &mode, int count)
+    // The next `count` requests (only those under the path, when given)
+    // answer 500 ("error"), never answer ("hang") or lose their connection
+    // ("drop"); "none" clears the switch.
+    bool injectFaults(const QString &mode, int count, const QString &onlyUnder = {})
     {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(url() + QStringLiteral("/_standin/faults")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("mode"), mode},
-                                                          {QStringLiteral("count"), count}})
+                                                          {QStringLiteral("count"), count},
+                                                          {QStringLiteral("path"), onlyUnder}})
                                     .toJson(QJsonDocument::Compact);
         QNetworkReply *reply = network.post(request, body);
         QEventLoop loop;

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -31,6 +34,9 @@ private slots:
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
     void listBarWrapsOnNarrowPage();
+    void pagerPagesRows_data();
+    void pagerPagesRows();
+    void pagerDrivesAModelList();
     void previewDrawsOnlyPagesInView();
 };
 
@@ -228,6 +234,95 @@ void TestComponents::listBarWrapsOnNarrowPage()
     };
     QVERIFY(barRows(pageWidth) > 1); // fits by wrapping
     QCOMPARE(barRows(1600 - 260 - 48), 1); // a wide page keeps one row
+}
+
+void TestComponents::pagerPagesRows_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("rowsPerPage");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("hasPrevious");
+    QTest::addColumn<bool>("hasNext");
+    QTest::newRow("no rows") << 0 << 15 << 0 << 0 << 1 << 0 << 0 << false << false;
+    QTest::newRow("first of three") << 31 << 15 << 0 << 0 << 3 << 1 << 15 << false << true;
+    QTest::newRow("last holds one") << 31 << 15 << 2 << 2 << 3 << 31 << 31 << true << false;
+    QTest::newRow("exactly full") << 30 << 15 << 1 << 1 << 2 << 16 << 30 << true << false;
+    QTest::newRow("past the end falls back") << 31 << 15 << 9 << 2 << 3 << 31 << 31 << true << false;
+    QTest::newRow("below zero") << 31 << 15 << -1 << 0 << 3 << 1 << 15 << false << true;
+    QTest::newRow("all on one page") << 31 << 0 << 2 << 0 << 1 << 1 << 31 << false << false;
+}
+
+void TestComponents::pagerPagesRows()
+{
+    QFETCH(int, total);
+    QFETCH(int, rowsPerPage);
+    QFETCH(int, asked);
+    const DataListComponent::Page page = DataListComponent::pageOf(total, rowsPerPage, asked);
+    QTEST(page.index, "index");
+    QTEST(page.count, "count");
+    QTEST(page.firstShown(), "first");
+    QTEST(page.lastShown(), "last");
+    QTEST(page.hasPrevious(), "hasPrevious");
+    QTEST(page.hasNext(), "hasNext");
+}
+
+// A list over a model, paged the way the due table pages: the footer, the
+// buttons and the rows-per-page choice agree with the rows the model holds.
+void TestComponents::pagerDrivesAModelList()
+{
+    QStandardItemModel model(0, 1);
+    DataListComponent list(&model);
+    QVERIFY(list.table() == nullptr);
+    QCOMPARE(list.view()->model(), &model);
+    list.setRowsPerPageChoices({15, 30, 0}, u"Show:"_s, u"Show %1"_s);
+    int rowsPerPage = 15, index = 0;
+    const auto show = [&] {
+        const auto page = DataListComponent::pageOf(40, rowsPerPage, index);
+        index = page.index;
+        model.setRowCount(0);
+        for (int i = page.start; i < page.end; ++i)
+            model.appendRow(new QStandardItem(QString::number(i + 1)));
+        list.setPaging(page);
+    };
+    connect(&list, &DataListComponent::nextPageRequested, &list, [&] { ++index; show(); });
+    connect(&list, &DataListComponent::previousPageRequested, &list, [&] { --index; show(); });
+    connect(&list, &DataListComponent::rowsPerPageChanged, &list, [&](int rows) { rowsPerPage = rows; index = 0; show(); });
+    show();
+    list.setState(DataListComponent::State::Rows);
+
+    auto *next = list.findChild<QToolButton *>(u"nextPageButton"_s);
+    auto *previous = list.findChild<QToolButton *>(u"prevPageButton"_s);
+    auto *footer = list.footerLabel();
+    QVERIFY(!previous->isEnabled());
+    next->click();
+    next->click();
+    QCOMPARE(footer->text(), u"Showing 31 to 40 of 40 entries"_s);
+    QCOMPARE(list.pageLabel()->text(), u"3"_s);
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(model.item(0)->text(), u"31"_s);
+    QVERIFY(!next->isEnabled());
+
+    auto *rows = list.findChild<QComboBox *>(u"rowsPerPage"_s);
+    QCOMPARE(rows->itemText(0), u"Show 15"_s);
+    rows->setCurrentIndex(rows->findText(u"All"_s));
+    QCOMPARE(rowsPerPage, 0);
+    QCOMPARE(model.rowCount(), 40);
+    QCOMPARE(footer->text(), u"Showing 1 to 40 of 40 entries"_s);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(!previous->isEnabled());
+
+    // A page's own words, where it names them.
+    list.setFooterFormats(u"Showing %1 to %2 of %3"_s, u"Page %1 of %2"_s);
+    rows->setCurrentIndex(rows->findText(u"Show 30"_s));
+    QCOMPARE(footer->text(), u"Showing 1 to 30 of 40"_s);
+    QCOMPARE(list.pageLabel()->text(), u"Page 1 of 2"_s);
+    list.setRowsPerPage(15);
+    QCOMPARE(rows->currentText(), u"Show 15"_s);
+    QCOMPARE(rowsPerPage, 30); // shown, not signalled
 }
 
 KOLVANE_TEST_MAIN(TestComponents)

@@ -70,10 +70,11 @@ QString HttpServer::errorString() const
     return m_server->errorString();
 }
 
-void HttpServer::injectFaults(Fault fault, int count)
+void HttpServer::injectFaults(Fault fault, int count, const QString &onlyUnder)
 {
     m_fault = count > 0 ? fault : Fault::None;
     m_faultCount = count > 0 ? count : 0;
+    m_faultPrefix = onlyUnder;
 }
 
 void HttpServer::onNewConnection()
@@ -169,7 +170,8 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         }
         const bool close = request.header("connection").toLower() == "close";
 
-        if (m_faultCount > 0 && !(m_exemptPrefix.size() && request.path.startsWith(m_exemptPrefix))) {
+        if (m_faultCount > 0 && !(m_exemptPrefix.size() && request.path.startsWith(m_exemptPrefix))
+            && request.path.startsWith(m_faultPrefix)) {
             --m_faultCount;
             const Fault fault = m_fault;
             if (m_faultCount == 0)

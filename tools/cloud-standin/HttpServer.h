@@ -48,7 +48,8 @@ public:
 
     // Paths under this prefix are never subject to faults (the admin endpoint).
     void setFaultExemptPrefix(const QString &prefix) { m_exemptPrefix = prefix; }
-    void injectFaults(Fault fault, int count);
+    // The next `count` requests misbehave; with a path, only requests under it count.
+    void injectFaults(Fault fault, int count, const QString &onlyUnder = {});
 
 private:
     void onNewConnection();
@@ -58,6 +59,7 @@ private:
     Handler m_handler;
     QTcpServer *m_server;
     QString m_exemptPrefix;
+    QString m_faultPrefix;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
 };

@@ -233,7 +233,7 @@ using CloudSchema::keptInCloud;
 
 void StandinService::createCloudTable(SqlConnection &scratch, const QString &table)
 {
-    if (table == QLatin1String("sync_info"))
+    if (!CloudSchema::isCloudTable(table))
         return;
     if (table == QLatin1String("users")) {
         QStringList parts;
@@ -310,7 +310,7 @@ void StandinService::upgradeSchema()
     DatabaseSchema::create(scratch);
     SqlTransaction tx(*m_db);
     for (const QString &table : DatabaseSchema::tableNames()) {
-        if (table == QLatin1String("sync_info"))
+        if (!CloudSchema::isCloudTable(table))
             continue;
         const QStringList existing = m_db->tableColumns(cloudName(table));
         if (existing.isEmpty()) {
@@ -450,7 +450,8 @@ HttpResponse StandinService::handle(const HttpRequest &request)
     try {
         if (s.size() >= 3 && s[0] == QLatin1String("auth") && s[1] == QLatin1String("v1"))
             return handleAuth(request);
-        if (s.size() == 3 && s[0] == QLatin1String("rest") && s[1] == QLatin1String("v1"))
+        if ((s.size() == 3 || (s.size() == 4 && s[2] == QLatin1String("rpc"))) && s[0] == QLatin1String("rest")
+            && s[1] == QLatin1String("v1"))
             return handleRest(request);
         if (s.size() >= 4 && s[0] == QLatin1String("storage") && s[1] == QLatin1String("v1")
             && s[2] == QLatin1String("object"))
@@ -480,9 +481,10 @@ HttpResponse StandinService::handleAdmin(const HttpRequest &request)
             fault = HttpServer::Fault::Drop;
         else if (mode != QLatin1String("none"))
             return json(400, QJsonObject{{QStringLiteral("message"), QStringLiteral("mode is error, hang, drop or none")}});
+        const QString path = body.value(QStringLiteral("path")).toString();
         if (m_faultSink)
-            m_faultSink(fault, count);
-        return json(200, QJsonObject{{QStringLiteral("mode"), mode}, {QStringLiteral("count"), count}});
+            m_faultSink(fault, count, path);
+        return json(200, QJsonObject{{QStringLiteral("mode"), mode}, {QStringLiteral("count"), count}, {QStringLiteral("path"), path}});
     }
     return json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found")}});
 }
@@ -660,6 +662,21 @@ StandinService::authenticate(const HttpRequest &request, bool storage, const QSt
 
 HttpResponse StandinService::handleRest(const HttpRequest &request)
 {
+    if (request.pathSegments.value(2) == QLatin1String("rpc")) {
+        const QString function = request.pathSegments.value(3);
+        const auto caller = authenticate(request, false, function);
+        if (auto *refusal = std::get_if<HttpResponse>(&caller))
+            return *refusal;
+        if (function != QLatin1String("push_rows") || request.method != "POST") {
+            return restError(404, QStringLiteral("PGRST202"),
+                             QStringLiteral("Could not find the function public.%1 in the schema cache").arg(function));
+        }
+        try {
+            return pushRows(request, std::get<Caller>(caller));
+        } catch (const RestFailure &failure) {
+            return restError(failure.status, failure.code, failure.message);
+        }
+    }
     const QString table = request.pathSegments.value(2);
     const auto caller = authenticate(request, false, table);
     if (auto *refusal = std::get_if<HttpResponse>(&caller))
@@ -993,7 +1010,8 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
 }
 
 void StandinService::upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                                bool mergeDuplicates, const Caller *caller, bool ignoreDuplicates)
+                                bool mergeDuplicates, const Caller *caller, bool ignoreDuplicates,
+                                const QString &requestArrival)
 {
     if (rows.isEmpty())
         return;
@@ -1038,7 +1056,7 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     try {
         SqlStatement statement = m_db->prepare(sql);
         // One stamp for the request, as the service's clock gives one per transaction.
-        const QString arrival = stamped ? arrivalStamp() : QString();
+        const QString arrival = !stamped ? QString() : requestArrival.isEmpty() ? arrivalStamp() : requestArrival;
         for (const QJsonValue &value : rows) {
             const QJsonObject row = value.toObject();
             if (!value.isObject() || row.keys() != sentColumns)
@@ -1168,17 +1186,9 @@ HttpResponse StandinService::upsert(const QString &table, const HttpRequest &req
         throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json")};
     const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
 
-    QStringList conflict = m_tables[table].primaryKey;
     const QString onConflict = request.queryValue(QStringLiteral("on_conflict"));
-    if (!onConflict.isEmpty()) {
-        conflict.clear();
-        for (const QString &column : onConflict.split(QLatin1Char(','))) {
-            if (!m_tables[table].columns.contains(column.trimmed()))
-                throw RestFailure{400, QStringLiteral("42703"),
-                                  QStringLiteral("column %1.%2 does not exist").arg(table, column)};
-            conflict << column.trimmed();
-        }
-    }
+    const QStringList conflict =
+        conflictColumns(table, onConflict.isEmpty() ? QStringList() : onConflict.split(QLatin1Char(',')));
     const QByteArray prefer = request.header("prefer");
     const bool merge = prefer.contains("resolution=merge-duplicates");
     const bool ignore = prefer.contains("resolution=ignore-duplicates");
@@ -1187,6 +1197,44 @@ HttpResponse StandinService::upsert(const QString &table, const HttpRequest &req
     upsertRows(table, rows, conflict, merge, &caller, ignore);
     tx.commit();
     return {201, {}, {}};
+}
+
+QStringList StandinService::conflictColumns(const QString &table, const QStringList &named)
+{
+    if (named.isEmpty())
+        return m_tables[table].primaryKey;
+    QStringList conflict;
+    for (const QString &column : named) {
+        if (!m_tables[table].columns.contains(column.trimmed()))
+            throw RestFailure{400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table, column)};
+        conflict << column.trimmed();
+    }
+    return conflict;
+}
+
+HttpResponse StandinService::pushRows(const HttpRequest &request, const Caller &caller)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const QJsonValue batches = doc.object().value(QStringLiteral("batches"));
+    if (!doc.isObject() || !batches.isArray())
+        throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json")};
+    SqlTransaction tx(*m_db);
+    // The service's clock is read once per transaction.
+    const QString arrival = arrivalStamp();
+    for (const QJsonValue &value : batches.toArray()) {
+        const QJsonObject batch = value.toObject();
+        const QString table = batch.value(QStringLiteral("table")).toString();
+        if (!m_tables.contains(table))
+            throw RestFailure{404, QStringLiteral("42P01"), QStringLiteral("relation \"public.%1\" does not exist").arg(table)};
+        QStringList named;
+        for (const QJsonValue &column : batch.value(QStringLiteral("on_conflict")).toArray())
+            named << column.toString();
+        const bool onlyNew = batch.value(QStringLiteral("only_new")).toBool();
+        upsertRows(table, batch.value(QStringLiteral("rows")).toArray(), conflictColumns(table, named), !onlyNew, &caller,
+                   onlyNew, arrival);
+    }
+    tx.commit();
+    return {204, {}, {}};
 }
 
 // ---- storage ----

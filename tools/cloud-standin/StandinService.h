@@ -36,7 +36,7 @@ public:
     // Opens (and on first use creates and seeds) the data file; throws AppError.
     void open();
     HttpResponse handle(const HttpRequest &request);
-    void setFaultSink(std::function<void(HttpServer::Fault, int)> sink) { m_faultSink = std::move(sink); }
+    void setFaultSink(std::function<void(HttpServer::Fault, int, const QString &)> sink) { m_faultSink = std::move(sink); }
 
 private:
     struct Table {
@@ -76,9 +76,15 @@ private:
 
     HttpResponse select(const QString &table, const HttpRequest &request, const Caller &caller);
     HttpResponse upsert(const QString &table, const HttpRequest &request, const Caller &caller);
-    // A null caller (the seed) passes the school boundary.
+    // The rows of several tables in one transaction (/rest/v1/rpc/push_rows).
+    HttpResponse pushRows(const HttpRequest &request, const Caller &caller);
+    // The columns named by on_conflict, each checked; empty: the primary key.
+    QStringList conflictColumns(const QString &table, const QStringList &named);
+    // A null caller (the seed) passes the school boundary. A given arrival
+    // stamp is used for every row (one request, one stamp).
     void upsertRows(const QString &table, const QJsonArray &rows, const QStringList &conflictColumns,
-                    bool mergeDuplicates, const Caller *caller = nullptr, bool ignoreDuplicates = false);
+                    bool mergeDuplicates, const Caller *caller = nullptr, bool ignoreDuplicates = false,
+                    const QString &arrival = {});
     // The row-level security of one proposed row, as the service applies it.
     void checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
                         bool mergeDuplicates, const Caller &caller);
@@ -88,6 +94,6 @@ private:
     std::unique_ptr<SqlConnection> m_db;
     QByteArray m_secret;
     QHash<QString, Table> m_tables; // the tables the REST endpoint serves
-    std::function<void(HttpServer::Fault, int)> m_faultSink;
+    std::function<void(HttpServer::Fault, int, const QString &)> m_faultSink;
     qint64 m_lastArrivalUs = 0;
 };

@@ -733,6 +733,46 @@ QFuture<void> CloudClient::upsert(const QString &table, const QList<QVariantMap>
     return promise->future();
 }
 
+QFuture<void> CloudClient::pushRows(const QList<CloudBatch> &batches)
+{
+    if (!isOwnerThread())
+        return onOwnerThread<void>([=, this] { return pushRows(batches); });
+    auto promise = startedPromise<void>();
+    QJsonArray list;
+    for (const CloudBatch &batch : batches) {
+        bool valid = isIdentifier(batch.table) && !batch.onConflict.isEmpty();
+        for (const QString &column : batch.onConflict)
+            valid = valid && isIdentifier(column);
+        if (!valid) {
+            fail(promise, CloudError(CloudError::Kind::Other,
+                                     QStringLiteral("Invalid table or column name in a cloud push on %1.").arg(batch.table)));
+            return promise->future();
+        }
+        if (batch.rows.isEmpty())
+            continue;
+        QJsonArray rows;
+        for (const QVariantMap &row : batch.rows)
+            rows.append(QJsonObject::fromVariantMap(row));
+        list.append(QJsonObject{{QStringLiteral("table"), batch.table},
+                                {QStringLiteral("rows"), rows},
+                                {QStringLiteral("on_conflict"), QJsonArray::fromStringList(batch.onConflict)},
+                                {QStringLiteral("only_new"), batch.onlyNew}});
+    }
+    if (list.isEmpty()) {
+        promise->finish();
+        return promise->future();
+    }
+    Request request;
+    request.method = "POST";
+    request.path = QStringLiteral("/rest/v1/rpc/push_rows");
+    request.headers = {{"Prefer", "return=minimal"}};
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("batches"), list}}).toJson(QJsonDocument::Compact);
+    call(
+        request, [promise](const Response &) { promise->finish(); },
+        [promise](const CloudError &error) { fail(promise, error); });
+    return promise->future();
+}
+
 std::optional<CloudClient::Request> CloudClient::storageRequest(const QByteArray &method, const QString &path) const
 {
     const auto encoded = objectPath(path);

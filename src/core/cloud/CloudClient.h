@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "core/cloud/CloudBatch.h"
 #include "core/cloud/CloudError.h"
 #include "core/cloud/CloudSession.h"
 
@@ -96,6 +97,7 @@ struct CloudPage {
 //                                .orderBy({u"arrived_at"_s, u"id"_s}).after({lastArrival, lastId}));
 //   cloud->upsert(table, rows);                        // key column "id"
 //   cloud->upsert(u"document_settings"_s, rows, {u"doc_type"_s, u"school_id"_s});
+//   cloud->pushRows({{u"fee_invoices"_s, invoices, {u"id"_s}}, {u"fee_transactions"_s, payment, {u"id"_s}}});
 //   cloud->upload(key + u"/profiles/"_s + fileName, bytes);
 //   cloud->download(key + u"/profiles/"_s + fileName);
 //
@@ -168,6 +170,10 @@ public:
     // key exists is left as stored (Prefer: resolution=ignore-duplicates).
     QFuture<void> upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict = {},
                          bool onlyNew = false);
+    // The batches in one request (POST /rest/v1/rpc/push_rows), applied in
+    // their order in one transaction under the same rules as upsert: all of
+    // them or none. Batches without rows are left out; none left sends nothing.
+    QFuture<void> pushRows(const QList<CloudBatch> &batches);
 
     // ---- storage (bucket Options::bucket) ----
     // Stores the bytes under the object path ("<school>/<folder>/<file>"),

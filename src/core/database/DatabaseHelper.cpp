@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "core/database/DatabaseSchema.h"
+#include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 
 namespace {
@@ -77,6 +78,16 @@ void DatabaseHelper::workerLoop()
         }
         const std::exception_ptr openError = ensureOpen();
         job(m_connection.get(), openError);
+        // Writes a job made outside a transaction of its own are still one operation.
+        if (m_connection && PushOperations::hasChanges(*m_connection) && !m_connection->inTransaction()) {
+            try {
+                SqlTransaction tx(*m_connection);
+                tx.commit();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << QStringLiteral("Could not note the job's changes for the sync: ") + QString::fromUtf8(e.what());
+                PushOperations::discard(*m_connection);
+            }
+        }
     }
     m_connection.reset();
 }
@@ -134,6 +145,7 @@ void DatabaseHelper::openDatabase()
             tx.commit();
         }
         DatabaseSchema::createIndexes(*connection);
+        PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
         throw;
@@ -234,6 +246,7 @@ SqlTransaction::~SqlTransaction()
         return;
     try {
         if (m_savepoint.isEmpty()) {
+            PushOperations::discard(m_connection);
             m_connection.exec(QStringLiteral("ROLLBACK"));
         } else {
             m_connection.exec(QStringLiteral("ROLLBACK TO kolvane_sp"));
@@ -246,6 +259,9 @@ SqlTransaction::~SqlTransaction()
 
 void SqlTransaction::commit()
 {
+    // What the transaction changed is one operation for the sync, stored with it.
+    if (m_savepoint.isEmpty())
+        PushOperations::record(m_connection);
     m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE kolvane_sp"));
     m_done = true;
 }

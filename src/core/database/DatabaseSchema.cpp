@@ -147,6 +147,13 @@ const Table kTables[] = {
   last_pushed_at TEXT,
   PRIMARY KEY (school_id, table_name)
 ))"},
+    // Which rows each write job changed, until the sync has sent them; never leaves this machine.
+    {"sync_operations", R"(CREATE TABLE sync_operations (
+  op INTEGER NOT NULL,
+  table_name TEXT NOT NULL,
+  row_ids TEXT NOT NULL,
+  PRIMARY KEY (op, table_name)
+) WITHOUT ROWID)"},
     {"students", R"(CREATE TABLE students (
   id TEXT PRIMARY KEY,
   parent_id TEXT,
@@ -594,6 +601,7 @@ const Index kIndexes[] = {
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
+    {"sync_operations", "CREATE INDEX IF NOT EXISTS idx_sync_operations_table ON sync_operations (table_name)"},
     // Files made before a class's symbol was unique: of two rows of one symbol
     // the live, latest one stays, then the rule holds as in a new file.
     {"grading_systems",

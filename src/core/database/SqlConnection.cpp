@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "core/database/PushOperations.h"
 #include "core/utils/AppError.h"
 
 namespace {
@@ -37,6 +38,7 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
 
 SqlConnection::~SqlConnection()
 {
+    PushOperations::stopTracking(m_db);
     for (auto &entry : m_cache)
         sqlite3_finalize(entry.second->stmt);
     if (m_db)
@@ -174,11 +176,22 @@ bool SqlConnection::inTransaction() const
 
 QStringList SqlConnection::tableColumns(const QString &table)
 {
+    // Asked for every stored row by the generic writers: kept until the
+    // schema changes (either schema's version moves on any CREATE or ALTER).
+    const qint64 version = (scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong() << 32)
+        + scalar(QStringLiteral("PRAGMA temp.schema_version")).toLongLong();
+    if (version != m_columnsVersion) {
+        m_columns.clear();
+        m_columnsVersion = version;
+    }
+    if (const auto it = m_columns.constFind(table); it != m_columns.constEnd())
+        return *it;
     QStringList columns;
     // table_info as a table-valued function takes the name as a bound value.
     SqlStatement statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
     statement.bind(1, table);
     while (statement.step())
         columns << statement.text(0);
+    m_columns.insert(table, columns);
     return columns;
 }

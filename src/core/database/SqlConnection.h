@@ -73,4 +73,6 @@ private:
     quint64 m_useClock = 0;
     qint64 m_prepared = 0;
     qint64 m_rowsReturned = 0;
+    QHash<QString, QStringList> m_columns;
+    qint64 m_columnsVersion = -1;
 };

@@ -194,7 +194,7 @@ QString SqlStatement::text(int column) const
 QByteArrayView SqlStatement::utf8(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+    return QByteArrayView(data, data ? sqlite3_column_bytes(m_stmt, column) : 0);
 }
 
 qint64 SqlStatement::int64(int column) const

@@ -42,8 +42,7 @@ public:
     bool isText(int column) const;
     QVariant value(int column) const;
     QString text(int column) const;
-    // The column's text as SQLite holds it, without a copy: valid until the
-    // next step, reset or read of the same column as another type.
+    // The stored text's UTF-8 bytes, valid until the next step or reset.
     QByteArrayView utf8(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;

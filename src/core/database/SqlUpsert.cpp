@@ -1,11 +1,14 @@
 #include "core/database/SqlUpsert.h"
 
+#include <QHash>
+
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 
 namespace SqlUpsert {
 
 namespace {
+
 QStringList columnsOf(SqlConnection &connection, const QString &table)
 {
     const QStringList columns = connection.tableColumns(table);
@@ -13,6 +16,42 @@ QStringList columnsOf(SqlConnection &connection, const QString &table)
         throw AppError(QStringLiteral("Unknown table \"%1\".").arg(table));
     return columns;
 }
+
+QString buildText(const QString &table, const QStringList &columns, const QStringList &conflictColumns)
+{
+    QStringList names;
+    QStringList marks;
+    QStringList updates;
+    for (const QString &column : columns) {
+        const QString name = quoted(column);
+        names << name;
+        marks << QStringLiteral("?");
+        if (!conflictColumns.contains(column))
+            updates << name + QStringLiteral(" = excluded.") + name;
+    }
+    QStringList keys;
+    for (const QString &key : conflictColumns)
+        keys << quoted(key);
+    QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
+                      .arg(quoted(table), names.join(u','), marks.join(u','), keys.join(u','));
+    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+    return sql;
+}
+
+// An import or a pull stores thousands of rows with the same columns: their
+// statement text is written once per worker thread. Names are checked
+// against the schema before they get here.
+QString statementText(const QString &table, const QStringList &columns, const QStringList &conflictColumns)
+{
+    thread_local QHash<QString, QString> texts;
+    const QString key = table + u'\n' + columns.join(u',') + u'\n' + conflictColumns.join(u',');
+    if (const auto it = texts.constFind(key); it != texts.constEnd())
+        return *it;
+    if (texts.size() >= 512)
+        texts.clear();
+    return *texts.insert(key, buildText(table, columns, conflictColumns));
+}
+
 } // namespace
 
 QString quoted(const QString &identifier)
@@ -38,26 +77,11 @@ int upsert(SqlConnection &connection, const QString &table, const QVariantMap &r
             throw AppError(QStringLiteral("The key column \"%1\" of \"%2\" is missing from the row.").arg(key, table));
     }
 
-    QStringList names;
-    QStringList marks;
-    QStringList updates;
     QVariantList values;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const QString name = quoted(it.key());
-        names << name;
-        marks << QStringLiteral("?");
+    values.reserve(row.size());
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
         values << it.value();
-        if (!conflictColumns.contains(it.key()))
-            updates << name + QStringLiteral(" = excluded.") + name;
-    }
-    QStringList keys;
-    for (const QString &key : conflictColumns)
-        keys << quoted(key);
-
-    QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
-                      .arg(quoted(table), names.join(u','), marks.join(u','), keys.join(u','));
-    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-    return connection.exec(sql, values);
+    return connection.exec(statementText(table, row.keys(), conflictColumns), values);
 }
 
 QVariantMap filterToTable(SqlConnection &connection, const QString &table, const QVariantMap &row)

@@ -34,6 +34,11 @@ void CloudSyncRemote::upsert(const QString &table, const QList<QVariantMap> &row
     m_client->upsert(table, rows, onConflict, onlyNew).waitForFinished();
 }
 
+void CloudSyncRemote::push(const QList<CloudBatch> &batches)
+{
+    m_client->pushRows(batches).waitForFinished();
+}
+
 void CloudSyncRemote::upload(const QString &path, const QByteArray &bytes)
 {
     m_client->upload(path, bytes).waitForFinished();

@@ -16,6 +16,7 @@ public:
                           const QVariantList &after) override;
     void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
                 bool onlyNew) override;
+    void push(const QList<CloudBatch> &batches) override;
     void upload(const QString &path, const QByteArray &bytes) override;
 
 private:

@@ -70,6 +70,15 @@ bool hasUnsyncedRows(SqlConnection &c)
     return false;
 }
 
+// Rows of earlier tables that went up with an operation at a later table's
+// turn count for their own table.
+void addOtherTables(const QPointer<SyncController> &self, const QHash<QString, TableSyncResult> &others)
+{
+    if (others.isEmpty())
+        return;
+    onUiThread(self, [others](SyncController *c) { c->addTableResults(others); });
+}
+
 void reportRenumbering(const QPointer<SyncController> &self, const QList<SyncReconciler::Renumbering> &done)
 {
     if (done.isEmpty())
@@ -375,8 +384,10 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                     // Before the push, so a number taken meanwhile never goes up twice.
                     if (table == QStringLiteral("students") && !pull.cloudUnreachable)
                         reportRenumbering(self, database->run(&SyncReconciler::renumberDuplicateRegistrations).result());
-                    if (SyncTables::isPushed(table) && !pull.cloudUnreachable)
+                    if (SyncTables::isPushed(table) && !pull.cloudUnreachable) {
                         push = provider->pushTableChanges(table);
+                        addOtherTables(self, provider->takeOtherTables());
+                    }
                 }
                 // Profiles come on every run whatever changed; they are no news.
                 if (pull.successCount > 0 && table != QStringLiteral("users"))
@@ -402,6 +413,7 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                     onUiThread(self, [table, push](SyncController *c) {
                         c->m_tableResults.insert(table, c->m_tableResults.value(table) + push);
                     });
+                    addOtherTables(self, provider->takeOtherTables());
                     if (push.cloudUnreachable)
                         return QStringLiteral("Sync Error: ") + push.errors.last();
                 }
@@ -427,6 +439,13 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         if (m_broughtRows)
             emit rowsArrived();
     });
+}
+
+void SyncController::addTableResults(const QHash<QString, TableSyncResult> &results)
+{
+    for (auto it = results.begin(); it != results.end(); ++it)
+        m_tableResults.insert(it.key(), m_tableResults.value(it.key()) + it.value());
+    emit changed();
 }
 
 void SyncController::addNotices(const QStringList &lines)

@@ -39,6 +39,9 @@ public:
     enum class State { Syncing, NotSyncedYet, Synced, Interrupted };
     State state() const;
     const TableResults &tableResults() const { return m_tableResults; }
+    // Adds to each table's result of this run (rows that went up with an
+    // operation at another table's turn).
+    void addTableResults(const QHash<QString, TableSyncResult> &results);
     // What the last run changed that the school should know of (a student
     // given a new registration number), one sentence each.
     const QStringList &notices() const { return m_notices; }

@@ -14,6 +14,7 @@
 
 #include "core/cloud/CloudError.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncRemote.h"
@@ -104,13 +105,28 @@ QVariant zonedStamp(const QVariant &value)
     if (value.isNull() || text.endsWith(QLatin1Char('Z')) || text.contains(QLatin1Char('+'))
         || text.lastIndexOf(QLatin1Char('-')) > 9)
         return value;
-    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!t.isValid())
+    // Zones change their offset on the hour: one look-up per hour of stamps
+    // (a push sends thousands from a few hours).
+    thread_local QHash<QString, QString> suffixByHour;
+    const QString hour = text.left(13);
+    auto known = suffixByHour.constFind(hour);
+    if (known == suffixByHour.cend()) {
+        const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!t.isValid())
+            return value;
+        const int offset = t.offsetFromUtc();
+        const int minutes = std::abs(offset) / 60;
+        if (suffixByHour.size() > 4096)
+            suffixByHour.clear();
+        known = suffixByHour.insert(hour, (offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                                              + QStringLiteral("%1:%2")
+                                                    .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                                    .arg(minutes % 60, 2, 10, QLatin1Char('0')));
+    }
+    // Only text the look-up would have read as a time is zoned.
+    if (text.size() < 19 || text.at(10) != QLatin1Char('T'))
         return value;
-    const int offset = t.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return text + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text + known.value();
 }
 
 QString whereKey(const QStringList &keys)
@@ -310,6 +326,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
     const bool isSchools = table == QStringLiteral("schools");
 
     PullOutcome out;
+    PushOperations::Pause quiet(c); // the cloud's rows are no local operation
     SqlTransaction tx(c);
     PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
@@ -371,6 +388,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
 // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
 int markSynced(SqlConnection &c, const QString &table, const QStringList &keys, const QList<QVariantMap> &rows, int pending)
 {
+    PushOperations::Pause quiet(c);
     SqlTransaction tx(c);
     const bool stamped = c.tableColumns(table).contains(QStringLiteral("updated_at"));
     SqlStatement mark = c.prepare(QStringLiteral("UPDATE ") + SqlUpsert::quoted(table) + QStringLiteral(" SET is_synced = 1 WHERE ")
@@ -424,6 +442,149 @@ QVariantMap cloudForm(const QString &table, QVariantMap row)
             row[m.column] = SyncTables::baseName(v.toString());
     }
     return row;
+}
+
+void notePushed(SqlConnection &c, const QString &owner, const QString &table, const QString &now)
+{
+    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pushed_at) VALUES (?, ?, ?) "
+                          "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pushed_at = excluded.last_pushed_at"),
+           {owner, table, now});
+}
+
+// rowid -> the newest operation that names it, from a table's notes.
+QHash<qint64, qint64> newestOperations(SqlConnection &c, const QString &table)
+{
+    QHash<qint64, qint64> out;
+    SqlStatement notes = c.prepare(QStringLiteral("SELECT op, row_ids FROM sync_operations WHERE table_name = ?"));
+    notes.bindAll({table});
+    while (notes.step()) {
+        const qint64 op = notes.int64(0);
+        const QByteArray ids = notes.text(1).toLatin1();
+        for (const QByteArray &id : ids.split(',')) {
+            qint64 &newest = out[id.toLongLong()];
+            newest = std::max(newest, op);
+        }
+    }
+    notes.reset();
+    return out;
+}
+
+// The operations that go up at this table's turn, oldest first, after the
+// rows no operation names. An operation goes at the turn of the last of its
+// tables, so its rows in the earlier tables wait for it; rows an operation
+// wrote that a later one changed again go with the later one.
+QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
+{
+    const QStringList &order = SyncTables::order();
+    const auto turnOf = [&order](const QString &t) { return SyncTables::isPushed(t) ? int(order.indexOf(t)) : -1; };
+    const int turn = turnOf(table);
+    // A file of another layout has no notes: every row goes alone.
+    const bool noted = !c.tableColumns(QStringLiteral("sync_operations")).isEmpty();
+
+    QHash<qint64, int> lastTurn;
+    QHash<qint64, QStringList> tablesOf;
+    {
+        SqlStatement notes = c.prepare(noted ? QStringLiteral("SELECT op, table_name FROM sync_operations")
+                                             : QStringLiteral("SELECT 0, '' WHERE 0"));
+        while (notes.step()) {
+            const qint64 op = notes.int64(0);
+            const QString t = notes.text(1);
+            lastTurn[op] = std::max(lastTurn.value(op, -1), turnOf(t));
+            tablesOf[op] << t;
+        }
+        notes.reset();
+    }
+    QHash<QString, QHash<qint64, qint64>> newest;
+    const auto newestIn = [&](const QString &t) -> const QHash<qint64, qint64> & {
+        auto it = newest.find(t);
+        if (it == newest.end())
+            it = newest.insert(t, noted ? newestOperations(c, t) : QHash<qint64, qint64>());
+        return it.value();
+    };
+
+    QList<SyncProvider::PushGroup> alone;
+    std::map<qint64, SyncProvider::PushGroup> byOp;
+    {
+        const QHash<qint64, qint64> &mine = newestIn(table);
+        SqlStatement pending = c.prepare(QStringLiteral("SELECT rowid FROM ") + SqlUpsert::quoted(table)
+                                         + QStringLiteral(" WHERE is_synced = 0 ORDER BY rowid"));
+        while (pending.step()) {
+            const qint64 rowid = pending.int64(0);
+            const qint64 op = mine.value(rowid, 0);
+            if (op == 0) {
+                alone.append(SyncProvider::PushGroup{0, {{table, rowid}}});
+                continue;
+            }
+            if (lastTurn.value(op, turn) > turn)
+                continue; // waits for the rest of its operation
+            SyncProvider::PushGroup &group = byOp[op];
+            group.op = op;
+            group.rows.append({table, rowid});
+        }
+        pending.reset();
+    }
+
+    // The rows the operations due now left in the earlier tables.
+    for (auto it = lastTurn.cbegin(); it != lastTurn.cend(); ++it) {
+        if (it.value() != turn)
+            continue;
+        const qint64 op = it.key();
+        for (const QString &t : tablesOf.value(op)) {
+            if (t == table || turnOf(t) < 0)
+                continue;
+            const QHash<qint64, qint64> &owners = newestIn(t);
+            const QString ids = c.scalar(QStringLiteral("SELECT row_ids FROM sync_operations WHERE op = ? AND table_name = ?"),
+                                         {op, t}).toString();
+            SqlStatement pending = c.prepare(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(t)
+                                             + QStringLiteral(" WHERE rowid = ? AND is_synced = 0"));
+            for (const QString &id : ids.split(QLatin1Char(','))) {
+                const qint64 rowid = id.toLongLong();
+                if (owners.value(rowid) != op)
+                    continue;
+                pending.reset();
+                pending.bindAll({rowid});
+                if (pending.step()) {
+                    SyncProvider::PushGroup &group = byOp[op];
+                    group.op = op;
+                    group.rows.append({t, rowid});
+                }
+            }
+            pending.reset();
+        }
+        // Nothing of it waits any more (sent, or every row changed again since).
+        if (!byOp.count(op))
+            c.exec(QStringLiteral("DELETE FROM sync_operations WHERE op = ?"), {op});
+    }
+
+    QList<SyncProvider::PushGroup> groups = std::move(alone);
+    for (auto &entry : byOp)
+        groups.append(std::move(entry.second));
+    return groups;
+}
+
+// The rows of a request as stored now, by table in push order; a row gone
+// or synced meanwhile is left out.
+QList<SyncProvider::PushedTable> readPushRows(SqlConnection &c, const QList<SyncProvider::PushGroup> &groups)
+{
+    QHash<QString, QStringList> idsOf;
+    for (const SyncProvider::PushGroup &group : groups) {
+        for (const auto &row : group.rows)
+            idsOf[row.first] << QString::number(row.second);
+    }
+    QList<SyncProvider::PushedTable> out;
+    for (const QString &table : SyncTables::order()) {
+        const auto ids = idsOf.constFind(table);
+        if (ids == idsOf.cend())
+            continue;
+        SyncProvider::PushedTable t{table,
+                                    c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
+                                                + QStringLiteral(" WHERE is_synced = 0 AND rowid IN (SELECT value FROM json_each(?))"),
+                                            {QLatin1Char('[') + ids->join(QLatin1Char(',')) + QLatin1Char(']')}),
+                                    {}};
+        if (!t.rows.isEmpty())
+            out << std::move(t);
+    }
+    return out;
 }
 
 } // namespace
@@ -560,6 +721,11 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
     }
 }
 
+QHash<QString, TableSyncResult> SyncProvider::takeOtherTables()
+{
+    return std::exchange(m_otherTables, {});
+}
+
 TableSyncResult SyncProvider::pushTableChanges(const QString &table)
 {
     TableSyncResult result;
@@ -568,27 +734,26 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
     // The same record made on two machines is one cloud row.
     const QStringList conflictKeys = natural.isEmpty() ? SyncTables::keyColumns(table) : natural;
     const QStringList keys = SyncTables::keyColumns(table);
-    const QString keyColumn = SyncTables::keyColumn(table);
     const QString mediaRoot = m_mediaRoot();
-    auto rowError = [&](const QVariantMap &row, const QString &why) {
-        result.fail(QStringLiteral("Table %1 (%2: %3): ").arg(table, keyColumn, keyText(row, keyColumn)) + why);
-    };
     // The cloud is gone: this table stops here, its other rows go next run.
     auto unreachable = [&](const std::exception &e) {
         result.fail(QString::fromUtf8(e.what()));
         result.cloudUnreachable = true;
     };
 
-    QVariant owner; // the first row's school, for the bookkeeping
+    QVariant owner; // the seeds' school, for the bookkeeping
 
+    // One job for the seeds and the plan of the turn: a seed is never
+    // pending, so neither changes the other.
+    auto [seeded, groups] = m_db.run([table](SqlConnection &c) {
+                                    QList<QVariantMap> seeds = c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
+                                                                           + QStringLiteral(" WHERE is_synced = ?"),
+                                                                       {RecordConventions::kSeededNotSynced});
+                                    return std::pair{std::move(seeds), planPush(c, table)};
+                                }).takeResult();
     // Rows this machine made by itself go up only where the cloud has no row
     // of their key; where it has one, that row is taken here instead. Seeds
     // are a handful, so one look-up each.
-    const QList<QVariantMap> seeded = m_db.run([table](SqlConnection &c) {
-                                              return c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
-                                                                 + QStringLiteral(" WHERE is_synced = ?"),
-                                                             {RecordConventions::kSeededNotSynced});
-                                          }).result();
     if (!seeded.isEmpty()) {
         QList<QVariantMap> taken;
         QList<QVariantMap> fresh;
@@ -630,107 +795,189 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
         }
     }
 
-    qint64 afterRow = 0;
-    for (;;) {
-        // A batch at a time by rowid, so memory does not grow with the table.
-        QList<QVariantMap> batch = m_db.run([table, afterRow, limit = m_batch](SqlConnection &c) {
-                                              return c.query(QStringLiteral("SELECT rowid AS _push_rowid, * FROM ") + SqlUpsert::quoted(table)
-                                                                 + QStringLiteral(" WHERE is_synced = ? AND rowid > ? ORDER BY rowid LIMIT ?"),
-                                                             {0, afterRow, limit});
-                                          }).result();
-        if (batch.isEmpty())
-            break;
-        afterRow = batch.last().value(QStringLiteral("_push_rowid")).toLongLong();
-        QList<QVariantMap> mapped;
-        for (QVariantMap &row : batch) {
-            row.remove(QStringLiteral("_push_rowid"));
-            mapped << cloudForm(table, row);
+    // What one operation wrote goes up in one request, at the turn of the
+    // last of its tables; requests are cut only between operations.
+    QList<QList<PushGroup>> requests;
+    int filled = 0;
+    for (const PushGroup &group : groups) {
+        if (requests.isEmpty() || filled + group.rows.size() > m_batch) {
+            requests.append(QList<PushGroup>());
+            filled = 0;
         }
-        if (!owner.isValid()) {
-            const QVariant first = batch.first().value(QStringLiteral("school_id"));
-            owner = batch.first().contains(QStringLiteral("school_id")) && !first.isNull() ? first.toString()
-                                                                                           : QStringLiteral("GLOBAL");
-        }
-
-        // One request for the batch; when the service refuses it, row by row
-        // finds the rows at fault and still sends the others.
-        QList<bool> sent(batch.size(), true);
-        qsizetype sendable = batch.size();
-        try {
-            m_remote.upsert(cloud, mapped, conflictKeys, false);
-        } catch (const std::exception &e) {
-            if (isUnreachable(e)) {
-                unreachable(e);
-                break;
-            }
-            for (qsizetype i = 0; i < batch.size(); ++i) {
-                try {
-                    m_remote.upsert(cloud, {mapped[i]}, conflictKeys, false);
-                } catch (const std::exception &rowFailure) {
-                    sent[i] = false;
-                    if (isUnreachable(rowFailure)) {
-                        unreachable(rowFailure);
-                        sendable = i;
-                        break;
-                    }
-                    rowError(batch[i], QString::fromUtf8(rowFailure.what()));
-                }
-            }
-        }
-
-        QList<QVariantMap> toMark;
-        for (qsizetype i = 0; i < sendable && !result.cloudUnreachable; ++i) {
-            if (!sent[i])
-                continue;
-            const QVariantMap &row = batch[i];
-            QVariant folderOwner = row.value(QStringLiteral("school_id"));
-            if (folderOwner.isNull() || folderOwner.toString().isEmpty())
-                folderOwner = row.value(QStringLiteral("id"));
-            bool filesOk = true;
-            for (const SyncTables::MediaColumn &m : SyncTables::mediaColumns(table)) {
-                const QString stored = row.value(m.column).toString();
-                if (stored.isEmpty())
-                    continue;
-                const QString name = SyncTables::baseName(stored);
-                const QString local = QDir(mediaRoot).filePath(m.folder + QLatin1Char('/') + name);
-                if (!QFile::exists(local))
-                    continue; // a record without its file on this machine goes up without it
-                try {
-                    QFile file(local);
-                    if (!file.open(QIODevice::ReadOnly))
-                        throw AppError(file.errorString());
-                    m_remote.upload(folderOwner.toString() + QLatin1Char('/') + m.folder + QLatin1Char('/') + name, file.readAll());
-                    qInfo().noquote() << QStringLiteral("Bucket Sync Success: ") + name;
-                } catch (const std::exception &e) {
-                    qWarning().noquote() << QStringLiteral("Bucket Sync Error: ") + QString::fromUtf8(e.what());
-                    filesOk = false;
-                    if (isUnreachable(e)) {
-                        unreachable(e);
-                        break;
-                    }
-                    // Marked synced, the file would never be sent again.
-                    rowError(row, QStringLiteral("file ") + name + QStringLiteral(" not uploaded: ") + QString::fromUtf8(e.what()));
-                    break;
-                }
-            }
-            if (filesOk)
-                toMark << row;
-        }
-
-        // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
-        const int marked = m_db.run([table, keys, toMark](SqlConnection &c) { return markSynced(c, table, keys, toMark, 0); }).result();
-        result.successCount += marked;
-        if (result.cloudUnreachable)
+        requests.last() << group;
+        filled += int(group.rows.size());
+    }
+    std::map<QString, TableSyncResult> results; // references into it stay valid as it grows
+    for (const QList<PushGroup> &request : requests) {
+        sendRequest(request, table, results, mediaRoot);
+        if (results[table].cloudUnreachable)
             break;
     }
+    // This table's rows and failures are its result; the other tables' rows
+    // that went with their operations are told apart for the screen.
+    for (const auto &[name, outcome] : results) {
+        if (name == table)
+            result = result + outcome;
+        else
+            m_otherTables[name] = m_otherTables.value(name) + outcome;
+    }
 
-    if (result.successCount > 0) {
+    // Seeds sent alone: their push is recorded here (requests record their own).
+    if (owner.isValid()) {
         const QString now = utcStamp(Clock::nowDateTime());
-        m_db.run([owner = owner.toString(), table, now](SqlConnection &c) {
-                c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pushed_at) VALUES (?, ?, ?) "
-                                      "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pushed_at = excluded.last_pushed_at"),
-                       {owner, table, now});
-            }).waitForFinished();
+        m_db.run([owner = owner.toString(), table, now](SqlConnection &c) { notePushed(c, owner, table, now); }).waitForFinished();
     }
     return result;
+}
+
+void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &turn, std::map<QString, TableSyncResult> &results,
+                               const QString &mediaRoot)
+{
+    // The rows as they are now, by table in push order. Each row is put in
+    // the cloud's form in place; the few columns marking and the files need
+    // are kept aside, so no row is copied whole.
+    QList<PushedTable> tables = m_db.run([groups](SqlConnection &c) { return readPushRows(c, groups); }).takeResult();
+    QList<CloudBatch> batches;
+    for (PushedTable &t : tables) {
+        CloudBatch batch;
+        batch.table = SyncTables::cloudTable(t.table);
+        const QStringList natural = SyncTables::naturalKey(t.table);
+        // The same record made on two machines is one cloud row.
+        batch.onConflict = natural.isEmpty() ? SyncTables::keyColumns(t.table) : natural;
+        QStringList kept = SyncTables::keyColumns(t.table);
+        kept << QStringLiteral("updated_at") << QStringLiteral("school_id") << QStringLiteral("id") << SyncTables::keyColumn(t.table);
+        for (const SyncTables::MediaColumn &m : SyncTables::mediaColumns(t.table))
+            kept << m.column;
+        kept.removeDuplicates();
+        batch.rows.reserve(t.rows.size());
+        t.marks.reserve(t.rows.size());
+        for (QVariantMap &row : t.rows) {
+            QVariantMap mark;
+            for (const QString &column : kept) {
+                const auto it = row.constFind(column);
+                if (it != row.cend())
+                    mark.insert(column, it.value());
+            }
+            t.marks << std::move(mark);
+            batch.rows << cloudForm(t.table, std::move(row));
+        }
+        t.rows.clear();
+        batches << std::move(batch);
+    }
+    if (batches.isEmpty())
+        return;
+
+    // The cloud is gone: the turn stops here, the rest goes next run.
+    TableSyncResult &atTurn = results[turn];
+    try {
+        m_remote.push(batches);
+    } catch (const std::exception &e) {
+        if (isUnreachable(e)) {
+            atTurn.fail(QString::fromUtf8(e.what()));
+            atTurn.cloudUnreachable = true;
+            return;
+        }
+        if (groups.size() > 1) {
+            // One operation at a time finds the one at fault and still sends the others.
+            for (const PushGroup &group : groups) {
+                sendRequest({group}, turn, results, mediaRoot);
+                if (results[turn].cloudUnreachable)
+                    return;
+            }
+            return;
+        }
+        // Nothing of the operation went: all of it waits for the next run.
+        const PushedTable &first = tables.first();
+        const QString keyColumn = SyncTables::keyColumn(first.table);
+        qsizetype rows = 0;
+        for (const PushedTable &t : tables)
+            rows += t.marks.size();
+        const QString others = rows > 1 ? QStringLiteral(" and %1 other row(s) of the same operation").arg(rows - 1) : QString();
+        results[first.table].fail(QStringLiteral("Table %1 (%2: %3%4): ")
+                                      .arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
+                                  + QString::fromUtf8(e.what()));
+        return;
+    }
+
+    QList<qint64> sentOps;
+    for (const PushGroup &group : groups) {
+        if (group.op != 0)
+            sentOps << group.op;
+    }
+    QList<PushedTable> toMark;
+    for (const PushedTable &t : tables) {
+        PushedTable marked{t.table, {}, {}};
+        const bool files = !SyncTables::mediaColumns(t.table).isEmpty();
+        for (const QVariantMap &row : t.marks) {
+            if (!files || uploadFiles(t.table, row, mediaRoot, results[t.table], atTurn))
+                marked.marks << row;
+            if (atTurn.cloudUnreachable)
+                break;
+        }
+        toMark << std::move(marked);
+        if (atTurn.cloudUnreachable)
+            break;
+    }
+    // Only a row still as it was pushed is marked; one edited meanwhile goes up next run.
+    const QString now = utcStamp(Clock::nowDateTime());
+    const QHash<QString, int> marked = m_db.run([toMark, sentOps, now](SqlConnection &c) {
+                                            SqlTransaction tx(c);
+                                            QHash<QString, int> counts;
+                                            for (const PushedTable &t : toMark) {
+                                                if (t.marks.isEmpty())
+                                                    continue;
+                                                counts[t.table] += markSynced(c, t.table, SyncTables::keyColumns(t.table), t.marks, 0);
+                                                // The first row's school names the table's push time.
+                                                const QVariant school = t.marks.first().value(QStringLiteral("school_id"));
+                                                notePushed(c, school.isNull() ? QStringLiteral("GLOBAL") : school.toString(), t.table, now);
+                                            }
+                                            SqlStatement done = c.prepare(QStringLiteral("DELETE FROM sync_operations WHERE op = ?"));
+                                            for (qint64 op : sentOps) {
+                                                done.reset();
+                                                done.bindAll({op});
+                                                done.exec();
+                                            }
+                                            done.reset();
+                                            tx.commit();
+                                            return counts;
+                                        }).result();
+    for (auto it = marked.begin(); it != marked.end(); ++it)
+        results[it.key()].successCount += it.value();
+}
+
+bool SyncProvider::uploadFiles(const QString &table, const QVariantMap &row, const QString &mediaRoot, TableSyncResult &result,
+                               TableSyncResult &atTurn)
+{
+    const QString keyColumn = SyncTables::keyColumn(table);
+    QVariant folderOwner = row.value(QStringLiteral("school_id"));
+    if (folderOwner.isNull() || folderOwner.toString().isEmpty())
+        folderOwner = row.value(QStringLiteral("id"));
+    for (const SyncTables::MediaColumn &m : SyncTables::mediaColumns(table)) {
+        const QString stored = row.value(m.column).toString();
+        if (stored.isEmpty())
+            continue;
+        const QString name = SyncTables::baseName(stored);
+        const QString local = QDir(mediaRoot).filePath(m.folder + QLatin1Char('/') + name);
+        if (!QFile::exists(local))
+            continue; // a record without its file on this machine goes up without it
+        try {
+            QFile file(local);
+            if (!file.open(QIODevice::ReadOnly))
+                throw AppError(file.errorString());
+            m_remote.upload(folderOwner.toString() + QLatin1Char('/') + m.folder + QLatin1Char('/') + name, file.readAll());
+            qInfo().noquote() << QStringLiteral("Bucket Sync Success: ") + name;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Bucket Sync Error: ") + QString::fromUtf8(e.what());
+            if (isUnreachable(e)) {
+                atTurn.fail(QString::fromUtf8(e.what()));
+                atTurn.cloudUnreachable = true;
+                return false;
+            }
+            // Marked synced, the file would never be sent again.
+            result.fail(QStringLiteral("Table %1 (%2: %3): ").arg(table, keyColumn, keyText(row, keyColumn))
+                        + QStringLiteral("file ") + name + QStringLiteral(" not uploaded: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
 }

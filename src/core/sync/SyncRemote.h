@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "core/cloud/CloudBatch.h"
+
 // One condition of a cloud select: equality, or a time column later than a time.
 struct RemoteFilter {
     QString column;
@@ -43,6 +45,9 @@ public:
     // row whose key the cloud holds is left as the cloud has it.
     virtual void upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
                         bool onlyNew) = 0;
+    // The batches in one request, applied in their order as one: all of
+    // them or none.
+    virtual void push(const QList<CloudBatch> &batches) = 0;
     // Stores the bytes under the bucket path, replacing any object there.
     virtual void upload(const QString &path, const QByteArray &bytes) = 0;
 };

@@ -146,6 +146,15 @@ QDoubleSpinBox:focus, QComboBox:focus {
 }
 QLineEdit:disabled, QComboBox:disabled { background: #F5F5F5; color: rgba(0, 0, 0, 97); }
 
+QHeaderView::section {
+    background: #F1F5F4;
+    color: #52606D;
+    font-weight: 600;
+    border: none;
+    border-bottom: 1px solid #E3E8EE;
+    padding: 8px;
+}
+
 QToolTip { background: #1E293B; color: #FFFFFF; border: none; padding: 6px 8px; }
 )")
                             .arg(css(background()), css(cardBorder()))

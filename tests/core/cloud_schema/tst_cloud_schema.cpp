@@ -244,6 +244,19 @@ QString upsertProfile(const QString &id, const QString &school, const QString &r
         .arg(id, school, role, permissions, active ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+// Batches as the push sends several tables in one request.
+QString pushRows(const QString &batches)
+{
+    return QStringLiteral("select public.push_rows('%1'::jsonb)").arg(batches);
+}
+
+QString parentBatch(const QString &id, const QString &school, const QString &name, bool onlyNew = false)
+{
+    return QStringLiteral(R"({"table": "parents", "rows": [{"id": "%1", "school_id": "%2", "father_name": "%3"}], )"
+                          R"("on_conflict": ["id"], "only_new": %4})")
+        .arg(id, school, name, onlyNew ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace
 
 class TestCloudSchema : public QObject {
@@ -302,7 +315,7 @@ private slots:
         DatabaseSchema::create(scratch);
         QStringList expectedTables;
         for (const QString &table : DatabaseSchema::tableNames()) {
-            if (table == QLatin1String("sync_info"))
+            if (table == QLatin1String("sync_info") || table == QLatin1String("sync_operations"))
                 continue;
             const QString cloud = table == QLatin1String("users") ? QStringLiteral("profiles") : table;
             expectedTables << cloud;
@@ -488,6 +501,49 @@ private slots:
             << kBadrAdmin << upsertProfile(kBadrPrincipal, kBadr, QStringLiteral("principal"), true) << QString() << principal
             << QStringLiteral("principal,true");
 
+        // Several tables in one request: the same rules, all or nothing.
+        const QString category = QStringLiteral(R"({"table": "expense_categories", "rows": [{"id": "ec-push", "school_id": "%1", )"
+                                                R"("name": "Fuel", "is_deleted": 0}], "on_conflict": ["id"]})");
+        QTest::newRow("push: own school's rows of two tables, one arrival")
+            << kBadrTeacher << pushRows(QStringLiteral("[%1, %2]").arg(parentBatch(QStringLiteral("p-push"), kBadr, QStringLiteral("Shyam")),
+                                                                        category.arg(kBadr)))
+            << QString()
+            << QStringLiteral("select count(*) || ',' || count(distinct arrived_at) || ',' || bool_and(arrived_at = now()) from "
+                              "(select arrived_at from public.parents where id = 'p-push' union all "
+                              "select arrived_at from public.expense_categories where id = 'ec-push') s")
+            << QStringLiteral("2,1,true");
+        QTest::newRow("push: a stored row updated by its key")
+            << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("Ram P. Sharma"))))
+            << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram P. Sharma");
+        QTest::newRow("push: only new leaves the stored row")
+            << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("X"), true)))
+            << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram Sharma");
+        QTest::newRow("push: a batch into the other school")
+            << kEverestPrincipal << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-new"), kBadr, QStringLiteral("X"))))
+            << rls.arg(QStringLiteral("parents")) << QString() << QString();
+        QTest::newRow("push: a refused batch takes the earlier ones with it")
+            << kEverestPrincipal
+            << QStringLiteral("do $$ begin perform public.push_rows('[%1, %2]'::jsonb); exception when others then null; end $$")
+                   .arg(parentBatch(QStringLiteral("p-first"), kEverest, QStringLiteral("Y")),
+                        parentBatch(QStringLiteral("p-badr"), kEverest, QStringLiteral("X")))
+            << QString() << QStringLiteral("select count(*) from public.parents where id = 'p-first'") << QStringLiteral("0");
+        QTest::newRow("push: admin deactivates the principal")
+            << kBadrAdmin
+            << pushRows(QStringLiteral(R"([{"table": "profiles", "rows": [{"id": "%1", "school_id": "%2", "role": "principal", )"
+                                       R"("is_active": false}], "on_conflict": ["id"]}])")
+                            .arg(kBadrPrincipal, kBadr))
+            << kManage << QString() << QString();
+        QTest::newRow("push: a table the cloud does not serve")
+            << kBadrTeacher << pushRows(QStringLiteral(R"([{"table": "sync_info", "rows": [{"table_name": "x"}], "on_conflict": ["table_name"]}])"))
+            << QStringLiteral("relation \"public.sync_info\" does not exist") << QString() << QString();
+        QTest::newRow("push: a column the cloud lacks")
+            << kBadrTeacher
+            << pushRows(QStringLiteral(R"([{"table": "parents", "rows": [{"id": "p-x", "school_id": "%1", "nickname": "x"}], "on_conflict": ["id"]}])")
+                            .arg(kBadr))
+            << QStringLiteral("column \"nickname\" of relation \"parents\" does not exist") << QString() << QString();
+        QTest::newRow("push: public key") << kAnon << pushRows(QStringLiteral("[]"))
+                                          << QStringLiteral("permission denied for function push_rows") << QString() << QString();
+
         const QString object = QStringLiteral("insert into storage.objects (bucket_id, name) values ('student-media', '%1')");
         QTest::newRow("file into the other school's folder")
             << kEverestPrincipal << object.arg(QStringLiteral("Badr_qkldie_10/profiles/b.dat")) << rls.arg(QStringLiteral("objects"))
@@ -562,7 +618,7 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
         SqlConnection scratch(QStringLiteral(":memory:"));
         DatabaseSchema::create(scratch);
         for (const QString &table : DatabaseSchema::tableNames()) {
-            if (table == QLatin1String("sync_info") || table == QLatin1String("users"))
+            if (table == QLatin1String("sync_info") || table == QLatin1String("sync_operations") || table == QLatin1String("users"))
                 continue;
             const auto have = old.psql(QStringLiteral("select count(*) from information_schema.columns where table_schema = 'public' "
                                                       "and table_name = '%1'").arg(table));

@@ -78,6 +78,7 @@ inline QList<ExpectedTable> tables()
          L({"school_id>schools.id"}), {}},
         {QStringLiteral("sync_info"),
          L({"school_id TEXT NN PK1", "table_name TEXT NN PK2", "last_pulled_at TEXT", "last_pushed_at TEXT"}), {}, {}},
+        {QStringLiteral("sync_operations"), L({"op INTEGER NN PK1", "table_name TEXT NN PK2", "row_ids TEXT NN"}), {}, {}},
         {QStringLiteral("students"),
          L({"id TEXT PK1", "parent_id TEXT", "school_id TEXT", "first_name TEXT NN", "last_name TEXT", "gender TEXT",
             "grade TEXT", "section TEXT", "roll_no TEXT", "dob_bs TEXT", "bus_stop TEXT", "reg_no TEXT",

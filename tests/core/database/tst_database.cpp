@@ -167,7 +167,7 @@ void DatabaseTest::newFileGetsSchemaOnce()
     QStringList expected;
     for (const ExpectedTable &t : ExpectedSchema::tables())
         expected << t.name;
-    QCOMPARE(expected.size(), 33);
+    QCOMPARE(expected.size(), 34);
     QCOMPARE(DatabaseSchema::tableNames(), expected);
 
     takeLog();
@@ -208,7 +208,7 @@ void DatabaseTest::openingExistingFiles_data()
         << QStringLiteral("PRAGMA user_version = -1") << true << 0 << QStringLiteral("🔄 Upgrading from -1 to 1...");
     QTest::newRow("an existing sync_info is kept")
         << QStringLiteral("CREATE TABLE sync_info (school_id TEXT, table_name TEXT, last_pulled_at TEXT, last_pushed_at TEXT)")
-        << true << 33 << QStringLiteral("✅ Database Schema initialized successfully");
+        << true << 34 << QStringLiteral("✅ Database Schema initialized successfully");
     QTest::newRow("a clashing table leaves nothing half-made")
         << QStringLiteral("CREATE TABLE students (x)") << false << 1 << QStringLiteral(" during open, closing...");
 }

@@ -22,7 +22,9 @@ public:
     int requests = 0;
     int selects = 0;
     std::function<bool(const QString &table, const QVariantMap &row)> rejectRow; // the service refuses such rows
-    std::function<void(const QString &table, const QList<QVariantMap> &rows)> onUpsert;
+    std::function<void(const QString &table, const QList<QVariantMap> &rows)> onUpsert; // also each batch of a push
+    std::function<void(const QList<CloudBatch> &batches)> onPushed;                     // after a push is stored
+    int pushes = 0;
     std::function<bool(const QString &path)> failUpload;
     QHash<QString, QMap<QString, QVariantMap>> tables;
     QHash<QString, QByteArray> bucket;
@@ -107,6 +109,37 @@ public:
                 stored[it.key()] = it.value();
             stored[QStringLiteral("arrived_at")] = arrival;
         }
+    }
+
+    // One request: every batch checked before any is stored.
+    void push(const QList<CloudBatch> &batches) override
+    {
+        for (const CloudBatch &b : batches) {
+            if (onUpsert)
+                onUpsert(b.table, b.rows);
+        }
+        std::lock_guard lock(m_mutex);
+        tick();
+        ++pushes;
+        for (const CloudBatch &b : batches) {
+            for (const QVariantMap &row : b.rows) {
+                if (rejectRow && rejectRow(b.table, row))
+                    throw AppError(QStringLiteral("row refused by the service"));
+            }
+        }
+        const QString arrival = nextArrival();
+        for (const CloudBatch &b : batches) {
+            for (const QVariantMap &row : b.rows) {
+                if (b.onlyNew && tables[b.table].contains(keyOf(row, b.onConflict)))
+                    continue;
+                QVariantMap &stored = tables[b.table][keyOf(row, b.onConflict)];
+                for (auto it = row.begin(); it != row.end(); ++it)
+                    stored[it.key()] = it.value();
+                stored[QStringLiteral("arrived_at")] = arrival;
+            }
+        }
+        if (onPushed)
+            onPushed(batches);
     }
 
     void upload(const QString &path, const QByteArray &bytes) override

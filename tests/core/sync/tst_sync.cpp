@@ -1,4 +1,5 @@
 #include <atomic>
+#include <thread>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -347,6 +348,99 @@ private slots:
         o.run();
         QCOMPARE(cloud->tables[QStringLiteral("parents")].value(QStringLiteral("p1")).value(QStringLiteral("father_name")).toString(), QStringLiteral("Hari"));
         QCOMPARE(o.scalar(QStringLiteral("SELECT is_synced FROM parents WHERE id = 'p1'")).toInt(), 1);
+    }
+
+    // What one write job changed goes up in one request, at the turn of its
+    // last table, whatever the request bound; a refused operation leaves
+    // nothing of itself in the cloud and all of itself unsynced, and goes
+    // whole once it is accepted. A rolled-back job leaves nothing to send.
+    void operationsGoWhole()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        o.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, updated_at) VALUES ('st1', ?, 'Sita', ?)"), {kSchoolKey, kT1});
+        o.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES ('c1', ?, 'Tuition', 500, ?)"), {kSchoolKey, kT1});
+        o.run();
+        const auto payment = [](SqlConnection &c) {
+            for (const char *id : {"i1", "i2"})
+                c.exec(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                                      "remaining_balance, status, updated_at) VALUES (?, ?, 'st1', 'c1', 'Tuition', '2081-04', 500, 0, 'Paid', ?)"),
+                       {QString::fromLatin1(id), kSchoolKey, kT1});
+            c.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, invoice_ids, updated_at) "
+                                  "VALUES ('t1', ?, 'st1', 1000, 'i1,i2', ?)"), {kSchoolKey, kT1});
+            for (const char *id : {"i1", "i2"})
+                c.exec(QStringLiteral("INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                                      "paid_amount, updated_at) VALUES (?, ?, 't1', ?, 'st1', 500, ?)"),
+                       {QStringLiteral("a-") + QString::fromLatin1(id), kSchoolKey, QString::fromLatin1(id), kT1});
+        };
+        o.db->transaction(payment).waitForFinished();
+        try {
+            o.db->transaction([](SqlConnection &c) {
+                  c.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES ('gone', ?, 'X', ?)"), {kSchoolKey, kT1});
+                  throw AppError(QStringLiteral("rolled back"));
+              }).waitForFinished();
+        } catch (const AppError &) {
+        }
+        for (int i = 0; i < 5; ++i)
+            o.exec(QStringLiteral("INSERT INTO parents (id, school_id, father_name, updated_at) VALUES (?, ?, 'F', ?)"),
+                   {QStringLiteral("pa%1").arg(i), kSchoolKey, kT1});
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(DISTINCT op) FROM sync_operations")).toInt(), 6);
+
+        QList<QStringList> requests; // the rows of each stored request, as table:id
+        cloud->onPushed = [&](const QList<CloudBatch> &batches) {
+            QStringList rows;
+            for (const CloudBatch &b : batches) {
+                for (const QVariantMap &row : b.rows)
+                    rows << b.table + QLatin1Char(':') + row.value(QStringLiteral("id")).toString();
+            }
+            requests << rows;
+        };
+        const auto pushAll = [&] {
+            std::thread([&] {
+                SyncProvider provider(*cloud, *o.db);
+                provider.setBatchSize(2);
+                for (const QString &table : SyncTables::order()) {
+                    if (SyncTables::isPushed(table))
+                        provider.pushTableChanges(table);
+                }
+            }).join();
+        };
+        const QString unsynced = QStringLiteral("SELECT (SELECT COUNT(*) FROM fee_invoices WHERE is_synced = 0) + "
+                                                "(SELECT COUNT(*) FROM fee_transactions WHERE is_synced = 0) + "
+                                                "(SELECT COUNT(*) FROM fee_payment_allocations WHERE is_synced = 0)");
+
+        cloud->rejectRow = [](const QString &table, const QVariantMap &) { return table == QStringLiteral("fee_payment_allocations"); };
+        pushAll();
+        QVERIFY(!cloud->tables.contains(QStringLiteral("fee_invoices")) || cloud->tables[QStringLiteral("fee_invoices")].isEmpty());
+        QVERIFY(!cloud->tables.contains(QStringLiteral("fee_transactions")) || cloud->tables[QStringLiteral("fee_transactions")].isEmpty());
+        QCOMPARE(o.scalar(unsynced).toInt(), 5);
+        QCOMPARE(cloud->tables[QStringLiteral("parents")].size(), 5); // the bound holds for the rest: 2 + 2 + 1
+        QCOMPARE(requests, (QList<QStringList>{{QStringLiteral("parents:pa0"), QStringLiteral("parents:pa1")},
+                                               {QStringLiteral("parents:pa2"), QStringLiteral("parents:pa3")},
+                                               {QStringLiteral("parents:pa4")}}));
+
+        cloud->rejectRow = {};
+        requests.clear();
+        pushAll();
+        QCOMPARE(requests, (QList<QStringList>{{QStringLiteral("fee_invoices:i1"), QStringLiteral("fee_invoices:i2"),
+                                                QStringLiteral("fee_transactions:t1"), QStringLiteral("fee_payment_allocations:a-i1"),
+                                                QStringLiteral("fee_payment_allocations:a-i2")}}));
+        QCOMPARE(o.scalar(unsynced).toInt(), 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_operations")).toInt(), 0);
+
+        // An invoice paid later goes with its payment, not with the bill run that made it.
+        o.exec(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                              "remaining_balance, status, updated_at) VALUES ('i3', ?, 'st1', 'c1', 'Tuition', '2081-05', 500, 500, 'Unpaid', ?), "
+                              "('i4', ?, 'st1', 'c1', 'Tuition', '2081-05', 500, 500, 'Unpaid', ?)"), {kSchoolKey, kT1, kSchoolKey, kT1});
+        o.db->transaction([](SqlConnection &c) {
+             c.exec(QStringLiteral("UPDATE fee_invoices SET status = 'Paid', remaining_balance = 0, is_synced = 0 WHERE id = 'i4'"));
+             c.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, invoice_ids, updated_at) "
+                                   "VALUES ('t2', ?, 'st1', 500, 'i4', ?)"), {kSchoolKey, kT1});
+         }).waitForFinished();
+        requests.clear();
+        pushAll();
+        QCOMPARE(requests, (QList<QStringList>{{QStringLiteral("fee_invoices:i3")},
+                                               {QStringLiteral("fee_invoices:i4"), QStringLiteral("fee_transactions:t2")}}));
     }
 
     void mediaUpload()

@@ -55,6 +55,8 @@ private slots:
     void tabsRebuildTheirPages();
     void gradesSaveChanges();
     void gradesFailedSaveShowsError();
+    void gradesFilterAndPaging_data();
+    void gradesFilterAndPaging();
     void scaleEntryThroughTheDialog();
     void scaleCopyThroughTheDialog();
     void passRuleCard();
@@ -120,7 +122,7 @@ void GradeSettingsScreensTest::gradesSaveChanges()
     QTRY_COMPARE(table->rowCount(), 2);
     QCOMPARE(cell(table, 1, 2), u"Theory"_s);
     QCOMPARE(child<QComboBox>(&view, u"typeChoice_l1"_s)->currentText(), u"Main"_s);
-    QCOMPARE(child<QLabel>(&view, u"showingLabel"_s)->text(), u"Showing 1 to 2 of 2 entries"_s);
+    QCOMPARE(child<QLabel>(&view, u"pageFooter"_s)->text(), u"Showing 1 to 2 of 2 entries"_s);
     choose(child<QComboBox>(&view, u"evaluationChoice_l2"_s), u"Marks"_s);
 
     auto *save = child<QPushButton>(&view, u"saveChangesButton"_s);
@@ -157,6 +159,78 @@ void GradeSettingsScreensTest::gradesFailedSaveShowsError()
     QTRY_COMPARE(bar->kind(), MessageBar::Kind::Error);
     QVERIFY(bar->text().contains(u"disk is full"_s));
     QVERIFY(save->isEnabled());
+}
+
+void GradeSettingsScreensTest::gradesFilterAndPaging_data()
+{
+    QTest::addColumn<int>("pageTurns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("evaluation");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QStringList>("subjects");
+    QTest::addColumn<QString>("footer");
+    // Classes 1..10 each link English (Main, Marks) and Art (Extra, Grade).
+    const QStringList both{u"Art"_s, u"English"_s};
+    QTest::newRow("first page") << 0 << QString() << QString() << QString() << QString() << 15 << both
+                                << u"Showing 1 to 15 of 20 entries"_s;
+    QTest::newRow("second page") << 1 << QString() << QString() << QString() << QString() << 5 << both
+                                 << u"Showing 16 to 20 of 20 entries"_s;
+    QTest::newRow("all rows") << 0 << u"All"_s << QString() << QString() << QString() << 20 << both
+                              << u"Showing 1 to 20 of 20 entries"_s;
+    QTest::newRow("type") << 0 << QString() << u"Extra"_s << QString() << QString() << 10 << QStringList{u"Art"_s}
+                          << u"Showing 1 to 10 of 10 entries"_s;
+    // "1" is in the classes 1 and 10.
+    QTest::newRow("evaluation and class search") << 0 << QString() << QString() << u"Marks"_s << u"1"_s << 2
+                                                 << QStringList{u"English"_s} << u"Showing 1 to 2 of 2 entries"_s;
+    QTest::newRow("search from page 2") << 1 << QString() << QString() << QString() << u"art"_s << 10
+                                        << QStringList{u"Art"_s} << u"Showing 1 to 10 of 10 entries"_s;
+}
+
+void GradeSettingsScreensTest::gradesFilterAndPaging()
+{
+    QFETCH(int, pageTurns);
+    QFETCH(QString, rows);
+    QFETCH(QString, type);
+    QFETCH(QString, evaluation);
+    QFETCH(QString, search);
+    QFETCH(int, shown);
+    QFETCH(QStringList, subjects);
+    QFETCH(QString, footer);
+    GradeSettingsFixture f;
+    f.addSubject(u"eng"_s, u"English"_s);
+    f.addSubject(u"art"_s, u"Art"_s);
+    for (int g = 1; g <= 10; ++g) {
+        f.addLink(u"e%1"_s.arg(g), QString::number(g), u"eng"_s);
+        f.addLink(u"a%1"_s.arg(g), QString::number(g), u"art"_s, u"Extra"_s, u"Grade"_s);
+    }
+    GradeSubjectConfigView view(f.db.helper());
+    view.resize(1200, 800);
+    view.show();
+    auto *grade = child<QComboBox>(&view, u"gradeFilter"_s);
+    QTRY_COMPARE(grade->count(), 11);
+    choose(grade, u"All Grades"_s);
+    auto *table = child<QTableWidget>(&view, u"gradeSubjectTable"_s);
+    QTRY_COMPARE(table->rowCount(), 15);
+    for (int i = 0; i < pageTurns; ++i)
+        QTest::mouseClick(child<QToolButton>(&view, u"nextPageButton"_s), Qt::LeftButton);
+    if (!rows.isEmpty())
+        child<QComboBox>(&view, u"rowsPerPage"_s)->setCurrentText(rows);
+    if (!type.isEmpty())
+        choose(child<QComboBox>(&view, u"typeFilter"_s), type);
+    if (!evaluation.isEmpty())
+        choose(child<QComboBox>(&view, u"evaluationFilter"_s), evaluation);
+    if (!search.isEmpty())
+        QTest::keyClicks(child<QLineEdit>(&view, u"searchField"_s), search);
+    QTRY_COMPARE(child<QLabel>(&view, u"pageFooter"_s)->text(), footer);
+    QTRY_COMPARE(table->rowCount(), shown);
+    QStringList names;
+    for (int r = 0; r < table->rowCount(); ++r)
+        names << cell(table, r, 1);
+    names.removeDuplicates();
+    names.sort();
+    QCOMPARE(names, subjects);
 }
 
 void GradeSettingsScreensTest::scaleEntryThroughTheDialog()

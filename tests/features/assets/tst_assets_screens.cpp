@@ -42,7 +42,7 @@ struct Registry {
     {
         QTest::mouseClick(child<QPushButton>(&screen, u"loadDataButton"_s), Qt::LeftButton);
     }
-    QString footer() { return child<QLabel>(&screen, u"footerLabel"_s)->text(); }
+    QString footer() { return child<QLabel>(&screen, u"pageFooter"_s)->text(); }
     QTableWidget *table() { return child<QTableWidget>(&screen, u"assetTable"_s); }
     int row(const QString &name)
     {
@@ -72,6 +72,8 @@ class AssetScreensTest : public QObject {
     Q_OBJECT
 private slots:
     void filtersPagingAndCells();
+    void filterAndPageShowTheirRows_data();
+    void filterAndPageShowTheirRows();
     void quantityDialog_data();
     void quantityDialog();
     void saleDialogBooksIncome();
@@ -142,6 +144,64 @@ void AssetScreensTest::filtersPagingAndCells()
     QVERIFY(!next->isEnabled());
     child<QComboBox>(&r.screen, u"rowsPerPage"_s)->setCurrentText(u"50"_s);
     QCOMPARE(r.footer(), u"Showing 1 to 37 of 37 entries"_s);
+}
+
+void AssetScreensTest::filterAndPageShowTheirRows_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("pageTurns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("firstAndLast");
+    QTest::addColumn<QString>("footer");
+    // Newest first: Desk 20..Desk 01, Laptop 1..3 (Laptop 3 damaged), then the van.
+    const QString all = u"All"_s;
+    QTest::newRow("first page") << all << all << QString() << 0 << QString()
+                                << QStringList{u"Desk 20"_s, u"Desk 06"_s} << u"Showing 1 to 15 of 24 entries"_s;
+    QTest::newRow("last page") << all << all << QString() << 1 << QString() << QStringList{u"Desk 05"_s, u"Van"_s}
+                               << u"Showing 16 to 24 of 24 entries"_s;
+    QTest::newRow("30 a page") << all << all << QString() << 0 << u"30"_s << QStringList{u"Desk 20"_s, u"Van"_s}
+                               << u"Showing 1 to 24 of 24 entries"_s;
+    QTest::newRow("category") << u"Electronics"_s << all << QString() << 0 << QString()
+                              << QStringList{u"Laptop 1"_s, u"Laptop 3"_s} << u"Showing 1 to 3 of 3 entries"_s;
+    QTest::newRow("status") << all << u"Damaged"_s << QString() << 0 << QString()
+                            << QStringList{u"Laptop 3"_s, u"Laptop 3"_s} << u"Showing 1 to 1 of 1 entries"_s;
+    QTest::newRow("plate") << all << all << u"KHA"_s << 0 << QString() << QStringList{u"Van"_s, u"Van"_s}
+                           << u"Showing 1 to 1 of 1 entries"_s;
+}
+
+void AssetScreensTest::filterAndPageShowTheirRows()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, status);
+    QFETCH(QString, search);
+    QFETCH(int, pageTurns);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, firstAndLast);
+    QFETCH(QString, footer);
+    AssetFixture f;
+    for (int i = 1; i <= 20; ++i)
+        f.addAsset(u"d%1"_s.arg(i), u"Desk %1"_s.arg(i, 2, 10, QChar(u'0')), u"Furniture"_s, 1, 100.0, u"Active"_s, {}, {},
+                   u"2024-01-%1T00:00:00.000"_s.arg(i, 2, 10, QChar(u'0')));
+    for (int i = 1; i <= 3; ++i)
+        f.addAsset(u"l%1"_s.arg(i), u"Laptop %1"_s.arg(i), u"Electronics"_s, 1, 900.0, i == 3 ? u"Damaged"_s : u"Active"_s,
+                   {}, {}, u"2023-06-0%1T00:00:00.000"_s.arg(4 - i));
+    f.addAsset(u"van"_s, u"Van"_s, u"Vehicles"_s, 1, 50000.0, u"Active"_s, {}, u"Ba 1 Kha 22"_s, u"2020-01-01T00:00:00.000"_s);
+    Registry r(f);
+    QVERIFY(r.waitLoaded());
+    child<QComboBox>(&r.screen, u"assetCategoryFilter"_s)->setCurrentText(category);
+    child<QComboBox>(&r.screen, u"assetStatusFilter"_s)->setCurrentText(status);
+    QTest::keyClicks(child<QLineEdit>(&r.screen, u"assetSearchField"_s), search);
+    r.load();
+    QTRY_VERIFY(r.screen.isLoaded());
+    for (int i = 0; i < pageTurns; ++i)
+        QTest::mouseClick(child<QToolButton>(&r.screen, u"nextPageButton"_s), Qt::LeftButton);
+    if (!rows.isEmpty())
+        child<QComboBox>(&r.screen, u"rowsPerPage"_s)->setCurrentText(rows);
+    QTRY_COMPARE(r.footer(), footer);
+    QTableWidget *table = r.table();
+    QCOMPARE((QStringList{table->item(0, 0)->text(), table->item(table->rowCount() - 1, 0)->text()}), firstAndLast);
 }
 
 void AssetScreensTest::quantityDialog_data()

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include "common/PdfText.h"
@@ -112,6 +113,7 @@ private slots:
     void dueNoticePdf();
     void longVoucherRunsOverPages();
     void tableTicksAndExports();
+    void tablePagesAndSearchesEveryPage();
     void ledgerAndGoToPrint();
     void debtorListFollowsLoadsAndChoice();
     void failedLoadKeepsRowsAndSays();
@@ -333,6 +335,55 @@ void DuesTest::tableTicksAndExports()
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     QCOMPARE(view.selection().size(), 6);
+}
+
+// Sixty debtors over two pages: the view's own search looks through every
+// page, starts again from the first, and the heading tick takes all pages.
+void DuesTest::tablePagesAndSearchesEveryPage()
+{
+    DueSchool s;
+    for (int i = 1; i <= 60; ++i) {
+        s.student(u"s%1"_s.arg(i), u"Student%1"_s.arg(i), i);
+        s.bill(u"s%1"_s.arg(i), 100 * i);
+    }
+    DueReportController controller(s.db.helper());
+    DueTableView view(controller);
+    view.show();
+    controller.loadInitialData();
+    auto *table = view.findChild<QTableView *>(u"dueTable"_s);
+    auto *footer = view.findChild<QLabel *>(u"pageFooter"_s);
+    auto *next = view.findChild<QToolButton *>(u"nextPageButton"_s);
+    QTRY_COMPARE(table->model()->rowCount(), 50);
+    QCOMPARE(footer->text(), u"Showing 1 to 50 of 60 entries"_s);
+    next->click();
+    QCOMPARE(table->model()->rowCount(), 10);
+    QCOMPARE(table->model()->index(9, 2).data().toString(), u"Student1 Thapa"_s); // lowest due last
+    QVERIFY(!next->isEnabled());
+
+    struct Case {
+        QString search;
+        int rows;
+        QString firstName;
+    };
+    // "student3" is Student3 (on the second page unsearched) and Student30 to 39.
+    const QList<Case> cases{{u"student3"_s, 11, u"Student39 Thapa"_s},
+                            {u"student60"_s, 1, u"Student60 Thapa"_s},
+                            {u"nobody"_s, 0, QString()}};
+    auto *search = view.findChild<QLineEdit *>(u"dueTableSearch"_s);
+    for (const Case &c : cases) {
+        search->setText(c.search);
+        QTRY_COMPARE(footer->text(), u"Showing %1 to %2 of %2 entries"_s.arg(c.rows ? 1 : 0).arg(c.rows));
+        QCOMPARE(table->model()->rowCount(), c.rows);
+        if (c.rows)
+            QCOMPARE(table->model()->index(0, 2).data().toString(), c.firstName);
+    }
+    QVERIFY(view.findChild<QLabel *>(u"emptyLabel"_s)->isVisible());
+
+    search->clear();
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 50 of 60 entries"_s);
+    view.findChild<QCheckBox *>(u"selectAllBox"_s)->click();
+    QCOMPARE(view.selection().size(), 60);
+    QCOMPARE(view.findChild<QPushButton *>(u"exportSelectedButton"_s)->text(), u"Export (60)"_s);
 }
 
 void DuesTest::ledgerAndGoToPrint()

@@ -96,6 +96,8 @@ private slots:
 
     void subjectDialogFiltersCodeAndRequiresName();
     void libraryPagesSearchesAndDeletes();
+    void libraryFilterAndPaging_data();
+    void libraryFilterAndPaging();
     void assignmentsLinkCopyAndExport();
     void overrideFailureKeepsDialogOpen();
 
@@ -154,7 +156,7 @@ void ExamsScreensTest::libraryPagesSearchesAndDeletes()
     page.show();
     auto *table = page.findChild<QTableWidget *>(u"subjectTable"_s);
     QTRY_COMPARE(table->rowCount(), 7);
-    auto *sizes = page.findChild<QComboBox *>(u"pageSizeCombo"_s);
+    auto *sizes = page.findChild<QComboBox *>(u"rowsPerPage"_s);
     QStringList choices;
     for (int i = 0; i < sizes->count(); ++i)
         choices << sizes->itemText(i);
@@ -168,6 +170,61 @@ void ExamsScreensTest::libraryPagesSearchesAndDeletes()
     QCOMPARE(MessageBoxes::lastTitle(), u"Delete Mathematics?"_s);
     QTRY_COMPARE(column(table, 2), QStringList{u"Algebra"_s});
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM class_subjects WHERE subject_id = 'math' AND is_deleted = 0"_s), 2);
+}
+
+void ExamsScreensTest::libraryFilterAndPaging_data()
+{
+    QTest::addColumn<int>("pageTurns");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("firstAndLast");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<bool>("hasNext");
+    // Twenty subjects "Subject 01".."Subject 20" coded C01..C20, listed by name.
+    QTest::newRow("first page of 15") << 0 << QString() << QString() << QStringList{u"Subject 01"_s, u"Subject 15"_s}
+                                      << u"Showing 1 to 15 of 20 entries"_s << true;
+    QTest::newRow("last page") << 1 << QString() << QString() << QStringList{u"Subject 16"_s, u"Subject 20"_s}
+                               << u"Showing 16 to 20 of 20 entries"_s << false;
+    QTest::newRow("the library's length as a choice") << 0 << u"20"_s << QString()
+                                                      << QStringList{u"Subject 01"_s, u"Subject 20"_s}
+                                                      << u"Showing 1 to 20 of 20 entries"_s << false;
+    QTest::newRow("by code") << 0 << QString() << u"c2"_s << QStringList{u"Subject 20"_s, u"Subject 20"_s}
+                             << u"Showing 1 to 1 of 1 entries"_s << false;
+    // A search from the second page shows its 11 rows from the first.
+    QTest::newRow("search from page 2") << 1 << QString() << u"1"_s << QStringList{u"Subject 01"_s, u"Subject 19"_s}
+                                        << u"Showing 1 to 11 of 11 entries"_s << false;
+}
+
+void ExamsScreensTest::libraryFilterAndPaging()
+{
+    QFETCH(int, pageTurns);
+    QFETCH(QString, rows);
+    QFETCH(QString, search);
+    QFETCH(QStringList, firstAndLast);
+    QFETCH(QString, footer);
+    QFETCH(bool, hasNext);
+    ExamFixture f;
+    for (int i = 1; i <= 20; ++i)
+        f.addSubject(u"s%1"_s.arg(i), u"Subject %1"_s.arg(i, 2, 10, QChar(u'0')), u"C%1"_s.arg(i, 2, 10, QChar(u'0')));
+    SubjectListScreen page(f.db.helper());
+    page.resize(1100, 700);
+    page.show();
+    auto *table = page.findChild<QTableWidget *>(u"subjectTable"_s);
+    QTRY_COMPARE(table->rowCount(), 15);
+    auto *next = page.findChild<QToolButton *>(u"nextPageButton"_s);
+    for (int i = 0; i < pageTurns; ++i)
+        QTest::mouseClick(next, Qt::LeftButton);
+    if (!rows.isEmpty())
+        page.findChild<QComboBox *>(u"rowsPerPage"_s)->setCurrentText(rows);
+    if (!search.isEmpty())
+        QTest::keyClicks(page.findChild<QLineEdit *>(u"subjectSearchField"_s), search);
+    auto *pageFooter = page.findChild<QLabel *>(u"pageFooter"_s);
+    QTRY_COMPARE(pageFooter->text(), footer);
+    const QStringList names = column(table, 2);
+    QCOMPARE((QStringList{names.constFirst(), names.constLast()}), firstAndLast);
+    // The serial number counts on from the page before.
+    QCOMPARE(table->item(0, 0)->text(), footer.section(u' ', 1, 1));
+    QCOMPARE(next->isEnabled(), hasNext);
 }
 
 void ExamsScreensTest::assignmentsLinkCopyAndExport()

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,9 +9,11 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "FeeFixture.h"
 #include "common/TestMain.h"
+#include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "core/utils/BillingMonth.h"
 #include "features/finance/controllers/PenaltyController.h"
@@ -85,10 +89,67 @@ private slots:
     void valuesThatAreNotNumbersRefuseTheSave();
     void saveNeedsACategoryAndIsAllOrNothing();
     void historyAndExport();
+    void scholarshipPageFiltersAndPages();
     void penaltySearch_data();
     void penaltySearch();
     void penaltyAmountsAndWrite();
 };
+
+// The page over twenty grade-5 students: nothing paged before LOAD DATA,
+// then pages of 15, a search that starts again from the first page, and "All".
+void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
+{
+    Adjustments f;
+    for (int i = 4; i <= 20; ++i)
+        f.addStudent(u"x%1"_s.arg(i), u"5"_s, u"active"_s, QVariant(), QString::number(i));
+    ScholarshipScreen page(f.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    ScholarshipController *c = page.controller();
+    QTRY_VERIFY(!c->isLoading() && !c->categoryNames().isEmpty());
+    auto *prompt = page.findChild<QLabel *>(u"emptyLabel"_s);
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(prompt->text(), u"Select filters and click LOAD DATA"_s);
+    QVERIFY(!page.findChild<QWidget *>(u"pager"_s)->isVisible());
+    QVERIFY(!page.findChild<DataExportComponent *>(u"scholarshipExportBar"_s)->isVisible());
+
+    auto *grade = page.findChild<QComboBox *>(u"classFilter"_s);
+    grade->setCurrentIndex(grade->findText(u"5"_s));
+    emit grade->activated(grade->currentIndex());
+    page.findChild<QPushButton *>(u"loadDataButton"_s)->click();
+    auto *table = page.findChild<QTableWidget *>(u"scholarshipTable"_s);
+    auto *footer = page.findChild<QLabel *>(u"pageFooter"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 20 entries"_s);
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->rowCount(), 15);
+    QVERIFY(page.findChild<DataExportComponent *>(u"scholarshipExportBar"_s)->isVisible());
+
+    struct Step {
+        std::function<void()> act;
+        QString footer;
+        int rows;
+        QString page;
+    };
+    auto *next = page.findChild<QToolButton *>(u"nextPageButton"_s);
+    auto *rows = page.findChild<QComboBox *>(u"rowsPerPage"_s);
+    const QList<Step> steps{
+        {[&] { next->click(); }, u"Showing 16 to 20 of 20 entries"_s, 5, u"2"_s},
+        // Roll 1 and rolls 10 to 19 hold a "1"; the search goes back to page 1.
+        {[&] { page.findChild<QLineEdit *>(u"scholarshipSearch"_s)->setText(u"1"_s); },
+         u"Showing 1 to 11 of 11 entries"_s, 11, u"1"_s},
+        {[&] { page.findChild<QLineEdit *>(u"scholarshipSearch"_s)->clear(); }, u"Showing 1 to 15 of 20 entries"_s, 15,
+         u"1"_s},
+        {[&] { rows->setCurrentIndex(rows->findText(u"All"_s)); }, u"Showing 1 to 20 of 20 entries"_s, 20, u"1"_s},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QTRY_COMPARE(footer->text(), step.footer); // the search runs off the UI thread
+        QCOMPARE(table->rowCount(), step.rows);
+        QCOMPARE(page.findChild<QLabel *>(u"pageNumber"_s)->text(), step.page);
+    }
+    QVERIFY(!next->isEnabled());
+    QCOMPARE(rows->itemText(0), u"15"_s);
+}
 
 void FeeAdjustmentsTest::savesRetireTheOlderRecord()
 {

@@ -323,7 +323,7 @@ void FeesScreensTest::billingPagesInRollOrder()
     next->click();
     QTRY_VERIFY(!c->isLoading());
     QCOMPARE(c->pageIndex(), 2);
-    QCOMPARE(page.findChild<QLabel *>(u"showingLabel"_s)->text(), u"Showing 31 to 31 of 31 entries"_s);
+    QCOMPARE(page.findChild<QLabel *>(u"pageFooter"_s)->text(), u"Showing 31 to 31 of 31 entries"_s);
     QVERIFY(!next->isEnabled());
     QCOMPARE(column(table, 0), QStringList{u"31"_s});
 }

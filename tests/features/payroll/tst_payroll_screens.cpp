@@ -120,7 +120,7 @@ void PayrollScreensTest::monthsBannerAndRefusedRange()
     StaffLedgerScreen screen(db.helper());
     screen.resize(1280, 800);
     screen.show();
-    auto *area = child<QStackedWidget>(&screen, u"payrollResultArea"_s);
+    auto *area = child<QStackedWidget>(&screen, u"tableArea"_s);
     auto *exportBar = child<DataExportComponent>(&screen, u"payrollExport"_s);
     QCOMPARE(area->currentWidget()->objectName(), u"generatePrompt"_s);
     QVERIFY(!exportBar->isVisible());

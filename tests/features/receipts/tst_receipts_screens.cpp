@@ -230,11 +230,11 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     QSignalSpy shown(&tab, &FeesReceiptTab::rowsShown);
     tab.setInputs({}, {}, {}, {}, {});
     QVERIFY(arrived(shown));
-    auto *next = child<QToolButton>(&tab, u"nextPage"_s);
+    auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(child<QLabel>(&tab, u"pagingLabel"_s)->text(), u"Showing 31 to 31 of 31"_s);
-    QCOMPARE(child<QLabel>(&tab, u"pageLabel"_s)->text(), u"Page 3 of 3"_s);
+    QCOMPARE(child<QLabel>(&tab, u"pageFooter"_s)->text(), u"Showing 31 to 31 of 31"_s);
+    QCOMPARE(child<QLabel>(&tab, u"pageNumber"_s)->text(), u"Page 3 of 3"_s);
     QVERIFY(!next->isEnabled());
     auto *table = child<QTableWidget>(&tab, u"receiptTable"_s);
     QCOMPARE(table->rowCount(), 1);
@@ -250,7 +250,7 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     // and the selection outlives the filter.
     tab.setInputs({}, u"6"_s, {}, {}, {});
     QVERIFY(arrived(shown));
-    QCOMPARE(child<QLabel>(&tab, u"pageLabel"_s)->text(), u"Page 1 of 1"_s);
+    QCOMPARE(child<QLabel>(&tab, u"pageNumber"_s)->text(), u"Page 1 of 1"_s);
     QCOMPARE(table->item(0, 5)->text(), u"3"_s); // 2.5 rounds half away from zero
     QCOMPARE(table->item(0, 4)->text(), u"6-A"_s);
     QCOMPARE(tab.selection().size(), 31);
@@ -390,9 +390,9 @@ void ReceiptScreensTest::feeBookPaging()
     QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
     tab.setInputs({}, {}, {});
     QVERIFY(arrived(shown));
-    auto *range = child<QLabel>(&tab, u"rangeLabel"_s);
-    auto *prev = child<QToolButton>(&tab, u"previousPage"_s);
-    auto *next = child<QToolButton>(&tab, u"nextPage"_s);
+    auto *range = child<QLabel>(&tab, u"pageFooter"_s);
+    auto *prev = child<QToolButton>(&tab, u"prevPageButton"_s);
+    auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
     QCOMPARE(range->text(), u"1-15 of 31"_s);
     QVERIFY(!prev->isEnabled());
     // Ticks survive paging.
@@ -414,11 +414,12 @@ void ReceiptScreensTest::feeBookPaging()
     QCOMPARE(tab.selection().size(), 1);
     QCOMPARE(tab.selection().first().value(u"id"_s).toString(), u"s30"_s);
 
-    auto *size = child<QComboBox>(&tab, u"pageSizeBox"_s);
+    auto *size = child<QComboBox>(&tab, u"rowsPerPage"_s);
     size->setCurrentIndex(size->findText(u"All"_s));
     QCOMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
     QVERIFY(!range->isVisible());
     QVERIFY(!next->isVisible());
+    QVERIFY(size->isVisible()); // "Show records:" and its choice stay
 }
 
 void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()

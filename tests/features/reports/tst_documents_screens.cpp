@@ -213,8 +213,8 @@ void DocumentsScreensTest::ticksSurviveFiltersAndExport()
     results(6);
     MarksheetGenerationScreen *screen = openMarksheets();
     QSignalSpy shown(screen, &MarksheetGenerationScreen::rowsShown);
+    // Choosing the exam loads the list; a refresh pressed at once would race that load.
     choose(child<QComboBox>(screen, u"examFilter"_s), u"First Terminal"_s);
-    QTest::mouseClick(child<QToolButton>(screen, u"refreshButton"_s), Qt::LeftButton);
     QTRY_COMPARE(shown.size(), 1);
     auto *exportButton = child<QPushButton>(screen, u"exportSelectedButton"_s);
     QVERIFY(exportButton->isHidden());
@@ -250,8 +250,8 @@ void DocumentsScreensTest::pagePastTheEndShowsFirstPage()
     results(20);
     MarksheetGenerationScreen *screen = openMarksheets();
     QSignalSpy shown(screen, &MarksheetGenerationScreen::rowsShown);
+    // Choosing the exam loads the list; a refresh pressed at once would race that load.
     choose(child<QComboBox>(screen, u"examFilter"_s), u"First Terminal"_s);
-    QTest::mouseClick(child<QToolButton>(screen, u"refreshButton"_s), Qt::LeftButton);
     QTRY_COMPARE(shown.size(), 1);
     QCOMPARE(footer(screen), u"Showing 1 to 15 of 20 entries"_s);
     QTest::mouseClick(child<QToolButton>(screen, u"nextPageButton"_s), Qt::LeftButton);

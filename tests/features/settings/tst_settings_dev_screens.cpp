@@ -3,6 +3,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QClipboard>
@@ -36,6 +37,7 @@
 #include "features/settings/screens/dev/DatabaseRestoreCard.h"
 #include "features/settings/screens/dev/DeveloperSettingsTab.h"
 #include "features/settings/screens/dev/PathConfigurationCard.h"
+#include "features/settings/screens/dev/SnapshotView.h"
 
 using namespace SettingsFixture;
 
@@ -229,13 +231,17 @@ private slots:
         QSignalSpy fetched(&view, &DatabaseInspectorView::fetched);
         QTRY_COMPARE(fetched.count(), 1);
         QCOMPARE(view.model()->rowCount(), 10);
-        shoot(&view, QStringLiteral("inspector"));
+        shoot(&view, QStringLiteral("inspector-min"), QSize(1024, 640));
+        shoot(&view, QStringLiteral("inspector-1600"), QSize(1600, 1000));
         QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("-"));
-        QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
-        QTest::mouseClick(find<QPushButton>(&view, QStringLiteral("nextPage")), Qt::LeftButton);
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), QStringLiteral("Showing 1 to 10 of 25 entries"));
+        QTest::mouseClick(find<QAbstractButton>(&view, QStringLiteral("nextPageButton")), Qt::LeftButton);
+        QTest::mouseClick(find<QAbstractButton>(&view, QStringLiteral("nextPageButton")), Qt::LeftButton);
         QCOMPARE(view.model()->rowCount(), 5);
         QCOMPARE(view.model()->index(4, 0).data().toString(), QStringLiteral("25"));
-        find<QComboBox>(&view, QStringLiteral("pageSizeChoice"))->setCurrentIndex(1); // 20
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), QStringLiteral("Showing 21 to 25 of 25 entries"));
+        QVERIFY(!find<QAbstractButton>(&view, QStringLiteral("nextPageButton"))->isEnabled());
+        find<QComboBox>(&view, QStringLiteral("rowsPerPage"))->setCurrentIndex(1); // 20
 
         // The export lands under the media root with a name that stays there.
         QSignalSpy exported(&view, &DatabaseInspectorView::exportFinished);
@@ -310,6 +316,64 @@ private slots:
         shoot(&window, QStringLiteral("snapshot-card"), QSize(470, 400));
         QTest::mouseClick(find<QPushButton>(view, QStringLiteral("copyRawButton")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("name,phone\r\nराम,0981234567\r\n"));
+    }
+
+    void snapshotSearchAndPaging_data()
+    {
+        QTest::addColumn<int>("pageTurns");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("firstAndLast");
+        QTest::addColumn<QString>("footer");
+        // 120 records "Student 001".."Student 120" with the rolls R-001..R-120.
+        QTest::newRow("first page") << 0 << QString() << QString()
+                                    << QStringList{QStringLiteral("Student 001"), QStringLiteral("Student 050")}
+                                    << QStringLiteral("Showing 1 to 50 of 120 entries");
+        QTest::newRow("last page") << 2 << QString() << QString()
+                                   << QStringList{QStringLiteral("Student 101"), QStringLiteral("Student 120")}
+                                   << QStringLiteral("Showing 101 to 120 of 120 entries");
+        QTest::newRow("200 a page") << 0 << QStringLiteral("200") << QString()
+                                    << QStringList{QStringLiteral("Student 001"), QStringLiteral("Student 120")}
+                                    << QStringLiteral("Showing 1 to 120 of 120 entries");
+        QTest::newRow("any column, any case") << 0 << QString() << QStringLiteral("r-007")
+                                              << QStringList{QStringLiteral("Student 007"), QStringLiteral("Student 007")}
+                                              << QStringLiteral("Showing 1 to 1 of 1 entries");
+        QTest::newRow("search from page 3") << 2 << QString() << QStringLiteral("student 11")
+                                            << QStringList{QStringLiteral("Student 110"), QStringLiteral("Student 119")}
+                                            << QStringLiteral("Showing 1 to 10 of 10 entries");
+    }
+
+    void snapshotSearchAndPaging()
+    {
+        QFETCH(int, pageTurns);
+        QFETCH(QString, rows);
+        QFETCH(QString, search);
+        QFETCH(QStringList, firstAndLast);
+        QFETCH(QString, footer);
+        BackupSnapshots::Snapshot snapshot;
+        snapshot.rows << QStringList{QStringLiteral("name"), QStringLiteral("roll")};
+        for (int i = 1; i <= 120; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+            snapshot.rows << QStringList{QStringLiteral("Student ") + n, QStringLiteral("R-") + n};
+        }
+        SnapshotView view(QStringLiteral("pre_import_1.bak"), QStringLiteral("students"), snapshot);
+        view.resize(1024, 640);
+        view.show();
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("snapshotBand"))->text(),
+                 QStringLiteral("Showing 120 records found in this snapshot."));
+        for (int i = 0; i < pageTurns; ++i)
+            QTest::mouseClick(find<QAbstractButton>(&view, QStringLiteral("nextPageButton")), Qt::LeftButton);
+        if (!rows.isEmpty())
+            find<QComboBox>(&view, QStringLiteral("rowsPerPage"))->setCurrentText(rows);
+        if (!search.isEmpty())
+            QTest::keyClicks(find<QLineEdit>(&view, QStringLiteral("searchField")), search);
+        QCOMPARE(find<QLabel>(&view, QStringLiteral("pageFooter"))->text(), footer);
+        shoot(&view, QStringLiteral("snapshot-min-") + QString::fromLatin1(QTest::currentDataTag()), QSize(1024, 640));
+        shoot(&view, QStringLiteral("snapshot-1600-") + QString::fromLatin1(QTest::currentDataTag()), QSize(1600, 1000));
+        const QAbstractItemModel *model = find<QAbstractItemView>(&view, QStringLiteral("snapshotTable"))->model();
+        QCOMPARE((QStringList{model->index(0, 0).data().toString(),
+                              model->index(model->rowCount() - 1, 0).data().toString()}),
+                 firstAndLast);
     }
 
     void mediaRootAndLogoChangeOnlyTheEditCopy()

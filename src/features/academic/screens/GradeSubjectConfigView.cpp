@@ -5,16 +5,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/theme/IconFont.h"
 #include "features/academic/controllers/GradeSubjectController.h"
 #include "features/academic/utils/GradeSubjectExportHelper.h"
@@ -36,16 +34,6 @@ QString textOf(const QVariant &v)
     return v.isNull() ? QString() : v.toString();
 }
 
-QWidget *progress()
-{
-    auto *box = new QWidget;
-    auto *bar = new QProgressBar;
-    bar->setObjectName(u"loadingIndicator"_s);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(200);
-    (new QVBoxLayout(box))->addWidget(bar, 0, Qt::AlignCenter);
-    return box;
-}
 } // namespace
 
 GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
@@ -61,27 +49,33 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     header->addLayout(StudentScreenStyle::pageHeading(u"Grade-Subject Configuration"_s,
                                                       u"Manage marking types and subject categories per grade"_s),
                       1);
+    m_save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"Save Changes"_s);
+    m_save->setObjectName(u"saveChangesButton"_s);
+    m_save->setProperty("primary", true);
+    // As tall as the refresh button beside it, not the theme's full height.
+    m_save->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
+    m_save->hide();
+    connect(m_save, &QPushButton::clicked, this, &GradeSubjectConfigView::save);
+    header->addWidget(m_save, 0, Qt::AlignVCenter);
     auto *refreshButton = StudentScreenStyle::iconButton(u"refreshButton"_s, kRefreshIcon, kPrimary, u"Refresh Data"_s);
     connect(refreshButton, &QToolButton::clicked, m_controller, &GradeSubjectController::refreshData);
-    // The export bar sits by the title, so the four filters keep their width
-    // in the smallest window.
-    m_export = new DataExportComponent(kTitle, GradeSubjectExportHelper::headers(), {}, {});
-    m_export->setObjectName(u"exportBar"_s);
-    header->addWidget(m_export, 0, Qt::AlignVCenter);
     header->addWidget(refreshButton, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto *filters = new QHBoxLayout;
-    m_grade = new QComboBox;
-    m_grade->setObjectName(u"gradeFilter"_s);
+    m_list = new DataListComponent;
+    QLineEdit *search = m_list->searchField();
+    search->setPlaceholderText(u"Search subject..."_s);
+    search->setMinimumWidth(150);
+    search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
+    connect(search, &QLineEdit::textChanged, m_controller, &GradeSubjectController::setSearchText);
+    // Each box shows its placeholder ("Grade", "Type", "Eval") until a choice is made.
+    m_grade = m_list->addFilter(u"gradeFilter"_s);
     m_grade->setPlaceholderText(u"Grade"_s);
     m_grade->setMinimumWidth(130);
     connect(m_grade, &QComboBox::activated, this, [this](int index) {
         m_controller->fetchAssignedSubjects(index == 0 ? u"All"_s : m_grade->itemText(index));
     });
-    filters->addWidget(m_grade);
-    m_type = new QComboBox;
-    m_type->setObjectName(u"typeFilter"_s);
+    m_type = m_list->addFilter(u"typeFilter"_s);
     m_type->setPlaceholderText(u"Type"_s);
     m_type->addItems({u"All Types"_s, u"Main"_s, u"Optional"_s, u"Extra"_s});
     m_type->setCurrentIndex(-1);
@@ -90,9 +84,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
             m_type->setCurrentIndex(-1);
         m_controller->setTypeFilter(index <= 0 ? QString() : m_type->itemText(index));
     });
-    filters->addWidget(m_type);
-    m_evaluation = new QComboBox;
-    m_evaluation->setObjectName(u"evaluationFilter"_s);
+    m_evaluation = m_list->addFilter(u"evaluationFilter"_s);
     m_evaluation->setPlaceholderText(u"Eval"_s);
     m_evaluation->addItems({u"All Eval"_s, u"Marks"_s, u"Grade"_s});
     m_evaluation->setCurrentIndex(-1);
@@ -101,68 +93,34 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
             m_evaluation->setCurrentIndex(-1);
         m_controller->setEvaluationFilter(index <= 0 ? QString() : m_evaluation->itemText(index));
     });
-    filters->addWidget(m_evaluation);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"searchField"_s);
-    m_search->setPlaceholderText(u"Search subject..."_s);
-    m_search->setMinimumWidth(150);
-    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, m_controller, &GradeSubjectController::setSearchText);
-    filters->addWidget(m_search, 1);
-    column->addLayout(filters);
+    // Exports show the values in memory, unsaved changes included.
+    m_list->setExportSource(kTitle, GradeSubjectExportHelper::headers(), [this](bool all) {
+        return GradeSubjectExportHelper::mapData(all ? m_controller->links() : m_controller->filteredLinks());
+    });
 
-    m_stack = new QStackedWidget;
-    m_table = new QTableWidget(0, 6);
-    m_table->setObjectName(u"gradeSubjectTable"_s);
-    m_table->setHorizontalHeaderLabels({u"Grade"_s, u"Subject"_s, u"Category"_s, u"Type"_s, u"Evaluation"_s, u"Actions"_s});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(44);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setAlternatingRowColors(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
-    m_stack->addWidget(m_table);
-    m_stack->addWidget(progress());
-    column->addWidget(m_stack, 1);
-
-    auto *footer = new QHBoxLayout;
-    m_showing = new QLabel;
-    m_showing->setObjectName(u"showingLabel"_s);
-    m_showing->setProperty("muted", true);
-    footer->addWidget(m_showing);
-    footer->addStretch();
-    footer->addWidget(new QLabel(u"Rows:"_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItem(u"15"_s, 15);
-    m_rows->addItem(u"30"_s, 30);
-    m_rows->addItem(u"50"_s, 50);
-    m_rows->addItem(u"All"_s, GradeSubjectController::kAllRows);
-    connect(m_rows, &QComboBox::activated, this,
-            [this](int index) { m_controller->setRowsPerPage(m_rows->itemData(index).toInt()); });
-    footer->addWidget(m_rows);
-    m_previous = new QToolButton;
-    m_previous->setObjectName(u"prevPageButton"_s);
-    m_previous->setText(u"‹"_s);
-    connect(m_previous, &QToolButton::clicked, m_controller, &GradeSubjectController::previousPage);
-    footer->addWidget(m_previous);
-    m_pageNumber = new QLabel;
-    m_pageNumber->setObjectName(u"pageNumber"_s);
-    footer->addWidget(m_pageNumber);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    connect(m_next, &QToolButton::clicked, m_controller, &GradeSubjectController::nextPage);
-    footer->addWidget(m_next);
-    footer->addSpacing(16);
-    m_save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"Save Changes"_s);
-    m_save->setObjectName(u"saveChangesButton"_s);
-    m_save->setProperty("primary", true);
-    m_save->hide();
-    connect(m_save, &QPushButton::clicked, this, &GradeSubjectConfigView::save);
-    footer->addWidget(m_save);
-    column->addLayout(footer);
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"gradeSubjectTable"_s);
+    table->setColumnCount(6);
+    table->setHorizontalHeaderLabels({u"Grade"_s, u"Subject"_s, u"Category"_s, u"Type"_s, u"Evaluation"_s, u"Actions"_s});
+    table->verticalHeader()->setDefaultSectionSize(44);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    QHeaderView *heading = table->horizontalHeader();
+    heading->setSectionResizeMode(QHeaderView::Interactive);
+    heading->setStretchLastSection(false);
+    heading->resizeSection(0, 90);
+    heading->resizeSection(2, 110);
+    heading->resizeSection(3, 130);
+    heading->resizeSection(4, 120);
+    heading->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    TableSizing::fitHeaders(heading);
+    TableSizing::stretchWithFloor(table, {1}, 180);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, [this](int rows) {
+        m_controller->setRowsPerPage(rows == 0 ? GradeSubjectController::kAllRows : rows);
+    });
+    connect(m_list, &DataListComponent::previousPageRequested, m_controller, &GradeSubjectController::previousPage);
+    connect(m_list, &DataListComponent::nextPageRequested, m_controller, &GradeSubjectController::nextPage);
+    column->addWidget(m_list, 1);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
@@ -201,40 +159,39 @@ void GradeSubjectConfigView::refresh()
 {
     refreshClassChoices();
     const bool busy = m_controller->isBusy();
-    m_stack->setCurrentIndex(busy ? 1 : 0);
+    const int total = int(m_controller->filteredLinks().size());
+    m_list->setState(busy ? DataListComponent::State::Loading
+                     : total == 0 ? DataListComponent::State::Empty
+                                  : DataListComponent::State::Rows);
     m_save->setVisible(m_controller->selectedClass().has_value());
     // Saving while the links load would write the list being replaced.
     m_save->setEnabled(!busy && !m_saving);
     fillTable();
-    m_showing->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->firstShown())
-                           .arg(m_controller->lastShown())
-                           .arg(m_controller->filteredLinks().size()));
-    m_pageNumber->setText(QString::number(m_controller->pageIndex() + 1));
-    m_previous->setEnabled(m_controller->canGoPrevious());
-    m_next->setEnabled(m_controller->canGoNext());
-    m_rows->setCurrentIndex(m_rows->findData(m_controller->rowsPerPage()));
-    m_export->setData(kTitle, GradeSubjectExportHelper::headers(),
-                      GradeSubjectExportHelper::mapData(m_controller->filteredLinks()),
-                      GradeSubjectExportHelper::mapData(m_controller->links()));
+    const int rows = m_controller->rowsPerPage();
+    const int pages = rows == GradeSubjectController::kAllRows ? 1 : (total + rows - 1) / rows;
+    m_list->setPaging(m_controller->firstShown(), m_controller->lastShown(), total, m_controller->pageIndex(), pages,
+                      m_controller->canGoPrevious(), m_controller->canGoNext());
+    m_list->setRowsPerPage(rows == GradeSubjectController::kAllRows ? 0 : rows);
 }
 
 void GradeSubjectConfigView::fillTable()
 {
+    QTableWidget *table = m_list->table();
     const QList<QVariantMap> rows = m_controller->pageLinks();
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(rows.size()));
+    table->setRowCount(0);
+    table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantMap &link = rows.at(r);
         const QString id = link.value(u"id"_s).toString();
         const QString grade = textOf(link.value(u"grade_level"_s));
-        m_table->setItem(r, 0, new QTableWidgetItem(grade.isEmpty() ? u"-"_s : grade));
+        table->setItem(r, 0, new QTableWidgetItem(grade.isEmpty() ? u"-"_s : grade));
         auto *name = new QTableWidgetItem(textOf(link.value(u"subject_name"_s)));
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
-        m_table->setItem(r, 1, name);
+        table->setItem(r, 1, name);
         const QString category = textOf(link.value(u"base_category"_s));
-        m_table->setItem(r, 2, new QTableWidgetItem(category.isEmpty() ? u"Theory"_s : category));
+        table->setItem(r, 2, new QTableWidgetItem(category.isEmpty() ? u"Theory"_s : category));
 
         auto *type = new QComboBox;
         type->setObjectName(u"typeChoice_"_s + id);
@@ -243,7 +200,7 @@ void GradeSubjectConfigView::fillTable()
         connect(type, &QComboBox::activated, this, [this, id, type](int index) {
             m_controller->updateSubjectSetting(id, u"subject_type"_s, type->itemText(index));
         });
-        m_table->setCellWidget(r, 3, type);
+        table->setCellWidget(r, 3, type);
         auto *evaluation = new QComboBox;
         evaluation->setObjectName(u"evaluationChoice_"_s + id);
         evaluation->addItems({u"Marks"_s, u"Grade"_s});
@@ -252,10 +209,10 @@ void GradeSubjectConfigView::fillTable()
         connect(evaluation, &QComboBox::activated, this, [this, id, evaluation](int index) {
             m_controller->updateSubjectSetting(id, u"evaluation_type"_s, evaluation->itemText(index));
         });
-        m_table->setCellWidget(r, 4, evaluation);
+        table->setCellWidget(r, 4, evaluation);
         auto *remove = StudentScreenStyle::iconButton(u"removeLink_"_s + id, kTrashIcon, kRed, u"Remove"_s);
         connect(remove, &QToolButton::clicked, m_controller, [this, id] { m_controller->removeSubject(id); });
-        m_table->setCellWidget(r, 5, StudentScreenStyle::actionCell({remove}));
+        table->setCellWidget(r, 5, StudentScreenStyle::actionCell({remove}));
     }
 }
 

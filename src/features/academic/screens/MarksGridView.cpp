@@ -64,8 +64,8 @@ void MarksGridView::setZoom(int percent)
     // The header's type goes through the style sheet, which would otherwise override it.
     setStyleSheet(u"QTableView#marksGrid { background: white; gridline-color: #E2E8F0; border: 1px solid #E2E8F0; "
                   "selection-background-color: #E8F5E9; selection-color: black; }"
-                  "QTableView#marksGrid QHeaderView::section { background: #F1F5F9; color: #334155; border: none; "
-                  "border-right: 1px solid #E2E8F0; border-bottom: 1px solid #E2E8F0; font-weight: bold; "
+                  "QTableView#marksGrid QHeaderView::section { background: #F1F5F4; color: #52606D; border: none; "
+                  "border-right: 1px solid #E3E8EE; border-bottom: 1px solid #E3E8EE; font-weight: 600; "
                   "font-size: %1pt; padding: 0 2px; }"
                   "QTableView#marksGrid QScrollBar:horizontal { height: 10px; }"_s.arg(9.0 * m_zoom / 100, 0, 'f', 1));
     horizontalHeader()->setFixedHeight(scaled(kHeaderHeight, m_zoom));

@@ -426,7 +426,7 @@ void TabulationSheetScreen::setZoom(int percent)
     TableSizing::keepRowsInView(m_table, 5, int(46 * m_zoom / 100.0));
     // The page's header rule would otherwise keep the header at full size.
     m_table->horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { font-size: %1pt; font-weight: 700; padding: %2px 2px; }"_s
+        u"QHeaderView::section { font-size: %1pt; font-weight: 600; padding: %2px 2px; }"_s
             .arg(std::max(4.0, 9.0 * m_zoom / 100.0), 0, 'f', 1)
             .arg(std::max(2, 6 * m_zoom / 100)));
     const QList<int> widths = m_model->baseWidths();

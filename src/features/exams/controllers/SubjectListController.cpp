@@ -16,7 +16,38 @@ SubjectListController::SubjectListController(DatabaseHelper &db, QObject *parent
 void SubjectListController::onSearchChanged(const QString &text)
 {
     m_search = text;
+    // Another search starts on its first page.
+    m_subjects.setPage(0);
     refreshList();
+}
+
+void SubjectListController::setRowsPerPage(int rows)
+{
+    m_chosenRows = std::max(1, rows);
+    m_subjects.setPage(0);
+    fitPageSize();
+    emit changed();
+}
+
+QList<int> SubjectListController::rowsPerPageChoices() const
+{
+    return SubjectLibraryRules::pageSizeChoices(int(m_subjects.rows().size()));
+}
+
+void SubjectListController::setPage(int page)
+{
+    m_subjects.setPage(page);
+    emit changed();
+}
+
+void SubjectListController::fitPageSize()
+{
+    // The page in view stays in view when a reload leaves the size as it was.
+    const int page = m_subjects.page();
+    const int size = SubjectLibraryRules::pageSize(int(m_subjects.rows().size()), m_chosenRows);
+    if (size != m_subjects.rowsPerPage())
+        m_subjects.setRowsPerPage(size);
+    m_subjects.setPage(page);
 }
 
 void SubjectListController::refreshList()
@@ -30,14 +61,18 @@ void SubjectListController::refreshList()
         [this, generation](const QList<QVariantMap> &rows) {
             if (generation != m_generation)
                 return;
-            m_subjects = rows;
+            m_subjects.setRows(rows);
+            m_answered = true;
+            fitPageSize();
             emit changed();
         },
         [this, generation](const std::exception_ptr &error) {
             if (generation != m_generation)
                 return;
             qWarning().noquote() << u"Subject library load error: "_s + errorText(error);
-            m_subjects.clear();
+            m_subjects.setRows({});
+            m_answered = true;
+            fitPageSize();
             emit changed();
         },
         this);

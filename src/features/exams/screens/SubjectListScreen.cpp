@@ -1,8 +1,6 @@
 #include "features/exams/screens/SubjectListScreen.h"
 
-#include <QComboBox>
 #include <QDebug>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,9 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -53,33 +52,7 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     auto *library = new QWidget;
     auto *lib = new QVBoxLayout(library);
     lib->setContentsMargins(0, 12, 0, 0);
-    auto *bar = new QHBoxLayout;
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"subjectSearchField"_s);
-    m_search->setPlaceholderText(u"Search subjects..."_s);
-    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, QColor(0x9a, 0xa5, 0xb1)), QLineEdit::LeadingPosition);
-    m_search->setMinimumHeight(36);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) {
-        m_page = 0;
-        m_controller->onSearchChanged(t);
-    });
-    bar->addWidget(StudentScreenStyle::labelled(u"  Search Library"_s, m_search), 1);
-    auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"New"_s);
-    add->setObjectName(u"newSubjectButton"_s);
-    add->setProperty("primary", true);
-    add->setFixedHeight(36);
-    connect(add, &QPushButton::clicked, this, [this] { openSubject(std::nullopt); });
-    bar->addWidget(add, 0, Qt::AlignBottom);
-    bar->addSpacing(16);
-    m_export = new DataExportComponent(u"Subject_Library"_s, SubjectExport::libraryHeaders(), {}, {});
-    m_export->setObjectName(u"subjectExportBar"_s);
-    bar->addWidget(StudentScreenStyle::labelled(u"EXPORT"_s, m_export));
-    lib->addLayout(bar);
-
-    auto *card = new QFrame;
-    card->setObjectName(u"subjectCard"_s);
-    card->setStyleSheet(u"QFrame#subjectCard { background: white; border: 1px solid #e5e7eb; border-radius: 12px; }"_s);
-    auto *cardColumn = new QVBoxLayout(card);
+    lib->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(u"Subject List"_s);
     title->setStyleSheet(u"font-weight: bold; font-size: 15px;"_s);
@@ -89,54 +62,47 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_total->setStyleSheet(u"QLabel { background: #e3f2fd; color: #1565c0; border-radius: 8px; padding: 1px 8px; font-size: 11px; }"_s);
     titleRow->addWidget(m_total);
     titleRow->addStretch();
-    cardColumn->addLayout(titleRow);
-    m_table = new QTableWidget(0, 5);
-    m_table->setObjectName(u"subjectTable"_s);
-    m_table->setHorizontalHeaderLabels({u"SL"_s, u"Code"_s, u"Name"_s, u"Credits"_s, u"Action"_s});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(42);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    lib->addLayout(titleRow);
+
+    m_list = new DataListComponent;
+    QLineEdit *search = m_list->searchField();
+    search->setObjectName(u"subjectSearchField"_s);
+    search->setPlaceholderText(u"Search subjects..."_s);
+    search->setToolTip(u"Search Library"_s);
+    search->addAction(IconFont::icon(IconFont::Icon::Search, 14, QColor(0x9a, 0xa5, 0xb1)), QLineEdit::LeadingPosition);
+    connect(search, &QLineEdit::textChanged, m_controller, &SubjectListController::onSearchChanged);
+    auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"New"_s);
+    add->setObjectName(u"newSubjectButton"_s);
+    add->setProperty("primary", true);
+    connect(add, &QPushButton::clicked, this, [this] { openSubject(std::nullopt); });
+    m_list->addBarWidget(add);
+    m_list->exportBar()->setObjectName(u"subjectExportBar"_s);
+    // The library is one query's answer: the current and the full export are the same rows.
+    m_list->setExportSource(u"Subject_Library"_s, SubjectExport::libraryHeaders(),
+                            [this](bool) { return SubjectExport::libraryRows(m_controller->subjects()); });
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"subjectTable"_s);
+    table->setColumnCount(5);
+    table->setHorizontalHeaderLabels({u"SL"_s, u"Code"_s, u"Name"_s, u"Credits"_s, u"Action"_s});
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    // The tint of every second row is the page's own.
+    table->setAlternatingRowColors(false);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
     header->resizeSection(0, 50);
     header->resizeSection(1, 140);
     header->resizeSection(3, 80);
     header->resizeSection(4, 90);
-    cardColumn->addWidget(m_table, 1);
-    auto *pager = new QHBoxLayout;
-    pager->addStretch();
-    pager->addWidget(new QLabel(u"Rows per page:"_s));
-    m_pageSize = new QComboBox;
-    m_pageSize->setObjectName(u"pageSizeCombo"_s);
-    connect(m_pageSize, &QComboBox::activated, this, [this](int index) {
-        m_rowsPerPage = m_pageSize->itemData(index).toInt();
-        m_page = 0;
-        m_controller->refreshList();
-    });
-    pager->addWidget(m_pageSize);
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageLabel"_s);
-    pager->addWidget(m_pageLabel);
-    m_prev = new QPushButton(u"‹"_s);
-    m_prev->setFixedSize(36, 32);
-    m_prev->setObjectName(u"prevPageButton"_s);
-    connect(m_prev, &QPushButton::clicked, this, [this] {
-        --m_page;
-        refresh();
-    });
-    m_next = new QPushButton(u"›"_s);
-    m_next->setFixedSize(36, 32);
-    m_next->setObjectName(u"nextPageButton"_s);
-    connect(m_next, &QPushButton::clicked, this, [this] {
-        ++m_page;
-        refresh();
-    });
-    pager->addWidget(m_prev);
-    pager->addWidget(m_next);
-    cardColumn->addLayout(pager);
-    lib->addWidget(card, 1);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(table, {2}, 200);
+    m_list->setRowsPerPageChoices(SubjectLibraryRules::pageSizeChoices(0), u"Rows per page:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &SubjectListController::setRowsPerPage);
+    connect(m_list, &DataListComponent::previousPageRequested, m_controller,
+            [this] { m_controller->setPage(m_controller->page() - 1); });
+    connect(m_list, &DataListComponent::nextPageRequested, m_controller,
+            [this] { m_controller->setPage(m_controller->page() + 1); });
+    lib->addWidget(m_list, 1);
     m_tabs->addTab(library, IconFont::icon(IconFont::Icon::Book, 14, kPrimary), u"Library"_s);
 
     m_assignments = new ClassSubjectSetupScreen(db);
@@ -154,45 +120,39 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
 void SubjectListScreen::refresh()
 {
-    const QList<QVariantMap> &rows = m_controller->subjects();
-    const int count = int(rows.size());
+    const int count = int(m_controller->subjects().size());
     m_total->setText(QString::number(count) + u" Total"_s);
-    const QList<QStringList> exportRows = SubjectExport::libraryRows(rows);
-    m_export->setData(u"Subject_Library"_s, SubjectExport::libraryHeaders(), exportRows, exportRows);
-    {
-        const QSignalBlocker blocker(m_pageSize);
-        m_pageSize->clear();
-        for (int size : SubjectLibraryRules::pageSizeChoices(count))
-            m_pageSize->addItem(QString::number(size), size);
-        m_pageSize->setCurrentIndex(m_pageSize->findData(m_rowsPerPage));
-    }
-    const int size = SubjectLibraryRules::pageSize(count, m_rowsPerPage);
-    const int pages = std::max(1, (count + size - 1) / size);
-    m_page = std::clamp(m_page, 0, pages - 1);
-    const int first = m_page * size;
-    const int shown = std::clamp(count - first, 0, size);
-    m_pageLabel->setText(count == 0 ? u"0 of 0"_s : u"%1–%2 of %3"_s.arg(first + 1).arg(first + shown).arg(count));
-    m_prev->setEnabled(m_page > 0);
-    m_next->setEnabled(m_page < pages - 1);
-    m_table->setRowCount(shown);
-    for (int i = 0; i < shown; ++i) {
-        const QVariantMap &row = rows.at(first + i);
-        const QStringList cells = exportRows.at(first + i);
+    m_list->setRowsPerPageChoices(m_controller->rowsPerPageChoices(), u"Rows per page:"_s);
+    m_list->setRowsPerPage(m_controller->rowsPerPage());
+    m_list->setPaging(m_controller->pageFirstRow(), m_controller->pageLastRow(), count, m_controller->page(),
+                      m_controller->pageCount(), m_controller->hasPrevious(), m_controller->hasNext());
+    m_list->setState(m_controller->isLoading() ? DataListComponent::State::Loading
+                         : count == 0         ? DataListComponent::State::Empty
+                                              : DataListComponent::State::Rows);
+
+    QTableWidget *table = m_list->table();
+    const QList<QVariantMap> rows = m_controller->pageSubjects();
+    const QList<QStringList> cells = SubjectExport::libraryRows(rows);
+    const int first = std::max(0, m_controller->pageFirstRow() - 1);
+    table->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows.at(i);
+        const QStringList &line = cells.at(i);
         auto *sl = new QTableWidgetItem(QString::number(first + i + 1));
-        auto *code = new QTableWidgetItem(cells.at(0));
+        auto *code = new QTableWidgetItem(line.at(0));
         QFont bold = code->font();
         bold.setBold(true);
         code->setFont(bold);
         code->setForeground(QColor(0x15, 0x65, 0xc0));
-        auto *credits = new QTableWidgetItem(cells.at(2));
+        auto *credits = new QTableWidgetItem(line.at(2));
         credits->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(i, 0, sl);
-        m_table->setItem(i, 1, code);
-        m_table->setItem(i, 2, new QTableWidgetItem(cells.at(1)));
-        m_table->setItem(i, 3, credits);
+        table->setItem(i, 0, sl);
+        table->setItem(i, 1, code);
+        table->setItem(i, 2, new QTableWidgetItem(line.at(1)));
+        table->setItem(i, 3, credits);
         if ((first + i) % 2 == 1) {
             for (int c = 0; c < 4; ++c)
-                m_table->item(i, c)->setBackground(QColor(0x15, 0x65, 0xc0, 8));
+                table->item(i, c)->setBackground(QColor(0x15, 0x65, 0xc0, 8));
         }
         QToolButton *edit = StudentScreenStyle::iconButton(u"editSubjectButton"_s, IconFont::Icon::Pencil, kPrimary, u"Edit"_s);
         connect(edit, &QToolButton::clicked, this, [this, row] { openSubject(row); });
@@ -202,7 +162,7 @@ void SubjectListScreen::refresh()
         connect(remove, &QToolButton::clicked, this, [this, id, name] { confirmDelete(id, name); });
         edit->setProperty("subjectName", name);
         remove->setProperty("subjectName", name);
-        m_table->setCellWidget(i, 4, StudentScreenStyle::actionCell({edit, remove}));
+        table->setCellWidget(i, 4, StudentScreenStyle::actionCell({edit, remove}));
     }
 }
 

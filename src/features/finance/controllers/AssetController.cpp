@@ -271,6 +271,44 @@ QFuture<AssetController::Filtered> AssetController::applyFilter(const Filter &fi
     });
 }
 
+QFuture<void> AssetController::showFiltered(const Filter &filter)
+{
+    const quint64 generation = ++m_filterGeneration;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    await(
+        applyFilter(filter),
+        [this, promise, generation](const Filtered &result) {
+            if (generation == m_filterGeneration) {
+                m_shown.setRows(result.rows);
+                m_shown.setPage(0);
+                m_exportRows = result.exportRows;
+                m_allExportRows = result.allExportRows;
+                m_filtered = true;
+                emit changed();
+            }
+            promise->finish();
+        },
+        [promise](const std::exception_ptr &error) {
+            promise->setException(error);
+            promise->finish();
+        },
+        this);
+    return promise->future();
+}
+
+void AssetController::setRowsPerPage(int rows)
+{
+    m_shown.setRowsPerPage(rows);
+    emit changed();
+}
+
+void AssetController::setPage(int page)
+{
+    m_shown.setPage(page);
+    emit changed();
+}
+
 std::optional<qint64> AssetController::readWholeNumber(const QString &text)
 {
     static const QRegularExpression whole(u"^[+-]?\\d+$"_s);

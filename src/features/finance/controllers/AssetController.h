@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "core/utils/IndexedRows.h"
 #include "features/finance/models/AssetModel.h"
 
 class DatabaseHelper;
@@ -59,6 +60,28 @@ public:
     // The filter over the current list, worked off the UI thread.
     QFuture<Filtered> applyFilter(const Filter &filter) const;
 
+    // Applies the filter (off the UI thread) and shows its rows from the
+    // first page; only the latest application's answer is kept. Fails with
+    // the text to show, leaving the rows shown before.
+    QFuture<void> showFiltered(const Filter &filter);
+    // True once a filter has been applied.
+    bool isFiltered() const { return m_filtered; }
+    const QList<AssetModel> &filteredAssets() const { return m_shown.rows(); }
+    // Export rows of the filtered list (every page) and of the whole list.
+    const QList<QStringList> &filteredExportRows() const { return m_exportRows; }
+    const QList<QStringList> &allExportRows() const { return m_allExportRows; }
+    int rowsPerPage() const { return m_shown.rowsPerPage(); }
+    void setRowsPerPage(int rows);
+    int page() const { return m_shown.page(); }
+    void setPage(int page);
+    int pageCount() const { return m_shown.pageCount(); }
+    bool hasPrevious() const { return m_shown.hasPrevious(); }
+    bool hasNext() const { return m_shown.hasNext(); }
+    // 1-based first and last row of the page shown; 0 and 0 when empty.
+    int pageFirstRow() const { return m_shown.firstRow(); }
+    int pageLastRow() const { return m_shown.lastRow(); }
+    QList<AssetModel> pageAssets() const { return m_shown.pageRows(); }
+
     // A whole number as typed ("3", " 12 ", "-2"); none for "2.5", "3x", "".
     static std::optional<qint64> readWholeNumber(const QString &text);
     // A typed amount that may carry a minus sign; otherwise as MoneyText::parse.
@@ -77,4 +100,9 @@ private:
     bool m_loading = false;
     double m_totalActiveValue = 0.0;
     quint64 m_loadGeneration = 0;
+    IndexedRows<AssetModel> m_shown{15};
+    QList<QStringList> m_exportRows;
+    QList<QStringList> m_allExportRows;
+    bool m_filtered = false;
+    quint64 m_filterGeneration = 0;
 };

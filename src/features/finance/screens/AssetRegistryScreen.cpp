@@ -7,16 +7,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
@@ -38,26 +37,13 @@ const QColor kGrey(0x9a, 0xa5, 0xb1);
 constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
 constexpr auto kSyncIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kMergeIcon = static_cast<IconFont::Icon>(0xf066);
-constexpr auto kInventoryIcon = static_cast<IconFont::Icon>(0xf187);
 constexpr auto kTagIcon = static_cast<IconFont::Icon>(0xf02b);
 constexpr auto kWarningIcon = static_cast<IconFont::Icon>(0xf071);
+constexpr auto kInventoryIcon = static_cast<IconFont::Icon>(0xf187);
 
 QString money(double value)
 {
     return u"Rs "_s + MoneyText::thousands(value);
-}
-
-QWidget *captioned(const QString &caption, QWidget *control)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto *label = new QLabel(caption);
-    label->setStyleSheet(u"QLabel { font-size: 11px; color: #6b7785; font-weight: 600; }"_s);
-    column->addWidget(label);
-    column->addWidget(control);
-    return box;
 }
 
 // A sold row shows what it fetched, or its purchase price when it fetched nothing.
@@ -78,7 +64,6 @@ AssetRegistryScreen::AssetRegistryScreen(DatabaseHelper &db, QWidget *parent) : 
     setStyleSheet(StudentScreenStyle::pageStyle() + uR"(
 QWidget#assetRegistryScreen { background: #ffffff; }
 QFrame#valuationBand { background: #2d6a4f; border-radius: 12px; }
-QTableWidget#assetTable QHeaderView::section { background: #f5f5f5; }
 QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 18px; padding: 8px 18px; min-height: 20px; font-weight: 700; }
 QPushButton#registerAssetButton:hover { background: #e8f3ee; }
 )"_s);
@@ -110,141 +95,71 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     bandLine->addWidget(m_register, 0, Qt::AlignVCenter);
     column->addWidget(band);
 
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(10);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"assetSearchField"_s);
-    m_search->setPlaceholderText(u"Name/Plate..."_s);
-    m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
-    m_search->setMinimumWidth(160);
-    filters->addWidget(captioned(u"Search Asset"_s, m_search), 2);
-    m_category = new QComboBox;
-    m_category->setObjectName(u"assetCategoryFilter"_s);
-    m_category->addItems({u"All"_s, u"Vehicles"_s, u"Furniture"_s, u"Electronics"_s});
-    filters->addWidget(captioned(u"Category"_s, m_category), 1);
-    m_status = new QComboBox;
-    m_status->setObjectName(u"assetStatusFilter"_s);
-    m_status->addItems({u"All"_s, u"Active"_s, u"Sold"_s, u"Damaged"_s, u"Void"_s});
-    filters->addWidget(captioned(u"Status"_s, m_status), 1);
+    m_list = new DataListComponent;
+    QLineEdit *search = m_list->searchField();
+    search->setObjectName(u"assetSearchField"_s);
+    search->setPlaceholderText(u"Name/Plate..."_s);
+    search->setToolTip(u"Search Asset"_s);
+    search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
+    search->setMinimumWidth(160);
+    // The choices wait for "LOAD DATA": nothing here is connected to a reload.
+    m_category = m_list->addFilter(u"assetCategoryFilter"_s, u"Category"_s);
+    DataListComponent::fillFilter(m_category, u"All"_s, {u"Vehicles"_s, u"Furniture"_s, u"Electronics"_s}, std::nullopt);
+    m_status = m_list->addFilter(u"assetStatusFilter"_s, u"Status"_s);
+    DataListComponent::fillFilter(m_status, u"All"_s, {u"Active"_s, u"Sold"_s, u"Damaged"_s, u"Void"_s}, std::nullopt);
     auto *load = new QPushButton(IconFont::icon(kSyncIcon, 13, Qt::white), u"LOAD DATA"_s);
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
+    // As tall as the fields beside it.
     load->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
     connect(load, &QPushButton::clicked, this, &AssetRegistryScreen::applyFilters);
-    filters->addWidget(load, 0, Qt::AlignBottom);
+    m_list->addBarWidget(load);
     auto *mergeButton = new QToolButton;
     mergeButton->setObjectName(u"mergeButton"_s);
     mergeButton->setIcon(IconFont::icon(kMergeIcon, 16, kPrimary));
     mergeButton->setToolTip(u"Merge Duplicates"_s);
     mergeButton->setAutoRaise(true);
     connect(mergeButton, &QToolButton::clicked, this, &AssetRegistryScreen::merge);
-    filters->addWidget(mergeButton, 0, Qt::AlignBottom);
-    m_exportBox = new QWidget;
-    auto *exportLine = new QHBoxLayout(m_exportBox);
-    exportLine->setContentsMargins(0, 0, 0, 0);
-    exportLine->addWidget(new QLabel(u"Export: "_s));
-    m_export = new DataExportComponent(u"Asset_Registry_Report"_s, AssetExportHelper::headers(), {}, {});
-    m_export->setObjectName(u"assetExport"_s);
-    exportLine->addWidget(m_export);
-    m_exportBox->hide();
-    filters->addWidget(m_exportBox, 0, Qt::AlignBottom);
-    column->addLayout(filters);
+    m_list->addBarWidget(mergeButton);
+    m_list->exportBar()->setObjectName(u"assetExport"_s);
+    m_list->setExportSource(u"Asset_Registry_Report"_s, AssetExportHelper::headers(), [this](bool all) {
+        return all ? m_controller->allExportRows() : m_controller->filteredExportRows();
+    });
+    m_list->exportBar()->hide();
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"QFrame { color: #e3e8ee; }"_s);
-    column->addWidget(divider);
-
-    m_content = new QStackedWidget;
-    m_content->setObjectName(u"assetContent"_s);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    auto *loadingBox = new QWidget;
-    (new QVBoxLayout(loadingBox))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_content->addWidget(loadingBox);
-
-    auto *prompt = new QWidget;
-    prompt->setObjectName(u"loadPrompt"_s);
-    auto *promptColumn = new QVBoxLayout(prompt);
-    promptColumn->addStretch();
-    auto *promptIcon = new QLabel;
-    promptIcon->setPixmap(IconFont::pixmap(kInventoryIcon, 56, QColor(0xcf, 0xd6, 0xde)));
-    promptColumn->addWidget(promptIcon, 0, Qt::AlignHCenter);
-    auto *promptText = new QLabel(u"Adjust filters and click 'LOAD DATA'"_s);
-    promptText->setProperty("muted", true);
-    promptColumn->addWidget(promptText, 0, Qt::AlignHCenter);
-    promptColumn->addStretch();
-    m_content->addWidget(prompt);
-
-    auto *tableArea = new QWidget;
-    auto *tableColumn = new QVBoxLayout(tableArea);
-    tableColumn->setContentsMargins(0, 0, 0, 0);
-    tableColumn->setSpacing(8);
-    m_tableStack = new QStackedWidget;
-    auto *empty = new QLabel(u"No assets found."_s);
-    empty->setObjectName(u"noAssetsLabel"_s);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setProperty("muted", true);
-    m_tableStack->addWidget(empty);
-    m_table = new QTableWidget(0, 8);
-    m_table->setObjectName(u"assetTable"_s);
-    m_table->setHorizontalHeaderLabels(
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"assetTable"_s);
+    table->setColumnCount(8);
+    table->setHorizontalHeaderLabels(
         {u"Name"_s, u"Category"_s, u"Qty"_s, u"Unit Price"_s, u"Total Value"_s, u"Condition"_s, u"Status"_s, u"Actions"_s});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(52);
-    m_table->horizontalHeader()->setFixedHeight(40);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::ResizeToContents);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_tableStack->addWidget(m_table);
-    tableColumn->addWidget(m_tableStack, 1);
-
-    auto *footer = new QHBoxLayout;
-    m_footer = new QLabel;
-    m_footer->setObjectName(u"footerLabel"_s);
-    footer->addWidget(m_footer);
-    footer->addStretch();
-    footer->addWidget(new QLabel(u"Rows:"_s));
-    m_rowsPerPage = new QComboBox;
-    m_rowsPerPage->setObjectName(u"rowsPerPage"_s);
-    m_rowsPerPage->addItems({u"15"_s, u"30"_s, u"50"_s, u"100"_s});
-    connect(m_rowsPerPage, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_perPage = text.toInt();
-        m_pageIndex = 0;
-        fillTable();
-    });
-    footer->addWidget(m_rowsPerPage);
-    footer->addStretch();
-    m_previous = new QToolButton;
-    m_previous->setObjectName(u"prevPageButton"_s);
-    m_previous->setText(u"‹"_s);
-    connect(m_previous, &QToolButton::clicked, this, [this] {
-        --m_pageIndex;
-        fillTable();
-    });
-    footer->addWidget(m_previous);
-    m_pageNumber = new QLabel;
-    m_pageNumber->setObjectName(u"pageNumber"_s);
-    m_pageNumber->setStyleSheet(u"QLabel { font-weight: 700; padding: 0 8px; }"_s);
-    footer->addWidget(m_pageNumber);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    connect(m_next, &QToolButton::clicked, this, [this] {
-        ++m_pageIndex;
-        fillTable();
-    });
-    footer->addWidget(m_next);
-    tableColumn->addLayout(footer);
-    m_content->addWidget(tableArea);
-    m_content->setCurrentIndex(1);
-    column->addWidget(m_content, 1);
+    table->verticalHeader()->setDefaultSectionSize(52);
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->resizeSection(1, 110);
+    header->resizeSection(2, 56);
+    header->resizeSection(3, 140);
+    header->resizeSection(4, 140);
+    header->resizeSection(5, 100);
+    header->resizeSection(6, 100);
+    header->setSectionResizeMode(7, QHeaderView::ResizeToContents);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(table, {0}, 180);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    m_list->emptyLabel()->setObjectName(u"noAssetsLabel"_s);
+    // The inventory glyph over the prompt, drawn from the icon font.
+    m_prompt = u"<div style=\"font-family: '%1'; font-size: 56px; color: #cfd6de;\">%2</div>"
+               "<div>Adjust filters and click 'LOAD DATA'</div>"_s.arg(IconFont::font(56).family(),
+                                                                      IconFont::text(kInventoryIcon));
+    m_list->setRowsPerPageChoices({15, 30, 50, 100}, u"Rows:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &AssetController::setRowsPerPage);
+    connect(m_list, &DataListComponent::previousPageRequested, m_controller,
+            [this] { m_controller->setPage(m_controller->page() - 1); });
+    connect(m_list, &DataListComponent::nextPageRequested, m_controller,
+            [this] { m_controller->setPage(m_controller->page() + 1); });
+    column->addWidget(m_list, 1);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
@@ -265,58 +180,48 @@ AssetRegistryScreen::~AssetRegistryScreen()
 
 void AssetRegistryScreen::refresh()
 {
+    const bool loaded = m_controller->isFiltered();
     // Nothing is summed until the user loads the data.
-    m_valuation->setText(money(m_loaded ? m_controller->totalActiveValue() : 0.0));
-    m_content->setCurrentIndex(m_controller->isLoading() ? 0 : m_loaded ? 2 : 1);
+    m_valuation->setText(money(loaded ? m_controller->totalActiveValue() : 0.0));
+    m_list->exportBar()->setVisible(loaded);
+    m_list->setPagerVisible(loaded);
+    m_list->emptyLabel()->setText(loaded ? u"No assets found."_s : m_prompt);
+    const int total = int(m_controller->filteredAssets().size());
+    if (m_controller->isLoading())
+        m_list->setState(DataListComponent::State::Loading);
+    else
+        m_list->setState(loaded && total > 0 ? DataListComponent::State::Rows : DataListComponent::State::Empty);
+    m_list->setPaging(m_controller->pageFirstRow(), m_controller->pageLastRow(), total, m_controller->page(),
+                      m_controller->pageCount(), m_controller->hasPrevious(), m_controller->hasNext());
+    fillTable();
 }
 
 void AssetRegistryScreen::applyFilters()
 {
     AssetController::Filter filter;
-    filter.search = m_search->text();
+    filter.search = m_list->searchField()->text();
     filter.category = m_category->currentText();
     filter.status = m_status->currentText();
-    const quint64 generation = ++m_filterGeneration;
-    await(
-        m_controller->applyFilter(filter),
-        [this, generation](const AssetController::Filtered &result) {
-            if (generation != m_filterGeneration)
-                return;
-            m_filtered = result.rows;
-            m_export->setData(u"Asset_Registry_Report"_s, AssetExportHelper::headers(), result.exportRows,
-                              result.allExportRows);
-            m_loaded = true;
-            m_pageIndex = 0;
-            m_exportBox->show();
-            refresh();
-            fillTable();
-        },
-        [this](const std::exception_ptr &error) { m_messages->showError(errorText(error)); }, this);
+    m_controller->showFiltered(filter).onFailed(this, [this](const std::exception &e) {
+        m_messages->showError(QString::fromUtf8(e.what()));
+    });
 }
 
 void AssetRegistryScreen::fillTable()
 {
-    const int total = int(m_filtered.size());
-    const int start = std::min(m_pageIndex * m_perPage, total);
-    const int end = std::min(start + m_perPage, total);
-    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(total == 0 ? 0 : start + 1).arg(end).arg(total));
-    m_pageNumber->setText(QString::number(m_pageIndex + 1));
-    m_previous->setEnabled(m_pageIndex >= 1);
-    m_next->setEnabled(end < total);
-
-    m_table->clearContents();
-    m_table->setRowCount(end - start);
-    m_tableStack->setCurrentIndex(end > start ? 1 : 0);
-    QFont semiBold = m_table->font();
+    QTableWidget *table = m_list->table();
+    const QList<AssetModel> rows = m_controller->pageAssets();
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    QFont semiBold = table->font();
     semiBold.setWeight(QFont::DemiBold);
-    for (int i = start; i < end; ++i) {
-        const AssetModel &a = m_filtered.at(i);
-        const int r = i - start;
+    for (int r = 0; r < rows.size(); ++r) {
+        const AssetModel &a = rows.at(r);
         auto *name = new QTableWidgetItem(a.name);
         name->setFont(semiBold);
-        m_table->setItem(r, 0, name);
-        m_table->setItem(r, 1, new QTableWidgetItem(a.category));
-        m_table->setItem(r, 2, new QTableWidgetItem(QString::number(a.quantity)));
+        table->setItem(r, 0, name);
+        table->setItem(r, 1, new QTableWidgetItem(a.category));
+        table->setItem(r, 2, new QTableWidgetItem(QString::number(a.quantity)));
 
         const bool sold = a.status == u"Sold";
         const double unit = shownUnitPrice(a);
@@ -334,12 +239,12 @@ void AssetRegistryScreen::fillTable()
             soldCaption->setStyleSheet(u"QLabel { color: #e65100; font-size: 10px; }"_s);
             priceColumn->addWidget(soldCaption);
         }
-        m_table->setCellWidget(r, 3, priceCell);
+        table->setCellWidget(r, 3, priceCell);
         auto *totalItem = new QTableWidgetItem(money(unit * double(a.quantity)));
         totalItem->setFont(semiBold);
         totalItem->setForeground(QColor(0x45, 0x5A, 0x64));
-        m_table->setItem(r, 4, totalItem);
-        m_table->setItem(r, 5, new QTableWidgetItem(a.condition));
+        table->setItem(r, 4, totalItem);
+        table->setItem(r, 5, new QTableWidgetItem(a.condition));
 
         const QColor badgeColour = a.status == u"Active" ? QColor(0x4C, 0xAF, 0x50)
             : sold                                       ? QColor(0xFF, 0x98, 0x00)
@@ -353,7 +258,7 @@ void AssetRegistryScreen::fillTable()
         badge->setObjectName(u"statusBadge"_s);
         badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
         badgeLine->addStretch();
-        m_table->setCellWidget(r, 6, badgeCell);
+        table->setCellWidget(r, 6, badgeCell);
 
         QList<QToolButton *> buttons;
         if (a.isVehicle()) {
@@ -383,7 +288,7 @@ void AssetRegistryScreen::fillTable()
         }
         for (QToolButton *b : buttons)
             b->setProperty("assetName", a.name);
-        m_table->setCellWidget(r, 7, StudentScreenStyle::actionCell(buttons, -1, true));
+        table->setCellWidget(r, 7, StudentScreenStyle::actionCell(buttons, -1, true));
     }
 }
 
@@ -468,7 +373,7 @@ void AssetRegistryScreen::openFormOn(const std::optional<AssetModel> &asset)
         if (!saved)
             return;
         await(m_controller->fetchAssets(), [this] {
-            if (m_loaded)
+            if (m_controller->isFiltered())
                 applyFilters();
         }, [](const std::exception_ptr &) {}, this);
     });

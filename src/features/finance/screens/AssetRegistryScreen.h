@@ -9,18 +9,14 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QTableWidget;
-class QToolButton;
-class DataExportComponent;
+class DataListComponent;
 class DatabaseHelper;
 class MessageBar;
 class AssetFormScreen;
 
 // The "Asset Registry" tab: the active valuation, filters applied on
-// "LOAD DATA", a paged table with sell, damage, revert and edit actions,
+// "LOAD DATA" (the controller filters and pages), a paged table with sell, damage, revert and edit actions,
 // merging of duplicates and the export bar. Vehicle rows are locked here:
 // the fleet pages manage them. Failed writes show in the red message bar.
 // UI thread only.
@@ -32,8 +28,8 @@ public:
     ~AssetRegistryScreen() override;
 
     AssetController *controller() const { return m_controller; }
-    bool isLoaded() const { return m_loaded; }
-    const QList<AssetModel> &filteredRows() const { return m_filtered; }
+    bool isLoaded() const { return m_controller->isFiltered(); }
+    const QList<AssetModel> &filteredRows() const { return m_controller->filteredAssets(); }
     // The form while it covers the window (tests).
     AssetFormScreen *openForm() const { return m_form; }
 
@@ -54,26 +50,11 @@ private:
     DatabaseHelper &m_db;
     AssetController *m_controller = nullptr;
     QLabel *m_valuation = nullptr;
-    QLineEdit *m_search = nullptr;
+    DataListComponent *m_list = nullptr;
     QComboBox *m_category = nullptr;
     QComboBox *m_status = nullptr;
-    QWidget *m_exportBox = nullptr;
-    DataExportComponent *m_export = nullptr;
-    QStackedWidget *m_content = nullptr;
-    QStackedWidget *m_tableStack = nullptr;
-    QTableWidget *m_table = nullptr;
-    QLabel *m_footer = nullptr;
-    QComboBox *m_rowsPerPage = nullptr;
-    QToolButton *m_previous = nullptr;
-    QToolButton *m_next = nullptr;
-    QLabel *m_pageNumber = nullptr;
     QPushButton *m_register = nullptr;
     MessageBar *m_messages = nullptr;
     QPointer<AssetFormScreen> m_form;
-
-    bool m_loaded = false;
-    QList<AssetModel> m_filtered;
-    int m_pageIndex = 0;
-    int m_perPage = 15;
-    quint64 m_filterGeneration = 0;
+    QString m_prompt;
 };

@@ -15,13 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
+#include "component/TableSizing.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/media/StudentMediaService.h"
@@ -195,18 +196,17 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
     m_filterLayout->setContentsMargins(12, 6, 12, 6);
     column->addWidget(m_filterBar);
 
-    auto *toolbar = new QHBoxLayout;
-    m_search = new QLineEdit;
+    m_model = new DueTableModel(this);
+    m_model->onTick = [this](const QString &id, bool ticked) { toggle(id, ticked); };
+    m_list = new DataListComponent(m_model);
+    m_search = m_list->searchField();
     m_search->setObjectName(u"dueTableSearch"_s);
     m_search->setPlaceholderText(u"Search name or roll..."_s);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
-    m_search->setMaximumWidth(280);
     connect(m_search, &QLineEdit::textChanged, this, &DueTableView::runFilter);
-    toolbar->addWidget(m_search, 1);
-    toolbar->addStretch();
-    m_exportBar = new DataExportComponent(u"Outstanding_Dues_Report"_s, DueTableExportHelper::adminHeaders(), {}, {});
+    m_exportBar = m_list->exportBar();
     m_exportBar->setObjectName(u"dueExportBar"_s);
-    m_exportBar->setRowSource(u"Outstanding_Dues_Report"_s, DueTableExportHelper::adminHeaders(), [this](bool all) {
+    m_list->setExportSource(u"Outstanding_Dues_Report"_s, DueTableExportHelper::adminHeaders(), [this](bool all) {
         if (all)
             return DueTableExportHelper::mapAllToRows(m_allRows);
         QList<QVariantMap> shown;
@@ -214,43 +214,40 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
             shown.append(m_allRows.at(i));
         return DueTableExportHelper::mapAllToRows(shown);
     });
-    toolbar->addWidget(m_exportBar);
     m_exportSelected = new QPushButton(IconFont::icon(kPdfIcon, 14, Qt::white), QString());
     m_exportSelected->setObjectName(u"exportSelectedButton"_s);
     m_exportSelected->setProperty("primary", true);
     m_exportSelected->hide();
     connect(m_exportSelected, &QPushButton::clicked, this, [this] { exportNotices(true); });
-    toolbar->addWidget(m_exportSelected);
-    column->addLayout(toolbar);
+    m_list->addBarWidget(m_exportSelected);
+    m_list->emptyLabel()->setText(u"No outstanding dues found"_s);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
+    m_list->setRowsPerPage(m_rowsPerPage);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_rowsPerPage = rows;
+        m_page = 0;
+        showPage();
+    });
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
+        --m_page;
+        showPage();
+    });
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
+        ++m_page;
+        showPage();
+    });
 
-    m_stack = new QStackedWidget;
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"dueTableLoading"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    auto *loadingBox = new QWidget;
-    (new QVBoxLayout(loadingBox))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(loadingBox);
-    auto *empty = new QLabel(u"No outstanding dues found"_s);
-    empty->setObjectName(u"dueTableEmpty"_s);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setProperty("muted", true);
-    m_stack->addWidget(empty);
-
-    m_model = new DueTableModel(this);
-    m_model->onTick = [this](const QString &id, bool ticked) { toggle(id, ticked); };
-    m_table = new QTableView;
+    m_table = m_list->view();
     m_table->setObjectName(u"dueTable"_s);
-    m_table->setModel(m_model);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setAlternatingRowColors(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(Tick, QHeaderView::Fixed);
     m_table->horizontalHeader()->resizeSection(Tick, 44);
     m_table->horizontalHeader()->setSectionResizeMode(Actions, QHeaderView::Fixed);
     m_table->horizontalHeader()->resizeSection(Actions, 96);
+    TableSizing::stretchWithFloor(m_table, {Name}, 180);
     auto *actions = new ActionsDelegate(m_table);
     actions->onClick = [this](int row, bool pdf) {
         const QVariantMap data = m_model->rowAt(row);
@@ -271,14 +268,11 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
         }
         selectionChanged();
     });
-    m_stack->addWidget(m_table);
-    column->addWidget(m_stack, 1);
+    column->addWidget(m_list, 1);
 
     connect(&m_controller, &DueReportController::filtersChanged, this, &DueTableView::rebuildFilterBar);
     // A failed load leaves the previous rows on screen.
-    connect(&m_controller, &DueReportController::loadingChanged, this, [this](bool loading) {
-        m_stack->setCurrentIndex(loading ? 0 : (m_shown.isEmpty() ? 1 : 2));
-    });
+    connect(&m_controller, &DueReportController::loadingChanged, this, [this] { showState(); });
     connect(&m_controller, &DueReportController::dataChanged, this, &DueTableView::reload);
     rebuildFilterBar();
     reload();
@@ -367,10 +361,26 @@ void DueTableView::runFilter(const QString &query)
 void DueTableView::setShownRows(const QList<int> &shown)
 {
     m_shown = shown;
-    m_model->setRows(&m_allRows, m_shown, &m_selection);
-    m_stack->setCurrentIndex(m_controller.loading() ? 0 : (m_shown.isEmpty() ? 1 : 2));
+    m_page = 0;
+    showPage();
     rebuildFilterBar();
     selectionChanged();
+}
+
+void DueTableView::showPage()
+{
+    const DataListComponent::Page page = DataListComponent::pageOf(m_shown.size(), m_rowsPerPage, m_page);
+    m_page = page.index;
+    m_model->setRows(&m_allRows, m_shown.mid(page.start, page.end - page.start), &m_selection);
+    m_list->setPaging(page);
+    showState();
+}
+
+void DueTableView::showState()
+{
+    m_list->setState(m_controller.loading() ? DataListComponent::State::Loading
+                     : m_shown.isEmpty()    ? DataListComponent::State::Empty
+                                            : DataListComponent::State::Rows);
 }
 
 void DueTableView::toggle(const QString &studentId, bool ticked)

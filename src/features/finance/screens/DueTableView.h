@@ -7,13 +7,13 @@
 #include <QWidget>
 
 class DataExportComponent;
+class DataListComponent;
 class DueReportController;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class DueTableModel;
 
@@ -36,6 +36,8 @@ private:
     void reload();
     void runFilter(const QString &query);
     void setShownRows(const QList<int> &shown);
+    void showPage();
+    void showState();
     void toggle(const QString &studentId, bool ticked);
     void selectionChanged();
     void exportNotices(bool bulk, const QVariantMap &single = {});
@@ -45,13 +47,15 @@ private:
     QList<int> m_shown;
     QStringList m_selection;
     quint64 m_filterGeneration = 0;
+    int m_rowsPerPage = 50;
+    int m_page = 0;
 
     QWidget *m_filterBar = nullptr;
     QHBoxLayout *m_filterLayout = nullptr;
     QLineEdit *m_search = nullptr;
     DataExportComponent *m_exportBar = nullptr;
     QPushButton *m_exportSelected = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableView *m_table = nullptr;
     DueTableModel *m_model = nullptr;
     QCheckBox *m_headerBox = nullptr;

@@ -5,15 +5,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/NepaliMonthPicker.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
@@ -78,30 +78,25 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     header->addWidget(process);
     column->addLayout(header);
 
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(8);
-    m_search = new QLineEdit;
+    m_list = new DataListComponent;
+    m_search = m_list->searchField();
     m_search->setObjectName(u"invoiceSearchField"_s);
     m_search->setPlaceholderText(u"Search name or roll..."_s);
-    m_search->setMinimumWidth(150);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, m_controller, &FeeBillingController::setSearch);
-    filters->addWidget(m_search, 1);
     m_monthButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
     m_monthButton->setObjectName(u"monthButton"_s);
     // As tall as the fields beside it, not a raised action button.
     m_monthButton->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
     connect(m_monthButton, &QPushButton::clicked, this, &FeeBillingScreen::pickMonth);
-    filters->addWidget(m_monthButton);
+    m_list->addBarWidget(m_monthButton);
     const auto addCombo = [&](const QString &name, const QString &label, auto setter) {
-        auto *combo = new QComboBox;
-        combo->setObjectName(name);
+        QComboBox *combo = m_list->addFilter(name);
         combo->setMinimumWidth(112);
         combo->addItem(u"All "_s + label);
         connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
             (m_controller->*setter)(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));
         });
-        filters->addWidget(combo);
         return combo;
     };
     m_grade = addCombo(u"gradeFilter"_s, u"Grade"_s, &FeeBillingController::setGradeFilter);
@@ -109,67 +104,23 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_feeType = addCombo(u"feeTypeFilter"_s, u"Fee Type"_s, &FeeBillingController::setFeeTypeFilter);
     QToolButton *refreshButton = StudentScreenStyle::iconButton(u"refreshButton"_s, kRefreshIcon, kPrimary, u"Refresh"_s);
     connect(refreshButton, &QToolButton::clicked, m_controller, &FeeBillingController::fetchInvoices);
-    filters->addWidget(refreshButton);
-    column->addLayout(filters);
+    m_list->addBarWidget(refreshButton);
+    // The billing page has no table export.
+    m_list->exportBar()->hide();
+    m_list->emptyLabel()->setText(u"No records found. Click 'Process Bills' to generate invoices."_s);
 
-    QWidget *body = nullptr;
-    QFrame *card = StudentScreenStyle::card(QString(), &body);
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_tableStack = new QStackedWidget;
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    auto *loadingBox = new QWidget;
-    (new QVBoxLayout(loadingBox))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_tableStack->addWidget(loadingBox);
-    auto *empty = new QLabel(u"No records found. Click 'Process Bills' to generate invoices."_s);
-    empty->setObjectName(u"emptyLabel"_s);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setProperty("muted", true);
-    m_tableStack->addWidget(empty);
-    m_table = new QTableWidget(0, 6);
-    m_table->setObjectName(u"invoiceTable"_s);
-    m_table->setHorizontalHeaderLabels({u"Roll"_s, u"Student Name"_s, u"Class"_s, u"Fee Type"_s, u"Status"_s, u"Amount Due"_s});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(40);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setAlternatingRowColors(true);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tableStack->addWidget(m_table);
-    bodyLayout->addWidget(m_tableStack);
-    column->addWidget(card, 1);
-
-    auto *footer = new QHBoxLayout;
-    m_showing = new QLabel;
-    m_showing->setObjectName(u"showingLabel"_s);
-    footer->addWidget(m_showing);
-    footer->addStretch();
-    footer->addWidget(new QLabel(u"Rows:"_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
-    connect(m_rows, &QComboBox::activated, this, [this] { m_controller->setRowsPerPage(m_rows->currentText().toInt()); });
-    footer->addWidget(m_rows);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"prevPageButton"_s);
-    m_prev->setText(u"‹"_s);
-    m_prev->setToolTip(u"Previous page"_s);
-    connect(m_prev, &QToolButton::clicked, m_controller, &FeeBillingController::previousPage);
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageLabel"_s);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    m_next->setToolTip(u"Next page"_s);
-    connect(m_next, &QToolButton::clicked, m_controller, &FeeBillingController::nextPage);
-    footer->addWidget(m_prev);
-    footer->addWidget(m_pageLabel);
-    footer->addWidget(m_next);
-    column->addLayout(footer);
+    QTableWidget *table = m_list->table();
+    table->setObjectName(u"invoiceTable"_s);
+    table->setColumnCount(6);
+    table->setHorizontalHeaderLabels({u"Roll"_s, u"Student Name"_s, u"Class"_s, u"Fee Type"_s, u"Status"_s, u"Amount Due"_s});
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TableSizing::stretchWithFloor(table, {1}, 180);
+    m_list->setRowsPerPageChoices({15, 30, 50}, u"Rows:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &FeeBillingController::setRowsPerPage);
+    connect(m_list, &DataListComponent::previousPageRequested, m_controller, &FeeBillingController::previousPage);
+    connect(m_list, &DataListComponent::nextPageRequested, m_controller, &FeeBillingController::nextPage);
+    column->addWidget(m_list, 1);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
@@ -188,72 +139,55 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_controller->initialise();
 }
 
-void FeeBillingScreen::refreshCombo(QComboBox *combo, const QString &label, const QStringList &entries,
-                                    const std::optional<QString> &chosen)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    combo->addItem(u"All "_s + label);
-    combo->addItems(entries);
-    const int index = chosen ? combo->findText(*chosen) : 0;
-    combo->setCurrentIndex(std::max(index, 0));
-}
-
 void FeeBillingScreen::refresh()
 {
     const QString month = m_controller->monthDisplay();
     m_subtitle->setText(u"Process and review student invoices for "_s + month);
     m_monthButton->setText(month);
-    refreshCombo(m_grade, u"Grade"_s, m_controller->grades(), m_controller->gradeFilter());
-    refreshCombo(m_section, u"Section"_s, m_controller->sections(), m_controller->sectionFilter());
-    refreshCombo(m_feeType, u"Fee Type"_s, m_controller->feeTypeNames(), m_controller->feeTypeFilter());
+    DataListComponent::fillFilter(m_grade, u"All Grade"_s, m_controller->grades(), m_controller->gradeFilter());
+    DataListComponent::fillFilter(m_section, u"All Section"_s, m_controller->sections(), m_controller->sectionFilter());
+    DataListComponent::fillFilter(m_feeType, u"All Fee Type"_s, m_controller->feeTypeNames(), m_controller->feeTypeFilter());
 
-    m_showing->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_controller->firstRow())
-                           .arg(m_controller->lastRow())
-                           .arg(m_controller->totalRows()));
-    m_pageLabel->setText(QString::number(m_controller->pageIndex() + 1));
-    m_prev->setEnabled(m_controller->pageIndex() > 0);
-    m_next->setEnabled(m_controller->hasNextPage());
-    {
-        const QSignalBlocker blocker(m_rows);
-        m_rows->setCurrentText(QString::number(m_controller->rowsPerPage()));
-    }
+    m_list->setPaging(m_controller->firstRow(), m_controller->lastRow(), m_controller->totalRows(),
+                      m_controller->pageIndex(), 0, m_controller->pageIndex() > 0, m_controller->hasNextPage());
+    m_list->setRowsPerPage(m_controller->rowsPerPage());
     if (m_controller->isLoading()) {
-        m_tableStack->setCurrentIndex(0);
+        m_list->setState(DataListComponent::State::Loading);
         return;
     }
     if (m_controller->totalRows() == 0) {
-        m_tableStack->setCurrentIndex(1);
+        m_list->setState(DataListComponent::State::Empty);
         return;
     }
     fillTable();
-    m_tableStack->setCurrentIndex(2);
+    m_list->setState(DataListComponent::State::Rows);
 }
 
 void FeeBillingScreen::fillTable()
 {
+    QTableWidget *table = m_list->table();
     const QList<QVariantMap> rows = m_controller->visibleRows();
-    m_table->setRowCount(int(rows.size()));
+    table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantMap &row = rows.at(r);
         const QString roll = textOf(row.value(u"roll_no"_s));
-        m_table->setItem(r, 0, new QTableWidgetItem(roll.isEmpty() ? u"-"_s : roll));
+        table->setItem(r, 0, new QTableWidgetItem(roll.isEmpty() ? u"-"_s : roll));
         const QString name = textOf(row.value(u"student_name"_s));
         auto *nameItem = new QTableWidgetItem(name.isEmpty() ? u"N/A"_s : name);
         QFont bold = nameItem->font();
         bold.setBold(true);
         nameItem->setFont(bold);
-        m_table->setItem(r, 1, nameItem);
+        table->setItem(r, 1, nameItem);
         const QString grade = textOf(row.value(u"student_grade"_s));
         const QString section = textOf(row.value(u"student_section"_s));
         // Admission bills are stored without a class.
-        m_table->setItem(r, 2, new QTableWidgetItem(grade.isEmpty() && section.isEmpty() ? u"-"_s
+        table->setItem(r, 2, new QTableWidgetItem(grade.isEmpty() && section.isEmpty() ? u"-"_s
                                                                                           : grade + u" - "_s + section));
-        m_table->setItem(r, 3, new QTableWidgetItem(textOf(row.value(u"fee_name"_s))));
-        m_table->setCellWidget(r, 4, statusChip(textOf(row.value(u"status"_s))));
+        table->setItem(r, 3, new QTableWidgetItem(textOf(row.value(u"fee_name"_s))));
+        table->setCellWidget(r, 4, statusChip(textOf(row.value(u"status"_s))));
         auto *amount = new QTableWidgetItem(u"Npr. "_s + MoneyText::shortest(row.value(u"amount_due"_s).toDouble()));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_table->setItem(r, 5, amount);
+        table->setItem(r, 5, amount);
     }
 }
 

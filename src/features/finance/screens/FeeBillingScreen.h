@@ -9,9 +9,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QTableWidget;
-class QToolButton;
+class DataListComponent;
 class DatabaseHelper;
 class EventFeePickerDialog;
 class FeeBillingController;
@@ -32,8 +30,6 @@ public:
 
 private:
     void refresh();
-    void refreshCombo(QComboBox *combo, const QString &label, const QStringList &entries,
-                      const std::optional<QString> &chosen);
     void fillTable();
     void processBills();
     void pickMonth();
@@ -46,13 +42,7 @@ private:
     QComboBox *m_grade = nullptr;
     QComboBox *m_section = nullptr;
     QComboBox *m_feeType = nullptr;
-    QStackedWidget *m_tableStack = nullptr;
-    QTableWidget *m_table = nullptr;
-    QLabel *m_showing = nullptr;
-    QComboBox *m_rows = nullptr;
-    QToolButton *m_prev = nullptr;
-    QLabel *m_pageLabel = nullptr;
-    QToolButton *m_next = nullptr;
+    DataListComponent *m_list = nullptr;
     MessageBar *m_messages = nullptr;
     QPointer<EventFeePickerDialog> m_eventDialog;
 };

@@ -47,8 +47,7 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
 {
     StudentScreenStyle::stylePage(
         this, u"otherIncomeScreen"_s,
-        u"QTableWidget#incomeTable QHeaderView::section { background: rgba(45, 106, 79, 13); font-weight: 700; }"
-        "QPushButton[dateTile=\"true\"] { background: white; border: 1px solid #E0E0E0; border-radius: 8px; "
+        u"QPushButton[dateTile=\"true\"] { background: white; border: 1px solid #E0E0E0; border-radius: 8px; "
         "padding: 0; text-align: left; }"_s);
     m_controller = new OtherIncomeController(db, this);
     auto *column = new QVBoxLayout(this);

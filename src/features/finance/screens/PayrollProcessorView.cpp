@@ -19,6 +19,7 @@
 #include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "component/NepaliDatePicker.h"
@@ -88,17 +89,9 @@ void PayrollProcessorView::buildUi()
     header->addLayout(StudentScreenStyle::pageHeading(u"Payroll Processing"_s,
                                                       u"Review attendance and generate salary reports"_s),
                       1);
-    m_export = new DataExportComponent(QString(), {}, {}, {});
-    m_export->setObjectName(u"payrollExport"_s);
-    m_export->hide();
-    header->addWidget(m_export, 0, Qt::AlignBottom);
     column->addLayout(header);
 
-    auto *barCard = new QFrame;
-    barCard->setObjectName(u"card"_s);
-    auto *bar = new BarFlowLayout(barCard);
-    bar->setContentsMargins(14, 10, 14, 10);
-    bar->setSpacing(10);
+    m_list = new DataListComponent;
     m_fromButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
     m_fromButton->setObjectName(u"fromMonthButton"_s);
     m_fromButton->setProperty("compact", true);
@@ -116,51 +109,29 @@ void PayrollProcessorView::buildUi()
     arrow->setPixmap(IconFont::pixmap(kArrowIcon, 13, QColor(0x6b, 0x77, 0x85)));
     rangeLine->addWidget(arrow);
     rangeLine->addWidget(m_toButton);
-    bar->addWidget(range);
+    m_list->addBarWidget(range, true);
     m_type = new QComboBox;
     m_type->setObjectName(u"staffTypeFilter"_s);
     m_type->setPlaceholderText(u"Type"_s);
     m_type->addItems({u"All Type"_s, u"Teaching"_s, u"Non-Teaching"_s});
     m_type->setCurrentIndex(-1);
     m_type->setMinimumWidth(130);
-    bar->addWidget(m_type);
-    m_search = new QLineEdit;
-    m_search->setObjectName(u"searchField"_s);
+    m_list->addBarWidget(m_type, true);
+    m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Staff..."_s);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 13, QColor(0x6b, 0x77, 0x85)),
                         QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(200);
-    bar->addWidget(m_search, 1);
     auto *generate = new QPushButton(u"GENERATE"_s);
     generate->setObjectName(u"generateButton"_s);
     generate->setProperty("primary", true);
     generate->setProperty("compact", true);
-    bar->addWidget(generate);
-    column->addWidget(barCard);
+    m_list->addBarWidget(generate);
+    m_list->exportBar()->setObjectName(u"payrollExport"_s);
+    m_list->exportBar()->hide();
+    m_list->emptyLabel()->setText(u"Use filters and click Generate"_s);
+    m_list->emptyLabel()->setObjectName(u"generatePrompt"_s);
 
-    m_result = new QStackedWidget;
-    m_result->setObjectName(u"payrollResultArea"_s);
-    auto *prompt = new QLabel(u"Use filters and click Generate"_s);
-    prompt->setObjectName(u"generatePrompt"_s);
-    prompt->setAlignment(Qt::AlignCenter);
-    prompt->setProperty("muted", true);
-    m_result->addWidget(prompt);
-    auto *busy = new QWidget;
-    auto *busyLayout = new QVBoxLayout(busy);
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"loadingIndicator"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(220);
-    spinner->setTextVisible(false);
-    busyLayout->addStretch();
-    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    busyLayout->addStretch();
-    m_result->addWidget(busy);
-    auto *content = new QWidget;
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(8);
     m_banner = new QFrame;
     m_banner->setObjectName(u"projectionBanner"_s);
     m_banner->setStyleSheet(u"QFrame#projectionBanner { background: #FFF8E1; border-radius: 8px; }"
@@ -173,63 +144,29 @@ void PayrollProcessorView::buildUi()
     auto *bannerText = new QLabel(u"Future Projection: Calculations are based on today's attendance."_s);
     bannerText->setObjectName(u"projectionText"_s);
     bannerLine->addWidget(bannerText, 1);
-    contentLayout->addWidget(m_banner);
-    m_table = new QTableWidget(0, ColumnCount);
+    m_list->addAboveTable(m_banner);
+    m_table = m_list->table();
     m_table->setObjectName(u"payrollTable"_s);
+    m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels(
         {u"SN"_s, u"Staff Name"_s, u"Type"_s, u"Basic"_s, u"Abs. Cut"_s, u"Net Due"_s, u"Paying"_s, u"Action"_s});
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(48);
-    TableSizing::keepRowsInView(m_table, 5, 48);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setAlternatingRowColors(true);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // Fixed widths with the last column taking what is left: a stretched name
-    // column would push the amounts out of sight on a narrow window.
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(Sn, 60);
-    m_table->setColumnWidth(Name, 180);
     m_table->setColumnWidth(Type, 110);
     m_table->setColumnWidth(Basic, 100);
     m_table->setColumnWidth(AbsCut, 160);
     m_table->setColumnWidth(NetDue, 110);
     m_table->setColumnWidth(Paying, 110);
     m_table->setColumnWidth(Action, 90);
-    contentLayout->addWidget(m_table, 1);
-    m_result->addWidget(content);
-    column->addWidget(m_result, 1);
-
-    m_footer = new QWidget;
-    auto *footer = new QHBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, 0);
-    m_footerLabel = new QLabel;
-    m_footerLabel->setObjectName(u"pageFooter"_s);
-    m_footerLabel->setProperty("muted", true);
-    footer->addWidget(m_footerLabel, 1);
-    footer->addWidget(new QLabel(u"Rows:"_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItems({u"15"_s, u"30"_s, u"50"_s});
-    footer->addWidget(m_rows);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"prevPageButton"_s);
-    m_prev->setText(u"‹"_s);
-    m_prev->setToolTip(u"Previous page"_s);
-    footer->addWidget(m_prev);
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageNumber"_s);
-    m_pageLabel->setStyleSheet(u"font-weight: 700; padding: 0 10px;"_s);
-    footer->addWidget(m_pageLabel);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPageButton"_s);
-    m_next->setText(u"›"_s);
-    m_next->setToolTip(u"Next page"_s);
-    footer->addWidget(m_next);
-    m_footer->hide();
-    column->addWidget(m_footer);
+    // The name a clerk reads takes the spare width but keeps its floor; a
+    // narrow window scrolls the table rather than hiding the amounts.
+    TableSizing::stretchWithFloor(m_table, {Name}, 180);
+    m_list->setRowsPerPageChoices({15, 30, 50}, u"Rows:"_s);
+    m_list->setPagerVisible(false);
+    m_list->setState(DataListComponent::State::Empty);
+    column->addWidget(m_list, 1);
 
     connect(m_fromButton, &QPushButton::clicked, this, [this] { pickMonth(true); });
     connect(m_toButton, &QPushButton::clicked, this, [this] { pickMonth(false); });
@@ -243,16 +180,16 @@ void PayrollProcessorView::buildUi()
         m_controller->filterStaff(text);
     });
     connect(generate, &QPushButton::clicked, this, &PayrollProcessorView::runReport);
-    connect(m_rows, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_rowsPerPage = text.toInt();
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_rowsPerPage = rows;
         m_page = 0;
         redraw();
     });
-    connect(m_prev, &QToolButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         m_page = std::max(0, m_page - 1);
         redraw();
     });
-    connect(m_next, &QToolButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         ++m_page;
         redraw();
     });
@@ -338,31 +275,28 @@ QList<StaffModel> PayrollProcessorView::shownList() const
 void PayrollProcessorView::redraw()
 {
     const bool generated = m_controller->isReportGenerated();
-    m_result->setCurrentIndex(!generated ? 0 : m_controller->isLoading() ? 1 : 2);
-    m_footer->setVisible(generated);
-    m_export->setVisible(generated);
+    m_list->setState(!generated                   ? DataListComponent::State::Empty
+                     : m_controller->isLoading() ? DataListComponent::State::Loading
+                                                 : DataListComponent::State::Rows);
+    m_list->setPagerVisible(generated);
+    m_list->exportBar()->setVisible(generated);
     if (!generated)
         return;
 
     const QString stem = u"Staff_Payroll_"_s + m_startMonth.format(u"MMMM_y"_s);
-    m_export->setRowSource(stem, StaffLedgerExportHelper::headers(), [this](bool) {
+    m_list->setExportSource(stem, StaffLedgerExportHelper::headers(), [this](bool) {
         return StaffLedgerExportHelper::prepareExportData(*m_controller, m_fromDate, m_toDate);
     });
     m_banner->setVisible(m_toDate.isAfter(NepaliDateTime::now()));
 
     const QList<StaffModel> shown = shownList();
-    const int total = static_cast<int>(shown.size());
-    const int start = m_page * m_rowsPerPage;
-    const int last = std::min(start + m_rowsPerPage, total);
+    const DataListComponent::Page page = DataListComponent::pageOf(shown.size(), m_rowsPerPage, m_page);
+    m_page = page.index;
     m_table->setRowCount(0);
-    m_table->setRowCount(std::max(0, last - start));
-    for (int i = start; i < last; ++i)
-        fillRow(i - start, i + 1, shown.at(i));
-    m_footerLabel->setText(
-        u"Showing %1 to %2 of %3 entries"_s.arg(total == 0 ? 0 : start + 1).arg(std::max(0, last)).arg(total));
-    m_pageLabel->setText(QString::number(m_page + 1));
-    m_prev->setEnabled(m_page >= 1);
-    m_next->setEnabled(last < total);
+    m_table->setRowCount(page.end - page.start);
+    for (int i = page.start; i < page.end; ++i)
+        fillRow(i - page.start, i + 1, shown.at(i));
+    m_list->setPaging(page);
 }
 
 void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staff)

@@ -8,7 +8,7 @@
 #include "core/utils/NepaliDateTime.h"
 #include "features/staff/models/StaffModel.h"
 
-class DataExportComponent;
+class DataListComponent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -52,18 +52,11 @@ private:
     int m_rowsPerPage = 15;
     int m_page = 0;
 
-    DataExportComponent *m_export = nullptr;
+    DataListComponent *m_list = nullptr;
     QPushButton *m_fromButton = nullptr;
     QPushButton *m_toButton = nullptr;
     QComboBox *m_type = nullptr;
     QLineEdit *m_search = nullptr;
-    QStackedWidget *m_result = nullptr;
     QFrame *m_banner = nullptr;
     QTableWidget *m_table = nullptr;
-    QWidget *m_footer = nullptr;
-    QLabel *m_footerLabel = nullptr;
-    QComboBox *m_rows = nullptr;
-    QToolButton *m_prev = nullptr;
-    QLabel *m_pageLabel = nullptr;
-    QToolButton *m_next = nullptr;
 };

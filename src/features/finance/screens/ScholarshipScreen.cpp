@@ -6,9 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +14,7 @@
 #include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/NepaliDatePicker.h"
 #include "core/database/DatabaseHelper.h"
@@ -86,37 +85,27 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     titles->setLayout(
         StudentScreenStyle::pageHeading(u"Scholarship Management"_s, u"Manage discounts and scholarships by fee category"_s));
     header->addWidget(titles, 1);
-    m_exportBar = new DataExportComponent(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(), {}, {});
-    m_exportBar->setObjectName(u"scholarshipExportBar"_s);
-    m_exportBar->setRowSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
-                              [this](bool all) { return m_controller->exportRows(all); });
-    m_exportBar->hide();
-    header->addWidget(m_exportBar);
     m_globalButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
     m_globalButton->setObjectName(u"globalDateButton"_s);
     connect(m_globalButton, &QPushButton::clicked, this, &ScholarshipScreen::pickGlobalDate);
     header->addWidget(m_globalButton);
     column->addWidget(headerRow);
 
-    m_filterBar = new QWidget;
-    auto *filters = new BarFlowLayout(m_filterBar);
-    m_search = new QLineEdit;
+    m_list = new DataListComponent;
+    m_search = m_list->searchField();
     m_search->setObjectName(u"scholarshipSearch"_s);
     m_search->setPlaceholderText(u"Name or Roll..."_s);
     m_search->setMinimumWidth(160);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, m_controller, &ScholarshipController::setSearch);
-    filters->addWidget(labelledItem(u"Search"_s, m_search), 1);
-    const auto combo = [&](const QString &name, const QString &label) {
-        auto *box = new QComboBox;
-        box->setObjectName(name);
-        box->setMinimumWidth(120);
-        filters->addWidget(labelledItem(label, box));
-        return box;
-    };
-    m_class = combo(u"classFilter"_s, u"Class"_s);
-    m_section = combo(u"sectionFilter"_s, u"Section"_s);
-    m_category = combo(u"feeCategoryFilter"_s, u"Fee Category"_s);
+    auto *searchCaption = new QLabel(u"Search"_s);
+    searchCaption->setProperty("muted", true);
+    m_list->addBarWidget(searchCaption, true);
+    m_class = m_list->addFilter(u"classFilter"_s, u"Class"_s);
+    m_section = m_list->addFilter(u"sectionFilter"_s, u"Section"_s);
+    m_category = m_list->addFilter(u"feeCategoryFilter"_s, u"Fee Category"_s);
+    m_class->setMinimumWidth(120);
+    m_section->setMinimumWidth(120);
     m_category->setMinimumWidth(160);
     connect(m_class, &QComboBox::activated, this, [this] { m_controller->setClassFilter(m_class->currentText()); });
     connect(m_section, &QComboBox::activated, this, [this] { m_controller->setSectionFilter(m_section->currentText()); });
@@ -125,85 +114,45 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
     connect(load, &QPushButton::clicked, m_controller, &ScholarshipController::load);
-    filters->addWidget(labelledItem(QString(), load));
-    column->addWidget(m_filterBar);
+    m_list->addBarWidget(load);
+    m_list->setExportSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
+                            [this](bool all) { return m_controller->exportRows(all); });
+    m_list->exportBar()->setObjectName(u"scholarshipExportBar"_s);
+    m_list->exportBar()->hide();
 
-    auto *legend = new QHBoxLayout;
+    auto *legendLine = new QWidget;
+    auto *legend = new QHBoxLayout(legendLine);
+    legend->setContentsMargins(0, 0, 0, 0);
     legend->addWidget(legendDot(u"#43A047"_s, u"Active Scholarship"_s));
     legend->addSpacing(16);
     legend->addWidget(legendDot(u"#BDBDBD"_s, u"Inactive / Historical"_s));
     legend->addStretch();
-    column->addLayout(legend);
+    m_list->addAboveTable(legendLine);
+    m_list->emptyLabel()->setText(u"Select filters and click LOAD DATA"_s);
 
-    m_stack = new QStackedWidget;
-    auto *spinner = new QProgressBar;
-    spinner->setObjectName(u"scholarshipLoading"_s);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    auto *loadingBox = new QWidget;
-    (new QVBoxLayout(loadingBox))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_stack->addWidget(loadingBox);
-
-    QWidget *body = nullptr;
-    QFrame *card = StudentScreenStyle::card(QString(), &body);
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_tableStack = new QStackedWidget;
-    auto *before = new QLabel(u"Select filters and click LOAD DATA"_s);
-    before->setObjectName(u"beforeLoadLabel"_s);
-    before->setAlignment(Qt::AlignCenter);
-    before->setProperty("muted", true);
-    m_tableStack->addWidget(before);
-    auto *tableBox = new QWidget;
-    auto *tableColumn = new QVBoxLayout(tableBox);
-    tableColumn->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(0, ColumnCount);
+    m_table = m_list->table();
     m_table->setObjectName(u"scholarshipTable"_s);
+    m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({u"Active"_s, u"Roll"_s, u"Student Name"_s, u"Base Fee"_s, u"Type"_s,
                                         u"Value"_s, u"Effective Date"_s, u"Action"_s});
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(44);
     TableSizing::keepRowsInView(m_table, 5, 44);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setAlternatingRowColors(false);
     // Only the name takes spare width; the other columns keep what they need,
     // and a narrow window scrolls the table rather than clipping its headers.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(70);
-    tableColumn->addWidget(m_table, 1);
-
-    auto *pager = new QHBoxLayout;
-    m_footer = new QLabel;
-    m_footer->setObjectName(u"scholarshipFooter"_s);
-    m_footer->setProperty("muted", true);
-    pager->addWidget(m_footer);
-    pager->addStretch();
-    pager->addWidget(new QLabel(u"Show:"_s));
-    m_rows = new QComboBox;
-    m_rows->setObjectName(u"rowsPerPage"_s);
-    m_rows->addItem(u"15"_s, 15);
-    m_rows->addItem(u"30"_s, 30);
-    m_rows->addItem(u"50"_s, 50);
-    m_rows->addItem(u"All"_s, 0);
-    connect(m_rows, &QComboBox::activated, this,
-            [this] { m_controller->setRowsPerPage(m_rows->currentData().toInt()); });
-    pager->addWidget(m_rows);
-    m_previous = StudentScreenStyle::iconButton(u"previousPage"_s, static_cast<IconFont::Icon>(0xf053), kPrimary, u"Previous"_s);
-    connect(m_previous, &QToolButton::clicked, this,
+    TableSizing::stretchWithFloor(m_table, {Name}, 160);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Show:"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &ScholarshipController::setRowsPerPage);
+    connect(m_list, &DataListComponent::previousPageRequested, this,
             [this] { m_controller->setPageIndex(m_controller->pageIndex() - 1); });
-    pager->addWidget(m_previous);
-    m_pageNumber = new QLabel;
-    m_pageNumber->setObjectName(u"pageNumber"_s);
-    pager->addWidget(m_pageNumber);
-    m_next = StudentScreenStyle::iconButton(u"nextPage"_s, IconFont::Icon::ChevronRight, kPrimary, u"Next"_s);
-    connect(m_next, &QToolButton::clicked, this, [this] { m_controller->setPageIndex(m_controller->pageIndex() + 1); });
-    pager->addWidget(m_next);
-    tableColumn->addLayout(pager);
-    m_tableStack->addWidget(tableBox);
-    bodyLayout->addWidget(m_tableStack);
-    m_stack->addWidget(card);
-    column->addWidget(m_stack, 1);
+    connect(m_list, &DataListComponent::nextPageRequested, this,
+            [this] { m_controller->setPageIndex(m_controller->pageIndex() + 1); });
+    m_list->setPagerVisible(false);
+    m_list->setState(DataListComponent::State::Empty);
+    column->addWidget(m_list, 1);
 
     m_bottomBar = new QWidget;
     auto *bottom = new QHBoxLayout(m_bottomBar);
@@ -248,15 +197,20 @@ void ScholarshipScreen::showMetadata()
 
 void ScholarshipScreen::showLoading(bool loading)
 {
-    m_stack->setCurrentIndex(loading ? 0 : 1);
-    m_filterBar->setVisible(!loading);
+    m_list->setBarVisible(!loading);
+    if (loading)
+        m_list->setState(DataListComponent::State::Loading);
+    else
+        showPage();
 }
 
 void ScholarshipScreen::showPage()
 {
     const bool loaded = m_controller->isLoaded();
-    m_exportBar->setVisible(loaded);
-    m_tableStack->setCurrentIndex(loaded ? 1 : 0);
+    m_list->exportBar()->setVisible(loaded);
+    m_list->setPagerVisible(loaded);
+    if (!m_controller->isLoading())
+        m_list->setState(loaded ? DataListComponent::State::Rows : DataListComponent::State::Empty);
     m_bottomBar->setVisible(m_controller->shownCount() > 0);
     m_saveButton->setEnabled(!m_controller->isSaving() && !m_controller->feeCategory().isEmpty());
 
@@ -352,12 +306,8 @@ void ScholarshipScreen::showPage()
     }
 
     const int total = m_controller->shownCount();
-    m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(total == 0 ? 0 : m_controller->firstRow())
-                          .arg(m_controller->lastRow())
-                          .arg(total));
-    m_previous->setEnabled(m_controller->pageIndex() >= 1);
-    m_next->setEnabled(m_controller->hasNextPage());
-    m_pageNumber->setText(QString::number(m_controller->pageIndex() + 1));
+    m_list->setPaging(total == 0 ? 0 : m_controller->firstRow(), m_controller->lastRow(), total,
+                      m_controller->pageIndex(), 0, m_controller->pageIndex() >= 1, m_controller->hasNextPage());
 }
 
 void ScholarshipScreen::pickGlobalDate()

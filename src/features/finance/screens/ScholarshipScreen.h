@@ -2,16 +2,14 @@
 
 #include <QWidget>
 
-class DataExportComponent;
+class DataListComponent;
 class DatabaseHelper;
 class MessageBar;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableWidget;
-class QToolButton;
 class ScholarshipController;
 
 // "Scholarship Management": a class's students with their standing discount
@@ -35,21 +33,13 @@ private:
     DatabaseHelper &m_db;
     ScholarshipController *m_controller = nullptr;
     MessageBar *m_messages = nullptr;
-    DataExportComponent *m_exportBar = nullptr;
     QPushButton *m_globalButton = nullptr;
-    QWidget *m_filterBar = nullptr;
+    DataListComponent *m_list = nullptr;
     QLineEdit *m_search = nullptr;
     QComboBox *m_class = nullptr;
     QComboBox *m_section = nullptr;
     QComboBox *m_category = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QStackedWidget *m_tableStack = nullptr;
     QTableWidget *m_table = nullptr;
-    QLabel *m_footer = nullptr;
-    QComboBox *m_rows = nullptr;
-    QToolButton *m_previous = nullptr;
-    QLabel *m_pageNumber = nullptr;
-    QToolButton *m_next = nullptr;
     QWidget *m_bottomBar = nullptr;
     QPushButton *m_saveButton = nullptr;
 };

@@ -154,7 +154,6 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     m_table->setColumnWidth(2, 130);
     m_table->horizontalHeader()->setFixedHeight(50);
-    m_table->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background: #2D6A4F; color: white; }"_s);
     m_table->setAlternatingRowColors(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -86,9 +86,6 @@ UserAccessTab::UserAccessTab(SettingsController &settings, const QString &viewer
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("USER"), QStringLiteral("ROLE"), QStringLiteral("EMAIL"), QStringLiteral("ACCESS CONTROL")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background: #FAFAFA; border: none; border-bottom: 1px solid #E0E0E0; padding: 10px; "
-        "font-weight: bold; color: #475569; text-align: left; }"));
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(56);

@@ -57,34 +57,36 @@ void StudentListController::loadPreferences()
     emit changed();
 }
 
+StudentListController::Loaded StudentListController::withOptions(QList<StudentModel> students)
+{
+    using Rows = IndexedRows<StudentModel>;
+    Loaded load;
+    load.grades = Rows::distinct(students, [](const StudentModel &s) { return orText(s.grade); });
+    load.sections = Rows::distinct(students, [](const StudentModel &s) { return orText(s.section); });
+    load.batches = Rows::distinct(students, [](const StudentModel &s) { return orText(s.batch); });
+    load.students = std::move(students);
+    return load;
+}
+
+void StudentListController::takeLoad(const Loaded &load)
+{
+    m_list.setRows(load.students);
+    m_grades = load.grades;
+    m_sections = load.sections;
+    m_batches = load.batches;
+    ++m_loadGeneration;
+    m_isLoading = false;
+    applyFilters();
+}
+
 QFuture<void> StudentListController::loadData()
 {
     m_isLoading = true;
     emit changed();
     const QString schoolId = m_schoolId;
-    struct Load {
-        QList<StudentModel> students;
-        QStringList grades, sections, batches;
-    };
     return m_db
-        .run([schoolId](SqlConnection &c) {
-            Load load;
-            load.students = StudentRepository(c, schoolId).getAllStudents();
-            using Rows = IndexedRows<StudentModel>;
-            load.grades = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.grade); });
-            load.sections = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.section); });
-            load.batches = Rows::distinct(load.students, [](const StudentModel &s) { return orText(s.batch); });
-            return load;
-        })
-        .then(this, [this](const Load &load) {
-            m_list.setRows(load.students);
-            m_grades = load.grades;
-            m_sections = load.sections;
-            m_batches = load.batches;
-            ++m_loadGeneration;
-            m_isLoading = false;
-            applyFilters();
-        })
+        .run([schoolId](SqlConnection &c) { return withOptions(StudentRepository(c, schoolId).getAllStudents()); })
+        .then(this, [this](const Loaded &load) { takeLoad(load); })
         .onFailed(this, [this](const std::exception &e) {
             // The rows of the last good load stay on screen.
             m_isLoading = false;
@@ -169,10 +171,14 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
     m_isLoading = true;
     emit changed();
     const SnapshotWriter writer = m_snapshotWriter;
-    auto result = std::make_shared<StudentImportHelper::Result>();
+    const QString schoolId = m_schoolId;
     struct Snapshots {
         QString students;
         QString families;
+    };
+    struct Imported {
+        StudentImportHelper::Result result;
+        Loaded load;
     };
     // The students as last loaded (a shared list, not a copy) and the
     // families read now are turned into text on the worker, and written out on
@@ -188,22 +194,51 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                   writer(u"students"_s, snapshots.students);
                   writer(u"parents"_s, snapshots.families);
               })
-        .then(this, [this, rows] { return StudentImportHelper::processImport(m_db, rows); })
-        .unwrap()
-        .then(this, [this, result](const StudentImportHelper::Result &r) {
-            *result = r;
-            return loadData();
+        .then(this, [this, rows, schoolId] {
+            // The import, then only the students it stored read back and put
+            // in place among the loaded ones; the rest are not read again.
+            // The rows go to the worker, never held here, so that the last
+            // hold on a replaced list of the whole school is not this thread's.
+            const bool haveRows = m_loadGeneration > 0;
+            return m_db.run([rows, loaded = m_list.rows(), haveRows, schoolId](SqlConnection &c) {
+                StudentImportHelper::Changed changed;
+                Imported out;
+                out.result = StudentImportHelper::processImport(c, rows, &changed);
+                StudentRepository students(c, schoolId);
+                if (!haveRows) {
+                    out.load = withOptions(students.getAllStudents());
+                    return out;
+                }
+                QList<StudentModel> merged = loaded;
+                const QList<StudentModel> updated = students.getStudentsByIds(changed.updated);
+                if (!updated.isEmpty()) {
+                    QHash<QString, qsizetype> position;
+                    position.reserve(merged.size());
+                    for (qsizetype i = 0; i < merged.size(); ++i)
+                        position.insert(merged.at(i).id, i);
+                    for (const StudentModel &s : updated) {
+                        const auto it = position.constFind(s.id);
+                        if (it != position.constEnd())
+                            merged[*it] = s;
+                        else
+                            merged.append(s);
+                    }
+                }
+                merged += students.getStudentsByIds(changed.added);
+                out.load = withOptions(std::move(merged));
+                return out;
+            });
         })
         .unwrap()
-        .then(this, [this, result] {
-            m_isLoading = false;
-            emit changed();
-            if (result->added + result->updated == 0 && result->skipped > 0)
-                throw AppError(u"No student was imported: "_s + result->skippedSummary());
-            if (result->added + result->updated == 0)
+        .then(this, [this](const Imported &imported) {
+            takeLoad(imported.load);
+            const StudentImportHelper::Result &result = imported.result;
+            if (result.added + result.updated == 0 && result.skipped > 0)
+                throw AppError(u"No student was imported: "_s + result.skippedSummary());
+            if (result.added + result.updated == 0)
                 throw AppError(u"No student was imported: no row has First Name*, Grade* and Parent Phone* "
                                "filled in, or every row failed."_s);
-            return *result;
+            return result;
         })
         .onFailed(this, [this](const std::exception &e) -> StudentImportHelper::Result {
             m_isLoading = false;

@@ -39,8 +39,9 @@ public:
     QFuture<void> deleteStudent(const QString &id);
     QFuture<void> updateStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
                                const std::optional<QString> &exitDate);
-    // Snapshots of students and families first, then the import and a reload.
-    // Fails when the import stored no row at all.
+    // Snapshots of students and families first, then the import; the list
+    // then reads back only the students the import stored. Fails when the
+    // import stored no row at all.
     QFuture<StudentImportHelper::Result> processBulkImport(const QList<CsvRecord> &rows);
 
     void setSearchQuery(const QString &text);
@@ -81,6 +82,14 @@ signals:
     void loadFailed(const QString &message);
 
 private:
+    // What a load hands the UI thread: the rows and the filter boxes' options,
+    // both built on the worker.
+    struct Loaded {
+        QList<StudentModel> students;
+        QStringList grades, sections, batches;
+    };
+    static Loaded withOptions(QList<StudentModel> students);
+    void takeLoad(const Loaded &load);
     // Runs the filters; narrowing when only the search grew.
     void refilter(bool narrowing);
 

@@ -1,5 +1,9 @@
 #include "features/students/data/StudentRepository.h"
 
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,12 +32,13 @@ const QString kUpdateSql = [] {
     return u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s));
 }();
 
-// Live students of the school with their family fields; rowid is the order of admission.
-const QString kLiveWithFamilySql =
+// Students with their family fields; rowid is the order of admission.
+const QString kWithFamilySql =
     u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
     "p.phone AS guardian_phone FROM students s "
-    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-    "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "_s;
+// The live ones of the school.
+const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
 
 QVariant nullable(const StudentModel::Text &value)
 {
@@ -64,6 +69,45 @@ QStringList jsonTextList(const QVariant &stored, const char *what)
     return out;
 }
 
+// The texts one column of a read repeats (class, section, status, batch, a
+// family's names for its siblings) come out as one shared string, not a heap
+// copy per record: a full read of the school builds far fewer strings, and
+// callers see the same values. A column whose texts are mostly unique (ids,
+// names) stops being looked up after a few hundred rows.
+class RepeatedTexts {
+public:
+    QString take(const char *data, qsizetype size)
+    {
+        if (!data || m_off || size > kLongest)
+            return QString::fromUtf8(data, size);
+        Slot &slot = m_slots[qHash(QByteArrayView(data, size)) % kSlots];
+        if (slot.size == size && std::memcmp(slot.bytes, data, size_t(size)) == 0) {
+            ++m_hits;
+            return slot.text;
+        }
+        if (++m_misses > kTrial && m_hits < m_misses)
+            m_off = true;
+        slot.size = size;
+        std::memcpy(slot.bytes, data, size_t(size));
+        slot.text = QString::fromUtf8(data, size);
+        return slot.text;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 40;
+    static constexpr size_t kSlots = 64;
+    static constexpr int kTrial = 256;
+    struct Slot {
+        qsizetype size = -1;
+        char bytes[kLongest];
+        QString text;
+    };
+    std::array<Slot, kSlots> m_slots;
+    int m_hits = 0;
+    int m_misses = 0;
+    bool m_off = false;
+};
+
 } // namespace
 
 StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId)
@@ -75,6 +119,21 @@ QList<StudentModel> StudentRepository::getAllStudents()
 {
     SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
+    return readStudents(statement);
+}
+
+QList<StudentModel> StudentRepository::getStudentsByIds(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    // The ids travel as one bound JSON array, however many there are. The
+    // unary + keeps SQLite on the id index: through the school's index it
+    // would step every student of the school to find these few.
+    SqlStatement statement = m_db.prepare(kWithFamilySql
+                                          + u"WHERE s.id IN (SELECT value FROM json_each(?2)) AND +s.is_deleted = 0 "
+                                            "AND +s.school_id = ?1 ORDER BY s.rowid"_s);
+    statement.bind(1, m_schoolId);
+    statement.bind(2, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
     return readStudents(statement);
 }
 
@@ -118,6 +177,7 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
         if (name == u"updated_at"_s)
             updatedAtColumn = i;
     }
+    std::vector<RepeatedTexts> texts(static_cast<size_t>(count));
     QList<StudentModel> out;
     while (statement.step()) {
         StudentModel s;
@@ -125,8 +185,10 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
             const auto column = static_cast<size_t>(i);
             // Stored text goes straight into its field; numbers (a batch kept
             // as 2081) take the general path that formats them.
-            if (textSetters[column] && statement.isText(i))
-                textSetters[column](s, statement.text(i));
+            if (textSetters[column] && statement.isText(i)) {
+                const QByteArrayView bytes = statement.utf8(i);
+                textSetters[column](s, texts[column].take(bytes.data(), bytes.size()));
+            }
             else if (setters[column] && !statement.isNull(i))
                 setters[column](s, statement.value(i));
         }

@@ -22,6 +22,8 @@ public:
 
     // Live students of the school with their family fields, oldest first.
     QList<StudentModel> getAllStudents();
+    // Those of the given ids among them, oldest first.
+    QList<StudentModel> getStudentsByIds(const QStringList &ids);
     // The same, newest first, at most count of them.
     QList<StudentModel> getRecentStudents(int count);
     // Live students whose full name ("first last") or roll number contains

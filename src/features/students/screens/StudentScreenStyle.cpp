@@ -41,8 +41,7 @@ QPushButton[primary="true"]:hover { background: #245a42; }
 QPushButton[primary="true"]:disabled { background: #9db8ab; }
 QPushButton[flat="true"] { border: none; color: #b42318; background: transparent; }
 QPushButton:disabled { color: #9aa5b1; }
-QTableWidget { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; alternate-background-color: #f8faf9; }
-QHeaderView::section { background: #f1f5f4; color: #52606d; font-weight: 600; border: none; border-bottom: 1px solid #e3e8ee; padding: 8px; }
+QTableView { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; alternate-background-color: #f8faf9; }
 QToolButton#prevPageButton, QToolButton#nextPageButton { font-size: 18px; min-width: 30px; border: 1px solid #cfd6de; border-radius: 6px; background: #ffffff; }
 QToolButton#prevPageButton:disabled, QToolButton#nextPageButton:disabled { color: #c3c9d1; }
 QToolButton#photoToggle { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }

@@ -21,11 +21,13 @@ struct Mapped {
     QString column;
     QString field;
     QString fallback;
+    StudentModel::TextSetter set = nullptr;
 };
 
 const QList<Mapped> &mappedColumns()
 {
-    static const QList<Mapped> list = {
+    static const QList<Mapped> list = [] {
+        QList<Mapped> out = {
         {u"Gender"_s, u"gender"_s, u"Male"_s},
         {u"DOB (YYYY-MM-DD)"_s, u"dob_bs"_s, {}},
         {u"Registration No"_s, u"reg_no"_s, {}},
@@ -42,7 +44,11 @@ const QList<Mapped> &mappedColumns()
         {u"Nationality"_s, u"nationality"_s, u"Nepali"_s},
         {u"ECA Fee"_s, u"eca_fee"_s, {}},
         {u"Bus Stop"_s, u"bus_stop"_s, {}},
-    };
+        };
+        for (Mapped &m : out)
+            m.set = StudentModel::textSetterFor(m.field);
+        return out;
+    }();
     return list;
 }
 
@@ -165,8 +171,10 @@ QString StudentImportHelper::cellOr(const CsvRecord &row, const QString &column,
     return cell(row, column).value_or(fallback);
 }
 
-StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows)
+StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c, const QList<CsvRecord> &rows,
+                                                               Changed *changed)
 {
+    Changed stored;
     ImportResult::requireColumns(rows, {u"First Name*"_s, u"Grade*"_s, u"Parent Phone*"_s}, u"student import"_s);
     const QString schoolId = RecordConventions::kSchoolKey;
     const QString batchId =
@@ -238,18 +246,25 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                 students.updateImportedStudent(knownId, values);
                 if (savepoint)
                     savepoint->release();
+                stored.updated << knownId;
                 ++result.updated;
                 continue;
             }
 
-            QVariantMap map{{u"id"_s, RecordConventions::newUuid()}, {u"parent_id"_s, familyId},
-                            {u"school_id"_s, schoolId}, {u"first_name"_s, first}, {u"last_name"_s, last},
-                            {u"grade"_s, grade}, {u"section"_s, section}, {u"roll_no"_s, roll},
-                            {u"updated_at"_s, RecordConventions::nowTimestamp()}, {u"is_synced"_s, 0},
-                            {u"is_deleted"_s, 0}, {u"import_batch_id"_s, batchId}};
+            // Field by field, not through a map: an import stores thousands.
+            StudentModel student;
+            student.id = RecordConventions::newUuid();
+            student.parentId = familyId;
+            student.schoolId = schoolId;
+            student.firstName = first;
+            student.lastName = last;
+            student.grade = grade;
+            student.section = section;
+            student.rollNo = roll;
+            student.updatedAt = RecordConventions::nowTimestamp();
+            student.importBatchId = batchId;
             for (const Mapped &m : mappedColumns())
-                map.insert(m.field, cellOr(row, m.column, m.fallback));
-            const StudentModel student = StudentModel::fromMap(map);
+                m.set(student, cellOr(row, m.column, m.fallback));
             students.registerStudent(student);
             // The bill is one write: when it fails, the student stays stored without it.
             try {
@@ -259,6 +274,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             }
             if (savepoint)
                 savepoint->release();
+            stored.added << student.id;
             ++result.added;
         } catch (const std::exception &e) {
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
@@ -266,6 +282,8 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
         }
     }
     tx.commit();
+    if (changed)
+        *changed = std::move(stored);
     return result;
 }
 

@@ -32,7 +32,14 @@ public:
     // dropped whole. A row without first name, grade or phone, with a birth
     // date after today, or whose write fails is skipped and reported in the
     // result. A file without the student columns throws AppError.
-    static Result processImport(SqlConnection &connection, const QList<CsvRecord> &rows);
+    // The students a run stored, by id in the order written: a page that
+    // holds the school's rows reads back only these.
+    struct Changed {
+        QStringList added;
+        QStringList updated;
+    };
+    static Result processImport(SqlConnection &connection, const QList<CsvRecord> &rows,
+                                Changed *changed = nullptr);
     // The same from the UI thread.
     static QFuture<Result> processImport(DatabaseHelper &db, const QList<CsvRecord> &rows);
 

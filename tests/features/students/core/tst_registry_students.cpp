@@ -34,6 +34,7 @@ private slots:
     void knownStudentIsUpdatedNotAdded();
     void importWritesBothSnapshotsFirst();
     void importThatStoresNothingFails();
+    void listReadsBackOnlyWhatTheImportStored();
     void listFiltersAndPages();
     void importReadsRowsByTheFileNotTheSchool();
     void typingAndErasingMatchesAFreshSearch();
@@ -402,6 +403,63 @@ void RegistryStudentsTest::importThatStoresNothingFails()
     }
     QVERIFY2(error.startsWith(u"No student was imported"_s), qPrintable(error));
     QVERIFY(!controller.isLoading());
+}
+
+void RegistryStudentsTest::listReadsBackOnlyWhatTheImportStored()
+{
+    constexpr int kStored = 400;
+    m_db->db()
+        .transaction([](SqlConnection &c) {
+            for (int i = 0; i < kStored; ++i)
+                c.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, "
+                       "updated_at) VALUES (?, ?, ?, 'Rai', '1', 'A', ?, 'active', '2026-01-01T10:00:00.000')"_s,
+                       {u"s%1"_s.arg(i), RecordConventions::kSchoolKey, u"Stored%1"_s.arg(i), QString::number(i)});
+        })
+        .waitForFinished();
+    StudentListController controller(m_db->db());
+    controller.setSnapshotWriter([](const QString &, const QString &) {});
+    QVERIFY(waitFor(controller.loadData()));
+    m_db->db().run([](SqlConnection &c) { c.setRowCounting(true); }).waitForFinished();
+    // One stored student matched (updated in place), two new ones, one in a new class.
+    auto f = controller.processBulkImport(parse("First Name*,Last Name,Grade*,Section,Roll No,Batch,Parent Phone*\n"
+                                                "stored7,Rai,1,A,7,2080,9841000001\n"
+                                                "Asha,Gurung,1,A,500,2081,9841000001\n"
+                                                "Bina,Tamang,12,B,1,2081,9841000002\n"));
+    QVERIFY(waitFor(f));
+    const qint64 read = m_db->db()
+                            .run([](SqlConnection &c) {
+                                const qint64 n = c.rowsReturned();
+                                c.setRowCounting(false);
+                                return n;
+                            })
+                            .result();
+    QCOMPARE(f.result().updated, 1);
+    QCOMPARE(f.result().added, 2);
+    // Reading the school again would return every stored student.
+    QVERIFY2(read < kStored / 4, qPrintable(u"%1 rows read"_s.arg(read)));
+
+    const QList<StudentModel> &all = controller.allStudents();
+    QCOMPARE(all.size(), kStored + 2);
+    QCOMPARE(all.at(7).id, u"s7"_s);
+    QCOMPARE(all.at(7).firstName, u"stored7"_s);
+    QCOMPARE(orText(all.at(7).batch), u"2080"_s);
+    QVERIFY(all.at(7).parentId.has_value());
+    QCOMPARE(all.at(kStored).firstName, u"Asha"_s);
+    QCOMPARE(all.at(kStored + 1).firstName, u"Bina"_s);
+    // The family fields come joined in, as a full load gives them.
+    QCOMPARE(orText(all.at(kStored + 1).guardianPhone), u"9841000002"_s);
+    QCOMPARE(controller.availableGrades(), (QStringList{u"1"_s, u"12"_s}));
+    QCOMPARE(controller.availableBatches(), (QStringList{u"2080"_s, u"2081"_s}));
+    QVERIFY(!controller.isLoading());
+
+    // A full load afterwards gives the same rows in the same order.
+    const QList<StudentModel> merged = all;
+    QVERIFY(waitFor(controller.loadData()));
+    QCOMPARE(controller.allStudents().size(), merged.size());
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        QCOMPARE(controller.allStudents().at(i).toMap(), merged.at(i).toMap());
+        QCOMPARE(orText(controller.allStudents().at(i).fatherName), orText(merged.at(i).fatherName));
+    }
 }
 
 void RegistryStudentsTest::listFiltersAndPages()

@@ -4,6 +4,8 @@
 
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 
@@ -46,6 +48,30 @@ QString fromReceipts(SyncOffice &office)
     const double rest = 32500 - paid;
     return u"%1 %2 / %3"_s.arg(QString::number(rest, 'f', 2), rest <= 0 ? u"Paid"_s : u"Partial"_s,
                                QString::number(deposited - used, 'f', 2));
+}
+
+// What an office shows of the operations below: each appears whole or not at all.
+QString operations(SyncOffice &office)
+{
+    return office.scalar(u"SELECT (SELECT status FROM fee_invoices WHERE id = 'inv-w') || ' / payments ' || "
+                         "(SELECT COUNT(*) FROM fee_transactions WHERE invoice_ids = 'inv-w') || ' / wallet uses ' || "
+                         "(SELECT COUNT(*) FROM student_credit_logs WHERE student_id = 'sw1' AND type = 'USAGE') || ' / salary ' || "
+                         "ifnull((SELECT group_concat(payment_method, '+') FROM (SELECT payment_method FROM expenses "
+                         "WHERE paid_to = 'Hari Gurung' ORDER BY payment_method)), '')"_s)
+        .toString();
+}
+
+bool done(const QFuture<void> &future)
+{
+    if (!waitFor(future))
+        return false;
+    try {
+        QFuture<void>(future).waitForFinished();
+    } catch (const std::exception &e) {
+        qWarning() << e.what();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -123,6 +149,101 @@ private slots:
         a.run();
         QCOMPARE(a.scalar(u"SELECT printf('%.2f', remaining_balance) || ' ' || status FROM fee_invoices WHERE id = 'old'"_s).toString(),
                  u"500.00 Partial"_s);
+    }
+
+    // A fee payment, a bill run and a salary payment made on one office
+    // reach the cloud each in one request: while the requests fail or the
+    // connection drops, nothing of them is there and the other office sees
+    // no half of one; the next clean sync brings each whole, its rows under
+    // one arrival stamp.
+    void operationsArriveWhole()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        const QString stamp = u"2024-07-01T10:00:00.000"_s;
+        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+               "VALUES ('sw1', ?, 'Sita', 'Gurung', '9', 'A', 'active', ?), ('sw3', ?, 'Mina', 'Gurung', '9', 'A', 'active', ?)"_s,
+               {kSchoolKey, stamp, kSchoolKey, stamp});
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, applied_to_grade, frequency, updated_at) "
+               "VALUES ('cw', ?, 'Tuition', 32500, '9', 'Monthly', ?)"_s,
+               {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+               "remaining_balance, status, updated_at) VALUES ('inv-w', ?, 'sw1', 'cw', 'Tuition', '2024-07', 32500, 32500, "
+               "'Unpaid', ?)"_s,
+               {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
+               "VALUES ('stw', ?, 'Hari', 'Gurung', 'Teaching', 30000, 'active', ?)"_s,
+               {kSchoolKey, stamp});
+        QVERIFY(a.db->run([](SqlConnection &c) {
+                        return AdvanceRepository(c, kSchoolKey).depositAdvance(u"sw1"_s, 5000, u"Cash"_s, QString(), u"9"_s, u"A"_s);
+                    }).result());
+        a.run();
+        b.run();
+        QCOMPARE(operations(b), u"Unpaid / payments 0 / wallet uses 0 / salary "_s);
+
+        a.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({u"inv-w"_s}, u"Cash"_s, 2000, 0, 30500, 0, 32500);
+            }).waitForFinished();
+        const int billed = a.db->run([](SqlConnection &c) {
+                                    return FeeRepository(c, kSchoolKey).generateInvoicesForGrade(u"2024-08"_s, u"9"_s, {});
+                                }).result();
+        QVERIFY(billed >= 2); // the cloud holds other tests' categories and students too
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 2);
+        const NepaliDateTime today = NepaliDateTime::now();
+        const NepaliDateTime from(today.year(), today.month(), 1);
+        const NepaliDateTime to(today.year(), today.month(), NepaliDateTime::daysInMonth(today.year(), today.month()));
+        StaffLedgerController payroll(*a.db);
+        QVERIFY(done(payroll.init()));
+        const auto staff = std::find_if(payroll.allStaff().begin(), payroll.allStaff().end(),
+                                        [](const StaffModel &m) { return m.id == u"stw"_s; });
+        QVERIFY(staff != payroll.allStaff().end());
+        QVERIFY(done(payroll.processPayment(2, from.format(u"yyyy-MM-dd"_s), *staff, to.format(u"yyyy-MM-dd"_s), 2000, 28000)));
+        const QString afterAll = u"Paid / payments 1 / wallet uses 1 / salary Accrual+Adjustment+Cash"_s;
+        QCOMPARE(operations(a), afterAll);
+
+        // Every request of the push refused; then the connection lost at the first
+        // (twice: the network layer sends a request once more on a dropped connection).
+        const QString rpc = u"/rest/v1/rpc/"_s;
+        for (const auto &[mode, count] : {std::pair{u"error"_s, 20}, std::pair{u"drop"_s, 2}}) {
+            QVERIFY(m_cloud.standin().injectFaults(mode, count, rpc));
+            a.run();
+            QVERIFY2(a.sync->errorMessage(), qPrintable(mode));
+            QVERIFY(m_cloud.standin().injectFaults(u"none"_s, 0));
+            b.run();
+            QCOMPARE(b.sync->errorMessage(), std::nullopt);
+            QCOMPARE(operations(b), u"Unpaid / payments 0 / wallet uses 0 / salary "_s);
+            QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 0);
+            QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM expenses WHERE is_synced = 0"_s).toInt(), 3);
+        }
+
+        a.run();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        b.run();
+        QCOMPARE(operations(b), afterAll);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM fee_invoices WHERE billing_month = '2024-08' AND category_id = 'cw'"_s).toInt(), 2);
+        for (const QString &table : {u"fee_invoices"_s, u"fee_transactions"_s, u"student_credits"_s,
+                                     u"student_credit_logs"_s, u"expenses"_s})
+            QCOMPARE(b.query(u"SELECT * FROM %1 ORDER BY id"_s.arg(table)).size(),
+                     a.query(u"SELECT * FROM %1 ORDER BY id"_s.arg(table)).size());
+
+        // In the cloud each operation carries one arrival stamp: it came in one request.
+        const auto arrivals = [this](const QString &table, const CloudQuery &query) {
+            QSet<QString> stamps;
+            const auto rows = m_cloud.client()->select(table, query);
+            if (!waitFor(rows))
+                return -1;
+            for (const QVariantMap &row : rows.result())
+                stamps << row.value(u"arrived_at"_s).toString();
+            return int(stamps.size());
+        };
+        QCOMPARE(arrivals(u"expenses"_s, CloudQuery().eq(u"paid_to"_s, u"Hari Gurung"_s)), 1);
+        QCOMPARE(arrivals(u"fee_invoices"_s, CloudQuery().eq(u"category_id"_s, u"cw"_s).eq(u"billing_month"_s, u"2024-08"_s)), 1);
+        const QString payment = a.scalar(u"SELECT id FROM fee_transactions WHERE invoice_ids = 'inv-w'"_s).toString();
+        const auto paidInvoice = m_cloud.client()->selectOne(u"fee_invoices"_s, CloudQuery().eq(u"id"_s, u"inv-w"_s));
+        const auto paymentRow = m_cloud.client()->selectOne(u"fee_transactions"_s, CloudQuery().eq(u"id"_s, payment));
+        QVERIFY(waitFor(paidInvoice) && waitFor(paymentRow) && paidInvoice.result() && paymentRow.result());
+        QCOMPARE(paidInvoice.result()->value(u"status"_s).toString(), u"Paid"_s);
+        QCOMPARE(paidInvoice.result()->value(u"arrived_at"_s), paymentRow.result()->value(u"arrived_at"_s));
     }
 
     // Both offices give 10007 to a new student while offline; the one that

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/DataListComponent.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -54,73 +56,48 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     setObjectName(u"feeBookTab"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
-    m_stack = new QStackedWidget;
-    column->addWidget(m_stack);
-    m_stack->addWidget(Parts::note(u"Loading..."_s, u"loadingLabel"_s));
-    m_stack->addWidget(Parts::note(u"No students found."_s, u"emptyLabel"_s));
-    auto *content = new QWidget;
-    m_stack->addWidget(content);
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
+    m_list = new DataListComponent;
+    column->addWidget(m_list, 1);
+    // The centre's bar searches; the directory's own actions sit below it.
+    m_list->setBarVisible(false);
+    m_list->emptyLabel()->setText(u"No students found."_s);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Show records:"_s);
+    m_list->setFooterFormats(u"%1-%2 of %3"_s, QString());
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_pageSize = rows;
+        m_page = 0;
+        render();
+    });
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
+        --m_page;
+        render();
+    });
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
+        ++m_page;
+        render();
+    });
 
-    m_table = new QTableWidget(0, ColumnCount);
+    m_table = m_list->table();
     m_table->setObjectName(u"directoryTable"_s);
+    m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
     m_table->setHorizontalHeaderLabels(
         {QString(), u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"DUE BALANCE"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(Name, QHeaderView::Stretch);
     header->resizeSection(Tick, 44);
     header->resizeSection(Roll, 70);
     header->resizeSection(Class, 100);
     header->resizeSection(Balance, 130);
     header->resizeSection(Action, 80);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_table->horizontalHeaderItem(Balance)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
-        const qsizetype first = m_pageSize < 0 ? 0 : qsizetype(m_page) * m_pageSize;
-        const qsizetype count = m_pageSize < 0 ? m_rows.size() : qMin<qsizetype>(m_pageSize, m_rows.size() - first);
-        m_selection = on ? m_rows.mid(first, count) : QList<QVariantMap>();
+        const auto page = DataListComponent::pageOf(m_rows.size(), m_pageSize, m_page);
+        m_selection = on ? m_rows.mid(page.start, page.end - page.start) : QList<QVariantMap>();
         render();
     });
-    body->addWidget(m_table, 1);
-
-    auto *paging = new QHBoxLayout;
-    paging->addWidget(new QLabel(u"Show records:"_s));
-    m_sizeBox = new QComboBox;
-    m_sizeBox->setObjectName(u"pageSizeBox"_s);
-    m_sizeBox->addItem(u"15"_s, 15);
-    m_sizeBox->addItem(u"30"_s, 30);
-    m_sizeBox->addItem(u"50"_s, 50);
-    m_sizeBox->addItem(u"All"_s, -1);
-    connect(m_sizeBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_pageSize = m_sizeBox->currentData().toInt();
-        m_page = 0;
-        render();
-    });
-    paging->addWidget(m_sizeBox);
-    paging->addStretch(1);
-    m_range = new QLabel;
-    m_range->setObjectName(u"rangeLabel"_s);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"previousPage"_s);
-    m_prev->setIcon(IconFont::icon(kLeftIcon, 12, QColor(0x45, 0x5A, 0x64)));
-    connect(m_prev, &QToolButton::clicked, this, [this] {
-        --m_page;
-        render();
-    });
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPage"_s);
-    m_next->setIcon(IconFont::icon(IconFont::Icon::ChevronRight, 12, QColor(0x45, 0x5A, 0x64)));
-    connect(m_next, &QToolButton::clicked, this, [this] {
-        ++m_page;
-        render();
-    });
-    paging->addWidget(m_range);
-    paging->addWidget(m_prev);
-    paging->addWidget(m_next);
-    body->addLayout(paging);
-
     auto *actions = new QHBoxLayout;
     m_selected = new QLabel;
     m_selected->setObjectName(u"selectedCount"_s);
@@ -135,7 +112,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
                          std::nullopt);
     });
     actions->addWidget(m_export);
-    body->addLayout(actions);
+    column->addLayout(actions);
 
     // The header is read once; an export before it arrives prints the defaults.
     await(
@@ -182,7 +159,7 @@ void FeeBookTab::setInputs(const QString &search, const std::optional<QString> &
 void FeeBookTab::loadDirectory()
 {
     const quint64 generation = ++m_generation;
-    m_stack->setCurrentIndex(0);
+    m_list->setState(DataListComponent::State::Loading);
     const auto search = m_search;
     const auto grade = m_grade, section = m_section;
     auto apply = [this, generation](const QList<QVariantMap> &rows) {
@@ -216,15 +193,23 @@ bool FeeBookTab::isSelected(const QString &id) const
 
 void FeeBookTab::render()
 {
+    const bool all = m_pageSize <= 0;
+    const DataListComponent::Page page = DataListComponent::pageOf(m_rows.size(), m_pageSize, m_page);
+    m_page = page.index;
+    m_list->setPaging(page);
+    m_list->setPageButtonsVisible(!all);
+    m_selected->setText(u"%1 selected"_s.arg(m_selection.size()));
+    m_export->setVisible(!m_selection.isEmpty());
+    m_selected->setVisible(!m_rows.isEmpty());
     if (m_rows.isEmpty()) {
-        m_stack->setCurrentIndex(1);
+        m_list->setState(DataListComponent::State::Empty);
+        m_list->setPagerVisible(false);
         return;
     }
-    m_stack->setCurrentIndex(2);
-    const qsizetype total = m_rows.size();
-    const bool all = m_pageSize < 0;
-    const qsizetype first = all ? 0 : qsizetype(m_page) * m_pageSize;
-    const qsizetype last = all ? total : qMin(total, first + m_pageSize);
+    m_list->setState(DataListComponent::State::Rows);
+    m_list->setPagerVisible(true);
+    const qsizetype first = page.start;
+    const qsizetype last = page.end;
 
     m_table->setRowCount(0);
     m_table->setRowCount(int(last - first));
@@ -263,14 +248,6 @@ void FeeBookTab::render()
         const QSignalBlocker block(m_all);
         m_all->setChecked(last > first && m_selection.size() == last - first);
     }
-    m_range->setVisible(!all);
-    m_prev->setVisible(!all);
-    m_next->setVisible(!all);
-    m_range->setText(u"%1-%2 of %3"_s.arg(first + 1).arg(last).arg(total));
-    m_prev->setEnabled(m_page >= 1);
-    m_next->setEnabled(!all && first + m_pageSize < total);
-    m_selected->setText(u"%1 selected"_s.arg(m_selection.size()));
-    m_export->setVisible(!m_selection.isEmpty());
 }
 
 void FeeBookTab::showPassbook(const QVariantMap &row)

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+class DataListComponent;
 class DatabaseHelper;
 class QCheckBox;
 class QComboBox;
@@ -58,13 +59,9 @@ private:
     int m_pageSize = 15;
     int m_page = 0;
 
-    QStackedWidget *m_stack = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableWidget *m_table = nullptr;
     QCheckBox *m_all = nullptr;
-    QComboBox *m_sizeBox = nullptr;
-    QLabel *m_range = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
     QLabel *m_selected = nullptr;
     QPushButton *m_export = nullptr;
 };

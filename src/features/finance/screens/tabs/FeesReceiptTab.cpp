@@ -11,15 +11,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/DataListComponent.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -66,32 +67,28 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     setObjectName(u"feesReceiptTab"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
-    m_stack = new QStackedWidget;
-    column->addWidget(m_stack);
-
-    auto *loading = Parts::note(u"Loading..."_s, u"loadingLabel"_s);
-    auto *empty = Parts::note(u"No transactions found."_s, u"emptyLabel"_s);
-    auto *content = new QWidget;
-    m_stack->addWidget(loading);
-    m_stack->addWidget(empty);
-    m_stack->addWidget(content);
-
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
-    m_rowsBox = new QComboBox;
-    m_rowsBox->setObjectName(u"rowsPerPage"_s);
-    m_rowsBox->addItem(u"Show 15"_s, 15);
-    m_rowsBox->addItem(u"Show 30"_s, 30);
-    m_rowsBox->addItem(u"Show 50"_s, 50);
-    m_rowsBox->addItem(u"All"_s, -1);
-    connect(m_rowsBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_rowsPerPage = m_rowsBox->currentData().toInt();
+    m_list = new DataListComponent;
+    column->addWidget(m_list, 1);
+    // The centre's bar searches and exports; this list has only its own button.
+    m_list->searchField()->hide();
+    m_list->exportBar()->hide();
+    m_list->emptyLabel()->setText(u"No transactions found."_s);
+    m_list->setRowsPerPageChoices({15, 30, 50, 0}, QString(), u"Show %1"_s);
+    m_list->setFooterFormats(u"Showing %1 to %2 of %3"_s, u"Page %1 of %2"_s);
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_rowsPerPage = rows;
         m_page = 0;
         render();
     });
-    bar->addWidget(m_rowsBox);
-    bar->addStretch(1);
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
+        m_page = qMax(0, m_page - 1);
+        render();
+    });
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
+        ++m_page;
+        render();
+    });
+
     m_export = new QToolButton;
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setIcon(IconFont::icon(kPdfIcon, 14, QColor(0xC6, 0x28, 0x28)));
@@ -104,11 +101,11 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     menu->addAction(u"Standard Receipts"_s, this, [this] { exportReceipts(m_selection, ReceiptType::full); });
     menu->addAction(u"Compact Summary"_s, this, [this] { exportReceipts(m_selection, ReceiptType::compact); });
     m_export->setMenu(menu);
-    bar->addWidget(m_export);
-    body->addLayout(bar);
+    m_list->addBarWidget(m_export);
 
-    m_table = new QTableWidget(0, ColumnCount);
+    m_table = m_list->table();
     m_table->setObjectName(u"receiptTable"_s);
+    m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
     m_table->setHorizontalHeaderLabels({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s,
                                         u"CURRENT CLASS"_s, u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s});
@@ -132,35 +129,6 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
         m_selection = on ? m_rows : QList<QVariantMap>();
         render();
     });
-    body->addWidget(m_table, 1);
-
-    m_footer = new QWidget;
-    auto *footer = new QHBoxLayout(m_footer);
-    footer->setContentsMargins(4, 4, 4, 4);
-    m_showing = new QLabel;
-    m_showing->setObjectName(u"pagingLabel"_s);
-    footer->addWidget(m_showing);
-    footer->addStretch(1);
-    m_prev = new QToolButton;
-    m_prev->setObjectName(u"previousPage"_s);
-    m_prev->setIcon(IconFont::icon(kLeftIcon, 12, QColor(0x45, 0x5A, 0x64)));
-    connect(m_prev, &QToolButton::clicked, this, [this] {
-        m_page = qMax(0, m_page - 1);
-        render();
-    });
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(u"pageLabel"_s);
-    m_next = new QToolButton;
-    m_next->setObjectName(u"nextPage"_s);
-    m_next->setIcon(IconFont::icon(IconFont::Icon::ChevronRight, 12, QColor(0x45, 0x5A, 0x64)));
-    connect(m_next, &QToolButton::clicked, this, [this] {
-        m_page = qMin(pageCount() - 1, m_page + 1);
-        render();
-    });
-    footer->addWidget(m_prev);
-    footer->addWidget(m_pageLabel);
-    footer->addWidget(m_next);
-    body->addWidget(m_footer);
 }
 
 QString FeesReceiptTab::toBS(const QVariant &stamp)
@@ -192,7 +160,7 @@ void FeesReceiptTab::reload()
 {
     const quint64 generation = ++m_generation;
     if (m_rows.isEmpty())
-        m_stack->setCurrentIndex(0);
+        m_list->setState(DataListComponent::State::Loading);
     const auto search = m_search;
     const auto grade = m_grade, section = m_section;
     const auto start = m_start, end = m_end;
@@ -219,13 +187,6 @@ void FeesReceiptTab::reload()
         this);
 }
 
-int FeesReceiptTab::pageCount() const
-{
-    if (m_rowsPerPage <= 0 || m_rows.isEmpty())
-        return 1;
-    return int((m_rows.size() + m_rowsPerPage - 1) / m_rowsPerPage);
-}
-
 bool FeesReceiptTab::isSelected(const QString &id) const
 {
     for (const QVariantMap &r : m_selection)
@@ -249,13 +210,14 @@ void FeesReceiptTab::toggle(const QVariantMap &row, bool on)
 void FeesReceiptTab::render()
 {
     if (m_rows.isEmpty()) {
-        m_stack->setCurrentIndex(1);
+        m_list->setState(DataListComponent::State::Empty);
+        m_list->setPagerVisible(false);
         return;
     }
-    m_stack->setCurrentIndex(2);
-    // A narrower filter may leave the page past the end: show the last one.
-    m_page = qBound(0, m_page, pageCount() - 1);
+    m_list->setState(DataListComponent::State::Rows);
     m_export->setVisible(!m_selection.isEmpty());
+    // The bar holds only the export button: no empty band while nothing is ticked.
+    m_list->setBarVisible(!m_selection.isEmpty());
     m_export->setText(u"Export PDF ("_s + QString::number(m_selection.size()) + u")"_s);
     {
         const QSignalBlocker block(m_all);
@@ -266,10 +228,11 @@ void FeesReceiptTab::render()
 
 void FeesReceiptTab::renderPage()
 {
-    const qsizetype total = m_rows.size();
-    const bool all = m_rowsPerPage <= 0;
-    const qsizetype first = all ? 0 : qsizetype(m_page) * m_rowsPerPage;
-    const qsizetype last = all ? total : qMin(total, first + m_rowsPerPage);
+    // A narrower filter may leave the page past the end: show the last one.
+    const DataListComponent::Page page = DataListComponent::pageOf(m_rows.size(), m_rowsPerPage, m_page);
+    m_page = page.index;
+    const qsizetype first = page.start;
+    const qsizetype last = page.end;
 
     m_table->setRowCount(0);
     m_table->setRowCount(int(last - first));
@@ -315,13 +278,9 @@ void FeesReceiptTab::renderPage()
                     item->setBackground(kTint);
     }
 
-    m_footer->setVisible(!all);
-    if (!all) {
-        m_showing->setText(u"Showing %1 to %2 of %3"_s.arg(first + 1).arg(last).arg(total));
-        m_pageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(pageCount()));
-        m_prev->setEnabled(m_page >= 1);
-        m_next->setEnabled(m_page < pageCount() - 1);
-    }
+    m_list->setPaging(page);
+    // With every row shown there is no footer.
+    m_list->setPagerVisible(m_rowsPerPage > 0);
 }
 
 void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)

@@ -10,12 +10,12 @@
 
 #include "features/finance/utils/FeePdfExportService.h"
 
+class DataListComponent;
 class DatabaseHelper;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 class QToolButton;
 
@@ -49,7 +49,6 @@ private:
     void reload();
     void render();
     void renderPage();
-    int pageCount() const;
     bool isSelected(const QString &id) const;
     void toggle(const QVariantMap &row, bool on);
     void exportReceipts(const QList<QVariantMap> &transactions, ReceiptType type);
@@ -66,14 +65,8 @@ private:
     int m_rowsPerPage = 15;
     int m_page = 0;
 
-    QStackedWidget *m_stack = nullptr;
-    QComboBox *m_rowsBox = nullptr;
+    DataListComponent *m_list = nullptr;
     QToolButton *m_export = nullptr;
     QTableWidget *m_table = nullptr;
     QCheckBox *m_all = nullptr;
-    QWidget *m_footer = nullptr;
-    QLabel *m_showing = nullptr;
-    QLabel *m_pageLabel = nullptr;
-    QToolButton *m_prev = nullptr;
-    QToolButton *m_next = nullptr;
 };

@@ -56,8 +56,6 @@ void styleTable(QTableWidget *table)
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setMinimumSectionSize(36);
     table->setStyleSheet(u"QTableWidget { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"
-                         "QHeaderView::section { background: #F5F5F5; color: #455A64; font-weight: 700; "
-                         "border: none; border-bottom: 1px solid #E0E0E0; padding: 6px; }"
                          "QTableWidget::item { border-bottom: 1px solid #F0F0F0; padding: 4px; }"_s);
 }
 

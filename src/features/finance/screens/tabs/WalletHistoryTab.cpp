@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -107,7 +108,6 @@ WalletHistoryTab::WalletHistoryTab(DatabaseHelper &db, QWidget *parent) : QWidge
     m_table->setHorizontalHeaderLabels({QString(), u"STUDENT NAME"_s, u"CLASS"_s, u"ROLL"_s, u"OPENING"_s, u"USED"_s,
                                         u"REMAINING"_s, u"VIEW"_s});
     auto *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(Name, QHeaderView::Stretch);
     header->resizeSection(Tick, 44);
     header->resizeSection(Class, 80);
     header->resizeSection(Roll, 60);
@@ -117,6 +117,8 @@ WalletHistoryTab::WalletHistoryTab(DatabaseHelper &db, QWidget *parent) : QWidge
     }
     header->setSectionResizeMode(View, QHeaderView::Fixed);
     header->resizeSection(View, 80);
+    TableSizing::fitHeaders(header);
+    TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
         m_selection = on ? m_groups : QList<Group>();

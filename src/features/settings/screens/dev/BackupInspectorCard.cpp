@@ -1,17 +1,11 @@
 #include "features/settings/screens/dev/BackupInspectorCard.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDebug>
-#include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -20,6 +14,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/DesktopServices.h"
 #include "features/settings/screens/dev/DevCard.h"
+#include "features/settings/screens/dev/SnapshotView.h"
 #include "features/settings/utils/dev/BackupSnapshots.h"
 
 namespace {
@@ -34,86 +29,6 @@ QLabel *moduleIcon(const QString &module)
     if (name == QStringLiteral("staff"))
         return DevCard::icon(0xf2c1, 18, QColor(0xEA, 0x58, 0x0C));
     return DevCard::icon(0xf15b, 18, QColor(0x60, 0x7D, 0x8B));
-}
-
-// The full-screen view of one decoded snapshot.
-QDialog *snapshotView(QWidget *parent, const QString &fileName, const QString &module,
-                      const BackupSnapshots::Snapshot &snapshot)
-{
-    auto *view = new QDialog(parent);
-    view->setObjectName(QStringLiteral("snapshotView"));
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    view->setWindowTitle(fileName);
-    view->setMinimumSize(800, 500);
-    auto *outer = new QVBoxLayout(view);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("snapshotBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("#snapshotBar { background: #0F172A; } #snapshotBar QLabel { color: white; }"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(18, 10, 18, 10);
-    auto *titles = new QVBoxLayout;
-    auto *name = new QLabel(fileName);
-    name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
-    titles->addWidget(name);
-    titles->addWidget(new QLabel(QStringLiteral("Category: ") + module.toUpper()));
-    barLayout->addLayout(titles, 1);
-    auto *copy = new QPushButton(QStringLiteral("COPY RAW"));
-    copy->setObjectName(QStringLiteral("copyRawButton"));
-    barLayout->addWidget(copy);
-    auto *split = new QFrame;
-    split->setFrameShape(QFrame::VLine);
-    barLayout->addWidget(split);
-    auto *restore = new QPushButton(QStringLiteral("RESTORE TABLE"));
-    restore->setObjectName(QStringLiteral("restoreTableButton"));
-    restore->setStyleSheet(QStringLiteral("QPushButton { background: #EA580C; color: white; padding: 6px 14px; "
-                                          "border-radius: 6px; } QPushButton:disabled { background: #FDBA74; }"));
-    // Putting a snapshot's rows back is not offered yet.
-    restore->setEnabled(false);
-    barLayout->addWidget(restore);
-    auto *close = new QPushButton(QStringLiteral("CLOSE"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    barLayout->addWidget(close);
-    outer->addWidget(bar);
-
-    const qsizetype records = snapshot.rows.isEmpty() ? 0 : snapshot.rows.size() - 1;
-    auto *band = new QLabel(QStringLiteral("Showing ") + QString::number(records)
-                            + QStringLiteral(" records found in this snapshot."));
-    band->setObjectName(QStringLiteral("snapshotBand"));
-    band->setStyleSheet(QStringLiteral("background: #E0F2FE; color: #075985; padding: 10px 18px;"));
-    outer->addWidget(band);
-
-    auto *model = new QStandardItemModel(view);
-    if (!snapshot.rows.isEmpty()) {
-        model->setHorizontalHeaderLabels(snapshot.rows.first());
-        for (qsizetype r = 1; r < snapshot.rows.size(); ++r) {
-            QList<QStandardItem *> items;
-            for (const QString &cell : snapshot.rows.at(r)) {
-                auto *item = new QStandardItem(cell);
-                item->setEditable(false);
-                items.append(item);
-            }
-            model->appendRow(items);
-        }
-    }
-    auto *table = new QTableView;
-    table->setObjectName(QStringLiteral("snapshotTable"));
-    table->setModel(model);
-    table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #E2E8F0; font-weight: bold; padding: 6px; }"));
-    outer->addWidget(table, 1);
-    auto *messages = new MessageBar;
-    outer->addWidget(messages);
-
-    const QString raw = snapshot.csvText;
-    QObject::connect(copy, &QPushButton::clicked, view, [raw, messages] {
-        QGuiApplication::clipboard()->setText(raw);
-        messages->showSuccess(QStringLiteral("Raw CSV copied to clipboard"));
-    });
-    QObject::connect(close, &QPushButton::clicked, view, &QDialog::close);
-    return view;
 }
 
 } // namespace
@@ -207,6 +122,7 @@ void BackupInspectorCard::inspect(const QString &path, const QString &module)
         MessageBar::forWidget(this)->showError(QStringLiteral("Inspector Error: ") + errorText(std::current_exception()));
         return;
     }
-    QDialog *view = snapshotView(window(), QFileInfo(path).fileName(), module, snapshot);
+    auto *view = new SnapshotView(QFileInfo(path).fileName(), module, snapshot, window());
+    view->setAttribute(Qt::WA_DeleteOnClose);
     view->showMaximized();
 }

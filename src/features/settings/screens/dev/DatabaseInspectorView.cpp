@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
@@ -129,35 +130,23 @@ DatabaseInspectorView::DatabaseInspectorView(DatabaseHelper &db, const QString &
     m_liveHeader->setObjectName(QStringLiteral("liveHeader"));
     m_liveHeader->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
     pageLayout->addWidget(m_liveHeader);
-    m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("inspectorTable"));
     m_model = new InspectorPageModel(this);
-    m_table->setModel(m_model);
+    // The shared list's table and pager; the view has no search, its bar stays off.
+    m_list = new DataListComponent(m_model);
+    m_list->setBarVisible(false);
+    m_list->setState(DataListComponent::State::Rows);
+    m_table = m_list->view();
+    m_table->setObjectName(QStringLiteral("inspectorTable"));
     m_table->horizontalHeader()->setDefaultSectionSize(180);
     m_table->horizontalHeader()->setMinimumSectionSize(180);
-    m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #E2E8F0; font-weight: bold; padding: 6px; }"));
-    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    // The row numbers count on across pages (the model's vertical header).
+    m_table->verticalHeader()->show();
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setWordWrap(false);
-    pageLayout->addWidget(m_table, 1);
-    auto *foot = new QHBoxLayout;
-    foot->addStretch(1);
-    foot->addWidget(new QLabel(QStringLiteral("Rows per page:")));
-    m_pageSizeChoice = new QComboBox;
-    m_pageSizeChoice->setObjectName(QStringLiteral("pageSizeChoice"));
-    for (int size : {10, 20, 50, 100})
-        m_pageSizeChoice->addItem(QString::number(size), size);
-    foot->addWidget(m_pageSizeChoice);
-    m_pageLabel = new QLabel;
-    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    foot->addWidget(m_pageLabel);
-    m_prev = new QPushButton(QStringLiteral("<"));
-    m_prev->setObjectName(QStringLiteral("prevPage"));
-    m_next = new QPushButton(QStringLiteral(">"));
-    m_next->setObjectName(QStringLiteral("nextPage"));
-    foot->addWidget(m_prev);
-    foot->addWidget(m_next);
-    pageLayout->addLayout(foot);
+    m_list->setRowsPerPageChoices({10, 20, 50, 100}, QStringLiteral("Rows per page:"));
+    pageLayout->addWidget(m_list, 1);
     m_stack->addWidget(page);
     outer->addWidget(m_stack, 1);
     m_bar = new MessageBar;
@@ -173,18 +162,18 @@ DatabaseInspectorView::DatabaseInspectorView(DatabaseHelper &db, const QString &
     connect(refresh, &QPushButton::clicked, this, &DatabaseInspectorView::fetch);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(exportButton, &QPushButton::clicked, this, &DatabaseInspectorView::exportWorkbook);
-    connect(m_pageSizeChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_pageSize = m_pageSizeChoice->itemData(index).toInt();
+    connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
+        m_pageSize = rows;
         m_page = 0;
         showPage();
     });
-    connect(m_prev, &QPushButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         if (m_page > 0) {
             --m_page;
             showPage();
         }
     });
-    connect(m_next, &QPushButton::clicked, this, [this] {
+    connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         if (m_source && (m_page + 1) * m_pageSize < m_source->rows.size()) {
             ++m_page;
             showPage();
@@ -231,13 +220,11 @@ void DatabaseInspectorView::showPage()
         m_stack->setCurrentIndex(1);
         return;
     }
-    const qsizetype first = m_page * m_pageSize;
-    const qsizetype count = std::min<qsizetype>(m_pageSize, total - first);
-    m_model->setPage(m_source, first, count);
+    const DataListComponent::Page page = DataListComponent::pageOf(total, m_pageSize, int(m_page));
+    m_page = page.index;
+    m_model->setPage(m_source, page.start, page.end - page.start);
     m_liveHeader->setText(QStringLiteral("Live Data: ") + m_current);
-    m_pageLabel->setText(QStringLiteral("%1–%2 of %3").arg(first + 1).arg(first + count).arg(total));
-    m_prev->setEnabled(m_page > 0);
-    m_next->setEnabled(first + count < total);
+    m_list->setPaging(page);
     m_stack->setCurrentIndex(2);
 }
 

@@ -8,6 +8,7 @@
 
 #include "features/settings/utils/dev/DatabaseInspector.h"
 
+class DataListComponent;
 class DatabaseHelper;
 class MessageBar;
 class QComboBox;
@@ -72,12 +73,9 @@ private:
     QComboBox *m_tableChoice = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_liveHeader = nullptr;
+    DataListComponent *m_list = nullptr;
     QTableView *m_table = nullptr;
     InspectorPageModel *m_model = nullptr;
-    QComboBox *m_pageSizeChoice = nullptr;
-    QLabel *m_pageLabel = nullptr;
-    QPushButton *m_prev = nullptr;
-    QPushButton *m_next = nullptr;
     QPushButton *m_openExports = nullptr;
     MessageBar *m_bar = nullptr;
 };
