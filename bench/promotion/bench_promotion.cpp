@@ -301,8 +301,9 @@ int main(int argc, char *argv[])
                                return out;
                            }).result();
         const double computation = bestMs(kRuns, [&] {
+            const ResultComputation::SheetRules rules(kGrade, in.subjects, in.bands, in.rule);
             for (const TabulationStudent &student : in.students)
-                ResultComputation::computeRow(student, kGrade, in.subjects, in.bands, in.rule);
+                rules.verdict(student);
         });
         printSolo(QStringLiteral("  of which the result computation alone"), kStudents, computation, "-");
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include <QLocale>
 
@@ -174,27 +176,37 @@ double Decimal::toDouble() const
 
 QString Decimal::toPlainText() const
 {
-    Units magnitude = absOf(m_units);
+    // Written from the right into one buffer, with 64-bit steps where the
+    // value allows: a class's sheet turns every mark into text.
+    const Units magnitude = absOf(m_units);
     Units whole = magnitude / kOne;
-    Units fraction = magnitude % kOne;
-    QString digits;
-    do {
-        digits.prepend(QChar(u'0' + int(whole % 10)));
-        whole /= 10;
-    } while (whole > 0);
+    quint64 fraction = quint64(magnitude % kOne);
+    char16_t buffer[48];
+    char16_t *const end = buffer + std::size(buffer);
+    char16_t *p = end;
     if (fraction > 0) {
-        QString decimals(kPlaces, u'0');
-        for (int i = kPlaces - 1; i >= 0; --i) {
-            decimals[i] = QChar(u'0' + int(fraction % 10));
-            fraction /= 10;
-        }
-        while (decimals.endsWith(u'0'))
-            decimals.chop(1);
-        digits += u'.' + decimals;
+        int places = kPlaces;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --places;
+        for (; places > 0; --places, fraction /= 10)
+            *--p = char16_t(u'0' + fraction % 10);
+        *--p = u'.';
+    }
+    if (whole <= Units(std::numeric_limits<quint64>::max())) {
+        quint64 w = quint64(whole);
+        do {
+            *--p = char16_t(u'0' + w % 10);
+            w /= 10;
+        } while (w > 0);
+    } else {
+        do {
+            *--p = char16_t(u'0' + int(whole % 10));
+            whole /= 10;
+        } while (whole > 0);
     }
     if (m_units < 0)
-        digits.prepend(u'-');
-    return digits;
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 Decimal Decimal::rounded(int decimals) const

@@ -33,6 +33,8 @@ private slots:
     void groupedAndFixedTextsAgree_data();
     void groupedAndFixedTextsAgree();
     void decimalArithmeticIsExact();
+    void decimalPlainText_data();
+    void decimalPlainText();
 
 private:
     QString currentFile() const { return m_folder + QStringLiteral("/debug_logs.txt"); }
@@ -237,6 +239,29 @@ void UtilsTest::decimalArithmeticIsExact()
     QVERIFY(!MoneyText::parseDecimal(u"-5"_s)); // typed amounts carry no sign
     QVERIFY_THROWS_EXCEPTION(AppError, d("10000000000000000") * d("10000000000000000"));
     QVERIFY_THROWS_EXCEPTION(AppError, Decimal::quotient(d("1"), Decimal(), 2));
+}
+
+void UtilsTest::decimalPlainText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("zero") << u"0.000"_s << u"0"_s;
+    QTest::newRow("negative zero") << u"-0"_s << u"0"_s;
+    QTest::newRow("whole") << u"100000"_s << u"100000"_s;
+    QTest::newRow("inner zero kept") << u"12.050"_s << u"12.05"_s;
+    QTest::newRow("ninth place") << u"0.000000001"_s << u"0.000000001"_s;
+    QTest::newRow("negative fraction") << u"-0.5"_s << u"-0.5"_s;
+    QTest::newRow("largest 64-bit whole") << u"18446744073709551615.25"_s << u"18446744073709551615.25"_s;
+    QTest::newRow("past 64 bits") << u"-18446744073709551616"_s << u"-18446744073709551616"_s;
+    QTest::newRow("largest figure") << u"99999999999999999999.999999999"_s << u"99999999999999999999.999999999"_s;
+}
+
+void UtilsTest::decimalPlainText()
+{
+    QFETCH(QString, typed);
+    const std::optional<Decimal> value = Decimal::fromText(typed);
+    QVERIFY(value);
+    QTEST(value->toPlainText(), "plain");
 }
 
 KOLVANE_TEST_MAIN(UtilsTest)

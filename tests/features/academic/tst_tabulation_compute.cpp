@@ -82,6 +82,8 @@ private slots:
     void decimalMarksOnTheLine_data();
     void decimalMarksOnTheLine();
     void equalDecimalTotalsKeepSheetOrder();
+    void verdictMatchesTheRow_data();
+    void verdictMatchesTheRow();
     void remarkTemplates_data();
     void remarkTemplates();
     void exportColumns();
@@ -353,6 +355,50 @@ void TabulationComputeTest::equalDecimalTotalsKeepSheetOrder()
     QCOMPARE(ranks(rows), (QStringList{u"r1=1"_s, u"r2=2"_s, u"r3=3"_s}));
     for (const TabulationRow &row : rows)
         QCOMPARE(row.total, 120.0);
+}
+
+void TabulationComputeTest::verdictMatchesTheRow_data()
+{
+    QTest::addColumn<std::optional<PassRule>>("passRule");
+    QTest::newRow("no rule") << std::optional<PassRule>();
+    QTest::newRow("rule on the line") << std::optional<PassRule>(rule(48.2, 1, 1));
+}
+
+// The promotion page takes the verdict alone; it must agree with the sheet's
+// row on totals, percentage, symbol, fails and result.
+void TabulationComputeTest::verdictMatchesTheRow()
+{
+    QFETCH(std::optional<PassRule>, passRule);
+    const QList<TabulationSubject> subjects{subject(u"E"_s), subject(u"N"_s),
+                                            subject(u"C"_s, u"Optional"_s, 50.0, 17.5),
+                                            subject(u"Art"_s, u"Main"_s, {}, {}, u"Grade"_s)};
+    const QList<GradingBand> bands{GradingBand{u"A"_s, 80.0, 100.0, 3.6}, GradingBand{u"B"_s, 48.2, 79.99, 2.8},
+                                   GradingBand{u"C"_s, 0.0, 48.19, 1.6}};
+    const SheetRules rules(u"5"_s, subjects, bands, passRule);
+    const QList<TabulationStudent> students{
+        student(u"half"_s, u"1"_s, {{u"E"_s, 45.5}, {u"N"_s, u"74.5"_s}, {u"C"_s, 0.5}, {u"Art"_s, u"A"_s}}),
+        student(u"absent"_s, u"2"_s, {{u"E"_s, 90.0}, {u"N"_s, u""_s}}),
+        student(u"tie"_s, u"3"_s, {{u"E"_s, 45.5}, {u"N"_s, 74.5}, {u"C"_s, 0.5}}),
+        student(u"none"_s, u"4"_s, {})};
+    for (const TabulationStudent &s : students) {
+        const TabulationRow row = rules.row(s);
+        const TabulationRow verdict = rules.verdict(s);
+        QCOMPARE(verdict.id, row.id);
+        QCOMPARE(verdict.total, row.total);
+        QCOMPARE(verdict.possibleTotal, row.possibleTotal);
+        QCOMPARE(verdict.percentageValue, row.percentageValue);
+        QCOMPARE(verdict.gradeSymbol, row.gradeSymbol);
+        QCOMPARE(verdict.mainFails, row.mainFails);
+        QCOMPARE(verdict.optionalFails, row.optionalFails);
+        QCOMPARE(verdict.result, row.result);
+    }
+    // 120.5 of 250 is 48.2 %: on the band's and the rule's line.
+    const TabulationRow half = rules.verdict(students.first());
+    QCOMPARE(half.total, 120.5);
+    QCOMPARE(half.gradeSymbol, u"B"_s);
+    QCOMPARE(half.optionalFails, 1);
+    QCOMPARE(half.result, u"Pass"_s);
+    QCOMPARE(rules.verdict(students.at(1)).mainFails, 1);
 }
 
 void TabulationComputeTest::remarkTemplates_data()

@@ -128,9 +128,10 @@ TabulationController::Computed TabulationController::compute(SqlConnection &c, c
     out.bands = ResultComputation::bandsFromRows(GradingSystemRepository(c).fetchGradingScales(grade));
     if (const std::optional<QVariantMap> rule = PromotionSettingsRepository(c).fetch(grade))
         out.rule = ResultComputation::passRuleFromRow(*rule);
-    const QList<TabulationStudent> students =
+    QList<TabulationStudent> students =
         TabulationMarksSource::students(c, examId, grade, isAllSections(section) ? QString() : section);
-    out.sheet.rows = ResultComputation::computeSheet(students, grade, out.sheet.subjects, out.bands, out.rule);
+    out.sheet.rows =
+        ResultComputation::computeSheet(std::move(students), grade, out.sheet.subjects, out.bands, out.rule);
     return out;
 }
 

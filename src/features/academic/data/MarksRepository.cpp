@@ -1,5 +1,6 @@
 #include "features/academic/data/MarksRepository.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QDebug>
@@ -95,12 +96,17 @@ MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QStri
         st.bind(p++, *section);
 
     // The order ends with the student's id, so a student's rows come together.
+    // A class has a few subjects and hundreds of marks of each: their ids
+    // are made into texts once and shared.
     MarksSheet sheet;
+    QByteArray lastStudent;
+    QList<std::pair<QByteArray, QString>> subjectIds;
     while (st.step()) {
-        const QString studentId = st.text(0);
-        if (sheet.isEmpty() || sheet.constLast().studentId != studentId) {
+        const QByteArrayView studentId = st.utf8(0);
+        if (sheet.isEmpty() || lastStudent != studentId) {
+            lastStudent = studentId.toByteArray();
             MarksSheetRow row;
-            row.studentId = studentId;
+            row.studentId = QString::fromUtf8(lastStudent);
             row.studentName = optionalText(st, 1);
             row.rollNo = optionalText(st, 2);
             row.batch = optionalText(st, 3);
@@ -110,8 +116,16 @@ MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QStri
             row.remarks = optionalText(st, 9);
             sheet.append(std::move(row));
         }
-        if (!st.isNull(10))
-            sheet.last().marks.insert(st.text(10), MarksCell{st.value(7), st.text(6)});
+        if (st.isNull(10))
+            continue;
+        const QByteArrayView subject = st.utf8(10);
+        auto known = std::find_if(subjectIds.cbegin(), subjectIds.cend(),
+                                  [subject](const auto &seen) { return seen.first == subject; });
+        if (known == subjectIds.cend()) {
+            subjectIds.append({subject.toByteArray(), QString::fromUtf8(subject)});
+            known = subjectIds.cend() - 1;
+        }
+        sheet.last().marks.insert(known->second, MarksCell{st.value(7), st.text(6)});
     }
     return sheet;
 }

@@ -119,7 +119,9 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
 
     // The tabulation lists those with a live marks row for the exam and class;
     // of two rows for one subject the later one counts, as on its sheet.
-    QHash<QString, TabulationStudent> marked;
+    QList<TabulationStudent> marked;
+    QList<qsizetype> candidateOf;
+    QList<qsizetype> markedAt(out.size(), -1);
     SqlStatement st2 = m_db.prepare(
         u"SELECT student_id, subject_id, marks_obtained FROM marks_entry "
         "WHERE exam_id = ? AND grade_level = ? AND school_id = ? AND is_deleted = 0 ORDER BY rowid"_s);
@@ -127,25 +129,32 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
     st2.bind(2, grade);
     st2.bind(3, m_schoolId);
     while (st2.step()) {
-        const QString studentId = st2.text(0);
-        const auto found = indexOf.constFind(studentId);
+        const auto found = indexOf.constFind(st2.text(0));
         if (found == indexOf.cend() || out.at(*found).examResult)
             continue;
+        qsizetype &at = markedAt[*found];
+        if (at < 0) {
+            at = marked.size();
+            const PromotionCandidate &c = out.at(*found);
+            TabulationStudent student;
+            student.id = c.id;
+            student.roll = c.roll;
+            student.batch = c.batch;
+            student.section = c.section;
+            marked.append(std::move(student));
+            candidateOf.append(*found);
+        }
         // The entry id only matters to a sheet that is edited or locked.
-        marked[studentId].marks.insert(st2.text(1), TabulationMark{st2.value(2), QString()});
+        marked[at].marks.insert(st2.text(1), TabulationMark{st2.value(2), QString()});
     }
-    for (auto it = marked.begin(); it != marked.end(); ++it) {
-        PromotionCandidate &c = out[indexOf.value(it.key())];
-        TabulationStudent &student = it.value();
-        student.id = c.id;
-        student.roll = c.roll;
-        student.batch = c.batch;
-        student.section = c.section;
-        const TabulationRow computed = ResultComputation::computeRow(student, grade, subjects, bands, rule);
-        c.examResult = computed.result;
-        c.totalObtained = computed.total;
-        c.totalFull = computed.possibleTotal;
-        c.failedCount = computed.mainFails + computed.optionalFails;
+    const ResultComputation::SheetRules rules(grade, subjects, bands, rule);
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        PromotionCandidate &c = out[candidateOf.at(i)];
+        const TabulationRow verdict = rules.verdict(marked.at(i));
+        c.examResult = verdict.result;
+        c.totalObtained = verdict.total;
+        c.totalFull = verdict.possibleTotal;
+        c.failedCount = verdict.mainFails + verdict.optionalFails;
     }
     return out;
 }

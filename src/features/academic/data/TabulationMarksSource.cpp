@@ -28,9 +28,7 @@ TabulationStudent fromSheetRow(const MarksSheetRow &row)
     out.roll = row.rollNo.value_or(QString());
     out.batch = row.batch.value_or(QString());
     out.section = row.sectionName.value_or(QString());
-    out.marks.reserve(row.marks.size());
-    for (auto it = row.marks.cbegin(); it != row.marks.cend(); ++it)
-        out.marks.insert(it.key(), TabulationMark{it->value, it->entryId});
+    out.marks = row.marks;
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "features/academic/data/TabulationRepository.h"
 
+#include <QHash>
+
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/MoneyText.h"
@@ -32,7 +34,7 @@ TabulationRepository::TabulationRepository(SqlConnection &connection, QString sc
 
 QList<TabulationRow> TabulationRepository::storedRows(const QString &examId, const QString &grade)
 {
-    QHash<QString, QHash<QString, TabulationCell>> marks;
+    QHash<QString, QMap<QString, TabulationCell>> marks;
     {
         SqlStatement statement = m_db.prepare(
             u"SELECT student_id, subject_id, marks_obtained FROM marks_entry "

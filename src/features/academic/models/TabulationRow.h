@@ -2,10 +2,12 @@
 
 #include <optional>
 
-#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
+
+#include "features/academic/models/MarksSheet.h"
 
 // The plain records of a class's result: the inputs of the computation (a
 // subject as the exam marks it, a student's stored marks, a grading band)
@@ -28,13 +30,13 @@ struct TabulationSubject {
 };
 
 // One stored mark: the marks_entry value (a number, a grade letter, an empty
-// text) and the id of its row.
-struct TabulationMark {
-    QVariant value;
-    QString entryId;
-};
+// text) and the id of its row. The marks sheet's own cell, so a student's
+// marks pass from the sheet to the computation without a copy.
+using TabulationMark = MarksCell;
 
 // One student with the marks of the exam and class, keyed by subject id.
+// Maps rather than hashes: a student has a dozen subjects, and a hash's
+// first table is sized for several dozen entries.
 struct TabulationStudent {
     QString id;
     QString firstName;
@@ -42,7 +44,7 @@ struct TabulationStudent {
     QString roll;
     QString batch;
     QString section;
-    QHash<QString, TabulationMark> marks;
+    QMap<QString, TabulationMark> marks;
 };
 
 // One band of a class's grading scale. Unreadable bounds are empty.
@@ -84,7 +86,7 @@ struct TabulationRow {
     QString batch;
     QString grade;
     QString section;
-    QHash<QString, TabulationCell> marks;
+    QMap<QString, TabulationCell> marks;
     double total = 0;
     double possibleTotal = 0; // live rows only
     double percentageValue = 0; // unrounded, live rows only

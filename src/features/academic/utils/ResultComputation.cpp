@@ -232,20 +232,73 @@ QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, 
     return text.trimmed();
 }
 
-namespace {
-// computeRow over bands already ordered highest minimum first.
-TabulationRow computeOrdered(const TabulationStudent &student, const QString &grade,
-                             const QList<TabulationSubject> &subjects, const QList<SubjectFacts> &facts,
-                             const QList<ExactBand> &ordered, const std::optional<PassRule> &rule)
+struct SheetRules::Data {
+    QString grade;
+    QList<TabulationSubject> subjects;
+    QList<SubjectFacts> facts;
+    QList<GradingBand> ordered;
+    QList<ExactBand> bands; // points into ordered
+    std::optional<PassRule> rule;
+    // The texts of whole marks up to the highest full marks, made once and
+    // shared by every cell that shows them.
+    QStringList wholeMarks;
+
+    QString display(const Decimal &marks) const;
+    // The whole row, or (cells false) its figures and verdict alone.
+    TabulationRow compute(const TabulationStudent &student, bool cells) const;
+};
+
+SheetRules::SheetRules(const QString &grade, const QList<TabulationSubject> &subjects,
+                       const QList<GradingBand> &bands, const std::optional<PassRule> &rule)
+{
+    auto data = std::make_unique<Data>();
+    data->grade = grade;
+    data->subjects = subjects;
+    data->facts = factsOf(subjects);
+    data->ordered = byMinimum(bands);
+    data->bands = exactBands(data->ordered);
+    data->rule = rule;
+    Decimal highest(100);
+    for (const SubjectFacts &fact : std::as_const(data->facts))
+        highest = std::max(highest, fact.full);
+    const int top = int(std::min(highest, Decimal(1000)).rounded(0).toDouble());
+    data->wholeMarks.reserve(top + 1);
+    for (int n = 0; n <= top; ++n)
+        data->wholeMarks << MoneyText::fixed(Decimal(n), 0);
+    d = std::move(data);
+}
+
+QString SheetRules::Data::display(const Decimal &marks) const
+{
+    const Decimal whole = marks.rounded(0);
+    if (whole.sign() >= 0 && whole < Decimal(int(wholeMarks.size())))
+        return wholeMarks.at(qsizetype(whole.toDouble()));
+    return MoneyText::fixed(marks, 0);
+}
+
+SheetRules::~SheetRules() = default;
+
+TabulationRow SheetRules::row(const TabulationStudent &student) const
+{
+    return d->compute(student, true);
+}
+
+TabulationRow SheetRules::verdict(const TabulationStudent &student) const
+{
+    return d->compute(student, false);
+}
+
+TabulationRow SheetRules::Data::compute(const TabulationStudent &student, bool cells) const
 {
     TabulationRow row;
     row.id = student.id;
-    row.name = fullName(student);
-    row.roll = textOr(student.roll, u"-"_s);
-    row.batch = textOr(student.batch, u"-"_s);
-    row.grade = textOr(grade, u"-"_s);
     row.section = textOr(student.section, u"-"_s);
-    row.marks.reserve(subjects.size());
+    if (cells) {
+        row.name = fullName(student);
+        row.roll = textOr(student.roll, u"-"_s);
+        row.batch = textOr(student.batch, u"-"_s);
+        row.grade = textOr(grade, u"-"_s);
+    }
 
     Decimal obtained;
     Decimal possible;
@@ -256,6 +309,8 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
         const bool hasMark = mark != student.marks.cend();
         TabulationCell cell;
         if (subject.isGradeEvaluated()) {
+            if (!cells)
+                continue;
             cell.kind = TabulationCell::Kind::Letter;
             cell.value = hasMark ? mark->value : QVariant(u"-"_s);
             cell.display = !hasMark ? u"-"_s
@@ -267,69 +322,82 @@ TabulationRow computeOrdered(const TabulationStudent &student, const QString &gr
         // The absent flag is not consulted: an empty cell counts 0 either way.
         const Decimal marks = hasMark ? readDecimal(mark->value).value_or(Decimal()) : Decimal();
         const Decimal &full = fact.full;
-        const GradingBand *band = findBand(ordered, Percentage::of(marks, full), 100);
+        if (marks < fact.pass)
+            ++(fact.optional ? row.optionalFails : row.mainFails);
+        possible += full;
+        obtained += marks;
+        if (!cells)
+            continue;
 
+        const GradingBand *band = findBand(bands, Percentage::of(marks, full), 100);
         cell.kind = TabulationCell::Kind::Marks;
         cell.marks = marks.toDouble();
-        cell.display = MoneyText::fixed(marks, 0);
+        cell.display = display(marks);
         if (hasMark && !mark->entryId.isEmpty())
             cell.entryId = mark->entryId;
         cell.symbol = band ? band->symbol : u"F"_s;
         cell.gradePoint = band ? band->gradePoint : 0;
         cell.credit = fact.credit;
         cell.failed = marks < fact.pass;
-        const bool failed = cell.failed;
         row.marks.insert(subject.id, std::move(cell));
-
-        if (failed) {
-            if (fact.optional)
-                ++row.optionalFails;
-            else
-                ++row.mainFails;
-        }
-        possible += full;
-        obtained += marks;
     }
 
     const Percentage percentage = Percentage::of(obtained, possible);
-    const GradingBand *band = findBand(ordered, percentage, 0);
+    const GradingBand *band = findBand(bands, percentage, 0);
     row.total = obtained.toDouble();
     row.possibleTotal = possible.toDouble();
     row.percentageValue = percentage.rounded(Decimal::kPlaces).toDouble();
-    row.percentage = MoneyText::fixed(percentage.rounded(1), 1);
+    if (cells)
+        row.percentage = MoneyText::fixed(percentage.rounded(1), 1);
     row.gradeSymbol = band ? band->symbol : u"N/A"_s;
 
     if (!rule) {
         row.result = row.mainFails == 0 ? u"Pass"_s : u"Fail"_s;
-        row.remarks = row.passed() ? u"Promoted"_s : u"Needs Improvement"_s;
+        if (cells)
+            row.remarks = row.passed() ? u"Promoted"_s : u"Needs Improvement"_s;
     } else {
         const bool pass = percentage.compare(exact(rule->minPercentage)) >= 0 && row.mainFails <= rule->maxMainFails
             && row.optionalFails <= rule->maxOptionalFails;
         row.result = pass ? u"Pass"_s : u"Fail"_s;
-        row.remarks = parseDynamicRemark(rule->showFailCounts, rule->showSymbol, row.mainFails, row.optionalFails,
+        if (cells)
+            row.remarks = parseDynamicRemark(rule->showFailCounts, rule->showSymbol, row.mainFails, row.optionalFails,
                                          row.gradeSymbol, pass ? rule->passRemark : rule->failRemark);
     }
     return row;
 }
-} // namespace
 
 TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
                          const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                          const std::optional<PassRule> &rule)
 {
-    const QList<GradingBand> ordered = byMinimum(bands);
-    return computeOrdered(student, grade, subjects, factsOf(subjects), exactBands(ordered), rule);
+    return SheetRules(grade, subjects, bands, rule).row(student);
 }
 
 void sortRows(QList<TabulationRow> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const TabulationRow &a, const TabulationRow &b) {
-        if (const int c = a.grade.compare(b.grade))
+    // The roll numbers are read once, and the rows moved once, in the end.
+    struct Key {
+        qint64 roll;
+        qsizetype at;
+    };
+    QList<Key> keys;
+    keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.append({rollNumber(rows.at(i).roll), i});
+    std::stable_sort(keys.begin(), keys.end(), [&rows](const Key &a, const Key &b) {
+        const TabulationRow &x = rows.at(a.at);
+        const TabulationRow &y = rows.at(b.at);
+        if (const int c = x.grade.compare(y.grade))
             return c < 0;
-        if (const int c = a.section.compare(b.section))
+        if (const int c = x.section.compare(y.section))
             return c < 0;
-        return rollNumber(a.roll) < rollNumber(b.roll);
+        return a.roll < b.roll;
     });
+    QList<TabulationRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : std::as_const(keys))
+        sorted.append(std::move(rows[key.at]));
+    rows = std::move(sorted);
 }
 
 void rankRows(QList<TabulationRow> &rows)
@@ -348,17 +416,17 @@ void rankRows(QList<TabulationRow> &rows)
     }
 }
 
-QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+QList<TabulationRow> computeSheet(QList<TabulationStudent> students, const QString &grade,
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule)
 {
-    const QList<GradingBand> ordered = byMinimum(bands);
-    const QList<ExactBand> exactOrdered = exactBands(ordered);
-    const QList<SubjectFacts> facts = factsOf(subjects);
+    const SheetRules rules(grade, subjects, bands, rule);
     QList<TabulationRow> rows;
     rows.reserve(students.size());
-    for (const TabulationStudent &student : students)
-        rows << computeOrdered(student, grade, subjects, facts, exactOrdered, rule);
+    for (TabulationStudent &student : students) {
+        rows << rules.row(student);
+        student = TabulationStudent();
+    }
     sortRows(rows);
     rankRows(rows);
     return rows;

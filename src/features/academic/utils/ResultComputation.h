@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -41,8 +42,30 @@ std::optional<GradingBand> overallBand(const QList<GradingBand> &bands, double p
 QString parseDynamicRemark(bool showFailCounts, bool showSymbol, int mainFails, int optionalFails,
                            const QString &symbol, const QString &templateText);
 
-// One student's row. grade is the class the marks were entered for; bands in
-// any order; no rule means a pass with no failed main or extra subject.
+// One sheet's class, subjects, scale and rule, read once for all its
+// students. grade is the class the marks were entered for; bands in any
+// order; no rule means a pass with no failed main or extra subject.
+class SheetRules {
+public:
+    SheetRules(const QString &grade, const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
+               const std::optional<PassRule> &rule);
+    ~SheetRules();
+    SheetRules(const SheetRules &) = delete;
+    SheetRules &operator=(const SheetRules &) = delete;
+
+    // One student's row.
+    TabulationRow row(const TabulationStudent &student) const;
+    // The same row's id, section, totals, percentage, symbol, fail counts
+    // and result alone, without cells, texts or remark: for a page that
+    // only needs the verdict.
+    TabulationRow verdict(const TabulationStudent &student) const;
+
+private:
+    struct Data;
+    std::unique_ptr<const Data> d;
+};
+
+// One student's row, as SheetRules::row.
 TabulationRow computeRow(const TabulationStudent &student, const QString &grade,
                          const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                          const std::optional<PassRule> &rule);
@@ -54,8 +77,9 @@ void sortRows(QList<TabulationRow> &rows);
 // totals keep sheet order and get consecutive ranks. Failing rows get none.
 void rankRows(QList<TabulationRow> &rows);
 
-// Every student's row, sorted and ranked.
-QList<TabulationRow> computeSheet(const QList<TabulationStudent> &students, const QString &grade,
+// Every student's row, sorted and ranked. Each student is let go once its
+// row is made, so a list handed over with std::move frees its marks as it goes.
+QList<TabulationRow> computeSheet(QList<TabulationStudent> students, const QString &grade,
                                   const QList<TabulationSubject> &subjects, const QList<GradingBand> &bands,
                                   const std::optional<PassRule> &rule);
 
