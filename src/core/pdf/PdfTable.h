@@ -25,8 +25,9 @@ struct PdfTableBorder {
 // solid, 0.5 point, in the given colour.
 PdfTableBorder thinTableBorder(const QColor &color);
 
-// The one look of a table's header row in every document the program
-// writes: bold text in dark blue-grey on a light grey band.
+// The one look of the header row of the school's documents (receipts,
+// statements, vouchers, due notices): bold dark blue-grey text on a light
+// grey band. The export bar's table keeps its own white-on-dark header.
 struct PdfHeaderLook {
     static QColor band() { return QColor(0xF5, 0xF5, 0xF5); }
     static QColor text() { return QColor(0x26, 0x32, 0x38); }
@@ -47,8 +48,8 @@ enum class PdfRowKind { Body, Header, Spacer };
 struct PdfTableStyle {
     qreal headerFontSize = 9;
     bool headerBold = true;
-    QColor headerTextColor = PdfHeaderLook::text();
-    QColor headerBackground = PdfHeaderLook::band();
+    QColor headerTextColor = Qt::white;
+    QColor headerBackground = QColor(0x26, 0x32, 0x38);
     qreal bodyFontSize = 8;
     QColor bodyTextColor = Qt::black;
     QMarginsF padding{5, 5, 5, 5};
