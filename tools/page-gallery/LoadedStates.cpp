@@ -26,10 +26,6 @@ Step tab(const char *name, int index)
 {
     return {K::Tab, QString::fromLatin1(name), {}, index};
 }
-Step type(const char *name, const char *text)
-{
-    return {K::Type, QString::fromLatin1(name), QString::fromUtf8(text)};
-}
 Step row(const char *name, int index)
 {
     return {K::Row, QString::fromLatin1(name), {}, index};

@@ -39,19 +39,6 @@ QString bsText(const QDateTime &date, const QString &pattern)
     return NepaliDateTime::fromDateTime(date).format(pattern);
 }
 
-QWidget *labelledItem(const QString &label, QWidget *input)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    auto *caption = new QLabel(label);
-    caption->setStyleSheet(u"font-size: 11px; font-weight: 700; color: #546E7A;"_s);
-    column->addWidget(caption);
-    column->addWidget(input);
-    return box;
-}
-
 QWidget *legendDot(const QString &color, const QString &text)
 {
     auto *box = new QWidget;
