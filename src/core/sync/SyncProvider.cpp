@@ -122,31 +122,12 @@ std::optional<QString> localStampFast(QStringView text)
     const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    const qint64 instant = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSecs) * 1000;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
-    const QDate d = local.date();
-    const QTime t = local.time();
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+    // Years at the ends of four digits take the general path, so the local
+    // year written below always has four.
+    if (year <= 1000 || year >= 9999)
         return std::nullopt;
-    char16_t out[23];
-    const auto put = [&out](int at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            out[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    out[4] = u'-';
-    put(5, d.month(), 2);
-    out[7] = u'-';
-    put(8, d.day(), 2);
-    out[10] = u'T';
-    put(11, t.hour(), 2);
-    out[13] = u':';
-    put(14, t.minute(), 2);
-    out[16] = u':';
-    put(17, t.second(), 2);
-    out[19] = u'.';
-    put(20, t.msec(), 3);
-    return QString(reinterpret_cast<const QChar *>(out), 23);
+    const qint64 instant = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetSecs) * 1000;
+    return RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(instant)));
 }
 
 // The service answers updated_at in UTC with an offset; the push sent the
@@ -574,7 +555,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
                     writer.set(column, writer.localValue(column));
             }
             if (exists && isUsers) {
-                for (const QString column : {QStringLiteral("email"), QStringLiteral("password_hash"), QStringLiteral("last_login")})
+                for (const QString &column : {QStringLiteral("email"), QStringLiteral("password_hash"), QStringLiteral("last_login")})
                     writer.set(column, writer.localValue(column));
             }
             writer.set(QStringLiteral("is_synced"), 1);
