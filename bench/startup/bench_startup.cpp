@@ -101,10 +101,11 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
     options.url = config.url;
     options.anonKey = config.anonKey;
     CloudClient cloud(options, &sessionStore);
+    // The first opening runs on the worker while the keychain answers, as in main().
+    QFuture<QVariant> probe = DatabaseHelper::instance().run(
+        [](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); });
     waitFor(cloud.initialize());
-    DatabaseHelper::instance()
-        .run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); })
-        .waitForFinished();
+    probe.waitForFinished();
     AppRoot::instance().setCloudClient(&cloud);
     window.chooseInitialScreen();
     QApplication::exec();
