@@ -245,6 +245,8 @@ int main(int argc, char **argv)
     db.open().waitForFinished();
     AuthService auth(nullptr, db);
     sqlite3 *raw = openRawDatabase(office);
+    // Both sides share the file: wait out the program's writes as its own connection does.
+    sqlite3_busy_timeout(raw, 5000);
     bool ok = true;
     const SideBySide signIn = alternate(
         rounds,
