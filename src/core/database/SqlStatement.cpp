@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
+
 #include "core/utils/AppError.h"
 
 namespace {
@@ -9,7 +11,29 @@ namespace {
 {
     throw AppError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
 }
+
+// A text's UTF-8 goes straight into SQLite's copy: short texts through a
+// buffer on the stack, long ones into memory SQLite takes over. A QByteArray
+// between cost an allocation per bound text, the most common value bound.
+int bindText(sqlite3_stmt *stmt, int position, QStringView text)
+{
+    constexpr qsizetype kOnStack = 256;
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype room = utf8.requiredSpace(text.size());
+    if (room <= kOnStack) {
+        char buffer[kOnStack];
+        const char *end = utf8.appendToBuffer(buffer, text);
+        return sqlite3_bind_text64(stmt, position, buffer, sqlite3_uint64(end - buffer), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    char *owned = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(room)));
+    if (!owned)
+        return SQLITE_NOMEM;
+    const char *end = utf8.appendToBuffer(owned, text);
+    // SQLite frees it when done, also when the bind fails.
+    return sqlite3_bind_text64(stmt, position, owned, sqlite3_uint64(end - owned), sqlite3_free, SQLITE_UTF8);
 }
+} // namespace
 
 SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
 {
@@ -98,13 +122,12 @@ void SqlStatement::bind(int position, const QVariant &value)
                                      SQLITE_TRANSIENT);
             break;
         }
-        case QMetaType::QString:
-            // A null QString is SQL NULL; an empty one is '' (bound as text below).
-            if (static_cast<const QString *>(value.constData())->isNull()) {
-                rc = sqlite3_bind_null(m_stmt, position);
-                break;
-            }
-            [[fallthrough]];
+        case QMetaType::QString: {
+            // A null QString is SQL NULL; an empty one is ''.
+            const QString &text = *static_cast<const QString *>(value.constData());
+            rc = text.isNull() ? sqlite3_bind_null(m_stmt, position) : bindText(m_stmt, position, text);
+            break;
+        }
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
             rc = sqlite3_bind_text64(m_stmt, position, utf8.constData(), sqlite3_uint64(utf8.size()),

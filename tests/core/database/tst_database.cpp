@@ -787,6 +787,26 @@ void DatabaseTest::nullAndEmptyTextStayApart()
     QVERIFY(rows.at(0).value(QStringLiteral("v")).toString().isNull());
     QCOMPARE(rows.at(1).value(QStringLiteral("is_null")).toInt(), 0);
     QVERIFY(!rows.at(1).value(QStringLiteral("v")).toString().isNull());
+
+    // Texts come back as bound, short and long, in any script: each byte
+    // length SQLite stores is the text's own UTF-8 length.
+    const QString devanagari = QStringLiteral("श्री जनप्रिय");
+    const QStringList texts{QStringLiteral("Sita"), QStringLiteral("आयुष श्रेष्ठ"), QStringLiteral("😀 x"),
+                            QString(85, u'क'), QString(86, u'क'), devanagari.repeated(40),
+                            QStringLiteral("a").repeated(5000)};
+    const auto back = db.run([texts](SqlConnection &c) {
+                            c.execScript(QStringLiteral("CREATE TABLE texts (n INTEGER, v TEXT)"));
+                            for (int i = 0; i < texts.size(); ++i)
+                                c.exec(QStringLiteral("INSERT INTO texts VALUES (?, ?)"), {i, texts.at(i)});
+                            return c.query(QStringLiteral("SELECT v, length(CAST(v AS BLOB)) AS bytes, typeof(v) AS kind "
+                                                          "FROM texts ORDER BY n"));
+                        }).result();
+    QCOMPARE(back.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        QCOMPARE(back.at(i).value(QStringLiteral("v")).toString(), texts.at(i));
+        QCOMPARE(back.at(i).value(QStringLiteral("bytes")).toLongLong(), texts.at(i).toUtf8().size());
+        QCOMPARE(back.at(i).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    }
 }
 
 void DatabaseTest::nestedTransactionIsAllOrNothing()
