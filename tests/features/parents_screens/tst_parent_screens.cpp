@@ -98,11 +98,12 @@ void ParentScreensTest::listPagesSearchesAndLinksStudents()
 
     auto *search = screen.findChild<QLineEdit *>(u"searchField"_s);
     QTest::keyClicks(search, u"FATHER 00"_s);
-    QCOMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
     search->clear();
     QTest::keyClicks(search, u"nobody"_s);
-    QCOMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
     search->clear();
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 16 entries"_s);
 
     // Selecting a family opens its panels and lists its students.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
