@@ -1,8 +1,10 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -17,6 +19,7 @@
 #include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/SoftShadow.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/DesktopServices.h"
 
@@ -25,6 +28,7 @@ using namespace Qt::StringLiterals;
 class TestComponents : public QObject {
     Q_OBJECT
 private slots:
+    void softShadowFollowsItsCard();
     void messageBoxAnswersInAdvance();
     void fileDialogAnswersInAdvance();
     void desktopServicesRecords();
@@ -345,6 +349,46 @@ void TestComponents::previewDrawsOnlyPagesInView()
     QTRY_VERIFY(asked.contains(39));
     QCOMPARE(asked.count(0), 1);
     QVERIFY(preview.drawnPages() < 10);
+}
+
+void TestComponents::softShadowFollowsItsCard()
+{
+    QWidget page;
+    page.resize(600, 400);
+    auto *card = new QFrame(&page);
+    card->setGeometry(100, 50, 200, 120);
+    const SoftShadow::Look look{.radius = 16, .blur = 24, .offset = {0, 4}, .colour = QColor(0, 0, 0, 60)};
+    QPointer<SoftShadow> shadow = SoftShadow::attach(card, look);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    // Drawn behind the card, reaching past it by half the fade and moved by the offset.
+    QCOMPARE(shadow->geometry(), QRect(88, 42, 224, 144));
+    const QObjectList order = page.children();
+    QVERIFY(order.indexOf(shadow) < order.indexOf(card));
+    QVERIFY(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Full colour under the card, none past the fade.
+    QImage picture(shadow->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    shadow->render(&picture, {}, {}, QWidget::DrawChildren);
+    QCOMPARE(picture.pixelColor(112, 72).alpha(), 60);
+    QCOMPARE(picture.pixelColor(0, 72).alpha(), 0);
+    QVERIFY(picture.pixelColor(12, 72).alpha() > 0 && picture.pixelColor(12, 72).alpha() < 60);
+
+    card->setGeometry(10, 20, 300, 100);
+    QCOMPARE(shadow->geometry(), SoftShadow::extent(card->geometry(), look));
+    card->hide();
+    QVERIFY(shadow->isHidden());
+    card->show();
+    QVERIFY(shadow->isVisible());
+    // A card moved to another panel takes its shadow along.
+    auto *panel = new QWidget(&page);
+    card->setParent(panel);
+    card->show();
+    QCOMPARE(shadow->parentWidget(), panel);
+    QCOMPARE(shadow->geometry(), SoftShadow::extent(card->geometry(), look));
+    delete card;
+    QTRY_VERIFY(shadow.isNull());
 }
 
 #include "tst_components.moc"

@@ -1,7 +1,6 @@
 #include "features/auth/screens/AuthWidgets.h"
 
 #include <QAction>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "component/SoftShadow.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/CustomTitleBar.h"
 #include "features/dashboard/screens/BusySpinner.h"
@@ -41,11 +41,6 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     m_card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_contentWidth = cardWidth - 80;
     m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: 24px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(48);
-    shadow->setOffset(0, 16);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    m_card->setGraphicsEffect(shadow);
 
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(40, 40, 40, 40);
@@ -54,6 +49,7 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     centre->addStretch(1);
     centre->addWidget(m_card, 0, Qt::AlignHCenter);
     centre->addStretch(1);
+    SoftShadow::attach(m_card, {.radius = 24, .blur = 48, .offset = {0, 16}, .colour = QColor(0, 0, 0, 70)});
 }
 
 AuthBackdrop *AuthBackdrop::fillScreen(QWidget *screen, int cardWidth)

@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "component/FlowLayout.h"
 #include "component/WrappingColumns.h"
 #include "component/MessageBar.h"
+#include "component/SoftShadow.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -153,14 +153,10 @@ QWidget *sectionCard(const QString &title, QWidget *content, QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("sectionCard"));
     card->setStyleSheet(QStringLiteral("#sectionCard { background: white; border-radius: 16px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(15, 23, 42, 20));
-    card->setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(22, 20, 22, 20);
     column->setSpacing(16);
+    SoftShadow::attach(card, {.radius = 16, .blur = 24, .offset = {0, 4}, .colour = QColor(15, 23, 42, 20)});
     auto *heading = new QLabel(title, card);
     QFont f = heading->font();
     f.setPointSize(18);
