@@ -101,10 +101,11 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
     options.url = config.url;
     options.anonKey = config.anonKey;
     CloudClient cloud(options, &sessionStore);
+    // The first opening runs on the worker while the keychain answers, as in main().
+    QFuture<QVariant> probe = DatabaseHelper::instance().run(
+        [](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); });
     waitFor(cloud.initialize());
-    DatabaseHelper::instance()
-        .run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); })
-        .waitForFinished();
+    probe.waitForFinished();
     AppRoot::instance().setCloudClient(&cloud);
     window.chooseInitialScreen();
     QApplication::exec();
@@ -244,6 +245,8 @@ int main(int argc, char **argv)
     db.open().waitForFinished();
     AuthService auth(nullptr, db);
     sqlite3 *raw = openRawDatabase(office);
+    // Both sides share the file: wait out the program's writes as its own connection does.
+    sqlite3_busy_timeout(raw, 5000);
     bool ok = true;
     const SideBySide signIn = alternate(
         rounds,

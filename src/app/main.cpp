@@ -32,18 +32,21 @@ void waitFor(QFuture<void> future)
         loop.exec();
 }
 
-void probeStaffTable()
+// The first opening of the run, before any screen exists. Started before the
+// wait for the keychain so that both run at once; its line is written after.
+QFuture<bool> startStaffTableProbe()
+{
+    return DatabaseHelper::instance().run([](SqlConnection &c) {
+        return !c.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='staff'"))
+                    .isEmpty();
+    });
+}
+
+void reportStaffTableProbe(QFuture<bool> probe)
 {
     try {
-        const bool exists = DatabaseHelper::instance()
-                                .run([](SqlConnection &c) {
-                                    return !c.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE "
-                                                                      "type='table' AND name='staff'"))
-                                                .isEmpty();
-                                })
-                                .result();
-        console(exists ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
-                       : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
+        console(probe.result() ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
+                               : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
     } catch (...) {
         console(QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(std::current_exception()));
     }
@@ -78,10 +81,9 @@ int main(int argc, char *argv[])
     options.url = config.url;
     options.anonKey = config.anonKey;
     CloudClient cloud(options, &sessionStore);
+    const QFuture<bool> probe = startStaffTableProbe();
     waitFor(cloud.initialize());
-
-    // The first opening of the run, before any screen exists.
-    probeStaffTable();
+    reportStaffTableProbe(probe);
 
     AppRoot::instance().setCloudClient(&cloud);
     window.chooseInitialScreen();
