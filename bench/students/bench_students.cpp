@@ -4,8 +4,11 @@
 //  - a 5,000-row CSV into a database already holding 1k, 20k and 100k students,
 //    and the longest the UI thread went without running while the list page's
 //    import (snapshots, import, reload) ran;
-//  - the list page opened on 1k, 20k and 100k students, one keystroke in its
-//    search box, and a page turn (UI-thread time; no raw side).
+//  - the list page opened on 1k, 20k and 100k students, and one keystroke in
+//    its search box (from the setter to the positions shown, beside the
+//    filtered SELECT); then the UI thread's own share of that keystroke (the
+//    setter, and taking the result with the page's redraw) and a page turn
+//    (UI-thread time; no raw side).
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -355,16 +359,32 @@ void listRows(int count)
     const SideBySide open =
         alternate(kListRounds, [&] { waitFor(controller->loadData()); }, [&] { select(all, {}); });
     // The same work each side: "stored12" typed into an empty box, the whole
-    // school tested against it, beside the SELECT with that filter.
+    // school tested against it (on a pool thread) and the result shown,
+    // beside the SELECT with that filter.
+    const QString typed = QStringLiteral("stored12");
+    const auto clearSearch = [&] { waitFor(controller->setSearchQuery(QString())); };
     const SideBySide keystroke = alternate(
-        kListRounds, [&] { controller->setSearchQuery(QStringLiteral("stored12")); },
-        [&] { select(filtered, "%stored12%"); }, [&] { controller->setSearchQuery(QString()); });
-    controller->resetFilters();
+        kListRounds, [&] { waitFor(controller->setSearchQuery(typed)); }, [&] { select(filtered, "%stored12%"); },
+        clearSearch);
+    // What of that keystroke runs on the UI thread: the setter, then (once the
+    // pool thread is done) taking the positions, with the page's redraw.
+    std::vector<double> setterMs, applyMs;
+    for (int i = 0; i < kListRounds; ++i) {
+        clearSearch();
+        QFuture<void> shown;
+        setterMs.push_back(timeMs([&] { shown = controller->setSearchQuery(typed); }));
+        QThreadPool::globalInstance()->waitForDone();
+        applyMs.push_back(timeMs([&] { waitFor(shown); }));
+    }
+    waitFor(controller->resetFilters());
     auto *next = screen.findChild<QToolButton *>(QStringLiteral("nextPageButton"));
     const double pageTurn = bestMs(5, [&] { next->click(); });
     sqlite3_close_v2(raw);
     printRow(QStringLiteral("student list: open (load, filter boxes, first page)"), count, open, "<= 2x");
     printRow(QStringLiteral("student list: first keystroke in the search box"), count, keystroke, "<= 3x");
+    printSolo(QStringLiteral("  of which on the UI thread: the setter"), count, medianOf(setterMs), "flat in N");
+    printSolo(QStringLiteral("  of which on the UI thread: result taken, page redrawn"), count, medianOf(applyMs),
+              "<= 16 ms, flat in N");
     printSolo(QStringLiteral("student list: a page turn (UI thread)"), count, pageTurn, "<= 16 ms");
 }
 

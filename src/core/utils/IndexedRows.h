@@ -67,27 +67,69 @@ private:
 // The state every list page keeps: the rows of the last load, the positions
 // that pass the page's filter, and the page shown. A filter run walks
 // positions and never copies a record; a page turn touches only the page.
-// Not thread-safe: owned by one controller on the UI thread.
+// Not thread-safe: owned by one controller on the UI thread; matching() is
+// the part that runs elsewhere.
 template<class T>
 class IndexedRows {
 public:
     explicit IndexedRows(int rowsPerPage = 15) : m_rowsPerPage(rowsPerPage) {}
 
-    // A new load: every row matches until filter() says otherwise.
+    // A new load: every row matches until filter() says otherwise. Fills a
+    // position per row: for the small lists; a long one comes with its
+    // positions worked out off this thread (below).
     void setRows(QList<T> rows)
+    {
+        QList<qsizetype> all(rows.size());
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i] = i;
+        setRows(std::move(rows), std::move(all));
+    }
+    // A new load with the positions that pass its filter, computed by
+    // matching() wherever the rows were read.
+    void setRows(QList<T> rows, QList<qsizetype> positions)
     {
         // A long list of records takes tens of milliseconds to free: the
         // previous load is let go on a pool thread, not the caller's.
         QList<T> previous = std::exchange(m_rows, std::move(rows));
         if (previous.size() > 5000)
             static_cast<void>(QtConcurrent::run([previous = std::move(previous)] {}));
-        m_positions.resize(m_rows.size());
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            m_positions[i] = i;
+        setPositions(std::move(positions));
+    }
+    // The result of a filter run over rows() made elsewhere.
+    void setPositions(QList<qsizetype> positions)
+    {
+        m_positions = std::move(positions);
         ++m_generation;
         clampPage();
     }
     const QList<T> &rows() const { return m_rows; }
+    const QList<qsizetype> &positions() const { return m_positions; }
+
+    // The positions p, in order, whose rows.at(p) passes keep. Reads only, so
+    // it runs on any thread over a list shared with the owner (a worker job,
+    // a pool thread).
+    template<class Keep>
+    static QList<qsizetype> matching(const QList<T> &rows, Keep keep)
+    {
+        QList<qsizetype> kept;
+        for (qsizetype p = 0; p < rows.size(); ++p) {
+            if (keep(rows.at(p)))
+                kept.append(p);
+        }
+        return kept;
+    }
+    // The same among earlier positions only: for a filter that can only have
+    // become stricter than the one that gave them (one more letter typed).
+    template<class Keep>
+    static QList<qsizetype> matching(const QList<T> &rows, const QList<qsizetype> &among, Keep keep)
+    {
+        QList<qsizetype> kept;
+        for (qsizetype p : among) {
+            if (keep(rows.at(p)))
+                kept.append(p);
+        }
+        return kept;
+    }
 
     // Keeps the rows at the positions p for which keep(p) holds (rows().at(p)
     // is the record). With narrowing, only the rows that matched before are

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -98,11 +99,30 @@ void ParentScreensTest::listPagesSearchesAndLinksStudents()
 
     auto *search = screen.findChild<QLineEdit *>(u"searchField"_s);
     QTest::keyClicks(search, u"FATHER 00"_s);
-    QCOMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
     search->clear();
     QTest::keyClicks(search, u"nobody"_s);
-    QCOMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
     search->clear();
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 16 entries"_s);
+
+    // A search held back on its thread until a later one is shown never replaces it.
+    ParentListController *controller = screen.controller();
+    QSemaphore release;
+    controller->setSearchProbe([&release](const QString &text) {
+        if (text == u"01"_s)
+            release.acquire();
+    });
+    const QFuture<void> late = controller->setSearchText(u"01"_s);
+    controller->setSearchText(u"02"_s);
+    QTRY_COMPARE(table->item(0, 0)->text(), u"Father 02"_s);
+    release.release();
+    QTRY_VERIFY(late.isFinished());
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), u"Father 02"_s);
+    controller->setSearchProbe({});
+    controller->setSearchText(QString());
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 16 entries"_s);
 
     // Selecting a family opens its panels and lists its students.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());

@@ -16,14 +16,18 @@ void ParentListController::setLoading(bool loading)
 void ParentListController::load()
 {
     setLoading(true);
-    m_db.run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
-        .then(this, [this](const QList<ParentModel> &rows) {
+    m_db.run([search = m_search, probe = m_probe](SqlConnection &c) {
+            Loaded load{ParentRepository(c).getAllParents(), search, {}};
+            load.positions = keep(load.rows, search, nullptr, probe);
+            return load;
+        })
+        .then(this, [this](const Loaded &load) {
             m_loadError.clear();
             // The rows are shown together with the user's rights, never before them.
             AuthService(AppRoot::instance().cloudClient(), m_db)
                 .getCurrentUser()
-                .then(this, [this, rows](const std::optional<QVariantMap> &user) { finishLoad(rows, user); })
-                .onFailed(this, [this, rows] { finishLoad(rows, std::nullopt); });
+                .then(this, [this, load](const std::optional<QVariantMap> &user) { finishLoad(load, user); })
+                .onFailed(this, [this, load] { finishLoad(load, std::nullopt); });
         })
         .onFailed(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
@@ -32,13 +36,18 @@ void ParentListController::load()
         });
 }
 
-void ParentListController::finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user)
+void ParentListController::finishLoad(const Loaded &load, const std::optional<QVariantMap> &user)
 {
-    m_list.setRows(rows);
+    ++m_searchRun; // a run still going is over the rows replaced here
+    // The page index survives a reload, clamped to the pages there are.
+    m_list.setRows(load.rows, load.positions);
+    m_shownSearch = load.search;
     m_access = RegistryAccess::fromUserRow(user);
-    applyFilter();
     m_loading = false;
     emit changed();
+    // Typed while the load ran.
+    if (m_search != m_shownSearch)
+        refilter();
 }
 
 bool ParentListController::matches(const ParentModel &p, const QString &search)
@@ -46,20 +55,43 @@ bool ParentListController::matches(const ParentModel &p, const QString &search)
     return p.fatherName.contains(search, Qt::CaseInsensitive) || p.phone.contains(search);
 }
 
-void ParentListController::applyFilter(bool narrowing)
+QList<qsizetype> ParentListController::keep(const QList<ParentModel> &rows, const QString &search,
+                                           const QList<qsizetype> *among,
+                                           const std::function<void(const QString &)> &probe)
 {
-    const QList<ParentModel> &rows = m_list.rows();
-    m_list.filter([&](qsizetype p) { return matches(rows.at(p), m_search); }, narrowing);
+    if (probe)
+        probe(search);
+    const auto passes = [&search](const ParentModel &p) { return matches(p, search); };
+    using Rows = IndexedRows<ParentModel>;
+    return among ? Rows::matching(rows, *among, passes) : Rows::matching(rows, passes);
 }
 
-void ParentListController::setSearchText(const QString &text)
+QFuture<void> ParentListController::setSearchText(const QString &text)
 {
-    // A search that only grew keeps a subset of what matched: only those are tested again.
-    const bool narrowing = !m_search.isEmpty() && text.contains(m_search);
     m_search = text;
-    applyFilter(narrowing);
-    m_list.setPage(0);
-    emit changed();
+    return refilter();
+}
+
+QFuture<void> ParentListController::refilter()
+{
+    const quint64 run = ++m_searchRun;
+    const QString search = m_search;
+    // A search that only grew keeps a subset of what is shown: only those
+    // are tested again (the name ignores case, the phone does not, and a
+    // text holding the earlier one is found only where that one is).
+    const bool narrowing = search.contains(m_shownSearch);
+    return QtConcurrent::run([rows = m_list.rows(), among = m_list.positions(), search, narrowing, probe = m_probe] {
+               return keep(rows, search, narrowing ? &among : nullptr, probe);
+           })
+        .then(this, [this, run, search](const QList<qsizetype> &positions) {
+            // Only the latest search is shown, never an earlier one finishing late.
+            if (run != m_searchRun)
+                return;
+            m_list.setPositions(positions);
+            m_shownSearch = search;
+            m_list.setPage(0);
+            emit changed();
+        });
 }
 
 void ParentListController::setRowsPerPage(int rows)

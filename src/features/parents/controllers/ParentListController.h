@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -13,7 +15,9 @@
 class DatabaseHelper;
 
 // Search, paging and delete permission of the family list; searches and
-// pages on row positions. UI thread only.
+// pages on row positions. A load finds the matching rows on the worker, a new
+// search runs on a pool thread, and the UI thread only takes the positions of
+// the latest search. UI thread only.
 class ParentListController : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +36,13 @@ public:
     quint64 filterGeneration() const { return m_list.generation(); }
     QList<ParentModel> pageRows() const { return m_list.pageRows(); }
 
+    // The search asked for, which the rows shown may not reflect yet.
     QString searchText() const { return m_search; }
-    void setSearchText(const QString &text); // back to the first page
+    // Back to the first page. Finishes when the result was taken, or dropped
+    // for a later search; until then the getters give the last result.
+    QFuture<void> setSearchText(const QString &text);
+    // Told of every search run as it starts, on the thread that runs it (a test's seam).
+    void setSearchProbe(std::function<void(const QString &)> probe) { m_probe = std::move(probe); }
 
     int rowsPerPage() const { return m_list.rowsPerPage(); }
     void setRowsPerPage(int rows);
@@ -54,12 +63,25 @@ signals:
     void changed();
 
 private:
-    void applyFilter(bool narrowing = false);
-    void finishLoad(const QList<ParentModel> &rows, const std::optional<QVariantMap> &user);
+    struct Loaded {
+        QList<ParentModel> rows;
+        QString search;
+        QList<qsizetype> positions;
+    };
+    // The positions of rows matching search, among `among` when given; any thread.
+    static QList<qsizetype> keep(const QList<ParentModel> &rows, const QString &search,
+                                 const QList<qsizetype> *among, const std::function<void(const QString &)> &probe);
+    QFuture<void> refilter();
+    void finishLoad(const Loaded &load, const std::optional<QVariantMap> &user);
 
     DatabaseHelper &m_db;
     IndexedRows<ParentModel> m_list{15};
     QString m_search;
+    // The search the positions in m_list were made with.
+    QString m_shownSearch;
+    // Counts search runs and loads: a result from before the latest is dropped.
+    quint64 m_searchRun = 0;
+    std::function<void(const QString &)> m_probe;
     bool m_loading = true;
     QString m_loadError;
     RegistryAccess m_access;

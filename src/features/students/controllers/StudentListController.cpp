@@ -25,12 +25,34 @@ QString familySnapshotText(const QList<ParentModel> &families)
     return CsvCodec::registryText(rows);
 }
 
-bool matches(const std::optional<QString> &filter, const StudentModel::Text &value)
+bool passes(const std::optional<QString> &filter, const StudentModel::Text &value)
 {
     return !filter || (value && *value == *filter);
 }
 
 } // namespace
+
+bool StudentListController::Filter::matches(const StudentModel &s) const
+{
+    // Names ignore case and are tested one by one; the roll number as typed.
+    const bool found = search.isEmpty() || s.firstName.contains(search, Qt::CaseInsensitive)
+        || s.lastName.contains(search, Qt::CaseInsensitive) || orText(s.rollNo).contains(search);
+    return found && passes(grade, s.grade) && passes(section, s.section) && passes(batch, s.batch)
+        && (!status || s.status == *status);
+}
+
+bool StudentListController::Filter::narrows(const Filter &earlier) const
+{
+    // A text holding the earlier one is found only where the earlier one is,
+    // in either case mode.
+    return grade == earlier.grade && section == earlier.section && batch == earlier.batch
+        && status == earlier.status && search.contains(earlier.search);
+}
+
+bool StudentListController::Filter::isActive() const
+{
+    return grade || section || batch || status || !search.isEmpty();
+}
 
 StudentListController::StudentListController(DatabaseHelper &db, QObject *parent)
     : QObject(parent), m_db(db), m_schoolId(RecordConventions::kSchoolKey)
@@ -43,10 +65,10 @@ StudentListController::StudentListController(DatabaseHelper &db, QObject *parent
 void StudentListController::init(const std::optional<QString> &grade, const std::optional<QString> &search,
                                  const std::optional<QString> &section)
 {
-    m_searchQuery = search.value_or(QString());
-    m_gradeFilter = grade;
-    m_sectionFilter = section;
-    emit searchTextReset(m_searchQuery);
+    m_filter.search = search.value_or(QString());
+    m_filter.grade = grade;
+    m_filter.section = section;
+    emit searchTextReset(m_filter.search);
     loadPreferences();
     loadData();
 }
@@ -57,26 +79,46 @@ void StudentListController::loadPreferences()
     emit changed();
 }
 
-StudentListController::Loaded StudentListController::withOptions(QList<StudentModel> students)
+QList<qsizetype> StudentListController::keep(const QList<StudentModel> &rows, const Filter &filter,
+                                            const QList<qsizetype> *among, const FilterProbe &probe)
+{
+    if (probe)
+        probe(filter);
+    const auto passes = [&filter](const StudentModel &s) { return filter.matches(s); };
+    using Rows = IndexedRows<StudentModel>;
+    return among ? Rows::matching(rows, *among, passes) : Rows::matching(rows, passes);
+}
+
+StudentListController::Loaded StudentListController::withOptions(QList<StudentModel> students, const Filter &filter,
+                                                                 const FilterProbe &probe)
 {
     using Rows = IndexedRows<StudentModel>;
     Loaded load;
     load.grades = Rows::distinct(students, [](const StudentModel &s) { return orText(s.grade); });
     load.sections = Rows::distinct(students, [](const StudentModel &s) { return orText(s.section); });
     load.batches = Rows::distinct(students, [](const StudentModel &s) { return orText(s.batch); });
+    load.filter = filter;
+    load.positions = keep(students, filter, nullptr, probe);
     load.students = std::move(students);
     return load;
 }
 
-void StudentListController::takeLoad(const Loaded &load)
+QFuture<void> StudentListController::takeLoad(const Loaded &load)
 {
-    m_list.setRows(load.students);
+    ++m_filterRun; // a run still going is over the rows replaced here
+    m_list.setRows(load.students, load.positions);
+    m_shownFilter = load.filter;
+    m_list.setPage(0);
     m_grades = load.grades;
     m_sections = load.sections;
     m_batches = load.batches;
     ++m_loadGeneration;
     m_isLoading = false;
-    applyFilters();
+    emit changed();
+    // Typed or chosen while the load ran.
+    if (m_filter != m_shownFilter)
+        return refilter();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> StudentListController::loadData()
@@ -85,8 +127,11 @@ QFuture<void> StudentListController::loadData()
     emit changed();
     const QString schoolId = m_schoolId;
     return m_db
-        .run([schoolId](SqlConnection &c) { return withOptions(StudentRepository(c, schoolId).getAllStudents()); })
-        .then(this, [this](const Loaded &load) { takeLoad(load); })
+        .run([schoolId, filter = m_filter, probe = m_probe](SqlConnection &c) {
+            return withOptions(StudentRepository(c, schoolId).getAllStudents(), filter, probe);
+        })
+        .then(this, [this](const Loaded &load) { return takeLoad(load); })
+        .unwrap()
         .onFailed(this, [this](const std::exception &e) {
             // The rows of the last good load stay on screen.
             m_isLoading = false;
@@ -95,26 +140,31 @@ QFuture<void> StudentListController::loadData()
         });
 }
 
-void StudentListController::applyFilters()
+QFuture<void> StudentListController::applyFilters()
 {
-    refilter(false);
+    return refilter();
 }
 
-void StudentListController::refilter(bool narrowing)
+QFuture<void> StudentListController::refilter()
 {
-    const QString query = m_searchQuery;
-    const QList<StudentModel> &rows = m_list.rows();
-    m_list.filter(
-        [&](qsizetype p) {
-            const StudentModel &s = rows.at(p);
-            const bool found = query.isEmpty() || s.firstName.contains(query, Qt::CaseInsensitive)
-                || s.lastName.contains(query, Qt::CaseInsensitive) || orText(s.rollNo).contains(query);
-            return found && matches(m_gradeFilter, s.grade) && matches(m_sectionFilter, s.section)
-                && matches(m_batchFilter, s.batch) && (!m_statusFilter || s.status == *m_statusFilter);
-        },
-        narrowing);
-    m_list.setPage(0);
-    emit changed();
+    const quint64 run = ++m_filterRun;
+    const Filter filter = m_filter;
+    // Narrowing tests only the rows shown, which hold every row the new
+    // filter keeps. Both lists are shared with the pool thread, not copied.
+    const bool narrowing = filter.narrows(m_shownFilter);
+    return QtConcurrent::run([rows = m_list.rows(), among = m_list.positions(), filter, narrowing, probe = m_probe] {
+               return keep(rows, filter, narrowing ? &among : nullptr, probe);
+           })
+        .then(this, [this, run, filter](const QList<qsizetype> &positions) {
+            // Only the latest change is shown: an earlier run finishing late
+            // never overwrites it, nor a run over rows a load has replaced.
+            if (run != m_filterRun)
+                return;
+            m_list.setPositions(positions);
+            m_shownFilter = filter;
+            m_list.setPage(0);
+            emit changed();
+        });
 }
 
 void StudentListController::togglePhotoVisibility()
@@ -124,15 +174,11 @@ void StudentListController::togglePhotoVisibility()
     emit changed();
 }
 
-void StudentListController::resetFilters()
+QFuture<void> StudentListController::resetFilters()
 {
-    m_gradeFilter.reset();
-    m_sectionFilter.reset();
-    m_batchFilter.reset();
-    m_statusFilter.reset();
-    m_searchQuery.clear();
-    emit searchTextReset(m_searchQuery);
-    applyFilters();
+    m_filter = Filter();
+    emit searchTextReset(m_filter.search);
+    return applyFilters();
 }
 
 QFuture<void> StudentListController::deleteStudent(const QString &id)
@@ -200,13 +246,14 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
             // The rows go to the worker, never held here, so that the last
             // hold on a replaced list of the whole school is not this thread's.
             const bool haveRows = m_loadGeneration > 0;
-            return m_db.run([rows, loaded = m_list.rows(), haveRows, schoolId](SqlConnection &c) {
+            return m_db.run([rows, loaded = m_list.rows(), haveRows, schoolId, filter = m_filter,
+                             probe = m_probe](SqlConnection &c) {
                 StudentImportHelper::Changed changed;
                 Imported out;
                 out.result = StudentImportHelper::processImport(c, rows, &changed);
                 StudentRepository students(c, schoolId);
                 if (!haveRows) {
-                    out.load = withOptions(students.getAllStudents());
+                    out.load = withOptions(students.getAllStudents(), filter, probe);
                     return out;
                 }
                 QList<StudentModel> merged = loaded;
@@ -225,13 +272,13 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                     }
                 }
                 merged += students.getStudentsByIds(changed.added);
-                out.load = withOptions(std::move(merged));
+                out.load = withOptions(std::move(merged), filter, probe);
                 return out;
             });
         })
         .unwrap()
         .then(this, [this](const Imported &imported) {
-            takeLoad(imported.load);
+            static_cast<void>(takeLoad(imported.load));
             const StudentImportHelper::Result &result = imported.result;
             if (result.added + result.updated == 0 && result.skipped > 0)
                 throw AppError(u"No student was imported: "_s + result.skippedSummary());
@@ -247,45 +294,38 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
         });
 }
 
-void StudentListController::setSearchQuery(const QString &text)
+QFuture<void> StudentListController::setSearchQuery(const QString &text)
 {
-    // A search that only grew keeps a subset of what matched: only those are tested again.
-    const bool narrowing = !m_searchQuery.isEmpty() && text.contains(m_searchQuery);
-    m_searchQuery = text;
-    refilter(narrowing);
+    m_filter.search = text;
+    return refilter();
 }
 
-void StudentListController::setGradeFilter(const std::optional<QString> &value)
+QFuture<void> StudentListController::setGradeFilter(const std::optional<QString> &value)
 {
-    m_gradeFilter = value;
-    applyFilters();
+    m_filter.grade = value;
+    return refilter();
 }
 
-void StudentListController::setSectionFilter(const std::optional<QString> &value)
+QFuture<void> StudentListController::setSectionFilter(const std::optional<QString> &value)
 {
-    m_sectionFilter = value;
-    applyFilters();
+    m_filter.section = value;
+    return refilter();
 }
 
-void StudentListController::setBatchFilter(const std::optional<QString> &value)
+QFuture<void> StudentListController::setBatchFilter(const std::optional<QString> &value)
 {
-    m_batchFilter = value;
-    applyFilters();
+    m_filter.batch = value;
+    return refilter();
 }
 
-void StudentListController::setStatusFilter(const std::optional<QString> &value)
+QFuture<void> StudentListController::setStatusFilter(const std::optional<QString> &value)
 {
-    m_statusFilter = value;
-    applyFilters();
+    m_filter.status = value;
+    return refilter();
 }
 
 void StudentListController::setCurrentPage(int page)
 {
     m_list.setPage(page);
     emit changed();
-}
-
-bool StudentListController::hasActiveFilter() const
-{
-    return m_gradeFilter || m_sectionFilter || m_batchFilter || m_statusFilter || !m_searchQuery.isEmpty();
 }

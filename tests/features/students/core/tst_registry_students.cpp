@@ -1,5 +1,8 @@
 #include <QFile>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "../StudentTestFixture.h"
 #include "common/TestMain.h"
@@ -38,6 +41,8 @@ private slots:
     void listFiltersAndPages();
     void importReadsRowsByTheFileNotTheSchool();
     void typingAndErasingMatchesAFreshSearch();
+    void aSearchFinishingLateNeverReplacesTheLatest();
+    void loadShowsRowsOfTheFilterSetMeanwhileFilteredOffTheUiThread();
     void importKeepsStudentsWhoseBillFails();
 
 private:
@@ -471,7 +476,7 @@ void RegistryStudentsTest::listFiltersAndPages()
     StudentListController c(m_db->db());
     QVERIFY(waitFor(c.loadData()));
     QCOMPARE(c.availableGrades(), (QStringList{u"10"_s, u"2"_s}));
-    c.setStatusFilter(u"active"_s);
+    QVERIFY(waitFor(c.setStatusFilter(u"active"_s)));
     QCOMPARE(c.filteredStudents().size(), 31);
     c.setCurrentPage(2);
     QCOMPARE(c.pageStudents().size(), 1);
@@ -479,17 +484,17 @@ void RegistryStudentsTest::listFiltersAndPages()
     QCOMPARE(c.pageLastRow(), 31);
     c.setCurrentPage(7); // clamped to the last page
     QCOMPARE(c.currentPage(), 2);
-    c.setGradeFilter(u"2"_s);
+    QVERIFY(waitFor(c.setGradeFilter(u"2"_s)));
     QCOMPARE(c.currentPage(), 0);
     QCOMPARE(c.filteredStudents().size(), 15);
-    c.resetFilters();
-    c.setSearchQuery(u"a1"_s); // roll numbers are case-sensitive
+    QVERIFY(waitFor(c.resetFilters()));
+    QVERIFY(waitFor(c.setSearchQuery(u"a1"_s))); // roll numbers are case-sensitive
     QCOMPARE(c.filteredStudents().size(), 0);
-    c.setSearchQuery(u"A1"_s);
+    QVERIFY(waitFor(c.setSearchQuery(u"A1"_s)));
     QCOMPARE(c.filteredStudents().size(), 11);
-    c.setSearchQuery(u"maya gurung"_s); // names are tested apart
+    QVERIFY(waitFor(c.setSearchQuery(u"maya gurung"_s))); // names are tested apart
     QCOMPARE(c.filteredStudents().size(), 0);
-    c.setSearchQuery(u"GUR"_s);
+    QVERIFY(waitFor(c.setSearchQuery(u"GUR"_s)));
     QCOMPARE(c.filteredStudents().size(), 1);
 }
 
@@ -547,7 +552,7 @@ void RegistryStudentsTest::typingAndErasingMatchesAFreshSearch()
                           {u"grade"_s, i % 2 ? u"1"_s : u"2"_s}, {u"roll_no"_s, u"R%1"_s.arg(i)}});
     StudentListController typed(m_db->db());
     QVERIFY(waitFor(typed.loadData()));
-    typed.setGradeFilter(u"1"_s);
+    QVERIFY(waitFor(typed.setGradeFilter(u"1"_s)));
     const auto names = [](const StudentListController &c) {
         QStringList out;
         for (const StudentModel &s : c.filteredStudents())
@@ -558,13 +563,73 @@ void RegistryStudentsTest::typingAndErasingMatchesAFreshSearch()
     // against a list that searched for it at once.
     for (const QString &text : {u"k"_s, u"ki"_s, u"kid1"_s, u"kid15"_s, u"kid1"_s, u"id2"_s, u"kid2"_s, u"r"_s,
                                 u"ra"_s, u"rai"_s, u"R1"_s, u""_s}) {
-        typed.setSearchQuery(text);
+        QVERIFY(waitFor(typed.setSearchQuery(text)));
         StudentListController fresh(m_db->db());
         QVERIFY(waitFor(fresh.loadData()));
         fresh.setGradeFilter(u"1"_s);
-        fresh.setSearchQuery(text);
+        QVERIFY(waitFor(fresh.setSearchQuery(text)));
         QCOMPARE(names(typed), names(fresh));
     }
+}
+
+namespace {
+
+QStringList shownNames(const StudentListController &c)
+{
+    QStringList out;
+    for (const StudentModel &s : c.filteredStudents())
+        out << s.firstName;
+    return out;
+}
+
+} // namespace
+
+void RegistryStudentsTest::aSearchFinishingLateNeverReplacesTheLatest()
+{
+    for (const char *name : {"Kid1", "Kid2", "Kid12", "Kid21"})
+        m_db->addStudent({{u"first_name"_s, QString::fromLatin1(name)}});
+    StudentListController c(m_db->db());
+    QVERIFY(waitFor(c.loadData()));
+    // The first search is held back on its thread until the second is shown.
+    QSemaphore release;
+    c.setFilterProbe([&release](const StudentListController::Filter &f) {
+        if (f.search == u"kid1"_s)
+            release.acquire();
+    });
+    const QFuture<void> first = c.setSearchQuery(u"kid1"_s);
+    const QFuture<void> second = c.setSearchQuery(u"kid2"_s);
+    QVERIFY(waitFor(second));
+    QCOMPARE(shownNames(c), (QStringList{u"Kid2"_s, u"Kid21"_s}));
+    const quint64 generation = c.filterGeneration();
+    release.release();
+    QVERIFY(waitFor(first));
+    QCOMPARE(shownNames(c), (QStringList{u"Kid2"_s, u"Kid21"_s}));
+    QCOMPARE(c.filterGeneration(), generation);
+}
+
+void RegistryStudentsTest::loadShowsRowsOfTheFilterSetMeanwhileFilteredOffTheUiThread()
+{
+    for (int i = 1; i <= 12; ++i)
+        m_db->addStudent({{u"first_name"_s, u"Kid%1"_s.arg(i)}, {u"grade"_s, i % 2 ? u"1"_s : u"2"_s}});
+    StudentListController c(m_db->db());
+    QMutex lock;
+    QList<QThread *> threads;
+    c.setFilterProbe([&](const StudentListController::Filter &) {
+        const QMutexLocker locked(&lock);
+        threads << QThread::currentThread();
+    });
+    // Chosen before the load starts (the worker filters with it), then typed
+    // while it runs (the loaded rows are filtered again before the load ends).
+    const QFuture<void> chosen = c.setGradeFilter(u"2"_s);
+    const QFuture<void> load = c.loadData();
+    const QFuture<void> typed = c.setSearchQuery(u"kid1"_s);
+    QVERIFY(waitFor(load));
+    QVERIFY(waitFor(chosen) && waitFor(typed));
+    QCOMPARE(shownNames(c), (QStringList{u"Kid10"_s, u"Kid12"_s}));
+    QCOMPARE(c.allStudents().size(), 12);
+    const QMutexLocker locked(&lock);
+    QVERIFY(threads.size() >= 2);
+    QVERIFY(!threads.contains(QThread::currentThread()));
 }
 
 void RegistryStudentsTest::importKeepsStudentsWhoseBillFails()

@@ -107,21 +107,21 @@ void StudentScreensTest::searchFiltersAndPagingOf31Students()
 
     // A filter chosen on page 3 returns to page 1.
     grade->activated(grade->findText(u"2"_s));
-    QCOMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
 
     // Typing filters at each key and the box keeps its focus.
     search->setFocus();
     QTRY_VERIFY(search->hasFocus());
     QTest::keyClicks(search, u"kid2"_s);
-    QCOMPARE(footer->text(), u"Showing 1 to 9 of 9 entries"_s); // Kid21..Kid29
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 9 of 9 entries"_s); // Kid21..Kid29
     QVERIFY(search->hasFocus());
     QTest::keyClicks(search, u"x"_s);
-    QCOMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 0 to 0 of 0 entries"_s);
     QVERIFY(!next->isEnabled() && !prev->isEnabled());
 
     QTest::mouseClick(clear, Qt::LeftButton);
     QCOMPARE(search->text(), QString());
-    QCOMPARE(footer->text(), u"Showing 1 to 15 of 32 entries"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 32 entries"_s);
     QCOMPARE(grade->currentIndex(), 0);
 
     // The photo column follows the stored preference.
@@ -194,7 +194,7 @@ void StudentScreensTest::initialFilterFromTheRouter()
     auto *clear = unknown->findChild<QPushButton *>(u"clearFiltersButton"_s);
     QVERIFY(clear->isVisible());
     QTest::mouseClick(clear, Qt::LeftButton);
-    QCOMPARE(unknownFooter->text(), u"Showing 1 to 2 of 2 entries"_s);
+    QTRY_COMPARE(unknownFooter->text(), u"Showing 1 to 2 of 2 entries"_s);
 }
 
 void StudentScreensTest::profilePlaceholders()
