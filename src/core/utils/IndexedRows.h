@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -93,6 +94,7 @@ public:
         QList<T> previous = std::exchange(m_rows, std::move(rows));
         if (previous.size() > 5000)
             static_cast<void>(QtConcurrent::run([previous = std::move(previous)] {}));
+        ++m_runs; // a filter run still going is over the rows replaced here
         setPositions(std::move(positions));
     }
     // The result of a filter run over rows() made elsewhere.
@@ -101,6 +103,27 @@ public:
         m_positions = std::move(positions);
         ++m_generation;
         clampPage();
+    }
+
+    // A filter run on a pool thread: compute(rows, among) gives the kept
+    // positions, among being the positions shown (for a narrowing run) or
+    // null. Its answer is taken on context's thread, back on the first page,
+    // and then taken() runs; an answer is dropped when a later run was asked
+    // for or a new load came meanwhile, so a late run never shows last.
+    template<class Compute, class Taken>
+    QFuture<void> filterElsewhere(QObject *context, bool narrowing, Compute compute, Taken taken)
+    {
+        const quint64 run = ++m_runs;
+        return QtConcurrent::run([rows = m_rows, among = m_positions, narrowing, compute] {
+                   return compute(rows, narrowing ? &among : nullptr);
+               })
+            .then(context, [this, run, taken](const QList<qsizetype> &positions) {
+                if (run != m_runs)
+                    return;
+                setPositions(positions);
+                setPage(0);
+                taken();
+            });
     }
     const QList<T> &rows() const { return m_rows; }
     const QList<qsizetype> &positions() const { return m_positions; }
@@ -206,6 +229,7 @@ private:
 
     QList<T> m_rows;
     QList<qsizetype> m_positions;
+    quint64 m_runs = 0;
     int m_rowsPerPage;
     int m_page = 0;
     quint64 m_generation = 0;

@@ -38,7 +38,6 @@ void ParentListController::load()
 
 void ParentListController::finishLoad(const Loaded &load, const std::optional<QVariantMap> &user)
 {
-    ++m_searchRun; // a run still going is over the rows replaced here
     // The page index survives a reload, clamped to the pages there are.
     m_list.setRows(load.rows, load.positions);
     m_shownSearch = load.search;
@@ -74,22 +73,17 @@ QFuture<void> ParentListController::setSearchText(const QString &text)
 
 QFuture<void> ParentListController::refilter()
 {
-    const quint64 run = ++m_searchRun;
     const QString search = m_search;
     // A search that only grew keeps a subset of what is shown: only those
     // are tested again (the name ignores case, the phone does not, and a
     // text holding the earlier one is found only where that one is).
-    const bool narrowing = search.contains(m_shownSearch);
-    return QtConcurrent::run([rows = m_list.rows(), among = m_list.positions(), search, narrowing, probe = m_probe] {
-               return keep(rows, search, narrowing ? &among : nullptr, probe);
-           })
-        .then(this, [this, run, search](const QList<qsizetype> &positions) {
-            // Only the latest search is shown, never an earlier one finishing late.
-            if (run != m_searchRun)
-                return;
-            m_list.setPositions(positions);
+    return m_list.filterElsewhere(
+        this, search.contains(m_shownSearch),
+        [search, probe = m_probe](const QList<ParentModel> &rows, const QList<qsizetype> *among) {
+            return keep(rows, search, among, probe);
+        },
+        [this, search] {
             m_shownSearch = search;
-            m_list.setPage(0);
             emit changed();
         });
 }

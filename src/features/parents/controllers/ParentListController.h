@@ -80,7 +80,6 @@ private:
     // The search the positions in m_list were made with.
     QString m_shownSearch;
     // Counts search runs and loads: a result from before the latest is dropped.
-    quint64 m_searchRun = 0;
     std::function<void(const QString &)> m_probe;
     bool m_loading = true;
     QString m_loadError;

@@ -105,7 +105,6 @@ StudentListController::Loaded StudentListController::withOptions(QList<StudentMo
 
 QFuture<void> StudentListController::takeLoad(const Loaded &load)
 {
-    ++m_filterRun; // a run still going is over the rows replaced here
     m_list.setRows(load.students, load.positions);
     m_shownFilter = load.filter;
     m_list.setPage(0);
@@ -147,22 +146,16 @@ QFuture<void> StudentListController::applyFilters()
 
 QFuture<void> StudentListController::refilter()
 {
-    const quint64 run = ++m_filterRun;
     const Filter filter = m_filter;
     // Narrowing tests only the rows shown, which hold every row the new
-    // filter keeps. Both lists are shared with the pool thread, not copied.
-    const bool narrowing = filter.narrows(m_shownFilter);
-    return QtConcurrent::run([rows = m_list.rows(), among = m_list.positions(), filter, narrowing, probe = m_probe] {
-               return keep(rows, filter, narrowing ? &among : nullptr, probe);
-           })
-        .then(this, [this, run, filter](const QList<qsizetype> &positions) {
-            // Only the latest change is shown: an earlier run finishing late
-            // never overwrites it, nor a run over rows a load has replaced.
-            if (run != m_filterRun)
-                return;
-            m_list.setPositions(positions);
+    // filter keeps. The rows are shared with the pool thread, not copied.
+    return m_list.filterElsewhere(
+        this, filter.narrows(m_shownFilter),
+        [filter, probe = m_probe](const QList<StudentModel> &rows, const QList<qsizetype> *among) {
+            return keep(rows, filter, among, probe);
+        },
+        [this, filter] {
             m_shownFilter = filter;
-            m_list.setPage(0);
             emit changed();
         });
 }

@@ -143,5 +143,4 @@ private:
     // The filter the positions in m_list were made with.
     Filter m_shownFilter;
     // Counts filter runs and loads: a result from before the latest is dropped.
-    quint64 m_filterRun = 0;
 };
