@@ -131,8 +131,13 @@ void rawBulkCopy(sqlite3 *db)
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "UPDATE grading_systems SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE target_grade = ?",
                        -1, &retire, nullptr);
+    // A target's own symbols were retired just above: the copies take their rows.
     sqlite3_prepare_v2(db, "INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
-                           "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                           "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?) "
+                           "ON CONFLICT(school_id, target_grade, grade_name) DO UPDATE SET "
+                           "min_percentage = excluded.min_percentage, max_percentage = excluded.max_percentage, "
+                           "gpa_point = excluded.gpa_point, updated_at = excluded.updated_at, is_synced = 0, "
+                           "is_deleted = excluded.is_deleted",
                        -1, &insert, nullptr);
     for (const QString &target : targets()) {
         const QByteArray t = target.toUtf8();
