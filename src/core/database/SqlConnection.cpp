@@ -13,6 +13,16 @@ namespace {
 // Text built from data (filters, upserts of many shapes) must not grow the cache without bound.
 constexpr size_t kCachedStatements = 256;
 
+// A cell of a list read: a text its column repeats comes out shared once the
+// column has its cache of repeated texts.
+QVariant cellValue(const SqlStatement &statement, int column, std::vector<RepeatedTexts> &texts)
+{
+    if (texts.empty() || !statement.isText(column))
+        return statement.value(column);
+    const QUtf8StringView utf8 = statement.utf8(column);
+    return QVariant(texts[size_t(column)].take(utf8.data(), utf8.size()));
+}
+
 int countRow(unsigned, void *context, void *, void *)
 {
     ++*static_cast<qint64 *>(context);
@@ -148,15 +158,38 @@ QList<QVariantMap> SqlConnection::query(const QString &sql, const QVariantList &
         QVariantMap row = shape;
         auto cell = row.begin();
         for (int column : columns) {
-            if (!texts.empty() && statement.isText(column)) {
-                const QUtf8StringView utf8 = statement.utf8(column);
-                cell.value() = QVariant(texts[size_t(column)].take(utf8.data(), utf8.size()));
-            } else {
-                cell.value() = statement.value(column);
-            }
+            cell.value() = cellValue(statement, column, texts);
             ++cell;
         }
         rows.append(std::move(row));
+        if (texts.empty())
+            texts.resize(size_t(n));
+    } while (statement.step());
+    return rows;
+}
+
+QList<SqlRow> SqlConnection::queryRows(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    QList<SqlRow> rows;
+    if (!statement.step())
+        return rows;
+    const int n = statement.columnCount();
+    auto columns = std::make_shared<SqlRow::Columns>();
+    for (int i = 0; i < n; ++i) {
+        columns->names << statement.columnName(i);
+        columns->index.insert(columns->names.last(), i);
+    }
+    const std::shared_ptr<const SqlRow::Columns> shared = std::move(columns);
+    // Made at the second row, so a one-row read does not pay for them.
+    std::vector<RepeatedTexts> texts;
+    do {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.append(cellValue(statement, i, texts));
+        rows.append(SqlRow(shared, std::move(values)));
         if (texts.empty())
             texts.resize(size_t(n));
     } while (statement.step());
