@@ -838,11 +838,12 @@ void DatabaseTest::nestedTransactionIsAllOrNothing()
 void DatabaseTest::listReadGivesEachRowsOwnValues()
 {
     // A list read shares the texts a column repeats and builds rows from one
-    // keyed map; every row must still equal the statement's own row, past the
-    // point where a column of mostly unique texts stops being shared.
+    // keyed map (or holds the names once for all rows); every row must still
+    // equal the statement's own row, past the point where a column of mostly
+    // unique texts stops being shared.
     DatabaseHelper db(m_dir.filePath(QStringLiteral("listread.db")));
     db.setFirstOpenJobsEnabled(false);
-    const auto [listed, stepped] = db.run([](SqlConnection &c) {
+    const auto [listed, shared, stepped] = db.run([](SqlConnection &c) {
         c.execScript(QStringLiteral("CREATE TABLE t (n INTEGER, kind TEXT, code TEXT, note TEXT, amount REAL)"));
         SqlTransaction tx(c);
         const QStringList kinds{QStringLiteral("Canteen"), QStringLiteral("बस शुल्क"), QString(), QStringLiteral("")};
@@ -857,12 +858,16 @@ void DatabaseTest::listReadGivesEachRowsOwnValues()
         SqlStatement statement = c.prepare(sql + QStringLiteral(" "));
         while (statement.step())
             rows << statement.row();
-        return std::pair(c.query(sql), rows);
+        return std::tuple(c.query(sql), c.queryRows(sql), rows);
     }).result();
     QCOMPARE(listed.size(), 700);
     QCOMPARE(listed.size(), stepped.size());
+    QCOMPARE(shared.size(), stepped.size());
     for (qsizetype i = 0; i < listed.size(); ++i) {
         QCOMPARE(listed.at(i).keys(), stepped.at(i).keys());
+        QCOMPARE(shared.at(i).toMap(), stepped.at(i));
+        QCOMPARE(shared.at(i).value(QStringLiteral("dup")), stepped.at(i).value(QStringLiteral("dup")));
+        QVERIFY(!shared.at(i).value(QStringLiteral("missing")).isValid());
         for (const QString &key : listed.at(i).keys()) {
             const QVariant got = listed.at(i).value(key);
             const QVariant want = stepped.at(i).value(key);
