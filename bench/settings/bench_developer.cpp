@@ -1,9 +1,12 @@
 // The developer tools over a large school: the inspector's read of 200,000
 // marks rows into its row source beside the same SELECT stepped straight on
-// the SQLite C API in the same process; then, each on its own, the workbook
+// the SQLite C API in the same process, each value copied into kept rows; then, each on its own, the workbook
 // of that table and a repair scan of 5,000 students and 300 staff whose
 // files all exist.
 #include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -81,31 +84,40 @@ void makeFiles(const QString &root)
 }
 
 // The same rows the inspector keeps, read with plain C: one SELECT, every
-// column of every row copied out.
-qint64 rawRead(sqlite3 *db)
+// column of every row copied out into rows kept in memory (text as its own
+// string), as the inspector keeps them for its table and workbook.
+using Cell = std::variant<std::monostate, sqlite3_int64, double, std::string>;
+
+std::vector<std::vector<Cell>> rawRead(sqlite3 *db)
 {
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM \"marks_entry\"", -1, &s, nullptr);
-    qint64 cells = 0;
+    std::vector<std::vector<Cell>> rows;
     const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<Cell> row;
+        row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(s, i)) {
             case SQLITE_INTEGER:
-                cells += sqlite3_column_int64(s, i) != 0;
+                row.emplace_back(sqlite3_column_int64(s, i));
                 break;
             case SQLITE_FLOAT:
-                cells += sqlite3_column_double(s, i) != 0;
+                row.emplace_back(sqlite3_column_double(s, i));
                 break;
             case SQLITE_NULL:
+                row.emplace_back();
                 break;
-            default:
-                cells += sqlite3_column_bytes(s, i) > 0 && sqlite3_column_text(s, i);
+            default: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+                row.emplace_back(std::string(text, size_t(sqlite3_column_bytes(s, i))));
+            }
             }
         }
+        rows.push_back(std::move(row));
     }
     sqlite3_finalize(s);
-    return cells;
+    return rows;
 }
 
 } // namespace
@@ -123,7 +135,7 @@ int main(int argc, char *argv[])
     sqlite3 *raw = openRawDatabase(path);
 
     printAbout("the database inspector's read of a table through DatabaseInspector::readTable, beside the same SELECT "
-               "stepped in C; then the program alone for the workbook and the media repair scan");
+               "stepped in C with every value copied into rows kept in memory; then the program alone for the workbook and the media repair scan");
     DatabaseInspector::TableRows rows;
     const SideBySide read = alternate(5, [&] {
         rows = db.run([](SqlConnection &c) { return DatabaseInspector::readTable(c, QStringLiteral("marks_entry")); })

@@ -20,6 +20,7 @@
 #include "common/StandinBench.h"
 #include "core/cloud/CloudClient.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/sync/CloudSyncRemote.h"
 #include "core/sync/SyncProvider.h"
@@ -96,10 +97,14 @@ struct Office {
     }
 };
 
-// Every row unsynced, as an office that has never synced has them.
+// Every row unsynced, as an office that has never synced has them. The rows
+// stand for a school's years of small writes, not one write of 200,000 rows:
+// they are seeded unnoted, as rows kept from before operations were noted,
+// so the push sends them table by table.
 qint64 seed(Office &office)
 {
     office.db->transaction([](SqlConnection &c) {
+        PushOperations::Pause unnoted(c);
         SchoolSeed::seed(c, kStudents, kStamp, false);
         // The seeded school and user go up as well, as in a first sync.
         c.exec(QStringLiteral("UPDATE schools SET is_synced = 0"));
