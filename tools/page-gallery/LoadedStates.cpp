@@ -121,6 +121,7 @@ QList<State> states()
         s("receipt_center", "income", {tab("receiptTabs", 3), click("loadDataButton")}),
         s("receipt_center", "expenses", {tab("receiptTabs", 4), click("loadDataButton")}),
         s("due_report", "table", {tab("dueTabs", 1)}),
+        s("expenditure_mgmt", "log-loaded", {click("loadButton")}),
         s("expenditure_mgmt", "assets", {tab("workspaceTabs", 1)}),
         s("expenditure_mgmt", "assets-loaded", {tab("workspaceTabs", 1), click("loadDataButton")}),
         s("expenditure_mgmt", "categories", {tab("workspaceTabs", 2)}),

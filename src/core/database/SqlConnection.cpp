@@ -1,15 +1,27 @@
 #include "core/database/SqlConnection.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "core/database/PushOperations.h"
+#include "core/database/RepeatedTexts.h"
 #include "core/utils/AppError.h"
 
 namespace {
 // Text built from data (filters, upserts of many shapes) must not grow the cache without bound.
 constexpr size_t kCachedStatements = 256;
+
+// A cell of a list read: a text its column repeats comes out shared once the
+// column has its cache of repeated texts.
+QVariant cellValue(const SqlStatement &statement, int column, std::vector<RepeatedTexts> &texts)
+{
+    if (texts.empty() || !statement.isText(column))
+        return statement.value(column);
+    const QUtf8StringView utf8 = statement.utf8(column);
+    return QVariant(texts[size_t(column)].take(utf8.data(), utf8.size()));
+}
 
 int countRow(unsigned, void *context, void *, void *)
 {
@@ -119,24 +131,68 @@ QList<QVariantMap> SqlConnection::query(const QString &sql, const QVariantList &
     SqlStatement statement = prepare(sql);
     statement.bindAll(params);
     QList<QVariantMap> rows;
-    // Column names are made once per read, and each row's map is filled in
-    // key order, so a wide row costs no name text and no tree search per cell.
+    if (!statement.step())
+        return rows;
+    // The keys in map order, each with the column it takes (of two equal names
+    // the later column wins), worked out once per read.
+    const int n = statement.columnCount();
     QStringList names;
-    QList<int> order;
-    while (statement.step()) {
-        if (order.isEmpty()) {
-            const int n = statement.columnCount();
-            for (int i = 0; i < n; ++i) {
-                names << statement.columnName(i);
-                order << i;
-            }
-            std::stable_sort(order.begin(), order.end(), [&names](int a, int b) { return names.at(a) < names.at(b); });
-        }
-        QVariantMap row;
-        for (int i : std::as_const(order))
-            row.insert(row.cend(), names.at(i), statement.value(i)); // of two equal names the later column wins
-        rows.append(row);
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i) {
+        names << statement.columnName(i);
+        order.push_back(i);
     }
+    std::stable_sort(order.begin(), order.end(), [&names](int a, int b) { return names.at(a) < names.at(b); });
+    std::vector<int> columns;
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k + 1 == order.size() || names.at(order[k]) != names.at(order[k + 1]))
+            columns.push_back(order[k]);
+    // Every row starts as a copy of one map holding the keys: a copy clones
+    // the tree as it is, where inserting compared names and rebalanced per cell.
+    QVariantMap shape;
+    for (int column : columns)
+        shape.insert(shape.cend(), names.at(column), QVariant());
+    // Made at the second row, so a one-row read does not pay for them.
+    std::vector<RepeatedTexts> texts;
+    do {
+        QVariantMap row = shape;
+        auto cell = row.begin();
+        for (int column : columns) {
+            cell.value() = cellValue(statement, column, texts);
+            ++cell;
+        }
+        rows.append(std::move(row));
+        if (texts.empty())
+            texts.resize(size_t(n));
+    } while (statement.step());
+    return rows;
+}
+
+QList<SqlRow> SqlConnection::queryRows(const QString &sql, const QVariantList &params)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(params);
+    QList<SqlRow> rows;
+    if (!statement.step())
+        return rows;
+    const int n = statement.columnCount();
+    auto columns = std::make_shared<SqlRow::Columns>();
+    for (int i = 0; i < n; ++i) {
+        columns->names << statement.columnName(i);
+        columns->index.insert(columns->names.last(), i);
+    }
+    const std::shared_ptr<const SqlRow::Columns> shared = std::move(columns);
+    // Made at the second row, so a one-row read does not pay for them.
+    std::vector<RepeatedTexts> texts;
+    do {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.append(cellValue(statement, i, texts));
+        rows.append(SqlRow(shared, std::move(values)));
+        if (texts.empty())
+            texts.resize(size_t(n));
+    } while (statement.step());
     return rows;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "core/database/SqlRow.h"
 #include "core/database/SqlStatement.h"
 
 struct sqlite3;
@@ -34,6 +35,8 @@ public:
     // One statement with bound values; returns the number of changed rows.
     int exec(const QString &sql, const QVariantList &params = {});
     QList<QVariantMap> query(const QString &sql, const QVariantList &params = {});
+    // The same rows with their column names held once: for reads of many rows.
+    QList<SqlRow> queryRows(const QString &sql, const QVariantList &params = {});
     // The first row, or an empty map when there is none.
     QVariantMap queryOne(const QString &sql, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant when there is none.

@@ -133,6 +133,7 @@ private slots:
     void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
+    void listReadGivesEachRowsOwnValues();
     void statementsArePreparedOnce();
     void deepSavepointsUnwindTheirOwnLevel();
     void openingAddsMissingIndexes();
@@ -882,6 +883,52 @@ void DatabaseTest::nestedTransactionIsAllOrNothing()
     QVERIFY(values);
     QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
              QStringLiteral("1,3"));
+}
+
+void DatabaseTest::listReadGivesEachRowsOwnValues()
+{
+    // A list read shares the texts a column repeats and builds rows from one
+    // keyed map (or holds the names once for all rows); every row must still
+    // equal the statement's own row, past the point where a column of mostly
+    // unique texts stops being shared.
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("listread.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const auto [listed, shared, stepped] = db.run([](SqlConnection &c) {
+        c.execScript(QStringLiteral("CREATE TABLE t (n INTEGER, kind TEXT, code TEXT, note TEXT, amount REAL)"));
+        SqlTransaction tx(c);
+        const QStringList kinds{QStringLiteral("Canteen"), QStringLiteral("बस शुल्क"), QString(), QStringLiteral("")};
+        for (int i = 0; i < 700; ++i)
+            c.exec(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
+                   {i, kinds.at(i % kinds.size()), QStringLiteral("R-%1").arg(i),
+                    i % 3 ? QVariant(QStringLiteral("note")) : QVariant(i), 100.5 + i});
+        tx.commit();
+        // Two columns named alike: the later one is the row's value.
+        const QString sql = QStringLiteral("SELECT n, kind, code, note, amount, code AS dup, kind AS dup FROM t ORDER BY n");
+        QList<QVariantMap> rows;
+        SqlStatement statement = c.prepare(sql + QStringLiteral(" "));
+        while (statement.step())
+            rows << statement.row();
+        return std::tuple(c.query(sql), c.queryRows(sql), rows);
+    }).result();
+    QCOMPARE(listed.size(), 700);
+    QCOMPARE(listed.size(), stepped.size());
+    QCOMPARE(shared.size(), stepped.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        QCOMPARE(listed.at(i).keys(), stepped.at(i).keys());
+        QCOMPARE(shared.at(i).toMap(), stepped.at(i));
+        QCOMPARE(shared.at(i).value(QStringLiteral("dup")), stepped.at(i).value(QStringLiteral("dup")));
+        QVERIFY(!shared.at(i).value(QStringLiteral("missing")).isValid());
+        for (const QString &key : listed.at(i).keys()) {
+            const QVariant got = listed.at(i).value(key);
+            const QVariant want = stepped.at(i).value(key);
+            QCOMPARE(got.typeId(), want.typeId());
+            QCOMPARE(got, want);
+            QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        }
+    }
+    QCOMPARE(listed.at(3).value(QStringLiteral("dup")).toString(), QStringLiteral(""));
+    QVERIFY(!listed.at(3).value(QStringLiteral("dup")).toString().isNull());
+    QVERIFY(!listed.at(2).value(QStringLiteral("dup")).isValid());
 }
 
 void DatabaseTest::statementsArePreparedOnce()

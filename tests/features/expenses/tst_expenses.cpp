@@ -40,10 +40,11 @@ struct ExpenseFixture : AssetFixture {
     }
 };
 
-QStringList namesOf(const QList<QVariantMap> &rows, const QString &column = u"name"_s)
+template<class Row>
+QStringList namesOf(const QList<Row> &rows, const QString &column = u"name"_s)
 {
     QStringList out;
-    for (const QVariantMap &r : rows)
+    for (const Row &r : rows)
         out << r.value(column).toString();
     return out;
 }
@@ -380,10 +381,10 @@ void ExpensesTest::logFilters()
 {
     auto row = [](const QString &paidTo, const QString &category, double amount, const QString &status,
                   const QString &updated) {
-        return QVariantMap{{u"paid_to"_s, paidTo}, {u"category_name"_s, category}, {u"amount"_s, amount},
-                           {u"status"_s, status}, {u"updated_at"_s, updated}};
+        return SqlRow(QVariantMap{{u"paid_to"_s, paidTo}, {u"category_name"_s, category}, {u"amount"_s, amount},
+                                  {u"status"_s, status}, {u"updated_at"_s, updated}});
     };
-    const QList<QVariantMap> rows{
+    const QList<SqlRow> rows{
         row(u"Ram"_s, u"Utilities"_s, 100, u"Active"_s, u"2024-05-01T08:00:00.000"_s),
         row(u"Shyam"_s, u"Stationery"_s, 40, u"Void"_s, u"2024-05-01T12:00:00.000"_s),
         row(u"Hari"_s, u"Utilities"_s, 7, u"Active"_s, u"2024-05-02T00:00:00.000"_s),
@@ -414,12 +415,13 @@ void ExpensesTest::logFilters()
 
 void ExpensesTest::logExport()
 {
-    const QList<QVariantMap> rows{
-        {{u"updated_at"_s, u"2024-05-01T08:00:00.000"_s}, {u"paid_to"_s, u"Ram"_s}, {u"category_name"_s, u"Utilities"_s},
-         {u"payment_method"_s, u"Cash"_s}, {u"amount"_s, 1234.5}, {u"reference_no"_s, QVariant()},
-         {u"remarks"_s, u"[FIXED_ASSET] x"_s}},
-        {{u"updated_at"_s, u"2024-05-02T08:00:00.000"_s}, {u"paid_to"_s, QVariant()}, {u"category_name"_s, QVariant()},
-         {u"payment_method"_s, QVariant()}, {u"amount"_s, QVariant()}, {u"reference_no"_s, u"B1"_s}, {u"remarks"_s, QVariant()}},
+    const QList<SqlRow> rows{
+        SqlRow(QVariantMap{{u"updated_at"_s, u"2024-05-01T08:00:00.000"_s}, {u"paid_to"_s, u"Ram"_s},
+                           {u"category_name"_s, u"Utilities"_s}, {u"payment_method"_s, u"Cash"_s}, {u"amount"_s, 1234.5},
+                           {u"reference_no"_s, QVariant()}, {u"remarks"_s, u"[FIXED_ASSET] x"_s}}),
+        SqlRow(QVariantMap{{u"updated_at"_s, u"2024-05-02T08:00:00.000"_s}, {u"paid_to"_s, QVariant()},
+                           {u"category_name"_s, QVariant()}, {u"payment_method"_s, QVariant()}, {u"amount"_s, QVariant()},
+                           {u"reference_no"_s, u"B1"_s}, {u"remarks"_s, QVariant()}}),
     };
     const QList<QStringList> expected{
         {u"2024-05-01"_s, u"Ram"_s, u"Utilities"_s, u"Cash"_s, u"1234.5"_s, u"-"_s, u"[FIXED_ASSET] x"_s},

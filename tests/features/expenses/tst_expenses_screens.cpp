@@ -194,6 +194,10 @@ void ExpenseScreensTest::logPagingAndTotals()
                 {u"e%1"_s.arg(i), RecordConventions::kSchoolKey, i == 0 ? 1234.5 : 1.0,
                  i < 12 ? u"Ram %1"_s.arg(i) : u"Hari %1"_s.arg(i), u"2024-05-01T10:%1:00.000"_s.arg(i, 2, 10, QChar(u'0'))});
     }
+    // A voided expense without a payee, written last: listed first, in no total.
+    db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, expense_date, status, updated_at) "
+            "VALUES ('void', 'u', ?, 99, '2024-05-01T00:00:00.000', 'Void', '2024-05-01T11:00:00.000')"_s,
+            {RecordConventions::kSchoolKey});
     ExpenseListScreen screen(db.helper());
     screen.resize(1100, 800);
     screen.show();
@@ -206,6 +210,13 @@ void ExpenseScreensTest::logPagingAndTotals()
     QTest::mouseClick(child<QPushButton>(&screen, u"loadButton"_s), Qt::LeftButton);
     QTRY_COMPARE(table->rowCount(), 15);
     QTRY_COMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,283.50"_s);
+    const auto cells = [table](int row) {
+        QStringList out;
+        for (int column = 0; column < 5; ++column)
+            out << table->item(row, column)->text();
+        return out;
+    };
+    QCOMPARE(cells(0), (QStringList{u"2081-01-19"_s, u"Hari 49"_s, u"Utilities"_s, u"Rs 1.00"_s, u"Active"_s}));
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);
@@ -216,6 +227,11 @@ void ExpenseScreensTest::logPagingAndTotals()
     // Most recently written first: the 1234.5 row (written first) is last.
     QCOMPARE(table->item(11, 3)->text(), u"Rs 1,234.50"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,245.50"_s);
+    child<QLineEdit>(&screen, u"searchField"_s)->clear();
+    child<QComboBox>(&screen, u"expenseStatusFilter"_s)->setCurrentText(u"Void"_s);
+    QTRY_COMPARE(table->rowCount(), 1);
+    QCOMPARE(cells(0), (QStringList{u"2081-01-19"_s, u"-"_s, u"Utilities"_s, u"Rs 99.00"_s, u"VOID"_s}));
+    QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 0.00"_s);
 }
 
 void ExpenseScreensTest::workspaceTabs()

@@ -24,7 +24,7 @@ QFuture<void> ExpenseListController::fetchExpenses()
     promise->start();
     await(
         m_db.run([](SqlConnection &c) { return ExpenseRepository(c).getAllExpenses(); }),
-        [this, promise, generation](const QList<QVariantMap> &rows) {
+        [this, promise, generation](const QList<SqlRow> &rows) {
             if (generation == m_generation) {
                 m_expenses = rows;
                 m_loading = false;
@@ -44,14 +44,14 @@ QFuture<void> ExpenseListController::fetchExpenses()
     return promise->future();
 }
 
-ExpenseListController::Filtered ExpenseListController::filterExpenses(const QList<QVariantMap> &rows,
+ExpenseListController::Filtered ExpenseListController::filterExpenses(const QList<SqlRow> &rows,
                                                                       const Filter &filter)
 {
     const QString search = filter.search.toLower();
     const QDateTime from = filter.from ? filter.from->startOfDay() : QDateTime();
     const QDateTime toEnd = filter.to ? filter.to->startOfDay().addSecs(86400) : QDateTime();
     Filtered out;
-    for (const QVariantMap &row : rows) {
+    for (const SqlRow &row : rows) {
         if (!row.value(u"paid_to"_s).toString().toLower().contains(search))
             continue;
         if (filter.category != u"All" && row.value(u"category_name"_s).toString() != filter.category)
@@ -76,10 +76,10 @@ QFuture<ExpenseListController::Filtered> ExpenseListController::applyFilter(cons
     return QtConcurrent::run([rows = m_expenses, filter] { return filterExpenses(rows, filter); });
 }
 
-QStringList ExpenseListController::categoryNames(const QList<QVariantMap> &rows)
+QStringList ExpenseListController::categoryNames(const QList<SqlRow> &rows)
 {
     QStringList names;
-    for (const QVariantMap &row : rows) {
+    for (const SqlRow &row : rows) {
         const QVariant name = row.value(u"category_name"_s);
         if (!name.isNull() && !names.contains(name.toString()))
             names << name.toString();

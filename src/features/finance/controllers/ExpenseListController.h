@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include "core/database/SqlRow.h"
+
 class DatabaseHelper;
 
 // The expense log's rows (every live expense with its category name, most
@@ -18,7 +20,7 @@ class ExpenseListController : public QObject {
 public:
     explicit ExpenseListController(DatabaseHelper &db, QObject *parent = nullptr);
 
-    const QList<QVariantMap> &expenses() const { return m_expenses; }
+    const QList<SqlRow> &expenses() const { return m_expenses; }
     bool isLoading() const { return m_loading; }
 
     // Never fails: a failed read keeps the previous rows.
@@ -32,23 +34,23 @@ public:
         std::optional<QDate> to;
     };
     struct Filtered {
-        QList<QVariantMap> rows;
+        QList<SqlRow> rows;
         double total = 0.0;
     };
     // Loaded order kept; the "to" day counts up to and including the next
     // midnight. The total leaves out "Void" rows.
-    static Filtered filterExpenses(const QList<QVariantMap> &rows, const Filter &filter);
+    static Filtered filterExpenses(const QList<SqlRow> &rows, const Filter &filter);
     // The filter over the loaded rows, worked off the UI thread.
     QFuture<Filtered> applyFilter(const Filter &filter) const;
     // Category names of the loaded rows, in order of first appearance.
-    static QStringList categoryNames(const QList<QVariantMap> &rows);
+    static QStringList categoryNames(const QList<SqlRow> &rows);
 
 signals:
     void changed();
 
 private:
     DatabaseHelper &m_db;
-    QList<QVariantMap> m_expenses;
+    QList<SqlRow> m_expenses;
     bool m_loading = true;
     quint64 m_generation = 0;
 };

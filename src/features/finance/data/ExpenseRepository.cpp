@@ -39,6 +39,11 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
 }
 
 
+bool isVoidStatus(const QVariant &status)
+{
+    return status.toString().compare(u"Void"_s, Qt::CaseInsensitive) == 0;
+}
+
 QString gregorianDay(const QString &bs)
 {
     return NepaliDateTime::parse(bs).toDateTime().date().toString(u"yyyy-MM-dd"_s);
@@ -52,7 +57,12 @@ QString ExpenseRepository::voucherNumber(const QString &id)
 
 bool ExpenseRepository::isVoid(const QVariantMap &row)
 {
-    return row.value(u"status"_s).toString().compare(u"Void"_s, Qt::CaseInsensitive) == 0;
+    return isVoidStatus(row.value(u"status"_s));
+}
+
+bool ExpenseRepository::isVoid(const SqlRow &row)
+{
+    return isVoidStatus(row.value(u"status"_s));
 }
 
 QString ExpenseRepository::shownRemarks(const QVariant &remarks)
@@ -92,9 +102,9 @@ void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QStri
                            paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});
 }
 
-QList<QVariantMap> ExpenseRepository::getAllExpenses()
+QList<SqlRow> ExpenseRepository::getAllExpenses()
 {
-    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin
+    return m_db.queryRows(u"SELECT e.*, c.name AS category_name"_s + kJoin
                           + u"e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"_s,
                       {RecordConventions::kSchoolKey});
 }

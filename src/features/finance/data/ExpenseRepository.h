@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/database/SqlRow.h"
+
 class SqlConnection;
 
 // The SQL of `expenses`. Expenses are written once and never edited; every
@@ -26,6 +28,7 @@ public:
     static QString voucherNumber(const QString &id);
     // A voided expense stays listed, marked, and counts in no total.
     static bool isVoid(const QVariantMap &row);
+    static bool isVoid(const SqlRow &row);
     // The remarks as a reader sees them: without the fixed-asset marker.
     static QString shownRemarks(const QVariant &remarks);
 
@@ -43,7 +46,7 @@ public:
                     const std::optional<QDateTime> &customDate = std::nullopt);
 
     // Most recently written first.
-    QList<QVariantMap> getAllExpenses();
+    QList<SqlRow> getAllExpenses();
     // `search` (used as typed, so % and _ are wildcards) against category
     // name, payee and reference; the range counts calendar days and applies
     // only when both ends are given. Latest expense date first.

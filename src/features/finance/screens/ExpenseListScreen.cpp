@@ -32,7 +32,7 @@ constexpr auto kCalendarIcon = static_cast<IconFont::Icon>(0xf133);
 const QColor kRed(0xC6, 0x28, 0x28);
 const QColor kVoidGrey(0x9A, 0xA5, 0xB1);
 
-QString bsDate(const QVariantMap &row)
+QString bsDate(const SqlRow &row)
 {
     const QDateTime written = ExpenseListExportHelper::writtenAt(row);
     if (!written.isValid())
@@ -260,7 +260,7 @@ void ExpenseListScreen::redraw()
     QFont bold = table->font();
     bold.setBold(true);
     for (int i = start; i < end; ++i) {
-        const QVariantMap &row = m_filtered.rows.at(i);
+        const SqlRow &row = m_filtered.rows.at(i);
         const int r = i - start;
         table->setItem(r, 0, new QTableWidgetItem(bsDate(row)));
         table->setItem(r, 1, new QTableWidgetItem(textOr(row.value(u"paid_to"_s), u"-"_s)));
@@ -296,7 +296,7 @@ void ExpenseListScreen::redraw()
     m_list->setPaging(total == 0 ? 0 : start + 1, end, total, m_page, 0, m_page >= 1, end < total);
 }
 
-void ExpenseListScreen::showDetails(const QVariantMap &row)
+void ExpenseListScreen::showDetails(const SqlRow &row)
 {
     QDialog sheet(this);
     sheet.setObjectName(u"expenseDetailsSheet"_s);

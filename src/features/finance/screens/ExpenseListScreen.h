@@ -29,7 +29,7 @@ private:
     void handleLoadData();
     void refilter();
     void redraw();
-    void showDetails(const QVariantMap &row);
+    void showDetails(const SqlRow &row);
     QDate pickDate(const QDate &initial);
 
     ExpenseListController *m_controller = nullptr;

@@ -17,17 +17,17 @@ QStringList ExpenseListExportHelper::headers()
     return {u"Date"_s, u"Paid To"_s, u"Category"_s, u"Method"_s, u"Amount (NPR)"_s, u"Reference"_s, u"Remarks"_s};
 }
 
-QDateTime ExpenseListExportHelper::writtenAt(const QVariantMap &row)
+QDateTime ExpenseListExportHelper::writtenAt(const SqlRow &row)
 {
     // Stamps may carry microseconds; milliseconds are enough to compare days.
     return QDateTime::fromString(row.value(u"updated_at"_s).toString().left(23), Qt::ISODateWithMs);
 }
 
-QList<QStringList> ExpenseListExportHelper::mapExpensesToData(const QList<QVariantMap> &rows)
+QList<QStringList> ExpenseListExportHelper::mapExpensesToData(const QList<SqlRow> &rows)
 {
     QList<QStringList> out;
     out.reserve(rows.size());
-    for (const QVariantMap &row : rows) {
+    for (const SqlRow &row : rows) {
         const QDateTime written = writtenAt(row);
         const QVariant amount = row.value(u"amount"_s);
         out.append({(written.isValid() ? written : Clock::nowDateTime()).toString(u"yyyy-MM-dd"_s),
