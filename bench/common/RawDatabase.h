@@ -3,6 +3,10 @@
 // The plain C side of a benchmark: the SQLite C API on a database file, as
 // the program's opening leaves it. Header-only; link SQLite.
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <sqlite3.h>
 
 #include <QFile>
@@ -36,4 +40,43 @@ inline void reopenRawDatabase(sqlite3 *&db, const QString &path)
     if (db)
         sqlite3_close(db);
     db = openRawDatabase(path);
+}
+
+// A student as a C program filling its own records keeps one: each text cell
+// as UTF-8 (empty for NULL) and the two flags as numbers, as the program's
+// record holds them.
+struct RawStudent {
+    std::vector<std::string> texts;
+    sqlite3_int64 isSynced = 0;
+    sqlite3_int64 isDeleted = 0;
+};
+
+// Every row of a statement over the students table (with or without the
+// family fields joined in), its flag columns found by name once.
+inline std::vector<RawStudent> readRawStudents(sqlite3_stmt *stmt)
+{
+    const int n = sqlite3_column_count(stmt);
+    int synced = -1, deleted = -1;
+    for (int c = 0; c < n; ++c) {
+        if (std::strcmp(sqlite3_column_name(stmt, c), "is_synced") == 0)
+            synced = c;
+        else if (std::strcmp(sqlite3_column_name(stmt, c), "is_deleted") == 0)
+            deleted = c;
+    }
+    std::vector<RawStudent> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        RawStudent row;
+        row.texts.resize(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            if (c == synced) {
+                row.isSynced = sqlite3_column_int64(stmt, c);
+            } else if (c == deleted) {
+                row.isDeleted = sqlite3_column_int64(stmt, c);
+            } else if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))) {
+                row.texts[size_t(c)].assign(text, size_t(sqlite3_column_bytes(stmt, c)));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }

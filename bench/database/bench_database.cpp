@@ -4,8 +4,9 @@
 //  - the same as the registration form stores one (with its audit row);
 //  - StudentRepository::getAllStudents, the list's full read.
 // The program side runs on the database worker, as the program does; the raw
-// side holds its values as UTF-8 already and keeps every cell it reads as a
-// std::string, as a C program filling its own records would.
+// side holds its values as UTF-8 already and keeps every text cell it reads
+// as a std::string and the two flags as numbers, as a C program filling its
+// own records would (the program's record keeps those two as numbers too).
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/students/data/StudentRepository.h"
@@ -223,6 +225,7 @@ void readAll(int count)
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
     qsizetype read = 0;
+    size_t rawRead = 0;
 
     const char *sql = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
                       "p.phone AS guardian_phone FROM students s "
@@ -238,22 +241,12 @@ void readAll(int count)
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        std::vector<std::vector<std::string>> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(stmt);
-            std::vector<std::string> row(static_cast<size_t>(n));
-            for (int c = 0; c < n; ++c) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                if (text)
-                    row[size_t(c)].assign(text, size_t(sqlite3_column_bytes(stmt, c)));
-            }
-            rows.push_back(std::move(row));
-        }
+        rawRead = readRawStudents(stmt).size();
         sqlite3_finalize(stmt);
     });
     sqlite3_close_v2(raw);
-    if (read != count)
-        std::printf("  (read %lld of %d)\n", static_cast<long long>(read), count);
+    if (read != count || rawRead != size_t(count))
+        std::printf("  (read %lld and %zu of %d)\n", static_cast<long long>(read), rawRead, count);
     printRow(QStringLiteral("getAllStudents (full read with family fields)"), count, r, "<= 1.5x");
 }
 

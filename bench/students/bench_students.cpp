@@ -27,6 +27,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/students/controllers/StudentListController.h"
@@ -336,17 +337,7 @@ void listRows(int count)
         sqlite3_bind_text(stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
         if (!pattern.isEmpty())
             sqlite3_bind_text(stmt, 2, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
-        std::vector<std::vector<std::string>> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(stmt);
-            std::vector<std::string> row(static_cast<size_t>(n));
-            for (int c = 0; c < n; ++c) {
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                if (t)
-                    row[size_t(c)].assign(t, size_t(sqlite3_column_bytes(stmt, c)));
-            }
-            rows.push_back(std::move(row));
-        }
+        readRawStudents(stmt);
         sqlite3_finalize(stmt);
     };
     const char *all = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "

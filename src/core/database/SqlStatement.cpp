@@ -220,6 +220,34 @@ QUtf8StringView SqlStatement::utf8(int column) const
     return data ? QUtf8StringView(data, sqlite3_column_bytes(m_stmt, column)) : QUtf8StringView();
 }
 
+SqlStatement::Cell SqlStatement::cell(int column) const
+{
+    // The column's value is unprotected: that differs from a protected one only
+    // by the connection's mutex, which a connection opened without one lacks.
+    if (sqlite3_db_mutex(m_db)) {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_TEXT:
+            return {Cell::Text, utf8(column)};
+        default:
+            return {Cell::Other, {}};
+        }
+    }
+    sqlite3_value *value = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_TEXT: {
+        // Text before bytes, as SQLite asks: the size is of that text.
+        const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return {Cell::Text, data ? QUtf8StringView(data, sqlite3_value_bytes(value)) : QUtf8StringView()};
+    }
+    default:
+        return {Cell::Other, {}};
+    }
+}
+
 qint64 SqlStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);

@@ -44,6 +44,14 @@ public:
     QString text(int column) const;
     // The column's text where SQLite holds it: valid until the next step or reset.
     QUtf8StringView utf8(int column) const;
+    // A cell's kind and, for a stored text, its bytes where SQLite holds them
+    // (valid until the next step or reset), in one look at the column: a read
+    // of many cells pays for the lookup once instead of for a type and a text.
+    struct Cell {
+        enum Kind { Null, Text, Other } kind = Null;
+        QUtf8StringView text;
+    };
+    Cell cell(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
     QVariantMap row() const;

@@ -2,6 +2,9 @@
 #include <ctime>
 #include <mutex>
 
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -129,6 +132,7 @@ private slots:
     void closedDatabaseFailsClearly();
     void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
+    void cellsReadAlikeWithOrWithoutTheConnectionLock();
     void listReadGivesEachRowsOwnValues();
     void statementsArePreparedOnce();
     void deepSavepointsUnwindTheirOwnLevel();
@@ -807,6 +811,52 @@ void DatabaseTest::nullAndEmptyTextStayApart()
         QCOMPARE(back.at(i).value(QStringLiteral("v")).toString(), texts.at(i));
         QCOMPARE(back.at(i).value(QStringLiteral("bytes")).toLongLong(), texts.at(i).toUtf8().size());
         QCOMPARE(back.at(i).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    }
+}
+
+// A cell's kind and bytes in one look, through the program's connection
+// (opened without its own lock) and through one that has a lock, which takes
+// the plain column calls: each stored kind the same on both.
+void DatabaseTest::cellsReadAlikeWithOrWithoutTheConnectionLock()
+{
+    using Kind = SqlStatement::Cell::Kind;
+    const QString path = m_dir.filePath(QStringLiteral("cells.db"));
+    const QString devanagari = QStringLiteral("आयुष श्रेष्ठ");
+    const QString longText = QStringLiteral("क").repeated(3000);
+    {
+        SqlConnection c(path);
+        c.execScript(QStringLiteral("CREATE TABLE cells (n INTEGER, v)"));
+        c.exec(QStringLiteral("INSERT INTO cells VALUES (1, NULL), (2, ''), (3, 'Sita'), (4, ?), (5, ?), (6, 2081), "
+                              "(7, 5.5), (8, x'00ff')"),
+               {devanagari, longText});
+    }
+    const QList<std::pair<Kind, QString>> expected{{Kind::Null, QString()},    {Kind::Text, QStringLiteral("")},
+                                                   {Kind::Text, QStringLiteral("Sita")},   {Kind::Text, devanagari},
+                                                   {Kind::Text, longText},     {Kind::Other, QString()},
+                                                   {Kind::Other, QString()},   {Kind::Other, QString()}};
+    const char *sql = "SELECT v FROM cells ORDER BY n";
+
+    SqlConnection program(path);
+    QVERIFY(!sqlite3_db_mutex(program.handle()));
+    sqlite3 *locked = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &locked,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr),
+             SQLITE_OK);
+    const auto closeLocked = qScopeGuard([locked] { sqlite3_close_v2(locked); });
+    QVERIFY(sqlite3_db_mutex(locked));
+
+    for (sqlite3 *db : {program.handle(), locked}) {
+        SqlStatement statement(db, QString::fromLatin1(sql));
+        for (const auto &[kind, text] : expected) {
+            QVERIFY(statement.step());
+            const SqlStatement::Cell cell = statement.cell(0);
+            QCOMPARE(cell.kind, kind);
+            QCOMPARE(cell.text.isNull(), kind != Kind::Text);
+            QCOMPARE(cell.text.toString(), text);
+            // The value read after the cell is still the stored one.
+            QCOMPARE(statement.value(0).isNull(), kind == Kind::Null);
+        }
+        QVERIFY(!statement.step());
     }
 }
 

@@ -79,9 +79,13 @@ StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId
 
 QList<StudentModel> StudentRepository::getAllStudents()
 {
+    // Counted first (on the school's index) so the list is allocated once:
+    // growing it would copy every record read so far, each a kilobyte.
+    const qsizetype expected =
+        m_db.scalar(u"SELECT count(*) FROM students WHERE is_deleted = 0 AND school_id = ?"_s, {m_schoolId}).toLongLong();
     SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
-    return readStudents(statement);
+    return readStudents(statement, expected);
 }
 
 QList<StudentModel> StudentRepository::getStudentsByIds(const QStringList &ids)
@@ -96,7 +100,7 @@ QList<StudentModel> StudentRepository::getStudentsByIds(const QStringList &ids)
                                             "AND +s.school_id = ?1 ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
     statement.bind(2, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
-    return readStudents(statement);
+    return readStudents(statement, ids.size());
 }
 
 QList<StudentModel> StudentRepository::getRecentStudents(int count)
@@ -125,7 +129,7 @@ QList<StudentModel> StudentRepository::searchStudents(const QString &query, cons
     return readStudents(statement);
 }
 
-QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
+QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement, qsizetype expected)
 {
     // Records straight from the columns: the list reads every student at once.
     const int count = statement.columnCount();
@@ -141,22 +145,23 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement)
     }
     std::vector<RepeatedTexts> texts(static_cast<size_t>(count));
     QList<StudentModel> out;
+    out.reserve(expected);
     while (statement.step()) {
-        StudentModel s;
+        // Filled where it lies in the list: a moved record rewrites all its fields.
+        StudentModel &s = out.emplaceBack();
         for (int i = 0; i < count; ++i) {
             const auto column = static_cast<size_t>(i);
             // Stored text goes straight into its field; numbers (a batch kept
             // as 2081) take the general path that formats them.
-            if (textSetters[column] && statement.isText(i)) {
-                const QUtf8StringView bytes = statement.utf8(i);
-                textSetters[column](s, texts[column].take(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+            const SqlStatement::Cell cell = statement.cell(i);
+            if (cell.kind == SqlStatement::Cell::Text && textSetters[column]) {
+                const char *data = reinterpret_cast<const char *>(cell.text.data());
+                textSetters[column](s, texts[column].take(data, cell.text.size()));
             }
-            else if (setters[column] && !statement.isNull(i))
+            else if (cell.kind != SqlStatement::Cell::Null && setters[column])
                 setters[column](s, statement.value(i));
         }
         s.stampIfUnset(updatedAtColumn >= 0 && !statement.isNull(updatedAtColumn));
-        // Moved, not copied: a copy touches every one of the record's texts.
-        out.append(std::move(s));
     }
     return out;
 }

@@ -58,7 +58,8 @@ public:
 
 private:
     QStringList distinct(const QString &column, bool dropEmpty);
-    static QList<StudentModel> readStudents(SqlStatement &statement);
+    // expected: how many rows the statement is likely to give (room made up front).
+    static QList<StudentModel> readStudents(SqlStatement &statement, qsizetype expected = 0);
     void audit(const QString &action, const QString &recordId, const QVariantMap &details = {});
 
     SqlConnection &m_db;

@@ -38,6 +38,7 @@ private slots:
     void importWritesBothSnapshotsFirst();
     void importThatStoresNothingFails();
     void listReadsBackOnlyWhatTheImportStored();
+    void fullReadGivesTheStoredValues();
     void listFiltersAndPages();
     void importReadsRowsByTheFileNotTheSchool();
     void typingAndErasingMatchesAFreshSearch();
@@ -465,6 +466,85 @@ void RegistryStudentsTest::listReadsBackOnlyWhatTheImportStored()
         QCOMPARE(controller.allStudents().at(i).toMap(), merged.at(i).toMap());
         QCOMPARE(orText(controller.allStudents().at(i).fatherName), orText(merged.at(i).fatherName));
     }
+}
+
+// Every value a read turns into a record, beside the same rows read as maps
+// and filled field by field: texts in any script, '' apart from NULL, a
+// family or none, the flags. Enough rows that repeated texts are shared and
+// unique ones stop being looked up.
+void RegistryStudentsTest::fullReadGivesTheStoredValues()
+{
+    const QString family = m_db->addFamily(u"राम बहादुर"_s, u"9841000000"_s);
+    m_db->exec(u"UPDATE parents SET mother_name = 'Sita', guardian_name = '', email = NULL"_s);
+    m_db->db()
+        .transaction([family](SqlConnection &c) {
+            for (int i = 0; i < 300; ++i)
+                c.exec(u"INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, "
+                       "roll_no, batch, remarks, is_synced, status, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                       {u"s%1"_s.arg(i, 3, 10, QChar(u'0')), i % 3 ? QVariant(family) : QVariant(),
+                        RecordConventions::kSchoolKey, i % 2 ? u"आयुष%1"_s.arg(i) : u"Asha%1"_s.arg(i),
+                        i % 5 ? u"Rai"_s : QString(), QString::number(1 + i % 10),
+                        i % 4 ? QVariant(u"A"_s) : QVariant(), QString::number(i), u"2081"_s,
+                        i % 3 ? u""_s : QString(), i % 2, u"active"_s,
+                        u"2026-01-01T10:00:00.%1"_s.arg(i, 3, 10, QChar(u'0'))});
+        })
+        .waitForFinished();
+
+    struct Reads {
+        QList<StudentModel> all, byIds, fromMaps;
+    };
+    const Reads reads = m_db->db()
+                            .run([](SqlConnection &c) {
+                                StudentRepository repo(c, RecordConventions::kSchoolKey);
+                                Reads r;
+                                r.all = repo.getAllStudents();
+                                QStringList ids;
+                                for (const StudentModel &s : r.all)
+                                    ids << s.id;
+                                r.byIds = repo.getStudentsByIds(ids);
+                                for (const QVariantMap &row : c.query(
+                                         u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, "
+                                         "p.email AS parent_email, p.phone AS guardian_phone FROM students s "
+                                         "LEFT JOIN parents p ON p.id = s.parent_id ORDER BY s.rowid"_s))
+                                    r.fromMaps << StudentModel::fromMap(row);
+                                return r;
+                            })
+                            .result();
+    const auto fields = [](const StudentModel &s) {
+        const auto text = [](const StudentModel::Text &t) { return t ? QVariant(*t) : QVariant(); };
+        QVariantMap m = s.toMap();
+        m.insert(u"family"_s, QVariantList{text(s.fatherName), text(s.motherName), text(s.guardianName),
+                                            text(s.parentEmail), s.guardianPhone});
+        return m;
+    };
+    QCOMPARE(reads.all.size(), 300);
+    QCOMPARE(reads.byIds.size(), 300);
+    QCOMPARE(reads.fromMaps.size(), 300);
+    for (qsizetype i = 0; i < reads.all.size(); ++i) {
+        QCOMPARE(fields(reads.all.at(i)), fields(reads.fromMaps.at(i)));
+        QCOMPARE(fields(reads.byIds.at(i)), fields(reads.fromMaps.at(i)));
+    }
+    // What the comparisons rest on, spelled out for two rows.
+    const StudentModel &first = reads.all.at(0);
+    QCOMPARE(first.parentId, std::nullopt);
+    QCOMPARE(first.fatherName, std::nullopt);
+    QCOMPARE(first.remarks, std::nullopt);
+    QCOMPARE(first.section, std::nullopt);
+    QCOMPARE(first.lastName, QString());
+    QCOMPARE(first.isSynced, 0);
+    const StudentModel &second = reads.all.at(1);
+    QCOMPARE(second.firstName, u"आयुष1"_s);
+    QCOMPARE(second.batch, std::optional<QString>(u"2081"_s));
+    QCOMPARE(second.remarks, std::optional<QString>(u""_s));
+    QCOMPARE(second.section, std::optional<QString>(u"A"_s));
+    QCOMPARE(second.updatedAt, u"2026-01-01T10:00:00.001"_s);
+    QCOMPARE(second.isSynced, 1);
+    QCOMPARE(second.fatherName, std::optional<QString>(u"राम बहादुर"_s));
+    QCOMPARE(second.motherName, std::optional<QString>(u"Sita"_s));
+    QCOMPARE(second.guardianName, std::optional<QString>(u""_s));
+    QCOMPARE(second.parentEmail, std::nullopt);
+    QCOMPARE(second.guardianPhone, u"9841000000"_s);
 }
 
 void RegistryStudentsTest::listFiltersAndPages()
