@@ -15,6 +15,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,21 @@
 #include "core/sync/CloudSyncRemote.h"
 #include "core/sync/SyncController.h"
 #include "core/utils/Clock.h"
+
+// A write job waited for through the event loop: true when it finished
+// without an error (the error is written out otherwise).
+inline bool done(const QFuture<void> &future)
+{
+    if (!waitFor(future))
+        return false;
+    try {
+        QFuture<void>(future).waitForFinished();
+    } catch (const std::exception &e) {
+        qWarning() << e.what();
+        return false;
+    }
+    return true;
+}
 
 // The time the offices' clocks read; each sync moves it past the auto-sync's
 // staleness, so that every run() really syncs.

@@ -134,24 +134,14 @@ public:
     template<class Keep>
     static QList<qsizetype> matching(const QList<T> &rows, Keep keep)
     {
-        QList<qsizetype> kept;
-        for (qsizetype p = 0; p < rows.size(); ++p) {
-            if (keep(rows.at(p)))
-                kept.append(p);
-        }
-        return kept;
+        return keptPositions(rows.size(), nullptr, [&](qsizetype p) { return keep(rows.at(p)); });
     }
     // The same among earlier positions only: for a filter that can only have
     // become stricter than the one that gave them (one more letter typed).
     template<class Keep>
     static QList<qsizetype> matching(const QList<T> &rows, const QList<qsizetype> &among, Keep keep)
     {
-        QList<qsizetype> kept;
-        for (qsizetype p : among) {
-            if (keep(rows.at(p)))
-                kept.append(p);
-        }
-        return kept;
+        return keptPositions(rows.size(), &among, [&](qsizetype p) { return keep(rows.at(p)); });
     }
 
     // Keeps the rows at the positions p for which keep(p) holds (rows().at(p)
@@ -161,21 +151,7 @@ public:
     template<class Keep>
     void filter(Keep keep, bool narrowing = false)
     {
-        QList<qsizetype> kept;
-        if (narrowing) {
-            for (qsizetype p : std::as_const(m_positions)) {
-                if (keep(p))
-                    kept.append(p);
-            }
-        } else {
-            for (qsizetype p = 0; p < m_rows.size(); ++p) {
-                if (keep(p))
-                    kept.append(p);
-            }
-        }
-        m_positions = std::move(kept);
-        ++m_generation;
-        clampPage();
+        setPositions(keptPositions(m_rows.size(), narrowing ? &m_positions : nullptr, keep));
     }
 
     RowView<T> matches() const { return RowView<T>(m_rows, m_positions); }
@@ -225,6 +201,25 @@ public:
     }
 
 private:
+    // The positions p below count (or among those given) for which keepAt(p) holds.
+    template<class KeepAt>
+    static QList<qsizetype> keptPositions(qsizetype count, const QList<qsizetype> *among, KeepAt keepAt)
+    {
+        QList<qsizetype> kept;
+        if (among) {
+            for (qsizetype p : *among) {
+                if (keepAt(p))
+                    kept.append(p);
+            }
+        } else {
+            for (qsizetype p = 0; p < count; ++p) {
+                if (keepAt(p))
+                    kept.append(p);
+            }
+        }
+        return kept;
+    }
+
     void clampPage() { m_page = std::clamp(m_page, 0, std::max(0, pageCount() - 1)); }
 
     QList<T> m_rows;

@@ -23,19 +23,6 @@ struct Machine : SyncOffice {
     }
 };
 
-bool done(const QFuture<void> &future)
-{
-    if (!waitFor(future))
-        return false;
-    try {
-        QFuture<void>(future).waitForFinished();
-    } catch (const std::exception &e) {
-        qWarning() << e.what();
-        return false;
-    }
-    return true;
-}
-
 const QString kAssets = u"SELECT name, quantity, status, sale_price, is_deleted FROM assets ORDER BY name, quantity"_s;
 const QString kIncome = u"SELECT amount, remarks, is_deleted FROM other_income ORDER BY amount"_s;
 const QString kFleet = u"SELECT f.vehicle_name, f.plate_number, a.name FROM transport_vehicles f "

@@ -7,21 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-bool done(const QFuture<void> &future)
-{
-    if (!waitFor(future))
-        return false;
-    try {
-        QFuture<void>(future).waitForFinished();
-    } catch (const std::exception &e) {
-        qWarning() << e.what();
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 class PayrollSyncTest : public QObject {
     Q_OBJECT
 private:

@@ -139,11 +139,6 @@ QFuture<void> StudentListController::loadData()
         });
 }
 
-QFuture<void> StudentListController::applyFilters()
-{
-    return refilter();
-}
-
 QFuture<void> StudentListController::refilter()
 {
     const Filter filter = m_filter;
@@ -171,7 +166,7 @@ QFuture<void> StudentListController::resetFilters()
 {
     m_filter = Filter();
     emit searchTextReset(m_filter.search);
-    return applyFilters();
+    return refilter();
 }
 
 QFuture<void> StudentListController::deleteStudent(const QString &id)

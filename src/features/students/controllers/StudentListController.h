@@ -74,7 +74,6 @@ public:
     QFuture<void> setSectionFilter(const std::optional<QString> &value);
     QFuture<void> setBatchFilter(const std::optional<QString> &value);
     QFuture<void> setStatusFilter(const std::optional<QString> &value);
-    QFuture<void> applyFilters();
     void setCurrentPage(int page);
 
     const QList<StudentModel> &allStudents() const { return m_list.rows(); }

@@ -61,19 +61,6 @@ QString operations(SyncOffice &office)
         .toString();
 }
 
-bool done(const QFuture<void> &future)
-{
-    if (!waitFor(future))
-        return false;
-    try {
-        QFuture<void>(future).waitForFinished();
-    } catch (const std::exception &e) {
-        qWarning() << e.what();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class OfficesSyncTest : public QObject {
