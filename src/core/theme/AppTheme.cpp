@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "core/theme/WheelGuard.h"
@@ -168,6 +170,10 @@ QString AppTheme::tableHeaderStyle()
 
 void AppTheme::apply(QApplication &app)
 {
+    // The font database is shared by every thread and its first filling
+    // (reading the system's font configuration) is most of the first screen's
+    // build; it fills here while start-up does other work.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
     const Theme theme = lightTheme();
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);
