@@ -8,7 +8,8 @@
 //    its search box (from the setter to the positions shown, beside the
 //    filtered SELECT); then the UI thread's own share of that keystroke (the
 //    setter, and taking the result with the page's redraw) and a page turn
-//    (UI-thread time; no raw side).
+//    (UI-thread time; no raw side). The page is never shown: its side holds
+//    the table's updates (texts, cell widgets, paging footer), not painting.
 #include <memory>
 #include <string>
 #include <vector>
