@@ -300,7 +300,7 @@ void StudentListScreen::showPhoto(int row, const StudentModel &student)
     // a reload asks again, since a photo may have been replaced meanwhile.
     const QString name = orText(student.photoPath);
     const QString key = name + u'|' + QString::number(m_controller->loadGeneration());
-    if (label->property(kPhotoKey).toString() == key && !label->pixmap().isNull())
+    if (label->property(kPhotoKey).toString() == key)
         return;
     label->setProperty(kPhotoKey, key);
     label->setPixmap(m_avatar);
