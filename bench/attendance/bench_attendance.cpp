@@ -30,6 +30,8 @@ namespace {
 constexpr int kStudents = 2'000;
 constexpr int kStaff = 100;
 constexpr int kRounds = 10;
+// The list takes a few ms a round: more rounds steady its median on a busy machine.
+constexpr int kListRounds = 31;
 const QString kDay = QStringLiteral("2024-05-01");
 
 QStringList yearOfDays()
@@ -117,7 +119,7 @@ int main(int argc, char **argv)
                 "beside the same SELECTs in C keeping the same values");
 
     // 1. The class-"All" list of the day.
-    const SideBySide list = alternate(kRounds, [&] {
+    const SideBySide list = alternate(kListRounds, [&] {
         const auto result = db.run([](SqlConnection &c) {
                                   return AttendanceKind::students().readDay(c, QStringLiteral("All"),
                                                                             QStringLiteral("All"), kDay);
