@@ -2,6 +2,10 @@
 // the pages' read, and the payroll report's grouped present-day count for 100
 // staff over a BS year of records; beside each, the same SELECTs straight on
 // the SQLite C API in the same run, keeping what they read.
+// On a shared machine a whole run can find one of the two threads (the
+// program's database worker, or the main thread running C) on a CPU another
+// job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
+// puts both sides on one CPU and steadies it.
 #include <cstdio>
 #include <functional>
 #include <string>
