@@ -69,7 +69,7 @@ QString seedDatabase()
 }
 
 struct Reads {
-    QList<QVariantMap> students;
+    QList<SqlRow> students;
     QList<QVariantMap> schedule;
 };
 

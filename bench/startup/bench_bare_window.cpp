@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 int main(int argc, char **argv)
 {
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(1280, 800);
     window.show();
+    // A window paints only once the platform has exposed it; before that a
+    // repaint does nothing, and "ready" would come before any painting.
+    while (!window.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window.repaint();
     std::printf("ready\n");
     std::fflush(stdout);

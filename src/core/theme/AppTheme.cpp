@@ -3,9 +3,29 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFuture>
 #include <QWidget>
+#include <QtConcurrent>
 
 #include "core/theme/WheelGuard.h"
+
+namespace {
+
+// The font database is shared by every thread, and its first filling (reading
+// the system's font configuration) was most of the first screen's build; it
+// fills on a pool thread while start-up does other work. The application's
+// teardown waits for it: the database cannot be filled once that has begun.
+void warmFontDatabase()
+{
+    static QFuture<void> filling;
+    if (filling.isValid())
+        return;
+    filling = QtConcurrent::run([] { QFontDatabase::families(); });
+    qAddPostRoutine([] { filling.waitForFinished(); });
+}
+
+} // namespace
 
 QFont TextStyle::font() const
 {
@@ -168,6 +188,7 @@ QString AppTheme::tableHeaderStyle()
 
 void AppTheme::apply(QApplication &app)
 {
+    warmFontDatabase();
     const Theme theme = lightTheme();
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);

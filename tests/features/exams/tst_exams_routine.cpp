@@ -68,11 +68,11 @@ QVariantMap scheduleRow(const QString &grade, const QString &day, const QString 
             {u"subject_name"_s, subject}, {u"full_marks"_s, full}, {u"pass_marks"_s, pass}};
 }
 
-QVariantMap student(const QString &first, const QVariant &last, const QVariant &grade, const QVariant &section,
-                    const QVariant &roll = u"1"_s, const QVariant &photo = {})
+SqlRow student(const QString &first, const QVariant &last, const QVariant &grade, const QVariant &section,
+               const QVariant &roll = u"1"_s, const QVariant &photo = {})
 {
-    return {{u"first_name"_s, first}, {u"last_name"_s, last}, {u"grade"_s, grade}, {u"section"_s, section},
-            {u"roll_no"_s, roll}, {u"photo_path"_s, photo}};
+    return SqlRow(QVariantMap{{u"first_name"_s, first}, {u"last_name"_s, last}, {u"grade"_s, grade},
+                              {u"section"_s, section}, {u"roll_no"_s, roll}, {u"photo_path"_s, photo}});
 }
 } // namespace
 

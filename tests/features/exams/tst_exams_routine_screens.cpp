@@ -321,6 +321,15 @@ void ExamsRoutineScreensTest::admitCards()
     QTRY_COMPARE(generated.count(), 1);
     QVERIFY(generated.at(0).at(0).toBool());
     QCOMPARE(page.document()->cards.size(), 2);
+    // Each card from its stored student: a missing roll shows "-", and only
+    // class 10 has a paper.
+    QMap<QString, qsizetype> papersByClass;
+    for (const AdmitCard &card : page.document()->cards) {
+        QCOMPARE(card.name, u"N S"_s);
+        QCOMPARE(card.roll, u"-"_s);
+        papersByClass.insert(card.classLabel, card.schedule.size());
+    }
+    QCOMPARE(papersByClass, (QMap<QString, qsizetype>{{u"Grade 10 A"_s, 1}, {u"Grade 5 A"_s, 0}}));
     QCOMPARE(page.document()->datesText, u"2081-01-19 to 2081-01-23"_s);
     QTRY_VERIFY(page.findChild<QWidget *>(u"admitCardPreview"_s)->isVisible());
     // The preview draws the page in view, not the document up front.

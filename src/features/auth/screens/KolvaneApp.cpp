@@ -118,21 +118,21 @@ void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choic
 
 void KolvaneApp::showFirstRun()
 {
-    auto *screen = new FirstRunScreen(m_db);
+    auto *screen = new FirstRunScreen(m_db, this);
     connect(screen, &FirstRunScreen::completed, this, [this] { showLogin(); });
     setScreen(screen);
 }
 
 void KolvaneApp::showLogin(const QString &initialMessage)
 {
-    auto *screen = new LoginScreen(m_db, initialMessage);
+    auto *screen = new LoginScreen(m_db, initialMessage, this);
     connect(screen, &LoginScreen::signedIn, this, &KolvaneApp::showDashboard);
     setScreen(screen);
 }
 
 void KolvaneApp::showDashboard()
 {
-    auto *screen = new DashboardScreen;
+    auto *screen = new DashboardScreen(this);
     connect(screen, &DashboardScreen::logoutCompleted, this, [this] { showLogin(); });
     connect(screen, &DashboardScreen::newMainWindowRequested, this, &KolvaneApp::showDashboard);
     setScreen(screen);
@@ -140,7 +140,7 @@ void KolvaneApp::showDashboard()
 
 void KolvaneApp::showStartupError(const QString &error)
 {
-    auto *screen = new StartupErrorScreen(error);
+    auto *screen = new StartupErrorScreen(error, this);
     connect(screen, &StartupErrorScreen::retryRequested, this, &KolvaneApp::chooseInitialScreen);
     setScreen(screen);
 }

@@ -74,7 +74,7 @@ QList<QVariantMap> ExamRepository::getScheduleForExam(const QString &examId)
                       {examId});
 }
 
-QList<QVariantMap> ExamRepository::getFilteredStudents(const std::optional<QString> &grade, const QString &search,
+QList<SqlRow> ExamRepository::getFilteredStudents(const std::optional<QString> &grade, const QString &search,
                                                        const std::optional<QString> &section)
 {
     QString sql = u"SELECT * FROM students WHERE is_deleted = 0 AND status = 'active'"_s;
@@ -92,7 +92,7 @@ QList<QVariantMap> ExamRepository::getFilteredStudents(const std::optional<QStri
         const QString pattern = u'%' + search + u'%';
         params << pattern << pattern << pattern;
     }
-    return m_db.query(sql + u" ORDER BY roll_no ASC"_s, params);
+    return m_db.queryRows(sql + u" ORDER BY roll_no ASC"_s, params);
 }
 
 QStringList ExamRepository::getUniqueSections(const std::optional<QString> &grade)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/database/SqlRow.h"
+
 class SqlConnection;
 
 // Exam categories, exams and their schedule rows, and the reads the exam
@@ -25,8 +27,9 @@ public:
     QList<QVariantMap> getRoutineSlots(const QString &examId, const std::optional<QString> &gradeLevel = std::nullopt);
     // Papers only (no holiday markers), with subject_name and subject_code.
     QList<QVariantMap> getScheduleForExam(const QString &examId);
-    QList<QVariantMap> getFilteredStudents(const std::optional<QString> &grade, const QString &search,
-                                           const std::optional<QString> &section);
+    // Rows rather than maps: a class's cards read hundreds of whole student rows.
+    QList<SqlRow> getFilteredStudents(const std::optional<QString> &grade, const QString &search,
+                                      const std::optional<QString> &section);
     QStringList getUniqueSections(const std::optional<QString> &grade);
     QStringList getUniqueGrades();
     QStringList getUniqueSessions();

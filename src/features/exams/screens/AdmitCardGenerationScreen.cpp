@@ -46,7 +46,7 @@ struct Stats {
 };
 
 struct Inputs {
-    QList<QVariantMap> students;
+    QList<SqlRow> students;
     QList<QVariantMap> schedule;
 };
 

@@ -46,7 +46,8 @@ const QColor kFrame(0xE0, 0xE0, 0xE0);
 const QColor kGrid(0xEE, 0xEE, 0xEE);
 const QString kSubtitleText = u"Examination Admit Card"_s;
 
-QString text(const QVariantMap &row, const QString &key)
+template<class Row>
+QString text(const Row &row, const QString &key)
 {
     const QVariant v = row.value(key);
     return v.isNull() || !v.isValid() ? QString() : v.toString();
@@ -264,7 +265,7 @@ QString datesText(const std::optional<QString> &start, const std::optional<QStri
     return formatToNepali(days.first()) + u" to "_s + formatToNepali(days.last());
 }
 
-QString cardClassLabel(const QString &classLabel, const QVariantMap &student)
+QString cardClassLabel(const QString &classLabel, const SqlRow &student)
 {
     if (classLabel != u"All Classes"_s)
         return classLabel;
@@ -315,7 +316,7 @@ AdmitCardDocument prepare(const AdmitCardInput &input, const ImageReader &given)
                            text(row, u"start_time"_s)};
 
     doc.cards.reserve(input.students.size());
-    for (const QVariantMap &student : input.students) {
+    for (const SqlRow &student : input.students) {
         AdmitCard card;
         card.schedule = byClass.value(text(student, u"grade"_s));
         card.size = cardSize(input.layout, card.schedule.size());

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/database/SqlRow.h"
 #include "core/pdf/PdfCanvas.h"
 
 // What one admit card document is made of, as the designer gathers it.
@@ -30,7 +31,7 @@ struct AdmitCardInput {
     QString sessionText;
     bool watermark = true;
     std::optional<QString> startDate;
-    QList<QVariantMap> students; // students rows, in printing order
+    QList<SqlRow> students; // students rows, in printing order
 };
 
 struct AdmitCard {
@@ -74,7 +75,7 @@ QSizeF cardSize(const QString &layout, qsizetype scheduleRows);
 QString datesText(const std::optional<QString> &start, const std::optional<QString> &end,
                   const QList<QVariantMap> &schedule);
 // "Grade 7 A" for "All Classes", else the label as given.
-QString cardClassLabel(const QString &classLabel, const QVariantMap &student);
+QString cardClassLabel(const QString &classLabel, const SqlRow &student);
 // "#" and six hex digits as an opaque colour; anything else the default #4338CA.
 QColor accentColor(const QVariant &reportColor);
 
