@@ -1,10 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
-#include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 // The texts one column of a read repeats (a class, a status, a category, the
@@ -16,19 +15,45 @@ class RepeatedTexts {
 public:
     QString take(const char *data, qsizetype size)
     {
+        if (const QString *shared = find(data, size))
+            return *shared;
+        QString text = QString::fromUtf8(data, size);
+        keep(text);
+        return text;
+    }
+
+    // The shared string for these bytes, or null: then the caller makes the
+    // string and hands it to keep() before the next find().
+    const QString *find(const char *data, qsizetype size)
+    {
+        m_missed = nullptr;
         if (!data || m_off || size > kLongest)
-            return QString::fromUtf8(data, size);
-        Slot &slot = m_slots[qHash(QByteArrayView(data, size)) % kSlots];
+            return nullptr;
+        Slot &slot = m_slots[hash(data, size) % kSlots];
         if (slot.size == size && std::memcmp(slot.bytes, data, size_t(size)) == 0) {
             ++m_hits;
-            return slot.text;
+            return &slot.text;
         }
-        if (++m_misses > kTrial && m_hits < m_misses)
+        if (++m_misses > kTrial && m_hits < m_misses) {
             m_off = true;
-        slot.size = size;
-        std::memcpy(slot.bytes, data, size_t(size));
-        slot.text = QString::fromUtf8(data, size);
-        return slot.text;
+            return nullptr;
+        }
+        m_missed = &slot;
+        m_missedData = data;
+        m_missedSize = size;
+        return nullptr;
+    }
+
+    // The string made for the bytes the last find() missed (still where
+    // they were): it takes that slot.
+    void keep(const QString &text)
+    {
+        if (!m_missed)
+            return;
+        m_missed->size = m_missedSize;
+        std::memcpy(m_missed->bytes, m_missedData, size_t(m_missedSize));
+        m_missed->text = text;
+        m_missed = nullptr;
     }
 
 private:
@@ -40,7 +65,21 @@ private:
         char bytes[kLongest];
         QString text;
     };
+
+    // FNV-1a: these texts are short and only pick a slot, so a seeded hash
+    // (several times the work per cell) buys nothing here.
+    static size_t hash(const char *data, qsizetype size)
+    {
+        std::uint32_t h = 2166136261u;
+        for (qsizetype i = 0; i < size; ++i)
+            h = (h ^ static_cast<unsigned char>(data[i])) * 16777619u;
+        return h ^ (h >> 15);
+    }
+
     std::array<Slot, kSlots> m_slots;
+    Slot *m_missed = nullptr;
+    const char *m_missedData = nullptr;
+    qsizetype m_missedSize = 0;
     int m_hits = 0;
     int m_misses = 0;
     bool m_off = false;
