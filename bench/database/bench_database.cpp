@@ -229,10 +229,7 @@ void readAll(int count)
     qsizetype read = 0;
     size_t rawRead = 0;
 
-    const char *sql = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-                      "p.phone AS guardian_phone FROM students s "
-                      "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-                      "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    const char *sql = kRawAllStudentsSql;
     sqlite3 *raw = openRaw(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const SideBySide r = alternate(kRounds, [&] {

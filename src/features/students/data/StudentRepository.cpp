@@ -39,8 +39,10 @@ const QString kWithFamilySql =
     u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
     "p.phone AS guardian_phone FROM students s "
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "_s;
-// The live ones of the school.
-const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+// The live ones of the school. An office's file holds its own school, so
+// nearly every row is one: a scan meets them in admission order, where a
+// search of the school's index would sort them all afterwards.
+const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE +s.is_deleted = 0 AND +s.school_id = ?"_s;
 
 QVariant nullable(const StudentModel::Text &value)
 {
