@@ -66,14 +66,26 @@ private:
         QString text;
     };
 
-    // FNV-1a: these texts are short and only pick a slot, so a seeded hash
-    // (several times the work per cell) buys nothing here.
+    // Eight bytes a step: these texts are short and only pick a slot, so a
+    // seeded hash (several times the work per cell) buys nothing here.
     static size_t hash(const char *data, qsizetype size)
     {
-        std::uint32_t h = 2166136261u;
-        for (qsizetype i = 0; i < size; ++i)
-            h = (h ^ static_cast<unsigned char>(data[i])) * 16777619u;
-        return h ^ (h >> 15);
+        constexpr std::uint64_t kMix = 0xff51afd7ed558ccdull;
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ std::uint64_t(size);
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            h = (h ^ word) * kMix;
+            h ^= h >> 32;
+        }
+        if (i < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, size_t(size - i));
+            h = (h ^ word) * kMix;
+            h ^= h >> 32;
+        }
+        return size_t(h ^ (h >> 29));
     }
 
     std::array<Slot, kSlots> m_slots;

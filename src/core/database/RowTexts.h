@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -29,14 +32,12 @@ public:
         char16_t *end = begin + size;
         // Most stored texts are ASCII, which widens byte by byte; the
         // decoder's set-up per text costs more than that.
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto byte = static_cast<unsigned char>(data[i]);
-            if (byte >= 0x80) {
-                end = reinterpret_cast<char16_t *>(
-                    m_decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), QByteArrayView(data, size)));
-                break;
-            }
-            begin[i] = byte;
+        if (isAscii(data, size)) {
+            for (qsizetype i = 0; i < size; ++i)
+                begin[i] = static_cast<unsigned char>(data[i]);
+        } else {
+            end = reinterpret_cast<char16_t *>(
+                m_decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), QByteArrayView(data, size)));
         }
         *end = u'\0';
         m_next = end + 1;
@@ -48,6 +49,22 @@ public:
     void finish() { m_block = {}; }
 
 private:
+    static bool isAscii(const char *data, qsizetype size)
+    {
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if (word & 0x8080808080808080ull)
+                return false;
+        }
+        for (; i < size; ++i) {
+            if (static_cast<unsigned char>(data[i]) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
     QArrayDataPointer<char16_t> m_block;
     char16_t *m_next = nullptr;
     // Each text on its own (a leading byte-order mark dropped, a cut-off

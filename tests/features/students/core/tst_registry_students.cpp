@@ -493,7 +493,7 @@ void RegistryStudentsTest::fullReadGivesTheStoredValues()
     // Stored bytes that are no clean ASCII: a byte-order mark, a byte that is
     // no UTF-8 and a cut-off sequence, mixed scripts, an emoji.
     m_db->exec(u"UPDATE students SET last_name = CASE rowid % 4 WHEN 0 THEN CAST(X'EFBBBF526169' AS TEXT) "
-               "WHEN 1 THEN CAST(X'52FF6169E0A4' AS TEXT) WHEN 2 THEN 'Rai राई' ELSE 'Rai 🙂' END "
+               "WHEN 1 THEN CAST(X'52FF6169E0A4' AS TEXT) WHEN 2 THEN 'Rai राई' ELSE 'Rai Rai 🙂' END "
                "WHERE rowid % 7 = 0"_s);
 
     struct Reads {
@@ -553,7 +553,7 @@ void RegistryStudentsTest::fullReadGivesTheStoredValues()
     QCOMPARE(reads.all.at(27).lastName, QString::fromUtf8("\xEF\xBB\xBFRai")); // rowid 28
     QCOMPARE(reads.all.at(48).lastName, QString::fromUtf8("R\xFF" "ai\xE0\xA4")); // rowid 49
     QCOMPARE(reads.all.at(13).lastName, u"Rai राई"_s); // rowid 14
-    QCOMPARE(reads.all.at(6).lastName, u"Rai 🙂"_s); // rowid 7
+    QCOMPARE(reads.all.at(6).lastName, u"Rai Rai 🙂"_s); // rowid 7, past the first eight bytes
 
     // A row's texts share memory: each stays whole when another of them
     // changes or the read is gone.
