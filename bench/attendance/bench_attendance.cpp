@@ -1,11 +1,16 @@
 // The class-"All" day of a 2,000-student school (40 records merged) through
-// the list's read, and the payroll report's grouped present-day count for 100
-// staff over a BS year of records; beside each, the same SELECTs straight on the SQLite C
-// API in the same run. Prints both times and the ratio.
+// the pages' read, and the payroll report's grouped present-day count for 100
+// staff over a BS year of records; beside each, the same SELECTs straight on
+// the SQLite C API in the same run, keeping what they read.
+// On a shared machine a whole run can find one of the two threads (the
+// program's database worker, or the main thread running C) on a CPU another
+// job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
+// puts both sides on one CPU and steadies it.
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -29,6 +34,8 @@ namespace {
 constexpr int kStudents = 2'000;
 constexpr int kStaff = 100;
 constexpr int kRounds = 10;
+// The list takes a few ms a round: more rounds steady its median on a busy machine.
+constexpr int kListRounds = 31;
 const QString kDay = QStringLiteral("2024-05-01");
 
 QStringList yearOfDays()
@@ -92,20 +99,6 @@ void seed(SqlConnection &c)
     }
 }
 
-// Steps a statement to its end, touching every column's text.
-size_t drain(sqlite3_stmt *stmt)
-{
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int n = sqlite3_column_count(stmt);
-        for (int c = 0; c < n; ++c) {
-            sqlite3_column_text(stmt, c);
-            bytes += size_t(sqlite3_column_bytes(stmt, c));
-        }
-    }
-    return bytes;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,10 +118,12 @@ int main(int argc, char **argv)
     sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QByteArray day = kDay.toUtf8();
-    printAbout("the attendance list's read of a day and the payroll's present-day count, beside the same SELECTs in C");
+    printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
+                "as the list and marking pages call it) and the payroll report's present-day count of every member, "
+                "beside the same SELECTs in C keeping the same values");
 
     // 1. The class-"All" list of the day.
-    const SideBySide list = alternate(kRounds, [&] {
+    const SideBySide list = alternate(kListRounds, [&] {
         const auto result = db.run([](SqlConnection &c) {
                                   return AttendanceKind::students().readDay(c, QStringLiteral("All"),
                                                                             QStringLiteral("All"), kDay);
@@ -136,23 +131,16 @@ int main(int argc, char **argv)
         if (result.people.size() != kStudents || result.statuses.size() != kStudents)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.people.size()));
     }, [&] {
-        sqlite3_stmt *count = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
-                           "AND s.status = 'active'",
-                           -1, &count, nullptr);
-        sqlite3_bind_text(count, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        size_t bytes = drain(count);
-        sqlite3_finalize(count);
+        // A C program keeps what it shows: each student's cells as UTF-8
+        // strings and the day's statuses merged by id, the last written winning.
         sqlite3_stmt *students = nullptr;
         sqlite3_prepare_v2(raw,
-                           "SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
-                           "s.status, s.updated_at, p.phone AS guardian_phone FROM students s "
-                           "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+                           "SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone "
+                           "FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
                            "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active' ORDER BY s.rowid",
                            -1, &students, nullptr);
         sqlite3_bind_text(students, 1, school.constData(), int(school.size()), SQLITE_STATIC);
-        bytes += drain(students);
+        const std::vector<RawStudent> people = readRawStudents(students);
         sqlite3_finalize(students);
         // The merge's three statements: the map check, the last stamp, the entries.
         const char *records = "FROM student_attendance a WHERE a.school_id = ?1 AND a.date = ?2 AND a.is_deleted = 0 "
@@ -168,19 +156,33 @@ int main(int argc, char **argv)
             + QByteArray(records).replace("FROM student_attendance a",
                                           "FROM student_attendance a, json_each(a.attendance_data) j")
             + " ORDER BY a.rowid, j.id";
-        for (const QByteArray &sql : {check, last, entries}) {
+        const auto prepared = [&](const QByteArray &sql) {
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr);
             sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
             sqlite3_bind_text(st, 2, day.constData(), int(day.size()), SQLITE_STATIC);
             sqlite3_bind_text(st, 3, "All", 3, SQLITE_STATIC);
-            bytes += drain(st);
-            sqlite3_finalize(st);
-        }
-        if (bytes == 0)
-            std::fprintf(stderr, "nothing read\n");
+            return st;
+        };
+        sqlite3_stmt *st = prepared(check);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            std::fprintf(stderr, "unreadable record\n");
+        sqlite3_finalize(st);
+        st = prepared(last);
+        std::string stamp;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            stamp = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        st = prepared(entries);
+        std::unordered_map<std::string, std::string> statuses;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            statuses.insert_or_assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                                      reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        if (people.size() != size_t(kStudents) || statuses.size() != size_t(kStudents) || stamp.empty())
+            std::fprintf(stderr, "unexpected C list: %zu students\n", people.size());
     });
-    printRatio("class-All list, 2,000 students, 40 records", list);
+    printRow(QStringLiteral("class-All list, 40 records merged"), kStudents, list, "2x");
 
     // 2. Present days of every staff member over the year, as the payroll
     // report reads them: one grouped query after the readability check.
@@ -221,7 +223,7 @@ int main(int argc, char **argv)
         if (byStaff.size() != size_t(kStaff))
             std::fprintf(stderr, "present days of %zu staff\n", byStaff.size());
     });
-    printRatio("present days of 100 staff over a BS year (grouped)", count);
+    printRow(QStringLiteral("present days of 100 staff over a BS year (grouped)"), kStaff, count, "2x");
     sqlite3_close(raw);
     return 0;
 }

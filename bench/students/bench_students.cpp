@@ -8,7 +8,8 @@
 //    its search box (from the setter to the positions shown, beside the
 //    filtered SELECT); then the UI thread's own share of that keystroke (the
 //    setter, and taking the result with the page's redraw) and a page turn
-//    (UI-thread time; no raw side).
+//    (UI-thread time; no raw side). The page is never shown: its side holds
+//    the table's updates (texts, cell widgets, paging footer), not painting.
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,16 +338,27 @@ void listRows(int count)
         sqlite3_bind_text(stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
         if (!pattern.isEmpty())
             sqlite3_bind_text(stmt, 2, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
-        readRawStudents(stmt);
+        std::vector<RawStudent> rows = readRawStudents(stmt);
         sqlite3_finalize(stmt);
+        return rows;
     };
     const char *all = kRawAllStudentsSql;
     const char *filtered = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
                            "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
                            "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? AND (s.first_name LIKE ?2 "
                            "OR s.last_name LIKE ?2 OR s.roll_no LIKE ?2) ORDER BY s.rowid";
-    const SideBySide open =
-        alternate(kListRounds, [&] { waitFor(controller->loadData()); }, [&] { select(all, {}); });
+    // The program lets go of the list it replaces on a pool thread, outside
+    // the open; the C side keeps its rows past its round likewise, and both
+    // rounds start once the previous rows are gone, so neither side's freeing
+    // runs during (and slows) the other's round.
+    std::vector<RawStudent> rawKept;
+    const auto settle = [&] {
+        rawKept = {};
+        QThreadPool::globalInstance()->waitForDone();
+    };
+    const SideBySide open = alternateSameSetup(
+        kListRounds, [&] { waitFor(controller->loadData()); }, [&] { rawKept = select(all, {}); }, settle);
+    settle();
     // The same work each side: "stored12" typed into an empty box, the whole
     // school tested against it (on a pool thread) and the result shown,
     // beside the SELECT with that filter.

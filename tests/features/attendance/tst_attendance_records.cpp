@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 #include "features/attendance/AttendanceFixture.h"
+#include "features/attendance/controllers/AttendanceKind.h"
 #include "features/attendance/data/AttendanceRepository.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/attendance/models/StaffAttendanceModel.h"
@@ -58,6 +59,7 @@ private slots:
     void fromMap();
     void studentsByClass_data();
     void studentsByClass();
+    void studentDayShowsEachStudentsCells();
     void classListsAndEmptyDays();
     void staffRecordsIgnoreCaseAndKeepOneRowPerKey();
     void staffByTypeAndShift_data();
@@ -198,6 +200,63 @@ void AttendanceRecordsTest::studentsByClass()
         // The phone of a live parent only.
         QCOMPARE(s.guardianPhone, s.id == QStringLiteral("a10") ? QStringLiteral("9800000001") : QString());
     }
+}
+
+// What both student pages show of each student, with the nulls and empty
+// texts a school's rows hold, and the record a one-class day names.
+void AttendanceRecordsTest::studentDayShowsEachStudentsCells()
+{
+    AttendanceDb db;
+    const QString live = db.addParent(QStringLiteral("9800000001"));
+    const QString gone = db.addParent(QStringLiteral("9800000002"), true);
+    db.addStudent(QStringLiteral("a1"), QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("active"),
+                  {{QStringLiteral("first_name"), QStringLiteral("सीता")}, {QStringLiteral("last_name"), QStringLiteral("राई")},
+                   {QStringLiteral("roll_no"), QStringLiteral("7")}, {QStringLiteral("gender"), QStringLiteral("Female")},
+                   {QStringLiteral("parent_id"), live}});
+    db.addStudent(QStringLiteral("left"), QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("left"));
+    db.addStudent(QStringLiteral("b1"), QStringLiteral("10"), QStringLiteral("B"), QStringLiteral("active"),
+                  {{QStringLiteral("roll_no"), QStringLiteral("")}, {QStringLiteral("parent_id"), gone}});
+    db.addStudent(QStringLiteral("c1"), QVariant(), QVariant(), QStringLiteral("active"),
+                  {{QStringLiteral("last_name"), QVariant()}, {QStringLiteral("gender"), QStringLiteral("")}});
+    db.exec(QStringLiteral("INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+                           "VALUES (?, ?, '10', 'A', ?, '{\"a1\":\"Late\",\"gone\":\"Absent\"}', '2024-05-01T09:07:00.000')"),
+            {StudentAttendanceModel::generateId(kDay, QStringLiteral("10"), QStringLiteral("A")),
+             RecordConventions::kSchoolKey, kDay});
+
+    const auto read = [&db](const QString &grade, const QString &section) {
+        return db.run([grade, section](SqlConnection &c) {
+            return AttendanceKind::students().readDay(c, grade, section, kDay);
+        });
+    };
+    const AttendanceDay all = read(QStringLiteral("All"), QStringLiteral("All"));
+    const QList<QStringList> expected{
+        {QStringLiteral("a1"), QStringLiteral("सीता राई"), QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("सीता राई"),
+         QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("Female"), QStringLiteral("9800000001")},
+        {QStringLiteral("b1"), QStringLiteral("First b1 Last"), QString(), QStringLiteral("-"), QStringLiteral("First b1 Last"),
+         QStringLiteral("10"), QStringLiteral("B"), QStringLiteral("Other"), QString()},
+        {QStringLiteral("c1"), QStringLiteral("First c1 "), QString(), QStringLiteral("-"), QStringLiteral("First c1 "),
+         QStringLiteral("-"), QStringLiteral("-"), QString(), QString()}};
+    QCOMPARE(all.people.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const AttendancePerson &p = all.people[i];
+        const QStringList &e = expected[i];
+        QCOMPARE(p.id, e[0]);
+        QCOMPARE(p.name, e[1]);
+        QCOMPARE(p.searchKeys, QStringList{e[2]});
+        QCOMPARE(p.markCells, e.mid(3, 4));
+        QCOMPARE(p.listCells, e.mid(3, 6));
+    }
+    QVERIFY(all.found);
+    QVERIFY(!all.recordId.has_value());
+    QCOMPARE(all.statuses, (Statuses{{QStringLiteral("a1"), QStringLiteral("Late")}, {QStringLiteral("gone"), QStringLiteral("Absent")}}));
+    QCOMPARE(all.updatedAt, std::optional<QString>(QStringLiteral("2024-05-01T09:07:00.000")));
+
+    const AttendanceDay one = read(QStringLiteral("10"), QStringLiteral("A"));
+    QCOMPARE(one.people.size(), 1);
+    QCOMPARE(one.people[0].listCells, expected[0].mid(3, 6));
+    QCOMPARE(one.recordId, std::optional<QString>(StudentAttendanceModel::generateId(kDay, QStringLiteral("10"), QStringLiteral("A"))));
+    QCOMPARE(one.statuses, all.statuses);
+    QVERIFY(!read(QStringLiteral("10"), QStringLiteral("B")).found);
 }
 
 void AttendanceRecordsTest::classListsAndEmptyDays()

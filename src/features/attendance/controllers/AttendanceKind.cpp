@@ -17,11 +17,6 @@ QString orText(const QString &value, const QString &otherwise)
     return value.isEmpty() ? otherwise : value;
 }
 
-QString orDash(const std::optional<QString> &value)
-{
-    return value ? orText(*value, u"-"_s) : u"-"_s;
-}
-
 // Students: one record per class and section, dated by the Gregorian day.
 
 AttendanceChoices studentChoices(SqlConnection &c)
@@ -34,17 +29,16 @@ AttendanceDay studentDay(SqlConnection &c, const QString &grade, const QString &
 {
     AttendanceRepository repo(c);
     AttendanceDay day;
-    const QList<StudentModel> students = repo.getStudentsByClass(grade, section);
-    day.people.reserve(students.size());
-    for (const StudentModel &s : students) {
-        const QString roll = s.rollNo.value_or(QString());
+    repo.forEachListedStudent(grade, section, [&day](AttendanceRepository::ListedStudent &&s) {
+        const QString roll = orText(s.rollNo, u"-"_s);
+        const QString ofClass = orText(s.grade, u"-"_s);
+        const QString ofSection = orText(s.section, u"-"_s);
         day.people.append({s.id,
-                           s.fullName(),
-                           {roll},
-                           {orDash(s.rollNo), s.fullName(), orDash(s.grade), orDash(s.section)},
-                           {orDash(s.rollNo), s.fullName(), orDash(s.grade), orDash(s.section), s.gender,
-                            s.guardianPhone}});
-    }
+                           s.name,
+                           {s.rollNo},
+                           {roll, s.name, ofClass, ofSection},
+                           {roll, s.name, ofClass, ofSection, std::move(s.gender), std::move(s.guardianPhone)}});
+    });
     AttendanceRepository::DayStatuses saved = repo.statusesOf(grade, section, date);
     day.found = saved.found;
     day.statuses = std::move(saved.statuses);

@@ -20,6 +20,9 @@ struct AttendancePerson {
     QStringList listCells;  // the list table's cells before the status
 };
 
+// Texts and lists of texts only: a whole school's list grows by moving memory.
+Q_DECLARE_TYPEINFO(AttendancePerson, Q_RELOCATABLE_TYPE);
+
 // What a page reads for a selection and a day.
 struct AttendanceDay {
     QList<AttendancePerson> people;

@@ -1,7 +1,9 @@
 #include "features/attendance/data/AttendanceRepository.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
+#include "core/database/RepeatedTexts.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "features/students/data/StudentRepository.h"
@@ -23,6 +25,29 @@ const QString kStudentsSql =
     "p.phone AS guardian_phone FROM students s "
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
     "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
+
+// The shown fields of kStudentsSql's students.
+const QString kListedSql =
+    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone FROM students s "
+    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+    "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
+
+// A cell's UTF-8 in one look at the column; a NULL has no data.
+QUtf8StringView bytesOf(const SqlStatement &statement, int column)
+{
+    const SqlStatement::Cell cell = statement.cell(column);
+    return cell.kind == SqlStatement::Cell::Other ? statement.utf8(column) : cell.text;
+}
+
+QString textOf(QUtf8StringView bytes)
+{
+    return bytes.data() ? QString::fromUtf8(bytes) : QString();
+}
+
+QString textOf(QUtf8StringView bytes, RepeatedTexts &repeated)
+{
+    return bytes.data() ? repeated.take(bytes.data(), bytes.size()) : QString();
+}
 
 // An upsert keeps the stored row (never a delete and insert the sync could not carry).
 const QString kInsertSql =
@@ -113,6 +138,49 @@ QList<StudentModel> AttendanceRepository::getStudentsByClass(const std::optional
     return readStudents(filter, values);
 }
 
+void AttendanceRepository::forEachListedStudent(const QString &grade, const QString &section,
+                                                const std::function<void(ListedStudent &&)> &take)
+{
+    QString filter;
+    QVariantList values{m_schoolId};
+    if (!isAll(grade)) {
+        filter += u" AND s.grade = ?"_s;
+        values << grade;
+    }
+    if (!isAll(section)) {
+        filter += u" AND s.section = ?"_s;
+        values << section;
+    }
+    SqlStatement statement = m_db.prepare(kListedSql + filter + u" ORDER BY s.rowid"_s);
+    statement.bindAll(values);
+    // Classes, sections, genders and rolls repeat down a school: shared, not a string each.
+    RepeatedTexts genders, grades, sections, rolls;
+    QVarLengthArray<char, 256> name;
+    while (statement.step()) {
+        ListedStudent s;
+        s.id = textOf(bytesOf(statement, 0));
+        // The full name decoded once from its two halves.
+        const QUtf8StringView first = bytesOf(statement, 1);
+        const QUtf8StringView last = bytesOf(statement, 2);
+        name.clear();
+        if (first.data())
+            name.append(first.data(), first.size());
+        else
+            name.append("Unknown", 7);
+        name.append(' ');
+        if (last.data())
+            name.append(last.data(), last.size());
+        s.name = QString::fromUtf8(name.constData(), name.size());
+        const QUtf8StringView gender = bytesOf(statement, 3);
+        s.gender = gender.data() ? genders.take(gender.data(), gender.size()) : u"Other"_s;
+        s.grade = textOf(bytesOf(statement, 4), grades);
+        s.section = textOf(bytesOf(statement, 5), sections);
+        s.rollNo = textOf(bytesOf(statement, 6), rolls);
+        s.guardianPhone = textOf(bytesOf(statement, 7));
+        take(std::move(s));
+    }
+}
+
 QList<StudentModel> AttendanceRepository::getStudentsOfPair(const QString &grade, const QString &section)
 {
     return readStudents(u" AND COALESCE(s.grade, '') = ? AND COALESCE(s.section, '') = ?"_s,
@@ -184,19 +252,23 @@ AttendanceRepository::DayStatuses AttendanceRepository::statusesOf(const QString
     if (bad.isValid())
         throw AppError(u"The saved attendance statuses of %1 are not readable (not a JSON object of texts)."_s.arg(
             bad.toString()));
-    const QVariantMap last = m_db.queryOne(u"SELECT a.updated_at "_s + records + u" ORDER BY a.rowid DESC LIMIT 1"_s, day);
-    if (last.isEmpty())
-        return out;
-    out.found = true;
-    const QVariant stamp = last.value(u"updated_at"_s);
-    out.updatedAt = stamp.isNull() ? std::nullopt : std::optional<QString>(stamp.toString());
+    {
+        SqlStatement last = m_db.prepare(u"SELECT a.updated_at "_s + records + u" ORDER BY a.rowid DESC LIMIT 1"_s);
+        last.bindAll(day);
+        if (!last.step())
+            return out;
+        out.found = true;
+        if (!last.isNull(0))
+            out.updatedAt = last.text(0);
+    }
     SqlStatement entries =
         m_db.prepare(u"SELECT j.key, j.value "_s + QString(records).replace(u"FROM student_attendance a"_s,
                                                                    u"FROM student_attendance a, json_each(a.attendance_data) j"_s)
                      + u" ORDER BY a.rowid, j.id"_s);
     entries.bindAll(day);
+    RepeatedTexts statuses;
     while (entries.step())
-        out.statuses.insert(entries.text(0), entries.text(1));
+        out.statuses.insert(textOf(bytesOf(entries, 0)), textOf(bytesOf(entries, 1), statuses));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -30,6 +31,20 @@ public:
     // show (id, names, gender, class, section, roll, status), not the others.
     QList<StudentModel> getStudentsByClass(const std::optional<QString> &grade,
                                            const std::optional<QString> &section);
+    // One student of getStudentsByClass as the attendance pages show them.
+    struct ListedStudent {
+        QString id;
+        QString name;   // first name ("Unknown" when missing), a space, last name
+        QString gender; // "Other" when missing
+        QString grade;  // the three are null when missing
+        QString section;
+        QString rollNo;
+        QString guardianPhone; // the live family's phone, or empty
+    };
+    // The students of getStudentsByClass in its order, handed over one by one
+    // without a whole record each: a school's day is thousands of them.
+    void forEachListedStudent(const QString &grade, const QString &section,
+                              const std::function<void(ListedStudent &&)> &take);
     // Active live students of exactly this pair; "" matches a missing grade or section.
     QList<StudentModel> getStudentsOfPair(const QString &grade, const QString &section);
     // Writes the whole record: updated_at now, is_synced and is_deleted 0.

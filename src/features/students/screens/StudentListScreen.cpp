@@ -1,5 +1,7 @@
 #include "features/students/screens/StudentListScreen.h"
 
+#include <tuple>
+
 #include <QComboBox>
 #include <QtConcurrent>
 #include <QHBoxLayout>
@@ -37,6 +39,8 @@ namespace {
 
 const QStringList kStatuses = {u"active"_s, u"passed_out"_s, u"terminated"_s, u"left"_s, u"hold"_s};
 const QString kDenied = u"Access Denied: Missing Permission"_s;
+// Which photo (and of which load) a row's picture label shows or waits for.
+constexpr char kPhotoKey[] = "photoKey";
 
 enum Column { PhotoColumn, RollColumn, NameColumn, ClassColumn, BatchColumn, PhoneColumn, ActionsColumn };
 
@@ -284,68 +288,115 @@ void StudentListScreen::rebuild()
                       m_controller->pageLastRow() < m_controller->filteredStudents().size());
 }
 
-QWidget *StudentListScreen::photoCell(const StudentModel &student)
+void StudentListScreen::showPhoto(int row, const StudentModel &student)
 {
-    auto *label = new QLabel;
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(m_avatar);
-    const QString name = orText(student.photoPath);
-    if (!name.isEmpty() && m_photoLoader) {
-        QPointer<QLabel> target(label);
-        m_photoLoader(name).then(this, [target](const QByteArray &bytes) {
-            QImage image;
-            if (target && !bytes.isEmpty() && image.loadFromData(bytes))
-                target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
-        });
+    auto *label = qobject_cast<QLabel *>(m_table->cellWidget(row, PhotoColumn));
+    if (!label) {
+        label = new QLabel;
+        label->setAlignment(Qt::AlignCenter);
+        m_table->setCellWidget(row, PhotoColumn, label);
     }
-    return label;
+    // A row keeps its picture while it shows the same photo of the same load;
+    // a reload asks again, since a photo may have been replaced meanwhile.
+    const QString name = orText(student.photoPath);
+    const QString key = name + u'|' + QString::number(m_controller->loadGeneration());
+    if (label->property(kPhotoKey).toString() == key)
+        return;
+    label->setProperty(kPhotoKey, key);
+    label->setPixmap(m_avatar);
+    if (name.isEmpty() || !m_photoLoader)
+        return;
+    QPointer<QLabel> target(label);
+    m_photoLoader(name).then(this, [target, key](const QByteArray &bytes) {
+        // The row may show another student by the time the photo comes.
+        QImage image;
+        if (target && target->property(kPhotoKey).toString() == key && !bytes.isEmpty() && image.loadFromData(bytes))
+            target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
+    });
+}
+
+void StudentListScreen::addRowActions(int row)
+{
+    auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
+    auto *status = actionButton(u"statusAction"_s, u"⇄"_s, {}, false, u"#d97706"_s);
+    auto *edit = actionButton(u"editAction"_s, u"✎"_s, {}, false, u"#2d6a4f"_s);
+    auto *del = actionButton(u"deleteAction"_s, u"🗑"_s, {}, false, u"#dc2626"_s);
+    // The buttons stay with the row from page to page: each acts on the
+    // student the row shows when it is clicked, taken as a copy since the
+    // action may reload the page under it.
+    const auto on = [this, row](QToolButton *button, void (StudentListScreen::*act)(const StudentModel &)) {
+        connect(button, &QToolButton::clicked, this, [this, row, act] {
+            if (row < m_pageRows.size()) {
+                const StudentModel student = m_pageRows.at(row);
+                (this->*act)(student);
+            }
+        });
+    };
+    on(view, &StudentListScreen::showProfile);
+    on(status, &StudentListScreen::changeStatus);
+    on(edit, &StudentListScreen::editStudent);
+    on(del, &StudentListScreen::confirmDelete);
+    m_table->setCellWidget(row, ActionsColumn, StudentScreenStyle::actionCell({view, status, edit, del}, 2, true));
+}
+
+void StudentListScreen::setCellText(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = m_table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        if (column == NameColumn) {
+            QFont bold = item->font();
+            bold.setWeight(QFont::DemiBold);
+            item->setFont(bold);
+        }
+        m_table->setItem(row, column, item);
+    }
+    // Unchanged texts are left alone by the item: no redraw for them.
+    item->setText(text);
+    item->setToolTip(text);
 }
 
 void StudentListScreen::rebuildTable()
 {
-    m_table->setColumnHidden(PhotoColumn, !m_controller->showPhotos());
-    const QList<StudentModel> page = m_controller->pageStudents();
+    const bool photos = m_controller->showPhotos();
+    m_table->setColumnHidden(PhotoColumn, !photos);
+    m_pageRows = m_controller->pageStudents();
     const bool mayChange = m_access.isLoaded() && m_access.has(u"reg_admission"_s);
     const bool mayStatus = m_access.isLoaded() && m_access.has(u"can_update_status"_s);
     const bool mayDelete = m_access.isLoaded() && m_access.has(u"can_delete_all"_s);
-    m_table->clearContents();
-    m_table->setRowCount(static_cast<int>(page.size()));
+    // The rows' cells are kept and given the new page's texts: making a row's
+    // widgets anew (each styled through the page's style sheet) was most of
+    // the time of a page turn, a keystroke or an open.
+    const int rows = static_cast<int>(m_pageRows.size());
+    m_table->setRowCount(rows);
     const QString dash = u"-"_s;
-    for (int row = 0; row < page.size(); ++row) {
-        const StudentModel &s = page.at(row);
-        if (m_controller->showPhotos())
-            m_table->setCellWidget(row, PhotoColumn, photoCell(s));
-        auto item = [](const QString &text) {
-            auto *it = new QTableWidgetItem(text);
-            it->setToolTip(text);
-            return it;
-        };
-        m_table->setItem(row, RollColumn, item(orText(s.rollNo, dash)));
-        auto *name = item(s.fullName());
-        QFont bold = name->font();
-        bold.setWeight(QFont::DemiBold);
-        name->setFont(bold);
-        m_table->setItem(row, NameColumn, name);
-        m_table->setItem(row, ClassColumn, item(orText(s.grade, dash) + u'-' + orText(s.section, dash)));
-        m_table->setItem(row, BatchColumn, item(orText(s.batch, dash)));
-        m_table->setItem(row, PhoneColumn, item(s.guardianPhone));
-
-        auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
-        auto *status = actionButton(u"statusAction"_s, u"⇄"_s, mayStatus ? u"Change Status"_s : kDenied, mayStatus,
-                                    u"#d97706"_s);
-        auto *edit = actionButton(u"editAction"_s, u"✎"_s, mayChange ? u"Edit Student"_s : kDenied, mayChange,
-                                  u"#2d6a4f"_s);
-        auto *del = actionButton(u"deleteAction"_s, u"🗑"_s, mayDelete ? u"Delete Student"_s : kDenied, mayDelete,
-                                 u"#dc2626"_s);
-        connect(view, &QToolButton::clicked, this, [this, s] { showProfile(s); });
-        connect(status, &QToolButton::clicked, this, [this, s] { changeStatus(s); });
-        connect(edit, &QToolButton::clicked, this, [this, s] {
-            if (m_onEdit)
-                m_onEdit(s);
-        });
-        connect(del, &QToolButton::clicked, this, [this, s] { confirmDelete(s); });
-        m_table->setCellWidget(row, ActionsColumn, StudentScreenStyle::actionCell({view, status, edit, del}, 2, true));
+    for (int row = 0; row < rows; ++row) {
+        const StudentModel &s = m_pageRows.at(row);
+        if (photos)
+            showPhoto(row, s);
+        setCellText(row, RollColumn, orText(s.rollNo, dash));
+        setCellText(row, NameColumn, s.fullName());
+        setCellText(row, ClassColumn, orText(s.grade, dash) + u'-' + orText(s.section, dash));
+        setCellText(row, BatchColumn, orText(s.batch, dash));
+        setCellText(row, PhoneColumn, s.guardianPhone);
+        if (!m_table->cellWidget(row, ActionsColumn))
+            addRowActions(row);
+        QWidget *cell = m_table->cellWidget(row, ActionsColumn);
+        for (const auto &[name, allowed, tip] :
+             {std::tuple{u"statusAction"_s, mayStatus, u"Change Status"_s},
+              std::tuple{u"editAction"_s, mayChange, u"Edit Student"_s},
+              std::tuple{u"deleteAction"_s, mayDelete, u"Delete Student"_s}}) {
+            auto *button = cell->findChild<QToolButton *>(name);
+            button->setEnabled(allowed);
+            button->setToolTip(allowed ? tip : kDenied);
+        }
     }
+}
+
+void StudentListScreen::editStudent(const StudentModel &student)
+{
+    if (m_onEdit)
+        m_onEdit(student);
 }
 
 void StudentListScreen::showProfile(const StudentModel &student)

@@ -55,7 +55,11 @@ private:
     void showProfile(const StudentModel &student);
     void changeStatus(const StudentModel &student);
     void confirmDelete(const StudentModel &student);
-    QWidget *photoCell(const StudentModel &student);
+    void editStudent(const StudentModel &student);
+    // A row's cells, made once and then given each page's student.
+    void showPhoto(int row, const StudentModel &student);
+    void addRowActions(int row);
+    void setCellText(int row, int column, const QString &text);
 
     std::function<void()> m_onRegister;
     std::function<void(const StudentModel &)> m_onEdit;
@@ -77,4 +81,5 @@ private:
     MessageBar *m_messageBar = nullptr;
     QPixmap m_avatar; // drawn once, shown in every row without a photo
     quint64 m_filledForLoad = ~quint64(0);
+    QList<StudentModel> m_pageRows; // the students the table's rows show
 };

@@ -1,5 +1,13 @@
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +40,7 @@ private slots:
     void cleanup() { m_db.reset(); }
 
     void searchFiltersAndPagingOf31Students();
+    void rowsActOnAndPictureTheStudentTheyShowNow();
     void guardedActionsFollowPermissions_data();
     void guardedActionsFollowPermissions();
     void initialFilterFromTheRouter();
@@ -129,6 +138,87 @@ void StudentScreensTest::searchFiltersAndPagingOf31Students()
     QTest::mouseClick(screen->findChild<QToolButton *>(u"photoToggle"_s), Qt::LeftButton);
     QVERIFY(table->isColumnHidden(0));
     QCOMPARE(QSettings().value(u"show_student_photos"_s).toBool(), false);
+}
+
+namespace {
+
+QByteArray pngOf(const QColor &colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// A row's cells outlive the page they were made for: after a page turn the
+// row's buttons act on the student it shows now, and a photo asked for the
+// student it showed before never lands on it.
+void StudentScreensTest::rowsActOnAndPictureTheStudentTheyShowNow()
+{
+    const QString family = m_db->addFamily(u"Hari"_s, u"9841000000"_s);
+    for (int i = 1; i <= 20; ++i) {
+        QVariantMap row{{u"first_name"_s, u"Kid%1"_s.arg(i, 2, 10, QChar(u'0'))},
+                        {u"last_name"_s, u"Rai"_s},
+                        {u"grade"_s, u"3"_s},
+                        {u"roll_no"_s, QString::number(i)},
+                        {u"parent_id"_s, family}};
+        if (i == 1 || i == 16)
+            row.insert(u"photo_path"_s, u"photo%1.enc"_s.arg(i));
+        m_db->addStudent(row);
+    }
+    // Photos come when the test says, in the order it says.
+    std::vector<std::pair<QString, std::shared_ptr<QPromise<QByteArray>>>> asked;
+    StudentListScreen screen(
+        m_db->db(), [] {}, [](const StudentModel &) {}, std::nullopt, std::nullopt, std::nullopt,
+        [] { return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{u"role"_s, u"principal"_s}})); },
+        [&asked](const QString &name) {
+            auto promise = std::make_shared<QPromise<QByteArray>>();
+            promise->start();
+            asked.emplace_back(name, promise);
+            return promise->future();
+        });
+    screen.resize(1100, 760);
+    screen.show();
+    auto *table = screen.findChild<QTableWidget *>(u"studentTable"_s);
+    auto *footer = screen.findChild<QLabel *>(u"pageFooter"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 20 entries"_s);
+    QTRY_VERIFY(screen.access().isLoaded());
+    const auto answer = [&asked](const QString &name, const QColor &colour) {
+        for (auto &[asked_name, promise] : asked) {
+            if (asked_name == name && promise->future().isRunning()) {
+                promise->addResult(pngOf(colour));
+                promise->finish();
+            }
+        }
+        QCoreApplication::processEvents();
+    };
+    const auto centre = [table] {
+        const QPixmap picture = qobject_cast<QLabel *>(table->cellWidget(0, 0))->pixmap();
+        return picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    const QPointer<QWidget> firstRowActions = table->cellWidget(0, 6);
+
+    QTest::mouseClick(screen.findChild<QToolButton *>(u"nextPageButton"_s), Qt::LeftButton);
+    QCOMPARE(footer->text(), u"Showing 16 to 20 of 20 entries"_s);
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->item(0, 2)->text(), u"Kid16 Rai"_s);
+    // The row kept its widgets: a page turn only gives them new texts.
+    QCOMPARE(table->cellWidget(0, 6), firstRowActions.data());
+    answer(u"photo16.enc"_s, Qt::red);
+    QTRY_COMPARE(centre(), QColor(Qt::red));
+    answer(u"photo1.enc"_s, Qt::blue); // late, for the row's earlier student
+    QCOMPARE(centre(), QColor(Qt::red));
+
+    MessageBoxes::setNextAnswer(QMessageBox::Yes);
+    QTest::mouseClick(table->cellWidget(0, 6)->findChild<QToolButton *>(u"deleteAction"_s), Qt::LeftButton);
+    QCOMPARE(MessageBoxes::lastText(), u"Remove Kid16?"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 19 entries"_s);
+    QCOMPARE(m_db->scalar(u"SELECT first_name FROM students WHERE is_deleted = 1"_s).toString(), u"Kid16"_s);
 }
 
 void StudentScreensTest::guardedActionsFollowPermissions_data()
