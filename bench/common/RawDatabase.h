@@ -42,6 +42,15 @@ inline void reopenRawDatabase(sqlite3 *&db, const QString &path)
     db = openRawDatabase(path);
 }
 
+// The registry's full read as the program runs it: every live student of
+// the school with the family fields, in admission order (a scan of the
+// table, which needs no sort). Bind the school's id to ?1.
+inline constexpr const char *kRawAllStudentsSql =
+    "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
+    "p.phone AS guardian_phone FROM students s "
+    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+    "WHERE +s.is_deleted = 0 AND +s.school_id = ? ORDER BY s.rowid";
+
 // A student as a C program filling its own records keeps one: each text cell
 // as UTF-8 (empty for NULL) and the two flags as numbers, as the program's
 // record holds them.

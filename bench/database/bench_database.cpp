@@ -7,6 +7,7 @@
 // side holds its values as UTF-8 already and keeps every text cell it reads
 // as a std::string and the two flags as numbers, as a C program filling its
 // own records would (the program's record keeps those two as numbers too).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@
 namespace {
 
 QTemporaryDir *g_dir = nullptr;
-constexpr int kRounds = 5;
+// More rounds (a third argument) for a profiler's steady state.
+int kRounds = 5;
 
 // A signed-in user, whom the audit row names.
 void seedUser(SqlConnection &c)
@@ -227,10 +229,7 @@ void readAll(int count)
     qsizetype read = 0;
     size_t rawRead = 0;
 
-    const char *sql = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-                      "p.phone AS guardian_phone FROM students s "
-                      "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-                      "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    const char *sql = kRawAllStudentsSql;
     sqlite3 *raw = openRaw(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const SideBySide r = alternate(kRounds, [&] {
@@ -259,10 +258,13 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    // An argument picks one part: "import", "form" or "read"; a second, one size.
+    // An argument picks one part: "import", "form" or "read"; a second, one
+    // size; a third, the rounds.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()}
                                       : QList<int>{1'000, 20'000, 100'000};
+    if (argc > 3)
+        kRounds = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
     printHeader("the registry's writes and full read through StudentRepository, beside the same INSERTs and SELECT "
                 "in C, prepared once, values held as UTF-8");
     for (int rows : sizes) {

@@ -342,9 +342,7 @@ void listRows(int count)
         sqlite3_finalize(stmt);
         return rows;
     };
-    const char *all = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
-                      "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
-                      "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.rowid";
+    const char *all = kRawAllStudentsSql;
     const char *filtered = "SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
                            "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
                            "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? AND (s.first_name LIKE ?2 "

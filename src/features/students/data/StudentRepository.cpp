@@ -11,6 +11,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RepeatedTexts.h"
+#include "core/database/RowTexts.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 
@@ -38,8 +39,10 @@ const QString kWithFamilySql =
     u"SELECT s.*, p.father_name, p.mother_name, p.guardian_name, p.email AS parent_email, "
     "p.phone AS guardian_phone FROM students s "
     "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "_s;
-// The live ones of the school.
-const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+// The live ones of the school. An office's file holds its own school, so
+// nearly every row is one: a scan meets them in admission order, where a
+// search of the school's index would sort them all afterwards.
+const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE +s.is_deleted = 0 AND +s.school_id = ?"_s;
 
 QVariant nullable(const StudentModel::Text &value)
 {
@@ -144,23 +147,60 @@ QList<StudentModel> StudentRepository::readStudents(SqlStatement &statement, qsi
             updatedAtColumn = i;
     }
     std::vector<RepeatedTexts> texts(static_cast<size_t>(count));
+    // What each cell of the current row gives; its texts stay where SQLite
+    // holds them until the next step.
+    struct Planned {
+        SqlStatement::Cell cell;
+        const QString *shared = nullptr;
+    };
+    std::vector<Planned> row(static_cast<size_t>(count));
+    RowTexts rowTexts;
     QList<StudentModel> out;
     out.reserve(expected);
     while (statement.step()) {
-        // Filled where it lies in the list: a moved record rewrites all its fields.
+        // Texts no column shares are counted first, so the row's block is
+        // allocated once for all of them.
+        qsizetype unsharedBytes = 0;
+        qsizetype unshared = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto column = static_cast<size_t>(i);
+            Planned &planned = row[column];
+            planned.cell = statement.cell(i);
+            planned.shared = nullptr;
+            if (planned.cell.kind != SqlStatement::Cell::Text || !textSetters[column])
+                continue;
+            const char *data = reinterpret_cast<const char *>(planned.cell.text.data());
+            planned.shared = texts[column].find(data, planned.cell.text.size());
+            if (!planned.shared) {
+                unsharedBytes += planned.cell.text.size();
+                ++unshared;
+            }
+        }
+        if (unsharedBytes > 0)
+            rowTexts.start(unsharedBytes, unshared);
+        // Filled where it lies in the list: a moved record rewrites all its
+        // fields. Cells in column order, so of two like-named columns the
+        // later still wins.
         StudentModel &s = out.emplaceBack();
         for (int i = 0; i < count; ++i) {
             const auto column = static_cast<size_t>(i);
+            const Planned &planned = row[column];
             // Stored text goes straight into its field; numbers (a batch kept
             // as 2081) take the general path that formats them.
-            const SqlStatement::Cell cell = statement.cell(i);
-            if (cell.kind == SqlStatement::Cell::Text && textSetters[column]) {
-                const char *data = reinterpret_cast<const char *>(cell.text.data());
-                textSetters[column](s, texts[column].take(data, cell.text.size()));
+            if (planned.cell.kind == SqlStatement::Cell::Text && textSetters[column]) {
+                if (planned.shared) {
+                    textSetters[column](s, QString(*planned.shared));
+                } else {
+                    const char *data = reinterpret_cast<const char *>(planned.cell.text.data());
+                    QString text = rowTexts.add(data, planned.cell.text.size());
+                    texts[column].keep(text);
+                    textSetters[column](s, std::move(text));
+                }
             }
-            else if (cell.kind != SqlStatement::Cell::Null && setters[column])
+            else if (planned.cell.kind != SqlStatement::Cell::Null && setters[column])
                 setters[column](s, statement.value(i));
         }
+        rowTexts.finish();
         s.stampIfUnset(updatedAtColumn >= 0 && !statement.isNull(updatedAtColumn));
     }
     return out;

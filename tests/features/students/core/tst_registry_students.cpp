@@ -490,6 +490,11 @@ void RegistryStudentsTest::fullReadGivesTheStoredValues()
                         u"2026-01-01T10:00:00.%1"_s.arg(i, 3, 10, QChar(u'0'))});
         })
         .waitForFinished();
+    // Stored bytes that are no clean ASCII: a byte-order mark, a byte that is
+    // no UTF-8 and a cut-off sequence, mixed scripts, an emoji.
+    m_db->exec(u"UPDATE students SET last_name = CASE rowid % 4 WHEN 0 THEN CAST(X'EFBBBF526169' AS TEXT) "
+               "WHEN 1 THEN CAST(X'52FF6169E0A4' AS TEXT) WHEN 2 THEN 'Rai राई' ELSE 'Rai Rai 🙂' END "
+               "WHERE rowid % 7 = 0"_s);
 
     struct Reads {
         QList<StudentModel> all, byIds, fromMaps;
@@ -545,6 +550,29 @@ void RegistryStudentsTest::fullReadGivesTheStoredValues()
     QCOMPARE(second.guardianName, std::optional<QString>(u""_s));
     QCOMPARE(second.parentEmail, std::nullopt);
     QCOMPARE(second.guardianPhone, u"9841000000"_s);
+    QCOMPARE(reads.all.at(27).lastName, QString::fromUtf8("\xEF\xBB\xBFRai")); // rowid 28
+    QCOMPARE(reads.all.at(48).lastName, QString::fromUtf8("R\xFF" "ai\xE0\xA4")); // rowid 49
+    QCOMPARE(reads.all.at(13).lastName, u"Rai राई"_s); // rowid 14
+    QCOMPARE(reads.all.at(6).lastName, u"Rai Rai 🙂"_s); // rowid 7, past the first eight bytes
+
+    // A row's texts share memory: each stays whole when another of them
+    // changes or the read is gone.
+    QString id, name, lone;
+    {
+        const QList<StudentModel> again = m_db->db()
+                                              .run([](SqlConnection &c) {
+                                                  return StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents();
+                                              })
+                                              .result();
+        id = again.at(4).id;
+        name = again.at(4).firstName;
+        lone = again.at(8).updatedAt;
+    }
+    name += u" Gurung"_s;
+    lone += u" and a long tail past the end of its own text"_s;
+    QCOMPARE(id, u"s004"_s);
+    QCOMPARE(name, u"Asha4 Gurung"_s);
+    QCOMPARE(lone, u"2026-01-01T10:00:00.008 and a long tail past the end of its own text"_s);
 }
 
 void RegistryStudentsTest::listFiltersAndPages()
