@@ -296,7 +296,9 @@ QFuture<void> SyncController::autoSyncIfStale()
                         }
                     }
                     qInfo().noquote() << QStringLiteral("🚀 Starting Auto-Sync (Data is stale)...");
-                    internalSync(true).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
+                    internalSync(true)
+                        .then(qApp, whileAlive(this, [finish] { finish(); }))
+                        .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
                 }))
                 .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) {
                     fail(QString::fromUtf8(e.what()));
