@@ -14,6 +14,7 @@
 #include "component/MessageBar.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
+#include "core/utils/WhileAlive.h"
 
 namespace {
 // Small drawn icons: the bar must look the same with or without an icon theme.
@@ -178,8 +179,10 @@ void DataExportComponent::handleDownload(const QString &extension)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
     })
-        .then(this, [this, path] { emit exportSaved(path); })
-        .onFailed(this, [this](const std::exception &error) { reportFailure(QString::fromUtf8(error.what())); });
+        .then(qApp, whileAlive(this, [this, path] { emit exportSaved(path); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
+            reportFailure(QString::fromUtf8(error.what()));
+        }));
 }
 
 void DataExportComponent::reportFailure(const QString &error)

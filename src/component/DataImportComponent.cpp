@@ -10,6 +10,7 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/utils/AppError.h"
+#include "core/utils/WhileAlive.h"
 
 namespace {
 QString failureText(const std::exception &e)
@@ -84,9 +85,9 @@ void DataImportComponent::pickFile()
 
 void DataImportComponent::watch(QFuture<ImportResult> flow)
 {
-    flow.then(this, [this](const ImportResult &result) { finish(true, QString(), result); })
-        .onFailed(this, [this](const std::exception &e) { finish(false, failureText(e)); })
-        .onFailed(this, [this] { finish(false, QStringLiteral("Unknown error")); });
+    flow.then(qApp, whileAlive(this, [this](const ImportResult &result) { finish(true, QString(), result); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { finish(false, failureText(e)); }))
+        .onFailed(qApp, whileAlive(this, [this] { finish(false, QStringLiteral("Unknown error")); }));
 }
 
 void DataImportComponent::finish(bool ok, const QString &error, const ImportResult &result)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "core/utils/ImportResult.h"
+#include "core/utils/WhileAlive.h"
 
 class QDialog;
 class QToolButton;
@@ -31,7 +32,7 @@ public:
     {
         m_run = [this, onParseFile, onImportData](const QString &path) {
             return onParseFile(path)
-                .then(this, [onImportData](const QList<Row> &rows) { return onImportData(rows); })
+                .then(qApp, whileAlive(this, [onImportData](const QList<Row> &rows) { return onImportData(rows); }))
                 .unwrap();
         };
     }

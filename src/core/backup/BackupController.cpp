@@ -13,6 +13,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/CurrentUserSource.h"
+#include "core/utils/WhileAlive.h"
 
 BackupController::BackupController(QObject *parent) : QObject(parent)
 {
@@ -67,17 +68,17 @@ QFuture<bool> BackupController::runManualBackup()
 
     // School code, then archive; a failure at either step lands in one place.
     m_schoolCode()
-        .then(this, [this, keys](const QString &schoolId) {
+        .then(qApp, whileAlive(this, [this, keys](const QString &schoolId) {
             const QString code = schoolId.isEmpty() ? QStringLiteral("unknown_school") : schoolId;
             return BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys);
-        })
+        }))
         .unwrap()
-        .then(this, [this, done](const QString &path) {
+        .then(qApp, whileAlive(this, [this, done](const QString &path) {
             m_lastPath = path;
             done(true);
-        })
-        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
-        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+        }))
+        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
+        .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
     return result;
 }
 

@@ -76,14 +76,15 @@ struct CloudPage {
 // session's bearer token (the public key's when signed out).
 //
 // Every call is asynchronous and returns a QFuture that finishes on the UI
-// thread; continue with `.then(this, ...)` and `.onFailed(this, ...)`. A
+// thread; continue with `.then(qApp, whileAlive(this, ...))` and the same
+// for `.onFailed` (core/utils/WhileAlive.h). A
 // failure is a CloudError (an AppError) of one of three kinds: no
 // connection, auth refusal (the service's own message), other.
 //
 //   // sign-in (AuthService)
 //   cloud->signInWithPassword(email, password)
-//       .then(this, [=](const CloudSession &s) {
-//           return cloud->selectOne(u"profiles"_s, CloudQuery().eq(u"id"_s, s.user.id)); })
+//       .then(qApp, whileAlive(this, [=](const CloudSession &s) {
+//           return cloud->selectOne(u"profiles"_s, CloudQuery().eq(u"id"_s, s.user.id)); }))
 //       .unwrap() ...
 //   cloud->signOut();                      // local session gone at once
 //

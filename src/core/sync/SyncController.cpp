@@ -23,6 +23,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/CurrentUserSource.h"
+#include "core/utils/WhileAlive.h"
 
 namespace {
 
@@ -156,17 +157,19 @@ QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
             promise->start();
             auto finish = [promise] { promise->finish(); };
             db().run(&hasUnsyncedRows)
-                .then(this, [this, prompter, finish, seconds](bool waiting) {
+                .then(qApp, whileAlive(this, [this, prompter, finish, seconds](bool waiting) {
                     if (waiting && !m_isSyncing) {
-                        runManual(prompter).then(this, finish).onFailed(this, finish);
+                        runManual(prompter)
+                            .then(qApp, whileAlive(this, finish))
+                            .onFailed(qApp, whileAlive(this, finish));
                         return;
                     }
                     qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
                     if (prompter && !waiting)
                         prompter->showMessage(throttledText(), 1000);
                     finish();
-                })
-                .onFailed(this, finish);
+                }))
+                .onFailed(qApp, whileAlive(this, finish));
             return promise->future();
         }
     }
@@ -189,7 +192,9 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
 
     auto start = [this, finish] {
         m_lastManualSync = Clock::now();
-        internalSync(false).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
+        internalSync(false)
+            .then(qApp, whileAlive(this, [finish] { finish(); }))
+            .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
     };
     auto afterRole = [this, prompter, finish, refuse, cancelled, start] {
         m_isOnline(); // asked, as every run does; the cloud calls tell the truth
@@ -202,7 +207,8 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
             return;
         }
         prompter->askPassword()
-            .then(this, [this, finish, refuse, cancelled, start](const std::optional<QString> &password) {
+            .then(qApp, whileAlive(this,
+                [this, finish, refuse, cancelled, start](const std::optional<QString> &password) {
                 if (!password || password->isEmpty()) {
                     refuse(cancelled);
                     return;
@@ -218,28 +224,28 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
                     finish();
                 };
                 m_reauth(*password)
-                    .then(this, [this, refused, start](bool ok) {
+                    .then(qApp, whileAlive(this, [this, refused, start](bool ok) {
                         if (!ok) {
                             refused();
                             return;
                         }
                         m_isSyncing = false; // the run sets it again at once
                         start();
-                    })
-                    .onFailed(this, [refused] { refused(); });
-            })
-            .onFailed(this, [finish] { finish(); });
+                    }))
+                    .onFailed(qApp, whileAlive(this, [refused] { refused(); }));
+            }))
+            .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
     };
 
     m_currentUser()
-        .then(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
+        .then(qApp, whileAlive(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
             if (!AccessRules::maySync(user)) {
                 refuse(accessDeniedText());
                 return;
             }
             afterRole();
-        })
-        .onFailed(this, [refuse] { refuse(accessDeniedText()); });
+        }))
+        .onFailed(qApp, whileAlive(this, [refuse] { refuse(accessDeniedText()); }));
     return result;
 }
 
@@ -261,7 +267,7 @@ QFuture<void> SyncController::autoSyncIfStale()
     };
 
     m_currentUser()
-        .then(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
+        .then(qApp, whileAlive(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
             // The same rule as the manual sync: only these roles send the school's data.
             if (!AccessRules::maySync(user)) {
                 qInfo().noquote() << QStringLiteral("Auto-sync skipped: ") + accessDeniedText();
@@ -271,7 +277,7 @@ QFuture<void> SyncController::autoSyncIfStale()
             db().run([](SqlConnection &c) {
                     return c.scalar(QStringLiteral("SELECT MIN(last_pulled_at) as oldest_sync FROM sync_info")).toString();
                 })
-                .then(this, [this, finish, fail](const QString &oldest) {
+                .then(qApp, whileAlive(this, [this, finish, fail](const QString &oldest) {
                     if (m_isSyncing) {
                         finish();
                         return;
@@ -290,13 +296,17 @@ QFuture<void> SyncController::autoSyncIfStale()
                         }
                     }
                     qInfo().noquote() << QStringLiteral("🚀 Starting Auto-Sync (Data is stale)...");
-                    internalSync(true).then(this, [finish] { finish(); }).onFailed(this, [finish] { finish(); });
-                })
-                .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
-                .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
-        })
-        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); })
-        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+                    internalSync(true)
+                        .then(qApp, whileAlive(this, [finish] { finish(); }))
+                        .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
+                }))
+                .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) {
+                    fail(QString::fromUtf8(e.what()));
+                }))
+                .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
+        }))
+        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
+        .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
     return result;
 }
 
@@ -315,7 +325,7 @@ QFuture<void> SyncController::updateLastSyncTime()
         .run([](SqlConnection &c) {
             return c.scalar(QStringLiteral("SELECT MAX(last_pulled_at) as last_time FROM sync_info")).toString();
         })
-        .then(this, [this](const QString &latest) {
+        .then(qApp, whileAlive(this, [this](const QString &latest) {
             if (latest.isEmpty())
                 return;
             const QDateTime t = parseUtc(latest);
@@ -324,7 +334,7 @@ QFuture<void> SyncController::updateLastSyncTime()
             m_lastSyncTime = QLocale::c().toString(t.toLocalTime(), QStringLiteral("h:mm AP"));
             m_hasSynced = true;
             emit changed();
-        });
+        }));
 }
 
 QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
@@ -424,21 +434,21 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         return std::nullopt;
     });
 
-    return work.then(this, [this](const std::optional<QString> &error) {
+    return work.then(qApp, whileAlive(this, [this](const std::optional<QString> &error) {
         // The log's critical line is for an error that stopped the run; a run
         // with failed tables is still interrupted for the tile and the page.
         const std::optional<QString> stopped = error;
         m_errorMessage = error ? error : failedTablesText(m_tableResults);
         m_isSyncing = false;
         m_currentTable.clear();
-        updateLastSyncTime().onFailed(this, [](const std::exception &e) {
+        updateLastSyncTime().onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
-        });
+        }));
         emit changed();
         SyncLogger::logSyncResult(m_tableResults, stopped, m_notices);
         if (m_broughtRows)
             emit rowsArrived();
-    });
+    }));
 }
 
 void SyncController::addTableResults(const QHash<QString, TableSyncResult> &results)

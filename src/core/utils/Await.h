@@ -10,16 +10,17 @@
 #include <QObject>
 
 #include "core/utils/AppError.h"
+#include "core/utils/WhileAlive.h"
 
-// Continues a future on the thread of `context` (by default the application
-// object, that is the UI thread) with either its value or its exception, so
+// Continues a future on the UI thread, while `context` (by default the
+// application object) lives, with either its value or its exception, so
 // that a chain of steps reads as plain code with one error path. A cancelled
 // future counts as an error. Call on any thread; `ok` and `fail` run on the
-// context's thread and are dropped with the context.
+// UI thread and are dropped with the context.
 template<class T, class Ok, class Fail>
 void await(QFuture<T> future, Ok ok, Fail fail, QObject *context = QCoreApplication::instance())
 {
-    future.then(context, [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {
+    future.then(qApp, whileAlive(context, [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {
         std::exception_ptr error;
         try {
             done.waitForFinished();
@@ -41,5 +42,5 @@ void await(QFuture<T> future, Ok ok, Fail fail, QObject *context = QCoreApplicat
             else
                 ok(done.result());
         }
-    });
+    }));
 }

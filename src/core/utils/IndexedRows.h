@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/utils/WhileAlive.h"
+
 // The matching rows of a loaded list, as positions into it rather than copies
 // of the records. Cheap to copy; reads only. Safe on any thread.
 template<class T>
@@ -117,13 +119,13 @@ public:
         return QtConcurrent::run([rows = m_rows, among = m_positions, narrowing, compute] {
                    return compute(rows, narrowing ? &among : nullptr);
                })
-            .then(context, [this, run, taken](const QList<qsizetype> &positions) {
+            .then(qApp, whileAlive(context, [this, run, taken](const QList<qsizetype> &positions) {
                 if (run != m_runs)
                     return;
                 setPositions(positions);
                 setPage(0);
                 taken();
-            });
+            }));
     }
     const QList<T> &rows() const { return m_rows; }
     const QList<qsizetype> &positions() const { return m_positions; }

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,10 +10,12 @@
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppLogger.h"
+#include "core/utils/Await.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/DeviceInfoUtil.h"
 #include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +39,7 @@ private slots:
     void decimalArithmeticIsExact();
     void decimalPlainText_data();
     void decimalPlainText();
+    void continuationsOutliveTheirPage();
 
 private:
     QString currentFile() const { return m_folder + QStringLiteral("/debug_logs.txt"); }
@@ -262,6 +267,64 @@ void UtilsTest::decimalPlainText()
     const std::optional<Decimal> value = Decimal::fromText(typed);
     QVERIFY(value);
     QTEST(value->toPlainText(), "plain");
+}
+
+// A page closed before its job finishes on another thread, or as it does:
+// the answer is dropped (the page is never touched once freed). A live page
+// gets its answer on the UI thread, and a step that must give a value fails
+// once its page is gone.
+void UtilsTest::continuationsOutliveTheirPage()
+{
+    int ran = 0;
+    int awaited = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto *page = new QObject;
+        QPromise<int> job;
+        job.start();
+        QFuture<int> answer = job.future();
+        // A future takes one continuation: the two ways take turns.
+        if (i % 2 == 0)
+            answer.then(qApp, whileAlive(page, [&ran](int) { ++ran; }));
+        else
+            await(answer, [&awaited](int) { ++awaited; }, [&awaited](std::exception_ptr) { ++awaited; }, page);
+        const bool closedFirst = i % 4 < 2;
+        if (closedFirst)
+            delete page;
+        std::atomic<bool> go = false;
+        std::thread worker([&go, job = std::move(job)]() mutable {
+            while (!go)
+                std::this_thread::yield();
+            job.addResult(1);
+            job.finish();
+        });
+        go = true;
+        if (!closedFirst)
+            delete page;
+        worker.join();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(ran, 0);
+    QCOMPARE(awaited, 0);
+
+    QObject page;
+    QThread *ranOn = nullptr;
+    QFuture<int> answer = QtConcurrent::run([] { return 7; });
+    answer.then(qApp, whileAlive(&page, [&ranOn, &ran](int value) {
+        ranOn = QThread::currentThread();
+        ran = value;
+    }));
+    QTRY_COMPARE(ran, 7);
+    QCOMPARE(ranOn, qApp->thread());
+    // A step that must give a value fails once its page is gone, so the steps after it do nothing.
+    auto *gone = new QObject;
+    QPromise<int> step;
+    step.start();
+    QFuture<int> failed = step.future().then(qApp, whileAlive(gone, [](int v) { return v + 1; }));
+    delete gone;
+    step.addResult(1);
+    step.finish();
+    QTRY_VERIFY(failed.isFinished());
+    QVERIFY_THROWS_EXCEPTION(AppError, failed.result());
 }
 
 KOLVANE_TEST_MAIN(UtilsTest)

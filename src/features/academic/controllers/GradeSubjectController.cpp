@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/GradeSubjectRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -39,11 +40,11 @@ void GradeSubjectController::fail(const QString &message)
 QFuture<void> GradeSubjectController::fetchDistinctGrades()
 {
     return m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); })
-        .then(this, [this](const QStringList &grades) {
+        .then(qApp, whileAlive(this, [this](const QStringList &grades) {
             m_classes = grades;
             emit changed();
-        })
-        .onFailed(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
@@ -55,7 +56,7 @@ void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
     const quint64 generation = ++m_loadGeneration;
     emit changed();
     m_db.run([grade](SqlConnection &c) { return GradeSubjectRepository(c).fetchAssignedSubjects(grade); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const QList<QVariantMap> &links) {
                   if (generation != m_loadGeneration)
                       return;
@@ -63,19 +64,19 @@ void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
                   m_busy = false;
                   applyFilter();
                   emit changed();
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation == m_loadGeneration)
                 fail(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void GradeSubjectController::refreshData()
 {
-    fetchDistinctGrades().then(this, [this] {
+    fetchDistinctGrades().then(qApp, whileAlive(this, [this] {
         if (m_selected)
             fetchAssignedSubjects(*m_selected);
-    });
+    }));
 }
 
 void GradeSubjectController::updateSubjectSetting(const QString &linkId, const QString &column, const QString &value)
@@ -98,12 +99,12 @@ QFuture<void> GradeSubjectController::saveConfiguration()
 void GradeSubjectController::removeSubject(const QString &linkId)
 {
     m_db.run([linkId](SqlConnection &c) { GradeSubjectRepository(c).removeSubject(linkId); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   if (m_selected)
                       fetchAssignedSubjects(*m_selected);
-              })
-        .onFailed(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 bool GradeSubjectController::matches(const QVariantMap &link, const QString &search, const QString &type,

@@ -6,6 +6,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/GradeSubjectRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -49,12 +50,12 @@ void GradingSystemController::fail(const QString &message)
 void GradingSystemController::load()
 {
     m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const QStringList &grades) {
                   m_classes = grades;
                   fetchGradingScales(m_classFilter);
-              })
-        .onFailed(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradingSystemController::fetchGradingScales(const QString &grade)
@@ -63,18 +64,18 @@ void GradingSystemController::fetchGradingScales(const QString &grade)
     const quint64 generation = ++m_loadGeneration;
     emit changed();
     m_db.run([grade](SqlConnection &c) { return GradingSystemRepository(c).fetchGradingScales(grade); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const QList<QVariantMap> &rows) {
                   if (generation != m_loadGeneration)
                       return;
                   m_ranges = rows;
                   m_busy = false;
                   emit changed();
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation == m_loadGeneration)
                 fail(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 std::optional<GradeRange> GradingSystemController::readEntry(const QString &symbolText, const QString &grade,
@@ -113,23 +114,23 @@ QFuture<QString> GradingSystemController::enterRange(const QString &symbolText, 
             repo.insertRange(r);
             return {};
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const QString &refused) {
                   if (refused.isEmpty())
                       fetchGradingScales(m_classFilter);
                   return refused;
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             fail(QString::fromUtf8(e.what()));
             return QString();
-        });
+        }));
 }
 
 void GradingSystemController::deleteGradeRange(const QString &id, const QString &classFilter)
 {
     m_db.run([id](SqlConnection &c) { GradingSystemRepository(c).deleteRange(id); })
-        .then(this, [this, classFilter] { fetchGradingScales(classFilter); })
-        .onFailed(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+        .then(qApp, whileAlive(this, [this, classFilter] { fetchGradingScales(classFilter); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 QFuture<void> GradingSystemController::bulkCopyGradingScales(const QString &source, const QStringList &targets)
@@ -138,7 +139,7 @@ QFuture<void> GradingSystemController::bulkCopyGradingScales(const QString &sour
     emit changed();
     return m_db
         .transaction([source, targets](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(source, targets); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](int copied) {
                   if (copied == 0) {
                       m_busy = false;
@@ -146,8 +147,8 @@ QFuture<void> GradingSystemController::bulkCopyGradingScales(const QString &sour
                       return;
                   }
                   fetchGradingScales(u"All"_s);
-              })
-        .onFailed(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradingSystemController::setClassFilter(const QString &grade)

@@ -6,6 +6,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/ExamLock.h"
 #include "features/academic/data/MarksRepository.h"
 #include "features/academic/utils/MarkValue.h"
@@ -64,17 +65,17 @@ QFuture<void> MarksEntryController::loadFilters()
             return Filters{ExamRepository(c, RecordConventions::kSchoolKey).getExams(), students.getDistinctClasses(),
                            students.getDistinctSections()};
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Filters &f) {
                   m_exams = f.exams;
                   m_classes = f.classes;
                   m_sections = f.sections;
                   setLoading(false);
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             setLoading(false);
             emit message(Tone::Error, u"Could not read the exams and classes: "_s + errorOf(e), kMessageMs);
-        });
+        }));
 }
 
 QString MarksEntryController::selectedExamName() const
@@ -121,7 +122,7 @@ void MarksEntryController::loadSubjectsForFilter()
     const QString examId = *m_examId;
     const QString grade = *m_grade;
     m_db.run([examId, grade](SqlConnection &c) { return MarksRepository(c).getSubjectsForMarksEntry(examId, grade); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](QList<SheetSubject> subjects) {
                   if (generation != m_subjectGeneration)
                       return;
@@ -131,12 +132,12 @@ void MarksEntryController::loadSubjectsForFilter()
                   }
                   m_subjects = subjects;
                   emit changed();
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_subjectGeneration)
                 return;
             emit message(Tone::Error, u"Could not read the subjects: "_s + errorOf(e), kMessageMs);
-        });
+        }));
 }
 
 QFuture<void> MarksEntryController::load(const std::optional<QString> &section, const std::optional<QString> &subjectId)
@@ -168,7 +169,7 @@ QFuture<void> MarksEntryController::fetchMarksSheet()
             out.routine = ExamRepository(c, RecordConventions::kSchoolKey).getRoutineSlots(examId, grade);
             return out;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const LoadedSheet &loaded) {
                   if (generation != m_sheetGeneration)
                       return;
@@ -182,8 +183,8 @@ QFuture<void> MarksEntryController::fetchMarksSheet()
                   setLoading(false);
                   if (m_locked)
                       emit message(Tone::Warning, u"🔒 This exam is locked. View only mode."_s, kMessageMs);
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_sheetGeneration)
                 return;
             qWarning().noquote() << u"❌ Fetch Error: "_s + errorOf(e);
@@ -191,7 +192,7 @@ QFuture<void> MarksEntryController::fetchMarksSheet()
             m_loaded = false;
             setLoading(false);
             emit message(Tone::Error, u"Could not load the marks: "_s + errorOf(e), kMessageMs);
-        });
+        }));
 }
 
 bool MarksEntryController::canSave() const
@@ -380,17 +381,17 @@ QFuture<void> MarksEntryController::saveAllMarks()
                 throw ExamLockedError(u"this exam is locked for class %1, so its marks can no longer be changed."_s.arg(grade));
             MarksRepository(c).saveBulkMarks(records);
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   emit message(Tone::Success, u"✅ Marks saved successfully"_s, kMessageMs);
                   return fetchMarksSheet();
-              })
+              }))
         .unwrap()
-        .onFailed(this, [this](const std::exception &e) {
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"❌ Save Error: "_s + errorOf(e);
             if (dynamic_cast<const ExamLockedError *>(&e))
                 m_locked = true;
             setLoading(false);
             emit message(Tone::Error, u"Save failed: "_s + errorOf(e), kMessageMs);
-        });
+        }));
 }

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/PromotionRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -16,7 +17,7 @@ void PromotionController::loadInitialData()
     m_loading = true;
     emit changed();
     m_db.run([](SqlConnection &c) { return PromotionRepository(c).loadChoices(); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const PromotionChoices &choices) {
                   m_sourceGrades = choices.sourceGrades;
                   m_exams = choices.exams;
@@ -26,12 +27,12 @@ void PromotionController::loadInitialData()
                   m_targetBatch = PromotionRules::defaultTargetBatch(NepaliDateTime::now().year());
                   m_loading = false;
                   emit changed();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void PromotionController::fetchStudentsWithResults()
@@ -56,7 +57,7 @@ void PromotionController::fetchStudentsWithResults()
                 PromotionRepository(c).getStudentsWithStatus(grade, examId, batch), mode, grade, last, targetBatch);
             return Loaded{rows, PromotionRules::defaultSelection(rows)};
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, ticket](const Loaded &loaded) {
                   // Only the last load asked for fills the table.
                   if (ticket != m_loadTicket)
@@ -66,14 +67,14 @@ void PromotionController::fetchStudentsWithResults()
                   m_loading = false;
                   emit rowsChanged();
                   emit changed();
-              })
-        .onFailed(this, [this, ticket](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, ticket](const std::exception &e) {
             if (ticket != m_loadTicket)
                 return;
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 PromotionRow *PromotionController::findRow(const QString &id)
@@ -169,18 +170,18 @@ QFuture<bool> PromotionController::executePromotionBatch()
                    PromotionRepository(c).promoteStudents(entries);
                    return true;
                })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](bool ok) {
                   m_processing = false;
                   emit changed();
                   return ok;
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_processing = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
             return false;
-        });
+        }));
 }
 
 void PromotionController::setMode(Mode mode)

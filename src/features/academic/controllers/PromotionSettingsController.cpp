@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/GradeSubjectRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -83,7 +84,7 @@ void PromotionSettingsController::loadAllGradesData()
                 out.append({grade, rules.fetch(grade)});
             return out;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Loaded &loaded) {
                   m_grades.clear();
                   m_forms.clear();
@@ -93,12 +94,12 @@ void PromotionSettingsController::loadAllGradesData()
                   }
                   m_loading = false;
                   emit changed();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void PromotionSettingsController::setSearchText(const QString &text)
@@ -148,6 +149,8 @@ void PromotionSettingsController::handleSave(const QString &grade)
         return;
     }
     savePromotionSettings(*rule)
-        .then(this, [this, grade] { emit saved(grade); })
-        .onFailed(this, [this](const std::exception &e) { emit failed(QString::fromUtf8(e.what())); });
+        .then(qApp, whileAlive(this, [this, grade] { emit saved(grade); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+            emit failed(QString::fromUtf8(e.what()));
+        }));
 }

@@ -7,6 +7,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/data/ExamLock.h"
 #include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/MarksRepository.h"
@@ -41,7 +42,7 @@ void TabulationController::loadInitial()
             out.sections = students.getDistinctSections();
             return out;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Initial &initial) {
                   m_exams = initial.exams;
                   m_grades = initial.grades;
@@ -56,10 +57,10 @@ void TabulationController::loadInitial()
                   m_years = QStringList(years.cbegin(), years.cend());
                   std::sort(m_years.begin(), m_years.end(), std::greater<QString>());
                   emit changed();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             emit failed(u"Could not load the exams and classes: "_s + QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 QList<QVariantMap> TabulationController::examsOfYear(const QString &year) const
@@ -89,16 +90,16 @@ QFuture<void> TabulationController::checkLockStatus()
     const QString grade = m_grade;
     return m_db
         .run([exam, grade](SqlConnection &c) { return ExamLock::isLocked(c, exam, grade); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, exam, grade](bool locked) {
                   if (exam == m_examId && grade == m_grade) {
                       m_locked = locked;
                       emit changed();
                   }
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             emit failed(u"Could not read the lock state: "_s + QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 TabulationController::Computed TabulationController::compute(SqlConnection &c, const QString &examId,
@@ -147,7 +148,7 @@ QFuture<void> TabulationController::fetchTabulationData()
     const QString grade = m_grade;
     const QString section = m_section;
     return m_db.run([exam, grade, section](SqlConnection &c) { return compute(c, exam, grade, section); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Computed &computed) {
                   m_locked = computed.locked;
                   m_sheet = computed.sheet;
@@ -158,8 +159,8 @@ QFuture<void> TabulationController::fetchTabulationData()
                   }
                   m_loading = false;
                   emit changed();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             qWarning().noquote() << u"❌ Error in Tabulation: "_s + error;
             // An old sheet left standing would look like the answer to this run.
@@ -168,7 +169,7 @@ QFuture<void> TabulationController::fetchTabulationData()
             m_loading = false;
             emit changed();
             emit failed(u"Could not generate the sheet: "_s + error);
-        });
+        }));
 }
 
 bool TabulationController::canLock() const
@@ -201,18 +202,18 @@ QFuture<void> TabulationController::lockExam()
             writeLock(c, sheet);
             return ExamLock::isLocked(c, sheet.examId, sheet.grade);
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](bool locked) {
                   m_locking = false;
                   m_locked = locked;
                   qInfo().noquote() << u"✅ All Subject GPs and Final Results snapshotted!"_s;
                   emit changed();
                   emit lockFinished(true);
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_locking = false;
             emit changed();
             emit failed(u"Could not lock the results: "_s + QString::fromUtf8(e.what()));
             emit lockFinished(false);
-        });
+        }));
 }

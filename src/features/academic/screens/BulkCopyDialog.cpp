@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/utils/WhileAlive.h"
 #include "features/academic/controllers/GradingSystemController.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -62,7 +63,7 @@ BulkCopyDialog::BulkCopyDialog(GradingSystemController *controller, const QStrin
     m_apply->setEnabled(false);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         m_apply->setEnabled(false);
-        m_controller->bulkCopyGradingScales(m_source, m_ticked).then(this, [this] { accept(); });
+        m_controller->bulkCopyGradingScales(m_source, m_ticked).then(qApp, whileAlive(this, [this] { accept(); }));
     });
     buttons->addWidget(m_apply);
     column->addLayout(buttons);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/controllers/GradingSystemController.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -89,7 +90,7 @@ void GradeRangeDialog::submit()
     m_controller
         ->enterRange(m_symbol->text(), m_class->currentText(), m_minimum->text(), m_maximum->text(),
                      m_gradePoint->text())
-        .then(this, [this](const QString &refusal) {
+        .then(qApp, whileAlive(this, [this](const QString &refusal) {
             m_save->setEnabled(true);
             if (refusal.isEmpty()) {
                 accept();
@@ -97,5 +98,5 @@ void GradeRangeDialog::submit()
             }
             m_error->setText(refusal);
             m_error->show();
-        });
+        }));
 }

@@ -14,6 +14,7 @@
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/WhileAlive.h"
 #include "features/academic/controllers/GradeSubjectController.h"
 #include "features/academic/utils/GradeSubjectExportHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -221,15 +222,15 @@ void GradeSubjectConfigView::save()
     m_saving = true;
     m_save->setEnabled(false);
     m_controller->saveConfiguration()
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   m_saving = false;
                   m_save->setEnabled(!m_controller->isBusy());
                   m_messages->showSuccess(u"Configuration Saved"_s, 4000);
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_saving = false;
             m_save->setEnabled(!m_controller->isBusy());
             m_messages->showError(QString::fromUtf8(e.what()));
-        });
+        }));
 }

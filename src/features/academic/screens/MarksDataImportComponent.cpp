@@ -6,6 +6,7 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/WhileAlive.h"
 #include "core/utils/XlsxReader.h"
 #include "features/academic/utils/MarksEntryImportHelper.h"
 
@@ -44,7 +45,7 @@ void MarksDataImportComponent::pickAndProcessFile()
         const XlsxReader::Sheet sheet = XlsxReader::readFirstSheet(path);
         return MarksEntryImportHelper::mapExcelToData(input.sheet, sheet.rows, input.subjects, input.fullMarks);
     })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const MarksEntryImportHelper::Result &result) {
                   closeBusy();
                   m_onDataProcessed(result.updatedList);
@@ -53,12 +54,12 @@ void MarksDataImportComponent::pickAndProcessFile()
                       text += u" (%1 marks above full marks not taken)"_s.arg(result.overLimit);
                   if (MessageBar *bar = MessageBar::forWidget(this))
                       bar->showSuccess(text);
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             closeBusy();
             if (MessageBar *bar = MessageBar::forWidget(this))
                 bar->showError(u"❌ Failed to process Excel: "_s + QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void MarksDataImportComponent::closeBusy()

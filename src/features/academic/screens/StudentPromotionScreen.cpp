@@ -16,6 +16,7 @@
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
@@ -433,10 +434,10 @@ void StudentPromotionScreen::rebuildTable()
 
 void StudentPromotionScreen::confirm()
 {
-    m_controller->executePromotionBatch().then(this, [this](bool ok) {
+    m_controller->executePromotionBatch().then(qApp, whileAlive(this, [this](bool ok) {
         if (!ok)
             return;
         m_messages->showSuccess(u"Success: Batch Promoted"_s);
         m_controller->fetchStudentsWithResults();
-    });
+    }));
 }

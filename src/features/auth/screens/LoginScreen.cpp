@@ -8,6 +8,7 @@
 
 #include "core/theme/AppTheme.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/auth/screens/AuthWidgets.h"
 
@@ -101,7 +102,8 @@ void LoginScreen::handleLogin()
     m_messageBox->setMessage(QString());
 
     AuthService auth(AppRoot::instance().cloudClient(), m_db);
-    auth.login(m_email->text().trimmed(), m_password->text().trimmed()).then(this, [this](const QString &result) {
+    auth.login(m_email->text().trimmed(), m_password->text().trimmed())
+        .then(qApp, whileAlive(this, [this](const QString &result) {
         if (result.isNull()) {
             // Stays busy until the application replaces this screen.
             emit signedIn();
@@ -109,5 +111,5 @@ void LoginScreen::handleLogin()
         }
         m_loginButton->setBusy(false);
         m_messageBox->setMessage(result);
-    });
+    }));
 }

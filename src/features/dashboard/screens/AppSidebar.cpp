@@ -20,6 +20,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/dashboard/screens/ShellStyle.h"
@@ -618,7 +619,7 @@ void AppSidebar::showLogoutConfirmation()
     auto *dialog = new LogoutConfirmation(window(), [this](LogoutConfirmation *confirmation) {
         QPointer<LogoutConfirmation> guard(confirmation);
         AuthService auth(AppRoot::instance().cloudClient(), DatabaseHelper::instance());
-        auth.logout().then(this, [this, guard](QFuture<void> done) {
+        auth.logout().then(qApp, whileAlive(this, [this, guard](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {
@@ -631,7 +632,7 @@ void AppSidebar::showLogoutConfirmation()
             if (guard)
                 guard->deleteLater();
             emit logoutCompleted();
-        });
+        }));
     });
     dialog->show();
     dialog->raise();

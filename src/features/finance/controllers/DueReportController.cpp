@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/DueRepository.h"
 #include "features/students/data/StudentRepository.h"
 
@@ -27,17 +28,17 @@ void DueReportController::loadInitialData()
             StudentRepository students(c, RecordConventions::kSchoolKey);
             return std::make_pair(students.getDistinctClasses(), students.getDistinctSections());
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const std::pair<QStringList, QStringList> &lists) {
                   m_grades = lists.first;
                   m_sections = lists.second;
                   emit listsChanged();
                   fetchData();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             // The drop-downs keep their "All" entries; the next filter change loads.
             emit failed(errorText(e));
-        });
+        }));
 }
 
 void DueReportController::fetchData()
@@ -56,7 +57,7 @@ void DueReportController::fetchData()
             data.summary = repo.getDueByCategorySummary();
             return data;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const DueData &data) {
                   // An answer to an older filter never replaces a newer one.
                   if (generation != m_generation)
@@ -66,14 +67,14 @@ void DueReportController::fetchData()
                   m_loading = false;
                   emit loadingChanged(false);
                   emit dataChanged();
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_generation)
                 return;
             m_loading = false;
             emit loadingChanged(false);
             emit failed(errorText(e));
-        });
+        }));
 }
 
 void DueReportController::setGrade(const std::optional<QString> &grade)

@@ -3,6 +3,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/FinanceReportRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -28,21 +29,21 @@ void FinanceReportController::loadReport()
     const QString start = m_start.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
     const QString end = m_end.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s;
     m_db.run([start, end](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const QVariantMap &summary) {
                   if (generation != m_generation)
                       return;
                   m_report = summary;
                   m_loading = false;
                   emit changed();
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_generation)
                 return;
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void FinanceReportController::updateRange(const QDateTime &start, const QDateTime &end)

@@ -8,6 +8,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/OtherIncomeRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -69,10 +70,10 @@ QFuture<void> OtherIncomeController::saveIncome(const QString &category, const Q
                                                     remarks);
         }),
         [this, promise] {
-            fetchIncomes().then(this, [this, promise] {
+            fetchIncomes().then(qApp, whileAlive(this, [this, promise] {
                 setLoading(false);
                 promise->finish();
-            });
+            }));
         },
         [this, promise](const std::exception_ptr &error) {
             qWarning().noquote() << u"Error saving income: "_s + errorText(error);

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/students/data/StudentRepository.h"
 
@@ -18,13 +19,15 @@ void PenaltyController::loadFilters()
             StudentRepository students(c, RecordConventions::kSchoolKey);
             return std::make_pair(students.getDistinctClasses(), students.getDistinctSections());
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const std::pair<QStringList, QStringList> &lists) {
                   m_classes = lists.first;
                   m_sections = lists.second;
                   emit filtersChanged();
-              })
-        .onFailed(this, [](const std::exception &e) { qWarning().noquote() << QString::fromUtf8(e.what()); });
+              }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+            qWarning().noquote() << QString::fromUtf8(e.what());
+        }));
 }
 
 void PenaltyController::searchStudents(const QString &query, const std::optional<QString> &grade,
@@ -46,17 +49,17 @@ void PenaltyController::searchStudents(const QString &query, const std::optional
             }
             return kept;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const QList<StudentModel> &kept) {
                   // A slower answer to an older text never replaces a newer one.
                   if (generation != m_searchGeneration)
                       return;
                   m_results = kept;
                   emit resultsChanged();
-              })
-        .onFailed(this, [](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Search Error: "_s + QString::fromUtf8(e.what());
-        });
+        }));
 }
 
 void PenaltyController::select(const std::optional<StudentModel> &student)
@@ -94,17 +97,17 @@ void PenaltyController::applyPenalty(const QString &reason, const QString &amoun
                 .createManualInvoice(reason, orText(student.grade, u"N/A"_s), student.id,
                                      orText(student.section, u"N/A"_s), value);
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   m_saving = false;
                   emit savingChanged(false);
                   emit applied();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             const QString text = QString::fromUtf8(e.what());
             qWarning().noquote() << u"Penalty Error: "_s + text;
             m_saving = false;
             emit savingChanged(false);
             emit failed(text);
-        });
+        }));
 }

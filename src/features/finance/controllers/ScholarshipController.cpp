@@ -9,6 +9,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/utils/ScholarshipExportHelper.h"
 #include "features/students/data/StudentRepository.h"
@@ -72,7 +73,7 @@ void ScholarshipController::initMetadata()
             m.sections = choices(m.students, &StudentModel::section);
             return m;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Metadata &m) {
                   m_categories = m.categories;
                   m_students = m.students;
@@ -83,13 +84,13 @@ void ScholarshipController::initMetadata()
                   m_loading = false;
                   emit metadataChanged();
                   emit loadingChanged(false);
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Metadata Error: "_s + errorText(e);
             m_loading = false;
             emit loadingChanged(false);
             emit failed(errorText(e));
-        });
+        }));
 }
 
 QStringList ScholarshipController::categoryNames() const
@@ -159,7 +160,7 @@ void ScholarshipController::load()
             }
             return out;
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const Loaded &l) {
                   m_loaded = true;
                   m_loadedStudents = l.students;
@@ -169,13 +170,13 @@ void ScholarshipController::load()
                   applySearch();
                   emit loadingChanged(false);
                   emit dataChanged();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             // The spinner ends and the previous table stays.
             m_loading = false;
             emit loadingChanged(false);
             emit failed(errorText(e));
-        });
+        }));
 }
 
 void ScholarshipController::save()
@@ -220,19 +221,19 @@ void ScholarshipController::save()
             }
             FeeRepository(c, RecordConventions::kSchoolKey).saveBulkScholarships(records);
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   m_saving = false;
                   emit savingChanged(false);
                   emit saved(u"Records updated with price snapshots"_s);
                   load();
-              })
-        .onFailed(this, [this](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Error saving bulk scholarships: "_s + errorText(e);
             m_saving = false;
             emit savingChanged(false);
             emit failed(errorText(e));
-        });
+        }));
 }
 
 void ScholarshipController::setSearch(const QString &text)
@@ -262,12 +263,12 @@ void ScholarshipController::applySearch()
                 shown.append(i);
         }
         return shown;
-    }).then(this, [this, generation](const QList<int> &shown) {
+    }).then(qApp, whileAlive(this, [this, generation](const QList<int> &shown) {
         if (generation != m_searchGeneration)
             return;
         m_shown = shown;
         emit pageChanged();
-    });
+    }));
 }
 
 void ScholarshipController::setRowsPerPage(int rows)

@@ -21,6 +21,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/screens/AssetFormScreen.h"
 #include "features/finance/screens/AssetQuantityDialog.h"
 #include "features/finance/utils/AssetExportHelper.h"
@@ -202,9 +203,9 @@ void AssetRegistryScreen::applyFilters()
     filter.search = m_list->searchField()->text();
     filter.category = m_category->currentText();
     filter.status = m_status->currentText();
-    m_controller->showFiltered(filter).onFailed(this, [this](const std::exception &e) {
+    m_controller->showFiltered(filter).onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
         m_messages->showError(QString::fromUtf8(e.what()));
-    });
+    }));
 }
 
 void AssetRegistryScreen::fillTable()

@@ -22,6 +22,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/controllers/DueReportController.h"
 #include "features/finance/screens/DueTableView.h"
 #include "features/finance/utils/DueExportHelper.h"
@@ -383,7 +384,7 @@ void DueReportScreen::showLedger()
     const quint64 generation = ++m_ledgerGeneration;
     const QVariantMap student = *row;
     m_controller->fetchBreakdown(student.value(u"student_id"_s).toString())
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation, student](const QList<QVariantMap> &items) {
                   if (generation != m_ledgerGeneration)
                       return;
@@ -410,12 +411,12 @@ void DueReportScreen::showLedger()
                       ++r;
                   }
                   m_ledgerRows->setRowStretch(r, 1);
-              })
-        .onFailed(this, [this, generation](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_ledgerGeneration)
                 return;
             m_messages->showError(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 void DueReportScreen::navigateToDetails(const QVariantMap &row)

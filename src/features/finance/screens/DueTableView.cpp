@@ -32,6 +32,7 @@
 #include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/controllers/DueReportController.h"
 #include "features/finance/utils/DueExportHelper.h"
 #include "features/finance/utils/DueTableExportHelper.h"
@@ -352,10 +353,10 @@ void DueTableView::runFilter(const QString &query)
                 shown.append(i);
         }
         return shown;
-    }).then(this, [this, generation](const QList<int> &shown) {
+    }).then(qApp, whileAlive(this, [this, generation](const QList<int> &shown) {
         if (generation == m_filterGeneration)
             setShownRows(shown);
-    });
+    }));
 }
 
 void DueTableView::setShownRows(const QList<int> &shown)
@@ -497,7 +498,7 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
                                      },
                                      Qt::QueuedConnection);
                              })
-            .then(this,
+            .then(qApp, whileAlive(this,
                   [this, job, progress, save, fail](const QList<QList<QVariantMap>> &bills) {
                       for (int i = 0; i < job->students.size(); ++i) {
                           QVariantMap record = job->students.at(i);
@@ -512,14 +513,14 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
                           NepaliDateTime::fromDateTime(Clock::nowDateTime()).toIso8601String().left(10);
                       QtConcurrent::run([job, today] {
                           return DueExportHelper::generateDueReportBytes(job->logo, job->school, job->records, today);
-                      }).then(this, save).onFailed(this, fail);
-                  })
-            .onFailed(this, fail);
+                      }).then(qApp, whileAlive(this, save)).onFailed(qApp, whileAlive(this, fail));
+                  }))
+            .onFailed(qApp, whileAlive(this, fail));
     };
 
     progress->setText(u"Fetching school profile..."_s);
     m_controller.fetchSchoolInfo()
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, job, readAll, fail](const QVariantMap &school) {
                   job->school = school;
                   const QString logo = school.value(u"logo_path"_s).toString();
@@ -528,12 +529,12 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
                       return;
                   }
                   StudentMediaService::decryptImage(logo)
-                      .then(this,
+                      .then(qApp, whileAlive(this,
                             [job, readAll](const std::optional<QByteArray> &bytes) {
                                 job->logo = bytes.value_or(QByteArray());
                                 readAll();
-                            })
-                      .onFailed(this, [fail](const std::exception &e) { fail(e); });
-              })
-        .onFailed(this, [fail](const std::exception &e) { fail(e); });
+                            }))
+                      .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(e); }));
+              }))
+        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(e); }));
 }

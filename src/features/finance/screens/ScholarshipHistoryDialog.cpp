@@ -12,6 +12,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/Clock.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/controllers/ScholarshipController.h"
 
 using namespace Qt::StringLiterals;
@@ -58,7 +59,7 @@ ScholarshipHistoryDialog::ScholarshipHistoryDialog(const StudentModel &student, 
     column->addWidget(buttons);
 
     controller.history(student.id)
-        .then(this,
+        .then(qApp, whileAlive(this,
               [stack, list, categoryName](const QList<QVariantMap> &rows) {
                   const QLocale english(QLocale::English);
                   for (const QVariantMap &r : rows) {
@@ -82,9 +83,9 @@ ScholarshipHistoryDialog::ScholarshipHistoryDialog(const StudentModel &student, 
                       item->setForeground(active ? QColor(0x1B, 0x5E, 0x20) : QColor(0x61, 0x61, 0x61));
                   }
                   stack->setCurrentIndex(list->count() == 0 ? 1 : 2);
-              })
-        .onFailed(this, [stack, none](const std::exception &e) {
+              }))
+        .onFailed(qApp, whileAlive(this, [stack, none](const std::exception &e) {
             none->setText(QString::fromUtf8(e.what()));
             stack->setCurrentIndex(1);
-        });
+        }));
 }

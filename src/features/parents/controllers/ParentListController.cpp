@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/parents/data/ParentRepository.h"
 
@@ -21,19 +22,21 @@ void ParentListController::load()
             load.positions = keep(load.rows, search, nullptr, probe);
             return load;
         })
-        .then(this, [this](const Loaded &load) {
+        .then(qApp, whileAlive(this, [this](const Loaded &load) {
             m_loadError.clear();
             // The rows are shown together with the user's rights, never before them.
             AuthService(AppRoot::instance().cloudClient(), m_db)
                 .getCurrentUser()
-                .then(this, [this, load](const std::optional<QVariantMap> &user) { finishLoad(load, user); })
-                .onFailed(this, [this, load] { finishLoad(load, std::nullopt); });
-        })
-        .onFailed(this, [this](const std::exception &e) {
+                .then(qApp, whileAlive(this, [this, load](const std::optional<QVariantMap> &user) {
+                    finishLoad(load, user);
+                }))
+                .onFailed(qApp, whileAlive(this, [this, load] { finishLoad(load, std::nullopt); }));
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
             m_loading = false;
             emit changed();
-        });
+        }));
 }
 
 void ParentListController::finishLoad(const Loaded &load, const std::optional<QVariantMap> &user)

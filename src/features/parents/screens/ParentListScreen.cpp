@@ -26,6 +26,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/ImportTemplates.h"
+#include "core/utils/WhileAlive.h"
 #include "features/parents/controllers/ParentListController.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/parents/utils/ParentImportHelper.h"
@@ -248,18 +249,18 @@ void ParentListScreen::select(const ParentModel &parent)
     const QString id = parent.id;
     DatabaseHelper::instance()
         .run([id](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getStudentsByParentId(id); })
-        .then(this, [this, id](const QList<StudentModel> &students) {
+        .then(qApp, whileAlive(this, [this, id](const QList<StudentModel> &students) {
             if (!m_selected || m_selected->id != id)
                 return;
             m_linked = students;
             m_loadingStudents = false;
             showPanels();
-        })
-        .onFailed(this, [this] {
+        }))
+        .onFailed(qApp, whileAlive(this, [this] {
             m_linked.clear();
             m_loadingStudents = false;
             showPanels();
-        });
+        }));
 }
 
 void ParentListScreen::showPanels()
@@ -339,12 +340,14 @@ void ParentListScreen::confirmDelete(const ParentModel &parent)
     const QString id = parent.id;
     DatabaseHelper::instance()
         .run([id](SqlConnection &c) { return ParentRepository(c).deleteParent(id); })
-        .then(this, [this](int) {
+        .then(qApp, whileAlive(this, [this](int) {
             if (m_selected && !m_controller->allParents().isEmpty())
                 closePanels();
             m_controller->load();
-        })
-        .onFailed(this, [this](const std::exception &e) { m_messages->showError(QString::fromUtf8(e.what())); });
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+            m_messages->showError(QString::fromUtf8(e.what()));
+        }));
 }
 
 QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
@@ -364,7 +367,7 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
             UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, CsvCodec::registryText(snapshot), base);
             return ParentImportHelper::processImport(c, rows);
         })
-        .then(this, [this, promise](const ImportResult &result) {
+        .then(qApp, whileAlive(this, [this, promise](const ImportResult &result) {
             m_controller->load();
             if (result.added + result.updated == 0) {
                 const QString error = result.skipped > 0
@@ -377,13 +380,13 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
                 promise->addResult(result);
             }
             promise->finish();
-        })
-        .onFailed(this, [this, promise](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this, promise](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             m_messages->showError(u"Import failed: "_s + error);
             m_controller->setLoading(false);
             promise->setException(std::make_exception_ptr(AppError(error)));
             promise->finish();
-        });
+        }));
     return promise->future();
 }

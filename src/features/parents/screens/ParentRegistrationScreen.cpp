@@ -14,6 +14,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/WhileAlive.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -120,13 +121,13 @@ void ParentRegistrationScreen::loadRecent()
 {
     DatabaseHelper::instance()
         .run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
-        .then(this, [this](QList<ParentModel> all) {
+        .then(qApp, whileAlive(this, [this](QList<ParentModel> all) {
             std::reverse(all.begin(), all.end());
             m_sidebar->setRecentParents(all.mid(0, 10));
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Recent families could not be read: "_s + QString::fromUtf8(e.what());
-        });
+        }));
 }
 
 void ParentRegistrationScreen::save()
@@ -160,18 +161,18 @@ void ParentRegistrationScreen::save()
             if (repo.updateParent(record) == 0)
                 throw AppError(u"This family record no longer exists."_s);
         })
-        .then(this, [this, editing] {
+        .then(qApp, whileAlive(this, [this, editing] {
             m_save->setEnabled(true);
             m_messages->showSuccess(editing ? u"Family Record Updated"_s : u"Family Registered Successfully"_s);
             if (m_onSaved)
                 m_onSaved();
-        })
-        .onFailed(this, [this](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             const QString text = QString::fromUtf8(e.what());
             qWarning().noquote() << u"Error: "_s + text;
             m_save->setEnabled(true);
             m_messages->showError(u"Failed to save: "_s + text);
-        });
+        }));
 }
 
 ParentRegSidebar::ParentRegSidebar(QWidget *parent) : RecentSidebar(u"parentRegSidebar"_s, parent)

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/staff/data/StaffRepository.h"
 
@@ -17,14 +18,14 @@ void StaffListController::loadPermissions()
 {
     AuthService(AppRoot::instance().cloudClient(), m_db)
         .getCurrentUser()
-        .then(this, [this](const std::optional<QVariantMap> &user) {
+        .then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &user) {
             m_access = RegistryAccess::fromUserRow(user);
             emit changed();
-        })
-        .onFailed(this, [this] {
+        }))
+        .onFailed(qApp, whileAlive(this, [this] {
             m_access = RegistryAccess::fromUserRow(std::nullopt);
             emit changed();
-        });
+        }));
 }
 
 void StaffListController::reload()
@@ -32,9 +33,9 @@ void StaffListController::reload()
     m_loading = true;
     emit changed();
     m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); })
-        .then(this, [this](const QList<StaffModel> &staff) { finishLoad(staff, QString()); })
-        .onFailed(this, [this](const AppError &e) { finishLoad({}, e.message()); })
-        .onFailed(this, [this] { finishLoad({}, QStringLiteral("Could not read the staff list.")); });
+        .then(qApp, whileAlive(this, [this](const QList<StaffModel> &staff) { finishLoad(staff, QString()); }))
+        .onFailed(qApp, whileAlive(this, [this](const AppError &e) { finishLoad({}, e.message()); }))
+        .onFailed(qApp, whileAlive(this, [this] { finishLoad({}, QStringLiteral("Could not read the staff list.")); }));
 }
 
 void StaffListController::finishLoad(const QList<StaffModel> &staff, const QString &error)

@@ -30,6 +30,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/ImportTemplates.h"
+#include "core/utils/WhileAlive.h"
 #include "features/staff/controllers/StaffListController.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/staff/screens/StaffProfileModal.h"
@@ -271,13 +272,14 @@ QWidget *StaffListScreen::photoCell(const StaffModel &staff)
     label->setPixmap(StudentScreenStyle::personAvatar(36));
     if (!staff.photoPath.isEmpty()) {
         QPointer<QLabel> target(label);
-        StudentMediaService::decryptImage(staff.photoPath).then(this, [target](const std::optional<QByteArray> &bytes) {
+        StudentMediaService::decryptImage(staff.photoPath)
+            .then(qApp, whileAlive(this, [target](const std::optional<QByteArray> &bytes) {
             if (!target || !bytes)
                 return;
             const QImage image = QImage::fromData(*bytes);
             if (!image.isNull())
                 target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
-        });
+        }));
     }
     return centred(label);
 }
@@ -370,11 +372,11 @@ void StaffListScreen::confirmDelete(const StaffModel &staff)
             if (StaffRepository(c).deleteStaff(id) == 0)
                 throw AppError(u"This staff record no longer exists."_s);
         })
-        .then(this, [this] { reload(); })
-        .onFailed(this, [this](const std::exception &e) {
+        .then(qApp, whileAlive(this, [this] { reload(); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_messages->showError(u"Could not delete staff: "_s + QString::fromUtf8(e.what()));
             reload();
-        });
+        }));
 }
 
 QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
@@ -396,7 +398,7 @@ QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
             }
             return StaffImportHelper::processImport(c, rows);
         })
-        .then(this, [this, promise](const ImportResult &result) {
+        .then(qApp, whileAlive(this, [this, promise](const ImportResult &result) {
             if (result.added + result.updated == 0) {
                 const QString error = result.skipped > 0
                     ? u"No staff member was added or updated: "_s + result.skippedSummary()
@@ -409,13 +411,13 @@ QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
             }
             promise->finish();
             reload();
-        })
-        .onFailed(this, [this, promise](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this, promise](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             m_messages->showError(u"Error during import: "_s + error);
             promise->setException(std::make_exception_ptr(AppError(error)));
             promise->finish();
             reload();
-        });
+        }));
     return promise->future();
 }

@@ -24,6 +24,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "component/FlowLayout.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -327,7 +328,7 @@ QWidget *StaffProfileModal::buildProfile()
         photoBox->setCurrentWidget(busyBox);
         QPointer<QStackedWidget> box(photoBox);
         StudentMediaService::decryptImage(s.photoPath)
-            .then(this, [box, picture, placeholder](const std::optional<QByteArray> &bytes) {
+            .then(qApp, whileAlive(this, [box, picture, placeholder](const std::optional<QByteArray> &bytes) {
                 if (!box)
                     return;
                 const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -337,11 +338,11 @@ QWidget *StaffProfileModal::buildProfile()
                 }
                 picture->setPixmap(roundedFill(image, 100, 20));
                 box->setCurrentWidget(picture);
-            })
-            .onFailed(this, [box, placeholder] {
+            }))
+            .onFailed(qApp, whileAlive(this, [box, placeholder] {
                 if (box)
                     box->setCurrentWidget(placeholder);
-            });
+            }));
     }
     header->addWidget(photoBox);
     auto *who = new QVBoxLayout;
@@ -514,7 +515,7 @@ QWidget *StaffProfileModal::buildDocument()
 
     QPointer<QStackedWidget> target(stack);
     StudentMediaService::decryptImage(m_staff.docPath)
-        .then(this, [target, missing](const std::optional<QByteArray> &bytes) {
+        .then(qApp, whileAlive(this, [target, missing](const std::optional<QByteArray> &bytes) {
             if (!target)
                 return;
             const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -535,10 +536,10 @@ QWidget *StaffProfileModal::buildDocument()
             auto *view = new ZoomView(rounded);
             target->addWidget(view);
             target->setCurrentWidget(view);
-        })
-        .onFailed(this, [target, missing] {
+        }))
+        .onFailed(qApp, whileAlive(this, [target, missing] {
             if (target)
                 target->setCurrentWidget(missing);
-        });
+        }));
     return stack;
 }

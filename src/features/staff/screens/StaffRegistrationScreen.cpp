@@ -26,6 +26,7 @@
 #include "core/utils/Clock.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/WhileAlive.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/students/screens/StudentDates.h"
@@ -276,10 +277,10 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     loadChoices();
     if (!m_staff) {
         m_db.run([](SqlConnection &c) { return StaffRepository(c).generateNextStaffNo(); })
-            .then(this, [this](const QString &next) { m_staffNo->setText(next); })
-            .onFailed(this, [](const std::exception &e) {
+            .then(qApp, whileAlive(this, [this](const QString &next) { m_staffNo->setText(next); }))
+            .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
                 qWarning().noquote() << u"Next staff number could not be read: "_s + QString::fromUtf8(e.what());
-            });
+            }));
     }
 }
 
@@ -348,13 +349,13 @@ void StaffRegistrationScreen::fill(const StaffModel &s)
 void StaffRegistrationScreen::loadRecent()
 {
     m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); })
-        .then(this, [this](const QList<StaffModel> &all) {
+        .then(qApp, whileAlive(this, [this](const QList<StaffModel> &all) {
             m_recent = all.mid(0, 10);
             m_sidebar->render(m_expanded, m_recent);
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Recent staff could not be read: "_s + QString::fromUtf8(e.what());
-        });
+        }));
 }
 
 void StaffRegistrationScreen::loadChoices()
@@ -363,7 +364,7 @@ void StaffRegistrationScreen::loadChoices()
             StudentRepository students(c, RecordConventions::kSchoolKey);
             return QPair<QStringList, QStringList>(students.getUniqueGrades(), students.getUniqueSections());
         })
-        .then(this, [this](const QPair<QStringList, QStringList> &lists) {
+        .then(qApp, whileAlive(this, [this](const QPair<QStringList, QStringList> &lists) {
             const auto refill = [](QComboBox *combo, const QStringList &items, const std::optional<QString> &held) {
                 combo->clear();
                 combo->addItems(items);
@@ -371,10 +372,10 @@ void StaffRegistrationScreen::loadChoices()
             };
             refill(m_gradeCombo, lists.first, m_assignedGrade);
             refill(m_sectionCombo, lists.second, m_assignedSection);
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Grades and sections could not be read: "_s + QString::fromUtf8(e.what());
-        });
+        }));
 }
 
 void StaffRegistrationScreen::refreshSections()
@@ -438,14 +439,15 @@ void StaffRegistrationScreen::showTile(bool photo)
     if (!stored.isEmpty()) {
         tile->setIcon(IconFont::icon(IconFont::Icon::Download, 28, kGrey));
         QPointer<QToolButton> target(tile);
-        StudentMediaService::decryptImage(stored).then(this, [this, target, showImage, photo](const std::optional<QByteArray> &bytes) {
+        StudentMediaService::decryptImage(stored)
+            .then(qApp, whileAlive(this, [this, target, showImage, photo](const std::optional<QByteArray> &bytes) {
             // A pick made meanwhile wins.
             if (!target || !bytes || !(photo ? m_pickedPhoto : m_pickedDocument).isEmpty())
                 return;
             const QImage image = QImage::fromData(*bytes);
             if (!image.isNull())
                 showImage(image);
-        });
+        }));
         return;
     }
     tile->setIcon(IconFont::icon(kAddPhotoIcon, 28, kGrey));
@@ -573,7 +575,7 @@ void StaffRegistrationScreen::save()
             .waitForFinished();
         return true;
     })
-        .then(this, [this](bool saved) {
+        .then(qApp, whileAlive(this, [this](bool saved) {
             setSaving(false);
             if (!saved) {
                 m_messages->showWarning(u"Staff ID already exists!"_s, 4000);
@@ -586,9 +588,11 @@ void StaffRegistrationScreen::save()
             emit saveFinished(true);
             if (m_onSaved)
                 m_onSaved();
-        })
-        .onFailed(this, [this](const QUnhandledException &e) { saveFailed(errorText(e.exception())); })
-        .onFailed(this, [this](const std::exception &e) { saveFailed(QString::fromUtf8(e.what())); });
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const QUnhandledException &e) {
+            saveFailed(errorText(e.exception()));
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { saveFailed(QString::fromUtf8(e.what())); }));
 }
 
 void StaffRegistrationScreen::saveFailed(const QString &text)

@@ -16,6 +16,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Clock.h"
+#include "core/utils/WhileAlive.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -235,14 +236,14 @@ void StaffStatusDialog::save()
     m_db.run([id, status, remarks, effective](SqlConnection &c) {
             StaffRepository(c).updateStatusDetails(id, status, remarks, effective);
         })
-        .then(this, [this] {
+        .then(qApp, whileAlive(this, [this] {
             emit statusSaved();
             accept();
-        })
-        .onFailed(this, [this](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_failure->setText(u"Could not update status: "_s + QString::fromUtf8(e.what()));
             m_failure->show();
             m_save->setEnabled(true);
             adjustSize();
-        });
+        }));
 }

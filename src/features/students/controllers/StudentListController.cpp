@@ -7,6 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
+#include "core/utils/WhileAlive.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/parents/utils/ParentImportHelper.h"
 #include "features/students/data/StudentRepository.h"
@@ -129,14 +130,14 @@ QFuture<void> StudentListController::loadData()
         .run([schoolId, filter = m_filter, probe = m_probe](SqlConnection &c) {
             return withOptions(StudentRepository(c, schoolId).getAllStudents(), filter, probe);
         })
-        .then(this, [this](const Loaded &load) { return takeLoad(load); })
+        .then(qApp, whileAlive(this, [this](const Loaded &load) { return takeLoad(load); }))
         .unwrap()
-        .onFailed(this, [this](const std::exception &e) {
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             // The rows of the last good load stay on screen.
             m_isLoading = false;
             emit changed();
             emit loadFailed(u"Could not load the students: "_s + QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 QFuture<void> StudentListController::refilter()
@@ -173,11 +174,11 @@ QFuture<void> StudentListController::deleteStudent(const QString &id)
 {
     const QString schoolId = m_schoolId;
     return m_db.run([schoolId, id](SqlConnection &c) { return StudentRepository(c, schoolId).deleteStudent(id); })
-        .then(this, [this](int changed) {
+        .then(qApp, whileAlive(this, [this](int changed) {
             if (changed < 0)
                 throw AppError(u"The student could not be deleted."_s);
             return loadData();
-        })
+        }))
         .unwrap();
 }
 
@@ -190,13 +191,13 @@ QFuture<void> StudentListController::updateStatus(const QString &id, const QStri
         .run([=](SqlConnection &c) {
             return StudentRepository(c, schoolId).updateStudentStatus(id, status, remarks, exitDate);
         })
-        .then(this, [this](int changed) {
+        .then(qApp, whileAlive(this, [this](int changed) {
             if (changed < 0)
                 throw AppError(u"The status could not be changed."_s);
             if (changed == 0)
                 throw AppError(u"This student no longer exists; the status was not changed."_s);
             return loadData();
-        })
+        }))
         .unwrap();
 }
 
@@ -228,7 +229,7 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                   writer(u"students"_s, snapshots.students);
                   writer(u"parents"_s, snapshots.families);
               })
-        .then(this, [this, rows, schoolId] {
+        .then(qApp, whileAlive(this, [this, rows, schoolId] {
             // The import, then only the students it stored read back and put
             // in place among the loaded ones; the rest are not read again.
             // The rows go to the worker, never held here, so that the last
@@ -263,9 +264,9 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                 out.load = withOptions(std::move(merged), filter, probe);
                 return out;
             });
-        })
+        }))
         .unwrap()
-        .then(this, [this](const Imported &imported) {
+        .then(qApp, whileAlive(this, [this](const Imported &imported) {
             static_cast<void>(takeLoad(imported.load));
             const StudentImportHelper::Result &result = imported.result;
             if (result.added + result.updated == 0 && result.skipped > 0)
@@ -274,12 +275,12 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                 throw AppError(u"No student was imported: no row has First Name*, Grade* and Parent Phone* "
                                "filled in, or every row failed."_s);
             return result;
-        })
-        .onFailed(this, [this](const std::exception &e) -> StudentImportHelper::Result {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) -> StudentImportHelper::Result {
             m_isLoading = false;
             emit changed();
             throw AppError(QString::fromUtf8(e.what()));
-        });
+        }));
 }
 
 QFuture<void> StudentListController::setSearchQuery(const QString &text)

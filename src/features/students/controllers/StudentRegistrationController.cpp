@@ -8,6 +8,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -70,9 +71,9 @@ void StudentRegistrationController::setLoading(bool loading)
 QFuture<void> StudentRegistrationController::init(const std::optional<StudentModel> &student)
 {
     return loadSchoolSettings()
-        .then(this, [this] { return loadTransportStops(); })
+        .then(qApp, whileAlive(this, [this] { return loadTransportStops(); }))
         .unwrap()
-        .then(this, [this, student] {
+        .then(qApp, whileAlive(this, [this, student] {
             loadRecentStudents();
             if (!student) {
                 autoGenerateNumbers();
@@ -81,7 +82,7 @@ QFuture<void> StudentRegistrationController::init(const std::optional<StudentMod
                 m_isEditMode = true;
                 populateFields(*student);
             }
-        });
+        }));
 }
 
 QFuture<void> StudentRegistrationController::loadSchoolSettings()
@@ -89,7 +90,7 @@ QFuture<void> StudentRegistrationController::loadSchoolSettings()
     setLoading(true);
     const QString schoolId = m_schoolId;
     return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getSchoolSettings(); })
-        .then(this, [this](const QVariantMap &settings) {
+        .then(qApp, whileAlive(this, [this](const QVariantMap &settings) {
             m_schoolGrades = settings.value(u"grades"_s).toStringList();
             m_schoolSections = settings.value(u"sections"_s).toStringList();
             if (!m_isEditMode) {
@@ -99,62 +100,62 @@ QFuture<void> StudentRegistrationController::loadSchoolSettings()
                     m_selectedSection = m_schoolSections.first();
             }
             setLoading(false);
-        })
-        .onFailed(this, [this](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             setLoading(false);
             emit loadFailed(failureText(e));
-        });
+        }));
 }
 
 QFuture<void> StudentRegistrationController::loadTransportStops()
 {
     auto *stops = new StopController(m_schoolId, m_db, {}, this);
-    return stops->fetchStops().then(this, [this, stops] {
+    return stops->fetchStops().then(qApp, whileAlive(this, [this, stops] {
         m_transportStops = stops->stops();
         stops->deleteLater();
         emit changed();
-    });
+    }));
 }
 
 QFuture<void> StudentRegistrationController::loadRecentStudents()
 {
     const QString schoolId = m_schoolId;
     return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getRecentStudents(5); })
-        .then(this, [this](const QList<StudentModel> &recent) {
+        .then(qApp, whileAlive(this, [this](const QList<StudentModel> &recent) {
             m_recentStudents = recent;
             emit changed();
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not load the recent students: "_s + failureText(e);
-        });
+        }));
 }
 
 QFuture<void> StudentRegistrationController::autoGenerateNumbers()
 {
     const QString schoolId = m_schoolId;
     return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).generateNextRegNo(); })
-        .then(this, [this](const QString &next) {
+        .then(qApp, whileAlive(this, [this](const QString &next) {
             setText(u"reg_no"_s, next);
             emit changed();
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not generate the registration number: "_s + failureText(e);
-        });
+        }));
 }
 
 QFuture<void> StudentRegistrationController::fetchAndSetHighestBatch()
 {
     const QString schoolId = m_schoolId;
     return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getHighestBatchYear(); })
-        .then(this, [this](const std::optional<QString> &batch) {
+        .then(qApp, whileAlive(this, [this](const std::optional<QString> &batch) {
             if (batch && !batch->isEmpty()) {
                 setText(u"batch"_s, *batch);
                 emit changed();
             }
-        })
-        .onFailed(this, [](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not read the highest batch: "_s + failureText(e);
-        });
+        }));
 }
 
 QFuture<void> StudentRegistrationController::populateFields(const StudentModel &s)
@@ -183,7 +184,7 @@ QFuture<void> StudentRegistrationController::populateFields(const StudentModel &
 
     const QString parentId = orText(s.parentId);
     return m_db.run([](SqlConnection &c) { return ParentRepository(c).searchParents(QString()); })
-        .then(this, [this, parentId](const QList<ParentModel> &families) {
+        .then(qApp, whileAlive(this, [this, parentId](const QList<ParentModel> &families) {
             for (const ParentModel &family : families) {
                 if (family.id == parentId) {
                     m_linkedParent = family;
@@ -191,11 +192,11 @@ QFuture<void> StudentRegistrationController::populateFields(const StudentModel &
                 }
             }
             emit changed();
-        })
-        .onFailed(this, [this](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Could not read the student's family: "_s + failureText(e);
             emit changed();
-        });
+        }));
 }
 
 std::optional<QString> StudentRegistrationController::takePick(const QString &file, bool document)
@@ -337,12 +338,13 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
         if (!m_mediaSaver)
             return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
                 AppError(u"The media store is not available, so the file could not be stored."_s)));
-        return m_mediaSaver(file, save->key, category).then(this, [save, target, category](const std::optional<QString> &name) {
+        return m_mediaSaver(file, save->key, category)
+            .then(qApp, whileAlive(this, [save, target, category](const std::optional<QString> &name) {
             if (!name || name->isEmpty())
                 throw AppError(category == u"profiles"_s ? u"The photo could not be stored. Nothing was saved."_s
                                                          : u"The document could not be stored. Nothing was saved."_s);
             (*save).*target = *name;
-        });
+        }));
     };
 
     QFuture<void> check = create ? m_db.run([schoolId, regNo, takenText](SqlConnection &c) {
@@ -352,11 +354,15 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
                                  : QtFuture::makeReadyFuture();
     const QString photoFile = m_pickedPhoto;
     const QString documentFile = m_pickedDocument;
-    return check.then(this, [store, photoFile] { return store(photoFile, u"profiles"_s, &Save::photo); })
+    return check.then(qApp, whileAlive(this, [store, photoFile] {
+        return store(photoFile, u"profiles"_s, &Save::photo);
+    }))
         .unwrap()
-        .then(this, [store, documentFile] { return store(documentFile, u"documents"_s, &Save::document); })
+        .then(qApp, whileAlive(this, [store, documentFile] {
+            return store(documentFile, u"documents"_s, &Save::document);
+        }))
         .unwrap()
-        .then(this, [this, save, editing, create, schoolId, regNo, takenText] {
+        .then(qApp, whileAlive(this, [this, save, editing, create, schoolId, regNo, takenText] {
             const StudentModel record = buildRecord(save->key, editing, save->photo, save->document);
             // The number check runs again inside the write, and the student and
             // the admission bill commit together or not at all.
@@ -371,17 +377,17 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
                     throw AppError(u"This student no longer exists; nothing was saved."_s);
                 }
             });
-        })
+        }))
         .unwrap()
-        .then(this, [this, onSuccess] {
+        .then(qApp, whileAlive(this, [this, onSuccess] {
             resetForm();
             onSuccess();
             setLoading(false);
-        })
-        .onFailed(this, [this, onError](const std::exception &e) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this, onError](const std::exception &e) {
             onError(failureText(e));
             setLoading(false);
-        });
+        }));
 }
 
 void StudentRegistrationController::resetForm()

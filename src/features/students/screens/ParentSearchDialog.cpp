@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/utils/WhileAlive.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -65,19 +66,19 @@ void ParentSearchDialog::search(const QString &text)
     // Only the answer for the latest text is shown, whatever order they come in.
     const int generation = ++m_generation;
     m_db.run([text](SqlConnection &c) { return ParentRepository(c).searchParents(text); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this, generation](const QList<ParentModel> &found) {
                   if (generation != m_generation)
                       return;
                   m_results = found;
                   showResults();
-              })
-        .onFailed(this, [this, generation](const std::exception &) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &) {
             if (generation != m_generation)
                 return;
             m_results.clear();
             showResults();
-        });
+        }));
 }
 
 void ParentSearchDialog::showResults()

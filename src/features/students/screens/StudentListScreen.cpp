@@ -25,6 +25,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/students/controllers/StudentListController.h"
 #include "features/students/screens/StudentProfileDialog.h"
@@ -112,14 +113,14 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
 
     if (userLoader) {
         userLoader()
-            .then(this, [this](const std::optional<QVariantMap> &row) {
+            .then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &row) {
                 m_access = RegistryAccess::fromUserRow(row);
                 rebuild();
-            })
-            .onFailed(this, [this](const std::exception &) {
+            }))
+            .onFailed(qApp, whileAlive(this, [this](const std::exception &) {
                 m_access = RegistryAccess::fromUserRow(std::nullopt);
                 rebuild();
-            });
+            }));
     }
 }
 
@@ -234,12 +235,13 @@ void StudentListScreen::buildUi()
 QFuture<ImportResult> StudentListScreen::importRows(const QList<QMap<QString, QString>> &rows)
 {
     QPointer<StudentListScreen> self(this);
-    return m_controller->processBulkImport(rows).then(this, [self](const StudentImportHelper::Result &r) {
+    return m_controller->processBulkImport(rows)
+        .then(qApp, whileAlive(this, [self](const StudentImportHelper::Result &r) {
         if (self)
             self->m_messageBar->showSuccess(
                 u"Import successful. %1 added, %2 updated."_s.arg(r.added).arg(r.updated), 4000);
         return r;
-    });
+    }));
 }
 
 void StudentListScreen::rebuildFilters()
@@ -307,12 +309,12 @@ void StudentListScreen::showPhoto(int row, const StudentModel &student)
     if (name.isEmpty() || !m_photoLoader)
         return;
     QPointer<QLabel> target(label);
-    m_photoLoader(name).then(this, [target, key](const QByteArray &bytes) {
+    m_photoLoader(name).then(qApp, whileAlive(this, [target, key](const QByteArray &bytes) {
         // The row may show another student by the time the photo comes.
         QImage image;
         if (target && target->property(kPhotoKey).toString() == key && !bytes.isEmpty() && image.loadFromData(bytes))
             target->setPixmap(StudentScreenStyle::roundPicture(image, 36));
-    });
+    }));
 }
 
 void StudentListScreen::addRowActions(int row)
@@ -412,10 +414,10 @@ void StudentListScreen::changeStatus(const StudentModel &student)
                               [this, id = student.id](const QString &status, const QString &remarks,
                                                       const std::optional<QString> &exitDate) {
                                   return m_controller->updateStatus(id, status, remarks, exitDate)
-                                      .onFailed(this, [this](const std::exception &e) {
+                                      .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
                                           m_messageBar->showError(QString::fromUtf8(e.what()));
                                           throw AppError(QString::fromUtf8(e.what()));
-                                      });
+                                      }));
                               });
 }
 
@@ -429,7 +431,7 @@ void StudentListScreen::confirmDelete(const StudentModel &student)
                                                QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
         return;
-    m_controller->deleteStudent(student.id).onFailed(this, [this](const std::exception &e) {
+    m_controller->deleteStudent(student.id).onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
         m_messageBar->showError(QString::fromUtf8(e.what()));
-    });
+    }));
 }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -225,7 +226,7 @@ QWidget *StudentProfileDialog::buildProfileView()
         photo->setCurrentWidget(spinnerBox);
         QPointer<QStackedWidget> box(photo);
         m_loader(photoName)
-            .then(this,
+            .then(qApp, whileAlive(this,
                   [box, picture, placeholder](const QByteArray &bytes) {
                       QImage image;
                       if (!box)
@@ -236,11 +237,11 @@ QWidget *StudentProfileDialog::buildProfileView()
                       } else {
                           box->setCurrentWidget(placeholder);
                       }
-                  })
-            .onFailed(this, [box, placeholder] {
+                  }))
+            .onFailed(qApp, whileAlive(this, [box, placeholder] {
                 if (box)
                     box->setCurrentWidget(placeholder);
-            });
+            }));
     }
     header->addWidget(photo);
     header->addSpacing(16);
@@ -370,7 +371,7 @@ QWidget *StudentProfileDialog::buildDocumentView()
     }
     QPointer<QStackedWidget> target(view);
     m_loader(orText(m_student.dobDocPath))
-        .then(this,
+        .then(qApp, whileAlive(this,
               [target, missing](const QByteArray &bytes) {
                   if (!target)
                       return;
@@ -382,10 +383,10 @@ QWidget *StudentProfileDialog::buildDocumentView()
                   auto *viewer = new DocumentViewer(image);
                   target->addWidget(viewer);
                   target->setCurrentWidget(viewer);
-              })
-        .onFailed(this, [target, missing] {
+              }))
+        .onFailed(qApp, whileAlive(this, [target, missing] {
             if (target)
                 target->setCurrentWidget(missing);
-        });
+        }));
     return view;
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/Clock.h"
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -136,10 +137,10 @@ void StudentStatusDialog::confirm()
         : std::optional<QString>(m_exitDate.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s));
     m_confirm->setEnabled(false);
     m_onUpdate(m_selectedStatus, remarks, exit)
-        .then(this, [this] { accept(); })
-        .onFailed(this, [this](const std::exception &e) {
+        .then(qApp, whileAlive(this, [this] { accept(); }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             m_failure->setText(QString::fromUtf8(e.what()));
             m_failure->show();
             m_confirm->setEnabled(true);
-        });
+        }));
 }

@@ -4,6 +4,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/WhileAlive.h"
 #include "features/transport/controllers/TransportSql.h"
 
 using namespace Qt::StringLiterals;
@@ -31,14 +32,14 @@ QFuture<void> StopController::fetchStops(const QString &vehicleId)
             sql += u" ORDER BY v.vehicle_name ASC, s.stop_name ASC"_s;
             return c.query(sql, params);
         })
-        .then(this, [this](const QList<QVariantMap> &rows) {
+        .then(qApp, whileAlive(this, [this](const QList<QVariantMap> &rows) {
             m_stops = rows;
             emit changed();
-        })
-        .onFailed(this, [this](const std::exception &error) {
+        }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
             qWarning().noquote() << u"Error fetching stops: "_s + QString::fromUtf8(error.what());
             emit changed();
-        });
+        }));
 }
 
 QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::optional<QString> &stopId)
@@ -56,14 +57,14 @@ QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::opt
             else
                 TransportSql::insertRow(c, u"transport_stops"_s, values);
         })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   m_lastError.clear();
                   return true;
-              })
-        .onFailed(this, [this](const std::exception &error) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
             m_lastError = QString::fromUtf8(error.what());
             qWarning().noquote() << u"Error saving stop: "_s + m_lastError;
             return false;
-        });
+        }));
 }

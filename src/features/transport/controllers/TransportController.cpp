@@ -8,6 +8,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/WhileAlive.h"
 #include "features/transport/controllers/TransportSql.h"
 
 using namespace Qt::StringLiterals;
@@ -58,31 +59,31 @@ QFuture<void> TransportController::fetchVehicles(const QString &search, const QS
     }
     const QString sql = u"SELECT * FROM transport_vehicles WHERE "_s + where + u" ORDER BY updated_at DESC"_s;
     return m_db.run([sql, params](SqlConnection &c) { return c.query(sql, params); })
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this](const QList<QVariantMap> &rows) {
                   m_vehicles = rows;
                   emit changed();
-              })
-        .onFailed(this, [this](const std::exception &error) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
             qWarning().noquote() << u"Error fetching vehicles: "_s + QString::fromUtf8(error.what());
             emit changed();
-        });
+        }));
 }
 
 template<class Job>
 QFuture<bool> TransportController::write(Job job, const QString &consolePrefix)
 {
     return m_db.transaction(std::move(job))
-        .then(this,
+        .then(qApp, whileAlive(this,
               [this] {
                   m_lastError.clear();
                   return true;
-              })
-        .onFailed(this, [this, consolePrefix](const std::exception &error) {
+              }))
+        .onFailed(qApp, whileAlive(this, [this, consolePrefix](const std::exception &error) {
             m_lastError = QString::fromUtf8(error.what());
             qWarning().noquote() << consolePrefix + m_lastError;
             return false;
-        });
+        }));
 }
 
 QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVariantMap values)
@@ -111,11 +112,11 @@ QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVari
                    rewriteAsset(c, asset.value(u"id"_s).toString(), changes);
                },
                u"Error updating vehicle: "_s)
-        .then(this, [this](bool saved) {
+        .then(qApp, whileAlive(this, [this](bool saved) {
             if (saved)
                 fetchVehicles();
             return saved;
-        });
+        }));
 }
 
 QFuture<bool> TransportController::markVehicleAsDamaged(const QString &assetId, const QString &vehicleId)

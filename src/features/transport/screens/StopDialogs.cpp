@@ -13,6 +13,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/transport/controllers/StopController.h"
 #include "features/transport/screens/TransportStyle.h"
@@ -120,7 +121,7 @@ void EditStopModal::handleSave()
                              {u"arrival_time"_s, m_time->text().trimmed()}};
     const std::optional<QString> id =
         m_stop ? std::optional<QString>(m_stop->value(u"id"_s).toString()) : std::nullopt;
-    m_controller->addOrUpdateStop(values, id).then(this, [this](bool saved) {
+    m_controller->addOrUpdateStop(values, id).then(qApp, whileAlive(this, [this](bool saved) {
         m_save->setEnabled(true);
         if (saved) {
             if (m_onSaved)
@@ -129,7 +130,7 @@ void EditStopModal::handleSave()
         } else {
             MessageBar::forWidget(this)->showInfo(u"Error saving stop"_s);
         }
-    });
+    }));
 }
 
 ViewStopModal::ViewStopModal(const QVariantMap &stop, QWidget *parent) : QDialog(parent)

@@ -15,6 +15,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/transport/controllers/StopController.h"
 #include "features/transport/controllers/TransportController.h"
@@ -98,7 +99,7 @@ void StopManagementScreen::loadData()
     refresh();
     const QString vehicleId = m_filter->currentData().toString();
     m_vehicles->fetchVehicles();
-    m_stops->fetchStops(vehicleId).then(this, [this] {
+    m_stops->fetchStops(vehicleId).then(qApp, whileAlive(this, [this] {
         m_vehicleRows = m_vehicles->vehicles();
         m_stopRows = m_stops->stops();
         // The filter's entries follow the loaded vehicles; its choice stays.
@@ -114,7 +115,7 @@ void StopManagementScreen::loadData()
         m_page = 0;
         m_loading = false;
         refresh();
-    });
+    }));
 }
 
 void StopManagementScreen::openEditModal(const std::optional<QVariantMap> &stop)

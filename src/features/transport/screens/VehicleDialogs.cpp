@@ -17,6 +17,7 @@
 #include "core/theme/IconFont.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/transport/controllers/TransportController.h"
 #include "features/transport/screens/TransportStyle.h"
@@ -198,7 +199,8 @@ void EditVehicleModal::handleSave()
     const QVariantMap values{{u"vehicle_name"_s, m_name->text()},   {u"plate_number"_s, m_plate->text()},
                              {u"vehicle_type"_s, m_type->currentText()}, {u"driver_name"_s, m_driver->text()},
                              {u"driver_phone"_s, m_phone->text()},  {u"status"_s, m_status->currentText()}};
-    m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values).then(this, [this](bool saved) {
+    m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values)
+        .then(qApp, whileAlive(this, [this](bool saved) {
         setSaving(false);
         QWidget *owner = parentWidget() ? parentWidget() : this;
         if (saved) {
@@ -209,7 +211,7 @@ void EditVehicleModal::handleSave()
         } else {
             MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s);
         }
-    });
+    }));
 }
 
 SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(const Sale &)> onConfirm,

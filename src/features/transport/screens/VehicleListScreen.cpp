@@ -18,6 +18,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/WhileAlive.h"
 #include "features/auth/data/AuthService.h"
 #include "features/students/screens/StudentScreenStyle.h"
 #include "features/transport/controllers/TransportController.h"
@@ -151,10 +152,10 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
 
     loadData();
     if (loadUser) {
-        loadUser().then(this, [this](const std::optional<QVariantMap> &user) {
+        loadUser().then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &user) {
             m_access = RegistryAccess::fromUserRow(user);
             refresh();
-        });
+        }));
     }
 }
 
@@ -187,12 +188,12 @@ void VehicleListScreen::loadData()
     m_controller
         ->fetchVehicles(m_list->searchField()->text(), type,
                         status.isNull() ? std::nullopt : std::optional<QString>(status.toString()))
-        .then(this, [this] {
+        .then(qApp, whileAlive(this, [this] {
             m_rows = m_controller->vehicles();
             m_page = 0;
             m_loading = false;
             refresh();
-        });
+        }));
 }
 
 void VehicleListScreen::refresh()
@@ -272,14 +273,14 @@ void VehicleListScreen::openSellVehicleModal(const QVariantMap &row)
         m_controller
             ->sellVehicle(row.value(u"asset_id"_s).toString(), sale.paymentMethod, sale.referenceNo, sale.remarks,
                           sale.soldTo, sale.price, row.value(u"id"_s).toString())
-            .then(this, [this, name](bool sold) {
+            .then(qApp, whileAlive(this, [this, name](bool sold) {
                 if (sold) {
                     loadData();
                     m_messages->showSuccess(name + u" marked as sold."_s);
                 } else {
                     m_messages->showError(u"Sale not recorded: "_s + m_controller->lastError());
                 }
-            });
+            }));
     };
     auto *dialog = new SellVehicleModal(row, onConfirm, this);
     *self = dialog;
@@ -302,12 +303,12 @@ void VehicleListScreen::openDamageModal(const QVariantMap &row)
     if (answer != QMessageBox::Yes)
         return;
     m_controller->markVehicleAsDamaged(row.value(u"asset_id"_s).toString(), row.value(u"id"_s).toString())
-        .then(this, [this, name](bool done) {
+        .then(qApp, whileAlive(this, [this, name](bool done) {
             if (done) {
                 loadData();
                 m_messages->showInfo(name + u" is now out of service"_s);
             } else {
                 m_messages->showError(u"Damage report not saved: "_s + m_controller->lastError());
             }
-        });
+        }));
 }

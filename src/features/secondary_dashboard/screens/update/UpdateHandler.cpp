@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/utils/WhileAlive.h"
 #include "component/MessageBar.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
 
@@ -98,7 +99,7 @@ void UpdateHandler::startUpdateFlow(QWidget *context)
     auto service = std::make_shared<UpdaterService>(network, UpdaterService::configuredManifestUrl(),
                                                     QCoreApplication::applicationVersion());
     QPointer<QDialog> dialog(waiting);
-    service->checkForUpdate().then(waiting, [service, screen, dialog](const UpdateResult &result) {
+    service->checkForUpdate().then(qApp, whileAlive(waiting, [service, screen, dialog](const UpdateResult &result) {
         if (!screen || !screen->isVisible())
             return;
         if (dialog)
@@ -109,7 +110,7 @@ void UpdateHandler::startUpdateFlow(QWidget *context)
             showNewVersionDialog(screen, result);
         else
             showToast(screen, QStringLiteral("You are on the latest version"));
-    });
+    }));
 }
 
 void UpdateHandler::showNewVersionDialog(QWidget *context, const UpdateResult &result)

@@ -13,6 +13,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
+#include "core/utils/WhileAlive.h"
 #include "features/settings/controllers/SettingsController.h"
 #include "features/settings/screens/dev/DevCard.h"
 
@@ -89,12 +90,13 @@ void PathConfigurationCard::refreshLogo()
     m_preview->setPixmap(IconFont::pixmap(static_cast<IconFont::Icon>(0xf19d), 36, kSlate));
     if (logo.isEmpty())
         return;
-    StudentMediaService::decryptImage(logo).then(this, [this, logo](const std::optional<QByteArray> &bytes) {
+    StudentMediaService::decryptImage(logo)
+        .then(qApp, whileAlive(this, [this, logo](const std::optional<QByteArray> &bytes) {
         QPixmap image;
         if (logo != m_shownLogo || !bytes || !image.loadFromData(*bytes))
             return;
         m_preview->setPixmap(image.scaled(76, 76, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    });
+    }));
 }
 
 void PathConfigurationCard::handleLogoUpload()
