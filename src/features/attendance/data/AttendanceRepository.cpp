@@ -19,18 +19,34 @@ bool isAll(const std::optional<QString> &value)
     return !value || value->isEmpty() || *value == kAll;
 }
 
-// Only what the attendance pages show: a whole school comes through here.
-const QString kStudentsSql =
-    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, s.status, s.updated_at, "
-    "p.phone AS guardian_phone FROM students s "
-    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+// The school's active live students with their family's phone.
+const QString kActiveStudentsFrom =
+    u" FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
     "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
 
-// The shown fields of kStudentsSql's students.
+// Only what the attendance pages show: a whole school comes through here.
+const QString kStudentsSql = u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
+                             "s.status, s.updated_at, p.phone AS guardian_phone"_s
+                             + kActiveStudentsFrom;
+
+// The shown fields of the same students.
 const QString kListedSql =
-    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone FROM students s "
-    "LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
-    "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
+    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone"_s + kActiveStudentsFrom;
+
+// The filter of one class and section; "All" or none leaves either open.
+QString classFilter(const std::optional<QString> &grade, const std::optional<QString> &section, QVariantList &values)
+{
+    QString filter;
+    if (!isAll(grade)) {
+        filter += u" AND s.grade = ?"_s;
+        values << *grade;
+    }
+    if (!isAll(section)) {
+        filter += u" AND s.section = ?"_s;
+        values << *section;
+    }
+    return filter;
+}
 
 // A cell's UTF-8 in one look at the column; a NULL has no data.
 QUtf8StringView bytesOf(const SqlStatement &statement, int column)
@@ -125,32 +141,16 @@ QList<StudentModel> AttendanceRepository::readStudents(const QString &extraFilte
 QList<StudentModel> AttendanceRepository::getStudentsByClass(const std::optional<QString> &grade,
                                                              const std::optional<QString> &section)
 {
-    QString filter;
     QVariantList values;
-    if (!isAll(grade)) {
-        filter += u" AND s.grade = ?"_s;
-        values << *grade;
-    }
-    if (!isAll(section)) {
-        filter += u" AND s.section = ?"_s;
-        values << *section;
-    }
+    const QString filter = classFilter(grade, section, values);
     return readStudents(filter, values);
 }
 
 void AttendanceRepository::forEachListedStudent(const QString &grade, const QString &section,
                                                 const std::function<void(ListedStudent &&)> &take)
 {
-    QString filter;
     QVariantList values{m_schoolId};
-    if (!isAll(grade)) {
-        filter += u" AND s.grade = ?"_s;
-        values << grade;
-    }
-    if (!isAll(section)) {
-        filter += u" AND s.section = ?"_s;
-        values << section;
-    }
+    const QString filter = classFilter(grade, section, values);
     SqlStatement statement = m_db.prepare(kListedSql + filter + u" ORDER BY s.rowid"_s);
     statement.bindAll(values);
     // Classes, sections, genders and rolls repeat down a school: shared, not a string each.
