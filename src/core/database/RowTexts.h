@@ -18,7 +18,14 @@ public:
     // each UTF-8 byte gives at most one UTF-16 unit.
     void start(qsizetype utf8Bytes, qsizetype count)
     {
+        finish();
         auto [header, data] = QTypedArrayData<char16_t>::allocate(utf8Bytes + count);
+        if (!header)
+            qBadAlloc();
+        // The references of all `count` strings taken at once: nothing else
+        // holds the block yet, so no atomic step per string.
+        header->ref_.storeRelaxed(int(1 + count));
+        m_unused = count;
         m_block = QArrayDataPointer<char16_t>(header, data, 0);
         m_next = data;
     }
@@ -26,7 +33,7 @@ public:
     // The text of data, as QString::fromUtf8 gives it.
     QString add(const char *data, qsizetype size)
     {
-        if (size == 0 || !m_block.d_ptr())
+        if (size == 0 || m_unused == 0)
             return QString::fromUtf8(data, size);
         char16_t *begin = m_next;
         char16_t *end = begin + size;
@@ -41,12 +48,20 @@ public:
         }
         *end = u'\0';
         m_next = end + 1;
-        m_block.d_ptr()->ref();
+        --m_unused;
         return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), begin, end - begin));
     }
 
     // Lets go of the block: the strings made from it keep it.
-    void finish() { m_block = {}; }
+    void finish()
+    {
+        if (m_unused > 0)
+            m_block.d_ptr()->ref_.fetchAndSubRelaxed(int(m_unused));
+        m_unused = 0;
+        m_block = {};
+    }
+
+    ~RowTexts() { finish(); }
 
 private:
     static bool isAscii(const char *data, qsizetype size)
@@ -67,6 +82,8 @@ private:
 
     QArrayDataPointer<char16_t> m_block;
     char16_t *m_next = nullptr;
+    // References taken at start() that no string holds yet.
+    qsizetype m_unused = 0;
     // Each text on its own (a leading byte-order mark dropped, a cut-off
     // sequence replaced): what fromUtf8 gives.
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

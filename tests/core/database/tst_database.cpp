@@ -15,6 +15,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/RowTexts.h"
 #include "core/database/SqlUpsert.h"
 #include "features/auth/data/CoreServices.h"
 #include "features/finance/data/FeeRepository.h"
@@ -134,6 +135,7 @@ private slots:
     void nullAndEmptyTextStayApart();
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
     void listReadGivesEachRowsOwnValues();
+    void rowTextsGoWithTheirLastString();
     void statementsArePreparedOnce();
     void deepSavepointsUnwindTheirOwnLevel();
     void openingAddsMissingIndexes();
@@ -883,6 +885,41 @@ void DatabaseTest::nestedTransactionIsAllOrNothing()
     QVERIFY(values);
     QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT group_concat(v) FROM t")).toString(); }).result(),
              QStringLiteral("1,3"));
+}
+
+void DatabaseTest::rowTextsGoWithTheirLastString()
+{
+    // A row's texts share one block, its references taken at once for all the
+    // texts room was made for. Those the row did not use (an empty text) must
+    // be given back, or the block would never be freed; and the strings must
+    // outlive the rows and the reader.
+    const auto references = [](QString &s) { return s.data_ptr().d_ptr()->ref_.loadRelaxed(); };
+    const QByteArray devanagari = QStringLiteral("सीता").toUtf8();
+    QString first, second, third;
+    {
+        RowTexts texts;
+        texts.start(3 + devanagari.size(), 3);
+        first = texts.add("Ram", 3);
+        second = texts.add(devanagari.constData(), devanagari.size());
+        QVERIFY(texts.add("", 0).isEmpty());
+        texts.finish();
+        texts.start(5, 1);
+        third = texts.add("Hari!", 5);
+        // Left without finish(): the reader's end lets go of the block.
+    }
+    QCOMPARE(first, QStringLiteral("Ram"));
+    QCOMPARE(second, QStringLiteral("सीता"));
+    QCOMPARE(third, QStringLiteral("Hari!"));
+    QCOMPARE(first.constData() + 4, second.constData());
+    QCOMPARE(references(first), 2);
+    QCOMPARE(references(third), 1);
+    second = QString();
+    QCOMPARE(references(first), 1);
+    // Changing a shared text copies it first.
+    QString copy = first;
+    copy[0] = u'P';
+    QCOMPARE(first, QStringLiteral("Ram"));
+    QCOMPARE(copy, QStringLiteral("Pam"));
 }
 
 void DatabaseTest::listReadGivesEachRowsOwnValues()
