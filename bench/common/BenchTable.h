@@ -106,8 +106,14 @@ inline void printAbout(const char *what)
     std::fflush(stdout);
 }
 
+// Set in the process of a part run on its own (see BenchParts.h): its rows
+// go under the header its parent printed.
+inline constexpr char kBenchPartVariable[] = "KOLVANE_BENCH_PART";
+
 inline void printHeader(const char *what)
 {
+    if (qEnvironmentVariableIsSet(kBenchPartVariable))
+        return;
     printAbout(what);
     std::printf("%-58s %8s %11s %11s %8s %15s  %s\n", "path", "rows", "program ms", "raw C ms", "ratio", "range", "goal");
 }

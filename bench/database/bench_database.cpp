@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -266,7 +267,9 @@ int main(int argc, char **argv)
     if (argc > 3)
         kRounds = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
     printHeader("the registry's writes and full read through StudentRepository, beside the same INSERTs and SELECT "
-                "in C, prepared once, values held as UTF-8");
+                "in C, prepared once, values held as UTF-8; each part and size in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("import"), QStringLiteral("form"), QStringLiteral("read")}, sizes))
+        return 0;
     for (int rows : sizes) {
         if (only.isEmpty() || only == QLatin1String("import"))
             registerRows(rows, false);

@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -404,7 +405,9 @@ int main(int argc, char **argv)
                                       : QList<int>{1'000, 20'000, 100'000};
     const auto wanted = [&only](const char *part) { return only.isEmpty() || only == QLatin1String(part); };
     printHeader("the student import (helper and list page) and the student list through the program, beside the same "
-                "lookups, INSERTs and SELECTs in C, prepared once");
+                "lookups, INSERTs and SELECTs in C, prepared once; each part and size in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("import"), QStringLiteral("over"), QStringLiteral("list")}, sizes))
+        return 0;
     for (int rows : sizes) {
         if (wanted("import"))
             importRow(rows, 0, QStringLiteral("CSV import, empty database (import helper)"), "<= 2x");
