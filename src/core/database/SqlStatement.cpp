@@ -18,6 +18,17 @@ namespace {
 int bindText(sqlite3_stmt *stmt, int position, QStringView text)
 {
     constexpr qsizetype kOnStack = 256;
+    // Most bound texts (ids, times, names in Latin letters) are ASCII, which
+    // narrows unit by unit; the encoder's set-up per text costs more than that.
+    if (text.size() <= kOnStack) {
+        char buffer[kOnStack];
+        const char16_t *units = text.utf16();
+        qsizetype i = 0;
+        for (; i < text.size() && units[i] < 0x80; ++i)
+            buffer[i] = char(units[i]);
+        if (i == text.size())
+            return sqlite3_bind_text64(stmt, position, buffer, sqlite3_uint64(i), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype room = utf8.requiredSpace(text.size());
     if (room <= kOnStack) {
