@@ -39,7 +39,7 @@
 namespace {
 
 QTemporaryDir *g_dir = nullptr;
-constexpr int kImportRounds = 3;
+constexpr int kImportRounds = 7;
 constexpr int kListRounds = 7;
 
 // With the admission fee that every imported student is billed.
