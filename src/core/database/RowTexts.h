@@ -14,6 +14,11 @@
 // Not thread-safe.
 class RowTexts {
 public:
+    RowTexts() = default;
+    // A copy would give back the same unused references twice.
+    RowTexts(const RowTexts &) = delete;
+    RowTexts &operator=(const RowTexts &) = delete;
+
     // Room for texts of `utf8Bytes` UTF-8 bytes in all, `count` of them:
     // each UTF-8 byte gives at most one UTF-16 unit.
     void start(qsizetype utf8Bytes, qsizetype count)
