@@ -8,6 +8,7 @@
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/parents/data/ParentRepository.h"
 
 using namespace Qt::StringLiterals;
 using RecordConventions::kSchoolKey;
@@ -258,6 +259,35 @@ private slots:
         QCOMPARE(b.sync->notices(),
                  QStringList{u"Registration number 10007 was given to two students; Ram Thapa is now 10008."_s});
         QVERIFY(a.sync->notices().isEmpty());
+    }
+
+    // A family stored by the form, then stored again by an import with a
+    // new father's name and no e-mail, reaches the other office as stored.
+    void familiesStoredTwiceArriveAsStored()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        ParentModel family;
+        family.id = u"fam-1"_s;
+        family.fatherName = u"राम थापा"_s;
+        family.motherName = u"Sita Thapa"_s;
+        family.phone = u"9800000001"_s;
+        family.email = u"ram@mail.np"_s;
+        a.db->run([family](SqlConnection &c) { ParentRepository(c).registerParent(family); }).waitForFinished();
+        a.run();
+        b.run();
+        family.fatherName = u"Ram Bahadur Thapa"_s;
+        family.email = QString();
+        family.importBatchId = u"IMP_1"_s;
+        a.db->run([family](SqlConnection &c) { ParentRepository(c).registerParent(family); }).waitForFinished();
+        a.run();
+        b.run();
+
+        const QString row = u"SELECT father_name || '|' || mother_name || '|' || phone || '|' || ifnull(email, 'NULL') "
+                            "|| '|' || ifnull(import_batch_id, 'NULL') || '|' || is_deleted FROM parents WHERE id = 'fam-1'"_s;
+        QCOMPARE(a.scalar(row).toString(), u"Ram Bahadur Thapa|Sita Thapa|9800000001|NULL|IMP_1|0"_s);
+        QCOMPARE(b.scalar(row), a.scalar(row));
+        QCOMPARE(a.scalar(u"SELECT is_synced FROM parents WHERE id = 'fam-1'"_s).toInt(), 1);
     }
 };
 
