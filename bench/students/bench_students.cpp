@@ -137,8 +137,8 @@ void rawImport(const QString &path, const std::vector<CsvRow> &rows)
     sqlite3_stmt *addFamily = prepare("INSERT INTO parents (id, school_id, father_name, mother_name, phone, address, "
                                       "updated_at, import_batch_id, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, 'IMP_1', 0, 0)");
     sqlite3_stmt *findStudent = prepare("SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? "
-                                        "AND ifnull(roll_no, '') = ? AND lower(first_name) = lower(?) "
-                                        "AND lower(ifnull(last_name, '')) = lower(?) AND is_deleted = 0 "
+                                        "AND ifnull(roll_no, '') = ifnull(?, '') AND lower(first_name) = lower(?) "
+                                        "AND lower(ifnull(last_name, '')) = lower(ifnull(?, '')) AND is_deleted = 0 "
                                         "AND school_id = ? AND (import_batch_id IS NULL OR import_batch_id != ?) "
                                         "ORDER BY rowid LIMIT 1");
     sqlite3_stmt *addStudent = prepare("INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "

@@ -1066,8 +1066,9 @@ void DatabaseTest::hotLookupsSearchTheirIndexes_data()
     QTest::addColumn<QString>("index");
     QTest::addColumn<int>("keys");
     QTest::newRow("a stored student by class, roll and name")
-        << QStringLiteral("SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? AND ifnull(roll_no, '') = ? "
-                          "AND lower(first_name) = lower(?) AND lower(ifnull(last_name, '')) = lower(?) "
+        << QStringLiteral("SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? "
+                          "AND ifnull(roll_no, '') = ifnull(?, '') AND lower(first_name) = lower(?) "
+                          "AND lower(ifnull(last_name, '')) = lower(ifnull(?, '')) "
                           "AND is_deleted = 0 AND school_id = ? ORDER BY rowid LIMIT 1")
         << QStringLiteral("idx_students_import_key") << 5;
     QTest::newRow("a class's marks of an exam")

@@ -108,21 +108,22 @@ bool hasWideCase(const QString &name)
 // first admitted wins. Students added by this same run are not matched, so a
 // file's repeated row adds again, as it always has. One lookup on the import
 // key index; a name with case beyond ASCII is compared by Qt over the class's
-// students instead.
+// students instead. A file without a last name or roll column gives no text
+// for them (bound as NULL), which reads as empty like a stored NULL.
 QString knownStudent(SqlConnection &c, const QString &schoolId, const QString &batchId, const QString &first,
                      const QString &last, const QString &grade, const QString &section, const QString &roll)
 {
     if (!hasWideCase(first) && !hasWideCase(last)) {
         return c.scalar(u"SELECT id FROM students WHERE grade = ? AND ifnull(section, '') = ? "
-                        "AND ifnull(roll_no, '') = ? AND lower(first_name) = lower(?) "
-                        "AND lower(ifnull(last_name, '')) = lower(?) AND is_deleted = 0 AND school_id = ? "
+                        "AND ifnull(roll_no, '') = ifnull(?, '') AND lower(first_name) = lower(?) "
+                        "AND lower(ifnull(last_name, '')) = lower(ifnull(?, '')) AND is_deleted = 0 AND school_id = ? "
                         "AND (import_batch_id IS NULL OR import_batch_id != ?) ORDER BY rowid LIMIT 1"_s,
                         {grade, section, roll, first, last, schoolId, batchId})
             .toString();
     }
     SqlStatement candidates = c.prepare(
         u"SELECT id, first_name, last_name FROM students WHERE grade = ? AND ifnull(section, '') = ? "
-        "AND ifnull(roll_no, '') = ? AND is_deleted = 0 AND school_id = ? "
+        "AND ifnull(roll_no, '') = ifnull(?, '') AND is_deleted = 0 AND school_id = ? "
         "AND (import_batch_id IS NULL OR import_batch_id != ?) ORDER BY rowid"_s);
     candidates.bindAll({grade, section, roll, schoolId, batchId});
     const QString firstKey = first.toLower();

@@ -35,6 +35,7 @@ private slots:
     void oneNewPhoneMakesOneFamily();
     void partialPhoneDoesNotLink();
     void knownStudentIsUpdatedNotAdded();
+    void fileWithoutLastNameOrRollColumnsFindsTheStudent();
     void importWritesBothSnapshotsFirst();
     void importThatStoresNothingFails();
     void listReadsBackOnlyWhatTheImportStored();
@@ -755,6 +756,18 @@ void RegistryStudentsTest::importKeepsStudentsWhoseBillFails()
     QCOMPARE(m_db->scalar(u"SELECT group_concat(s.first_name) FROM fee_invoices f JOIN students s ON s.id = f.student_id"_s)
                  .toString(),
              u"Asha"_s);
+}
+
+void RegistryStudentsTest::fileWithoutLastNameOrRollColumnsFindsTheStudent()
+{
+    // No such column reads as an empty last name and roll, as a stored
+    // student without them has: importing the file again adds no one.
+    const QString id = m_db->addStudent({{u"first_name"_s, u"Kaji"_s}, {u"grade"_s, u"2"_s}, {u"section"_s, u"A"_s}});
+    const auto result = import("First Name*,Grade*,Parent Phone*\nKAJI,2,9800000003\n");
+    QCOMPARE(result.updated, 1);
+    QCOMPARE(result.added, 0);
+    QCOMPARE(m_db->count(u"students"_s), 1);
+    QVERIFY(!m_db->scalar(u"SELECT parent_id FROM students WHERE id = ?"_s, {id}).toString().isEmpty());
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)
