@@ -54,33 +54,16 @@ const QList<Mapped> &mappedColumns()
 
 // A row that makes a family and then its student is stored whole or not at
 // all, inside the run's one transaction. Every other write of a row is a
-// single statement, which SQLite already keeps or drops whole, so only such
-// rows pay for a savepoint. The name is fixed so the statements are prepared once.
-class RowSavepoint {
-public:
-    explicit RowSavepoint(SqlConnection &c) : m_c(c) { m_c.exec(u"SAVEPOINT import_row"_s); }
-    ~RowSavepoint()
-    {
-        if (!m_done) {
-            try {
-                m_c.exec(u"ROLLBACK TO import_row"_s);
-                m_c.exec(u"RELEASE import_row"_s);
-            } catch (...) {
-            }
-        }
-    }
-    RowSavepoint(const RowSavepoint &) = delete;
-    RowSavepoint &operator=(const RowSavepoint &) = delete;
-    void release()
-    {
-        m_c.exec(u"RELEASE import_row"_s);
-        m_done = true;
-    }
-
-private:
-    SqlConnection &m_c;
-    bool m_done = false;
-};
+// single statement, which SQLite already keeps or drops whole. The family is
+// taken back out when the rest of its row fails: a savepoint per row did the
+// same, but copied every page the row touched into SQLite's statement journal.
+// The family was made by this run's open transaction, so no other office or
+// page has seen it. If taking it out fails, the whole import fails and is
+// rolled back.
+void takeBackFamily(SqlConnection &c, const QString &familyId)
+{
+    c.exec(u"DELETE FROM parents WHERE id = ?"_s, {familyId});
+}
 
 // The family with this exact (trimmed) phone: the first by father's name, as
 // the family list orders them. Families made earlier in this run count too.
@@ -214,11 +197,10 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             result.skip(index, u"birth date %1 is after today"_s.arg(dob));
             continue;
         }
+        QString madeFamily;
         try {
-            std::optional<RowSavepoint> savepoint;
             QString familyId = familyByPhone(c, schoolId, phone);
             if (familyId.isEmpty()) {
-                savepoint.emplace(c);
                 // Not among the exact phones: a phone that merely contains the
                 // typed digits belongs to another family, so a new one is made.
                 ParentModel family;
@@ -230,6 +212,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                 family.address = cell(row, u"Guardian Address"_s).value_or(cellOr(row, u"Permanent Address"_s));
                 family.updatedAt = RecordConventions::nowTimestamp();
                 family.importBatchId = batchId;
+                madeFamily = family.id;
                 families.registerParent(family);
                 familyId = family.id;
             }
@@ -245,8 +228,6 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
                         values.insert(m.field, *value);
                 }
                 students.updateImportedStudent(knownId, values);
-                if (savepoint)
-                    savepoint->release();
                 stored.updated << knownId;
                 ++result.updated;
                 continue;
@@ -273,11 +254,11 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             } catch (const std::exception &e) {
                 qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
             }
-            if (savepoint)
-                savepoint->release();
             stored.added << student.id;
             ++result.added;
         } catch (const std::exception &e) {
+            if (!madeFamily.isEmpty())
+                takeBackFamily(c, madeFamily);
             qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
             result.skip(index, QString::fromUtf8(e.what()));
         }

@@ -46,6 +46,7 @@ private slots:
     void aSearchFinishingLateNeverReplacesTheLatest();
     void loadShowsRowsOfTheFilterSetMeanwhileFilteredOffTheUiThread();
     void importKeepsStudentsWhoseBillFails();
+    void aRowWhoseStudentFailsLeavesNoFamilyItMade();
 
 private:
     QList<CsvRecord> parse(const QByteArray &bytes);
@@ -768,6 +769,25 @@ void RegistryStudentsTest::fileWithoutLastNameOrRollColumnsFindsTheStudent()
     QCOMPARE(result.added, 0);
     QCOMPARE(m_db->count(u"students"_s), 1);
     QVERIFY(!m_db->scalar(u"SELECT parent_id FROM students WHERE id = ?"_s, {id}).toString().isEmpty());
+}
+
+void RegistryStudentsTest::aRowWhoseStudentFailsLeavesNoFamilyItMade()
+{
+    const QString kaji = m_db->addStudent({{u"first_name"_s, u"Kaji"_s}, {u"grade"_s, u"2"_s}, {u"section"_s, u"A"_s}});
+    m_db->exec(u"CREATE TRIGGER refuse_boom BEFORE INSERT ON students WHEN NEW.first_name = 'Boom' "
+               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    m_db->exec(u"CREATE TRIGGER refuse_kaji BEFORE UPDATE ON students WHEN OLD.first_name = 'Kaji' "
+               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    // A new family whose new student fails; one whose stored student's update
+    // fails; a stored family whose new student fails; and a row that lands.
+    const auto result = import("First Name*,Grade*,Parent Phone*\nBoom,1,9800000001\nKaji,2,9800000003\n"
+                               "Asha,1,9800000002\nBoom,1,9800000002\n");
+    QCOMPARE(result.added, 1);
+    QCOMPARE(result.updated, 0);
+    QCOMPARE(result.skipped, 3);
+    QCOMPARE(m_db->scalar(u"SELECT group_concat(phone) FROM parents"_s).toString(), u"9800000002"_s);
+    QVERIFY(m_db->scalar(u"SELECT parent_id FROM students WHERE id = ?"_s, {kaji}).isNull());
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM students WHERE parent_id IS NOT NULL"_s).toInt(), 1);
 }
 
 KOLVANE_TEST_MAIN(RegistryStudentsTest)
