@@ -65,8 +65,19 @@ private:
         bool lent = false;
         quint64 lastUse = 0;
     };
+    // A statement's text runs to hundreds of characters and each use looks it
+    // up: three short stretches of it (start, middle, end) and its length pick
+    // the bucket, and the key's equality still compares the whole text.
     struct TextHash {
-        size_t operator()(const QString &text) const noexcept { return qHash(text); }
+        size_t operator()(const QString &text) const noexcept
+        {
+            constexpr qsizetype kStretch = 16;
+            const QStringView view(text);
+            if (view.size() <= 3 * kStretch)
+                return qHash(view);
+            return qHashMulti(0, view.size(), view.first(kStretch),
+                              view.sliced(view.size() / 2 - kStretch / 2, kStretch), view.last(kStretch));
+        }
     };
     void evictOne();
 
