@@ -342,20 +342,29 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
 
 void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
 {
-    const QVariantMap category = m_db.queryOne(
+    if (const std::optional<AdmissionFee> fee = admissionFee())
+        createInitialAdmissionInvoice(student, *fee);
+}
+
+std::optional<FeeRepository::AdmissionFee> FeeRepository::admissionFee()
+{
+    SqlStatement category = m_db.prepare(
         u"SELECT id, name, amount FROM fee_categories WHERE school_id = ? AND is_deleted = 0 "
-        "AND name LIKE '%Admission%' ORDER BY rowid LIMIT 1"_s,
-        {m_schoolId});
-    if (category.isEmpty())
-        return;
-    const QString categoryId = category.value(u"id"_s).toString();
-    const QString name = category.value(u"name"_s).toString();
-    const Decimal base = Decimal::fromDouble(category.value(u"amount"_s).toDouble()).value_or(Decimal());
+        "AND name LIKE '%Admission%' ORDER BY rowid LIMIT 1"_s);
+    category.bind(1, m_schoolId);
+    if (!category.step())
+        return std::nullopt;
+    return AdmissionFee{category.text(0), category.text(1), category.real(2), BillingMonth::currentKey()};
+}
+
+void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student, const AdmissionFee &fee)
+{
+    const Decimal base = Decimal::fromDouble(fee.amount).value_or(Decimal());
     Decimal exactDiscount;
     const QVariantMap scholarship = m_db.queryOne(
         u"SELECT discount_type, discount_value FROM scholarships WHERE student_id = ? AND name = ? "
         "AND is_active = 1 AND is_deleted = 0 ORDER BY rowid LIMIT 1"_s,
-        {student.id, name});
+        {student.id, fee.name});
     if (!scholarship.isEmpty()) {
         exactDiscount = Decimal::fromDouble(scholarship.value(u"discount_value"_s).toDouble()).value_or(Decimal());
         if (scholarship.value(u"discount_type"_s).toString() == u"Percentage"_s)
@@ -368,8 +377,8 @@ void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student)
     m_db.exec(u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, "
               "amount_due, remaining_balance, scholarship_amount, status, updated_at) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?)"_s,
-              {u"INV-"_s + student.id + u'-' + categoryId, m_schoolId, student.id, categoryId, name,
-               BillingMonth::currentKey(), net, net, discount, RecordConventions::nowTimestamp()});
+              {u"INV-"_s + student.id + u'-' + fee.categoryId, m_schoolId, student.id, fee.categoryId, fee.name,
+               fee.billingMonth, net, net, discount, RecordConventions::nowTimestamp()});
 }
 
 void FeeRepository::createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,

@@ -47,6 +47,17 @@ public:
 
     // The admission bill of a student just stored; a second call adds nothing.
     void createInitialAdmissionInvoice(const StudentModel &student);
+    // What an admission bill is made from: the school's first category named
+    // like "Admission" and the month billed. An import reads it once for all
+    // its students; none when the school has no such category.
+    struct AdmissionFee {
+        QString categoryId;
+        QString name;
+        double amount = 0;
+        QString billingMonth;
+    };
+    std::optional<AdmissionFee> admissionFee();
+    void createInitialAdmissionInvoice(const StudentModel &student, const AdmissionFee &fee);
 
     // A penalty bill under "Fine/Penalty", keyed by the current month.
     void createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,

@@ -171,6 +171,15 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
     const QDate today = NepaliDateTime::now().toGregorianDate();
 
     SqlTransaction tx(c);
+    // Read once for every student of the file: nothing else writes while the
+    // run's transaction is open. A failed read leaves the students unbilled,
+    // as a failed bill always has.
+    std::optional<FeeRepository::AdmissionFee> admission;
+    try {
+        admission = fees.admissionFee();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Admission fee not read: "_s + QString::fromUtf8(e.what());
+    }
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const CsvRecord &row = rows.at(index);
         if (ImportResult::isBlank(row))
@@ -250,7 +259,8 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             students.registerStudent(student);
             // The bill is one write: when it fails, the student stays stored without it.
             try {
-                fees.createInitialAdmissionInvoice(student);
+                if (admission)
+                    fees.createInitialAdmissionInvoice(student, *admission);
             } catch (const std::exception &e) {
                 qWarning().noquote() << u"Row failure: "_s + QString::fromUtf8(e.what());
             }
