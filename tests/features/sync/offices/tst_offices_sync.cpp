@@ -9,6 +9,7 @@
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
+#include "features/students/utils/StudentImportHelper.h"
 
 using namespace Qt::StringLiterals;
 using RecordConventions::kSchoolKey;
@@ -288,6 +289,36 @@ private slots:
         QCOMPARE(a.scalar(row).toString(), u"Ram Bahadur Thapa|Sita Thapa|9800000001|NULL|IMP_1|0"_s);
         QCOMPARE(b.scalar(row), a.scalar(row));
         QCOMPARE(a.scalar(u"SELECT is_synced FROM parents WHERE id = 'fam-1'"_s).toInt(), 1);
+    }
+
+    // An import on one office: two children of one new family and one of
+    // another, each with the admission bill read once for the whole file.
+    void importedStudentsArriveWithFamiliesAndBills()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) "
+               "VALUES ('adm', ?, 'Admission Fee', 2500.50, '2024-07-01T10:00:00.000')"_s,
+               {kSchoolKey});
+        const auto row = [](const QString &first, const QString &phone) {
+            return CsvRecord{{u"First Name*"_s, first}, {u"Grade*"_s, u"1"_s}, {u"Parent Phone*"_s, phone}};
+        };
+        const auto result = a.db->run([row](SqlConnection &c) {
+            return StudentImportHelper::processImport(
+                c, {row(u"Asha"_s, u"9800000011"_s), row(u"Bina"_s, u"9800000011"_s), row(u"सीता"_s, u"9800000012"_s)});
+        }).result();
+        QCOMPARE(result.added, 3);
+        a.run();
+        b.run();
+
+        const QString students = u"SELECT group_concat(s.first_name || '/' || p.phone || '/' || i.fee_name || '/' "
+                                 "|| printf('%.2f', i.amount_due), ' ') FROM (SELECT * FROM students ORDER BY first_name) s "
+                                 "JOIN parents p ON p.id = s.parent_id JOIN fee_invoices i ON i.student_id = s.id"_s;
+        QCOMPARE(a.scalar(students).toString(),
+                 u"Asha/9800000011/Admission Fee/2500.50 Bina/9800000011/Admission Fee/2500.50 "
+                 "सीता/9800000012/Admission Fee/2500.50"_s);
+        QCOMPARE(b.scalar(students), a.scalar(students));
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM parents WHERE phone IN ('9800000011', '9800000012')"_s).toInt(), 2);
     }
 };
 
