@@ -36,16 +36,19 @@ qint64 ParentRepository::registerParent(const ParentModel &parent)
 {
     // Families are referenced by students: re-storing one must not delete it
     // first. One fixed statement, not a map per row: an import stores thousands.
-    m_db.exec(QStringLiteral(
-                  "INSERT INTO parents (id, school_id, father_name, mother_name, guardian_name, phone, email, address, "
-                  "updated_at, is_synced, is_deleted, import_batch_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?) "
-                  "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, father_name = excluded.father_name, "
-                  "mother_name = excluded.mother_name, guardian_name = excluded.guardian_name, phone = excluded.phone, "
-                  "email = excluded.email, address = excluded.address, updated_at = excluded.updated_at, "
-                  "is_synced = 0, is_deleted = 0, import_batch_id = excluded.import_batch_id"),
-              {parent.id, RecordConventions::kSchoolKey, parent.fatherName, parent.motherName, parent.guardianName,
-               parent.phone, parent.email, parent.address, RecordConventions::nowTimestamp(), parent.importBatchId});
-    const qint64 rowId = m_db.scalar(QStringLiteral("SELECT rowid FROM parents WHERE id = ?"), {parent.id}).toLongLong();
+    // It gives the row's rowid whether it inserted or updated.
+    const QVariant stored = m_db.scalar(
+        QStringLiteral("INSERT INTO parents (id, school_id, father_name, mother_name, guardian_name, phone, email, "
+                       "address, updated_at, is_synced, is_deleted, import_batch_id) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?) "
+                       "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, "
+                       "father_name = excluded.father_name, mother_name = excluded.mother_name, "
+                       "guardian_name = excluded.guardian_name, phone = excluded.phone, email = excluded.email, "
+                       "address = excluded.address, updated_at = excluded.updated_at, is_synced = 0, "
+                       "is_deleted = 0, import_batch_id = excluded.import_batch_id RETURNING rowid"),
+        {parent.id, RecordConventions::kSchoolKey, parent.fatherName, parent.motherName, parent.guardianName,
+         parent.phone, parent.email, parent.address, RecordConventions::nowTimestamp(), parent.importBatchId});
+    const qint64 rowId = stored.toLongLong();
     if (rowId > 0 && parent.importBatchId.isEmpty()) {
         AuditService::log(m_db, QStringLiteral("INSERT"), parent.id, QStringLiteral("parents"),
                           {{QStringLiteral("father"), parent.fatherName},
