@@ -42,11 +42,13 @@ private slots:
         QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE name = 'Salaries'"_s).toInt(), 1);
         StaffLedgerController other(*b.db);
         QVERIFY(done(other.init()));
-        QVERIFY(done(other.fetchStaffStatement(u"Ram Thapa"_s, from, to)));
+        // A few days either side, so Nepal's date and the machine's may differ
+        // (the rows are dated by the machine's clock, the month by Nepal's).
+        const auto days = std::chrono::days(3);
+        QVERIFY(done(other.fetchStaffStatement(u"Ram Thapa"_s, from.subtract(days), to.add(days))));
         QCOMPARE(other.statementRows().size(), 3);
-        // A few days either side, so Nepal's date and the machine's may differ.
         const NepaliDateTime around = NepaliDateTime(today.year(), today.month(), today.day());
-        QVERIFY(done(other.generateReport(around.subtract(std::chrono::days(3)), around.add(std::chrono::days(3)))));
+        QVERIFY(done(other.generateReport(around.subtract(days), around.add(days))));
         // The payment is counted for the month it paid, and once.
         QVERIFY(done(other.generateReport(from, to)));
         QCOMPARE(other.paidTotals().value(u"s1"_s), 28000.0);
