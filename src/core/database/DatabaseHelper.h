@@ -48,6 +48,13 @@ public:
     template<class F>
     auto transaction(F &&fn) -> QFuture<std::invoke_result_t<std::decay_t<F> &, SqlConnection &>>;
 
+    // Lets go of what a job read (rows a page replaces) on the worker. The
+    // memory goes back where the next read takes it from, and the caller's
+    // thread does no freeing that grows with the school's rows. Completes
+    // once it is gone; a copy the caller still holds stays valid.
+    template<class T>
+    QFuture<void> release(T value);
+
     // Completes once the database is open (the first opening of the run).
     QFuture<void> open();
 
@@ -143,6 +150,21 @@ auto DatabaseHelper::run(F &&fn) -> QFuture<std::invoke_result_t<std::decay_t<F>
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        promise->finish();
+    });
+    return future;
+}
+
+template<class T>
+QFuture<void> DatabaseHelper::release(T value)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    // The job holds the only reference, so the last one goes on the worker.
+    post([promise, held = std::make_shared<T>(std::move(value))](SqlConnection *,
+                                                                 const std::exception_ptr &) mutable {
+        held.reset();
         promise->finish();
     });
     return future;

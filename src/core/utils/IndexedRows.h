@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include <QList>
 #include <QObject>
@@ -77,6 +78,15 @@ class IndexedRows {
 public:
     explicit IndexedRows(int rowsPerPage = 15) : m_rowsPerPage(rowsPerPage) {}
 
+    // A replaced load goes back to the database worker that read it (see
+    // DatabaseHelper::release), which must outlive this. Without one, a long
+    // list goes to a pool thread.
+    template<class Database>
+    void releaseTo(Database &db)
+    {
+        m_release = [&db](QList<T> &&rows) { static_cast<void>(db.release(std::move(rows))); };
+    }
+
     // A new load: every row matches until filter() says otherwise. Fills a
     // position per row: for the small lists; a long one comes with its
     // positions worked out off this thread (below).
@@ -92,9 +102,11 @@ public:
     void setRows(QList<T> rows, QList<qsizetype> positions)
     {
         // A long list of records takes tens of milliseconds to free: the
-        // previous load is let go on a pool thread, not the caller's.
+        // previous load is let go elsewhere, not on the caller's thread.
         QList<T> previous = std::exchange(m_rows, std::move(rows));
-        if (previous.size() > 5000)
+        if (m_release)
+            m_release(std::move(previous));
+        else if (previous.size() > 5000)
             static_cast<void>(QtConcurrent::run([previous = std::move(previous)] {}));
         ++m_runs; // a filter run still going is over the rows replaced here
         setPositions(std::move(positions));
@@ -226,6 +238,7 @@ private:
 
     QList<T> m_rows;
     QList<qsizetype> m_positions;
+    std::function<void(QList<T> &&)> m_release;
     quint64 m_runs = 0;
     int m_rowsPerPage;
     int m_page = 0;

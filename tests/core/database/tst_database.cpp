@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -131,6 +132,7 @@ private slots:
     void jobsRunInOrderAndCarryErrors();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
+    void releasedValuesGoOnTheWorker();
     void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
@@ -779,6 +781,47 @@ void DatabaseTest::closedDatabaseFailsClearly()
     } catch (const AppError &e) {
         QCOMPARE(e.message(), QStringLiteral("The database is closed."));
     }
+}
+
+namespace {
+// Notes the thread its last copy dies on.
+struct Witness {
+    std::shared_ptr<std::thread::id> diedOn = std::make_shared<std::thread::id>();
+    std::shared_ptr<int> alive = std::make_shared<int>(1);
+    Witness() = default;
+    Witness(Witness &&) = default;
+    ~Witness()
+    {
+        if (alive && alive.use_count() == 1)
+            *diedOn = std::this_thread::get_id();
+    }
+};
+} // namespace
+
+void DatabaseTest::releasedValuesGoOnTheWorker()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("release.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const std::thread::id worker = db.run([](SqlConnection &) { return std::this_thread::get_id(); }).result();
+    QVERIFY(worker != std::this_thread::get_id());
+
+    // Rows a job read: the last hold goes on the worker, and the caller's
+    // own copy stays whole.
+    Witness rows;
+    const auto diedOn = rows.diedOn;
+    QList<QString> list{QStringLiteral("राम"), QStringLiteral("Sita")};
+    const QList<QString> kept = list;
+    db.release(std::move(rows)).waitForFinished();
+    db.release(std::move(list)).waitForFinished();
+    QCOMPARE(*diedOn, worker);
+    QCOMPARE(kept, QList<QString>({QStringLiteral("राम"), QStringLiteral("Sita")}));
+
+    // A closed database still lets go of what it is handed.
+    db.close().waitForFinished();
+    Witness late;
+    const auto lateDiedOn = late.diedOn;
+    db.release(std::move(late)).waitForFinished();
+    QCOMPARE(*lateDiedOn, worker);
 }
 
 void DatabaseTest::nullAndEmptyTextStayApart()

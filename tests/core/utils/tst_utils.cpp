@@ -14,6 +14,7 @@
 #include "core/utils/Decimal.h"
 #include "core/utils/DeviceInfoUtil.h"
 #include "core/utils/FileNames.h"
+#include "core/utils/IndexedRows.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 
@@ -40,6 +41,7 @@ private slots:
     void decimalPlainText_data();
     void decimalPlainText();
     void continuationsOutliveTheirPage();
+    void replacedRowsGoBackToTheirReader();
 
 private:
     QString currentFile() const { return m_folder + QStringLiteral("/debug_logs.txt"); }
@@ -325,6 +327,27 @@ void UtilsTest::continuationsOutliveTheirPage()
     step.finish();
     QTRY_VERIFY(failed.isFinished());
     QVERIFY_THROWS_EXCEPTION(AppError, failed.result());
+}
+
+void UtilsTest::replacedRowsGoBackToTheirReader()
+{
+    struct Reader {
+        QList<QList<int>> released;
+        QFuture<void> release(QList<int> rows)
+        {
+            released << rows;
+            return QtFuture::makeReadyFuture();
+        }
+    } reader;
+    IndexedRows<int> list(2);
+    list.releaseTo(reader);
+    list.setRows({1, 2, 3});
+    list.filter([](qsizetype p) { return p != 1; });
+    list.setRows({4, 5});
+    // The first load went back whole; the list shows the second.
+    QCOMPARE(reader.released, (QList<QList<int>>{{}, {1, 2, 3}}));
+    QCOMPARE(list.rows(), (QList<int>{4, 5}));
+    QCOMPARE(list.matchCount(), 2);
 }
 
 KOLVANE_TEST_MAIN(UtilsTest)

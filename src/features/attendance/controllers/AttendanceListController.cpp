@@ -1,5 +1,8 @@
 #include "features/attendance/controllers/AttendanceListController.h"
 
+#include <tuple>
+#include <utility>
+
 #include <QDebug>
 
 #include "core/database/DatabaseHelper.h"
@@ -68,8 +71,9 @@ void AttendanceListController::load()
         [this, generation](const AttendanceDay &day) {
             if (generation != m_generation)
                 return;
-            m_people = day.people;
-            m_statuses = day.statuses;
+            // The day shown before goes back to the worker that read it.
+            static_cast<void>(m_db.release(std::pair(std::exchange(m_people, day.people),
+                                                     std::exchange(m_statuses, day.statuses))));
             m_updatedLabel = AttendanceRules::updatedLabel(day.found ? day.updatedAt : std::nullopt);
             m_loading = false;
             emit changed();

@@ -1,5 +1,8 @@
 #include "features/attendance/controllers/AttendanceMarkController.h"
 
+#include <tuple>
+#include <utility>
+
 #include <QDebug>
 
 #include "core/database/DatabaseHelper.h"
@@ -51,9 +54,10 @@ void AttendanceMarkController::load()
                 return;
             m_firstChoices = withAll(loaded.choices.first);
             m_secondChoices = withAll(loaded.choices.second);
-            m_people = loaded.day.people;
-            m_statuses = loaded.day.statuses;
-            m_remarks = loaded.day.remarks;
+            // The day shown before goes back to the worker that read it.
+            static_cast<void>(m_db.release(std::tuple(std::exchange(m_people, loaded.day.people),
+                                                      std::exchange(m_statuses, loaded.day.statuses),
+                                                      std::exchange(m_remarks, loaded.day.remarks))));
             m_recordId = loaded.day.recordId;
             // A new day opens with everybody at the first status; a saved one
             // as it was saved (with newcomers too, where the kind says so).

@@ -6,7 +6,10 @@
 #include "features/auth/data/AuthService.h"
 #include "features/parents/data/ParentRepository.h"
 
-ParentListController::ParentListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+ParentListController::ParentListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db)
+{
+    m_list.releaseTo(db);
+}
 
 void ParentListController::setLoading(bool loading)
 {

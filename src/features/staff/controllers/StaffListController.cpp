@@ -12,7 +12,10 @@ bool StaffListController::Filters::isDefault() const
     return search.isEmpty() && status == all && type == all && shift == all && role == all;
 }
 
-StaffListController::StaffListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
+StaffListController::StaffListController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db)
+{
+    m_list.releaseTo(db);
+}
 
 void StaffListController::loadPermissions()
 {

@@ -58,6 +58,7 @@ bool StudentListController::Filter::isActive() const
 StudentListController::StudentListController(DatabaseHelper &db, QObject *parent)
     : QObject(parent), m_db(db), m_schoolId(RecordConventions::kSchoolKey)
 {
+    m_list.releaseTo(db);
     m_snapshotWriter = [](const QString &module, const QString &text) {
         UnifiedBackupHelper::createAutomaticBackup(module, text, StudentMediaService::baseDataFolder());
     };
