@@ -124,12 +124,15 @@ int main(int argc, char **argv)
 
     // 1. The class-"All" list of the day.
     const SideBySide list = alternate(kListRounds, [&] {
-        const auto result = db.run([](SqlConnection &c) {
-                                  return AttendanceKind::students().readDay(c, QStringLiteral("All"),
-                                                                            QStringLiteral("All"), kDay);
-                              }).result();
+        AttendanceDay result = db.run([](SqlConnection &c) {
+                                     return AttendanceKind::students().readDay(c, QStringLiteral("All"),
+                                                                               QStringLiteral("All"), kDay);
+                                 }).result();
         if (result.people.size() != kStudents || result.statuses.size() != kStudents)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.people.size()));
+        // The pages hand a replaced day back to the worker; its freeing is
+        // part of the round, as the C side's is.
+        db.release(std::move(result)).waitForFinished();
     }, [&] {
         // A C program keeps what it shows: each student's cells as UTF-8
         // strings and the day's statuses merged by id, the last written winning.

@@ -234,9 +234,13 @@ void readAll(int count)
     sqlite3 *raw = openRaw(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const SideBySide r = alternate(kRounds, [&] {
-        read = db.run([](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents(); })
-                   .result()
-                   .size();
+        QList<StudentModel> students =
+            db.run([](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents(); })
+                .result();
+        read = students.size();
+        // The list pages hand a replaced list back to the worker; its
+        // freeing is part of the round, as the C side's is.
+        db.release(std::move(students)).waitForFinished();
     }, [&] {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr);

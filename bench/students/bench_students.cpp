@@ -348,14 +348,15 @@ void listRows(int count)
                            "p.phone AS guardian_phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND "
                            "p.is_deleted = 0 WHERE s.is_deleted = 0 AND s.school_id = ? AND (s.first_name LIKE ?2 "
                            "OR s.last_name LIKE ?2 OR s.roll_no LIKE ?2) ORDER BY s.rowid";
-    // The program lets go of the list it replaces on a pool thread, outside
-    // the open; the C side keeps its rows past its round likewise, and both
-    // rounds start once the previous rows are gone, so neither side's freeing
-    // runs during (and slows) the other's round.
+    // The program lets go of the list it replaces on the database worker,
+    // outside the open; the C side keeps its rows past its round likewise,
+    // and both rounds start once the previous rows are gone, so neither
+    // side's freeing runs during (and slows) the other's round.
     std::vector<RawStudent> rawKept;
     const auto settle = [&] {
         rawKept = {};
         QThreadPool::globalInstance()->waitForDone();
+        db.run([](SqlConnection &) {}).waitForFinished();
     };
     const SideBySide open = alternateSameSetup(
         kListRounds, [&] { waitFor(controller->loadData()); }, [&] { rawKept = select(all, {}); }, settle);
