@@ -17,6 +17,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -58,13 +59,6 @@ const QString &templateDatabase()
 QString freshCopy()
 {
     return copyBenchDatabase(*g_dir, templateDatabase());
-}
-
-void waitFor(const QFuture<void> &future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
 }
 
 struct RawAsset {
@@ -200,7 +194,7 @@ int main(int argc, char *argv[])
         db.open().waitForFinished();
         AssetController controller(db);
         sqlite3 *raw = openRawDatabase(path);
-        const SideBySide r = alternate(kRuns, [&] { waitFor(controller.fetchAssets()); }, [&] { rawFetch(raw); });
+        const SideBySide r = alternate(kRuns, [&] { blockOn(controller.fetchAssets()); }, [&] { rawFetch(raw); });
         if (controller.assetList().size() != kRows)
             std::fprintf(stderr, "fetchAssets read %lld rows\n", static_cast<long long>(controller.assetList().size()));
         sqlite3_close(raw);
@@ -211,7 +205,7 @@ int main(int argc, char *argv[])
         std::unique_ptr<AssetController> controller;
         sqlite3 *raw = nullptr;
         const SideBySide r = alternate(
-            kRuns, [&] { waitFor(controller->mergeDuplicateAssets()); }, [&] { rawMerge(raw); },
+            kRuns, [&] { blockOn(controller->mergeDuplicateAssets()); }, [&] { rawMerge(raw); },
             [&] {
                 controller.reset();
                 db.reset();

@@ -17,6 +17,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/finance/controllers/ExpenseFormController.h"
@@ -59,14 +60,6 @@ QString expensesDatabase(const QTemporaryDir &dir)
         }
         tx.commit();
     });
-}
-
-template<class T>
-void waitFor(const QFuture<T> &future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
 }
 
 sqlite3 *openRaw(const QString &path)
@@ -147,12 +140,12 @@ int main(int argc, char *argv[])
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         ExpenseFormController form(db);
-        waitFor(form.loadFormData());
+        blockOn(form.loadFormData());
         form.selectCategory(QStringLiteral("cat0"));
         int productSaved = 0;
         const auto productSaves = [&] {
             for (int n = 0; n < kSaves / kSaveRounds; ++n, ++productSaved)
-                waitFor(form.saveExpense(true, QStringLiteral("Bus %1").arg(productSaved),
+                blockOn(form.saveExpense(true, QStringLiteral("Bus %1").arg(productSaved),
                                          QStringLiteral("INV-%1").arg(productSaved), QStringLiteral("bus"), 2'500'000.0));
         };
 

@@ -16,6 +16,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -89,13 +90,6 @@ void seed(SqlConnection &c)
         }
     }
     tx.commit();
-}
-
-void waitFor(const QFuture<void> &future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
 }
 
 void bindText(sqlite3_stmt *s, int i, const QString &value)
@@ -192,7 +186,7 @@ int main(int argc, char *argv[])
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
     StaffLedgerController controller(db);
-    waitFor(controller.init());
+    blockOn(controller.init());
     sqlite3 *raw = openRawDatabase(path);
     printAbout("the payroll report (present days, advance and salary totals, the proposals) of 300 staff through "
                "StaffLedgerController::generateReport, beside the same grouped queries in C");
@@ -217,7 +211,7 @@ int main(int argc, char *argv[])
         RawReads reads(raw);
         double sink = 0;
         const SideBySide r = alternate(
-            range.runs, [&] { waitFor(controller.generateReport(range.from, range.to)); },
+            range.runs, [&] { blockOn(controller.generateReport(range.from, range.to)); },
             [&] { sink += reads.run(fromBs, toBs, fromAd, toAd); });
         if (controller.payInputs().size() != kStaff)
             std::fprintf(stderr, "the report covered %lld members\n", static_cast<long long>(controller.payInputs().size()));

@@ -9,6 +9,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
@@ -36,12 +37,6 @@ void seed(SqlConnection &c)
     transaction.commit();
 }
 
-void waitFor(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,10 +49,20 @@ int main(int argc, char *argv[])
 
     ScholarshipController controller(db);
     controller.initMetadata();
-    waitFor([&] { return !controller.isLoading() && !controller.categoryNames().isEmpty(); });
+    // A failure ends every wait: the bench then stops on what it lacks rather than hanging.
+    bool failed = false;
+    QObject::connect(&controller, &ScholarshipController::failed, [&](const QString &message) {
+        failed = true;
+        std::fprintf(stderr, "bench_scholarships: %s\n", qPrintable(message));
+    });
+    blockUntil(&controller, [&] { return failed || (!controller.isLoading() && !controller.categoryNames().isEmpty()); },
+               &ScholarshipController::loadingChanged, &ScholarshipController::failed);
     controller.setFeeCategory(QStringLiteral("Admission Fee"));
     controller.load();
-    waitFor([&] { return controller.isLoaded() && !controller.isLoading(); });
+    blockUntil(&controller, [&] { return failed || (controller.isLoaded() && !controller.isLoading()); },
+               &ScholarshipController::loadingChanged, &ScholarshipController::failed);
+    if (failed)
+        return 1;
     for (const StudentModel &s : controller.loadedStudents()) {
         ScholarshipController::Entry e = controller.entry(s.id);
         e.value = QStringLiteral("10");
@@ -76,7 +81,8 @@ int main(int argc, char *argv[])
     const SideBySide r = alternate(5, [&] {
         saved = false;
         controller.save();
-        waitFor([&] { return saved && !controller.isLoading(); });
+        blockUntil(&controller, [&] { return failed || (saved && !controller.isLoading()); },
+                   &ScholarshipController::saved, &ScholarshipController::loadingChanged, &ScholarshipController::failed);
     }, [&] {
         ++run;
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

@@ -15,6 +15,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/settings/controllers/SettingsController.h"
@@ -41,13 +42,6 @@ void seed(SqlConnection &c)
     }
 }
 
-template<class T>
-void finish(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // One round at a time, so the two paths alternate under the same machine load.
 struct ThroughController {
     explicit ThroughController(const QString &path) : db(path), settings(db, [] {
@@ -55,7 +49,7 @@ struct ThroughController {
     })
     {
         db.setFirstOpenJobsEnabled(false);
-        finish(settings.initialise());
+        blockOn(settings.initialise());
         if (settings.userAccess().users().size() != kUsers)
             std::fprintf(stderr, "bench_settings: the users did not load\n");
     }
@@ -73,7 +67,7 @@ double ThroughController::round(int round)
         QElapsedTimer timer;
         timer.start();
         auto save = settings.saveAllToDatabase();
-        finish(save);
+        blockOn(save);
         const qint64 elapsed = timer.nsecsElapsed();
         try {
             save.waitForFinished();

@@ -5,7 +5,6 @@
 // as its own process and is not counted).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <thread>
 
 #ifdef __GLIBC__
@@ -16,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/BenchWait.h"
 #include "common/CloudStandin.h"
 #include "common/StandinBench.h"
 #include "core/cloud/CloudClient.h"
@@ -114,18 +114,12 @@ qint64 seed(Office &office)
 }
 
 // Runs fn on a thread of its own (the sync's blocking calls must not run on
-// the thread whose event loop serves the cloud client) and pumps events here.
+// the thread whose event loop serves the cloud client), this thread blocked
+// in its event loop meanwhile.
 template<class F>
 void onSyncThread(F fn)
 {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        fn();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    worker.join();
+    runOnOwnThread(std::move(fn));
 }
 
 std::unique_ptr<Office> g_seeded;

@@ -17,6 +17,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/transport/controllers/StopController.h"
@@ -78,16 +79,6 @@ QString freshCopy()
     const QString path = g_dir->filePath(QStringLiteral("run-%1.db").arg(++n));
     QFile::copy(templateDatabase(), path);
     return path;
-}
-
-template<class T>
-T waitFor(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
 }
 
 std::string text(sqlite3_stmt *s, int i)
@@ -161,17 +152,17 @@ int main(int argc, char *argv[])
         db.setFirstOpenJobsEnabled(false);
         TransportController vehicles(db);
         StopController stops(RecordConventions::kSchoolKey, db);
-        waitFor(vehicles.fetchVehicles()); // opens the database before timing
+        blockOn(vehicles.fetchVehicles()); // opens the database before timing
         sqlite3 *raw = nullptr;
         sqlite3_open(QFile::encodeName(freshCopy()).constData(), &raw);
         sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        const SideBySide search = alternate(kRuns, [&] { waitFor(vehicles.fetchVehicles(QStringLiteral("ba"))); }, [&] {
+        const SideBySide search = alternate(kRuns, [&] { blockOn(vehicles.fetchVehicles(QStringLiteral("ba"))); }, [&] {
             rawRows(raw,
                     "SELECT * FROM transport_vehicles WHERE school_id = ? AND is_deleted = 0 AND (vehicle_name LIKE ? "
                     "OR plate_number LIKE ? OR driver_name LIKE ?) ORDER BY updated_at DESC",
                     {school, "%ba%", "%ba%", "%ba%"});
         });
-        const SideBySide list = alternate(kRuns, [&] { waitFor(stops.fetchStops()); }, [&] {
+        const SideBySide list = alternate(kRuns, [&] { blockOn(stops.fetchStops()); }, [&] {
             rawRows(raw,
                     "SELECT s.*, v.vehicle_name FROM transport_stops s JOIN transport_vehicles v ON s.vehicle_id = v.id "
                     "WHERE s.school_id = ? AND s.is_deleted = 0 ORDER BY v.vehicle_name ASC, s.stop_name ASC",
@@ -190,8 +181,8 @@ int main(int argc, char *argv[])
     const SideBySide sale = alternate(
         kRuns,
         [&] {
-            if (!waitFor(controller->sellVehicle(QStringLiteral("as0"), QStringLiteral("Cash"), QStringLiteral("REC-1"),
-                                                 {}, QStringLiteral("Buyer"), 850000, QStringLiteral("veh0000"))))
+            if (!resultOf(controller->sellVehicle(QStringLiteral("as0"), QStringLiteral("Cash"), QStringLiteral("REC-1"),
+                                                  {}, QStringLiteral("Buyer"), 850000, QStringLiteral("veh0000"))))
                 std::printf("sale failed: %s\n", qPrintable(controller->lastError()));
         },
         [&] { rawSale(raw); },
@@ -200,7 +191,7 @@ int main(int argc, char *argv[])
             db = std::make_unique<DatabaseHelper>(freshCopy());
             db->setFirstOpenJobsEnabled(false);
             controller = std::make_unique<TransportController>(*db);
-            waitFor(controller->fetchVehicles(QStringLiteral("nothing"))); // opens the database before timing
+            blockOn(controller->fetchVehicles(QStringLiteral("nothing"))); // opens the database before timing
         },
         [&] {
             if (raw)
