@@ -1,13 +1,16 @@
 // The payroll report for 300 staff over one month and over twelve, on a year
 // of staff attendance (three records a day, 300 marks each) and a year of
-// payroll and advance rows, beside the same reads on the SQLite C API in the
-// same run: the same grouped queries, prepared once, the present count
-// through SQLite's JSON functions. Prints both times and the ratio.
+// payroll and advance rows, beside plain C on the SQLite API giving the same
+// figures in the same run: the present days through SQLite's JSON functions,
+// and the advances and the salary paid in one pass over the expenses.
+// Prints both times and the ratio.
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -70,20 +73,26 @@ void seed(SqlConnection &c)
     c.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES ('sal', ?, 'Salaries'), "
                           "('adv', ?, 'Staff Advance')"),
            {RecordConventions::kSchoolKey, RecordConventions::kSchoolKey});
+    // A payment's rows carry the period they settle, as the payroll writes
+    // them; an advance, written on the expense form, has none.
     SqlStatement expense = c.prepare(QStringLiteral(
         "INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, remarks, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'bench', ?)"));
+        "updated_at, period_from, period_to) VALUES (?, ?, ?, ?, ?, ?, ?, 'bench', ?, ?, ?)"));
     const QString methods[4] = {QStringLiteral("Accrual"), QStringLiteral("Adjustment"), QStringLiteral("Cash"),
                                 QStringLiteral("Cash")};
     const double amounts[4] = {28000, 1000, 27000, 2000};
     for (int month = 1; month <= 12; ++month) {
         const QString date = NepaliDateTime(kYear, month, 25).toGregorianDate().toString(Qt::ISODate)
             + QStringLiteral("T11:00:00.000");
+        const QString first = dayText(month, 1);
+        const QString last = dayText(month, NepaliDateTime::daysInMonth(kYear, month));
         for (int i = 0; i < kStaff; ++i) {
             for (int r = 0; r < 4; ++r) {
-                expense.bindAll({RecordConventions::newUuid(), r == 3 ? QStringLiteral("adv") : QStringLiteral("sal"),
+                const bool advance = r == 3;
+                expense.bindAll({RecordConventions::newUuid(), advance ? QStringLiteral("adv") : QStringLiteral("sal"),
                                  RecordConventions::kSchoolKey, amounts[r], methods[r], date,
-                                 QStringLiteral("Member%1 Bench").arg(i), date});
+                                 QStringLiteral("Member%1 Bench").arg(i), date, advance ? QVariant() : QVariant(first),
+                                 advance ? QVariant() : QVariant(last)});
                 expense.exec();
                 expense.reset();
             }
@@ -98,14 +107,16 @@ void bindText(sqlite3_stmt *s, int i, const QString &value)
     sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// The report's reads straight on the C API: the readability check, the
-// present days of every member in one grouped query, and the advance and
-// salary totals in one grouped query each, as the product runs them; then
-// the proposal of each member from those totals.
+// The report's figures straight on the C API: the readability check, the
+// present days of every member in one grouped query, and each member's
+// advances (by the day, voids left out) and salary paid (cash of payments
+// whose period lies in the range, by the day when a row has no period) in
+// one pass over the expenses, each row's category found by its key and only
+// the rows that count grouped; then the proposal of each member from those.
 struct RawReads {
     sqlite3_stmt *check = nullptr;
     sqlite3_stmt *present = nullptr;
-    sqlite3_stmt *total = nullptr;
+    sqlite3_stmt *totals = nullptr;
 
     explicit RawReads(sqlite3 *db)
     {
@@ -119,30 +130,23 @@ struct RawReads {
                            "AND ? AND a.is_deleted = 0 AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY j.key",
                            -1, &present, nullptr);
         sqlite3_prepare_v2(db,
-                           "SELECT TRIM(e.paid_to), SUM(e.amount) FROM expenses e LEFT JOIN expense_categories c "
-                           "ON e.category_id = c.id WHERE c.name = ? AND e.school_id = ? "
-                           "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0 "
-                           "AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)",
-                           -1, &total, nullptr);
+                           "SELECT TRIM(e.paid_to), SUM(CASE WHEN c.name = 'Staff Advance' THEN e.amount END), "
+                           "SUM(CASE WHEN c.name = 'Salaries' THEN e.amount END) "
+                           "FROM expenses e CROSS JOIN expense_categories c ON c.id = e.category_id "
+                           "WHERE e.school_id = ?1 AND e.is_deleted = 0 AND e.paid_to IS NOT NULL "
+                           "AND ((c.name = 'Staff Advance' AND e.status IS NOT 'Void' "
+                           "AND date(e.expense_date) BETWEEN ?2 AND ?3) "
+                           "OR (c.name = 'Salaries' AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+                           "AND CASE WHEN e.period_from IS NOT NULL AND e.period_to IS NOT NULL "
+                           "THEN e.period_from >= ?4 AND e.period_to <= ?5 "
+                           "ELSE date(e.expense_date) BETWEEN ?2 AND ?3 END)) GROUP BY 1",
+                           -1, &totals, nullptr);
     }
     ~RawReads()
     {
         sqlite3_finalize(check);
         sqlite3_finalize(present);
-        sqlite3_finalize(total);
-    }
-
-    std::unordered_map<std::string, double> totals(const QString &category, const QString &from, const QString &to)
-    {
-        bindText(total, 1, category);
-        bindText(total, 2, RecordConventions::kSchoolKey);
-        bindText(total, 3, from);
-        bindText(total, 4, to);
-        std::unordered_map<std::string, double> out;
-        while (sqlite3_step(total) == SQLITE_ROW)
-            out[reinterpret_cast<const char *>(sqlite3_column_text(total, 0))] = sqlite3_column_double(total, 1);
-        sqlite3_reset(total);
-        return out;
+        sqlite3_finalize(totals);
     }
 
     // Sum of the proposals, so nothing is optimised away.
@@ -160,16 +164,22 @@ struct RawReads {
         while (sqlite3_step(present) == SQLITE_ROW)
             days[reinterpret_cast<const char *>(sqlite3_column_text(present, 0))] = sqlite3_column_int(present, 1);
         sqlite3_reset(present);
-        const auto advances = totals(QStringLiteral("Staff Advance"), fromAd, toAd);
-        const auto salaries = totals(QStringLiteral("Salaries"), fromAd, toAd);
+        bindText(totals, 1, RecordConventions::kSchoolKey);
+        bindText(totals, 2, fromAd);
+        bindText(totals, 3, toAd);
+        bindText(totals, 4, fromBs);
+        bindText(totals, 5, toBs);
+        std::unordered_map<std::string, std::pair<double, double>> owed; // advances, salary paid
+        while (sqlite3_step(totals) == SQLITE_ROW)
+            owed[reinterpret_cast<const char *>(sqlite3_column_text(totals, 0))] = {sqlite3_column_double(totals, 1),
+                                                                                     sqlite3_column_double(totals, 2)};
+        sqlite3_reset(totals);
         double out = 0;
         for (int i = 0; i < kStaff; ++i) {
             const std::string name = "Member" + std::to_string(i) + " Bench";
             const auto d = days.find(staffId(i).toStdString());
-            const auto a = advances.find(name);
-            const auto s = salaries.find(name);
-            out += (d != days.end() ? d->second : 0) - (a != advances.end() ? a->second : 0)
-                - (s != salaries.end() ? s->second : 0);
+            const auto o = owed.find(name);
+            out += (d != days.end() ? d->second : 0) - (o != owed.end() ? o->second.first + o->second.second : 0);
         }
         return out;
     }
@@ -189,7 +199,7 @@ int main(int argc, char *argv[])
     blockOn(controller.init());
     sqlite3 *raw = openRawDatabase(path);
     printAbout("the payroll report (present days, advance and salary totals, the proposals) of 300 staff through "
-               "StaffLedgerController::generateReport, beside the same grouped queries in C");
+               "StaffLedgerController::generateReport, beside the same figures in C (one pass over the expenses)");
 
     struct Range {
         const char *what;
@@ -199,9 +209,9 @@ int main(int argc, char *argv[])
     };
     const Range ranges[] = {
         {"generateReport, 300 staff, one month", NepaliDateTime(kYear, 6, 1),
-         NepaliDateTime(kYear, 6, NepaliDateTime::daysInMonth(kYear, 6)), 5},
+         NepaliDateTime(kYear, 6, NepaliDateTime::daysInMonth(kYear, 6)), 9},
         {"generateReport, 300 staff, twelve months", NepaliDateTime(kYear, 1, 1),
-         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 3},
+         NepaliDateTime(kYear, 12, NepaliDateTime::daysInMonth(kYear, 12)), 5},
     };
     for (const Range &range : ranges) {
         const QString fromBs = range.from.format(QStringLiteral("yyyy-MM-dd"));
@@ -209,14 +219,20 @@ int main(int argc, char *argv[])
         const QString fromAd = range.from.toGregorianDate().toString(Qt::ISODate);
         const QString toAd = range.to.toGregorianDate().toString(Qt::ISODate);
         RawReads reads(raw);
-        double sink = 0;
+        double rawFigure = 0;
         const SideBySide r = alternate(
             range.runs, [&] { blockOn(controller.generateReport(range.from, range.to)); },
-            [&] { sink += reads.run(fromBs, toBs, fromAd, toAd); });
+            [&] { rawFigure = reads.run(fromBs, toBs, fromAd, toAd); });
         if (controller.payInputs().size() != kStaff)
             std::fprintf(stderr, "the report covered %lld members\n", static_cast<long long>(controller.payInputs().size()));
-        if (sink == 0)
-            std::fprintf(stderr, "raw reads found nothing\n");
+        // Both sides' figures, summed alike: present days less advances and salary paid.
+        const int days = StaffLedgerController::rangeDays(range.from, range.to);
+        double programFigure = 0;
+        for (const StaffModel &member : controller.allStaff())
+            programFigure += days - controller.absentDays().value(member.id) - controller.advanceTotals().value(member.id)
+                - controller.paidTotals().value(member.id);
+        if (rawFigure == 0 || std::abs(programFigure - rawFigure) > 0.5)
+            std::fprintf(stderr, "the figures differ: program %.2f, plain C %.2f\n", programFigure, rawFigure);
         printRatio(range.what, r);
     }
     sqlite3_close(raw);
