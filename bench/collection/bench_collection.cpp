@@ -1,10 +1,13 @@
 // The fee counter's two hot paths beside plain C on the SQLite API over the
-// same database in the same run:
-//  - the sidebar search over 20,000 students, typed a letter at a time,
-//    through the page's controller, beside the same filtered, bounded SELECT;
+// same database in the same run, at 2,000 and 20,000 students:
+//  - the sidebar search through the page's controller: six searches, one
+//    ending within the first rows and five that read the whole table (late
+//    rows matched by first or last name, and texts matching nothing);
 //  - one payment over 12 invoices with wallet use, through the repository as
-//    the controller runs it on the database worker.
-// Prints the time per keystroke and per payment and the ratios (goal <= 2x).
+//    the controller runs it on the database worker, beside C writing the
+//    same rows (the invoices, the transaction, a share row per invoice, the
+//    wallet and its log).
+// Prints the time of the six searches and of a payment and the ratios (goal <= 2x).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,9 +17,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -26,13 +31,32 @@
 
 namespace {
 
-constexpr int kStudents = 20'000;
+int g_students = 20'000;
 constexpr int kPayers = 40; // students with 12 bills and a wallet, half for each side
 constexpr int kInvoices = 12;
-constexpr int kRuns = 5;
-// A payment is a few milliseconds and mostly its commit: best of more runs.
+constexpr int kRuns = 9;
+// A payment is a few milliseconds and mostly its commit: more rounds.
 constexpr int kPayRuns = 15;
-const char *kQueries[] = {"s", "st", "stu", "stud", "student1", "student19"};
+
+bool isActive(int i)
+{
+    return i % 7 != 0;
+}
+
+// What the cashier types: the first letter (the list fills within the first
+// rows), then searches only the whole table answers: the last active
+// student by first name and by full name, that student's family (the last
+// family) and two texts no student has.
+QStringList queries()
+{
+    int late = g_students - 1;
+    while (!isActive(late))
+        --late;
+    const QString first = QStringLiteral("Student%1").arg(late);
+    const QString family = QStringLiteral("family%1").arg(late / 3);
+    return {QStringLiteral("s"), first.toLower(), first + QStringLiteral(" Family%1").arg(late / 3), family,
+            first + QStringLiteral("0"), QStringLiteral("zq")};
+}
 
 QString studentId(int i)
 {
@@ -47,11 +71,11 @@ void seed(SqlConnection &c)
     SqlStatement student = c.prepare(QStringLiteral(
         "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, updated_at) "
         "VALUES (?, ?, ?, ?, ?, 'A', ?, ?, ?)"));
-    for (int i = 0; i < kStudents; ++i) {
+    for (int i = 0; i < g_students; ++i) {
         student.reset();
         student.bindAll({studentId(i), key, QStringLiteral("Student%1").arg(i), QStringLiteral("Family%1").arg(i / 3),
                          QString::number(1 + i % 10), QString::number(1 + i % 40),
-                         i % 7 == 0 ? QStringLiteral("left") : QStringLiteral("active"), now});
+                         isActive(i) ? QStringLiteral("active") : QStringLiteral("left"), now});
         student.exec();
     }
     c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES "
@@ -87,15 +111,23 @@ QStringList invoiceIds(int payer)
 
 // --- the program's paths ---
 
-// One typing of every query, a keystroke each; the rows kept.
-int programSearch(FeeCollectionController &controller)
+// Every query in turn, each waited for; the rows kept. A search whose read
+// is done before its continuation is attached answers at once, inside the
+// call: the loop is only entered for one not answered yet.
+int programSearch(FeeCollectionController &controller, const QStringList &typed)
 {
     QEventLoop loop;
-    QObject::connect(&controller, &FeeCollectionController::changed, &loop, &QEventLoop::quit);
+    int answers = 0;
+    QObject::connect(&controller, &FeeCollectionController::changed, &loop, [&] {
+        ++answers;
+        loop.quit();
+    });
     int kept = 0;
-    for (const char *q : kQueries) {
-        controller.searchStudents(QString::fromLatin1(q), std::nullopt, std::nullopt);
-        loop.exec();
+    for (const QString &q : typed) {
+        const int before = answers;
+        controller.searchStudents(q, std::nullopt, std::nullopt);
+        if (answers == before)
+            loop.exec();
         kept += int(controller.searchResults().size());
     }
     return kept;
@@ -111,19 +143,23 @@ void programPayment(DatabaseHelper &db, int payer)
 
 // --- plain C over the same rows ---
 
-// The search's own SELECT, every column of each kept row copied out.
+// The first live, active students whose name or roll holds the text, in
+// table order, every column of each kept row copied out: a scan, there being
+// no index a substring can use, stopped at the list's bound. The text is
+// lower-cased once here rather than by SQL, and no filter is left open.
 struct RawSearch {
     sqlite3_stmt *stmt = nullptr;
-    explicit RawSearch(sqlite3 *db)
+    std::vector<QByteArray> needles;
+    explicit RawSearch(sqlite3 *db, const QStringList &typed)
     {
         sqlite3_prepare_v2(db,
                            "SELECT * FROM students WHERE school_id = ?1 AND is_deleted = 0 "
-                           "AND (?2 = '' OR instr(lower(first_name || ' ' || ifnull(last_name, '')), lower(?2)) > 0 "
-                           "OR instr(lower(ifnull(roll_no, '')), lower(?2)) > 0) "
-                           "AND (?3 IS NULL OR grade = ?3) AND (?4 IS NULL OR section = ?4) "
-                           "AND (?5 IS NULL OR lower(ifnull(status, 'active')) = lower(?5)) "
-                           "ORDER BY rowid LIMIT ?6",
+                           "AND (instr(lower(first_name || ' ' || ifnull(last_name, '')), ?2) > 0 "
+                           "OR instr(lower(ifnull(roll_no, '')), ?2) > 0) "
+                           "AND lower(ifnull(status, 'active')) = 'active' ORDER BY rowid LIMIT ?3",
                            -1, &stmt, nullptr);
+        for (const QString &q : typed)
+            needles.push_back(q.toLower().toUtf8());
     }
     ~RawSearch() { sqlite3_finalize(stmt); }
 
@@ -131,12 +167,11 @@ struct RawSearch {
     {
         static const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
         int kept = 0;
-        for (const char *q : kQueries) {
+        for (const QByteArray &needle : needles) {
             sqlite3_reset(stmt);
             sqlite3_bind_text(stmt, 1, key.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, q, -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 5, "Active", -1, SQLITE_STATIC);
-            sqlite3_bind_int(stmt, 6, FeeCollectionController::kSearchLimit);
+            sqlite3_bind_text(stmt, 2, needle.constData(), int(needle.size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 3, FeeCollectionController::kSearchLimit);
             std::vector<std::vector<std::string>> rows;
             const int columns = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -157,7 +192,7 @@ struct RawSearch {
 struct RawPayments {
     sqlite3 *db;
     sqlite3_stmt *readInvoice = nullptr, *readStudent = nullptr, *readWallet = nullptr, *update = nullptr,
-                 *insert = nullptr, *walletUpdate = nullptr, *log = nullptr;
+                 *hasShares = nullptr, *share = nullptr, *insert = nullptr, *walletUpdate = nullptr, *log = nullptr;
 
     explicit RawPayments(sqlite3 *database) : db(database)
     {
@@ -170,6 +205,9 @@ struct RawPayments {
         readStudent = prepare("SELECT grade, section FROM students WHERE id = ? LIMIT 1");
         readWallet = prepare("SELECT balance, is_deleted FROM student_credits WHERE student_id = ? LIMIT 1");
         update = prepare("UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
+        hasShares = prepare("SELECT 1 FROM fee_payment_allocations WHERE invoice_id = ? AND is_deleted = 0 LIMIT 1");
+        share = prepare("INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                        "discount_amount, paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)");
         insert = prepare(
             "INSERT INTO fee_transactions (id, student_id, school_id, student_grade, student_section, total_amount, "
             "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, bank_ref_no, invoice_ids, "
@@ -182,8 +220,28 @@ struct RawPayments {
     }
     ~RawPayments()
     {
-        for (sqlite3_stmt *st : {readInvoice, readStudent, readWallet, update, insert, walletUpdate, log})
+        for (sqlite3_stmt *st : {readInvoice, readStudent, readWallet, update, hasShares, share, insert, walletUpdate, log})
             sqlite3_finalize(st);
+    }
+
+    void addShare(const QByteArray &id, const QByteArray *transaction, const QByteArray &invoice,
+                  const std::string &student, double paid, const QByteArray &now)
+    {
+        static const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
+        int i = 0;
+        sqlite3_bind_text(share, ++i, id.constData(), int(id.size()), SQLITE_STATIC);
+        sqlite3_bind_text(share, ++i, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (transaction)
+            sqlite3_bind_text(share, ++i, transaction->constData(), int(transaction->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(share, ++i);
+        sqlite3_bind_text(share, ++i, invoice.constData(), int(invoice.size()), SQLITE_STATIC);
+        sqlite3_bind_text(share, ++i, student.c_str(), int(student.size()), SQLITE_STATIC);
+        sqlite3_bind_double(share, ++i, 0);
+        sqlite3_bind_double(share, ++i, paid);
+        sqlite3_bind_text(share, ++i, now.constData(), int(now.size()), SQLITE_STATIC);
+        sqlite3_step(share);
+        sqlite3_reset(share);
     }
 
     void run(int payer)
@@ -226,6 +284,18 @@ struct RawPayments {
             sqlite3_bind_text(update, 4, idText.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_step(update);
             sqlite3_reset(update);
+            if (c <= 0)
+                continue;
+            // What was paid before any share row existed gets an opening row;
+            // a bill never paid before needs no look for one.
+            if (due - (rest + c) > 0.005) {
+                sqlite3_bind_text(hasShares, 1, idText.constData(), int(idText.size()), SQLITE_STATIC);
+                const bool shared = sqlite3_step(hasShares) == SQLITE_ROW;
+                sqlite3_reset(hasShares);
+                if (!shared)
+                    addShare("OPEN-" + idText, nullptr, idText, student, due - (rest + c), now);
+            }
+            addShare(RecordConventions::newUuid().toUtf8(), &txId, idText, student, c, now);
         }
         int i = 0;
         sqlite3_bind_text(insert, ++i, txId.constData(), -1, SQLITE_STATIC);
@@ -264,39 +334,87 @@ struct RawPayments {
     }
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Rows a side's payers left in table: the share rows and the transactions.
+int rowsOfPayers(sqlite3 *db, const char *table, int firstPayer, int payers)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = freshBenchDatabase(dir, seed);
+    sqlite3_stmt *s = nullptr;
+    const std::string sql = std::string("SELECT COUNT(*) FROM ") + table + " WHERE student_id BETWEEN ? AND ?";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    const QByteArray from = studentId(firstPayer).toUtf8();
+    const QByteArray to = studentId(firstPayer + payers - 1).toUtf8();
+    sqlite3_bind_text(s, 1, from.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, to.constData(), -1, SQLITE_STATIC);
+    sqlite3_step(s);
+    const int n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return n;
+}
 
+void searchPart(const QTemporaryDir &dir)
+{
+    const QString path = freshBenchDatabase(dir, seed);
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
     FeeCollectionController controller(db);
     sqlite3 *raw = openRawDatabase(path);
+    const QStringList typed = queries();
     int programKept = 0, rawKept = 0;
     const SideBySide search = [&] {
-        RawSearch rawSearch(raw);
-        return alternate(kRuns, [&] { programKept = programSearch(controller); }, [&] { rawKept = rawSearch.run(); });
+        RawSearch rawSearch(raw, typed);
+        return alternate(kRuns, [&] { programKept = programSearch(controller, typed); }, [&] { rawKept = rawSearch.run(); });
     }();
+    sqlite3_close(raw);
     if (programKept != rawKept)
-        std::printf("the searches kept %d and %d rows\n", programKept, rawKept);
+        std::printf("  the searches kept %d and %d rows\n", programKept, rawKept);
+    printRow(QStringLiteral("sidebar search, six texts (%1 rows kept)").arg(programKept), g_students, search, "<= 2x");
+}
+
+void paymentPart(const QTemporaryDir &dir)
+{
+    const QString path = freshBenchDatabase(dir, seed);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
     // The program pays for the first half of the payers, plain C for the second.
     int programPayer = 0, rawPayer = kPayers / 2;
     const SideBySide pay = [&] {
         RawPayments rawPayments(raw);
         return alternate(kPayRuns, [&] { programPayment(db, programPayer++); }, [&] { rawPayments.run(rawPayer++); });
     }();
+    for (const char *table : {"fee_payment_allocations", "fee_transactions", "student_credit_logs"}) {
+        const int program = rowsOfPayers(raw, table, 0, kPayers / 2);
+        const int plain = rowsOfPayers(raw, table, kPayers / 2, kPayers / 2);
+        if (program != plain || program == 0)
+            std::printf("  %s: the program wrote %d rows, plain C %d\n", table, program, plain);
+    }
     sqlite3_close(raw);
+    printRow(QStringLiteral("payment over 12 invoices with wallet"), g_students, pay, "<= 2x");
+}
 
-    printAbout("the fee counter's sidebar search (six keystrokes, \"s\" to \"student19\") through "
-               "FeeCollectionController, beside the same filtered SELECT bounded to the rows the list shows; and one "
-               "payment through FeeRepository beside the same statements in C");
-    std::printf("fee counter, %d students; goal: ratio <= 2\n", kStudents);
-    printRatio("sidebar search, six keystrokes", search);
-    printRatio("payment over 12 invoices with wallet", pay);
+} // namespace
+
+// An argument picks one part, "search" or "payment"; a second, the students.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The opening's console lines would bury the table.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
+    QTemporaryDir dir;
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()} : QList<int>{2'000, 20'000};
+    printHeader("the fee counter's sidebar search (the first letter, then five texts only the whole table answers) "
+                "through FeeCollectionController, beside the bounded scan in C; and one payment through FeeRepository "
+                "beside C writing the same rows; each part and size in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("search"), QStringLiteral("payment")}, sizes))
+        return 0;
+    for (int students : sizes) {
+        g_students = students;
+        if (only.isEmpty() || only == QLatin1String("search"))
+            searchPart(dir);
+        if (only.isEmpty() || only == QLatin1String("payment"))
+            paymentPart(dir);
+    }
     return 0;
 }
