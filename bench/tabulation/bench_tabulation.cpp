@@ -1,8 +1,10 @@
-// "Generate" for one class of 2,000 students x 10 subjects (20,000 marks
-// rows), computation included, and the lock of that sheet (20,000 snapshot
-// updates, then 2,000 final results), each through the program's path on the
-// database worker beside the same statements on the SQLite C API over a copy
-// of the same database in the same run. Prints both times and the ratio.
+// "Generate" for one class, computation included, and the lock of that sheet
+// (a snapshot update per mark, then a final result per student), each
+// through the program's path on the database worker beside plain C on the
+// SQLite API giving the same rows, over a copy of the same database in the
+// same run. The school has ten classes of four sections each, ten subjects a
+// class and two exams marked (a terminal and the final), at 2,000 and 20,000
+// students; the class is a tenth of the school. Prints both times and the ratio.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -23,14 +26,25 @@
 
 namespace {
 
-constexpr int kStudents = 2000;
+constexpr int kClasses = 10;
+constexpr int kSections = 4;
 constexpr int kSubjects = 10;
 constexpr int kRuns = 5;
-const QString kExam = QStringLiteral("exam-1");
+// The terminal comes first, so the final's marks are the later rows.
+const QStringList kExams{QStringLiteral("exam-terminal"), QStringLiteral("exam-final")};
+const QString kExam = QStringLiteral("exam-final");
 const QString kGrade = QStringLiteral("9");
 
+int g_students = 20'000;
 QTemporaryDir *g_dir = nullptr;
 
+int classSize()
+{
+    return g_students / kClasses;
+}
+
+// Students are admitted in turn across the classes, as a school fills: a
+// class's rows and marks lie spread over the whole table.
 const QString &templateDatabase()
 {
     static const QString path = freshBenchDatabase(*g_dir, [](SqlConnection &c) {
@@ -38,51 +52,66 @@ const QString &templateDatabase()
         const QString school = RecordConventions::kSchoolKey;
         SqlTransaction tx(c);
         c.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name) VALUES ('t', ?, 'Terminal')"), {school});
-        c.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name) "
-                              "VALUES (?, ?, 't', 'SESSION-2083', 'Final')"),
-               {kExam, school});
-        for (int s = 0; s < kSubjects; ++s) {
-            const QString id = QStringLiteral("sub%1").arg(s);
+        for (const QString &exam : kExams)
+            c.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name) "
+                                  "VALUES (?, ?, 't', 'SESSION-2083', ?)"),
+                   {exam, school, exam});
+        for (int s = 0; s < kSubjects; ++s)
             c.exec(QStringLiteral("INSERT INTO subjects (id, school_id, name, updated_at) VALUES (?, ?, ?, ?)"),
-                   {id, school, QStringLiteral("Subject %1").arg(s), now});
-            c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, subject_type, "
-                                  "evaluation_type, credit_hours) VALUES (?, ?, ?, ?, ?, 'Marks', 4.0)"),
-                   {QStringLiteral("link%1").arg(s), school, kGrade, id,
-                    s == 9 ? QStringLiteral("Optional") : QStringLiteral("Main")});
-            c.exec(QStringLiteral("INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, "
-                                  "full_marks, pass_marks) VALUES (?, ?, ?, ?, ?, 100, 35)"),
-                   {QStringLiteral("sch%1").arg(s), school, kExam, id, kGrade});
-        }
+                   {QStringLiteral("sub%1").arg(s), school, QStringLiteral("Subject %1").arg(s), now});
         const QStringList symbols{QStringLiteral("A+"), QStringLiteral("A"), QStringLiteral("B+"), QStringLiteral("B"),
                                   QStringLiteral("C+"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("NG")};
         const QList<double> floors{90, 80, 70, 60, 50, 40, 35, 0};
-        for (int r = 0; r < symbols.size(); ++r)
-            c.exec(QStringLiteral("INSERT INTO grading_systems (id, school_id, target_grade, grade_name, "
-                                  "min_percentage, max_percentage, gpa_point) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                   {RecordConventions::newUuid(), school, kGrade, symbols.at(r), floors.at(r),
-                    r == 0 ? 100.0 : floors.at(r - 1) - 0.01, 4.0 - r * 0.5});
-        c.exec(QStringLiteral("INSERT INTO result_promotion_settings (id, school_id, target_grade, "
-                              "min_overall_percentage, max_main_fails_allowed, max_optional_fails_allowed, "
-                              "pass_remark_default, fail_remark_default) VALUES ('1', ?, ?, 35, 0, 1, "
-                              "'Passed! Grade: [SCORE_SYMBOL]', 'Failed in [MAIN_FAILED] subjects.')"),
-               {school, kGrade});
+        for (int g = 1; g <= kClasses; ++g) {
+            const QString grade = QString::number(g);
+            for (int s = 0; s < kSubjects; ++s) {
+                const QString id = QStringLiteral("sub%1").arg(s);
+                c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, "
+                                      "subject_type, evaluation_type, credit_hours) VALUES (?, ?, ?, ?, ?, 'Marks', 4.0)"),
+                       {QStringLiteral("link%1-%2").arg(g).arg(s), school, grade, id,
+                        s == 9 ? QStringLiteral("Optional") : QStringLiteral("Main")});
+                for (const QString &exam : kExams)
+                    c.exec(QStringLiteral("INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, "
+                                          "full_marks, pass_marks) VALUES (?, ?, ?, ?, ?, 100, 35)"),
+                           {QStringLiteral("sch-%1-%2-%3").arg(exam).arg(g).arg(s), school, exam, id, grade});
+            }
+            for (int r = 0; r < symbols.size(); ++r)
+                c.exec(QStringLiteral("INSERT INTO grading_systems (id, school_id, target_grade, grade_name, "
+                                      "min_percentage, max_percentage, gpa_point) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {RecordConventions::newUuid(), school, grade, symbols.at(r), floors.at(r),
+                        r == 0 ? 100.0 : floors.at(r - 1) - 0.01, 4.0 - r * 0.5});
+            c.exec(QStringLiteral("INSERT INTO result_promotion_settings (id, school_id, target_grade, "
+                                  "min_overall_percentage, max_main_fails_allowed, max_optional_fails_allowed, "
+                                  "pass_remark_default, fail_remark_default) VALUES (?, ?, ?, 35, 0, 1, "
+                                  "'Passed! Grade: [SCORE_SYMBOL]', 'Failed in [MAIN_FAILED] subjects.')"),
+                   {QStringLiteral("rule%1").arg(g), school, grade});
+        }
         SqlStatement student = c.prepare(QStringLiteral(
             "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, batch) "
             "VALUES (?, ?, 'Student', ?, ?, ?, ?, '2083')"));
-        SqlStatement mark = c.prepare(QStringLiteral(
-            "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, batch, "
-            "marks_obtained, updated_at, is_synced) VALUES (?, ?, ?, ?, ?, ?, '2083', ?, ?, 1)"));
-        for (int i = 0; i < kStudents; ++i) {
-            const QString id = QStringLiteral("st%1").arg(i);
-            student.bindAll({id, school, QString::number(i), kGrade, QString(QChar(u'A' + i % 4)),
-                             QString::number(i / 4 + 1)});
+        for (int i = 0; i < g_students; ++i) {
+            const int inClass = i / kClasses;
+            student.bindAll({QStringLiteral("st%1").arg(i), school, QString::number(i), QString::number(1 + i % kClasses),
+                             QString(QChar(u'A' + inClass % kSections)), QString::number(inClass / kSections + 1)});
             student.exec();
             student.reset();
-            for (int s = 0; s < kSubjects; ++s) {
-                mark.bindAll({QStringLiteral("m%1-%2").arg(i).arg(s), school, id, QStringLiteral("sub%1").arg(s), kExam,
-                              kGrade, double((i * 7 + s * 13) % 100) + 0.5, now});
-                mark.exec();
-                mark.reset();
+        }
+        // Each exam's marks entered class by class, a subject at a time.
+        SqlStatement mark = c.prepare(QStringLiteral(
+            "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
+            "marks_obtained, updated_at, is_synced) VALUES (?, ?, ?, ?, ?, ?, ?, '2083', ?, ?, 1)"));
+        for (const QString &exam : kExams) {
+            for (int g = 1; g <= kClasses; ++g) {
+                for (int s = 0; s < kSubjects; ++s) {
+                    for (int i = g - 1; i < g_students; i += kClasses) {
+                        mark.bindAll({QStringLiteral("m-%1-%2-%3").arg(exam).arg(i).arg(s), school,
+                                      QStringLiteral("st%1").arg(i), QStringLiteral("sub%1").arg(s), exam,
+                                      QString::number(g), QString(QChar(u'A' + (i / kClasses) % kSections)),
+                                      double((i * 7 + s * 13) % 100) + 0.5, now});
+                        mark.exec();
+                        mark.reset();
+                    }
+                }
             }
         }
         tx.commit();
@@ -121,7 +150,7 @@ struct RawMark {
     QByteArray symbol;
 };
 struct RawRow {
-    QByteArray id, section, batch;
+    QByteArray id, name, roll, section, batch;
     QList<RawMark> marks;
     double total = 0, percentage = 0;
     int mainFails = 0, rank = 0;
@@ -173,26 +202,26 @@ QList<RawRow> rawGenerate(sqlite3 *db, QList<RawSubject> &subjects)
 
     QList<RawRow> rows;
     QHash<QByteArray, qsizetype> rowIndex;
-    // The marks sheet's own query, as the marks records run it for a locked sheet.
+    // The class's marks of the exam, found by exam and class, each with its
+    // student found by key: the marks lead, so the work follows the class
+    // and not the school. Sheet order: roll, name, student.
     sqlite3_prepare_v2(db, "SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' "
-                           "|| s.last_name END, s.roll_no, s.batch, CASE WHEN ? = 1 THEN m.grade_level ELSE s.grade END, "
-                           "s.section, m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "
-                           "FROM marks_entry m JOIN students s ON s.id = m.student_id WHERE m.grade_level = ? "
-                           "AND m.exam_id = ? AND m.school_id = ? AND m.is_deleted = 0 "
+                           "|| s.last_name END, s.roll_no, s.batch, s.section, m.id, m.marks_obtained, m.subject_id "
+                           "FROM marks_entry m CROSS JOIN students s ON s.id = m.student_id WHERE m.exam_id = ?1 "
+                           "AND m.grade_level = ?2 AND m.school_id = ?3 AND m.is_deleted = 0 "
                            "ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid", -1, &s, nullptr);
-    sqlite3_bind_int(s, 1, 1);
+    bindText(s, 1, exam);
     bindText(s, 2, grade);
-    bindText(s, 3, exam);
-    bindText(s, 4, RecordConventions::kSchoolKey.toUtf8());
+    bindText(s, 3, RecordConventions::kSchoolKey.toUtf8());
     while (sqlite3_step(s) == SQLITE_ROW) {
         const QByteArray id = text(s, 0);
         qsizetype at = rowIndex.value(id, -1);
         if (at < 0) {
             at = rows.size();
             rowIndex.insert(id, at);
-            rows.append({id, text(s, 5), text(s, 3), {}, 0, 0, 0, 0, {}});
+            rows.append({id, text(s, 1), text(s, 2), text(s, 4), text(s, 3), {}, 0, 0, 0, 0, {}});
         }
-        rows[at].marks.append({text(s, 6), subjectIndex.value(text(s, 10)), sqlite3_column_double(s, 7), 0, {}});
+        rows[at].marks.append({text(s, 5), subjectIndex.value(text(s, 7)), sqlite3_column_double(s, 6), 0, {}});
     }
     sqlite3_finalize(s);
 
@@ -289,72 +318,89 @@ void rawLock(sqlite3 *db, const QList<RawRow> &rows, const QList<RawSubject> &su
 bool check(bool ok, const char *what)
 {
     if (!ok)
-        std::fprintf(stderr, "bench_tabulation: %s\n", what);
+        std::fprintf(stderr, "bench_tabulation: %s at %d students\n", what, g_students);
     return ok;
+}
+
+std::unique_ptr<DatabaseHelper> openProgram()
+{
+    auto db = std::make_unique<DatabaseHelper>(freshCopy());
+    db->setFirstOpenJobsEnabled(false);
+    db->open().waitForFinished();
+    return db;
+}
+
+TabulationSheet programGenerate(DatabaseHelper &db)
+{
+    return db.run([](SqlConnection &c) { return TabulationController::compute(c, kExam, kGrade, QStringLiteral("All")).sheet; })
+        .result();
+}
+
+bool generatePart()
+{
+    auto db = openProgram();
+    sqlite3 *raw = openRawDatabase(freshCopy());
+    TabulationSheet sheet;
+    int rawRows = 0;
+    const SideBySide r = alternate(kRuns, [&db, &sheet] { sheet = programGenerate(*db); }, [raw, &rawRows] {
+        QList<RawSubject> subjects;
+        rawRows = int(rawGenerate(raw, subjects).size());
+    });
+    db.reset();
+    sqlite3_close(raw);
+    printRow(QStringLiteral("Generate: a class of %1 x %2 subjects").arg(classSize()).arg(kSubjects), g_students, r,
+             "<= 2x");
+    return check(sheet.rows.size() == classSize() && rawRows == classSize(), "the sheets differ");
+}
+
+bool lockPart()
+{
+    const TabulationSheet sheet = programGenerate(*openProgram());
+    std::unique_ptr<DatabaseHelper> db;
+    sqlite3 *raw = nullptr;
+    QList<RawSubject> subjects;
+    QList<RawRow> rows;
+    const SideBySide r = alternate(
+        kRuns, [&db, &sheet] { db->run([sheet](SqlConnection &c) { TabulationController::writeLock(c, sheet); }).waitForFinished(); },
+        [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); }, [&db] { db = openProgram(); },
+        [&raw, &rows, &subjects] {
+            reopenRawDatabase(raw, freshCopy());
+            subjects.clear();
+            rows = rawGenerate(raw, subjects);
+        });
+    const int stored = db->run([](SqlConnection &c) {
+                             return c.scalar(QStringLiteral("SELECT COUNT(*) FROM exam_results_final")).toInt();
+                         }).result();
+    db.reset();
+    const int rawStored = rawCount(raw, "SELECT COUNT(*) FROM exam_results_final");
+    sqlite3_close(raw);
+    printRow(QStringLiteral("Lock: %1 snapshots and %2 results").arg(classSize() * kSubjects).arg(classSize()),
+             g_students, r, "<= 2x");
+    return check(stored == classSize() && rawStored == classSize(), "the locks differ");
 }
 
 } // namespace
 
+// An argument picks one part, "generate" or "lock"; a second, the students.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
     QTemporaryDir dir;
     g_dir = &dir;
-    templateDatabase();
-    printAbout("the tabulation's generation and lock through TabulationController, beside the same SQL in C");
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QList<int> sizes = argc > 2 ? QList<int>{QString::fromLocal8Bit(argv[2]).toInt()} : QList<int>{2'000, 20'000};
+    printHeader("the tabulation's generation and lock of one class through TabulationController, beside plain C "
+                "giving the same rows; a school of ten classes, four sections, two exams marked; each part and size "
+                "in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("generate"), QStringLiteral("lock")}, sizes))
+        return 0;
+    // The template is made once per process, so one size a process.
+    g_students = sizes.first();
     bool ok = true;
-
-    // Generate.
-    TabulationSheet sheet;
-    {
-        auto db = std::make_unique<DatabaseHelper>(freshCopy());
-        db->setFirstOpenJobsEnabled(false);
-        db->open().waitForFinished();
-        sqlite3 *raw = openRawDatabase(freshCopy());
-        int rawRows = 0;
-        const SideBySide r = alternate(kRuns, [&db, &sheet] {
-            sheet = db->run([](SqlConnection &c) {
-                          return TabulationController::compute(c, kExam, kGrade, QStringLiteral("All")).sheet;
-                      }).result();
-        }, [raw, &rawRows] {
-            QList<RawSubject> subjects;
-            rawRows = int(rawGenerate(raw, subjects).size());
-        });
-        db.reset();
-        sqlite3_close(raw);
-        ok &= check(sheet.rows.size() == kStudents && rawRows == kStudents, "the sheets differ");
-        printRatio("Generate: 2,000 students x 10 subjects", r);
-    }
-
-    // Lock.
-    {
-        std::unique_ptr<DatabaseHelper> db;
-        sqlite3 *raw = nullptr;
-        QList<RawSubject> subjects;
-        QList<RawRow> rows;
-        const SideBySide r = alternate(
-            kRuns, [&db, &sheet] { db->run([sheet](SqlConnection &c) { TabulationController::writeLock(c, sheet); }).waitForFinished(); },
-            [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); },
-            [&db] {
-                db = std::make_unique<DatabaseHelper>(freshCopy());
-                db->setFirstOpenJobsEnabled(false);
-                db->open().waitForFinished();
-            },
-            [&raw, &rows, &subjects] {
-                reopenRawDatabase(raw, freshCopy());
-                subjects.clear();
-                rows = rawGenerate(raw, subjects);
-            });
-        const int stored = db->run([](SqlConnection &c) {
-                                 return c.scalar(QStringLiteral("SELECT COUNT(*) FROM exam_results_final")).toInt();
-                             }).result();
-        db.reset();
-        const int rawStored = rawCount(raw, "SELECT COUNT(*) FROM exam_results_final");
-        sqlite3_close(raw);
-        ok &= check(stored == kStudents && rawStored == kStudents, "the locks differ");
-        printRatio("Lock: 20,000 snapshots and 2,000 results", r);
-    }
-    std::printf("goal: within 2x\n");
+    if (only.isEmpty() || only == QLatin1String("generate"))
+        ok &= generatePart();
+    if (only.isEmpty() || only == QLatin1String("lock"))
+        ok &= lockPart();
     return ok ? 0 : 1;
 }
