@@ -362,7 +362,12 @@ bool lockPart()
     QList<RawRow> rows;
     const SideBySide r = alternate(
         kRuns, [&db, &sheet] { db->run([sheet](SqlConnection &c) { TabulationController::writeLock(c, sheet); }).waitForFinished(); },
-        [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); }, [&db] { db = openProgram(); },
+        [&raw, &rows, &subjects] { rawLock(raw, rows, subjects); },
+        // Each side reads the sheet before its lock, as the page generates before it locks.
+        [&db] {
+            db = openProgram();
+            programGenerate(*db);
+        },
         [&raw, &rows, &subjects] {
             reopenRawDatabase(raw, freshCopy());
             subjects.clear();
