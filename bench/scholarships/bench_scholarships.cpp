@@ -1,13 +1,16 @@
-// A scholarship save for 2,000 loaded students (a retiring update and an
-// insert each, one transaction) and the load that follows, through the
-// page's controller, beside the same SQL on the SQLite C API.
+// A scholarship save for every loaded student of a school of 2,000 and of
+// 20,000 (a retiring update and an insert each, one transaction) and the load
+// that follows, through the page's controller, beside the same SQL on the
+// SQLite C API. Each size runs in a process of its own.
 
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
 #include "common/RawDatabase.h"
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr int kStudents = 2000;
+int g_students = 2000;
 
 void seed(SqlConnection &c)
 {
@@ -28,7 +31,7 @@ void seed(SqlConnection &c)
     SqlStatement student = c.prepare(QStringLiteral(
         "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
         "VALUES (?, ?, ?, 'Thapa', '5', 'A', ?, 'active')"));
-    for (int s = 0; s < kStudents; ++s) {
+    for (int s = 0; s < g_students; ++s) {
         student.bindAll({QStringLiteral("s%1").arg(s, 5, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
                          QStringLiteral("Student %1").arg(s), QString::number(s)});
         student.exec();
@@ -39,9 +42,17 @@ void seed(SqlConnection &c)
 
 } // namespace
 
+// Arguments "save <students>" run one size.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
+    printHeader("the scholarship page's save and the reload it starts through ScholarshipController, beside the "
+                "same UPDATEs, INSERTs and SELECT in C on the same file; each size in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("save")}, {2'000, 20'000}))
+        return 0;
+    if (argc > 2)
+        g_students = QString::fromLocal8Bit(argv[2]).toInt();
     QTemporaryDir dir;
     const QString path = freshBenchDatabase(dir, seed);
     DatabaseHelper db(path);
@@ -76,8 +87,6 @@ int main(int argc, char *argv[])
     sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     int run = 0;
-    printAbout("the scholarship page's save and the reload it starts through ScholarshipController, beside the same "
-               "UPDATEs, INSERTs and SELECT in C on the same file");
     const SideBySide r = alternate(5, [&] {
         saved = false;
         controller.save();
@@ -97,7 +106,7 @@ int main(int argc, char *argv[])
                            "discount_value, base_fee_at_time, effective_date, is_active, updated_at, is_synced, "
                            "is_deleted) VALUES (?, ?, ?, ?, 'Percentage', 10, 5000, '2026-12-01T00:00:00.000', 1, ?, 0, 0)",
                            -1, &insert, nullptr);
-        for (int s = 0; s < kStudents; ++s) {
+        for (int s = 0; s < g_students; ++s) {
             const QByteArray id = QStringLiteral("s%1").arg(s, 5, 10, QLatin1Char('0')).toUtf8();
             const QByteArray rowId = QStringLiteral("raw-%1-%2").arg(run).arg(s).toUtf8();
             sqlite3_bind_text(retire, 1, "2026-12-01T00:00:00.000000", -1, SQLITE_STATIC);
@@ -131,7 +140,7 @@ int main(int argc, char *argv[])
                 sqlite3_column_text(latest, c);
         sqlite3_finalize(latest);
     });
-    printRatio("scholarship save + reload, 2,000 students", r);
+    printRow(QStringLiteral("scholarship save + reload, every student"), g_students, r, "<= 2x");
     sqlite3_close(raw);
     return 0;
 }
