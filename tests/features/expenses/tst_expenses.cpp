@@ -382,7 +382,7 @@ void ExpensesTest::logFilters()
     auto row = [](const QString &paidTo, const QString &category, double amount, const QString &status,
                   const QString &updated) {
         return SqlRow(QVariantMap{{u"paid_to"_s, paidTo}, {u"category_name"_s, category}, {u"amount"_s, amount},
-                                  {u"status"_s, status}, {u"updated_at"_s, updated}});
+                                  {u"payment_method"_s, u"Cash"_s}, {u"status"_s, status}, {u"updated_at"_s, updated}});
     };
     const QList<SqlRow> rows{
         row(u"Ram"_s, u"Utilities"_s, 100, u"Active"_s, u"2024-05-01T08:00:00.000"_s),

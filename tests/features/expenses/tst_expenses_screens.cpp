@@ -189,8 +189,8 @@ void ExpenseScreensTest::logPagingAndTotals()
     TestDatabase db;
     addCategory(db, u"u"_s, u"Utilities"_s);
     for (int i = 0; i < 50; ++i) {
-        db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, expense_date, paid_to, updated_at) "
-                "VALUES (?, 'u', ?, ?, '2024-05-01T00:00:00.000', ?, ?)"_s,
+        db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+                "updated_at) VALUES (?, 'u', ?, ?, 'Cash', '2024-05-01T00:00:00.000', ?, ?)"_s,
                 {u"e%1"_s.arg(i), RecordConventions::kSchoolKey, i == 0 ? 1234.5 : 1.0,
                  i < 12 ? u"Ram %1"_s.arg(i) : u"Hari %1"_s.arg(i), u"2024-05-01T10:%1:00.000"_s.arg(i, 2, 10, QChar(u'0'))});
     }

@@ -4,7 +4,10 @@
 #include "common/TestMain.h"
 #include "core/database/SqlConnection.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
+#include "features/dashboard/data/HomeFiguresRepository.h"
+#include "features/finance/controllers/ExpenseListController.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/StaffIndLedgerExportHelper.h"
@@ -53,6 +56,16 @@ struct Payment {
     double amount = 0.0;
 };
 
+// One report run of a month and what the page shows before paying; then the
+// payment, if any.
+struct PayStep {
+    int handSet = -1;  // absences set by hand before the run; -1 for none
+    QString proposal;  // the Paying field
+    double netDue = 0; // to the paisa
+    QString reason;    // why nothing can be paid; empty when something can
+    double pay = 0;    // 0 pays nothing, -1 the proposal
+};
+
 // What one month of the two shows.
 struct MonthView {
     QString proposal;
@@ -80,6 +93,7 @@ QList<QVariantMap> payrollRows(PayrollDb &db)
 } // namespace
 
 Q_DECLARE_METATYPE(Payment)
+Q_DECLARE_METATYPE(PayStep)
 Q_DECLARE_METATYPE(MonthView)
 
 class PayrollTest : public QObject {
@@ -91,13 +105,16 @@ private slots:
     void reportFigures();
     void twoMonths_data();
     void twoMonths();
-    void paymentRowsAddUpToThePaisa();
+    void payrollMonths_data();
+    void payrollMonths();
     void amountAboveNetDueIsRefused();
     void reversedRangeShowsNobodyPaid();
     void presentCountsMatchSingleMember();
     void paymentBooksRowsAndSettles();
     void refusedAndFailedRunsChangeNothing();
     void staffListAndFilter();
+    void voidRowPaysNothing();
+    void totalsCountMoneyThatLeft();
     void statement();
     void exportRows();
 };
@@ -115,29 +132,35 @@ void PayrollTest::reportFigures_data()
     QTest::addColumn<QString>("proposal");
     QTest::addColumn<double>("netDue");
     QTest::addColumn<bool>("paid");
+    QTest::addColumn<QString>("reason");
 
     const QList<double> none;
     QTest::newRow("worked figures") << 30000.0 << 28 << false << 5000.0 << none << 0.0 << false << 2 << u"23000"_s
-                                    << 23000.0 << false;
-    QTest::newRow("after paying 23000 less 2000")
-        << 30000.0 << 28 << false << 5000.0 << QList<double>{23000} << 0.0 << false << 2 << u"0"_s << 0.0 << true;
+                                    << 23000.0 << false << QString();
+    QTest::newRow("after paying 23000 less 2000") << 30000.0 << 28 << false << 5000.0 << QList<double>{23000} << 0.0
+                                                  << false << 2 << u"0"_s << 0.0 << true << QString();
     // Only the Cash of a payment counts: its Accrual and Adjustment rows are not money paid.
     QTest::newRow("partial payment") << 30000.0 << 28 << false << 5000.0 << QList<double>{10000} << 0.0 << false << 2
-                                     << u"13000"_s << 13000.0 << false;
+                                     << u"13000"_s << 13000.0 << false << QString();
     QTest::newRow("row without a range, dated after it") << 30000.0 << 28 << false << 5000.0 << none << 30000.0
-                                                         << false << 2 << u"23000"_s << 23000.0 << false;
-    QTest::newRow("basic 0 is paid") << 0.0 << 30 << false << 0.0 << none << 0.0 << false << 0 << u"0"_s << 0.0 << true;
-    QTest::newRow("no attendance") << 30000.0 << 0 << false << 0.0 << none << 0.0 << false << 30 << u"0"_s << 0.0
-                                   << true;
+                                                         << false << 2 << u"23000"_s << 23000.0 << false << QString();
+    // Nothing paid is never "paid": the row says why it has nothing to pay.
+    QTest::newRow("basic 0") << 0.0 << 30 << false << 0.0 << none << 0.0 << false << 0 << u"0"_s << 0.0 << false
+                             << u"no basic salary"_s;
+    // Ram's only mark in the range is the absence on the 29th.
+    QTest::newRow("no day present") << 30000.0 << 0 << false << 0.0 << none << 0.0 << false << 30 << u"0"_s << 0.0
+                                    << false << u"no day marked present"_s;
+    QTest::newRow("advance covers the month") << 5000.0 << 30 << false << 5000.0 << none << 0.0 << false << 0 << u"0"_s
+                                              << 0.0 << false << u"covered by advances"_s;
     QTest::newRow("All and shift record count a day once")
-        << 30000.0 << 28 << true << 0.0 << none << 0.0 << false << 2 << u"28000"_s << 28000.0 << false;
+        << 30000.0 << 28 << true << 0.0 << none << 0.0 << false << 2 << u"28000"_s << 28000.0 << false << QString();
     QTest::newRow("two months: proposal capped, net due every day")
-        << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false;
-    QTest::newRow("proposal rounds to whole rupees")
-        << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"967"_s << 1000.0 * 29 / 30 << false;
+        << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false << QString();
+    QTest::newRow("proposal to the paisa") << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"966.67"_s
+                                           << 1000.0 * 29 / 30 << false << QString();
     // 0.996 is below 1, though its paisa text reads 1.00.
-    QTest::newRow("net due just under a rupee is paid")
-        << 30000.0 << 30 << false << 0.0 << QList<double>{29999.004} << 0.0 << false << 0 << u"1"_s << 0.996 << true;
+    QTest::newRow("net due just under a rupee is paid") << 30000.0 << 30 << false << 0.0 << QList<double>{29999.004}
+                                                        << 0.0 << false << 0 << u"1"_s << 0.996 << true << QString();
 }
 
 void PayrollTest::reportFigures()
@@ -153,6 +176,7 @@ void PayrollTest::reportFigures()
     QFETCH(QString, proposal);
     QFETCH(double, netDue);
     QFETCH(bool, paid);
+    QFETCH(QString, reason);
 
     PayrollDb db;
     db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, basic);
@@ -190,6 +214,7 @@ void PayrollTest::reportFigures()
     const PayrollFigures f = c.figures(member(c, u"s1"_s), kFrom, to);
     QVERIFY2(qAbs(f.netDue - netDue) < 1e-6, qPrintable(QString::number(f.netDue, 'f', 6)));
     QCOMPARE(f.paid, paid);
+    QCOMPARE(f.reason, reason);
 }
 
 void PayrollTest::twoMonths_data()
@@ -291,30 +316,93 @@ void PayrollTest::twoMonths()
     }
 }
 
-void PayrollTest::paymentRowsAddUpToThePaisa()
+void PayrollTest::payrollMonths_data()
 {
-    // 100000 a month, one day absent in a 29-day month: a cut of 3448.2758…
+    // Poush 2081 has 29 days: one absence of 1,00,000 cuts 3448.2758…
+    QTest::addColumn<double>("basic");
+    QTest::addColumn<int>("month"); // of 2081
+    QTest::addColumn<int>("present");
+    QTest::addColumn<QList<PayStep>>("steps");
+    QTest::addColumn<QStringList>("rows"); // every row written, in order
+
+    QTest::newRow("no attendance marked, absences set by hand")
+        << 30000.0 << 7 << 0
+        << QList<PayStep>{{-1, u"0"_s, 0, u"no attendance marked"_s, 0}, {1, u"29000"_s, 29000, QString(), -1}}
+        << QStringList{u"Accrual 30000.0"_s, u"Adjustment 1000.0"_s, u"Cash 29000.0"_s};
+    QTest::newRow("a cut that is not a whole rupee")
+        << 100000.0 << 9 << 28 << QList<PayStep>{{-1, u"96551.72"_s, 96551.72, QString(), -1}}
+        << QStringList{u"Accrual 100000.0"_s, u"Adjustment 3448.28"_s, u"Cash 96551.72"_s};
+    // The rest accrues only what it pays: the cut was withheld once, by the first.
+    QTest::newRow("a part payment, then the rest")
+        << 100000.0 << 9 << 28
+        << QList<PayStep>{{-1, u"96551.72"_s, 96551.72, QString(), 50000},
+                          {-1, u"46551.72"_s, 46551.72, QString(), -1}}
+        << QStringList{u"Accrual 53448.28"_s, u"Adjustment 3448.28"_s, u"Cash 50000.0"_s, u"Accrual 46551.72"_s,
+                       u"Cash 46551.72"_s};
+}
+
+void PayrollTest::payrollMonths()
+{
+    QFETCH(double, basic);
+    QFETCH(int, month);
+    QFETCH(int, present);
+    QFETCH(QList<PayStep>, steps);
+    QFETCH(QStringList, rows);
+
     PayrollDb db;
-    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 100000);
-    db.markPresent(u"s1"_s, 2081, 9, 28);
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, basic);
+    db.markPresent(u"s1"_s, 2081, month, present);
     StaffLedgerController c(db.helper());
     QCOMPARE(settle(c.init()), QString());
-    const NepaliDateTime from(2081, 9, 1);
-    const NepaliDateTime to(2081, 9, 29);
-    QCOMPARE(settle(c.generateReport(from, to)), QString());
     const StaffModel ram = member(c, u"s1"_s);
-    const PayrollFigures f = c.figures(ram, from, to);
-    QCOMPARE(c.payInputs().value(u"s1"_s), u"96552"_s);
-    QCOMPARE(settle(c.processPayment(f.absences, u"2081-09-01"_s, ram, u"2081-09-29"_s, f.absenceCut, 96552)),
-             QString());
-    QHash<QString, QString> stored;
-    for (const QVariantMap &row : db.query(u"SELECT payment_method, amount FROM expenses"_s))
-        stored.insert(row.value(u"payment_method"_s).toString(), MoneyText::shortest(row.value(u"amount"_s).toDouble()));
-    QCOMPARE(stored, (QHash<QString, QString>{{u"Accrual"_s, u"100000.28"_s},
-                                              {u"Adjustment"_s, u"3448.28"_s},
-                                              {u"Cash"_s, u"96552.0"_s}}));
+    const NepaliDateTime from(2081, month, 1);
+    const NepaliDateTime to = monthEnd(month);
+    const QString fromText = from.format(u"yyyy-MM-dd"_s);
+    const QString toText = to.format(u"yyyy-MM-dd"_s);
+    auto written = [&] {
+        QStringList out;
+        for (const QVariantMap &row : db.query(u"SELECT payment_method, amount FROM expenses ORDER BY rowid"_s))
+            out << row.value(u"payment_method"_s).toString() + u' '
+                    + MoneyText::shortest(row.value(u"amount"_s).toDouble());
+        return out;
+    };
+
+    for (const PayStep &step : steps) {
+        if (step.handSet >= 0)
+            c.updateException(u"s1"_s, step.handSet);
+        QCOMPARE(settle(c.generateReport(from, to)), QString());
+        const PayrollFigures f = c.figures(ram, from, to);
+        QCOMPARE(c.payInputs().value(u"s1"_s), step.proposal);
+        QCOMPARE(f.payable, step.netDue);
+        QVERIFY(!f.paid);
+        QCOMPARE(f.reason, step.reason);
+        if (step.pay == 0)
+            continue;
+        // A paisa more than the net due is refused, and writes nothing.
+        const QStringList before = written();
+        QVERIFY(!settle(c.processPayment(f.absences, fromText, ram, toText, f.absenceCut, f.payable + 0.01)).isEmpty());
+        QCOMPARE(written(), before);
+        const double amount = step.pay < 0 ? MoneyText::parse(step.proposal).value() : step.pay;
+        QCOMPARE(settle(c.processPayment(f.absences, fromText, ram, toText, f.absenceCut, amount)), QString());
+    }
+    QCOMPARE(written(), rows);
+
     QCOMPARE(settle(c.generateReport(from, to)), QString());
-    QVERIFY(c.figures(ram, from, to).paid);
+    const PayrollFigures after = c.figures(ram, from, to);
+    QVERIFY(after.paid);
+    QCOMPARE(after.payable, 0.0);
+    QCOMPARE(after.reason, QString());
+    // Accrual = Cash + Adjustment to the paisa, and a whole month earns the salary, no more.
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
+             QString());
+    double earned = 0.0;
+    double settled = 0.0;
+    for (const StaffStatementRow &row : c.statementRows()) {
+        earned += row.cr;
+        settled += row.dr;
+    }
+    QCOMPARE(MoneyText::round(earned, 2), basic);
+    QCOMPARE(MoneyText::round(settled, 2), basic);
 }
 
 void PayrollTest::amountAboveNetDueIsRefused()
@@ -362,18 +450,29 @@ void PayrollTest::presentCountsMatchSingleMember()
     PayrollDb db;
     db.mark(u"2081-07-01"_s, {{u"a"_s, u"present"_s}, {u"b"_s, u"ABSENT"_s}, {u"c"_s, u"leave"_s}});
     db.mark(u"2081-07-01"_s, {{u"a"_s, u"present"_s}, {u"b"_s, u"present"_s}}, u"Teaching"_s, u"Morning"_s);
-    db.mark(u"2081-07-02"_s, {{u"a"_s, u"holiday"_s}, {u"b"_s, u"absent"_s}});
+    db.mark(u"2081-07-02"_s, {{u"a"_s, u"holiday"_s}, {u"b"_s, u"absent"_s}, {u"e"_s, u"absent"_s}});
     db.mark(u"2081-08-01"_s, {{u"a"_s, u"present"_s}});
-    const auto counts = db.run([](SqlConnection &c) {
+    struct Counts {
+        QHash<QString, int> single, grouped, marked;
+    };
+    const Counts counts = db.run([](SqlConnection &c) {
         StaffAttendanceRepository repo(c);
-        QHash<QString, int> single;
-        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s})
-            single.insert(id, repo.getPresentCountInRange(id, u"2081-07-01"_s, u"2081-07-30"_s));
-        return std::pair(single, repo.getPresentCountsInRange(u"2081-07-01"_s, u"2081-07-30"_s));
+        Counts out;
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
+            out.single.insert(id, repo.getPresentCountInRange(id, u"2081-07-01"_s, u"2081-07-30"_s));
+        out.grouped = repo.getPresentCountsInRange(u"2081-07-01"_s, u"2081-07-30"_s);
+        out.marked = repo.getMarkedPresentCountsInRange(u"2081-07-01"_s, u"2081-07-30"_s);
+        return out;
     });
-    QCOMPARE(counts.first, (QHash<QString, int>{{u"a"_s, 2}, {u"b"_s, 1}, {u"c"_s, 1}, {u"d"_s, 0}}));
-    for (auto it = counts.first.cbegin(); it != counts.first.cend(); ++it)
-        QCOMPARE(counts.second.value(it.key(), 0), it.value());
+    QCOMPARE(counts.single,
+             (QHash<QString, int>{{u"a"_s, 2}, {u"b"_s, 1}, {u"c"_s, 1}, {u"d"_s, 0}, {u"e"_s, 0}}));
+    for (auto it = counts.single.cbegin(); it != counts.single.cend(); ++it) {
+        QCOMPARE(counts.grouped.value(it.key(), 0), it.value());
+        QCOMPARE(counts.marked.value(it.key(), 0), it.value());
+    }
+    // Marked absent only is still marked; never marked is not there at all.
+    QVERIFY(counts.marked.contains(u"e"_s));
+    QVERIFY(!counts.marked.contains(u"d"_s));
 }
 
 void PayrollTest::paymentBooksRowsAndSettles()
@@ -476,6 +575,102 @@ void PayrollTest::staffListAndFilter()
     QCOMPARE(c.filteredStaff().size(), 2);
 }
 
+void PayrollTest::voidRowPaysNothing()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 30);
+    // A payment voided on another office, as the cloud brings it.
+    for (const auto &[method, remarks] : {std::pair(u"Accrual"_s, u"Salary Generated"_s),
+                                          std::pair(u"Cash"_s, u"Salary Payment"_s)})
+        db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+                "remarks, status, updated_at, period_from, period_to) VALUES (?, ?, ?, 30000, ?, "
+                "'2024-11-01T10:00:00.000', 'Ram Thapa', ?, 'Void', '2024-11-01T10:00:00.000', '2081-07-01', "
+                "'2081-07-30')"_s,
+                {RecordConventions::newUuid(), db.category(u"Salaries"_s), RecordConventions::kSchoolKey, method,
+                 remarks});
+
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    PayrollFigures f = c.figures(ram, kFrom, kTo);
+    QCOMPARE(f.paidAmount, 0.0);
+    QVERIFY(!f.paid);
+    QCOMPARE(c.payInputs().value(u"s1"_s), u"30000"_s);
+    const auto owed = [&] {
+        return db.run([](SqlConnection &conn) {
+                     return FinanceReportRepository(conn).getFinancialSummary(gregorian(kTo, "23:59:59"),
+                                                                              gregorian(kFrom, "00:00:00"));
+                 })
+            .value(u"salary_payable"_s)
+            .toDouble();
+    };
+    QCOMPARE(owed(), 30000.0);
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
+    QCOMPARE(c.statementRows().size(), 2);
+    for (const StaffStatementRow &row : c.statementRows()) {
+        QVERIFY(row.desc.startsWith(u"VOID: "_s));
+        QCOMPARE(row.cr + row.dr, 0.0);
+    }
+
+    // The month is still owed whole and can be paid once.
+    QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 30000)), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    f = c.figures(ram, kFrom, kTo);
+    QCOMPARE(f.paidAmount, 30000.0);
+    QVERIFY(f.paid);
+    QCOMPARE(owed(), 0.0);
+}
+
+void PayrollTest::totalsCountMoneyThatLeft()
+{
+    // Kartik 2081: two salary payments (one with an absence cut) and two
+    // ordinary expenses. Money that left: 28000 + 20000 + 1500 + 2500.50.
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.addStaff(u"s2"_s, u"Sita"_s, u"Rai"_s, 20000);
+    db.markPresent(u"s1"_s, 2081, 7, 28);
+    db.markPresent(u"s2"_s, 2081, 7, 30);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    QCOMPARE(settle(c.generateReport(kFrom, kTo)), QString());
+    for (const QString &id : {u"s1"_s, u"s2"_s}) {
+        const StaffModel &staff = member(c, id);
+        const PayrollFigures f = c.figures(staff, kFrom, kTo);
+        QCOMPARE(settle(c.processPayment(f.absences, u"2081-07-01"_s, staff, u"2081-07-30"_s, f.absenceCut, f.payable)),
+                 QString());
+    }
+    const QString stationery = db.category(u"Stationery"_s);
+    const QString utilities = db.category(u"Utilities"_s);
+    db.run([&](SqlConnection &conn) {
+        ExpenseRepository(conn).addExpense(stationery, u"Shop"_s, u"Cash"_s, u"B1"_s, QString(), 1500);
+        ExpenseRepository(conn).addExpense(utilities, u"NEA"_s, u"Bank"_s, u"B2"_s, QString(), 2500.5);
+    });
+    const double spent = 52000.5;
+
+    ExpenseListController log(db.helper());
+    QCOMPARE(settle(log.fetchExpenses()), QString());
+    const ExpenseListController::Filtered shown = ExpenseListController::filterExpenses(log.expenses(), {});
+    QCOMPARE(shown.rows.size(), 7); // the payroll's Accrual and Adjustment rows stay listed
+    QCOMPARE(shown.total, spent);
+
+    const QDateTime first = kFrom.toGregorianDate().startOfDay();
+    const QDateTime last = kTo.toGregorianDate().startOfDay();
+    const QVariantMap summary = db.run(
+        [&](SqlConnection &conn) { return ExpenseRepository(conn).getExpenseSummary(first, QString(), last); });
+    QCOMPARE(summary.value(u"count"_s).toInt(), 7);
+    QCOMPARE(summary.value(u"total"_s).toDouble(), spent);
+
+    const HomeFigures home = db.run([](SqlConnection &conn) { return HomeFiguresRepository::read(conn, Clock::nowDateTime()); });
+    QCOMPARE(home.months.last().expenses, spent);
+
+    const QVariantMap statement = db.run([](SqlConnection &conn) {
+        return FinanceReportRepository(conn).getFinancialSummary(gregorian(kTo, "23:59:59"), gregorian(kFrom, "00:00:00"));
+    });
+    QCOMPARE(statement.value(u"total_expense"_s).toDouble(), spent);
+}
+
 void PayrollTest::statement()
 {
     PayrollDb db;
@@ -537,7 +732,7 @@ void PayrollTest::exportRows()
              (QList<QStringList>{{u"1"_s, u"Ram Thapa"_s, u"Teaching"_s, u"Kartik 2081"_s, u"Kartik 2081"_s,
                                   u"30,000"_s, u"2,000"_s, u"1,000"_s, u"27,000"_s, u"Pending"_s},
                                  {u"2"_s, u"Sita "_s, u"N/A"_s, u"Kartik 2081"_s, u"Kartik 2081"_s, u"12,000"_s,
-                                  u"12,000"_s, u"0"_s, u"0"_s, u"Paid"_s}}));
+                                  u"12,000"_s, u"0"_s, u"0"_s, u"no attendance marked"_s}}));
     c.filterStaff(u"sita"_s);
     QCOMPARE(StaffLedgerExportHelper::prepareExportData(c, kFrom, kTo).size(), 1);
 }

@@ -108,6 +108,7 @@ private slots:
     void pagingAndFilters();
     void absenceChangeReruns();
     void paymentFlow();
+    void unmarkedMonthIsPaidThroughHandSetAbsences();
     void statementTab();
     void statementChooserTakesTypedNames();
 };
@@ -187,8 +188,8 @@ void PayrollScreensTest::pagingAndFilters()
     QCOMPARE(rows.first().at(1), u"Staff0 Member"_s);
     QCOMPARE(rows.first().last(), u"Pending"_s);
     typeInto(child<QLineEdit>(&screen, u"searchField"_s), u"staff1 "_s);
-    // Staff1 has no attendance: every day absent, nothing due.
-    QCOMPARE(exportBar->activeData().first().last(), u"Paid"_s);
+    // Staff1 has no attendance: nothing paid, and the row says why.
+    QCOMPARE(exportBar->activeData().first().last(), u"no attendance marked"_s);
 }
 
 void PayrollScreensTest::absenceChangeReruns()
@@ -272,6 +273,31 @@ void PayrollScreensTest::paymentFlow()
              3);
     QVERIFY(!child<QComboBox>(&screen, u"absenceChooser_s1"_s)->isEnabled());
     QVERIFY(!child<QLineEdit>(&screen, u"payingField_s1"_s)->isEnabled());
+}
+
+void PayrollScreensTest::unmarkedMonthIsPaidThroughHandSetAbsences()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    StaffLedgerScreen screen(db.helper());
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_COMPARE(screen.controller()->allStaff().size(), 1);
+    tap(child<QPushButton>(&screen, u"generateButton"_s));
+    // Nothing earned yet, and the row says why; its absences stay open.
+    QTRY_VERIFY(screen.findChild<QLabel *>(u"payrollReason_s1"_s));
+    QCOMPARE(child<QLabel>(&screen, u"payrollReason_s1"_s)->text(), u"no attendance marked"_s);
+    QVERIFY(!screen.findChild<QLabel *>(u"paidMark_s1"_s));
+    QVERIFY(child<QComboBox>(&screen, u"absenceChooser_s1"_s)->isEnabled());
+    QVERIFY(child<QLineEdit>(&screen, u"payingField_s1"_s)->isEnabled());
+
+    choose(child<QComboBox>(&screen, u"absenceChooser_s1"_s), 2);
+    QTRY_COMPARE(fieldText(&screen, u"payingField_s1"_s), u"28000"_s);
+    MessageBoxes::setAutoAnswer(QMessageBox::Yes);
+    tap(child<QPushButton>(&screen, u"payButton_s1"_s));
+    QTRY_VERIFY(screen.findChild<QLabel *>(u"paidMark_s1"_s));
+    QCOMPARE(db.scalar(u"SELECT SUM(amount) FROM expenses WHERE payment_method = 'Cash'"_s).toDouble(), 28000.0);
+    QVERIFY(!child<QComboBox>(&screen, u"absenceChooser_s1"_s)->isEnabled());
 }
 
 void PayrollScreensTest::statementTab()

@@ -106,3 +106,17 @@ QHash<QString, int> StaffAttendanceRepository::getPresentCountsInRange(const QSt
         counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
     return counts;
 }
+
+QHash<QString, int> StaffAttendanceRepository::getMarkedPresentCountsInRange(const QString &first, const QString &last)
+{
+    checkReadable(first, last);
+    SqlStatement statement = m_db.prepare(
+        u"SELECT j.key, COUNT(DISTINCT CASE WHEN IFNULL(LOWER(j.value), '') != 'absent' THEN a.date END) "
+        "FROM staff_attendance a, json_each(COALESCE(a.attendance_data, '{}')) j "
+        "WHERE a.school_id = ? AND a.date BETWEEN ? AND ? AND a.is_deleted = 0 GROUP BY j.key"_s);
+    statement.bindAll({m_schoolId, first, last});
+    QHash<QString, int> counts;
+    while (statement.step())
+        counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
+    return counts;
+}

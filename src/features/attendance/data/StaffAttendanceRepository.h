@@ -34,6 +34,10 @@ public:
     // over them: member id to present days. A member absent from every
     // record of the range is not in the map.
     QHash<QString, int> getPresentCountsInRange(const QString &first, const QString &last);
+    // The same counts in the same pass, but every member the range's records
+    // hold is in the map, with 0 when marked absent only: a member not in it
+    // had no attendance marked at all.
+    QHash<QString, int> getMarkedPresentCountsInRange(const QString &first, const QString &last);
 
 private:
     void checkReadable(const QString &first, const QString &last);

@@ -6,6 +6,7 @@
 #include "core/database/SqlConnection.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/ExpenseRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -129,8 +130,11 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                                  "AND is_deleted = 0 AND date(payment_date) BETWEEN ? AND ?"_s,
                                  range)
                             .toDouble();
+        // Money that left, as the expense log and the statement count it.
         m.expenses = c.scalar(u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE school_id = ? AND is_deleted = 0 "
-                              "AND status IS NOT 'Void' AND date(expense_date) BETWEEN ? AND ?"_s,
+                              "AND status IS NOT 'Void' AND "_s
+                                  + ExpenseRepository::leftTheSchoolSql(u"payment_method"_s)
+                                  + u" AND date(expense_date) BETWEEN ? AND ?"_s,
                               range)
                          .toDouble();
         f.months.append(m);

@@ -65,7 +65,8 @@ ExpenseListController::Filtered ExpenseListController::filterExpenses(const QLis
                 continue;
         }
         out.rows.append(row);
-        if (!ExpenseRepository::isVoid(row))
+        // Payroll bookkeeping rows stay listed but are not money spent.
+        if (!ExpenseRepository::isVoid(row) && ExpenseRepository::leftTheSchool(row.value(u"payment_method"_s)))
             out.total += row.value(u"amount"_s).toDouble();
     }
     return out;

@@ -38,7 +38,8 @@ public:
         double total = 0.0;
     };
     // Loaded order kept; the "to" day counts up to and including the next
-    // midnight. The total leaves out "Void" rows.
+    // midnight. The total is the money that left the school
+    // (ExpenseRepository::leftTheSchool), leaving out "Void" rows.
     static Filtered filterExpenses(const QList<SqlRow> &rows, const Filter &filter);
     // The filter over the loaded rows, worked off the UI thread.
     QFuture<Filtered> applyFilter(const Filter &filter) const;

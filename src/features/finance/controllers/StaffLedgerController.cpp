@@ -65,6 +65,7 @@ struct StaffLedgerController::Report {
     QHash<QString, int> absentDays;
     QHash<QString, double> advanceTotals;
     QHash<QString, double> paidTotals;
+    QHash<QString, bool> marked;
     QHash<QString, QString> payInputs;
 };
 
@@ -143,11 +144,26 @@ PayrollFigures StaffLedgerController::figures(const StaffModel &staff, const Nep
     if (days < 1)
         return out;
     const int length = monthLength(to);
-    out.absenceCut = PayrollMath::absenceCut(staff.basicSalary, out.absences, length);
+    const double basic = staff.basicSalary;
+    out.absenceCut = PayrollMath::absenceCut(basic, out.absences, length);
     out.advances = m_advanceTotals.value(staff.id, 0.0);
     out.paidAmount = m_paidTotals.value(staff.id, 0.0);
-    out.netDue = PayrollMath::netDue(staff.basicSalary, days, out.absences, length, out.advances, out.paidAmount);
-    out.paid = PayrollMath::isPaid(out.netDue);
+    out.netDue = PayrollMath::netDue(basic, days, out.absences, length, out.advances, out.paidAmount);
+    out.payable = PayrollMath::payable(basic, days, out.absences, length, out.advances, out.paidAmount);
+    out.paid = PayrollMath::isPaid(out.paidAmount, out.netDue);
+    if (!out.paid && out.netDue < 1.0) {
+        if (basic <= 0.0)
+            out.reason = u"no basic salary"_s;
+        else if (out.absences >= days)
+            // Unmarked days count as absent until absences are set by hand.
+            out.reason = m_absenceExceptions.contains(staff.id) ? u"absent every day"_s
+                : m_marked.value(staff.id, false)               ? u"no day marked present"_s
+                                                                : u"no attendance marked"_s;
+        else if (out.advances > 0.0)
+            out.reason = u"covered by advances"_s;
+        else
+            out.reason = u"nothing due"_s;
+    }
     return out;
 }
 
@@ -188,7 +204,8 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
     const QString toText = to.format(kDay);
     auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days, length,
                 toLength](SqlConnection &c) {
-        const QHash<QString, int> present = StaffAttendanceRepository(c).getPresentCountsInRange(fromText, toText);
+        const QHash<QString, int> present
+            = StaffAttendanceRepository(c).getMarkedPresentCountsInRange(fromText, toText);
         ExpenseRepository expenses(c);
         const QHash<QString, double> advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText);
         const QHash<QString, double> paidTotals = expenses.getStaffPaidTotals(fromText, toText);
@@ -201,14 +218,18 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
             report.absentDays.insert(member.id, absent);
             report.advanceTotals.insert(member.id, advance);
             report.paidTotals.insert(member.id, paid);
+            report.marked.insert(member.id, present.contains(member.id));
             const double earned = days >= length ? member.basicSalary : PayrollMath::earned(member.basicSalary, days, length);
             const auto exception = exceptions.constFind(member.id);
             const int used = exception != exceptions.cend() ? *exception : absent;
-            // Never more than the net due, which a payment may not exceed.
+            // To the paisa and never more than the net due, which a payment
+            // may not exceed: paying it leaves nothing owed and nothing over.
             const double proposal = std::min(
-                std::max(0.0, earned - PayrollMath::absenceCut(member.basicSalary, used, length) - advance - paid),
-                PayrollMath::netDue(member.basicSalary, days, used, toLength, advance, paid));
-            report.payInputs.insert(member.id, QString::number(static_cast<qint64>(MoneyText::round(proposal, 0))));
+                MoneyText::round(std::max(0.0, earned - PayrollMath::absenceCut(member.basicSalary, used, length)
+                                                   - advance - paid),
+                                 2),
+                PayrollMath::payable(member.basicSalary, days, used, toLength, advance, paid));
+            report.payInputs.insert(member.id, PayrollMath::amountText(proposal));
         }
         return report;
     };
@@ -230,6 +251,8 @@ void StaffLedgerController::applyReport(const Report &report)
         m_advanceTotals.insert(it.key(), it.value());
     for (auto it = report.paidTotals.cbegin(); it != report.paidTotals.cend(); ++it)
         m_paidTotals.insert(it.key(), it.value());
+    for (auto it = report.marked.cbegin(); it != report.marked.cend(); ++it)
+        m_marked.insert(it.key(), it.value());
     for (auto it = report.payInputs.cbegin(); it != report.payInputs.cend(); ++it)
         m_payInputs.insert(it.key(), it.value());
     m_reportGenerated = true;
@@ -254,7 +277,6 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
     // Stored to the paisa, so the rows of one payment add up exactly.
     const double cash = MoneyText::round(amount, 2);
     const double cut = MoneyText::round(deduction, 2);
-    const double accrual = MoneyText::round(cash + cut, 2);
     const double basic = staff.basicSalary;
     // One transaction: an Accrual without its Cash row would count as salary
     // settled and lower the next proposal with no money handed over. The net
@@ -263,16 +285,21 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
         ExpenseRepository expenses(c);
         const double advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText).value(name, 0.0);
         const double paid = expenses.getStaffPaidTotals(fromText, toText).value(name, 0.0);
-        const double netDue = std::max(0.0, PayrollMath::earned(basic, days, length) - cut - advances - paid);
-        if (const QString refused = PayrollMath::refusal(cash, netDue); !refused.isEmpty())
+        const double due = PayrollMath::owed(PayrollMath::earned(basic, days, length), cut, advances, paid);
+        if (const QString refused = PayrollMath::refusal(cash, due); !refused.isEmpty())
             throw AppError(refused);
+        // What an earlier payment for the range withheld is not withheld, nor
+        // accrued, a second time.
+        const double withheld = std::max(
+            0.0, MoneyText::round(cut - expenses.getStaffWithheldTotals(fromText, toText).value(name, 0.0), 2));
+        const double accrual = MoneyText::round(cash + withheld, 2);
         const QString category = expenses.getOrCreateSalariesCategoryId();
         const QString period = fromText + u" to "_s + toText;
         expenses.addPayrollExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
                                    u"Salary Generated ("_s + period + u')', accrual, fromText, toText);
-        if (cut > 0)
+        if (withheld > 0)
             expenses.addPayrollExpense(category, name, u"Adjustment"_s, u"DEDUCT-"_s + epochMs(),
-                                       u"Deduction: %1 days absent"_s.arg(absentDays), cut, fromText, toText);
+                                       u"Deduction: %1 days absent"_s.arg(absentDays), withheld, fromText, toText);
         expenses.addPayrollExpense(category, name, u"Cash"_s, u"PAYROLL-"_s + epochMs(),
                                    u"Salary Payment ("_s + period + u')', cash, fromText, toText);
     });

@@ -29,7 +29,9 @@ struct PayrollFigures {
     double advances = 0.0;   // the range's staff advances
     double paidAmount = 0.0; // what was paid for the range, counted once
     double netDue = 0.0;     // never below 0, not capped, not rounded
-    bool paid = false;       // the exact net due below one rupee; never for a reversed range
+    double payable = 0.0;    // the net due to the paisa, the most a payment may be
+    bool paid = false;       // money paid for the range and the net due below one rupee; never for a reversed range
+    QString reason;          // why a row that is not paid has nothing to pay ("no attendance marked"); else empty
 };
 
 // The payroll: per-member absences, advances and salary already booked over
@@ -70,9 +72,11 @@ public:
     // starts is refused; a failed run changes no figure. Either way the
     // future carries the error.
     QFuture<void> generateReport(const NepaliDateTime &from, const NepaliDateTime &to);
-    // Accrual (amount + deduction), Adjustment (the deduction, when above 0)
-    // and Cash (the amount) under "Salaries", all or none, each to the paisa
-    // and carrying the range they pay; the category is created when missing.
+    // Accrual (amount + withheld), Adjustment (withheld, when above 0) and
+    // Cash (the amount) under "Salaries", all or none, each to the paisa and
+    // carrying the range they pay; the category is created when missing.
+    // Withheld is the deduction less what earlier payments for the range
+    // withheld already, so a range paid in parts accrues its earnings once.
     // Refused when the amount is above the member's net due for the range as
     // the database holds it then. Dates as BS "yyyy-MM-dd".
     QFuture<void> processPayment(int absentDays, const QString &fromText, const StaffModel &staff,
@@ -109,6 +113,7 @@ private:
     QHash<QString, int> m_absenceExceptions;
     QHash<QString, double> m_advanceTotals;
     QHash<QString, double> m_paidTotals;
+    QHash<QString, bool> m_marked; // whether the last run's range holds any mark of the member
     QHash<QString, QString> m_payInputs;
     QList<StaffStatementRow> m_statementRows;
     double m_statementOpening = 0.0;

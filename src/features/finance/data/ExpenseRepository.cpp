@@ -65,6 +65,25 @@ bool ExpenseRepository::isVoid(const SqlRow &row)
     return isVoidStatus(row.value(u"status"_s));
 }
 
+QString ExpenseRepository::notVoidSql(const QString &statusColumn)
+{
+    return u"LOWER(IFNULL("_s + statusColumn + u", '')) != 'void'"_s;
+}
+
+bool ExpenseRepository::leftTheSchool(const QVariant &paymentMethod)
+{
+    if (paymentMethod.isNull())
+        return false;
+    const QString method = paymentMethod.toString();
+    return method != u"Accrual" && method != u"Adjustment";
+}
+
+QString ExpenseRepository::leftTheSchoolSql(const QString &methodColumn)
+{
+    // A NULL method makes NOT IN unknown, so the row is left out, as above.
+    return methodColumn + u" NOT IN ('Accrual', 'Adjustment')"_s;
+}
+
 QString ExpenseRepository::shownRemarks(const QVariant &remarks)
 {
     QString text = remarks.toString();
@@ -123,7 +142,11 @@ QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> 
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(CASE WHEN e.status = 'Void' THEN 0 ELSE e.amount END) AS total"_s + kJoin + where, params);
+    // Every matching row is counted; only money that left is added up.
+    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(CASE WHEN "_s + notVoidSql(u"e.status"_s)
+                                              + u" AND "_s + leftTheSchoolSql(u"e.payment_method"_s)
+                                              + u" THEN e.amount ELSE 0 END) AS total"_s + kJoin + where,
+                                          params);
     const QVariant total = row.value(u"total"_s);
     return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
 }
@@ -152,7 +175,7 @@ double ExpenseRepository::getTotalStaffExpense(const QString &categoryName, cons
     const QVariant total = m_db.scalar(
         u"SELECT SUM(amount) AS total"_s + kJoin
             + u"TRIM(e.paid_to) = ? AND c.name = ? AND e.school_id = ? "
-              "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0 AND e.status IS NOT 'Void'"_s,
+              "AND date(e.expense_date) BETWEEN date(?) AND date(?) AND e.is_deleted = 0 AND "_s + notVoidSql(u"e.status"_s),
         {staffName.trimmed(), categoryName, RecordConventions::kSchoolKey, from, to});
     return total.isNull() ? 0.0 : total.toDouble();
 }
@@ -174,7 +197,8 @@ QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &c
     SqlStatement statement = m_db.prepare(
         u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
         + u"c.name = ? AND e.school_id = ? AND date(e.expense_date) BETWEEN date(?) AND date(?) "
-          "AND e.is_deleted = 0 AND e.status IS NOT 'Void' AND e.paid_to IS NOT NULL GROUP BY TRIM(e.paid_to)"_s);
+          "AND e.is_deleted = 0 AND e.paid_to IS NOT NULL AND "_s + notVoidSql(u"e.status"_s)
+        + u" GROUP BY TRIM(e.paid_to)"_s);
     statement.bindAll({categoryName, RecordConventions::kSchoolKey, from, to});
     QHash<QString, double> totals;
     while (statement.step())
@@ -184,12 +208,24 @@ QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &c
 
 QHash<QString, double> ExpenseRepository::getStaffPaidTotals(const QString &fromBs, const QString &toBs)
 {
-    // Range texts are BS "yyyy-MM-dd", so they compare as text.
+    return salaryTotals(u"IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment')"_s, fromBs, toBs);
+}
+
+QHash<QString, double> ExpenseRepository::getStaffWithheldTotals(const QString &fromBs, const QString &toBs)
+{
+    return salaryTotals(u"e.payment_method = 'Adjustment'"_s, fromBs, toBs);
+}
+
+QHash<QString, double> ExpenseRepository::salaryTotals(const QString &methodCondition, const QString &fromBs,
+                                                       const QString &toBs)
+{
+    // Range texts are BS "yyyy-MM-dd", so they compare as text. A voided row
+    // pays and withholds nothing.
     SqlStatement statement = m_db.prepare(
         u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
-        + u"c.name = 'Salaries' AND e.school_id = ? AND e.is_deleted = 0 AND e.paid_to IS NOT NULL "
-          "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
-          "AND (CASE WHEN e.period_from IS NOT NULL AND e.period_to IS NOT NULL "
+        + u"c.name = 'Salaries' AND e.school_id = ? AND e.is_deleted = 0 AND e.paid_to IS NOT NULL AND "_s
+        + notVoidSql(u"e.status"_s) + u" AND "_s + methodCondition
+        + u" AND (CASE WHEN e.period_from IS NOT NULL AND e.period_to IS NOT NULL "
           "THEN e.period_from >= ? AND e.period_to <= ? "
           "ELSE date(e.expense_date) BETWEEN date(?) AND date(?) END) "
           "GROUP BY TRIM(e.paid_to)"_s);

@@ -29,6 +29,16 @@ public:
     // A voided expense stays listed, marked, and counts in no total.
     static bool isVoid(const QVariantMap &row);
     static bool isVoid(const SqlRow &row);
+    // The same test over a column of statuses, as SQL.
+    static QString notVoidSql(const QString &statusColumn);
+    // Money that left the school: every expense but the payroll's bookkeeping
+    // rows (Accrual, salary owed; Adjustment, salary withheld), which stay
+    // listed. A row without a method is not known to have left. Every total
+    // of money spent counts by this rule: the log, the receipt centre, the
+    // home chart and the income-and-expenditure statement.
+    static bool leftTheSchool(const QVariant &paymentMethod);
+    // The same rule over a column of payment methods, as SQL.
+    static QString leftTheSchoolSql(const QString &methodColumn);
     // The remarks as a reader sees them: without the fixed-asset marker.
     static QString shownRemarks(const QVariant &remarks);
 
@@ -78,6 +88,9 @@ public:
     // range inside it, whenever they were made; a row with no range (older
     // rows, salaries entered by hand) counts by its date.
     QHash<QString, double> getStaffPaidTotals(const QString &fromBs, const QString &toBs);
+    // What each payee's payments for the range withheld for absence (their
+    // Adjustment rows), counted as getStaffPaidTotals counts.
+    QHash<QString, double> getStaffWithheldTotals(const QString &fromBs, const QString &toBs);
     // One row of a payroll payment: the BS range it pays goes with it, so
     // every office counts it toward that range.
     void addPayrollExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
@@ -88,5 +101,7 @@ public:
     QString getOrCreateSalariesCategoryId();
 
 private:
+    QHash<QString, double> salaryTotals(const QString &methodCondition, const QString &fromBs, const QString &toBs);
+
     SqlConnection &m_db;
 };

@@ -11,6 +11,7 @@
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
@@ -20,8 +21,6 @@ using namespace Qt::StringLiterals;
 #define KV_BEFORE(col) KV_DAY(col) " < date(?2)"
 #define KV_IN_PERIOD(col) KV_DAY(col) " >= date(?2) AND " KV_DAY(col) " <= date(?3)"
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
-// Money the payroll withholds or books as owed is never paid out.
-#define KV_PAID_METHOD "payment_method NOT IN ('Accrual', 'Adjustment')"
 
 namespace FinanceReportSql {
 // A deposit into a student's wallet is a fee transaction that settles no bill
@@ -45,10 +44,12 @@ const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amou
 const QString kPeriodExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
                                         "WHERE " KV_LIVE " AND status = 'Active' AND " KV_IN_PERIOD("expense_date")
                                         " GROUP BY payment_method"_s;
+// Money that left the school, by the rule every total of money spent shares.
 const QString kBreakdown = u"SELECT c.name, SUM(e.amount) FROM expenses e JOIN expense_categories c "
                            "ON e.category_id = c.id WHERE e.school_id = ?1 AND e.is_deleted = 0 "
-                           "AND e.status = 'Active' AND e.payment_method NOT IN ('Accrual', 'Adjustment') "
-                           "AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
+                           "AND e.status = 'Active' AND "_s
+    + ExpenseRepository::leftTheSchoolSql(u"e.payment_method"_s)
+    + u" AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
                            "AND date(replace(e.expense_date, 'T', ' ')) <= date(?3) "
                            "GROUP BY c.name ORDER BY c.name"_s;
 const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits WHERE " KV_LIVE ""_s;
@@ -94,7 +95,6 @@ const QString kAdvanceRows = u"SELECT TRIM(e.paid_to), e.expense_date, e.amount 
 #undef KV_BEFORE
 #undef KV_IN_PERIOD
 #undef KV_LIVE
-#undef KV_PAID_METHOD
 
 namespace {
 

@@ -159,7 +159,7 @@ void PayrollProcessorView::buildUi()
     m_table->setColumnWidth(AbsCut, 160);
     m_table->setColumnWidth(NetDue, 110);
     m_table->setColumnWidth(Paying, 110);
-    m_table->setColumnWidth(Action, 90);
+    m_table->setColumnWidth(Action, 150);
     // The name a clerk reads takes the spare width but keeps its floor; a
     // narrow window scrolls the table rather than hiding the amounts.
     TableSizing::stretchWithFloor(m_table, {Name}, 180);
@@ -244,11 +244,11 @@ void PayrollProcessorView::startPayment(const StaffModel &staff)
     if (*amount <= 0)
         return;
     const PayrollFigures figures = m_controller->figures(staff, m_fromDate, m_toDate);
-    if (const QString refused = PayrollMath::refusal(*amount, figures.netDue); !refused.isEmpty()) {
+    if (const QString refused = PayrollMath::refusal(*amount, figures.payable); !refused.isEmpty()) {
         MessageBar::forWidget(this)->showError(refused);
         return;
     }
-    const QString text = u"Processing: Rs "_s + rupees(*amount) + u"\nPeriod: "_s + m_startMonth.format(u"MMMM"_s)
+    const QString text = u"Processing: Rs "_s + PayrollMath::groupedText(*amount) + u"\nPeriod: "_s + m_startMonth.format(u"MMMM"_s)
         + u" - "_s + m_endMonth.format(u"MMMM yyyy"_s);
     if (MessageBoxes::confirm(this, u"Clear Balance: "_s + staff.firstName, text, u"Process Payment"_s)
         != QMessageBox::Yes)
@@ -326,8 +326,9 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     cutLine->addWidget(chooser);
     m_table->setCellWidget(row, AbsCut, cutCell);
 
-    QTableWidgetItem *due = cell(rupees(figures.netDue), true);
-    due->setForeground(figures.paid ? QColor(0x9e, 0x9e, 0x9e) : kGreen);
+    // To the paisa, as the proposal and the payment count it.
+    QTableWidgetItem *due = cell(PayrollMath::groupedText(figures.payable), true);
+    due->setForeground(figures.paid || !figures.reason.isEmpty() ? QColor(0x9e, 0x9e, 0x9e) : kGreen);
     m_table->setItem(row, NetDue, due);
 
     auto *payCell = new QWidget;
@@ -351,6 +352,12 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
         mark->setPixmap(IconFont::pixmap(kCheckIcon, 20, kGreen));
         mark->setToolTip(u"Paid"_s);
         actionLine->addWidget(mark);
+    } else if (!figures.reason.isEmpty()) {
+        // Nothing to pay yet; the absences and amount stay open to change that.
+        auto *why = new QLabel(figures.reason);
+        why->setObjectName(u"payrollReason_"_s + staff.id);
+        why->setStyleSheet(u"color: #757575; font-size: 11px;"_s);
+        actionLine->addWidget(why);
     } else {
         auto *pay = new QPushButton(u"Pay"_s);
         pay->setObjectName(u"payButton_"_s + staff.id);

@@ -8,6 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace PayrollMath {
 
+namespace {
+bool whole(double amount)
+{
+    return MoneyText::round(amount, 2) == MoneyText::round(amount, 0);
+}
+} // namespace
+
 double earned(double basic, int days, int monthLength)
 {
     return basic * days / monthLength;
@@ -23,16 +30,34 @@ double netDue(double basic, int days, int absences, int monthLength, double adva
     return std::max(0.0, basic * (days - absences) / monthLength - advances - paid);
 }
 
-QString refusal(double amount, double netDue)
+double owed(double earned, double cut, double advances, double paid)
 {
-    // The page shows net due to the rupee and proposes that figure, so the
-    // proposal itself is always accepted.
-    const double limit = MoneyText::round(netDue, 0);
+    const double left = MoneyText::round(earned, 2) - MoneyText::round(cut, 2) - advances - paid;
+    return std::max(0.0, MoneyText::round(left, 2));
+}
+
+double payable(double basic, int days, int absences, int monthLength, double advances, double paid)
+{
+    return owed(earned(basic, days, monthLength), absenceCut(basic, absences, monthLength), advances, paid);
+}
+
+QString amountText(double amount)
+{
+    return MoneyText::fixed(amount, whole(amount) ? 0 : 2);
+}
+
+QString groupedText(double amount)
+{
+    return MoneyText::thousands(amount, whole(amount) ? 0 : 2);
+}
+
+QString refusal(double amount, double payable)
+{
+    const double limit = MoneyText::round(payable, 2);
     if (MoneyText::round(amount, 2) <= limit)
         return {};
     return u"Rs %1 is more than the net due of Rs %2. Book anything beyond the net due as a staff advance."_s
-        .arg(MoneyText::thousands(amount, amount == MoneyText::round(amount, 0) ? 0 : 2),
-             MoneyText::thousands(limit, 0));
+        .arg(groupedText(amount), groupedText(limit));
 }
 
 } // namespace PayrollMath

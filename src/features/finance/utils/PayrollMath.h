@@ -15,11 +15,24 @@ double absenceCut(double basic, int absences, int monthLength);
 // Earned less the absence cut, the range's staff advances and what was paid
 // for the range; never below 0, not rounded.
 double netDue(double basic, int days, int absences, int monthLength, double advances, double paid);
-// The rule for "paid": the exact net due below one rupee.
-inline bool isPaid(double netDue) { return netDue < 1.0; }
+// What is owed to the paisa: earned and the cut each held to the paisa, as
+// the payment's rows hold them, less advances and what was paid; never
+// below 0. Paying it in full makes the rows add up to the earnings.
+double owed(double earned, double cut, double advances, double paid);
+// owed() of the member's figures: the net due as a payment books it.
+double payable(double basic, int days, int absences, int monthLength, double advances, double paid);
+// "paid": money was paid for the range and the exact net due is below one
+// rupee. A row with nothing paid is never paid, whatever it owes.
+inline bool isPaid(double paid, double netDue) { return paid > 0.0 && netDue < 1.0; }
 
-// Refuses an amount that would pay more than the member is owed (shown to the
-// rupee, as the page shows it); empty when the amount may be paid.
-QString refusal(double amount, double netDue);
+// An amount as the payroll shows and proposes it: whole rupees without
+// decimals ("23000"), otherwise to the paisa ("96551.72").
+QString amountText(double amount);
+// The same, grouped by threes ("96,551.72", "23,000").
+QString groupedText(double amount);
+
+// Refuses an amount that would pay more than `payable`, compared to the
+// paisa; empty when the amount may be paid.
+QString refusal(double amount, double payable);
 
 } // namespace PayrollMath

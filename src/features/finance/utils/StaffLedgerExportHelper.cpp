@@ -2,6 +2,7 @@
 
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,8 @@ QList<QStringList> prepareExportData(const StaffLedgerController &controller, co
                      staff.staffType.isEmpty() ? u"N/A"_s : staff.staffType, fromMonth, toMonth,
                      MoneyText::thousands(staff.basicSalary, 0), MoneyText::thousands(figures.absenceCut, 0),
                      MoneyText::thousands(figures.paidAmount, 0),
-                     MoneyText::thousands(figures.netDue, 0), figures.paid ? u"Paid"_s : u"Pending"_s});
+                     PayrollMath::groupedText(figures.payable),
+                     figures.paid ? u"Paid"_s : figures.reason.isEmpty() ? u"Pending"_s : figures.reason});
     }
     return rows;
 }
