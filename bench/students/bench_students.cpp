@@ -1,15 +1,19 @@
 // The student import and the student list through the program's own paths,
 // each beside plain C on the SQLite API doing the same work over the same rows:
 //  - the import helper on a CSV of 1k, 20k and 100k rows into an empty database;
-//  - a 5,000-row CSV into a database already holding 1k, 20k and 100k students,
-//    and the longest the UI thread went without running while the list page's
-//    import (snapshots, import, reload) ran;
+//  - a 5,000-row CSV into a database already holding 1k, 20k and 100k students:
+//    the import helper alone, then the list page's whole import (both
+//    pre-import snapshots written, the import, the list brought up to date)
+//    beside plain C writing the same snapshots and importing the same rows,
+//    with the longest the UI thread went without running meanwhile;
 //  - the list page opened on 1k, 20k and 100k students, and one keystroke in
 //    its search box (from the setter to the positions shown, beside the
 //    filtered SELECT); then the UI thread's own share of that keystroke (the
 //    setter, and taking the result with the page's redraw) and a page turn
 //    (UI-thread time; no raw side). The page is never shown: its side holds
 //    the table's updates (texts, cell widgets, paging footer), not painting.
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -30,6 +35,7 @@
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
+#include "core/backup/UnifiedBackupHelper.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/students/controllers/StudentListController.h"
@@ -278,43 +284,149 @@ void importRow(int fileRows, int stored, const QString &label, const char *goal)
     printSolo(QStringLiteral("  of which reading the CSV file"), fileRows, parseMs, "");
 }
 
-// The longest the UI thread went without running its events while the list
-// page's import of a 5,000-row file ran over `stored` students.
-void importStall(int stored)
+// A cell of the registry's CSV text: quoted only when it holds a comma, a
+// quote or a line break.
+void rawCell(QByteArray &out, bool first, const unsigned char *text, int bytes, const char *missing)
 {
-    const QString csv = writeCsv(csvRows(5'000));
-    const QString path = freshBenchDatabase(*g_dir, [stored](SqlConnection &c) {
+    if (!first)
+        out.append(',');
+    if (!text) {
+        out.append(missing);
+        return;
+    }
+    const char *data = reinterpret_cast<const char *>(text);
+    if (!std::memchr(data, ',', size_t(bytes)) && !std::memchr(data, '"', size_t(bytes)) && !std::memchr(data, '\r', size_t(bytes))
+        && !std::memchr(data, '\n', size_t(bytes))) {
+        out.append(data, bytes);
+        return;
+    }
+    out.append('"');
+    for (int i = 0; i < bytes; ++i) {
+        if (data[i] == '"')
+            out.append('"');
+        out.append(data[i]);
+    }
+    out.append('"');
+}
+
+// One snapshot file in C: a header, one row per step of `sql` (each column
+// with what a NULL shows), Base64 of the bytes, written to a new file.
+void rawSnapshotFile(sqlite3 *db, const char *sql, const char *header, const std::vector<const char *> &missing,
+                     const QString &file)
+{
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    QByteArray csv(header);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        csv.append("\r\n", 2);
+        for (int c = 0; c < int(missing.size()); ++c)
+            rawCell(csv, c == 0, sqlite3_column_text(s, c), sqlite3_column_bytes(s, c), missing[size_t(c)]);
+    }
+    sqlite3_finalize(s);
+    const QByteArray encoded = csv.toBase64();
+    FILE *out = std::fopen(file.toLocal8Bit().constData(), "wb");
+    std::fwrite(encoded.constData(), 1, size_t(encoded.size()), out);
+    std::fclose(out);
+}
+
+// The two snapshots the list page writes before an import, in C: the live
+// students with their families' name and phone, and every live family.
+void rawSnapshots(const QString &path, const QString &folder)
+{
+    sqlite3 *db = openRaw(path);
+    QDir().mkpath(folder);
+    rawSnapshotFile(db,
+                    "SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, s.dob_bs, "
+                    "s.bus_stop, s.reg_no, s.symbol_no, s.batch, s.house, s.permanent_address, s.temporary_address, "
+                    "s.height, s.weight, s.blood_group, s.religion, s.ethnicity, s.nationality, p.guardian_name, "
+                    "p.phone FROM students s LEFT JOIN parents p ON p.id = s.parent_id AND p.is_deleted = 0 "
+                    "WHERE +s.is_deleted = 0 AND +s.school_id = ? ORDER BY s.rowid",
+                    "ID,First Name,Last Name,Gender,Grade,Section,Roll No,DOB (BS),Bus Stop,Reg No,Symbol No,Batch,"
+                    "House,Perm. Address,Temp. Address,Height,Weight,Blood Group,Religion,Ethnicity,Nationality,"
+                    "Guardian Name,Guardian Phone",
+                    {"", "Unknown", "", "Other", "-", "-", "-", "", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-",
+                     "-", "-", "-", "N/A", ""},
+                    folder + QStringLiteral("/students.bak"));
+    rawSnapshotFile(db,
+                    "SELECT id, father_name, mother_name, guardian_name, phone, email, address, updated_at "
+                    "FROM parents WHERE is_deleted = 0 AND school_id = ? ORDER BY father_name",
+                    "ID,Father's Name,Mother's Name,Guardian Name,Phone Number,Email,Address,Updated At",
+                    {"", "-", "-", "-", "", "-", "-", "-"}, folder + QStringLiteral("/parents.bak"));
+    sqlite3_close_v2(db);
+}
+
+// The list page's whole import of a 5,000-row file over `stored` students
+// (snapshots, import, the list brought up to date), beside plain C writing the
+// same two snapshots and importing the same rows; and the longest the UI
+// thread went without running its events meanwhile.
+void pageImportRow(int stored)
+{
+    const std::vector<CsvRow> rows = csvRows(5'000);
+    const QString csv = writeCsv(rows);
+    const QString seeded = freshBenchDatabase(*g_dir, [stored](SqlConnection &c) {
         seedFee(c);
         seedStudents(c, stored, 0);
     });
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
-    StudentListController controller(db);
-    controller.setSnapshotWriter([](const QString &, const QString &) {});
-    waitFor(controller.loadData());
+    DatabaseHelper(seeded).open().waitForFinished(); // indexes; not timed
     const QList<CsvRecord> records = StudentImportHelper::parseUnifiedCsv(csv);
+    const QString media = g_dir->filePath(QStringLiteral("media"));
 
-    qint64 longest = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    QElapsedTimer total;
-    total.start();
-    sinceTick.start();
-    ticker.start();
-    auto done = controller.processBulkImport(records);
-    while (!done.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
-    ticker.stop();
-    const double totalMs = double(total.nsecsElapsed()) / 1e6;
-    std::printf("%-58s %8d %11.2f   longest UI-thread stall %.1f ms (goal <= 50 ms)\n",
-                "  list page import, 5,000 rows (whole flow)", stored, totalMs, double(longest) / 1e6);
-    std::fflush(stdout);
+    QString path;
+    std::unique_ptr<DatabaseHelper> db;
+    std::unique_ptr<StudentListController> controller;
+    std::vector<double> stalls;
+    const SideBySide r = alternate(
+        kImportRounds,
+        [&] {
+            qint64 longest = 0;
+            QElapsedTimer sinceTick;
+            QTimer ticker;
+            ticker.setInterval(2);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                longest = std::max(longest, sinceTick.nsecsElapsed());
+                sinceTick.restart();
+            });
+            sinceTick.start();
+            ticker.start();
+            auto done = controller->processBulkImport(records);
+            while (!done.isFinished())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            ticker.stop();
+            stalls.push_back(double(longest) / 1e6);
+            if (controller->allStudents().size() != stored + 5'000)
+                std::printf("  (list holds %lld of %d)\n", qlonglong(controller->allStudents().size()), stored + 5'000);
+        },
+        [&] {
+            rawSnapshots(path, media + QStringLiteral("/raw"));
+            rawImport(path, rows);
+        },
+        [&] {
+            controller.reset();
+            db.reset();
+            path = copyBenchDatabase(*g_dir, seeded);
+            db = std::make_unique<DatabaseHelper>(path);
+            db->setFirstOpenJobsEnabled(false);
+            controller = std::make_unique<StudentListController>(*db);
+            controller->setSnapshotWriter([media](const QString &module, const QByteArray &csvUtf8) {
+                UnifiedBackupHelper::createAutomaticBackup(module, csvUtf8, media);
+            });
+            waitFor(controller->loadData());
+            QThreadPool::globalInstance()->waitForDone();
+            db->run([](SqlConnection &) {}).waitForFinished();
+        },
+        [&] {
+            controller.reset();
+            db.reset();
+            path = copyBenchDatabase(*g_dir, seeded);
+        });
+    controller.reset();
+    db.reset();
+    printRow(QStringLiteral("list page import, 5,000 rows (snapshots, import, list)"), stored, r, "<= 3x");
+    std::sort(stalls.begin(), stalls.end());
+    printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), stored, stalls.back(), "<= 50 ms");
 }
 
 // The list page opened on `count` students, a keystroke in its search box and
@@ -416,7 +528,7 @@ int main(int argc, char **argv)
     for (int stored : sizes) {
         if (wanted("over")) {
             importRow(5'000, stored, QStringLiteral("5,000-row CSV import over N stored students"), "<= 3x");
-            importStall(stored);
+            pageImportRow(stored);
         }
     }
     for (int rows : sizes) {

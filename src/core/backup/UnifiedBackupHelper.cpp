@@ -10,6 +10,12 @@
 QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const QString &csvText,
                                                    const QString &baseFolder)
 {
+    return createAutomaticBackup(module, csvText.toUtf8(), baseFolder);
+}
+
+QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const QByteArray &csvUtf8,
+                                                   const QString &baseFolder)
+{
     try {
         if (baseFolder.isEmpty())
             throw AppError(QStringLiteral("no media folder is set"));
@@ -17,7 +23,7 @@ QString UnifiedBackupHelper::createAutomaticBackup(const QString &module, const 
         if (!QDir().mkpath(folder))
             throw AppError(QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(folder));
 
-        const QByteArray content = csvText.toUtf8().toBase64();
+        const QByteArray content = csvUtf8.toBase64();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
         const QString path = QDir::toNativeSeparators(
             QDir(folder).filePath(QStringLiteral("pre_import_%1.bak").arg(ms)));

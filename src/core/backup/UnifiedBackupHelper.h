@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Snapshots of a registry table, written before an import changes it, so the
@@ -12,5 +13,8 @@ public:
     // Base64 of the UTF-8 bytes of csvText. Returns the file's path, or an
     // empty text when it failed (the failure is written to the console).
     static QString createAutomaticBackup(const QString &module, const QString &csvText,
+                                         const QString &baseFolder);
+    // The same for a CSV text already in UTF-8 bytes.
+    static QString createAutomaticBackup(const QString &module, const QByteArray &csvUtf8,
                                          const QString &baseFolder);
 };

@@ -585,6 +585,9 @@ struct Index {
 const Index kIndexes[] = {
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_school_status ON students (school_id, is_deleted, status)"},
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_parent ON students (parent_id)"},
+    // A class's live students: without it SQLite walks the whole school's
+    // live students (through the index above) to find one class.
+    {"students", "CREATE INDEX IF NOT EXISTS idx_students_school_class ON students (school_id, is_deleted, grade, section)"},
     // A missing section or roll reads as empty and names are compared case
     // aside: the import finds a stored student by this key in one lookup.
     {"students", "CREATE INDEX IF NOT EXISTS idx_students_import_key ON students (grade, ifnull(section, ''), "
@@ -599,6 +602,8 @@ const Index kIndexes[] = {
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
+    // The lock check, the tabulation and the promotion read one class's results of an exam.
+    {"exam_results_final", "CREATE INDEX IF NOT EXISTS idx_exam_results_final_exam_class ON exam_results_final (exam_id, grade_level)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
     {"sync_operations", "CREATE INDEX IF NOT EXISTS idx_sync_operations_table ON sync_operations (table_name)"},

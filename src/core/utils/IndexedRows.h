@@ -141,6 +141,15 @@ public:
     }
     const QList<T> &rows() const { return m_rows; }
     const QList<qsizetype> &positions() const { return m_positions; }
+    // Hands the rows over and keeps none, so that the taker (a worker job)
+    // holds the only reference and can change them without copying the
+    // list. A filter run still going is over rows no longer here.
+    QList<T> takeRows()
+    {
+        ++m_runs;
+        setPositions({});
+        return std::exchange(m_rows, QList<T>());
+    }
 
     // The positions p, in order, whose rows.at(p) passes keep. Reads only, so
     // it runs on any thread over a list shared with the owner (a worker job,

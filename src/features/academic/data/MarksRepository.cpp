@@ -4,6 +4,7 @@
 #include <array>
 
 #include <QDebug>
+#include <QHash>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
@@ -12,42 +13,58 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The sheet query in its eight shapes (open or locked, by subject, by
-// section), built once so that each shape is compiled once per connection.
-// The lock flag is the first parameter: it picks which grade a row shows.
-const QString &sheetSql(bool locked, bool bySubject, bool bySection)
+// The sheet's queries, each shape built once so that it is compiled once per
+// connection. The open form reads the class's students and the class's marks
+// apart and joins them here: each query then has one plan (the students
+// through the class index, the marks through the exam-and-class index, in row
+// order), where a join lets SQLite look a student's marks up through the
+// class's index and walk the whole class's marks for every student.
+const QString &studentsSql(bool bySection)
 {
-    static const std::array<QString, 8> texts = [] {
-        std::array<QString, 8> out;
-        const QString select =
+    static const std::array<QString, 2> texts = [] {
+        const QString sql =
             u"SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' || s.last_name END, "
-            "s.roll_no, s.batch, CASE WHEN ? = 1 THEN m.grade_level ELSE s.grade END, s.section, "
-            "m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "_s;
-        const QString order = u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid"_s;
-        for (int i = 0; i < 8; ++i) {
-            const bool isLocked = i & 4;
-            const bool subject = i & 2;
-            const bool section = i & 1;
-            QString sql = select;
-            if (isLocked) {
-                sql += u"FROM marks_entry m JOIN students s ON s.id = m.student_id "
-                       "WHERE m.grade_level = ? AND m.exam_id = ? AND m.school_id = ? AND m.is_deleted = 0"_s;
-                if (subject)
-                    sql += u" AND m.subject_id = ?"_s;
-            } else {
-                sql += u"FROM students s LEFT JOIN marks_entry m ON m.student_id = s.id AND m.exam_id = ? "
-                       "AND m.grade_level = ? AND m.is_deleted = 0"_s;
-                if (subject)
-                    sql += u" AND m.subject_id = ?"_s;
-                sql += u" WHERE s.grade = ? AND s.school_id = ? AND s.is_deleted = 0"_s;
-            }
-            if (section)
+            "s.roll_no, s.batch, s.grade, s.section FROM students s "
+            "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.grade = ?"_s;
+        const QString order = u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id"_s;
+        return std::array<QString, 2>{sql + order, sql + u" AND s.section = ?"_s + order};
+    }();
+    return texts[bySection ? 1 : 0];
+}
+
+const QString &classMarksSql(bool bySubject)
+{
+    static const std::array<QString, 2> texts = [] {
+        const QString sql = u"SELECT m.student_id, m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "
+                            "FROM marks_entry m WHERE m.exam_id = ? AND m.grade_level = ? AND m.is_deleted = 0"_s;
+        const QString order = u" ORDER BY m.rowid"_s;
+        return std::array<QString, 2>{sql + order, sql + u" AND m.subject_id = ?"_s + order};
+    }();
+    return texts[bySubject ? 1 : 0];
+}
+
+// Locked: the marks lead (students may have left the class since), each
+// joined to its student by key.
+const QString &lockedSql(bool bySubject, bool bySection)
+{
+    static const std::array<QString, 4> texts = [] {
+        std::array<QString, 4> out;
+        for (int i = 0; i < 4; ++i) {
+            QString sql =
+                u"SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' || s.last_name END, "
+                "s.roll_no, s.batch, m.grade_level, s.section, "
+                "m.id, m.marks_obtained, m.is_absent, m.remarks, m.subject_id "
+                "FROM marks_entry m JOIN students s ON s.id = m.student_id "
+                "WHERE m.grade_level = ? AND m.exam_id = ? AND m.school_id = ? AND m.is_deleted = 0"_s;
+            if (i & 2)
+                sql += u" AND m.subject_id = ?"_s;
+            if (i & 1)
                 sql += u" AND s.section = ?"_s;
-            out[static_cast<size_t>(i)] = sql + order;
+            out[static_cast<size_t>(i)] = sql + u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid"_s;
         }
         return out;
     }();
-    return texts[static_cast<size_t>((locked ? 4 : 0) + (bySubject ? 2 : 0) + (bySection ? 1 : 0))];
+    return texts[static_cast<size_t>((bySubject ? 2 : 0) + (bySection ? 1 : 0))];
 }
 
 std::optional<QString> optionalText(const SqlStatement &st, int column)
@@ -75,57 +92,95 @@ MarksSheet MarksRepository::getMarksEntryData(const QString &examId, const QStri
 {
     const bool bySection = section && *section != u"All"_s;
     const bool bySubject = !subjectId.isEmpty();
-    SqlStatement st = m_db.prepare(sheetSql(isLocked, bySubject, bySection));
-    int p = 1;
-    st.bind(p++, isLocked ? 1 : 0);
-    if (isLocked) {
-        st.bind(p++, gradeLevel);
-        st.bind(p++, examId);
-        st.bind(p++, m_schoolId);
-        if (bySubject)
-            st.bind(p++, subjectId);
-    } else {
-        st.bind(p++, examId);
-        st.bind(p++, gradeLevel);
-        if (bySubject)
-            st.bind(p++, subjectId);
-        st.bind(p++, gradeLevel);
-        st.bind(p++, m_schoolId);
-    }
-    if (bySection)
-        st.bind(p++, *section);
-
-    // The order ends with the student's id, so a student's rows come together.
+    MarksSheet sheet;
     // A class has a few subjects and hundreds of marks of each: their ids
     // are made into texts once and shared.
-    MarksSheet sheet;
-    QByteArray lastStudent;
     QList<std::pair<QByteArray, QString>> subjectIds;
-    while (st.step()) {
-        const QByteArrayView studentId = st.utf8(0);
-        if (sheet.isEmpty() || lastStudent != studentId) {
-            lastStudent = studentId.toByteArray();
-            MarksSheetRow row;
-            row.studentId = QString::fromUtf8(lastStudent);
-            row.studentName = optionalText(st, 1);
-            row.rollNo = optionalText(st, 2);
-            row.batch = optionalText(st, 3);
-            row.gradeLevel = optionalText(st, 4);
-            row.sectionName = optionalText(st, 5);
-            row.isAbsent = st.isNull(8) ? 0 : int(st.int64(8));
-            row.remarks = optionalText(st, 9);
-            sheet.append(std::move(row));
-        }
-        if (st.isNull(10))
-            continue;
-        const QByteArrayView subject = st.utf8(10);
+    const auto subjectText = [&subjectIds](QByteArrayView subject) -> const QString & {
         auto known = std::find_if(subjectIds.cbegin(), subjectIds.cend(),
                                   [subject](const auto &seen) { return seen.first == subject; });
         if (known == subjectIds.cend()) {
             subjectIds.append({subject.toByteArray(), QString::fromUtf8(subject)});
             known = subjectIds.cend() - 1;
         }
-        sheet.last().marks.insert(known->second, MarksCell{st.value(7), st.text(6)});
+        return known->second;
+    };
+    // A student's first mark (by row order) gives the row its absence and remarks.
+    const auto addMark = [&subjectText](MarksSheetRow &row, const SqlStatement &st, int first) {
+        if (row.marks.isEmpty()) {
+            row.isAbsent = st.isNull(first + 2) ? 0 : int(st.int64(first + 2));
+            row.remarks = optionalText(st, first + 3);
+        }
+        row.marks.insert(subjectText(st.utf8(first + 4)), MarksCell{st.value(first + 1), st.text(first)});
+    };
+
+    if (isLocked) {
+        SqlStatement st = m_db.prepare(lockedSql(bySubject, bySection));
+        int p = 1;
+        st.bind(p++, gradeLevel);
+        st.bind(p++, examId);
+        st.bind(p++, m_schoolId);
+        if (bySubject)
+            st.bind(p++, subjectId);
+        if (bySection)
+            st.bind(p++, *section);
+        // The order ends with the student's id, so a student's rows come together.
+        QByteArray lastStudent;
+        while (st.step()) {
+            const QByteArrayView studentId = st.utf8(0);
+            if (sheet.isEmpty() || lastStudent != studentId) {
+                lastStudent = studentId.toByteArray();
+                MarksSheetRow row;
+                row.studentId = QString::fromUtf8(lastStudent);
+                row.studentName = optionalText(st, 1);
+                row.rollNo = optionalText(st, 2);
+                row.batch = optionalText(st, 3);
+                row.gradeLevel = optionalText(st, 4);
+                row.sectionName = optionalText(st, 5);
+                sheet.append(std::move(row));
+            }
+            addMark(sheet.last(), st, 6);
+        }
+        return sheet;
+    }
+
+    // Keyed by views into ids, which live as long as the map.
+    QList<QByteArray> ids;
+    QHash<QByteArrayView, qsizetype> position;
+    {
+        SqlStatement st = m_db.prepare(studentsSql(bySection));
+        st.bind(1, m_schoolId);
+        st.bind(2, gradeLevel);
+        if (bySection)
+            st.bind(3, *section);
+        while (st.step()) {
+            MarksSheetRow row;
+            const QByteArrayView id = st.utf8(0);
+            row.studentId = QString::fromUtf8(id);
+            ids.append(id.toByteArray());
+            row.studentName = optionalText(st, 1);
+            row.rollNo = optionalText(st, 2);
+            row.batch = optionalText(st, 3);
+            row.gradeLevel = optionalText(st, 4);
+            row.sectionName = optionalText(st, 5);
+            sheet.append(std::move(row));
+        }
+        position.reserve(ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            position.insert(QByteArrayView(ids.at(i)), i);
+    }
+    if (sheet.isEmpty())
+        return sheet;
+    SqlStatement st = m_db.prepare(classMarksSql(bySubject));
+    st.bind(1, examId);
+    st.bind(2, gradeLevel);
+    if (bySubject)
+        st.bind(3, subjectId);
+    // Marks of students no longer in the class (or not in the section) are not shown.
+    while (st.step()) {
+        const auto it = position.constFind(QByteArrayView(st.utf8(0)));
+        if (it != position.constEnd())
+            addMark(sheet[*it], st, 1);
     }
     return sheet;
 }

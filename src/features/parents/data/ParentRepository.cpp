@@ -25,6 +25,14 @@ QList<ParentModel> ParentRepository::getAllParents()
                                {RecordConventions::kSchoolKey}));
 }
 
+void ParentRepository::visitAllParents(const std::function<void(const SqlStatement &)> &visit)
+{
+    SqlStatement statement = m_db.prepare(kSelectLive + QStringLiteral(" ORDER BY father_name ASC"));
+    statement.bind(1, RecordConventions::kSchoolKey);
+    while (statement.step())
+        visit(statement);
+}
+
 QList<ParentModel> ParentRepository::searchParents(const QString &text)
 {
     const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
 #include "features/parents/models/ParentModel.h"
 
 class SqlConnection;
+class SqlStatement;
 
 // Every statement on `parents`. Runs on the database worker; construct it
 // inside a DatabaseHelper job.
@@ -15,6 +18,9 @@ public:
 
     // Live families, by father's name (NULL first).
     QList<ParentModel> getAllParents();
+    // The rows getAllParents reads (every column, its order), each handed to
+    // visit without making a record.
+    void visitAllParents(const std::function<void(const SqlStatement &)> &visit);
     // Live families whose father's name or phone contains the text (LIKE).
     QList<ParentModel> searchParents(const QString &text);
 

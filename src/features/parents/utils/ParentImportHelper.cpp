@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include "core/database/RecordConventions.h"
+#include "core/database/RegistrySnapshot.h"
+#include "core/database/SqlConnection.h"
 #include "features/parents/data/ParentRepository.h"
 
 namespace {
@@ -28,6 +30,23 @@ QList<QStringList> ParentExportHelper::mapParentData(const QList<ParentModel> &p
                      orDash(p.email), orDash(p.address), orDash(p.updatedAt)});
     }
     return rows;
+}
+
+QByteArray ParentExportHelper::snapshotCsv(SqlConnection &connection)
+{
+    // mapParentData's cells by stored column, each with what a missing value shows.
+    RegistrySnapshot snapshot(fullHeaders(),
+                              {{QStringLiteral("id"), ""},
+                               {QStringLiteral("father_name"), "-"},
+                               {QStringLiteral("mother_name"), "-"},
+                               {QStringLiteral("guardian_name"), "-"},
+                               {QStringLiteral("phone"), ""},
+                               {QStringLiteral("email"), "-"},
+                               {QStringLiteral("address"), "-"},
+                               {QStringLiteral("updated_at"), "-"}},
+                              [](const QVariant &value) { return value.toString(); });
+    ParentRepository(connection).visitAllParents([&snapshot](const SqlStatement &row) { snapshot.addRow(row); });
+    return snapshot.take();
 }
 
 QStringList ParentImportHelper::templateHeaders()

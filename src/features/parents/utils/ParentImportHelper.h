@@ -16,6 +16,10 @@ class SqlConnection;
 namespace ParentExportHelper {
 QStringList fullHeaders();
 QList<QStringList> mapParentData(const QList<ParentModel> &parents);
+// The registry CSV text of the header row and mapParentData over the families
+// getAllParents reads, made straight from the query's cells as UTF-8 bytes.
+// Database worker.
+QByteArray snapshotCsv(SqlConnection &connection);
 } // namespace ParentExportHelper
 
 namespace ParentImportHelper {

@@ -19,13 +19,6 @@ namespace {
 
 const QString kPhotoPreference = u"show_student_photos"_s;
 
-QString familySnapshotText(const QList<ParentModel> &families)
-{
-    QList<QStringList> rows{ParentExportHelper::fullHeaders()};
-    rows += ParentExportHelper::mapParentData(families);
-    return CsvCodec::registryText(rows);
-}
-
 bool passes(const std::optional<QString> &filter, const StudentModel::Text &value)
 {
     return !filter || (value && *value == *filter);
@@ -59,8 +52,8 @@ StudentListController::StudentListController(DatabaseHelper &db, QObject *parent
     : QObject(parent), m_db(db), m_schoolId(RecordConventions::kSchoolKey)
 {
     m_list.releaseTo(db);
-    m_snapshotWriter = [](const QString &module, const QString &text) {
-        UnifiedBackupHelper::createAutomaticBackup(module, text, StudentMediaService::baseDataFolder());
+    m_snapshotWriter = [](const QString &module, const QByteArray &csvUtf8) {
+        UnifiedBackupHelper::createAutomaticBackup(module, csvUtf8, StudentMediaService::baseDataFolder());
     };
 }
 
@@ -209,21 +202,20 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
     const SnapshotWriter writer = m_snapshotWriter;
     const QString schoolId = m_schoolId;
     struct Snapshots {
-        QString students;
-        QString families;
+        QByteArray students;
+        QByteArray families;
     };
     struct Imported {
         StudentImportHelper::Result result;
         Loaded load;
+        QString error; // the import failed; load holds the rows as they were
     };
-    // The students as last loaded (a shared list, not a copy) and the
-    // families read now are turned into text on the worker, and written out on
-    // a pool thread: none of it grows the UI thread's work.
-    const QList<StudentModel> loaded = m_list.rows();
+    // Both snapshots are made on the worker straight from the tables (the
+    // live students with their family fields, as a load reads them, and every
+    // family) and written out on a pool thread, before the import starts.
     return m_db
-        .run([loaded](SqlConnection &c) {
-            return Snapshots{StudentExportHelper::snapshotText(loaded),
-                             familySnapshotText(ParentRepository(c).getAllParents())};
+        .run([schoolId](SqlConnection &c) {
+            return Snapshots{StudentExportHelper::snapshotCsv(c, schoolId), ParentExportHelper::snapshotCsv(c)};
         })
         .then(QtFuture::Launch::Async,
               [writer](const Snapshots &snapshots) {
@@ -231,22 +223,28 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                   writer(u"parents"_s, snapshots.families);
               })
         .then(qApp, whileAlive(this, [this, rows, schoolId] {
-            // The import, then only the students it stored read back and put
-            // in place among the loaded ones; the rest are not read again.
-            // The rows go to the worker, never held here, so that the last
-            // hold on a replaced list of the whole school is not this thread's.
+            // The loaded rows go to the worker, which then holds the only
+            // reference: the students the import stored are put in place
+            // there without copying the school's records. The busy page shows
+            // none meanwhile. Only those students are read back.
             const bool haveRows = m_loadGeneration > 0;
-            return m_db.run([rows, loaded = m_list.rows(), haveRows, schoolId, filter = m_filter,
-                             probe = m_probe](SqlConnection &c) {
+            auto loaded = std::make_shared<QList<StudentModel>>(m_list.takeRows());
+            return m_db.run([rows, loaded, haveRows, schoolId, filter = m_filter, probe = m_probe](SqlConnection &c) {
                 StudentImportHelper::Changed changed;
                 Imported out;
-                out.result = StudentImportHelper::processImport(c, rows, &changed);
+                QList<StudentModel> merged = std::move(*loaded);
+                try {
+                    out.result = StudentImportHelper::processImport(c, rows, &changed);
+                } catch (const std::exception &e) {
+                    out.error = QString::fromUtf8(e.what());
+                    out.load = withOptions(std::move(merged), filter, probe);
+                    return out;
+                }
                 StudentRepository students(c, schoolId);
                 if (!haveRows) {
                     out.load = withOptions(students.getAllStudents(), filter, probe);
                     return out;
                 }
-                QList<StudentModel> merged = loaded;
                 const QList<StudentModel> updated = students.getStudentsByIds(changed.updated);
                 if (!updated.isEmpty()) {
                     QHash<QString, qsizetype> position;
@@ -269,6 +267,8 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
         .unwrap()
         .then(qApp, whileAlive(this, [this](const Imported &imported) {
             static_cast<void>(takeLoad(imported.load));
+            if (!imported.error.isEmpty())
+                throw AppError(imported.error);
             const StudentImportHelper::Result &result = imported.result;
             if (result.added + result.updated == 0 && result.skipped > 0)
                 throw AppError(u"No student was imported: "_s + result.skippedSummary());

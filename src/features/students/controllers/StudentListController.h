@@ -23,8 +23,9 @@ class StudentListController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRowsPerPage = 15;
-    // Writes the pre-import snapshot of a module ("students", "parents").
-    using SnapshotWriter = std::function<void(const QString &module, const QString &csvText)>;
+    // Writes the pre-import snapshot of a module ("students", "parents"),
+    // given its CSV text as UTF-8 bytes.
+    using SnapshotWriter = std::function<void(const QString &module, const QByteArray &csvUtf8)>;
 
     // What the list is narrowed to: the search text and the four boxes. A
     // plain value, so a filter run takes its own copy to its thread.
@@ -62,8 +63,9 @@ public:
     QFuture<void> deleteStudent(const QString &id);
     QFuture<void> updateStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
                                const std::optional<QString> &exitDate);
-    // Snapshots of students and families first, then the import; the list
-    // then reads back only the students the import stored. Fails when the
+    // Snapshots of students and families (read from the database) first,
+    // then the import; the list then reads back only the students the import
+    // stored and puts them in place among the loaded ones. Fails when the
     // import stored no row at all.
     QFuture<StudentImportHelper::Result> processBulkImport(const QList<CsvRecord> &rows);
 

@@ -91,6 +91,14 @@ QList<StudentModel> StudentRepository::getAllStudents()
     return readStudents(statement, expected);
 }
 
+void StudentRepository::visitAllStudents(const std::function<void(const SqlStatement &)> &visit)
+{
+    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
+    statement.bind(1, m_schoolId);
+    while (statement.step())
+        visit(statement);
+}
+
 QList<StudentModel> StudentRepository::getStudentsByIds(const QStringList &ids)
 {
     if (ids.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -22,6 +23,9 @@ public:
 
     // Live students of the school with their family fields, oldest first.
     QList<StudentModel> getAllStudents();
+    // The rows getAllStudents reads (its columns, its order), each handed to
+    // visit without making a record: a snapshot of the whole school.
+    void visitAllStudents(const std::function<void(const SqlStatement &)> &visit);
     // Those of the given ids among them, oldest first.
     QList<StudentModel> getStudentsByIds(const QStringList &ids);
     // The same, newest first, at most count of them.

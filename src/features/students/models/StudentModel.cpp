@@ -14,7 +14,15 @@ bool absent(const QVariantMap &map, const QString &key)
     return it == map.constEnd() || !it->isValid() || it->isNull();
 }
 
-QString textOf(const QVariant &value)
+
+QVariant nullable(const StudentModel::Text &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+QString StudentModel::textOf(const QVariant &value)
 {
     // Numbers read from SQLite (a batch stored as 2081) keep their decimal form.
     if (value.typeId() == QMetaType::Double) {
@@ -25,13 +33,6 @@ QString textOf(const QVariant &value)
     }
     return value.toString();
 }
-
-QVariant nullable(const StudentModel::Text &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-} // namespace
 
 #define KV_TEXT(key, field) {u"" key ""_s, [](StudentModel &s, const QVariant &v) { s.field = textOf(v); }}
 #define KV_INT(key, field) {u"" key ""_s, [](StudentModel &s, const QVariant &v) { s.field = v.toInt(); }}

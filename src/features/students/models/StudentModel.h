@@ -67,6 +67,8 @@ struct StudentModel {
     // The same values as a list in the order of columns().
     QVariantList values() const;
     static const QStringList &columns();
+    // A stored value that is not text (a batch kept as 2081), as a field holds it.
+    static QString textOf(const QVariant &value);
 
     QString fullName() const { return firstName + QLatin1Char(' ') + lastName; }
 };

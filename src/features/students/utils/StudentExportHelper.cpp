@@ -1,7 +1,10 @@
 #include "features/students/utils/StudentExportHelper.h"
 
+#include "core/database/RegistrySnapshot.h"
+#include "core/database/SqlConnection.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/ImportTemplates.h"
+#include "features/students/data/StudentRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,25 @@ QString StudentExportHelper::snapshotText(const QList<StudentModel> &students)
     QList<QStringList> rows{fullHeaders()};
     rows += mapStudentData(students);
     return CsvCodec::registryText(rows);
+}
+
+QByteArray StudentExportHelper::snapshotCsv(SqlConnection &connection, const QString &schoolId)
+{
+    // mapStudentData's cells by stored column, each with what a missing
+    // value shows (a record's default, or the dash).
+    RegistrySnapshot snapshot(
+        fullHeaders(),
+        {{u"id"_s, ""}, {u"first_name"_s, "Unknown"}, {u"last_name"_s, ""}, {u"gender"_s, "Other"},
+         {u"grade"_s, "-"}, {u"section"_s, "-"}, {u"roll_no"_s, "-"}, {u"dob_bs"_s, ""}, {u"bus_stop"_s, "-"},
+         {u"reg_no"_s, "-"}, {u"symbol_no"_s, "-"}, {u"batch"_s, "-"}, {u"house"_s, "-"},
+         {u"permanent_address"_s, "-"}, {u"temporary_address"_s, "-"}, {u"height"_s, "-"}, {u"weight"_s, "-"},
+         {u"blood_group"_s, "-"}, {u"religion"_s, "-"}, {u"ethnicity"_s, "-"}, {u"nationality"_s, "-"},
+         {u"guardian_name"_s, "N/A"}, {u"guardian_phone"_s, ""}},
+        &StudentModel::textOf);
+    StudentRepository(connection, schoolId).visitAllStudents([&snapshot](const SqlStatement &row) {
+        snapshot.addRow(row);
+    });
+    return snapshot.take();
 }
 
 void StudentExportHelper::saveAndOpenSheet(const QString &csvText)

@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <QRegularExpression>
 #include <QTest>
 
 #include "MarksFixture.h"
@@ -6,6 +9,7 @@
 #include "features/academic/data/ExamLock.h"
 #include "features/academic/data/MarksRepository.h"
 #include "features/academic/utils/MarkValue.h"
+#include "features/exams/data/ExamRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,8 @@ private slots:
     void lockCheck();
     void markValues_data();
     void markValues();
+    void sheetReadsKeepAClassSizedPlan_data();
+    void sheetReadsKeepAClassSizedPlan();
 };
 
 // Grade 5: "st2" (roll 2) and "st10" (roll 10, moved to grade 6 after
@@ -301,3 +307,106 @@ void MarksTest::markValues()
 
 KOLVANE_TEST_MAIN(MarksTest)
 #include "tst_marks.moc"
+
+void MarksTest::sheetReadsKeepAClassSizedPlan_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("subject");
+    for (const bool locked : {false, true}) {
+        const QString form = locked ? u"locked"_s : u"open"_s;
+        QTest::addRow("%s, whole class", qPrintable(form)) << locked << QString() << QString();
+        QTest::addRow("%s, one section", qPrintable(form)) << locked << u"B"_s << QString();
+        QTest::addRow("%s, one subject", qPrintable(form)) << locked << QString() << u"sub3"_s;
+        QTest::addRow("%s, section and subject", qPrintable(form)) << locked << u"B"_s << u"sub3"_s;
+    }
+}
+
+// Every statement that loading the sheet runs (the lock check, the sheet, the
+// routine, the subjects) is planned on a school of twelve classes, each with
+// three sections, six subjects and two exams' marks. A table that grows with
+// the school is never scanned; the loop that leads is narrowed to one class,
+// and a table joined inside it is found by its row's key, never by the class
+// again (which walks the class's rows once per student).
+void MarksTest::sheetReadsKeepAClassSizedPlan()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, section);
+    QFETCH(QString, subject);
+    MarksFixture f;
+    f.db.run([](SqlConnection &c) {
+        c.execScript(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1439) "
+            "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, batch, status) "
+            "SELECT 'st' || i, 'Badr_qkldie_10', 'First' || i, 'Last', CAST(1 + i % 12 AS TEXT), "
+            "char(65 + i / 12 % 3), CAST(1 + i / 36 AS TEXT), '2081', 'active' FROM n; "
+            "WITH RECURSIVE j(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM j WHERE k < 5) "
+            "INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
+            "marks_obtained) SELECT s.id || e.id || k, s.school_id, s.id, 'sub' || k, e.id, s.grade, s.section, "
+            "s.batch, 40 + k FROM students s, exams e, j; "
+            "INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, batch) "
+            "SELECT 'r' || id, school_id, 'unit', id, grade, section, batch FROM students WHERE grade = '5'; "
+            "WITH RECURSIVE j(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM j WHERE k < 5) "
+            "INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level) "
+            "SELECT 'sch' || k, 'Badr_qkldie_10', 'term', 'sub' || k, '5' FROM j"));
+    });
+    for (int k = 0; k < 6; ++k)
+        f.addSubject(u"sub%1"_s.arg(k), u"Subject %1"_s.arg(k), u"5"_s);
+
+    const QString exam = locked ? u"unit"_s : u"term"_s;
+    const std::optional<QString> sectionChoice = section.isEmpty() ? std::nullopt : std::optional<QString>(section);
+    const auto [statements, sheetSize] = f.db.run([&](SqlConnection &c) {
+        QStringList seen;
+        const auto collect = [](unsigned, void *context, void *statement, void *) {
+            auto *list = static_cast<QStringList *>(context);
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+            if (sql.startsWith(u"SELECT"_s) && !list->contains(sql))
+                list->append(sql);
+            return 0;
+        };
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, collect, &seen);
+        const bool isLocked = ExamLock::isLocked(c, exam, u"5"_s);
+        const qsizetype size =
+            MarksRepository(c).getMarksEntryData(exam, u"5"_s, sectionChoice, isLocked, subject).size();
+        ExamRepository(c, RecordConventions::kSchoolKey).getRoutineSlots(exam, u"5"_s);
+        MarksRepository(c).getSubjectsForMarksEntry(exam, u"5"_s);
+        sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+        return std::pair{seen, size};
+    });
+    QCOMPARE(sheetSize, qsizetype(section.isEmpty() ? 120 : 40));
+
+    // The names a statement gives the tables that grow with the school.
+    static const QRegularExpression growing(
+        u"\\b(?:FROM|JOIN)\\s+(students|marks_entry|exam_results_final)\\b(?:\\s+(?!WHERE\\b|JOIN\\b|LEFT\\b|ON\\b|ORDER\\b|GROUP\\b)(\\w+))?"_s);
+    static const QRegularExpression byClass(u"\\b(grade|grade_level)=\\?"_s);
+    static const QRegularExpression byKey(u"\\b(id|student_id)=\\?"_s);
+    int checked = 0;
+    for (const QString &sql : statements) {
+        QStringList names;
+        for (auto it = growing.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            names << (m.captured(2).isEmpty() ? m.captured(1) : m.captured(2));
+        }
+        if (names.isEmpty())
+            continue;
+        const QStringList plan = f.db.run([sql](SqlConnection &c) {
+            QStringList steps;
+            for (const QVariantMap &row : c.query(u"EXPLAIN QUERY PLAN "_s + sql))
+                steps << row.value(u"detail"_s).toString();
+            return steps;
+        });
+        bool leading = true;
+        for (const QString &step : plan) {
+            const QString table = step.section(u' ', 1, 1);
+            if (!names.contains(table))
+                continue;
+            const QString context = sql + u"\n  "_s + plan.join(u"\n  "_s);
+            QVERIFY2(step.startsWith(u"SEARCH"_s), qPrintable(context));
+            QVERIFY2(leading ? byClass.match(step).hasMatch() : byKey.match(step).hasMatch(), qPrintable(context));
+            leading = false;
+            ++checked;
+        }
+    }
+    // The lock check and the sheet each read at least one such table.
+    QVERIFY(checked >= 2);
+}

@@ -8,9 +8,12 @@
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/parents/data/ParentRepository.h"
+#include "features/parents/utils/ParentImportHelper.h"
 #include "features/students/controllers/StudentListController.h"
 #include "features/students/controllers/StudentRegistrationController.h"
 #include "features/students/data/StudentRepository.h"
+#include "features/students/utils/StudentExportHelper.h"
 #include "features/students/utils/StudentImportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,8 @@ private slots:
     void knownStudentIsUpdatedNotAdded();
     void fileWithoutLastNameOrRollColumnsFindsTheStudent();
     void importWritesBothSnapshotsFirst();
+    void snapshotsFromTheTablesMatchTheirRecords();
+    void failedImportKeepsTheLoadedRows();
     void importThatStoresNothingFails();
     void listReadsBackOnlyWhatTheImportStored();
     void fullReadGivesTheStoredValues();
@@ -374,8 +379,8 @@ void RegistryStudentsTest::importWritesBothSnapshotsFirst()
         int families;
     };
     QList<Snapshot> snapshots;
-    controller.setSnapshotWriter([&](const QString &module, const QString &text) {
-        snapshots.append({module, text, m_db->count(u"students"_s), m_db->count(u"parents"_s)});
+    controller.setSnapshotWriter([&](const QString &module, const QByteArray &text) {
+        snapshots.append({module, QString::fromUtf8(text), m_db->count(u"students"_s), m_db->count(u"parents"_s)});
     });
     QVERIFY(waitFor(controller.loadData()));
     auto f = controller.processBulkImport(parse("First Name*,Grade*,Parent Phone*\nAsha,1,9841000001\n"));
@@ -395,10 +400,99 @@ void RegistryStudentsTest::importWritesBothSnapshotsFirst()
     QVERIFY(!controller.isLoading());
 }
 
+// The snapshots are written from the tables' cells, not from records: the
+// same text as the records would give, over NULLs, empty texts, numbers kept
+// in text columns, cells that need quotes, other scripts and stored bytes
+// that are no UTF-8; deleted rows are left out.
+void RegistryStudentsTest::snapshotsFromTheTablesMatchTheirRecords()
+{
+    const QString family = m_db->addFamily(u"राम बहादुर"_s, u"9841000000"_s);
+    m_db->exec(u"UPDATE parents SET mother_name = 'Sita, \"Devi\"', guardian_name = '', email = NULL, "
+               "address = 'Ward 4' || char(13) || char(10) || 'Pokhara'"_s);
+    m_db->addFamily(u"Hari"_s, u"9841000001"_s);
+    m_db->exec(u"UPDATE parents SET phone = 9841000001, updated_at = NULL WHERE father_name = 'Hari'"_s);
+    m_db->addFamily(u"Gone"_s, u"9841000002"_s);
+    m_db->exec(u"UPDATE parents SET is_deleted = 1 WHERE father_name = 'Gone'"_s);
+    m_db->db()
+        .transaction([family](SqlConnection &c) {
+            for (int i = 0; i < 40; ++i)
+                c.exec(u"INSERT INTO students (id, parent_id, school_id, first_name, last_name, gender, grade, "
+                       "section, roll_no, batch, height, permanent_address, status, is_deleted, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, '2026-01-01T10:00:00.000')"_s,
+                       {u"s%1"_s.arg(i), i % 3 ? QVariant(family) : QVariant(), RecordConventions::kSchoolKey,
+                        i % 2 ? u"आयुष%1"_s.arg(i) : u"Asha%1"_s.arg(i), i % 5 ? QVariant(u"Rai"_s) : QVariant(),
+                        i % 4 ? QVariant(u"Female"_s) : QVariant(), QString::number(1 + i % 10),
+                        i % 4 ? QVariant(u"A"_s) : QVariant(u""_s), i % 6 ? QVariant(12.0) : QVariant(u"7"_s),
+                        i % 2 ? QVariant(2081) : QVariant(), i % 3 ? QVariant(4.5) : QVariant(),
+                        i % 7 ? QVariant(u"Lakeside, \"Baidam\"\nWard 6"_s) : QVariant(u"\r"_s), i == 39 ? 1 : 0});
+        })
+        .waitForFinished();
+    m_db->exec(u"UPDATE students SET last_name = CASE rowid % 3 WHEN 0 THEN CAST(X'EFBBBF526169' AS TEXT) "
+               "WHEN 1 THEN CAST(X'52FF6169E0A4' AS TEXT) ELSE 'Rai 🙂' END WHERE rowid % 4 = 0"_s);
+
+    struct Texts {
+        QByteArray students, studentsFromRecords, families, familiesFromRecords;
+        qsizetype studentCount = 0;
+    };
+    const Texts t = m_db->db()
+                        .run([](SqlConnection &c) {
+                            Texts out;
+                            const QList<StudentModel> students =
+                                StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents();
+                            out.studentCount = students.size();
+                            out.students = StudentExportHelper::snapshotCsv(c, RecordConventions::kSchoolKey);
+                            out.studentsFromRecords = StudentExportHelper::snapshotText(students).toUtf8();
+                            QList<QStringList> families{ParentExportHelper::fullHeaders()};
+                            families += ParentExportHelper::mapParentData(ParentRepository(c).getAllParents());
+                            out.families = ParentExportHelper::snapshotCsv(c);
+                            out.familiesFromRecords = CsvCodec::registryText(families).toUtf8();
+                            return out;
+                        })
+                        .result();
+    QCOMPARE(t.studentCount, 39);
+    // Where two texts part, to read in a failure.
+    const auto parting = [](const QByteArray &a, const QByteArray &b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+            ++i;
+        const qsizetype from = std::max<qsizetype>(0, i - 40);
+        return QByteArray("at ") + QByteArray::number(i) + ": " + a.mid(from, 80).toPercentEncoding(" ,") + " | "
+            + b.mid(from, 80).toPercentEncoding(" ,");
+    };
+    QVERIFY2(t.students == t.studentsFromRecords, parting(t.students, t.studentsFromRecords).constData());
+    QVERIFY2(t.families == t.familiesFromRecords, parting(t.families, t.familiesFromRecords).constData());
+    QVERIFY(t.families.contains("9841000001"));
+    QVERIFY(!t.families.contains("Gone"));
+}
+
+// An import that stores nothing leaves the list as it was loaded.
+void RegistryStudentsTest::failedImportKeepsTheLoadedRows()
+{
+    m_db->addStudent({{u"first_name"_s, u"Before"_s}});
+    m_db->addStudent({{u"first_name"_s, u"Also"_s}});
+    StudentListController controller(m_db->db());
+    controller.setSnapshotWriter([](const QString &, const QByteArray &) {});
+    QVERIFY(waitFor(controller.loadData()));
+    m_db->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+    auto f = controller.processBulkImport(parse("First Name*,Grade*,Parent Phone*\nAsha,1,9841000001\n"));
+    QVERIFY(waitFor(f));
+    QString error;
+    try {
+        f.waitForFinished();
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(controller.allStudents().size(), 2);
+    QCOMPARE(controller.filteredStudents().size(), 2);
+    QCOMPARE(controller.pageStudents().size(), 2);
+    QVERIFY(!controller.isLoading());
+}
+
 void RegistryStudentsTest::importThatStoresNothingFails()
 {
     StudentListController controller(m_db->db());
-    controller.setSnapshotWriter([](const QString &, const QString &) {});
+    controller.setSnapshotWriter([](const QString &, const QByteArray &) {});
     QVERIFY(waitFor(controller.loadData()));
     // The only row lacks a first name, so nothing is stored.
     auto f = controller.processBulkImport(parse("First Name*,Grade*,Parent Phone*\n,1,9841000001\n"));
@@ -425,9 +519,13 @@ void RegistryStudentsTest::listReadsBackOnlyWhatTheImportStored()
         })
         .waitForFinished();
     StudentListController controller(m_db->db());
-    controller.setSnapshotWriter([](const QString &, const QString &) {});
+    // The snapshots read the whole school by design; the rows are counted
+    // from when they are written, before the import starts.
+    controller.setSnapshotWriter([this](const QString &module, const QByteArray &) {
+        if (module == u"parents"_s)
+            m_db->db().run([](SqlConnection &c) { c.setRowCounting(true); }).waitForFinished();
+    });
     QVERIFY(waitFor(controller.loadData()));
-    m_db->db().run([](SqlConnection &c) { c.setRowCounting(true); }).waitForFinished();
     // One stored student matched (updated in place), two new ones, one in a new class.
     auto f = controller.processBulkImport(parse("First Name*,Last Name,Grade*,Section,Roll No,Batch,Parent Phone*\n"
                                                 "stored7,Rai,1,A,7,2080,9841000001\n"
