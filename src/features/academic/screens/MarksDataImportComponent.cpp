@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "component/BusyDialog.h"
+#include "component/DataImportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
@@ -58,7 +59,7 @@ void MarksDataImportComponent::pickAndProcessFile()
         .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             closeBusy();
             if (MessageBar *bar = MessageBar::forWidget(this))
-                bar->showError(u"❌ Failed to process Excel: "_s + QString::fromUtf8(e.what()));
+                bar->showError(u"❌ Failed to process Excel: "_s + DataImportComponent::failureText(e));
         }));
 }
 
