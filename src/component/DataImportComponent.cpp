@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
+#include <QUnhandledException>
 #include <QVBoxLayout>
 
 #include "component/BusyDialog.h"
@@ -12,14 +13,23 @@
 #include "core/utils/AppError.h"
 #include "core/utils/WhileAlive.h"
 
-namespace {
-QString failureText(const std::exception &e)
+QString DataImportComponent::failureText(const std::exception &e)
 {
+    // A reader run on a pool thread (QtConcurrent) hands back any exception
+    // that is not a QException wrapped in QUnhandledException, whose own text
+    // is only "std::exception"; the wrapped one is what the clerk must read.
+    if (const auto *wrapped = dynamic_cast<const QUnhandledException *>(&e); wrapped && wrapped->exception()) {
+        try {
+            std::rethrow_exception(wrapped->exception());
+        } catch (const std::exception &inner) {
+            return failureText(inner);
+        } catch (...) {
+        }
+    }
     if (const auto *appError = dynamic_cast<const AppError *>(&e))
         return QStringLiteral("Exception: ") + appError->message();
     return QString::fromUtf8(e.what());
 }
-} // namespace
 
 DataImportComponent::DataImportComponent(const QString &label, std::function<void()> onDownloadTemplate,
                                          QWidget *parent)

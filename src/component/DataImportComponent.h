@@ -37,6 +37,10 @@ public:
         };
     }
 
+    // The text after "Import Failed: ": the program's own refusal follows
+    // "Exception: ", whichever thread it was raised on.
+    static QString failureText(const std::exception &e);
+
     // Runs the upload flow as the menu entry does (also for tests).
     void pickFile();
     void downloadTemplate();

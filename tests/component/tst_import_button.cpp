@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/TestMain.h"
 #include "component/DataImportComponent.h"
@@ -76,6 +77,7 @@ private slots:
     void cancelDoesNothing();
     void successEndsWithOneMessage();
     void parserErrorIsReported();
+    void refusalOnAPoolThreadKeepsItsText();
     void saverErrorIsReported();
     void templateFailureIsQuiet();
 };
@@ -145,6 +147,32 @@ void TestImportButton::parserErrorIsReported()
     QTRY_VERIFY(!page.busy());
     QCOMPARE(page.bar->kind(), MessageBar::Kind::Error);
     QCOMPARE(page.bar->text(), u"Import Failed: Exception: Failed to parse CSV: not UTF-8"_s);
+}
+
+// Pages read the file on a pool thread, which hands an exception that is not a
+// QException back wrapped; its text must still reach the clerk.
+void TestImportButton::refusalOnAPoolThreadKeepsItsText()
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *button = new DataImportComponent(
+        u"Bulk Import"_s, [] {},
+        std::function<QFuture<Records>(const QString &)>([](const QString &) {
+            return QtConcurrent::run([]() -> Records { throw AppError(u"The file is not UTF-8 text."_s); });
+        }),
+        std::function<QFuture<ImportResult>(const Records &)>([](const Records &) {
+            return QtFuture::makeReadyFuture(ImportResult{});
+        }),
+        &page);
+    auto *bar = new MessageBar(&page);
+    layout->addWidget(button);
+    layout->addWidget(bar);
+    page.show();
+    QSignalSpy finished(button, &DataImportComponent::importFinished);
+    FileDialogs::setNextFileName(u"/data/students.csv"_s);
+    button->pickFile();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(bar->text(), u"Import Failed: Exception: The file is not UTF-8 text."_s);
 }
 
 void TestImportButton::saverErrorIsReported()

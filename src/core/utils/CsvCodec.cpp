@@ -78,6 +78,9 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes, qint64 maxCells)
     QString cell;
     bool inQuotes = false;
     bool rowStarted = false; // anything seen since the last row end
+    // The file's line, as an editor numbers it, so an unclosed quote can be found.
+    qint64 line = 1;
+    qint64 quoteLine = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -90,12 +93,15 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes, qint64 maxCells)
                     inQuotes = false;
                 }
             } else {
+                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 == n || text.at(i + 1) != QLatin1Char('\n'))))
+                    ++line;
                 cell += c;
             }
             continue;
         }
         if (c == QLatin1Char('"')) {
             inQuotes = true;
+            quoteLine = line;
             rowStarted = true;
         } else if (c == QLatin1Char(',')) {
             takeCell();
@@ -105,6 +111,7 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes, qint64 maxCells)
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
+            ++line;
             takeCell();
             row << cell;
             cell.clear();
@@ -117,7 +124,9 @@ QList<QStringList> CsvCodec::parse(const QByteArray &bytes, qint64 maxCells)
         }
     }
     if (inQuotes)
-        throw AppError(QStringLiteral("The file ends inside a quoted field (a double quote is never closed)."));
+        throw AppError(QStringLiteral("Line %1: a double quote opens a cell that is never closed. "
+                                      "Check the quotes on that line.")
+                           .arg(quoteLine));
     if (rowStarted) {
         takeCell();
         row << cell;

@@ -29,7 +29,8 @@ public:
     static QString quoted(const QString &cell);
 
     // Splits CSV bytes into rows of cells. Throws AppError when the bytes are
-    // not UTF-8 or a quoted field is never closed. A line end after the last
+    // not UTF-8 or a quoted field is never closed (naming the line it opens
+    // on). A line end after the last
     // row adds no row; a blank line between rows gives one empty cell.
     // With maxCells > 0, more cells than that throw AppError before they are made.
     static QList<QStringList> parse(const QByteArray &bytes, qint64 maxCells = 0);

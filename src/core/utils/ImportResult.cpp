@@ -11,21 +11,25 @@ void ImportResult::skip(qsizetype recordIndex, const QString &reason)
         firstSkipped.append({static_cast<int>(recordIndex) + 2, reason});
 }
 
+QString ImportResult::skippedLines() const
+{
+    QStringList lines;
+    for (const Skipped &s : firstSkipped)
+        lines << QStringLiteral("line %1: %2").arg(s.line).arg(s.reason);
+    if (skipped > firstSkipped.size())
+        lines << QStringLiteral("and %1 more").arg(skipped - firstSkipped.size());
+    return lines.join(QStringLiteral("; "));
+}
+
 QString ImportResult::skippedSummary() const
 {
     if (skipped == 0)
         return {};
-    QStringList lines;
-    for (const Skipped &s : firstSkipped)
-        lines << QStringLiteral("line %1: %2").arg(s.line).arg(s.reason);
-    QString text = QStringLiteral("%1 added, %2 updated, %3 skipped (%4")
-                       .arg(added)
-                       .arg(updated)
-                       .arg(skipped)
-                       .arg(lines.join(QStringLiteral("; ")));
-    if (skipped > firstSkipped.size())
-        text += QStringLiteral("; and %1 more").arg(skipped - firstSkipped.size());
-    return text + QStringLiteral(").");
+    return QStringLiteral("%1 added, %2 updated, %3 skipped (%4).")
+        .arg(added)
+        .arg(updated)
+        .arg(skipped)
+        .arg(skippedLines());
 }
 
 void ImportResult::requireColumns(const QList<CsvRecord> &rows, const QStringList &columns, const QString &kind)

@@ -26,6 +26,8 @@ struct ImportResult {
     void skip(qsizetype recordIndex, const QString &reason);
     // The closing message when a row was skipped; empty when every row landed.
     QString skippedSummary() const;
+    // The skipped rows alone: "line 4: why; line 9: why; and 3 more".
+    QString skippedLines() const;
 
     // Throws AppError naming the file as not of `kind` when no row carries
     // one of the columns (a staff file given to the student import).

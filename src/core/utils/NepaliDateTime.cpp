@@ -384,5 +384,19 @@ NepaliDateTime NepaliDateTime::parse(const QString &text)
         ms = QStringView(fraction).left(3).toLongLong();
         us = QStringView(fraction).mid(3).toLongLong();
     }
-    return NepaliDateTime(field(1), field(2), field(3), field(4), field(5), field(6), ms, us);
+    const NepaliDateTime value(field(1), field(2), field(3), field(4), field(5), field(6), ms, us);
+    // A typed or imported text must name a day the table holds and a real
+    // clock (no month 13, no day 32 of a 31-day month, no 24:00); the
+    // constructor's run-on arithmetic is for computed values only.
+    const bool clockOk = value.m_hour <= 23 && value.m_minute <= 59 && value.m_second <= 59;
+    bool dayOk = false;
+    if (value.m_year >= kFirstYear && value.m_year <= kLastYear && value.m_month >= 1 && value.m_month <= 12
+        && value.m_day >= 1) {
+        dayOk = value.m_day <= daysInMonth(value.m_year, value.m_month)
+            && (value.m_year != kFirstYear || value.m_month > kFirstMonthOfFirstYear
+                || (value.m_month == kFirstMonthOfFirstYear && value.m_day >= kFirstDayOfFirstMonth));
+    }
+    if (!clockOk || !dayOk)
+        throw NepaliDateFormatError(text);
+    return value;
 }

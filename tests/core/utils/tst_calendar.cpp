@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "common/TestMain.h"
@@ -152,7 +153,10 @@ void CalendarTest::bsToGregorian()
 {
     QFETCH(QString, bs);
     QFETCH(QDate, gregorian);
-    const NepaliDateTime value = NepaliDateTime::parse(bs);
+    // Built field by field: the run-on rows are values only arithmetic makes.
+    const QStringList parts = bs.split(QRegularExpression(u"[-T]"_s));
+    const NepaliDateTime value(parts.at(0).toLongLong(), parts.at(1).toLongLong(), parts.at(2).toLongLong(),
+                               parts.size() > 3 ? parts.at(3).toLongLong() : 0);
     QCOMPARE(value.toDateTime().date(), gregorian);
     if (value.hour() == 0)
         QCOMPARE(value.toGregorianDate(), gregorian);
@@ -391,7 +395,9 @@ void CalendarTest::parse_data()
     QTest::newRow("microseconds") << u"2081-01-05 10:30:15.123456"_s << u"2081-01-05 10:30:15.123456"_s;
     QTest::newRow("compact clock") << u"2081-01-05T103015"_s << u"2081-01-05 10:30:15.000"_s;
     QTest::newRow("sign") << u"+2081-01-05"_s << u"2081-01-05 00:00:00.000"_s;
-    QTest::newRow("not range checked") << u"2081-13-45"_s << u"2081-13-45 00:00:00.000"_s;
+    QTest::newRow("last day of a 32-day month") << u"2082-03-32"_s << u"2082-03-32 00:00:00.000"_s;
+    QTest::newRow("first day of the table") << u"1969-09-18"_s << u"1969-09-18 00:00:00.000"_s;
+    QTest::newRow("last day of the table") << u"2250-12-30T23:59:59"_s << u"2250-12-30 23:59:59.000"_s;
     QTest::newRow("own text form") << kSample.toIso8601String() << kSample.toString();
 }
 
@@ -411,6 +417,21 @@ void CalendarTest::parseRejects_data()
     QTest::newRow("empty") << QString();
     QTest::newRow("Devanagari digits") << u"\u0968\u0966\u096E\u0967-01-05"_s;
     QTest::newRow("trailing text") << u"2081-01-05x"_s;
+    // Well formed, but no such day in the table or no such clock.
+    QTest::newRow("month 13") << u"2081-13-01"_s;
+    QTest::newRow("month 0") << u"2081-00-10"_s;
+    QTest::newRow("day 0") << u"2081-01-00"_s;
+    QTest::newRow("day 40") << u"2100-12-40"_s;
+    QTest::newRow("month 13 day 40") << u"2100-13-40"_s;
+    QTest::newRow("day 32 of a 31-day month") << u"2081-01-32"_s;
+    QTest::newRow("day 31 of a 30-day month") << u"2082-12-31"_s;
+    QTest::newRow("before the table") << u"1969-09-17"_s;
+    QTest::newRow("year before the table") << u"1900-01-01"_s;
+    QTest::newRow("after the table") << u"2251-01-01"_s;
+    QTest::newRow("negative year") << u"-2081-01-05"_s;
+    QTest::newRow("hour 24") << u"2081-01-01T24:00"_s;
+    QTest::newRow("minute 60") << u"2081-01-01T10:60"_s;
+    QTest::newRow("second 60") << u"2081-01-01T10:30:60"_s;
 }
 
 void CalendarTest::parseRejects()

@@ -97,14 +97,35 @@ void TestCsvCodec::parse()
 void TestCsvCodec::parseRejectsBadInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("not UTF-8") << QByteArray("name\n\xff\xfe Ram");
-    QTest::newRow("unclosed quote") << QByteArray("a,b\n\"open,1");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("maxCells");
+    const QString notUtf8 = u"The file is not UTF-8 text. Save it as \"CSV UTF-8\" and try again."_s;
+    QTest::newRow("not UTF-8") << QByteArray("name\n\xff\xfe Ram") << notUtf8 << qint64(0);
+    QTest::newRow("Windows-1252 e acute") << QByteArray("name\r\nRam\r\nRen\xe9\r\n") << notUtf8 << qint64(0);
+    // The line is the one the quote opens on, counting line breaks inside
+    // earlier quoted cells and every kind of line end.
+    QTest::newRow("unclosed quote")
+        << QByteArray("a,b\n\"open,1")
+        << u"Line 2: a double quote opens a cell that is never closed. Check the quotes on that line."_s << qint64(0);
+    QTest::newRow("unclosed quote after a quoted line break")
+        << QByteArray("a,b\r\n\"two\r\nlines\",1\r2,3\n4,\"x\n5,6")
+        << u"Line 5: a double quote opens a cell that is never closed. Check the quotes on that line."_s << qint64(0);
+    QTest::newRow("too many cells") << QByteArray("a,b,c\n1,2,3\n")
+                                    << u"The file has more than 5 cells, more than an import reads. Split it into smaller files."_s
+                                    << qint64(5);
 }
 
 void TestCsvCodec::parseRejectsBadInput()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY_THROWS_EXCEPTION(AppError, CsvCodec::parse(bytes));
+    QFETCH(QString, message);
+    QFETCH(qint64, maxCells);
+    try {
+        CsvCodec::parse(bytes, maxCells);
+        QFAIL("refused input was read");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), message);
+    }
 }
 
 void TestCsvCodec::registryTextRoundTrips()

@@ -15,6 +15,7 @@
 #include "core/utils/DeviceInfoUtil.h"
 #include "core/utils/FileNames.h"
 #include "core/utils/IndexedRows.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 
@@ -40,6 +41,12 @@ private slots:
     void decimalArithmeticIsExact();
     void decimalPlainText_data();
     void decimalPlainText();
+    void typedFigures_data();
+    void typedFigures();
+    void moneyOutsideTheBoundIsRefused_data();
+    void moneyOutsideTheBoundIsRefused();
+    void typedTexts_data();
+    void typedTexts();
     void continuationsOutliveTheirPage();
     void replacedRowsGoBackToTheirReader();
 
@@ -269,6 +276,135 @@ void UtilsTest::decimalPlainText()
     const std::optional<Decimal> value = Decimal::fromText(typed);
     QVERIFY(value);
     QTEST(value->toPlainText(), "plain");
+}
+
+// "" in `value` is a figure refused; the text otherwise is the value read.
+void UtilsTest::typedFigures_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << u"30000"_s << false << u"30000"_s;
+    QTest::newRow("spaces around") << u" 12.5 "_s << false << u"12.5"_s;
+    QTest::newRow("thousands") << u"30,000"_s << false << u"30000"_s;
+    QTest::newRow("lakh") << u"1,00,000"_s << false << u"100000"_s;
+    QTest::newRow("crore") << u"12,34,56,789.50"_s << false << u"123456789.5"_s;
+    QTest::newRow("by threes") << u"100,000"_s << false << u"100000"_s;
+    QTest::newRow("million") << u"1,234,567"_s << false << u"1234567"_s;
+    QTest::newRow("grouped with paisa") << u"1,234.50"_s << false << u"1234.5"_s;
+    QTest::newRow("point first") << u".5"_s << false << u"0.5"_s;
+    QTest::newRow("signed") << u"-1,500"_s << true << u"-1500"_s;
+    QTest::newRow("sign on an unsigned field") << u"-5"_s << false << QString();
+    QTest::newRow("empty") << u""_s << false << QString();
+    QTest::newRow("word") << u"abc"_s << false << QString();
+    QTest::newRow("inf") << u"inf"_s << true << QString();
+    QTest::newRow("NaN") << u"NaN"_s << true << QString();
+    QTest::newRow("exponent") << u"1e3"_s << false << QString();
+    QTest::newRow("plus") << u"+5"_s << true << QString();
+    QTest::newRow("comma every digit") << u"1,0,0"_s << false << QString();
+    QTest::newRow("last group of two") << u"12,34"_s << false << QString();
+    QTest::newRow("mixed groups") << u"1,000,00,000"_s << false << QString();
+    QTest::newRow("first group of four") << u"1000,000"_s << false << QString();
+    QTest::newRow("lakh after three") << u"123,45,678"_s << false << QString();
+    QTest::newRow("leading comma") << u",500"_s << false << QString();
+    QTest::newRow("comma in paisa") << u"1.000,5"_s << false << QString();
+    QTest::newRow("space inside") << u"30 000"_s << false << QString();
+    QTest::newRow("two points") << u"1.2.3"_s << false << QString();
+    QTest::newRow("point alone") << u"."_s << false << QString();
+}
+
+void UtilsTest::typedFigures()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, isSigned);
+    QFETCH(QString, value);
+    const auto read = InputRules::parseNumber(typed, isSigned ? InputRules::Sign::Signed : InputRules::Sign::NonNegative);
+    QCOMPARE(read ? read->toPlainText() : QString(), value);
+}
+
+// The message the clerk reads, or "" where the amount is stored.
+void UtilsTest::moneyOutsideTheBoundIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("largest") << u"99,99,99,999.99"_s << false << QString();
+    QTest::newRow("zero") << u"0"_s << false << QString();
+    QTest::newRow("lowest signed") << u"-999999999.99"_s << true << QString();
+    QTest::newRow("a paisa more")
+        << u"1000000000"_s << false << u"Basic Salary: 1000000000 is more than 99,99,99,999.99"_s;
+    QTest::newRow("ten to the 25")
+        << u"10000000000000000000000000"_s << false
+        << u"Basic Salary: 10000000000000000000000000 is more than 99,99,99,999.99"_s;
+    QTest::newRow("minus one") << u"-1"_s << false << u"Basic Salary: -1 is below 0"_s;
+    QTest::newRow("signed a paisa below")
+        << u"-1,00,00,00,000"_s << true << u"Basic Salary: -1000000000 is below -99,99,99,999.99"_s;
+    QTest::newRow("inf") << u"inf"_s << false << u"Basic Salary: \"inf\" is not a number"_s;
+    QTest::newRow("NaN") << u"NaN"_s << true << u"Basic Salary: \"NaN\" is not a number"_s;
+    QTest::newRow("word") << u"abc"_s << false << u"Basic Salary: \"abc\" is not a number"_s;
+    QTest::newRow("empty") << u" "_s << false << u"Basic Salary: a figure is required"_s;
+}
+
+void UtilsTest::moneyOutsideTheBoundIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, isSigned);
+    QFETCH(QString, message);
+    const InputRules::Sign sign = isSigned ? InputRules::Sign::Signed : InputRules::Sign::NonNegative;
+    QString shown;
+    try {
+        InputRules::money(u"Basic Salary"_s, typed, sign);
+    } catch (const AppError &e) {
+        shown = e.message();
+    }
+    QCOMPARE(shown, message);
+
+    // A stored double meets the same bound, and NaN and infinity too.
+    const double asDouble = typed.trimmed() == u"NaN"_s ? std::numeric_limits<double>::quiet_NaN()
+        : typed.trimmed() == u"inf"_s                   ? std::numeric_limits<double>::infinity()
+                                                        : QString(typed).remove(u',').toDouble();
+    if (typed.trimmed() == u"abc"_s || typed.trimmed().isEmpty())
+        return;
+    bool refused = false;
+    try {
+        InputRules::checkMoney(u"Basic Salary"_s, asDouble, sign);
+    } catch (const AppError &e) {
+        refused = e.message().startsWith(u"Basic Salary: "_s);
+    }
+    QCOMPARE(refused, !message.isEmpty());
+}
+
+void UtilsTest::typedTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("name") << u"Sita Sharma"_s << false << QString();
+    QTest::newRow("Devanagari") << u"सीता शर्मा"_s << false << QString();
+    QTest::newRow("200 characters") << QString(200, u'a') << false << QString();
+    QTest::newRow("200 beyond the basic plane") << QString::fromUcs4(std::u32string(200, U'\U0001F600').c_str(), 200)
+                                               << false << QString();
+    QTest::newRow("201 characters") << QString(201, u'a') << false << u"First Name: longer than 200 characters"_s;
+    QTest::newRow("NUL") << u"Sita\0"_s << false << u"First Name: holds a control character"_s;
+    QTest::newRow("NUL where lines are allowed") << u"a\0b"_s << true << u"First Name: holds a control character"_s;
+    QTest::newRow("escape") << u"a\x1b[2J"_s << false << u"First Name: holds a control character"_s;
+    QTest::newRow("line break") << u"a\nb"_s << false << u"First Name: holds a control character"_s;
+    QTest::newRow("tab") << u"a\tb"_s << false << u"First Name: holds a control character"_s;
+    QTest::newRow("lines where allowed") << u"Ward 4\r\nKathmandu\tNepal"_s << true << QString();
+}
+
+void UtilsTest::typedTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, multiLine);
+    QFETCH(QString, message);
+    QString shown;
+    try {
+        InputRules::checkText(u"First Name"_s, text, multiLine ? InputRules::Lines::Multi : InputRules::Lines::Single);
+    } catch (const AppError &e) {
+        shown = e.message();
+    }
+    QCOMPARE(shown, message);
 }
 
 // A page closed before its job finishes on another thread, or as it does:

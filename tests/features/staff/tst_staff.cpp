@@ -116,9 +116,10 @@ void StaffTest::importSalaryAndMatching()
         "Chandra,,Driver,\r\n").toUtf8());
     const ImportResult result = db.run([rows](SqlConnection &c) { return StaffImportHelper::processImport(c, rows); });
     QCOMPARE(result.updated, 1);
-    QCOMPARE(result.added, 2);
-    QCOMPARE(result.skipped, 1);
-    QCOMPARE(result.firstSkipped.first().line, 4);
+    QCOMPARE(result.added, 1);
+    // A salary that is not a figure refuses its row, as the form would.
+    QCOMPARE(result.skippedLines(),
+             QStringLiteral("line 3: Basic Salary: \"abc\" is not a number; line 4: First Name empty"));
 
     // A family file is no staff file: refused before any row is touched.
     const auto families = CsvCodec::parseRecords("Father Name*,Parent Phone*\nHari,9800000001\n");
@@ -131,11 +132,12 @@ void StaffTest::importSalaryAndMatching()
     QCOMPARE(matched.value(QStringLiteral("shift")).toString(), QStringLiteral("Morning"));
     QCOMPARE(matched.value(QStringLiteral("staff_no")).toString(), QStringLiteral("2001"));
 
-    const QVariantMap bina = db.query(QStringLiteral("SELECT * FROM staff WHERE first_name = 'Bina'")).first();
-    QCOMPARE(bina.value(QStringLiteral("basic_salary")).toDouble(), 0.0);
-    QCOMPARE(bina.value(QStringLiteral("staff_type")).toString(), QStringLiteral("Teaching"));
-    QCOMPARE(bina.value(QStringLiteral("status")).toString(), QStringLiteral("active"));
-    QVERIFY(bina.value(QStringLiteral("staff_no")).isNull());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM staff WHERE first_name = 'Bina'")).toInt(), 0);
+    const QVariantMap chandra = db.query(QStringLiteral("SELECT * FROM staff WHERE first_name = 'Chandra'")).first();
+    QCOMPARE(chandra.value(QStringLiteral("basic_salary")).toDouble(), 0.0);
+    QCOMPARE(chandra.value(QStringLiteral("staff_type")).toString(), QStringLiteral("Teaching"));
+    QCOMPARE(chandra.value(QStringLiteral("status")).toString(), QStringLiteral("active"));
+    QVERIFY(chandra.value(QStringLiteral("staff_no")).isNull());
 }
 
 void StaffTest::statusChangeKeepsOrClearsDate()

@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "component/BusyDialog.h"
+#include "component/DataImportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
@@ -49,16 +50,24 @@ void MarksDataImportComponent::pickAndProcessFile()
               [this](const MarksEntryImportHelper::Result &result) {
                   closeBusy();
                   m_onDataProcessed(result.updatedList);
-                  QString text = u"✅ Successfully synced %1 students"_s.arg(result.count);
-                  if (result.overLimit > 0)
-                      text += u" (%1 marks above full marks not taken)"_s.arg(result.overLimit);
-                  if (MessageBar *bar = MessageBar::forWidget(this))
-                      bar->showSuccess(text);
+                  MessageBar *bar = MessageBar::forWidget(this);
+                  if (!bar)
+                      return;
+                  if (result.refused.skipped == 0) {
+                      bar->showSuccess(u"✅ Successfully synced %1 students"_s.arg(result.count));
+                      return;
+                  }
+                  // Rows left out must not read as a clean sync, and the
+                  // teacher needs the time to note the lines.
+                  bar->showWarning(u"Synced %1 students; %2 rows not taken (%3)."_s.arg(result.count)
+                                       .arg(result.refused.skipped)
+                                       .arg(result.refused.skippedLines()),
+                                   15000);
               }))
         .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
             closeBusy();
             if (MessageBar *bar = MessageBar::forWidget(this))
-                bar->showError(u"❌ Failed to process Excel: "_s + QString::fromUtf8(e.what()));
+                bar->showError(u"❌ Failed to process Excel: "_s + DataImportComponent::failureText(e));
         }));
 }
 

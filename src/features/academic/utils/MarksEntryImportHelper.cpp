@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "features/academic/utils/MarkValue.h"
 
 using namespace Qt::StringLiterals;
@@ -77,28 +79,38 @@ MarksEntryImportHelper::Result MarksEntryImportHelper::mapExcelToData(const Mark
         }
         if (student < 0)
             continue;
-        MarksSheetRow &row = result.updatedList[student];
-        for (qsizetype s = 0; s < subjects.size(); ++s) {
-            const int column = subjectColumns[s];
-            if (column < 0 || column >= cells.size())
-                continue;
-            const QVariant &value = cells[column];
-            if (!value.isValid() || value.isNull())
-                continue;
-            const QString text = cellText(value).trimmed();
-            const SheetSubject &subject = subjects[s];
-            if (!subject.gradeEvaluated()) {
-                const std::optional<double> mark = MarkValue::number(text);
-                if (!mark)
+        // The row's values are all checked before any is taken.
+        QList<std::pair<QString, QString>> taken;
+        try {
+            for (qsizetype s = 0; s < subjects.size(); ++s) {
+                const int column = subjectColumns[s];
+                if (column < 0 || column >= cells.size())
                     continue;
-                // As in the grid: a mark above the paper's full marks is never taken.
-                if (*mark > fullMarks.value(subject.id, 100.0)) {
-                    ++result.overLimit;
+                const QVariant &value = cells[column];
+                if (!value.isValid() || value.isNull())
                     continue;
+                const QString text = cellText(value).trimmed();
+                const SheetSubject &subject = subjects[s];
+                const QString field = subject.name.value_or(QString()).trimmed();
+                InputRules::checkText(field, text);
+                if (!subject.gradeEvaluated()) {
+                    const std::optional<double> mark = MarkValue::number(text);
+                    if (!mark)
+                        throw AppError(u"%1: \"%2\" is not a number"_s.arg(field, text));
+                    // As in the grid: a mark above the paper's full marks is never taken.
+                    const double full = fullMarks.value(subject.id, 100.0);
+                    if (*mark > full)
+                        throw AppError(u"%1: %2 is more than the full marks %3"_s.arg(field, text, QString::number(full)));
                 }
+                taken.append({subject.id, text});
             }
-            row.marks[subject.id].value = text;
+        } catch (const AppError &e) {
+            result.refused.skip(line - 1, e.message());
+            continue;
         }
+        MarksSheetRow &row = result.updatedList[student];
+        for (const auto &[subjectId, text] : taken)
+            row.marks[subjectId].value = text;
         ++result.count;
     }
     return result;

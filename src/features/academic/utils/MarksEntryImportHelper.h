@@ -4,6 +4,7 @@
 #include <QList>
 #include <QVariantList>
 
+#include "core/utils/ImportResult.h"
 #include "features/academic/models/MarksSheet.h"
 
 // Merges a workbook's first sheet into a copy of the marks sheet: students by
@@ -13,8 +14,10 @@ class MarksEntryImportHelper {
 public:
     struct Result {
         MarksSheet updatedList;
-        int count = 0;     // data rows matched to a student
-        int overLimit = 0; // marks above full marks, not taken
+        int count = 0; // data rows matched to a student and taken
+        // Matched rows with a mark the grid would refuse (not a number, above
+        // the full marks) or a broken text: nothing of them is taken.
+        ImportResult refused;
     };
 
     // fullMarks: the limit of each subject as the grid applies it; a subject

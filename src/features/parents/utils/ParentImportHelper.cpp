@@ -5,6 +5,8 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/RegistrySnapshot.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+#include "core/utils/ImportRow.h"
 #include "features/parents/data/ParentRepository.h"
 
 namespace {
@@ -79,14 +81,26 @@ ImportResult ParentImportHelper::processImport(SqlConnection &db, const QList<Cs
             byPhone.insert(p.phone, &p);
     }
 
+    QList<ImportRow::Column> columns;
+    for (const QString &header : templateHeaders()) {
+        columns.append({header, header == QLatin1String("Address") ? ImportRow::Rule::MultiLineText
+                                                                    : ImportRow::Rule::Text});
+    }
+
     ImportResult result;
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        const CsvRecord &row = rows.at(index);
-        if (ImportResult::isBlank(row))
+        if (ImportResult::isBlank(rows.at(index)))
             continue;
-        const QString phone = row.value(QStringLiteral("Parent Phone*")).trimmed();
+        const QString phone = rows.at(index).value(QStringLiteral("Parent Phone*")).trimmed();
         if (phone.isEmpty()) {
             result.skip(index, QStringLiteral("Parent Phone* empty"));
+            continue;
+        }
+        CsvRecord row;
+        try {
+            row = ImportRow::checked(rows.at(index), columns);
+        } catch (const AppError &e) {
+            result.skip(index, e.message());
             continue;
         }
         const ParentModel *match = byPhone.value(phone);

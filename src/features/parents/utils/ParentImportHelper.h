@@ -32,6 +32,7 @@ QString generateTemplate();
 QList<CsvRecord> parseParentCsv(const QString &path);
 // A missing key in a row is "no cell".
 // Families are matched by their exact phone; a matched family keeps the
-// stored value of every column the file does not carry.
+// stored value of every column the file does not carry. A row with a cell the
+// family form would refuse is skipped whole and reported with its line.
 ImportResult processImport(SqlConnection &db, const QList<CsvRecord> &rows);
 } // namespace ParentImportHelper

@@ -5,6 +5,8 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
+#include "core/utils/ImportRow.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/staff/data/StaffRepository.h"
 
 namespace {
@@ -50,11 +52,14 @@ const FlagCell kFlagCells[] = {
     {"Is HOD", &StaffModel::isHod},
 };
 
-double parseSalary(const QString &text)
+// Every column the import stores, with the rule its cells follow.
+QList<ImportRow::Column> checkedColumns()
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    QList<ImportRow::Column> out;
+    for (const QString &header : StaffExportHelper::fullHeaders())
+        out.append({header, header == QLatin1String("DOB") ? ImportRow::Rule::BirthDate : ImportRow::Rule::Text});
+    out.append({QStringLiteral("Basic Salary"), ImportRow::Rule::Money});
+    return out;
 }
 
 // Copies every column the row carries; with `fresh`, a missing cell takes the new-record default.
@@ -76,8 +81,9 @@ void applyRow(StaffModel &staff, const CsvRecord &row, bool fresh)
             staff.*c.member = StaffImportHelper::parseFlag(row.value(key));
     }
     const QString salaryKey = QStringLiteral("Basic Salary");
+    // Checked and written plainly before: an empty cell is no salary.
     if (row.contains(salaryKey))
-        staff.basicSalary = parseSalary(row.value(salaryKey));
+        staff.basicSalary = row.value(salaryKey).toDouble();
     else if (fresh)
         staff.basicSalary = 0.0;
 }
@@ -141,11 +147,20 @@ ImportResult StaffImportHelper::processImport(SqlConnection &db, const QList<Csv
             byPhone.insert(s.phone, &s);
     }
 
+    const QList<ImportRow::Column> columns = checkedColumns();
+    const QDate today = NepaliDateTime::now().toGregorianDate();
     ImportResult result;
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        const CsvRecord &row = rows.at(index);
-        if (ImportResult::isBlank(row))
+        if (ImportResult::isBlank(rows.at(index)))
             continue;
+        // Checked whole before any write, so a refused row leaves nothing behind.
+        CsvRecord row;
+        try {
+            row = ImportRow::checked(rows.at(index), columns, today);
+        } catch (const AppError &e) {
+            result.skip(index, e.message());
+            continue;
+        }
         try {
             const QString first = row.value(QStringLiteral("First Name")).trimmed();
             const QString phone = row.value(QStringLiteral("Phone")).trimmed();

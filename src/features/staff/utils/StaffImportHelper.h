@@ -27,6 +27,8 @@ QString generateTemplate();
 bool parseFlag(const QString &cell);
 // The staff rows of a CSV file; any failure is raised as "Failed to parse CSV: " + cause.
 QList<CsvRecord> parseStaffCsv(const QString &path);
-// Staff are matched by exact, non-empty phone; a failing row is logged and skipped.
+// Staff are matched by exact, non-empty phone; a failing row is logged and
+// skipped, and a row with a cell the staff form would refuse (a salary out of
+// the money bounds among them) is skipped whole; both are reported with their line.
 ImportResult processImport(SqlConnection &db, const QList<CsvRecord> &rows);
 } // namespace StaffImportHelper

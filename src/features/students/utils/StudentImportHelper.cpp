@@ -7,6 +7,8 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
+#include "core/utils/ImportRow.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
@@ -118,6 +120,28 @@ QString knownStudent(SqlConnection &c, const QString &schoolId, const QString &b
     return {};
 }
 
+// Every column the import stores, with the rule its cells follow.
+const QList<ImportRow::Column> &checkedColumns()
+{
+    static const QList<ImportRow::Column> list = [] {
+        QList<ImportRow::Column> out;
+        for (const QString &header : StudentImportHelper::templateHeaders()) {
+            ImportRow::Rule rule = ImportRow::Rule::Text;
+            if (header == u"Height (cm)"_s || header == u"Weight (kg)"_s)
+                rule = ImportRow::Rule::Number;
+            else if (header == u"ECA Fee"_s)
+                rule = ImportRow::Rule::Money;
+            else if (header == u"DOB (YYYY-MM-DD)"_s)
+                rule = ImportRow::Rule::BirthDate;
+            else if (header == u"Guardian Address"_s)
+                rule = ImportRow::Rule::MultiLineText; // the family's address, several lines on its form
+            out.append({header, rule});
+        }
+        return out;
+    }();
+    return list;
+}
+
 } // namespace
 
 const QStringList &StudentImportHelper::templateHeaders()
@@ -181,12 +205,11 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
         qWarning().noquote() << u"Admission fee not read: "_s + QString::fromUtf8(e.what());
     }
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        const CsvRecord &row = rows.at(index);
-        if (ImportResult::isBlank(row))
+        if (ImportResult::isBlank(rows.at(index)))
             continue;
-        const QString phone = cellOr(row, u"Parent Phone*"_s).trimmed();
-        const QString first = cellOr(row, u"First Name*"_s).trimmed();
-        const QString grade = cellOr(row, u"Grade*"_s).trimmed();
+        const QString phone = cellOr(rows.at(index), u"Parent Phone*"_s).trimmed();
+        const QString first = cellOr(rows.at(index), u"First Name*"_s).trimmed();
+        const QString grade = cellOr(rows.at(index), u"Grade*"_s).trimmed();
         QStringList empty;
         if (first.isEmpty())
             empty << u"First Name*"_s;
@@ -198,12 +221,12 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
             result.skip(index, empty.join(u", "_s) + u" empty"_s);
             continue;
         }
-        // A birth date still to come is a typing slip, most often a Bikram
-        // Sambat date in the Gregorian column.
-        const QString dob = cellOr(row, u"DOB (YYYY-MM-DD)"_s).trimmed();
-        const QDate birth = QDate::fromString(dob, u"yyyy-MM-dd"_s);
-        if (birth.isValid() && birth > today) {
-            result.skip(index, u"birth date %1 is after today"_s.arg(dob));
+        // Checked whole before any write, so a refused row leaves nothing behind.
+        CsvRecord row;
+        try {
+            row = ImportRow::checked(rows.at(index), checkedColumns(), today);
+        } catch (const AppError &e) {
+            result.skip(index, e.message());
             continue;
         }
         QString madeFamily;

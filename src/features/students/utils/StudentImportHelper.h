@@ -29,9 +29,10 @@ public:
     static QList<CsvRecord> parseUnifiedCsv(const QString &path);
 
     // The run, on the database worker, in one transaction: each row is kept or
-    // dropped whole. A row without first name, grade or phone, with a birth
-    // date after today, or whose write fails is skipped and reported in the
-    // result. A file without the student columns throws AppError.
+    // dropped whole. A row without first name, grade or phone, with a cell
+    // the forms would refuse (a long or broken text, a figure that is not one,
+    // a fee out of bounds, a birth date that is no day or after today), or
+    // whose write fails is skipped and reported in the result. A file without the student columns throws AppError.
     // The students a run stored, by id in the order written: a page that
     // holds the school's rows reads back only these.
     struct Changed {

@@ -501,7 +501,8 @@ void MarksScreensTest::importButtonMergesWorkbook()
     QCOMPARE(button->toolTip(), u"Import/Sync from Excel"_s);
     FileDialogs::setNextFileName(good);
     button->pickAndProcessFile();
-    QTRY_COMPARE(page.message(), u"✅ Successfully synced 2 students (1 marks above full marks not taken)"_s);
+    QTRY_COMPARE(page.message(),
+                 u"Synced 1 students; 1 rows not taken (line 3: English: 90 is more than the full marks 75)."_s);
     QCOMPARE(page.shown(0, u"eng"_s), u"61"_s);
     QCOMPARE(page.shown(2, u"eng"_s), QString());
 
@@ -522,30 +523,35 @@ void MarksScreensTest::mapExcelToData_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("asha");
     QTest::addColumn<QString>("bina");
-    QTest::addColumn<int>("overLimit");
+    QTest::addColumn<QString>("refused");
     const QString binaBefore = u"eng=40.0#e1"_s;
     QTest::newRow("roll and name, case and blanks ignored")
         << QList<QVariantList>{{u"Roll No"_s, u"Student Name"_s, u"English"_s, u"Science"_s},
                                {5.0, u"  ASHA rai "_s, 45.0, 67.5}}
-        << 1 << u"eng=45 sci=67.5"_s << binaBefore << 0;
+        << 1 << u"eng=45 sci=67.5"_s << binaBefore << QString();
     QTest::newRow("name must agree") << QList<QVariantList>{{u"Roll"_s, u"Name"_s, u"English"_s}, {5.0, u"Asha"_s, 45.0}}
-                                     << 0 << QString() << binaBefore << 0;
+                                     << 0 << QString() << binaBefore << QString();
     QTest::newRow("roll only keeps the row id")
-        << QList<QVariantList>{{u"roll"_s, u"english"_s}, {u" 7 "_s, 55.0}} << 1 << QString() << u"eng=55#e1"_s << 0;
+        << QList<QVariantList>{{u"roll"_s, u"english"_s}, {u" 7 "_s, 55.0}} << 1 << QString() << u"eng=55#e1"_s << QString();
     QTest::newRow("no roll heading") << QList<QVariantList>{{u"Student"_s, u"English"_s}, {u"Asha Rai"_s, 45.0}} << 0
-                                     << QString() << binaBefore << 0;
+                                     << QString() << binaBefore << QString();
     QTest::newRow("English Theory is not English")
         << QList<QVariantList>{{u"Roll"_s, u"English Theory"_s, u"  ENGLISH  "_s}, {5.0, 30.0, 31.0}} << 1
-        << u"eng=31"_s << binaBefore << 0;
-    QTest::newRow("AB refused for marks, B+ taken for a grade")
-        << QList<QVariantList>{{u"Roll"_s, u"English"_s, u"Art"_s}, {5.0, u"AB"_s, u"B+"_s}} << 1 << u"art=B+"_s
-        << binaBefore << 0;
-    QTest::newRow("above full marks refused")
-        << QList<QVariantList>{{u"Roll"_s, u"English"_s, u"Science"_s}, {5.0, 120.0, 100.0}} << 1 << u"sci=100"_s
-        << binaBefore << 1;
+        << u"eng=31"_s << binaBefore << QString();
+    // A refused mark refuses its whole row; the other rows are taken.
+    QTest::newRow("AB refuses the row, B+ of that row not taken")
+        << QList<QVariantList>{{u"Roll"_s, u"English"_s, u"Art"_s}, {5.0, u"AB"_s, u"B+"_s}} << 0 << QString()
+        << binaBefore << u"line 2: English: \"AB\" is not a number"_s;
+    QTest::newRow("B+ taken for a grade")
+        << QList<QVariantList>{{u"Roll"_s, u"Art"_s}, {5.0, u"B+"_s}} << 1 << u"art=B+"_s << binaBefore << QString();
+    QTest::newRow("above full marks refuses the row, the next row is taken")
+        << QList<QVariantList>{{u"Roll"_s, u"English"_s, u"Science"_s}, {5.0, 120.0, 100.0}, {7.0, 50.0, -1.0},
+                               {7.0, 50.0, 60.0}}
+        << 1 << QString() << u"eng=50#e1 sci=60"_s
+        << u"line 2: English: 120 is more than the full marks 100; line 3: Science: \"-1\" is not a number"_s;
     QTest::newRow("short and empty rows") << QList<QVariantList>{{u"English"_s, u"Roll"_s}, {45.0}, {}, {45.0, 5.0}}
-                                          << 1 << u"eng=45"_s << binaBefore << 0;
-    QTest::newRow("no rows at all") << QList<QVariantList>{} << 0 << QString() << binaBefore << 0;
+                                          << 1 << u"eng=45"_s << binaBefore << QString();
+    QTest::newRow("no rows at all") << QList<QVariantList>{} << 0 << QString() << binaBefore << QString();
 }
 
 void MarksScreensTest::mapExcelToData()
@@ -554,7 +560,7 @@ void MarksScreensTest::mapExcelToData()
     QFETCH(int, count);
     QFETCH(QString, asha);
     QFETCH(QString, bina);
-    QFETCH(int, overLimit);
+    QFETCH(QString, refused);
     MarksSheet sheet(2);
     sheet[0].studentName = u"Asha Rai"_s;
     sheet[0].rollNo = u"5"_s;
@@ -570,7 +576,7 @@ void MarksScreensTest::mapExcelToData()
     QCOMPARE(result.count, count);
     QCOMPARE(describe(result.updatedList[0]), asha);
     QCOMPARE(describe(result.updatedList[1]), bina);
-    QCOMPARE(result.overLimit, overLimit);
+    QCOMPARE(result.refused.skippedLines(), refused);
     QVERIFY(sheet[0].marks.isEmpty()); // the page's sheet is only a source
 }
 

@@ -432,7 +432,7 @@ void StudentScreensTest::importNamesSkippedRowsAndKeepsTheCleanText()
     const QString text = bar->text();
     QVERIFY2(text.contains(u"48 added, 0 updated, 2 skipped"_s), qPrintable(text));
     QVERIFY2(text.contains(u"line 13: Grade* empty"_s), qPrintable(text));
-    QVERIFY2(text.contains(u"line 40: birth date 2068-01-10 is after today"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"line 40: DOB (YYYY-MM-DD): 2068-01-10 is after today"_s), qPrintable(text));
 
     // Every row landing keeps the plain success text.
     upload("First Name*,Grade*,Parent Phone*\nAsha,2,9841999999\n");

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "core/utils/Decimal.h"
+
+// What a typed or imported value must be before anything stores it. Forms and
+// imports share these so a clerk reads the same refusal wherever the value came
+// from. Messages start with the field's name; an import prefixes its line.
+// Safe on any thread.
+namespace InputRules {
+
+enum class Sign { NonNegative, Signed }; // Signed: e.g. an asset adjustment, -max..max
+enum class Lines { Single, Multi };      // Multi: tab and line breaks allowed
+
+inline constexpr int kMaxShortText = 200;
+
+// 99,99,99,999.99 (ten crore less a paisa)
+Decimal maxMoney();
+
+// A figure as typed or read from a file: digits with at most one "."; commas only as
+// grouping ("30,000", "1,00,000", "100,000", "1,234.50"); spaces around allowed; a leading
+// "-" only with Sign::Signed. None for "", "abc", "inf", "NaN", "1e3", "1,0,0", "12,34".
+std::optional<Decimal> parseNumber(const QString &text, Sign sign = Sign::NonNegative);
+
+// Throws AppError naming the field when the value is outside 0..max (or -max..max).
+void checkMoney(const QString &field, const Decimal &value, Sign sign = Sign::NonNegative);
+// Same for a stored double: NaN and infinity are refused too.
+void checkMoney(const QString &field, double value, Sign sign = Sign::NonNegative);
+
+// parseNumber + checkMoney; an unreadable text throws naming the field and the text.
+Decimal money(const QString &field, const QString &text, Sign sign = Sign::NonNegative);
+
+// Throws AppError naming the field for a text longer than maxLength characters or one holding
+// control characters (NUL etc.; tab/CR/LF allowed only with Lines::Multi).
+void checkText(const QString &field, const QString &text, Lines lines = Lines::Single,
+               int maxLength = kMaxShortText);
+
+} // namespace InputRules
