@@ -1,5 +1,6 @@
 #include "core/sync/SyncProvider.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "core/cloud/CloudError.h"
@@ -198,6 +200,16 @@ QString whereKey(const QStringList &keys)
     return parts.join(QStringLiteral(" AND "));
 }
 
+// A natural key matches a NULL as equal, as the cloud's unique rule does: a
+// mark of a student without a batch is one record, not a new one each time.
+QString whereSame(const QStringList &keys)
+{
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << SqlUpsert::quoted(k) + QStringLiteral(" IS ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
 QVariantList keyValues(const QVariantMap &row, const QStringList &keys)
 {
     QVariantList values;
@@ -263,7 +275,7 @@ public:
             throw AppError(QStringLiteral("Unknown table \"%1\".").arg(table));
         if (!m_natural.isEmpty()) {
             m_sameRecord.emplace(c.prepare(QStringLiteral("SELECT id, is_synced FROM ") + SqlUpsert::quoted(table)
-                                           + QStringLiteral(" WHERE ") + whereKey(m_natural)
+                                           + QStringLiteral(" WHERE ") + whereSame(m_natural)
                                            + QStringLiteral(" AND id <> ? LIMIT 1")));
         }
         for (int i = 0; i < m_lookup.columnCount(); ++i)
@@ -717,6 +729,27 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
         pending.reset();
     }
 
+    // The unsent rows of a table that an operation is the newest to name.
+    const auto pendingOf = [&](qint64 op, const QString &t, SyncProvider::PushGroup &group) {
+        const QHash<qint64, qint64> &owners = newestIn(t);
+        const QString ids = c.scalar(QStringLiteral("SELECT row_ids FROM sync_operations WHERE op = ? AND table_name = ?"),
+                                     {op, t}).toString();
+        SqlStatement pending = c.prepare(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(t)
+                                         + QStringLiteral(" WHERE rowid = ? AND is_synced = 0"));
+        for (const QString &id : ids.split(QLatin1Char(','))) {
+            const qint64 rowid = id.toLongLong();
+            if (owners.value(rowid) != op)
+                continue;
+            pending.reset();
+            pending.bindAll({rowid});
+            if (pending.step()) {
+                group.op = op;
+                group.rows.append({t, rowid});
+            }
+        }
+        pending.reset();
+    };
+
     // The rows the operations due now left in the earlier tables.
     for (auto it = lastTurn.cbegin(); it != lastTurn.cend(); ++it) {
         if (it.value() != turn)
@@ -725,24 +758,13 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
         for (const QString &t : tablesOf.value(op)) {
             if (t == table || turnOf(t) < 0)
                 continue;
-            const QHash<qint64, qint64> &owners = newestIn(t);
-            const QString ids = c.scalar(QStringLiteral("SELECT row_ids FROM sync_operations WHERE op = ? AND table_name = ?"),
-                                         {op, t}).toString();
-            SqlStatement pending = c.prepare(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(t)
-                                             + QStringLiteral(" WHERE rowid = ? AND is_synced = 0"));
-            for (const QString &id : ids.split(QLatin1Char(','))) {
-                const qint64 rowid = id.toLongLong();
-                if (owners.value(rowid) != op)
-                    continue;
-                pending.reset();
-                pending.bindAll({rowid});
-                if (pending.step()) {
-                    SyncProvider::PushGroup &group = byOp[op];
-                    group.op = op;
-                    group.rows.append({t, rowid});
-                }
+            SyncProvider::PushGroup group;
+            pendingOf(op, t, group);
+            if (!group.rows.isEmpty()) {
+                SyncProvider::PushGroup &into = byOp[op];
+                into.op = op;
+                into.rows << group.rows;
             }
-            pending.reset();
         }
         // Nothing of it waits any more (sent, or every row changed again since).
         if (!byOp.count(op))
@@ -752,7 +774,100 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
     QList<SyncProvider::PushGroup> groups = std::move(alone);
     for (auto &entry : byOp)
         groups.append(std::move(entry.second));
-    return groups;
+
+    // The cloud refuses a row whose parent it does not hold yet. A parent can
+    // wait for a later turn than its child (its operation also wrote a later
+    // table, or it was changed again since), so an unsent parent's operation
+    // goes first, in this turn, with what it stands on in turn.
+    struct ForeignKey {
+        QString parent;
+        SqlStatement *unsentParent = nullptr; // the child's rowid -> the unsent parent's rowid
+    };
+    std::map<QString, SqlStatement> statements;
+    QHash<QString, bool> unsentIn;
+    QHash<QString, QList<ForeignKey>> keysOf;
+    // By value: placing a parent adds tables to the cache while a child's list is walked.
+    const auto foreignKeys = [&](const QString &t) -> QList<ForeignKey> {
+        auto found = keysOf.constFind(t);
+        if (found != keysOf.cend())
+            return found.value();
+        std::map<int, std::pair<QString, QStringList>> byId; // parent, join terms
+        for (const QVariantMap &fk : c.query(QStringLiteral("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) "
+                                                            "ORDER BY id, seq"),
+                                             {t})) {
+            auto &[parent, terms] = byId[fk.value(QStringLiteral("id")).toInt()];
+            parent = fk.value(QStringLiteral("table")).toString();
+            const QVariant to = fk.value(QStringLiteral("to"));
+            terms << QStringLiteral("p.%1 = c.%2").arg(SqlUpsert::quoted(to.isNull() ? QStringLiteral("id") : to.toString()),
+                                                     SqlUpsert::quoted(fk.value(QStringLiteral("from")).toString()));
+        }
+        QList<ForeignKey> keys;
+        for (const auto &[id, fk] : byId) {
+            const QString &parent = fk.first;
+            if (turnOf(parent) < 0)
+                continue;
+            auto unsent = unsentIn.find(parent);
+            if (unsent == unsentIn.end())
+                unsent = unsentIn.insert(parent, c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + SqlUpsert::quoted(parent)
+                                                              + QStringLiteral(" WHERE is_synced = 0)")).toBool());
+            if (!unsent.value())
+                continue; // nothing of it waits: no look-up per row
+            const QString name = t + QLatin1Char('/') + QString::number(id);
+            auto statement = statements.emplace(
+                name, c.prepare(QStringLiteral("SELECT p.rowid FROM %1 c JOIN %2 p ON %3 WHERE c.rowid = ? AND p.is_synced = 0 LIMIT 1")
+                                    .arg(SqlUpsert::quoted(t), SqlUpsert::quoted(parent), fk.second.join(QStringLiteral(" AND ")))));
+            keys << ForeignKey{parent, &statement.first->second};
+        }
+        keysOf.insert(t, keys);
+        return keys;
+    };
+    const auto groupKey = [](qint64 op, const QString &t, qint64 rowid) {
+        return op != 0 ? QStringLiteral("op %1").arg(op) : QStringLiteral("%1 %2").arg(t).arg(rowid);
+    };
+    QHash<QString, qsizetype> dueAt; // the groups of this turn, by key
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        dueAt.insert(groupKey(groups[i].op, groups[i].rows.first().first, groups[i].rows.first().second), i);
+    QSet<QString> placed;
+    QList<SyncProvider::PushGroup> ordered;
+    std::function<void(const SyncProvider::PushGroup &)> place = [&](const SyncProvider::PushGroup &group) {
+        for (const auto &[t, rowid] : group.rows) {
+            for (const ForeignKey &fk : foreignKeys(t)) {
+                fk.unsentParent->reset();
+                fk.unsentParent->bindAll({rowid});
+                const bool unsent = fk.unsentParent->step();
+                const qint64 parentRow = unsent ? fk.unsentParent->int64(0) : 0;
+                fk.unsentParent->reset();
+                if (!unsent)
+                    continue;
+                const qint64 op = newestIn(fk.parent).value(parentRow, 0);
+                const QString key = groupKey(op, fk.parent, parentRow);
+                if (placed.contains(key))
+                    continue;
+                placed.insert(key);
+                SyncProvider::PushGroup parentGroup;
+                if (const auto due = dueAt.constFind(key); due != dueAt.cend()) {
+                    parentGroup = groups[due.value()];
+                } else if (op == 0) {
+                    parentGroup.rows.append({fk.parent, parentRow});
+                } else {
+                    for (const QString &other : tablesOf.value(op)) {
+                        if (turnOf(other) >= 0)
+                            pendingOf(op, other, parentGroup);
+                    }
+                }
+                place(parentGroup);
+            }
+        }
+        ordered << group;
+    };
+    for (const SyncProvider::PushGroup &group : groups) {
+        const QString key = groupKey(group.op, group.rows.first().first, group.rows.first().second);
+        if (placed.contains(key))
+            continue;
+        placed.insert(key);
+        place(group);
+    }
+    return ordered;
 }
 
 // The rows of a request as stored now, by table in push order; a row gone
