@@ -223,7 +223,7 @@ create table if not exists public."feature_overrides" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("school_id", "feature_key")
+  unique nulls not distinct ("school_id", "feature_key")
 );
 alter table public."feature_overrides"
   add column if not exists "school_id" text,
@@ -233,13 +233,20 @@ alter table public."feature_overrides"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."feature_overrides"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key']) then
     delete from public."feature_overrides" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "school_id", "feature_key" order by "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
-    alter table public."feature_overrides" add unique ("school_id", "feature_key");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."feature_overrides"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key'] loop
+      execute format('alter table %s drop constraint %I', 'public."feature_overrides"', stale.conname);
+    end loop;
+    alter table public."feature_overrides" add unique nulls not distinct ("school_id", "feature_key");
   end if;
 end
 $$;
@@ -614,7 +621,7 @@ create table if not exists public."staff_attendance" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("school_id", "staff_type", "shift", "date")
+  unique nulls not distinct ("school_id", "staff_type", "shift", "date")
 );
 alter table public."staff_attendance"
   add column if not exists "school_id" text,
@@ -627,13 +634,20 @@ alter table public."staff_attendance"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."staff_attendance"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date']) then
     delete from public."staff_attendance" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "school_id", "staff_type", "shift", "date" order by "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
-    alter table public."staff_attendance" add unique ("school_id", "staff_type", "shift", "date");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."staff_attendance"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date'] loop
+      execute format('alter table %s drop constraint %I', 'public."staff_attendance"', stale.conname);
+    end loop;
+    alter table public."staff_attendance" add unique nulls not distinct ("school_id", "staff_type", "shift", "date");
   end if;
 end
 $$;
@@ -848,7 +862,7 @@ create table if not exists public."exam_results_final" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("student_id", "exam_id", "grade_level", "batch"),
+  unique nulls not distinct ("student_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."exam_results_final"
@@ -871,13 +885,20 @@ alter table public."exam_results_final"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_results_final"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."exam_results_final" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
-    alter table public."exam_results_final" add unique ("student_id", "exam_id", "grade_level", "batch");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."exam_results_final"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch'] loop
+      execute format('alter table %s drop constraint %I', 'public."exam_results_final"', stale.conname);
+    end loop;
+    alter table public."exam_results_final" add unique nulls not distinct ("student_id", "exam_id", "grade_level", "batch");
   end if;
 end
 $$;
@@ -917,7 +938,7 @@ create table if not exists public."exam_schedules" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("exam_id", "subject_id", "grade_level"),
+  unique nulls not distinct ("exam_id", "subject_id", "grade_level"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."exam_schedules"
@@ -935,13 +956,20 @@ alter table public."exam_schedules"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_schedules"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) then
     delete from public."exam_schedules" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
-    alter table public."exam_schedules" add unique ("exam_id", "subject_id", "grade_level");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."exam_schedules"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level'] loop
+      execute format('alter table %s drop constraint %I', 'public."exam_schedules"', stale.conname);
+    end loop;
+    alter table public."exam_schedules" add unique nulls not distinct ("exam_id", "subject_id", "grade_level");
   end if;
 end
 $$;
@@ -977,7 +1005,7 @@ create table if not exists public."grading_systems" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("school_id", "target_grade", "grade_name")
+  unique nulls not distinct ("school_id", "target_grade", "grade_name")
 );
 alter table public."grading_systems"
   add column if not exists "school_id" text,
@@ -990,13 +1018,20 @@ alter table public."grading_systems"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."grading_systems"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name']) then
     delete from public."grading_systems" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "school_id", "target_grade", "grade_name" order by "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
-    alter table public."grading_systems" add unique ("school_id", "target_grade", "grade_name");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."grading_systems"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name'] loop
+      execute format('alter table %s drop constraint %I', 'public."grading_systems"', stale.conname);
+    end loop;
+    alter table public."grading_systems" add unique nulls not distinct ("school_id", "target_grade", "grade_name");
   end if;
 end
 $$;
@@ -1043,7 +1078,7 @@ create table if not exists public."marks_entry" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
+  unique nulls not distinct ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."marks_entry"
@@ -1068,13 +1103,20 @@ alter table public."marks_entry"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."marks_entry"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."marks_entry" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
-    alter table public."marks_entry" add unique ("student_id", "subject_id", "exam_id", "grade_level", "batch");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."marks_entry"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch'] loop
+      execute format('alter table %s drop constraint %I', 'public."marks_entry"', stale.conname);
+    end loop;
+    alter table public."marks_entry" add unique nulls not distinct ("student_id", "subject_id", "exam_id", "grade_level", "batch");
   end if;
 end
 $$;
@@ -1113,7 +1155,7 @@ create table if not exists public."result_promotion_settings" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("school_id", "target_grade")
+  unique nulls not distinct ("school_id", "target_grade")
 );
 alter table public."result_promotion_settings"
   add column if not exists "school_id" text,
@@ -1129,13 +1171,20 @@ alter table public."result_promotion_settings"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."result_promotion_settings"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade']) then
     delete from public."result_promotion_settings" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "school_id", "target_grade" order by "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
-    alter table public."result_promotion_settings" add unique ("school_id", "target_grade");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."result_promotion_settings"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade'] loop
+      execute format('alter table %s drop constraint %I', 'public."result_promotion_settings"', stale.conname);
+    end loop;
+    alter table public."result_promotion_settings" add unique nulls not distinct ("school_id", "target_grade");
   end if;
 end
 $$;
@@ -1420,7 +1469,7 @@ create table if not exists public."student_credits" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique ("student_id"),
+  unique nulls not distinct ("student_id"),
   foreign key ("student_id") references public."students" ("id")
 );
 alter table public."student_credits"
@@ -1431,13 +1480,20 @@ alter table public."student_credits"
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
 do $$
+declare
+  stale record;
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."student_credits"'::regclass and i.indisunique
-      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+      and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) then
     delete from public."student_credits" where ctid in (select ctid from (select ctid, row_number() over (
       partition by "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
-    alter table public."student_credits" add unique ("student_id");
+    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
+        where c.conrelid = 'public."student_credits"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id'] loop
+      execute format('alter table %s drop constraint %I', 'public."student_credits"', stale.conname);
+    end loop;
+    alter table public."student_credits" add unique nulls not distinct ("student_id");
   end if;
 end
 $$;

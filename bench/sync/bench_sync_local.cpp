@@ -1,11 +1,12 @@
 // The local half of a pull: a school's rows as the cloud client hands them
 // over (decoded JSON, the cloud's UTC times, true/false), written into an
 // office database by the sync's own path, beside plain C on the SQLite API
-// doing the same work with the same rows. Per row both take a savepoint,
-// read the stored row by key and the other row of the same natural key,
-// keep an unpushed local change, skip a row that is already as the cloud
-// has it, turn the cloud's time into this machine's local text and upsert in
-// place; per page one transaction and the pull cursor. The cloud is pages
+// doing the same work with the same rows. Per row both turn the cloud's time
+// into this machine's local text and run one upsert in place that keeps an
+// unpushed local change and leaves a row already as the cloud has it
+// unwritten; a table with a natural key first looks for the same record
+// under another id (NULLs meeting), and only such a row takes a savepoint to
+// be merged. Per page one transaction and the pull cursor. The cloud is pages
 // held in memory, so neither side waits on a network. The settling after a
 // pull (invoices and wallets from their records, registration numbers made
 // unique) is a row of its own.
@@ -352,32 +353,6 @@ void rawBind(sqlite3_stmt *s, int at, const Value &v)
     }
 }
 
-// Whether the stored column holds the value, numbers compared as numbers.
-bool rawSame(sqlite3_stmt *s, int column, const Value &v)
-{
-    const int type = sqlite3_column_type(s, column);
-    if (type == SQLITE_NULL || v.kind == Value::Null)
-        return type == SQLITE_NULL && v.kind == Value::Null;
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        if (v.kind == Value::Int)
-            return sqlite3_column_double(s, column) == double(v.i);
-        if (v.kind == Value::Real)
-            return sqlite3_column_double(s, column) == v.r;
-        return false;
-    }
-    if (v.kind == Value::Text16) {
-        const void *stored = sqlite3_column_text16(s, column);
-        const int bytes = sqlite3_column_bytes16(s, column);
-        return bytes == v.text->size() * 2 && std::memcmp(stored, v.text->utf16(), size_t(bytes)) == 0;
-    }
-    if (v.kind == Value::Text8) {
-        const auto *stored = sqlite3_column_text(s, column);
-        const int bytes = sqlite3_column_bytes(s, column);
-        return bytes == v.utf8.size() && std::memcmp(stored, v.utf8.constData(), size_t(bytes)) == 0;
-    }
-    return false;
-}
-
 // The statements of one table's pull, for one column set.
 struct RawTable {
     sqlite3 *db = nullptr;
@@ -441,26 +416,30 @@ struct RawTable {
             keyAt << int(stored.indexOf(k));
             where << quoted(k) + QStringLiteral(" = ?");
         }
-        QStringList names, updates;
+        const QString at = quoted(table) + QLatin1Char('.');
+        QStringList names, updates, differs;
         for (const QString &c : std::as_const(stored)) {
             names << quoted(c);
-            if (!keys.contains(c))
+            if (!keys.contains(c)) {
                 updates << quoted(c) + QStringLiteral(" = excluded.") + quoted(c);
+                differs << at + quoted(c) + QStringLiteral(" IS NOT excluded.") + quoted(c);
+            }
         }
-        lookup = rawPrepare(db, QStringLiteral("SELECT is_synced, ") + names.join(u',') + QStringLiteral(" FROM ") + quoted(table)
+        differs << at + QStringLiteral("is_synced IS NOT excluded.is_synced");
+        lookup = rawPrepare(db, QStringLiteral("SELECT is_synced FROM ") + quoted(table)
                                     + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
         QStringList keyNames;
         for (const QString &k : std::as_const(keys))
             keyNames << quoted(k);
         upsert = rawPrepare(db, QStringLiteral("INSERT INTO %1(%2, is_synced) VALUES(%3?) ON CONFLICT(%4) DO UPDATE SET %5, "
-                                               "is_synced = excluded.is_synced")
+                                               "is_synced = excluded.is_synced WHERE %6is_synced IS NOT 0 AND (%7)")
                                     .arg(quoted(table), names.join(u','), QStringLiteral("?,").repeated(names.size()),
-                                         keyNames.join(u','), updates.join(u',')));
+                                         keyNames.join(u','), updates.join(u','), at, differs.join(QStringLiteral(" OR "))));
         if (!natural.isEmpty()) {
             QStringList nk;
             for (const QString &k : std::as_const(natural)) {
                 naturalAt << int(stored.indexOf(k));
-                nk << quoted(k) + QStringLiteral(" = ?");
+                nk << quoted(k) + QStringLiteral(" IS ?");
             }
             sameRecord = rawPrepare(db, QStringLiteral("SELECT id, is_synced FROM ") + quoted(table) + QStringLiteral(" WHERE ")
                                             + nk.join(QStringLiteral(" AND ")) + QStringLiteral(" AND id <> ? LIMIT 1"));
@@ -473,7 +452,7 @@ struct RawTable {
 
 struct RawOutcome {
     int written = 0;
-    int unchanged = 0;
+    bool unchanged = false; // a row came again as stored
 };
 
 // The per-row savepoint statements, prepared once a pull.
@@ -493,13 +472,10 @@ void rawWritePage(RawTable &t, RawSavepoint &sp, const QList<QVariantMap> &rows,
     sqlite3 *db = t.db;
     rawExec(db, "BEGIN");
     std::vector<Value> values;
-    std::vector<QString> texts; // converted times and the users' names
     for (const QVariantMap &row : rows) {
-        rawStep(db, sp.begin);
         if (!t.fits(row))
             t.shape(row);
         values.clear();
-        texts.assign(2, QString());
         for (auto it = row.begin(); it != row.end(); ++it) {
             if (it.key() != QLatin1String("arrived_at"))
                 values.push_back(rawValue(it.value()));
@@ -508,45 +484,6 @@ void rawWritePage(RawTable &t, RawSavepoint &sp, const QList<QVariantMap> &rows,
             for (int k = 0; k < t.keyAt.size(); ++k)
                 rawBind(s, k + 1, values[size_t(t.keyAt[k])]);
         };
-        bindKeys(t.lookup);
-        bool exists = sqlite3_step(t.lookup) == SQLITE_ROW;
-        if (t.sameRecord) {
-            for (int k = 0; k < t.naturalAt.size(); ++k)
-                rawBind(t.sameRecord, k + 1, values[size_t(t.naturalAt[k])]);
-            rawBind(t.sameRecord, int(t.naturalAt.size()) + 1, values[size_t(t.idAt)]);
-            if (sqlite3_step(t.sameRecord) == SQLITE_ROW) {
-                const QByteArray otherId(reinterpret_cast<const char *>(sqlite3_column_text(t.sameRecord, 0)));
-                const bool otherSynced = sqlite3_column_int(t.sameRecord, 1) != 0;
-                sqlite3_reset(t.sameRecord);
-                if (exists && !otherSynced) {
-                    sqlite3_reset(t.lookup);
-                    rawStep(db, sp.release);
-                    continue;
-                }
-                if (exists) {
-                    sqlite3_bind_text(t.drop, 1, otherId.constData(), -1, SQLITE_STATIC);
-                    rawStep(db, t.drop);
-                } else {
-                    rawBind(t.rekey, 1, values[size_t(t.idAt)]);
-                    sqlite3_bind_text(t.rekey, 2, otherId.constData(), -1, SQLITE_STATIC);
-                    rawStep(db, t.rekey);
-                    sqlite3_reset(t.lookup);
-                    bindKeys(t.lookup);
-                    exists = sqlite3_step(t.lookup) == SQLITE_ROW;
-                }
-                rawBind(t.audit, 1, values[size_t(t.idAt)]);
-                sqlite3_bind_text16(t.audit, 2, t.table.utf16(), int(t.table.size() * 2), SQLITE_STATIC);
-                sqlite3_bind_text(t.audit, 3, otherId.constData(), -1, SQLITE_STATIC);
-                rawStep(db, t.audit);
-            } else {
-                sqlite3_reset(t.sameRecord);
-            }
-        }
-        if (exists && sqlite3_column_type(t.lookup, 0) != SQLITE_NULL && sqlite3_column_int(t.lookup, 0) == 0) {
-            sqlite3_reset(t.lookup);
-            rawStep(db, sp.release);
-            continue;
-        }
         if (t.stampAt >= 0 && values[size_t(t.stampAt)].kind == Value::Text16) {
             char local[32];
             if (rawLocalTime(*values[size_t(t.stampAt)].text, local)) {
@@ -558,25 +495,61 @@ void rawWritePage(RawTable &t, RawSavepoint &sp, const QList<QVariantMap> &rows,
             values[size_t(t.nameAt)].kind = Value::Text8;
             values[size_t(t.nameAt)].utf8 = "No Name";
         }
-        if (exists) {
-            bool same = sqlite3_column_type(t.lookup, 0) != SQLITE_NULL && sqlite3_column_int(t.lookup, 0) == 1;
-            for (size_t i = 0; same && i < values.size(); ++i)
-                same = rawSame(t.lookup, int(i) + 1, values[i]);
-            sqlite3_reset(t.lookup);
-            if (same) {
-                rawStep(db, sp.release);
-                ++out.unchanged;
-                continue;
+        bool kept = false;
+        bool merging = false;
+        if (t.sameRecord) {
+            for (int k = 0; k < t.naturalAt.size(); ++k)
+                rawBind(t.sameRecord, k + 1, values[size_t(t.naturalAt[k])]);
+            rawBind(t.sameRecord, int(t.naturalAt.size()) + 1, values[size_t(t.idAt)]);
+            if (sqlite3_step(t.sameRecord) == SQLITE_ROW) {
+                // The same record under another id: merged inside a savepoint.
+                merging = true;
+                const QByteArray otherId(reinterpret_cast<const char *>(sqlite3_column_text(t.sameRecord, 0)));
+                const bool otherSynced = sqlite3_column_int(t.sameRecord, 1) != 0;
+                sqlite3_reset(t.sameRecord);
+                rawStep(db, sp.begin);
+                bindKeys(t.lookup);
+                const bool exists = sqlite3_step(t.lookup) == SQLITE_ROW;
+                sqlite3_reset(t.lookup);
+                if (exists && !otherSynced) {
+                    kept = true;
+                } else {
+                    if (exists) {
+                        sqlite3_bind_text(t.drop, 1, otherId.constData(), -1, SQLITE_STATIC);
+                        rawStep(db, t.drop);
+                    } else {
+                        rawBind(t.rekey, 1, values[size_t(t.idAt)]);
+                        sqlite3_bind_text(t.rekey, 2, otherId.constData(), -1, SQLITE_STATIC);
+                        rawStep(db, t.rekey);
+                    }
+                    rawBind(t.audit, 1, values[size_t(t.idAt)]);
+                    sqlite3_bind_text16(t.audit, 2, t.table.utf16(), int(t.table.size() * 2), SQLITE_STATIC);
+                    sqlite3_bind_text(t.audit, 3, otherId.constData(), -1, SQLITE_STATIC);
+                    rawStep(db, t.audit);
+                }
+            } else {
+                sqlite3_reset(t.sameRecord);
             }
-        } else {
-            sqlite3_reset(t.lookup);
         }
-        for (size_t i = 0; i < values.size(); ++i)
-            rawBind(t.upsert, int(i) + 1, values[i]);
-        sqlite3_bind_int(t.upsert, int(values.size()) + 1, 1);
-        rawStep(db, t.upsert);
-        rawStep(db, sp.release);
-        ++out.written;
+        bool written = false;
+        if (!kept) {
+            for (size_t i = 0; i < values.size(); ++i)
+                rawBind(t.upsert, int(i) + 1, values[i]);
+            sqlite3_bind_int(t.upsert, int(values.size()) + 1, 1);
+            rawStep(db, t.upsert);
+            written = sqlite3_changes(db) > 0;
+        }
+        if (merging)
+            rawStep(db, sp.release);
+        if (written) {
+            ++out.written;
+        } else if (!kept && !out.unchanged && out.written == 0) {
+            bindKeys(t.lookup);
+            const bool unsynced = sqlite3_step(t.lookup) == SQLITE_ROW && sqlite3_column_type(t.lookup, 0) != SQLITE_NULL
+                                  && sqlite3_column_int(t.lookup, 0) == 0;
+            sqlite3_reset(t.lookup);
+            out.unchanged = !unsynced;
+        }
     }
     rawExec(db, "COMMIT");
 }
@@ -921,8 +894,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the pulled students carry no local times\n");
             return 1;
         }
-        std::printf("Checked: plain C wrote %d rows, found %d unchanged when pulled again; %lld rows differ from the program's\n",
-                    first.written, again.unchanged, static_cast<long long>(differing));
+        std::printf("Checked: plain C wrote %d rows, %d when pulled again; %lld rows differ from the program's\n",
+                    first.written, again.written, static_cast<long long>(differing));
         if (differing > 0 || again.written > 0)
             return 1;
     }

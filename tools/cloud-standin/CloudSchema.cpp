@@ -348,24 +348,9 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     if (!primary.isEmpty())
         parts << QStringLiteral("  primary key (%1)").arg(columnList(primary));
 
-    // Unique constraints the cloud can keep (every column of them is kept).
-    QList<QStringList> uniques;
-    for (const QVariantMap &index : scratch.query(QStringLiteral("SELECT * FROM pragma_index_list(?) "
-                                                                 "WHERE \"unique\" = 1 AND origin = 'u' ORDER BY name"),
-                                                  {local})) {
-        QStringList columns;
-        bool kept = true;
-        for (const QVariantMap &c : scratch.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
-                                                  {index.value(QStringLiteral("name"))})) {
-            const QString column = c.value(QStringLiteral("name")).toString();
-            kept = kept && keptInCloud(local, column);
-            columns << cloudColumn(local, column);
-        }
-        if (kept) {
-            parts << QStringLiteral("  unique (%1)").arg(columnList(columns));
-            uniques << columns;
-        }
-    }
+    const QList<UniqueRule> uniques = uniqueRules(scratch, local);
+    for (const UniqueRule &rule : uniques)
+        parts << QStringLiteral("  unique nulls not distinct (%1)").arg(columnList(rule.columns));
 
     QMap<int, QVariantMap> foreign;
     QMap<int, std::pair<QStringList, QStringList>> foreignColumns;
@@ -391,24 +376,28 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     QString sql = QStringLiteral("\n-- %1\ncreate table if not exists %2 (\n%3\n);\n")
                       .arg(name, table(name), parts.join(QStringLiteral(",\n")));
     sql += QStringLiteral("alter table %1\n  %2;\n").arg(table(name), added.join(QStringLiteral(",\n  ")));
-    // A unique rule the program gained later: the rows an older program let in
-    // twice become one (the latest to arrive stays), then the rule holds.
-    for (const QStringList &columns : uniques) {
-        QStringList quotedNames;
+    // A unique rule the program gained later, or one an older file made with
+    // NULLs apart: the rows an older program let in twice become one (the
+    // latest to arrive stays; NULLs fall in one partition), then the rule holds.
+    for (const UniqueRule &rule : uniques) {
         QStringList literals;
-        for (const QString &column : columns) {
-            quotedNames << quoted(column);
+        for (const QString &column : rule.columns)
             literals << QLatin1Char('\'') + column + QLatin1Char('\'');
-        }
-        sql += QStringLiteral("do $$\nbegin\n"
+        const QString indexColumns = QStringLiteral(
+            "(select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)\n"
+            "           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array[%1]").arg(literals.join(QStringLiteral(", ")));
+        sql += QStringLiteral("do $$\ndeclare\n  stale record;\nbegin\n"
                               "  if not exists (select 1 from pg_index i where i.indrelid = '%1'::regclass and i.indisunique\n"
-                              "      and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)\n"
-                              "           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array[%2]) then\n"
+                              "      and i.indnullsnotdistinct and %2) then\n"
                               "    delete from %1 where ctid in (select ctid from (select ctid, row_number() over (\n"
                               "      partition by %3 order by \"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
-                              "    alter table %1 add unique (%3);\n"
+                              "    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid\n"
+                              "        where c.conrelid = '%1'::regclass and c.contype = 'u' and %2 loop\n"
+                              "      execute format('alter table %s drop constraint %I', '%1', stale.conname);\n"
+                              "    end loop;\n"
+                              "    alter table %1 add unique nulls not distinct (%3);\n"
                               "  end if;\nend\n$$;\n")
-                   .arg(table(name), literals.join(QStringLiteral(", ")), quotedNames.join(QStringLiteral(", ")));
+                   .arg(table(name), indexColumns, columnList(rule.columns));
     }
     // The pull pages by (arrival, key): the index walks straight to each page.
     QStringList arrivalKey{QStringLiteral("\"arrived_at\"")};
@@ -455,6 +444,33 @@ QString tableSql(SqlConnection &scratch, const QString &local)
 }
 
 } // namespace
+
+QList<UniqueRule> uniqueRules(SqlConnection &schema, const QString &localTable)
+{
+    QStringList nullable;
+    for (const QVariantMap &column : schema.query(QStringLiteral("SELECT name, \"notnull\", pk FROM pragma_table_info(?)"), {localTable})) {
+        if (!column.value(QStringLiteral("notnull")).toInt() && !column.value(QStringLiteral("pk")).toInt())
+            nullable << column.value(QStringLiteral("name")).toString();
+    }
+    QList<UniqueRule> rules;
+    for (const QVariantMap &index : schema.query(QStringLiteral("SELECT * FROM pragma_index_list(?) "
+                                                                "WHERE \"unique\" = 1 AND origin = 'u' ORDER BY name"),
+                                                 {localTable})) {
+        UniqueRule rule;
+        bool kept = true;
+        for (const QVariantMap &c : schema.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
+                                                 {index.value(QStringLiteral("name"))})) {
+            const QString column = c.value(QStringLiteral("name")).toString();
+            kept = kept && keptInCloud(localTable, column);
+            rule.columns << cloudColumn(localTable, column);
+            if (nullable.contains(column))
+                rule.nullable << cloudColumn(localTable, column);
+        }
+        if (kept)
+            rules << rule;
+    }
+    return rules;
+}
 
 QString postgresSchema()
 {

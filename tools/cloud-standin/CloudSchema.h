@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class SqlConnection;
+
 // The cloud's copy of the program's schema: which local tables and columns
 // the cloud keeps, under which names, and the PostgreSQL file a school applies
 // to its own cloud project (cloud/schema.sql). The stand-in builds its tables
@@ -33,6 +35,15 @@ inline constexpr const char *kManageRefusal = "Insufficient permissions to modif
 const QStringList &managerRoles();
 // The rule above, both roles in any case; an empty target role is "staff".
 bool mayManage(const QString &viewerRole, const QString &targetRole);
+
+// A unique rule of a local table that the cloud keeps (every column of it is
+// kept), in the cloud's column names. A NULL matches a NULL in it: a mark of a
+// student without a batch is one record however often it is sent.
+struct UniqueRule {
+    QStringList columns;
+    QStringList nullable; // the columns of it that may hold NULL
+};
+QList<UniqueRule> uniqueRules(SqlConnection &schema, const QString &localTable);
 
 // The whole PostgreSQL file: tables, arrival stamps, the bucket and the
 // row-level security of every table. Safe to apply again.

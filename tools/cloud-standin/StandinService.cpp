@@ -226,6 +226,21 @@ void StandinService::createSchema()
         createCloudTable(scratch, table);
 }
 
+namespace {
+
+// A rule's columns as its index holds them: a NULL as a value no column
+// holds (a blob never equals a text or a number), so that NULLs meet.
+QString nullEqualTarget(const CloudSchema::UniqueRule &rule)
+{
+    QStringList parts;
+    for (const QString &column : rule.columns)
+        parts << (rule.nullable.contains(column) ? QStringLiteral("ifnull(%1, x'')").arg(SqlUpsert::quoted(column))
+                                                 : SqlUpsert::quoted(column));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 // The program's own schema, as the cloud keeps it (the same rules make cloud/schema.sql).
 using CloudSchema::cloudColumn;
 using CloudSchema::cloudName;
@@ -275,6 +290,25 @@ void StandinService::createCloudTable(SqlConnection &scratch, const QString &tab
     if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
         m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
     addArrivalColumn(table);
+    addNullEqualRules(scratch, table);
+}
+
+void StandinService::addNullEqualRules(SqlConnection &scratch, const QString &localTable)
+{
+    const QString name = cloudName(localTable);
+    for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, localTable)) {
+        if (rule.nullable.isEmpty())
+            continue;
+        const QString target = nullEqualTarget(rule);
+        const QString index = quoted(QStringLiteral("uqn_") + name + QLatin1Char('_') + rule.columns.join(QLatin1Char('_')));
+        if (!m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {QString(index).remove(QLatin1Char('"'))}).isNull())
+            continue;
+        m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
+                                  "(PARTITION BY %2 ORDER BY arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
+                       .arg(quoted(name), target));
+        m_db->execScript(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index, quoted(name), target));
+    }
 }
 
 void StandinService::addArrivalColumn(const QString &table)
@@ -351,6 +385,7 @@ void StandinService::upgradeSchema()
             addArrivalColumn(cloudName(table));
             m_db->exec(QStringLiteral("UPDATE %1 SET arrived_at = ?").arg(quoted(cloudName(table))), {arrivalStamp()});
         }
+        addNullEqualRules(scratch, table);
     }
     tx.commit();
 }
@@ -375,6 +410,17 @@ void StandinService::loadTables()
         for (const auto &key : keys)
             table.primaryKey << key.second;
         m_tables.insert(name, table);
+    }
+    SqlConnection scratch(QStringLiteral(":memory:"));
+    DatabaseSchema::create(scratch);
+    for (const QString &local : DatabaseSchema::tableNames()) {
+        auto table = m_tables.find(cloudName(local));
+        if (table == m_tables.end() || !CloudSchema::isCloudTable(local))
+            continue;
+        for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, local)) {
+            if (!rule.nullable.isEmpty())
+                table->nullEqualTargets.insert(rule.columns.join(QLatin1Char(',')), nullEqualTarget(rule));
+        }
     }
 }
 
@@ -940,6 +986,10 @@ HttpResponse StandinService::select(const QString &table, const HttpRequest &req
             checkColumn(key);
             const qsizetype dot = value.indexOf(QLatin1Char('.'));
             const QString op = value.left(dot);
+            if (op == QLatin1String("is") && value.mid(dot + 1) == QLatin1String("null")) {
+                where << quoted(key) + QStringLiteral(" IS NULL");
+                continue;
+            }
             if (dot < 0 || !operators.contains(op)) {
                 throw RestFailure{400, QStringLiteral("PGRST100"),
                                   QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(value)};
@@ -1040,16 +1090,18 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),
                            QStringList(quotedColumns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    // A unique rule where NULLs meet is named by its index's expressions.
+    QString target = info.nullEqualTargets.value(conflictColumns.join(QLatin1Char(',')));
+    if (target.isEmpty()) {
+        QStringList names;
+        for (const QString &column : conflictColumns)
+            names << quoted(column);
+        target = names.join(QStringLiteral(", "));
+    }
     if (ignoreDuplicates && !mergeDuplicates) {
-        QStringList target;
-        for (const QString &column : conflictColumns)
-            target << quoted(column);
-        sql += QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(target.join(QStringLiteral(", ")));
+        sql += QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(target);
     } else if (mergeDuplicates) {
-        QStringList target;
-        for (const QString &column : conflictColumns)
-            target << quoted(column);
-        sql += QStringLiteral(" ON CONFLICT (%1) ").arg(target.join(QStringLiteral(", ")));
+        sql += QStringLiteral(" ON CONFLICT (%1) ").arg(target);
         sql += updates.isEmpty() ? QStringLiteral("DO NOTHING")
                                  : QStringLiteral("DO UPDATE SET ") + updates.join(QStringLiteral(", "));
     }
@@ -1136,10 +1188,11 @@ void StandinService::checkRowAccess(const QString &table, const QJsonObject &row
         throw rowSecurityRefusal(table, false);
     QStringList where;
     QVariantList params;
+    const bool nullsMeet = info.nullEqualTargets.contains(conflictColumns.join(QLatin1Char(',')));
     for (const QString &column : conflictColumns) {
-        if (!row.contains(column) || row.value(column).isNull())
+        if (!nullsMeet && (!row.contains(column) || row.value(column).isNull()))
             return; // no key, no conflict
-        where << quoted(column) + QStringLiteral(" = ?");
+        where << quoted(column) + QStringLiteral(" IS ?");
         params << sqlValue(column, row.value(column));
     }
     const QVariantMap existing = m_db->queryOne(

@@ -42,6 +42,9 @@ private:
     struct Table {
         QStringList columns;
         QStringList primaryKey;
+        // The conflict target of each unique rule with a column that may be
+        // NULL ("a,b" -> its index's expressions), where a NULL meets a NULL.
+        QHash<QString, QString> nullEqualTargets;
     };
     struct Caller {
         QString userId;
@@ -55,6 +58,9 @@ private:
     void createSchema();
     void createCloudTable(SqlConnection &scratch, const QString &table);
     void addArrivalColumn(const QString &table);
+    // The cloud's unique rules in which a NULL matches a NULL, as expression
+    // indexes; rows kept twice from before become one (the latest stays).
+    void addNullEqualRules(SqlConnection &scratch, const QString &localTable);
     QString arrivalStamp();
     void upgradeSchema();
     void applySeed();

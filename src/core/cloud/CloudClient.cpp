@@ -570,8 +570,13 @@ QStringList CloudClient::queryParts(const CloudQuery &query)
 {
     QStringList parts;
     parts << QStringLiteral("select=") + encode(query.columnList());
-    for (const auto &filter : query.filters())
-        parts << filter.column + QLatin1Char('=') + filter.op + QLatin1Char('.') + encode(filterText(filter.value));
+    for (const auto &filter : query.filters()) {
+        // Equal to nothing is the service's "is null"; "eq." would compare with an empty text.
+        if (filter.op == QLatin1String("eq") && (!filter.value.isValid() || filter.value.isNull()))
+            parts << filter.column + QStringLiteral("=is.null");
+        else
+            parts << filter.column + QLatin1Char('=') + filter.op + QLatin1Char('.') + encode(filterText(filter.value));
+    }
     const QVariantList &after = query.afterValues();
     if (!after.isEmpty()) {
         // (a, b) > (x, y) as the service writes it: or(a.gt.x, and(a.eq.x, b.gt.y)).

@@ -1,9 +1,9 @@
 #include "core/sync/SyncProvider.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 
-#include <QAnyStringView>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "core/cloud/CloudError.h"
@@ -198,6 +199,16 @@ QString whereKey(const QStringList &keys)
     return parts.join(QStringLiteral(" AND "));
 }
 
+// A natural key matches a NULL as equal, as the cloud's unique rule does: a
+// mark of a student without a batch is one record, not a new one each time.
+QString whereSame(const QStringList &keys)
+{
+    QStringList parts;
+    for (const QString &k : keys)
+        parts << SqlUpsert::quoted(k) + QStringLiteral(" IS ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
 QVariantList keyValues(const QVariantMap &row, const QStringList &keys)
 {
     QVariantList values;
@@ -208,40 +219,9 @@ QVariantList keyValues(const QVariantMap &row, const QStringList &keys)
 
 struct PullOutcome {
     int written = 0;
-    int unchanged = 0; // came again as this machine already holds them
+    bool unchanged = false; // a row came again as this machine already holds it
     QStringList errors;
 };
-
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether a stored value is the value about to be written, as SQLite would
-// compare them (a cloud number 45 is the stored 45.0). A stored text is
-// compared where it lies, without being copied out.
-bool sameStored(const SqlStatement &stored, int column, const QVariant &incoming)
-{
-    const bool storedNull = stored.isNull(column);
-    if (storedNull || incoming.isNull())
-        return storedNull == incoming.isNull();
-    if (stored.isText(column) && incoming.typeId() == QMetaType::QString)
-        return QAnyStringView::equal(*static_cast<const QString *>(incoming.constData()), stored.utf8(column));
-    const QVariant value = stored.value(column);
-    if (isNumeric(value) && isNumeric(incoming))
-        return value.toDouble() == incoming.toDouble();
-    return value.toString() == incoming.toString();
-}
 
 // The statements of one page's writes, each prepared once, and the row being
 // written: the cloud row's columns in its order (the arrival time left out,
@@ -253,7 +233,7 @@ public:
     PageWriter(SqlConnection &c, const QString &table)
         : m_c(c), m_table(table), m_isUsers(table == QStringLiteral("users")), m_keys(SyncTables::keyColumns(table)),
           m_natural(SyncTables::naturalKey(table)), m_known(c.tableColumns(table)),
-          m_lookup(c.prepare(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
+          m_lookup(c.prepare(QStringLiteral("SELECT is_synced FROM ") + SqlUpsert::quoted(table) + QStringLiteral(" WHERE ")
                              + whereKey(m_keys) + QStringLiteral(" LIMIT 1"))),
           m_savepoint(c.prepare(QStringLiteral("SAVEPOINT pull_row"))),
           m_release(c.prepare(QStringLiteral("RELEASE pull_row"))),
@@ -263,12 +243,17 @@ public:
             throw AppError(QStringLiteral("Unknown table \"%1\".").arg(table));
         if (!m_natural.isEmpty()) {
             m_sameRecord.emplace(c.prepare(QStringLiteral("SELECT id, is_synced FROM ") + SqlUpsert::quoted(table)
-                                           + QStringLiteral(" WHERE ") + whereKey(m_natural)
+                                           + QStringLiteral(" WHERE ") + whereSame(m_natural)
                                            + QStringLiteral(" AND id <> ? LIMIT 1")));
         }
-        for (int i = 0; i < m_lookup.columnCount(); ++i)
-            m_localAt.insert(m_lookup.columnName(i), i);
+        // What only makes sense on this machine: its media folder and report
+        // colour, the sign-in hash and the login time never come from the cloud.
+        if (table == QStringLiteral("schools"))
+            m_localOnly = {QStringLiteral("media_root_path"), QStringLiteral("report_color")};
+        else if (m_isUsers)
+            m_localOnly = {QStringLiteral("email"), QStringLiteral("password_hash"), QStringLiteral("last_login")};
     }
+
 
     void savepoint() { run(m_savepoint); }
     void release()
@@ -305,7 +290,7 @@ public:
         }
     }
 
-    // Whether a local row has the row's key; it stays readable until release.
+    // Whether a local row has the row's key; its is_synced stays readable until the next statement.
     bool findLocal()
     {
         m_lookup.reset();
@@ -314,11 +299,15 @@ public:
         return m_lookup.step();
     }
 
-    // A column of the local row found; invalid where the table has no such column.
-    QVariant localValue(const QString &column) const
+    // Whether another local row holds the row's natural key under another id.
+    bool sameRecordElsewhere()
     {
-        const int at = m_localAt.value(column, -1);
-        return at < 0 ? QVariant() : m_lookup.value(at);
+        if (!m_sameRecord)
+            return false;
+        bindSameRecord();
+        const bool found = m_sameRecord->step();
+        m_sameRecord->reset();
+        return found;
     }
 
     // A local row with the cloud row's natural key but another id is the
@@ -326,18 +315,13 @@ public:
     // audit rows that name it), so that the upsert meets it: a synced one is
     // then replaced, an unsynced one keeps its values and sends them under
     // that id. False when the cloud row must be left alone (both ids are
-    // here and the other row has unpushed changes). changed: a row was
-    // rekeyed or removed, so the local row must be found again.
-    bool meetByNaturalKey(bool idExists, bool &changed)
+    // here and the other row has unpushed changes).
+    bool meetByNaturalKey(bool idExists)
     {
-        changed = false;
         if (!m_sameRecord)
             return true;
         const QString id = m_idAt >= 0 ? m_values[m_idAt].toString() : QString();
-        m_sameRecord->reset();
-        for (qsizetype k = 0; k < m_naturalAt.size(); ++k)
-            m_sameRecord->bind(int(k) + 1, m_naturalAt[k] >= 0 ? m_values[m_naturalAt[k]] : QVariant());
-        m_sameRecord->bind(int(m_naturalAt.size()) + 1, id);
+        bindSameRecord();
         const bool found = m_sameRecord->step();
         const QString otherId = found ? m_sameRecord->value(0).toString() : QString();
         const bool otherSynced = found && m_sameRecord->value(1).toInt() != 0;
@@ -354,7 +338,6 @@ public:
         // The audit trail names records by id; it follows the record, and goes up again.
         m_c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
                  {id, m_table, otherId});
-        changed = true;
         return true;
     }
 
@@ -383,20 +366,13 @@ public:
         }
     }
 
-    // Whether the local row found holds every value about to be written.
-    bool localHoldsRow() const
-    {
-        for (qsizetype i = 0; i < m_names.size(); ++i) {
-            const int at = i < m_base ? m_baseLocal[i] : m_localAt.value(m_names[i], -1);
-            if (at < 0 || !sameStored(m_lookup, at, m_values[i]))
-                return false;
-        }
-        return true;
-    }
-
-    // Insert or update by key in place (never delete and insert, which
-    // would cascade to the rows that point at this one).
-    void upsert()
+    // Insert, or update by key in place (never delete and insert, which
+    // would cascade to the rows that point at this one), in one statement:
+    // a stored row with unpushed changes keeps them (the push that follows
+    // sends them), one that already holds every value is left unwritten.
+    // Being one statement, a refusal leaves nothing of the row behind.
+    // False when nothing was written.
+    bool upsert()
     {
         m_lookup.reset();
         bool sameStatement = m_upsert && m_upsertShape == m_shape && m_upsertAdded.size() == m_names.size() - m_base;
@@ -415,11 +391,28 @@ public:
         m_upsert->bindAll(m_values);
         m_upsert->exec();
         m_upsert->reset();
+        return m_c.changes() > 0;
+    }
+
+    // Whether the stored row of the key has unpushed changes (and so was kept).
+    bool localUnsynced()
+    {
+        const bool unsynced = findLocal() && !m_lookup.isNull(0) && m_lookup.value(0).toInt() == 0;
+        m_lookup.reset();
+        return unsynced;
     }
 
 private:
     static constexpr int kDropped = -1;
     static constexpr int kFullName = -2;
+
+    void bindSameRecord()
+    {
+        m_sameRecord->reset();
+        for (qsizetype k = 0; k < m_naturalAt.size(); ++k)
+            m_sameRecord->bind(int(k) + 1, m_naturalAt[k] >= 0 ? m_values[m_naturalAt[k]] : QVariant());
+        m_sameRecord->bind(int(m_naturalAt.size()) + 1, m_idAt >= 0 ? m_values[m_idAt] : QVariant());
+    }
 
     static void run(SqlStatement &statement)
     {
@@ -434,7 +427,6 @@ private:
         m_cloudNames = cloudRow.keys();
         m_target.clear();
         m_names.clear();
-        m_baseLocal.clear();
         for (const QString &column : std::as_const(m_cloudNames)) {
             if (column == kArrival) {
                 m_target << kDropped;
@@ -443,7 +435,6 @@ private:
             } else {
                 m_target << int(m_names.size());
                 m_names << column;
-                m_baseLocal << m_localAt.value(column, -1);
             }
         }
         m_base = m_names.size();
@@ -461,13 +452,17 @@ private:
     {
         QStringList names;
         QStringList updates;
+        QStringList differs;
+        const QString stored = SqlUpsert::quoted(m_table) + QLatin1Char('.');
         for (const QString &column : m_names) {
             if (!m_known.contains(column))
                 throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
             const QString name = SqlUpsert::quoted(column);
             names << name;
-            if (!m_keys.contains(column))
+            if (!m_keys.contains(column) && !m_localOnly.contains(column)) {
                 updates << name + QStringLiteral(" = excluded.") + name;
+                differs << stored + name + QStringLiteral(" IS NOT excluded.") + name;
+            }
         }
         QStringList keys;
         for (const QString &key : m_keys) {
@@ -478,8 +473,10 @@ private:
         QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%4) DO ")
                           .arg(SqlUpsert::quoted(m_table), names.join(u','),
                                QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
-        sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-        return sql;
+        if (updates.isEmpty())
+            return sql + QStringLiteral("NOTHING");
+        return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + stored
+               + QStringLiteral("is_synced IS NOT 0 AND (") + differs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
 
     SqlConnection &m_c;
@@ -493,14 +490,13 @@ private:
     SqlStatement m_release;
     SqlStatement m_rollback;
     std::optional<SqlStatement> m_sameRecord;
-    QHash<QString, int> m_localAt; // the local table's columns, by name
+    QStringList m_localOnly;
 
     // The current shape: the cloud row's names and where each value goes.
     int m_shape = 0;
     QStringList m_cloudNames;
     QList<int> m_target;
     qsizetype m_base = 0; // the columns that came from the cloud row
-    QList<int> m_baseLocal;
     QList<int> m_keyAt;
     QList<int> m_naturalAt;
     int m_idAt = -1;
@@ -517,59 +513,46 @@ private:
     QStringList m_upsertAdded; // the columns the pull added to the statement's rows
 };
 
-// One page of cloud rows into the table, each in its own savepoint so that
-// one bad row leaves the others written.
+// One page of cloud rows into the table in one transaction. A row is one
+// statement, so one the table refuses leaves the others written; a row that
+// meets the same record under another id here is merged inside a savepoint.
 PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows)
 {
     const QString keyColumn = SyncTables::keyColumn(table);
-    const bool isUsers = table == QStringLiteral("users");
-    const bool isSchools = table == QStringLiteral("schools");
 
     PullOutcome out;
     PushOperations::Pause quiet(c); // the cloud's rows are no local operation
     SqlTransaction tx(c);
     PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
-        writer.savepoint();
         try {
             writer.take(cloudRow);
-            bool exists = writer.findLocal();
-            bool changed = false;
-            if (!writer.meetByNaturalKey(exists, changed)) {
-                writer.release();
-                continue;
-            }
-            if (changed)
-                exists = writer.findLocal();
-            if (exists) {
-                const QVariant synced = writer.localValue(QStringLiteral("is_synced"));
-                if (!synced.isNull() && synced.toInt() == 0) {
-                    // A local change not yet pushed wins; the push that follows sends it.
+            writer.toLocalForm();
+            writer.set(QStringLiteral("is_synced"), 1);
+            bool written = false;
+            bool kept = false; // left alone for a local change not yet pushed
+            if (!writer.sameRecordElsewhere()) {
+                written = writer.upsert();
+            } else {
+                writer.savepoint();
+                try {
+                    kept = !writer.meetByNaturalKey(writer.findLocal());
+                    written = !kept && writer.upsert();
                     writer.release();
-                    continue;
+                } catch (...) {
+                    writer.rollback();
+                    throw;
                 }
             }
-            writer.toLocalForm();
-            if (exists && isSchools) {
-                for (const QString column : {QStringLiteral("media_root_path"), QStringLiteral("report_color")})
-                    writer.set(column, writer.localValue(column));
+            if (written) {
+                ++out.written;
+            } else if (!kept && !out.unchanged && out.written == 0) {
+                // Pulled again inside the margin, as it is here, or kept for a
+                // local change: told apart only while it decides whether the
+                // pull counts as complete, so the usual row costs one statement.
+                out.unchanged = !writer.localUnsynced();
             }
-            if (exists && isUsers) {
-                for (const QString &column : {QStringLiteral("email"), QStringLiteral("password_hash"), QStringLiteral("last_login")})
-                    writer.set(column, writer.localValue(column));
-            }
-            writer.set(QStringLiteral("is_synced"), 1);
-            if (exists && writer.localHoldsRow()) {
-                // Pulled again inside the margin, as it is here: no write.
-                writer.release();
-                ++out.unchanged;
-                continue;
-            }
-            writer.upsert();
-            writer.release();
-            ++out.written;
         } catch (const std::exception &e) {
-            writer.rollback();
             out.errors << QStringLiteral("Key ") + keyText(cloudRow, keyColumn) + QStringLiteral(": ")
                               + QString::fromUtf8(e.what());
         }
@@ -717,6 +700,27 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
         pending.reset();
     }
 
+    // The unsent rows of a table that an operation is the newest to name.
+    const auto pendingOf = [&](qint64 op, const QString &t, SyncProvider::PushGroup &group) {
+        const QHash<qint64, qint64> &owners = newestIn(t);
+        const QString ids = c.scalar(QStringLiteral("SELECT row_ids FROM sync_operations WHERE op = ? AND table_name = ?"),
+                                     {op, t}).toString();
+        SqlStatement pending = c.prepare(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(t)
+                                         + QStringLiteral(" WHERE rowid = ? AND is_synced = 0"));
+        for (const QString &id : ids.split(QLatin1Char(','))) {
+            const qint64 rowid = id.toLongLong();
+            if (owners.value(rowid) != op)
+                continue;
+            pending.reset();
+            pending.bindAll({rowid});
+            if (pending.step()) {
+                group.op = op;
+                group.rows.append({t, rowid});
+            }
+        }
+        pending.reset();
+    };
+
     // The rows the operations due now left in the earlier tables.
     for (auto it = lastTurn.cbegin(); it != lastTurn.cend(); ++it) {
         if (it.value() != turn)
@@ -725,24 +729,13 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
         for (const QString &t : tablesOf.value(op)) {
             if (t == table || turnOf(t) < 0)
                 continue;
-            const QHash<qint64, qint64> &owners = newestIn(t);
-            const QString ids = c.scalar(QStringLiteral("SELECT row_ids FROM sync_operations WHERE op = ? AND table_name = ?"),
-                                         {op, t}).toString();
-            SqlStatement pending = c.prepare(QStringLiteral("SELECT 1 FROM ") + SqlUpsert::quoted(t)
-                                             + QStringLiteral(" WHERE rowid = ? AND is_synced = 0"));
-            for (const QString &id : ids.split(QLatin1Char(','))) {
-                const qint64 rowid = id.toLongLong();
-                if (owners.value(rowid) != op)
-                    continue;
-                pending.reset();
-                pending.bindAll({rowid});
-                if (pending.step()) {
-                    SyncProvider::PushGroup &group = byOp[op];
-                    group.op = op;
-                    group.rows.append({t, rowid});
-                }
+            SyncProvider::PushGroup group;
+            pendingOf(op, t, group);
+            if (!group.rows.isEmpty()) {
+                SyncProvider::PushGroup &into = byOp[op];
+                into.op = op;
+                into.rows << group.rows;
             }
-            pending.reset();
         }
         // Nothing of it waits any more (sent, or every row changed again since).
         if (!byOp.count(op))
@@ -752,7 +745,100 @@ QList<SyncProvider::PushGroup> planPush(SqlConnection &c, const QString &table)
     QList<SyncProvider::PushGroup> groups = std::move(alone);
     for (auto &entry : byOp)
         groups.append(std::move(entry.second));
-    return groups;
+
+    // The cloud refuses a row whose parent it does not hold yet. A parent can
+    // wait for a later turn than its child (its operation also wrote a later
+    // table, or it was changed again since), so an unsent parent's operation
+    // goes first, in this turn, with what it stands on in turn.
+    struct ForeignKey {
+        QString parent;
+        SqlStatement *unsentParent = nullptr; // the child's rowid -> the unsent parent's rowid
+    };
+    std::map<QString, SqlStatement> statements;
+    QHash<QString, bool> unsentIn;
+    QHash<QString, QList<ForeignKey>> keysOf;
+    // By value: placing a parent adds tables to the cache while a child's list is walked.
+    const auto foreignKeys = [&](const QString &t) -> QList<ForeignKey> {
+        auto found = keysOf.constFind(t);
+        if (found != keysOf.cend())
+            return found.value();
+        std::map<int, std::pair<QString, QStringList>> byId; // parent, join terms
+        for (const QVariantMap &fk : c.query(QStringLiteral("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) "
+                                                            "ORDER BY id, seq"),
+                                             {t})) {
+            auto &[parent, terms] = byId[fk.value(QStringLiteral("id")).toInt()];
+            parent = fk.value(QStringLiteral("table")).toString();
+            const QVariant to = fk.value(QStringLiteral("to"));
+            terms << QStringLiteral("p.%1 = c.%2").arg(SqlUpsert::quoted(to.isNull() ? QStringLiteral("id") : to.toString()),
+                                                     SqlUpsert::quoted(fk.value(QStringLiteral("from")).toString()));
+        }
+        QList<ForeignKey> keys;
+        for (const auto &[id, fk] : byId) {
+            const QString &parent = fk.first;
+            if (turnOf(parent) < 0)
+                continue;
+            auto unsent = unsentIn.find(parent);
+            if (unsent == unsentIn.end())
+                unsent = unsentIn.insert(parent, c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + SqlUpsert::quoted(parent)
+                                                              + QStringLiteral(" WHERE is_synced = 0)")).toBool());
+            if (!unsent.value())
+                continue; // nothing of it waits: no look-up per row
+            const QString name = t + QLatin1Char('/') + QString::number(id);
+            auto statement = statements.emplace(
+                name, c.prepare(QStringLiteral("SELECT p.rowid FROM %1 c JOIN %2 p ON %3 WHERE c.rowid = ? AND p.is_synced = 0 LIMIT 1")
+                                    .arg(SqlUpsert::quoted(t), SqlUpsert::quoted(parent), fk.second.join(QStringLiteral(" AND ")))));
+            keys << ForeignKey{parent, &statement.first->second};
+        }
+        keysOf.insert(t, keys);
+        return keys;
+    };
+    const auto groupKey = [](qint64 op, const QString &t, qint64 rowid) {
+        return op != 0 ? QStringLiteral("op %1").arg(op) : QStringLiteral("%1 %2").arg(t).arg(rowid);
+    };
+    QHash<QString, qsizetype> dueAt; // the groups of this turn, by key
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        dueAt.insert(groupKey(groups[i].op, groups[i].rows.first().first, groups[i].rows.first().second), i);
+    QSet<QString> placed;
+    QList<SyncProvider::PushGroup> ordered;
+    std::function<void(const SyncProvider::PushGroup &)> place = [&](const SyncProvider::PushGroup &group) {
+        for (const auto &[t, rowid] : group.rows) {
+            for (const ForeignKey &fk : foreignKeys(t)) {
+                fk.unsentParent->reset();
+                fk.unsentParent->bindAll({rowid});
+                const bool unsent = fk.unsentParent->step();
+                const qint64 parentRow = unsent ? fk.unsentParent->int64(0) : 0;
+                fk.unsentParent->reset();
+                if (!unsent)
+                    continue;
+                const qint64 op = newestIn(fk.parent).value(parentRow, 0);
+                const QString key = groupKey(op, fk.parent, parentRow);
+                if (placed.contains(key))
+                    continue;
+                placed.insert(key);
+                SyncProvider::PushGroup parentGroup;
+                if (const auto due = dueAt.constFind(key); due != dueAt.cend()) {
+                    parentGroup = groups[due.value()];
+                } else if (op == 0) {
+                    parentGroup.rows.append({fk.parent, parentRow});
+                } else {
+                    for (const QString &other : tablesOf.value(op)) {
+                        if (turnOf(other) >= 0)
+                            pendingOf(op, other, parentGroup);
+                    }
+                }
+                place(parentGroup);
+            }
+        }
+        ordered << group;
+    };
+    for (const SyncProvider::PushGroup &group : groups) {
+        const QString key = groupKey(group.op, group.rows.first().first, group.rows.first().second);
+        if (placed.contains(key))
+            continue;
+        placed.insert(key);
+        place(group);
+    }
+    return ordered;
 }
 
 // The rows of a request as stored now, by table in push order; a row gone
@@ -843,7 +929,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         // cursor follows every clean page, so a run cut short resumes there.
         QVariantList after;
         int received = 0;
-        int unchanged = 0;
+        bool unchanged = false;
         bool clean = true;
         QDateTime stored = parseStamp(cursor);
         QDateTime cloudStart; // the cloud's clock when this pull began
@@ -871,7 +957,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
 
             const PullOutcome out = m_db.run([table, rows = page.rows](SqlConnection &c) { return writePulledRows(c, table, rows); }).result();
             result.successCount += out.written;
-            unchanged += out.unchanged;
+            unchanged = unchanged || out.unchanged;
             for (const QString &e : out.errors)
                 result.fail(e);
             // A failed row must come again, so the cursor stops before its page.
@@ -893,7 +979,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
             advance(cloudStart.toUTC().addSecs(-kCursorMarginSecs));
 
         // The time of the last complete pull, for the staleness check and the last-sync text.
-        if (result.failureCount == 0 && (result.successCount > 0 || unchanged > 0 || received == 0)) {
+        if (result.failureCount == 0 && (result.successCount > 0 || unchanged || received == 0)) {
             m_db.run([schoolKey, table, startedAt](SqlConnection &c) {
                     c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
                                           "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"),

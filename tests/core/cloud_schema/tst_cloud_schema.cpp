@@ -518,6 +518,24 @@ private slots:
         QTest::newRow("push: only new leaves the stored row")
             << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("X"), true)))
             << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram Sharma");
+        // A student registered through the form has no batch: the same mark sent
+        // by two offices under two ids, and sent again, stays one row.
+        const QString mark = QStringLiteral(R"({"table": "marks_entry", "rows": [{"id": "%1", "school_id": "%2", "student_id": "s-n", )"
+                                            R"("subject_id": "sub-n", "exam_id": "ex-n", "grade_level": "7", "batch": null, )"
+                                            R"("marks_obtained": %3}], "on_conflict": ["student_id", "subject_id", "exam_id", )"
+                                            R"("grade_level", "batch"]})");
+        QTest::newRow("push: a mark without a batch is one row")
+            << kBadrTeacher
+            << QStringLiteral("insert into public.exam_types (id, school_id, name) values ('et-n', '%1', 'Terminal');\n"
+                              "insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-n', '%1', 'et-n', '2081');\n"
+                              "%2;\n%3;\n%4")
+                   .arg(kBadr, pushRows(QLatin1Char('[') + mark.arg(QStringLiteral("m-1"), kBadr, QStringLiteral("45")) + QLatin1Char(']')),
+                        pushRows(QLatin1Char('[') + mark.arg(QStringLiteral("m-2"), kBadr, QStringLiteral("46")) + QLatin1Char(']')),
+                        pushRows(QLatin1Char('[') + mark.arg(QStringLiteral("m-2"), kBadr, QStringLiteral("52")) + QLatin1Char(']')))
+            << QString()
+            << QStringLiteral("select count(*) || ',' || string_agg(id || ':' || marks_obtained, ',') from public.marks_entry "
+                              "where student_id = 's-n'")
+            << QStringLiteral("1,m-2:52");
         QTest::newRow("push: a batch into the other school")
             << kEverestPrincipal << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-new"), kBadr, QStringLiteral("X"))))
             << rls.arg(QStringLiteral("parents")) << QString() << QString();
@@ -609,6 +627,12 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
   ('g-a', 'Badr_qkldie_10', '5', 'A+', 90, 100, 4.0);
 insert into public.grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, gpa_point) values
   ('g-b', 'Badr_qkldie_10', '5', 'A+', 91, 100, 4.0);
+insert into public.exam_types (id, school_id, name) values ('et-o', 'Badr_qkldie_10', 'Terminal');
+insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-o', 'Badr_qkldie_10', 'et-o', '2081');
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
+  ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45);
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
+  ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46);
 )"));
         QVERIFY2(filled.ok, qPrintable(filled.err));
 
@@ -632,6 +656,17 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
             "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
         QVERIFY2(kept.ok, qPrintable(kept.err));
         QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
+        // A mark an older file let in twice (its batch empty) is one, and stays one.
+        const auto mark = old.psql(QStringLiteral(
+            "select string_agg(id, ',') from public.marks_entry;\n"
+            "select count(*) from pg_constraint where conrelid = 'public.marks_entry'::regclass and contype = 'u'"));
+        QVERIFY2(mark.ok, qPrintable(mark.err));
+        QCOMPARE(mark.out, QStringLiteral("mk-b\n1"));
+        const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
+                                                                        "subject_id, exam_id, grade_level) values "
+                                                                        "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));
+        QVERIFY(!markTwice.ok);
+        QVERIFY2(markTwice.err.contains(QStringLiteral("duplicate key value")), qPrintable(markTwice.err));
 
         const auto twice = old.request(kBadrTeacher, QStringLiteral("insert into public.grading_systems (id, school_id, target_grade, "
                                                                     "grade_name, min_percentage, max_percentage, gpa_point) values "

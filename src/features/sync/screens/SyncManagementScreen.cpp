@@ -235,8 +235,10 @@ QWidget *SyncManagementScreen::buildRightPanel()
     m_failures->setObjectName(QStringLiteral("failedTablesView"));
     auto *f = new QVBoxLayout(m_failures);
     f->setContentsMargins(0, 0, 0, 0);
-    f->addWidget(label(QStringLiteral("System Alert: Connection Failures"),
-                       QStringLiteral("color: #E63946; font-size: 18px; font-weight: bold;"), m_failures));
+    m_failureHeading = label(QStringLiteral("System Alert: Connection Failures"),
+                             QStringLiteral("color: #E63946; font-size: 18px; font-weight: bold;"), m_failures);
+    m_failureHeading->setObjectName(QStringLiteral("failedTablesHeading"));
+    f->addWidget(m_failureHeading);
     // Many failed tables scroll inside the page instead of growing the window.
     auto *failureScroll = new QScrollArea(m_failures);
     failureScroll->setObjectName(QStringLiteral("failedTablesScroll"));
@@ -379,14 +381,27 @@ void SyncManagementScreen::refresh()
         delete item;
     }
     int shown = 0;
+    bool refused = false; // a failure that is no lost connection: the cloud said no
     if (!syncing) {
         const TableResults &results = sync.tableResults();
         for (const QString &table : results.tables()) {
-            if (results.value(table).failureCount <= 0)
+            const TableSyncResult result = results.value(table);
+            if (result.failureCount <= 0)
                 continue;
+            refused = refused || !result.cloudUnreachable;
+            // What the cloud answered, so the office knows what to mend; the log has every line.
+            constexpr int kReasons = 2;
+            QStringList reasons;
+            for (const QString &error : result.errors.mid(0, kReasons))
+                reasons << error.toHtmlEscaped();
+            if (result.errors.size() > kReasons)
+                reasons << QStringLiteral("… and %1 more (see the sync log)").arg(result.errors.size() - kReasons);
             auto *card = label(QStringLiteral("<span style=\"font-family: 'FontAwesome'; color: #E63946;\">&#x%1;</span>&nbsp;&nbsp;")
                                    .arg(static_cast<int>(kBan), 0, 16)
-                                   + formatName(table).toHtmlEscaped(),
+                                   + formatName(table).toHtmlEscaped()
+                                   + (reasons.isEmpty() ? QString()
+                                                        : QStringLiteral("<div style=\"font-weight: normal; color: #7A1C24; font-size: 11px;\">%1</div>")
+                                                              .arg(reasons.join(QStringLiteral("<br>")))),
                                QStringLiteral("background: white; border: 1px solid #F5C2C7; border-radius: 10px; padding: 14px; "
                                               "font-weight: bold; color: #1B1B1B;"),
                                m_failureGrid->parentWidget());
@@ -396,6 +411,7 @@ void SyncManagementScreen::refresh()
             ++shown;
         }
     }
+    m_failureHeading->setText(refused ? QStringLiteral("System Alert: Sync Failures") : QStringLiteral("System Alert: Connection Failures"));
     m_views->setCurrentWidget(shown > 0 ? m_failures : m_views->widget(0));
 }
 

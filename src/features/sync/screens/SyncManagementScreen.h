@@ -41,6 +41,7 @@ private:
     QLabel *m_notices = nullptr;
     QStackedWidget *m_views = nullptr;
     QWidget *m_failures = nullptr;
+    QLabel *m_failureHeading = nullptr;
     QGridLayout *m_failureGrid = nullptr;
     QTimer *m_arrowTimer = nullptr;
     int m_arrowStep = 0;

@@ -65,6 +65,10 @@ private slots:
         QVERIFY(syncButton->isEnabled());
         QCOMPARE(views->currentWidget()->objectName(), QStringLiteral("failedTablesView"));
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools")));
+        // No lost connection (this office holds no profile yet), and the reason is on the card.
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("failedTablesHeading"))->text(), QStringLiteral("System Alert: Sync Failures"));
+        QVERIFY2(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools"))->text().contains(QStringLiteral("Local profile not found")),
+                 qPrintable(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools"))->text()));
         screen.grab().save(QStringLiteral("/tmp/sync_screen.png"));
 
         // Failed tables are no synchronised database, on the page or on the sidebar's tile.
@@ -98,6 +102,40 @@ private slots:
         screen.findChild<QPushButton *>(QStringLiteral("openLogsButton"))->click();
         QCOMPARE(DesktopServices::recordedCalls().size(), QFile::exists(SyncLogger::logFilePath()) ? 1 : 0);
         DesktopServices::setHook({});
+        AppRoot::instance().reset();
+    }
+
+    // A cloud that cannot be reached is a connection failure, and the card says what the network layer said.
+    void unreachableCloudIsAConnectionFailure()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        auto remote = std::make_shared<FakeRemote>();
+        remote->failEvery = 1;
+        remote->failAs = CloudError::Kind::NoConnection;
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role) VALUES ('u-principal', ?, 'p@school.np', "
+                                    "'Principal', 'principal')"),
+                     {RecordConventions::kSchoolKey});
+          })
+            .waitForFinished();
+        SyncController &sync = AppRoot::instance().syncController();
+        sync.setDatabase(&db);
+        sync.setRemote(remote);
+        sync.setCurrentUserProvider([] {
+            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
+        });
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.show();
+        screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && !sync.tableResults().isEmpty(), 60000);
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("failedTablesHeading"))->text(),
+                 QStringLiteral("System Alert: Connection Failures"));
+        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools"))->text().contains(QStringLiteral("Injected failure")));
         AppRoot::instance().reset();
     }
 

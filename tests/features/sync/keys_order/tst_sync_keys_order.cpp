@@ -1,0 +1,183 @@
+// Offices of one school through the stand-in: a record made on two machines
+// is one row however its key's empty parts read, and one sync takes up rows
+// whose parents go up in the same run.
+#include <QTest>
+
+#include "common/SyncOffice.h"
+#include "common/TestMain.h"
+#include "core/sync/SyncTables.h"
+#include "features/academic/data/MarksRepository.h"
+
+using namespace Qt::StringLiterals;
+using RecordConventions::kSchoolKey;
+
+namespace {
+
+// A mark as the sheet saves it: a student registered through the form has no batch.
+void saveMark(SyncOffice &office, const QVariant &marks, const QString &id = {})
+{
+    office.db->run([marks, id](SqlConnection &c) {
+                  MarksSaveRecord r;
+                  r.marksId = id;
+                  r.studentId = u"ms1"_s;
+                  r.subjectId = u"msub"_s;
+                  r.examId = u"mex"_s;
+                  r.gradeLevel = u"7"_s;
+                  r.marksObtained = marks;
+                  MarksRepository(c, kSchoolKey).saveBulkMarks({r});
+              }).waitForFinished();
+}
+
+// The office's marks of that student: id, marks, frozen grade and deleted flag per row.
+QString marks(SyncOffice &office)
+{
+    return office.scalar(u"SELECT group_concat(id || ' ' || ifnull(marks_obtained, '-') || ' ' || ifnull(snapshot_grade, '-') "
+                         "|| ' ' || is_deleted, '; ') FROM marks_entry WHERE student_id = 'ms1'"_s)
+        .toString();
+}
+
+} // namespace
+
+class SyncKeysOrderTest : public QObject {
+    Q_OBJECT
+private:
+    SignedInStandin m_cloud;
+
+    int cloudMarks()
+    {
+        const auto rows = m_cloud.client()->select(u"marks_entry"_s, CloudQuery().eq(u"student_id"_s, u"ms1"_s));
+        return waitFor(rows) ? int(rows.result().size()) : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        startSyncClock();
+    }
+    void cleanupTestCase() { Clock::setOverride({}); }
+
+    // Both offices enter the same mark offline, then edit, lock and delete
+    // it in turn: every sync goes through, and the school keeps one row.
+    void marksWithoutBatchConverge()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        const QString stamp = u"2024-07-01T10:00:00.000"_s;
+        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+               "VALUES ('ms1', ?, 'Sita', 'Rai', '7', 'A', 'active', ?)"_s,
+               {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('msub', ?, 'Science', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('met', ?, 'Terminal', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, updated_at) VALUES ('mex', ?, 'met', '2081', ?)"_s,
+               {kSchoolKey, stamp});
+        a.run();
+        b.run();
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM exams WHERE id = 'mex'"_s).toInt(), 1);
+
+        const auto synced = [&](SyncOffice &office) {
+            office.run();
+            QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        };
+        // The same mark entered on both, each with its own id.
+        saveMark(a, 45);
+        saveMark(b, 46);
+        synced(a);
+        synced(b);
+        synced(a);
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM marks_entry WHERE student_id = 'ms1'"_s).toInt(), 1);
+        QCOMPARE(marks(b), marks(a));
+        QCOMPARE(cloudMarks(), 1);
+        const QString id = a.scalar(u"SELECT id FROM marks_entry WHERE student_id = 'ms1'"_s).toString();
+
+        // Edited on one, locked on the other, then deleted.
+        saveMark(a, 52, id);
+        synced(a);
+        synced(b);
+        QCOMPARE(marks(b), id + u" 52.0 - 0"_s);
+        b.db->run([id](SqlConnection &c) {
+             MarksRepository(c, kSchoolKey).updateMarksSnapshots({MarksSnapshot{id, u"Science"_s, u"Theory"_s, 100, 40, 3.2, u"B+"_s, 4}});
+         }).waitForFinished();
+        synced(b);
+        synced(a);
+        QCOMPARE(marks(a), id + u" 52.0 B+ 0"_s);
+        a.exec(u"UPDATE marks_entry SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
+               {u"2024-07-02T10:00:00.000"_s, id});
+        synced(a);
+        synced(b);
+        QCOMPARE(marks(b), id + u" 52.0 B+ 1"_s);
+        QCOMPARE(marks(a), marks(b));
+        QCOMPARE(cloudMarks(), 1);
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM marks_entry WHERE is_synced = 0"_s).toInt(), 0);
+    }
+
+    // A new office makes one row of every table, each chained to the rows
+    // made before it; the writes that make a parent also log to the audit
+    // trail, as the forms do, so they go up at the last turn of the push.
+    // One sync takes every row up.
+    void chainedRowsGoUpInOneSync()
+    {
+        SyncOffice a(m_cloud.client());
+        QSet<QString> parents;
+        for (const QString &table : SyncTables::order()) {
+            for (const QVariantMap &fk : a.query(u"SELECT \"table\" FROM pragma_foreign_key_list(?)"_s, {table}))
+                parents << fk.value(u"table"_s).toString();
+        }
+        QHash<QString, QString> made; // table -> the id of its new row
+        QStringList tables;
+        for (const QString &table : SyncTables::order()) {
+            if (!SyncTables::isPushed(table) || table == u"schools"_s || table == u"audit_logs"_s)
+                continue;
+            tables << table;
+            const QString id = u"chain-"_s + table;
+            QVariantMap row;
+            QHash<QString, QString> foreign;
+            for (const QVariantMap &fk : a.query(u"SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?)"_s, {table}))
+                foreign.insert(fk.value(u"from"_s).toString(), fk.value(u"table"_s).toString());
+            for (const QVariantMap &column : a.query(u"SELECT * FROM pragma_table_info(?)"_s, {table})) {
+                const QString name = column.value(u"name"_s).toString();
+                const QString type = column.value(u"type"_s).toString().toUpper();
+                if (name == u"school_id"_s)
+                    row[name] = kSchoolKey;
+                else if (foreign.contains(name))
+                    row[name] = made.value(foreign.value(name));
+                else if (name == u"id"_s || column.value(u"pk"_s).toInt())
+                    row[name] = id;
+                else if (name == u"updated_at"_s)
+                    row[name] = u"2024-07-01T10:00:00.000"_s;
+                else if (name == u"is_synced"_s)
+                    row[name] = 0;
+                else if (name == u"role"_s)
+                    row[name] = u"teacher"_s;
+                else if (column.value(u"notnull"_s).toInt() && column.value(u"dflt_value"_s).isNull())
+                    row[name] = type == u"INTEGER"_s || type == u"REAL"_s ? QVariant(1) : QVariant(id + u"-"_s + name);
+            }
+            const bool logged = parents.contains(table);
+            QVERIFY(done(a.db->run([table, row, logged, id](SqlConnection &c) {
+                c.exec(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, row.keys().join(u", "_s),
+                                                                 QStringList(row.size(), u"?"_s).join(u", "_s)),
+                       row.values());
+                if (logged) {
+                    c.exec(u"INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) "
+                           "VALUES (?, ?, ?, ?, 'CREATE', '2024-07-01T10:00:00.000')"_s,
+                           {u"audit-"_s + id, kSchoolKey, table, id});
+                }
+            })));
+            made.insert(table, id);
+        }
+
+        a.run();
+        QVERIFY2(!a.sync->errorMessage(), qPrintable(a.sync->errorMessage().value_or(QString())));
+        SyncOffice b(m_cloud.client());
+        b.run();
+        for (const QString &table : std::as_const(tables)) {
+            const QString key = SyncTables::keyColumn(table);
+            QCOMPARE(a.scalar(u"SELECT is_synced FROM %1 WHERE %2 = ?"_s.arg(table, key), {made.value(table)}).toInt(), 1);
+            QVERIFY2(!b.scalar(u"SELECT 1 FROM %1 WHERE %2 = ?"_s.arg(table, key), {made.value(table)}).isNull(), qPrintable(table));
+        }
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM audit_logs WHERE is_synced = 0"_s).toInt(), 0);
+    }
+};
+
+KOLVANE_TEST_MAIN(SyncKeysOrderTest)
+#include "tst_sync_keys_order.moc"
