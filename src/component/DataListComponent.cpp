@@ -255,10 +255,13 @@ void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, in
                                   bool hasPrevious, bool hasNext)
 {
     m_footer->setText(m_showingFormat.arg(firstRow).arg(lastRow).arg(total));
-    QString pageText = m_pageFormat.arg(page + 1);
-    if (m_pageFormat.contains(QLatin1String("%2")))
-        pageText = pageText.arg(std::max(pageCount, 1));
-    m_pageLabel->setText(pageText);
+    // An empty format shows no page number (and has no place for one).
+    if (!m_pageFormat.isEmpty()) {
+        QString pageText = m_pageFormat.arg(page + 1);
+        if (m_pageFormat.contains(QLatin1String("%2")))
+            pageText = pageText.arg(std::max(pageCount, 1));
+        m_pageLabel->setText(pageText);
+    }
     m_prev->setEnabled(hasPrevious);
     m_next->setEnabled(hasNext);
 }

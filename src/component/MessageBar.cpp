@@ -1,5 +1,6 @@
 #include "component/MessageBar.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,7 @@ MessageBar::MessageBar(QWidget *parent) : QWidget(parent)
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
+    installEventFilter(this);
     hide();
 }
 
@@ -136,6 +138,17 @@ MessageBar *MessageBar::forWidget(QWidget *from)
 
 bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // In a dialog the bar keeps its place while hidden, so that the fields
+    // around it do not move under the pointer when a message comes or goes.
+    // Polished once its window is built, before the window first shows.
+    if (watched == this && event->type() == QEvent::Polish && !m_floating && qobject_cast<QDialog *>(window())) {
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+        QFont bold = m_label->font();
+        bold.setWeight(QFont::DemiBold);
+        m_label->setMinimumHeight(QFontMetrics(bold).height());
+    }
     if (m_floating && watched == parentWidget() && event->type() == QEvent::Resize && isShowing())
         placeFloating();
     return QWidget::eventFilter(watched, event);

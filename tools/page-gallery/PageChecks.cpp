@@ -3,20 +3,27 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTableView>
+
+#include "core/theme/IconFont.h"
 
 
 namespace {
 
 // A pixel either way is rounding, not a cut.
 constexpr int kSlack = 2;
-// Rows a table shows at the least (when it has them), scrolled to or not.
-constexpr int kRowsShown = 4;
+// Rows a list shows at the least (when it has them) before the page must
+// scroll: what the page above it leaves of the window counts, not the
+// table's own height.
+constexpr int kRowsShown = 8;
 
 QString describe(const QWidget *w, const QString &text)
 {
@@ -54,6 +61,69 @@ QString textOf(const QWidget *w)
     if (const auto *l = qobject_cast<const QLabel *>(w))
         return l->text();
     return {};
+}
+
+// The part of `w` the window shows with every scroll area at its top: each
+// parent (the page slot's viewport, a panel that scrolls on its own) clips it.
+QRect shownInWindow(const QWidget *w, const QScrollArea &slot)
+{
+    QRect r = w->rect();
+    for (const QWidget *at = w; at && at != slot.viewport(); at = at->parentWidget()) {
+        if (!at->parentWidget())
+            return {};
+        r.translate(at->pos());
+        r = r.intersected(at->parentWidget()->rect());
+    }
+    return r;
+}
+
+// What Qt shows of a caption: a lone "&" marks a shortcut and is not drawn,
+// "&&" draws one "&". Empty when the caption has no lone "&".
+QString shownIfMnemonic(const QString &written)
+{
+    QString shown;
+    bool lone = false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written.at(i) != u'&') {
+            shown += written.at(i);
+        } else if (i + 1 < written.size() && written.at(i + 1) == u'&') {
+            shown += u'&';
+            ++i;
+        } else {
+            lone = true;
+        }
+    }
+    return lone ? shown : QString();
+}
+
+void checkCaption(const QWidget *w, const QString &written, QStringList &faults)
+{
+    const QString shown = shownIfMnemonic(written);
+    if (!shown.isNull())
+        faults << QStringLiteral("%1 shows as \"%2\"").arg(describe(w, written), shown.simplified());
+}
+
+// Icon glyphs the icon font lacks draw as blank boxes: the plain text of a
+// control set in the icon font, and the icon spans of a rich-text label.
+void checkGlyphs(const QWidget *w, const QString &text, QStringList &faults)
+{
+    QList<char32_t> codes;
+    if (w->font().family() == IconFont::font(12).family()) {
+        for (const char32_t code : text.toUcs4()) {
+            if (!QChar::isSpace(code))
+                codes << code;
+        }
+    } else if (text.contains(QLatin1String("FontAwesome"))) {
+        static const QRegularExpression span(QStringLiteral("FontAwesome[^>]*>\\s*&#x([0-9a-fA-F]+);"));
+        for (const QRegularExpressionMatch &m : span.globalMatch(text))
+            codes << char32_t(m.captured(1).toUInt(nullptr, 16));
+    }
+    for (const char32_t code : std::as_const(codes)) {
+        if (!IconFont::draws(code))
+            faults << QStringLiteral("%1 draws a glyph the icon font lacks (U+%2)")
+                          .arg(describe(w, {}))
+                          .arg(uint(code), 4, 16, QLatin1Char('0'));
+    }
 }
 
 // A button or a one-line label narrower than its own text asks for.
@@ -132,17 +202,26 @@ QStringList check(const QScrollArea &slot, bool widthToo)
                               .arg(area->horizontalScrollBar()->maximum());
             continue;
         }
-        // A table with rows to show shows a few of them, not a sliver.
+        // A table with rows to show shows a few of them in the window as the
+        // page opens, not a sliver below filters and cards.
         if (const auto *table = qobject_cast<const QTableView *>(w)) {
             const int rows = table->model() ? table->model()->rowCount() : 0;
             const int rowHeight = rows > 0 ? table->rowHeight(0) : 0;
             const int want = std::min(rows, kRowsShown);
-            if (rowHeight > 0 && table->viewport()->height() / rowHeight < want)
-                faults << QStringLiteral("%1 shows %2 of %3 rows")
+            const int shown = rowHeight > 0 ? std::max(0, shownInWindow(table->viewport(), slot).height()) / rowHeight : 0;
+            if (rowHeight > 0 && shown < want)
+                faults << QStringLiteral("%1 shows %2 of %3 rows without scrolling the page")
                               .arg(describe(w, {}))
-                              .arg(table->viewport()->height() / rowHeight)
+                              .arg(shown)
                               .arg(rows);
         }
+        if (const auto *tabs = qobject_cast<const QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                checkCaption(w, tabs->tabText(i), faults);
+            continue;
+        }
+        if (const auto *group = qobject_cast<const QGroupBox *>(w))
+            checkCaption(w, group->title(), faults);
         if (const auto *header = qobject_cast<const QHeaderView *>(w)) {
             checkHeader(header, page, faults);
             continue;
@@ -150,6 +229,10 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
             continue;
         const QString text = textOf(w);
+        checkGlyphs(w, text, faults);
+        const auto *label = qobject_cast<const QLabel *>(w);
+        if (!label || label->buddy())
+            checkCaption(w, text, faults);
         if (textCut(w)) {
             faults << QStringLiteral("%1 is cut (%2×%3 px of %4×%5)")
                           .arg(describe(w, text))

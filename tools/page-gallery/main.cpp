@@ -4,9 +4,10 @@
 // whose first screen is a prompt (<page>~<state>.png, see LoadedStates.cpp):
 //   page-gallery <folder>    pictures into <folder>/min and <folder>/1600x1000
 //   page-gallery --list      the page ids, one a line
-// Exits non-zero when a page does not open, Qt warns about a layout or a
-// missing resource while it is shown, a page is wider than the smallest
-// window, or a control's text does not fit it (see PageChecks.cpp), except
+// Exits non-zero when a page does not open, anything warns while it is shown,
+// a page is wider than the smallest window, a list shows too few rows in it,
+// or a control's text does not fit it, loses an "&" or draws an icon the icon
+// font lacks (see PageChecks.cpp), except
 // the faults listed in the file GALLERY_KNOWN names.
 
 #include <algorithm>
@@ -47,17 +48,6 @@ QString g_page = QStringLiteral("(start-up)");
 QList<Problem> g_problems;
 QtMessageHandler g_previous = nullptr;
 
-// What a picture cannot show: a layout Qt refused, a font size it refused (a
-// point size scaled from a font sized in pixels) or a file it could not find.
-bool isPageFault(const QString &message)
-{
-    static const QRegularExpression fault(
-        QStringLiteral("layout|QFont|QPixmap|QIcon|QImage|Cannot open|Could not open|Cannot find|Could not find|"
-                       "No such file|qrc:|\":/"),
-        QRegularExpression::CaseInsensitiveOption);
-    return fault.match(message).hasMatch();
-}
-
 void report(const QString &page, const QString &message)
 {
     QMutexLocker lock(&g_lock);
@@ -66,7 +56,12 @@ void report(const QString &page, const QString &message)
 
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && isPageFault(message)) {
+    // What a picture cannot show (a layout Qt refused, a file it could not
+    // find, an argument a text lacked, an icon the font lacks): any warning.
+    // Qt's shaper says so of a Latin font asked for Devanagari before it
+    // falls back to a font that has the script; the text still draws.
+    static const QString kShaperFallback = QStringLiteral("OpenType support missing for");
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.trimmed().startsWith(kShaperFallback)) {
         QMutexLocker lock(&g_lock);
         g_problems.append({g_page, message});
     }
@@ -140,6 +135,11 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    // Qt warns at start-up about a missing runtime folder; give it one.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

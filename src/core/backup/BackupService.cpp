@@ -18,6 +18,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ QFuture<QString> BackupService::generateBackup(DatabaseHelper &db, const QString
             throw AppError(QStringLiteral("Could not read the database file: ") + source.errorString());
 
         const QByteArray archive = buildArchive(database, keys);
-        const QString path = QDir(folder).filePath(backupFileName(schoolCode, Clock::nowDateTime().date()));
+        const QString path = QDir(folder).filePath(backupFileName(schoolCode, NepaliDateTime::now().toGregorianDate()));
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(archive) != archive.size() || !out.commit())
             throw AppError(QStringLiteral("Could not write the backup: ") + out.errorString());

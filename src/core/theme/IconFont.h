@@ -7,7 +7,8 @@
 #include <QString>
 
 // Icons drawn from the FontAwesome 4 glyph font, so they take any colour and
-// size without image files. UI thread only.
+// size without image files. The font is the 4.7 one Debian ships; an icon it
+// lacks draws nothing and `pixmap` warns about it. UI thread only.
 namespace IconFont {
 
 enum class Icon : char16_t {
@@ -53,10 +54,14 @@ enum class Icon : char16_t {
     Eye = 0xf06e,
     EyeSlash = 0xf070,
     ErrorCircle = 0xf06a,
+    Trash = 0xf1f8,
 };
 
 QString text(Icon icon);
 QFont font(int pixelSize);
+// Whether the icon font installed here draws the codepoint: a codepoint of a
+// newer font version is missing or maps to an empty glyph (a blank box).
+bool draws(char32_t codepoint);
 QPixmap pixmap(Icon icon, int pixelSize, const QColor &color);
 QIcon icon(Icon icon, int pixelSize, const QColor &color);
 

@@ -321,6 +321,8 @@ void GradeSettingsScreensTest::passRuleCard()
 
     auto *minimum = child<QLineEdit>(&view, u"minPercentage_10"_s);
     minimum->setText(u"abc"_s);
+    // The heading keeps the last score the rule can hold.
+    QCOMPARE(child<QLabel>(&view, u"passingScore_10"_s)->text(), u"Passing Score: 35%"_s);
     auto *save = child<QPushButton>(&view, u"saveRule_10"_s);
     QCOMPARE(save->text(), u"Save 10 Settings"_s);
     QTest::mouseClick(save, Qt::LeftButton);

@@ -11,11 +11,14 @@
 #include "TabulationFixture.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
+#include "core/utils/MoneyText.h"
 #include "component/FileDialogs.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "features/academic/screens/TabulationSheetScreen.h"
+#include "features/dashboard/screens/HomePage.h"
+#include "features/dashboard/screens/PageRouter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +96,7 @@ private slots:
     void zoomStaysInRange();
     void lockFromThePage();
     void failedLockShowsItsError();
+    void homeScoreShowsTheLockedResults();
 };
 
 void TabulationScreenTest::selectorsGateGenerate()
@@ -300,6 +304,38 @@ void TabulationScreenTest::failedLockShowsItsError()
     QVERIFY(!page.get<QLabel>(u"lockedBadge"_s)->isVisible());
     QVERIFY(page.get<QPushButton>(u"lockButton"_s)->isEnabled());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_results_final"_s), 0);
+}
+
+void TabulationScreenTest::homeScoreShowsTheLockedResults()
+{
+    TabulationFixture f;
+    seed(f, 4);
+    QString shown;
+    QString tip;
+    const auto readCard = [&] {
+        HomePage home(f.db.helper(), ShellSession{}, [](const QString &) {});
+        home.show();
+        auto *card = home.findChild<QWidget *>(u"statAcademicScore"_s);
+        QTRY_VERIFY(card->accessibleDescription() != u"…"_s);
+        shown = card->accessibleDescription();
+        tip = card->toolTip();
+    };
+    readCard();
+    QCOMPARE(shown, u"-"_s);
+
+    Page page(f);
+    page.generate();
+    MessageBoxes::setNextAnswer(QMessageBox::Yes);
+    QTest::mouseClick(page.get<QPushButton>(u"lockButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(page.get<QLabel>(u"lockedBadge"_s)->isVisible());
+
+    // The average of the percentages the sheet showed and the lock stored.
+    double sum = 0;
+    for (const auto &row : page.screen.controller()->sheet().rows)
+        sum += row.percentage.toDouble();
+    readCard();
+    QCOMPARE(shown, MoneyText::fixed(sum / 4, 1) + u'%');
+    QCOMPARE(tip, u"Latest locked exam: First Terminal"_s);
 }
 
 KOLVANE_TEST_MAIN(TabulationScreenTest)

@@ -205,7 +205,8 @@ void PayrollScreensTest::absenceChangeReruns()
     QTRY_COMPARE(screen.controller()->allStaff().size(), 2);
     tap(child<QPushButton>(&screen, u"generateButton"_s));
     QTRY_COMPARE(fieldText(&screen, u"payingField_s1"_s), u"28000"_s);
-    QCOMPARE(child<QLabel>(&screen, u"absenceCut_s2"_s)->text(), u"-0"_s);
+    // No absence, no cut: a bare 0, not "-0".
+    QCOMPARE(child<QLabel>(&screen, u"absenceCut_s2"_s)->text(), u"0"_s);
     QCOMPARE(child<QComboBox>(&screen, u"absenceChooser_s1"_s)->count(), 31);
     typeInto(child<QLineEdit>(&screen, u"payingField_s2"_s), u"5"_s);
     QCOMPARE(screen.controller()->payInputs().value(u"s2"_s), u"5"_s);

@@ -1,4 +1,7 @@
+#include <ctime>
+
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -6,6 +9,7 @@
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/utils/FinanceReportExportHelper.h"
@@ -44,6 +48,7 @@ private slots:
     void exportRows();
     void exportedFiguresReadBackWithTwoDecimals();
     void controllerDefaultsAndLatestRangeWins();
+    void openingRangeIsNepalsMonth();
 };
 
 void FinanceReportTest::emptyDatabaseGivesZeros()
@@ -223,7 +228,7 @@ void FinanceReportTest::controllerDefaultsAndLatestRangeWins()
     f.seedAugust();
     FinanceReportController controller(f.db.helper());
     QCOMPARE(controller.startDate(), QDateTime(QDate(2024, 8, 17), QTime(0, 0)));
-    QCOMPARE(controller.endDate(), QDateTime(QDate(2024, 8, 20), QTime(9, 0)));
+    QCOMPARE(controller.endDate().date(), QDate(2024, 8, 20));
     QVERIFY(!controller.isLoading());
     Clock::setOverride({});
 
@@ -234,6 +239,30 @@ void FinanceReportTest::controllerDefaultsAndLatestRangeWins()
     QTest::qWait(50);
     QCOMPARE(controller.reportData().value(u"fee_income"_s).toDouble(), 5000.0);
     QCOMPARE(controller.reportData().value(u"total_expense"_s).toDouble(), 40100.0);
+}
+
+void FinanceReportTest::openingRangeIsNepalsMonth()
+{
+    // 20:00 on a machine kept on UTC, the evening before Jestha 2083: in
+    // Nepal the new month has begun, and the statement opens on it.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const QDate first = NepaliDateTime(2083, 2, 1).toGregorianDate();
+    const QDateTime evening(first.addDays(-1), QTime(20, 0), Qt::UTC);
+    Clock::setOverride([evening] { return Clock::TimePoint(std::chrono::milliseconds(evening.toMSecsSinceEpoch())); });
+    const auto restore = qScopeGuard([zone] {
+        Clock::setOverride({});
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    StatementFixture f;
+    FinanceReportController controller(f.db.helper());
+    QCOMPARE(controller.startDate().date(), first);
+    QCOMPARE(controller.endDate().date(), first);
 }
 
 KOLVANE_TEST_MAIN(FinanceReportTest)

@@ -280,14 +280,18 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_stack->addWidget(m_grid);
     column->addWidget(m_stack, 1);
 
+    // Messages and the save button share the row under the grid: a button
+    // floating over the grid would cover its last row.
+    auto *bottom = new QHBoxLayout;
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
-    column->addWidget(m_messages);
-
-    m_save = new QPushButton(u"Save Marks"_s, this);
+    bottom->addWidget(m_messages, 1);
+    m_save = new QPushButton(u"Save Marks"_s);
     m_save->setObjectName(u"saveButton"_s);
-    m_save->setMinimumHeight(40);
+    m_save->setMinimumSize(150, 40);
     m_save->setCursor(Qt::PointingHandCursor);
+    bottom->addWidget(m_save, 0, Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(bottom);
 
     // Wiring.
     connect(m_year, &QComboBox::activated, this, [this] {
@@ -448,8 +452,6 @@ void MarksEntryScreen::refreshState()
         m_save->setText(loading ? u"Saving..."_s : u"Save Marks"_s);
         m_save->setIcon(IconFont::icon(kSaveIcon, 14, Qt::white));
     }
-    m_save->adjustSize();
-    placeSaveButton();
 }
 
 void MarksEntryScreen::refreshExport()
@@ -478,16 +480,3 @@ void MarksEntryScreen::setZoom(int percent)
     m_grid->setZoom(m_zoom);
 }
 
-void MarksEntryScreen::placeSaveButton()
-{
-    const QSize size = m_save->sizeHint().expandedTo(QSize(150, 40));
-    m_save->resize(size);
-    m_save->move(width() - size.width() - 48, height() - size.height() - 60);
-    m_save->raise();
-}
-
-void MarksEntryScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeSaveButton();
-}

@@ -32,16 +32,12 @@ public:
     MarksGridView *grid() const { return m_grid; }
     MarksSheetModel *sheetModel() const { return m_model; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QComboBox *dropdown(const QString &label, const QString &objectName, int width, QWidget **box);
     void refreshFilters();
     void refreshState();
     void refreshExport();
     void setZoom(int percent);
-    void placeSaveButton();
     std::optional<QString> choice(QComboBox *combo) const;
 
     MarksEntryController *m_controller = nullptr;

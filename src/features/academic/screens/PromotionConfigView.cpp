@@ -14,6 +14,7 @@
 
 #include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/MoneyText.h"
 #include "features/academic/controllers/PromotionSettingsController.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -207,7 +208,10 @@ QWidget *PromotionConfigView::card(const QString &grade)
         f.showSymbol = showSymbol->isChecked();
         f.showFailCounts = showCounts->isChecked();
         m_controller->setForm(grade, f);
-        passing->setText(u"Passing Score: "_s + f.minPercentage + u'%');
+        // The heading shows a score the rule can hold, never text it refuses.
+        const QString score = f.minPercentage.trimmed();
+        if (MoneyText::parse(score.startsWith(u'-') ? score.mid(1) : score))
+            passing->setText(u"Passing Score: "_s + score + u'%');
     };
     for (QLineEdit *field : {minimum, mainFails, optionalFails})
         connect(field, &QLineEdit::textChanged, this, keep);

@@ -42,7 +42,7 @@ QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &
         return u"%1 %2%3 ago"_s.arg(n).arg(unit, n == 1 ? QString() : u"s"_s);
     };
     if (!hasTimeOfDay) {
-        const qint64 days = when.date().daysTo(now.date());
+        const qint64 days = when.date().daysTo(NepaliDateTime::fromDateTime(now).toGregorianDate());
         if (days <= 0)
             return u"today"_s;
         return days == 1 ? u"yesterday"_s : plural(days, u"day"_s);
@@ -60,8 +60,9 @@ QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &
 HomeFigures read(SqlConnection &c, const QDateTime &now)
 {
     const QString school = RecordConventions::kSchoolKey;
-    const QString today = now.date().toString(u"yyyy-MM-dd"_s);
-    const NepaliDateTime bsToday = NepaliDateTime::fromGregorianDate(now.date());
+    // Nepal's today, whatever zone the machine is set to.
+    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
+    const QString today = bsToday.toGregorianDate().toString(u"yyyy-MM-dd"_s);
     HomeFigures f;
 
     f.schoolName = c.scalar(u"SELECT name FROM schools ORDER BY (id = ?) DESC LIMIT 1"_s, {school}).toString();
@@ -99,10 +100,14 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                               {school, bsToday.format(u"yyyy-MM-dd"_s)})
                           .toInt();
 
-    const QVariantMap exam = c.queryOne(u"SELECT id, name FROM exams WHERE school_id = ? AND is_deleted = 0 "
-                                        "AND is_locked = 1 ORDER BY COALESCE(end_date, start_date, '') DESC, "
-                                        "updated_at DESC LIMIT 1"_s,
-                                        {school});
+    // A lock writes the exam's final result rows (not the exam's own flag,
+    // which only the sync brings): the latest exam with such rows.
+    const QVariantMap exam =
+        c.queryOne(u"SELECT e.id, e.name FROM exams e JOIN (SELECT DISTINCT exam_id FROM exam_results_final "
+                   "WHERE school_id = ? AND is_deleted = 0) r ON r.exam_id = e.id "
+                   "WHERE e.school_id = ? AND e.is_deleted = 0 "
+                   "ORDER BY COALESCE(e.end_date, e.start_date, '') DESC, e.updated_at DESC LIMIT 1"_s,
+                   {school, school});
     if (!exam.isEmpty()) {
         f.examName = exam.value(u"name"_s).toString();
         const QVariant average = c.scalar(u"SELECT AVG(percentage) FROM exam_results_final WHERE exam_id = ? "

@@ -48,6 +48,10 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     m_name->setObjectName(u"subjectNameField"_s);
     m_name->setInputMethodHints(Qt::ImhPreferUppercase);
     m_nameError = StudentScreenStyle::requiredError(u"subjectNameError"_s);
+    // Its line is kept while hidden: the fields below stay where they were.
+    QSizePolicy keepLine = m_nameError->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    m_nameError->setSizePolicy(keepLine);
     column->addWidget(StudentScreenStyle::labelled(u"Subject Name*"_s, m_name, m_nameError));
 
     auto *line = new QHBoxLayout;

@@ -1,7 +1,6 @@
 #include "features/finance/controllers/FinanceReportController.h"
 
 #include "core/database/DatabaseHelper.h"
-#include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/data/FinanceReportRepository.h"
@@ -9,9 +8,11 @@
 using namespace Qt::StringLiterals;
 
 FinanceReportController::FinanceReportController(DatabaseHelper &db, QObject *parent)
-    : QObject(parent), m_db(db), m_end(Clock::nowDateTime())
+    : QObject(parent), m_db(db)
 {
-    const NepaliDateTime today = NepaliDateTime::fromDateTime(m_end);
+    // The range holds Nepal's dates (read with .date()), as the month pickers set them.
+    const NepaliDateTime today = NepaliDateTime::now();
+    m_end = today.toDateTime();
     m_start = NepaliDateTime(today.year(), today.month(), 1).toDateTime();
     m_report = QVariantMap{
         {u"total_income"_s, 0.0},        {u"total_expense"_s, 0.0},

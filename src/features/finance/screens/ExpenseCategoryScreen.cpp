@@ -29,8 +29,8 @@ const QColor kUser(0x15, 0x65, 0xC0);
 const QColor kDisabled(0xBD, 0xBD, 0xBD);
 const QColor kRed(0xD3, 0x2F, 0x2F);
 constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
-constexpr auto kEditIcon = static_cast<IconFont::Icon>(0xf303);
-constexpr auto kBinIcon = static_cast<IconFont::Icon>(0xf2ed);
+constexpr auto kEditIcon = IconFont::Icon::Pencil;
+constexpr auto kBinIcon = IconFont::Icon::Trash;
 
 QToolButton *actionButton(const QString &name, IconFont::Icon icon, const QColor &colour, bool enabled)
 {

@@ -19,7 +19,6 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
-#include "core/utils/Clock.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
@@ -143,12 +142,12 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
         refilter();
     });
     connect(m_fromButton, &QPushButton::clicked, this, [this] {
-        const QDate picked = pickDate(m_filter.from.value_or(Clock::nowDateTime().date()));
+        const QDate picked = pickDate(m_filter.from.value_or(NepaliDateTime::now().toGregorianDate()));
         if (picked.isValid())
             setFromDate(picked);
     });
     connect(m_toButton, &QPushButton::clicked, this, [this] {
-        const QDate picked = pickDate(m_filter.to.value_or(Clock::nowDateTime().date()));
+        const QDate picked = pickDate(m_filter.to.value_or(NepaliDateTime::now().toGregorianDate()));
         if (picked.isValid())
             setToDate(picked);
     });
@@ -215,7 +214,7 @@ QDate ExpenseListScreen::pickDate(const QDate &initial)
     auto *column = new QVBoxLayout(&dialog);
     auto *calendar = new QCalendarWidget;
     calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(Clock::nowDateTime().date());
+    calendar->setMaximumDate(NepaliDateTime::now().toGregorianDate());
     calendar->setSelectedDate(initial);
     column->addWidget(calendar);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

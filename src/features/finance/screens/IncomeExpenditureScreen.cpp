@@ -21,7 +21,7 @@
 #include "component/MessageBar.h"
 #include "component/NepaliMonthPicker.h"
 #include "core/database/DatabaseHelper.h"
-#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/FinanceReportController.h"
@@ -170,7 +170,7 @@ QWidget *IncomeExpenditureScreen::makeStatementTab()
     statusColumn->setSpacing(0);
     auto *verified = new QLabel(u"STATUS: VERIFIED"_s);
     verified->setObjectName(u"statusVerified"_s);
-    auto *generated = new QLabel(u"GEN: "_s + Clock::nowDateTime().date().toString(u"yyyy-MM-dd"_s));
+    auto *generated = new QLabel(u"GEN: "_s + NepaliDateTime::now().toGregorianDate().toString(u"yyyy-MM-dd"_s));
     generated->setObjectName(u"statusGenerated"_s);
     statusColumn->addWidget(verified);
     statusColumn->addWidget(generated);

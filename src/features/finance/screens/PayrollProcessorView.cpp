@@ -310,7 +310,9 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     auto *cutCell = new QWidget;
     auto *cutLine = new QHBoxLayout(cutCell);
     cutLine->setContentsMargins(6, 2, 6, 2);
-    auto *cut = new QLabel(u"-"_s + rupees(figures.absenceCut));
+    // Rounded to whole rupees, a cut of nothing (or under half a rupee) has no sign.
+    const QString cutText = rupees(figures.absenceCut);
+    auto *cut = new QLabel(cutText == u"0"_s ? cutText : u"-"_s + cutText);
     cut->setObjectName(u"absenceCut_"_s + staff.id);
     cut->setStyleSheet(u"color: #C62828; font-weight: 700;"_s);
     cutLine->addWidget(cut, 1);

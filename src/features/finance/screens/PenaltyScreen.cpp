@@ -24,7 +24,7 @@ namespace {
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
 constexpr auto kFilterOff = static_cast<IconFont::Icon>(0xf0b0);
-constexpr auto kWallet = static_cast<IconFont::Icon>(0xf555);
+constexpr auto kWallet = IconFont::Icon::Money;
 constexpr auto kClose = static_cast<IconFont::Icon>(0xf00d);
 constexpr int kStudentRole = Qt::UserRole + 1;
 

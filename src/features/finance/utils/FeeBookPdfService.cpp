@@ -4,7 +4,7 @@
 
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfSignatureBlock.h"
-#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/FeeDocumentParts.h"
 
@@ -92,7 +92,7 @@ private:
         const qreal rx = area.right() - rightWidth;
         qreal rh = Parts::text(c, rx, y, rightWidth, u"FEE STATEMENT"_s, title, kSlate, Qt::AlignRight, m_paint);
         rh += Parts::text(c, rx, y + rh, rightWidth,
-                          u"Issued: "_s + Clock::nowDateTime().date().toString(u"yyyy-MM-dd"_s), c.font(7),
+                          u"Issued: "_s + NepaliDateTime::now().toGregorianDate().toString(u"yyyy-MM-dd"_s), c.font(7),
                           Qt::black, Qt::AlignRight, m_paint);
         y += qMax(qMax(lh, rh), hasLogo ? 45.0 : 0.0) + 5;
         if (m_paint)

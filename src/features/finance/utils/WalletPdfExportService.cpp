@@ -7,7 +7,7 @@
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfSignatureBlock.h"
 #include "core/utils/AppError.h"
-#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/FeeDates.h"
 #include "features/finance/utils/FeeDocumentParts.h"
@@ -53,7 +53,7 @@ void header(PdfCanvas &c, const QVariantMap &school, const QImage &logo)
     const qreal band = c.lineHeight(title) + 8;
     c.painter().fillRect(QRectF(rx, y, rightWidth, band), QColor(0xEE, 0xEE, 0xEE));
     Parts::text(c, rx, y + 4, rightWidth, u"WALLET STATEMENT"_s, title, Qt::black, Qt::AlignHCenter);
-    const QString today = FeeDates::bsDate(Clock::nowDateTime().date());
+    const QString today = FeeDates::bsDate(NepaliDateTime::now().toGregorianDate());
     const qreal rh = band + 4 + Parts::text(c, rx - 40, y + band + 4, rightWidth + 40, u"Date: "_s + today + u" BS"_s,
                                             c.font(9), Qt::black, Qt::AlignRight);
     y += qMax(qMax(lh, rh), logo.isNull() ? 0.0 : 60.0) + 10;

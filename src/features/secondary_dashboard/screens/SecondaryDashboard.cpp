@@ -267,7 +267,7 @@ void fillTiles(DatabaseHelper &db, QAbstractButton *students, QAbstractButton *s
         [storage](const QString &text) { static_cast<ProTile *>(storage)->setSubtitle(text); },
         [](const std::exception_ptr &) {}, storage);
 
-    const QDate yearStart = NepaliDateTime(NepaliDateTime::fromGregorianDate(Clock::nowDateTime().date()).year(), 1, 1)
+    const QDate yearStart = NepaliDateTime(NepaliDateTime::fromGregorianDate(NepaliDateTime::now().toGregorianDate()).year(), 1, 1)
                                 .toGregorianDate();
     await(
         db.run([yearStart](SqlConnection &c) {

@@ -15,7 +15,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
-#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "core/utils/WhileAlive.h"
 #include "features/staff/data/StaffRepository.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -200,7 +200,7 @@ void StaffStatusDialog::pickDate()
         auto *calendar = new QCalendarWidget;
         calendar->setObjectName(u"effectiveDateCalendar"_s);
         calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-        calendar->setSelectedDate(Clock::nowDateTime().date());
+        calendar->setSelectedDate(NepaliDateTime::now().toGregorianDate());
         layout->addWidget(calendar);
         auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         connect(box, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);

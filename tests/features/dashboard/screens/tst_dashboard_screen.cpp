@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include <QAction>
 #include <QDir>
 #include <QImage>
@@ -6,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -113,6 +116,7 @@ private slots:
     void failedLoadShowsTheError();
     void logoutWorksWithoutTheCloud();
     void homePageReadsTheSchool();
+    void homeTodayIsNepals();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -524,6 +528,9 @@ void DashboardScreenTest::logoutWorksWithoutTheCloud()
 void DashboardScreenTest::homePageReadsTheSchool()
 {
     TestDatabase db;
+    // Mid-morning in Nepal and on most machines' clocks: one date for both.
+    Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(1781503200)); }); // 2026-06-15 06:00 UTC
+    const auto restore = qScopeGuard([] { Clock::setOverride({}); });
     const QDateTime now = Clock::nowDateTime();
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString key = RecordConventions::kSchoolKey;
@@ -547,16 +554,20 @@ void DashboardScreenTest::homePageReadsTheSchool()
     db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
                            "VALUES ('a1', ?, 'teaching', 'day', ?, '{\"m1\":\"present\",\"m2\":\"leave\"}')"),
             {key, NepaliDateTime::fromGregorianDate(now.date()).format(QStringLiteral("yyyy-MM-dd"))});
-    // The latest locked exam averages 62.5 %; an open exam's results do not count.
+    // The latest exam a lock wrote results for averages 62.5 % (a lock writes
+    // the rows, not the exam's flag); a later open exam has none, and a
+    // deleted row does not count.
     db.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name) VALUES ('t', ?, 'Terminal')"), {key});
     db.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, end_date, is_locked) VALUES "
-                           "('e1', ?, 't', 's', 'First Term', '2081-04-01', 1), ('e2', ?, 't', 's', 'Second Term', "
+                           "('e0', ?, 't', 's', 'Unit Test', '2081-01-01', 0), "
+                           "('e1', ?, 't', 's', 'First Term', '2081-04-01', 0), ('e2', ?, 't', 's', 'Second Term', "
                            "'2081-08-01', 0)"),
-            {key, key});
-    db.exec(QStringLiteral("INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
-                           "batch, percentage) VALUES ('r1', ?, 'e1', 's1', '3', 'A', '2081', 45.3), "
-                           "('r2', ?, 'e1', 's2', '9', 'A', '2081', 79.7), ('r3', ?, 'e2', 's2', '9', 'A', '2081', 10)"),
             {key, key, key});
+    db.exec(QStringLiteral("INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "
+                           "batch, percentage, is_deleted) VALUES ('r0', ?, 'e0', 's1', '3', 'A', '2081', 99, 0), "
+                           "('r1', ?, 'e1', 's1', '3', 'A', '2081', 45.3, 0), "
+                           "('r2', ?, 'e1', 's2', '9', 'A', '2081', 79.7, 0), ('r3', ?, 'e2', 's2', '9', 'A', '2081', 10, 1)"),
+            {key, key, key, key});
 
     HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
     page.resize(1280, 900);
@@ -576,6 +587,62 @@ void DashboardScreenTest::homePageReadsTheSchool()
     QVERIFY(feed.contains(QStringLiteral("Fee Paid")));
     QVERIFY(feed.contains(QStringLiteral("Staff Leave")));
     shoot(&page, QStringLiteral("home_seeded"));
+}
+
+void DashboardScreenTest::homeTodayIsNepals()
+{
+    // 20:00 on a machine kept on UTC, the evening before a BS month starts:
+    // in Nepal it is already 01:45 of the month's first day.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const QDate first = NepaliDateTime(2083, 2, 1).toGregorianDate();
+    const QDateTime evening(first.addDays(-1), QTime(20, 0), Qt::UTC);
+    Clock::setOverride([evening] { return Clock::TimePoint(std::chrono::milliseconds(evening.toMSecsSinceEpoch())); });
+    const auto restore = qScopeGuard([zone] {
+        Clock::setOverride({});
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    QCOMPARE(NepaliDateTime::now().toGregorianDate(), first);
+
+    TestDatabase db;
+    const QString key = RecordConventions::kSchoolKey;
+    db.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, status) VALUES "
+                           "('m1', ?, 'Hari', 'KC', 'active'), ('m2', ?, 'Gita', 'Lama', 'active')"),
+            {key, key});
+    // Yesterday's record (the machine's today) has one present, Nepal's today both.
+    db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES "
+                           "('a1', ?, 'teaching', 'day', ?, '{\"m1\":\"present\"}'), "
+                           "('a2', ?, 'teaching', 'day', ?, '{\"m1\":\"present\",\"m2\":\"present\"}')"),
+            {key, QStringLiteral("2083-01-%1").arg(NepaliDateTime::daysInMonth(2083, 1)), key,
+             QStringLiteral("2083-02-01")});
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {key});
+    db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, paid_amount, payment_date) VALUES "
+                           "('t1', ?, 's1', 700, ?), ('t2', ?, 's1', 40, ?)"),
+            {key, first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T01:30:00.000"), key,
+             first.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T15:00:00.000")});
+
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    page.show();
+    const auto card = [&page](const char *name) {
+        return page.findChild<QWidget *>(QString::fromLatin1(name))->accessibleDescription();
+    };
+    QTRY_COMPARE(card("statStaffOnDuty"), QStringLiteral("2/2"));
+    QCOMPARE(card("statDailyCollection"), QStringLiteral("NPR 700.00"));
+    // The chart ends on Nepal's month.
+    QString lastMonth;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->toolTip().startsWith(QLatin1String("Collections NPR")))
+            lastMonth = label->text();
+    }
+    QCOMPARE(lastMonth, NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM")));
 }
 
 void DashboardScreenTest::extendedDashboard()

@@ -19,7 +19,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
-#include "core/utils/Clock.h"
+#include "core/utils/NepaliDateTime.h"
 #include "core/utils/FileNames.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -108,7 +108,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setProperty("primary", true);
     connect(m_export, &QPushButton::clicked, this, [this] {
-        exportStatements(u"Bulk_Fee_Statement_"_s + FeeDates::bsDate(Clock::nowDateTime().date()), m_selection,
+        exportStatements(u"Bulk_Fee_Statement_"_s + FeeDates::bsDate(NepaliDateTime::now().toGregorianDate()), m_selection,
                          std::nullopt);
     });
     actions->addWidget(m_export);

@@ -186,7 +186,7 @@ bool WalletHistoryTab::isSelected(const QString &studentId) const
 void WalletHistoryTab::render()
 {
     m_export->setVisible(!m_selection.isEmpty());
-    m_export->setText(u"Save & Open Selected (%1)"_s.arg(m_selection.size()));
+    m_export->setText(u"Save && Open Selected (%1)"_s.arg(m_selection.size()));
     if (m_groups.isEmpty()) {
         m_stack->setCurrentIndex(1);
         return;
@@ -302,7 +302,7 @@ void WalletHistoryTab::showStatement(const Group &group)
     close->setObjectName(u"closeStatementButton"_s);
     close->setFlat(true);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    auto *save = new QPushButton(u"SAVE & OPEN PDF"_s);
+    auto *save = new QPushButton(u"SAVE && OPEN PDF"_s);
     save->setObjectName(u"saveStatementButton"_s);
     save->setProperty("primary", true);
     connect(save, &QPushButton::clicked, this, [this, dialog, group, newest] {
