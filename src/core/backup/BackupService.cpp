@@ -16,6 +16,8 @@
 
 #include "core/backup/BackupCipher.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
@@ -95,19 +97,17 @@ std::optional<QByteArray> unzipOne(const QByteArray &archive, const QString &ent
     return content;
 }
 
-// A wrong key or a damaged archive must never reach the school's database file.
-void checkDatabase(const QByteArray &bytes)
-{
-    static const QByteArray kHeader("SQLite format 3\0", 16);
-    if (!bytes.startsWith(kHeader))
-        throw AppError(QStringLiteral("The decrypted backup is not a database: the backup key does not match or the archive is damaged."));
+using MemoryDatabase = std::unique_ptr<sqlite3, int (*)(sqlite3 *)>;
 
+// A read-only connection on a copy of the bytes.
+MemoryDatabase openInMemory(const QByteArray &bytes)
+{
     sqlite3 *raw = nullptr;
     if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(raw);
         throw AppError(QStringLiteral("The backup could not be checked."));
     }
-    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close);
+    MemoryDatabase db(raw, sqlite3_close);
     auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(static_cast<sqlite3_uint64>(bytes.size())));
     if (!copy)
         throw AppError(QStringLiteral("The backup could not be checked."));
@@ -116,6 +116,16 @@ void checkDatabase(const QByteArray &bytes)
     if (sqlite3_deserialize(db.get(), "main", copy, size, size,
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
         throw AppError(QStringLiteral("The decrypted backup is not a readable database."));
+    return db;
+}
+
+// A wrong key or a damaged archive must never reach the school's database file.
+void checkDatabase(const QByteArray &bytes)
+{
+    static const QByteArray kHeader("SQLite format 3\0", 16);
+    if (!bytes.startsWith(kHeader))
+        throw AppError(QStringLiteral("The decrypted backup is not a database: the backup key does not match or the archive is damaged."));
+    const MemoryDatabase db = openInMemory(bytes);
 
     sqlite3_stmt *raw_stmt = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &raw_stmt, nullptr) != SQLITE_OK) {
@@ -133,6 +143,21 @@ void checkDatabase(const QByteArray &bytes)
     if (problems != QStringList{QStringLiteral("ok")})
         throw AppError(QStringLiteral("The backup database failed its integrity check: ") + problems.join(u"; "));
 }
+
+// The checked database inside the archive file.
+QByteArray readArchive(const QString &archivePath, const BackupKeys &keys)
+{
+    keys.check();
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Could not read the backup file: ") + file.errorString());
+    if (file.size() > kMaxRestoreBytes)
+        throw AppError(tooLargeText(QStringLiteral("the file")));
+    return BackupService::openArchive(file.readAll(), keys);
+}
+
+// The program's own school row first, as every page reads it.
+const char *const kSchoolSql = "SELECT id, name FROM schools ORDER BY (id = ?) DESC, rowid LIMIT 1";
 
 } // namespace
 
@@ -192,13 +217,7 @@ QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString
     // The promise form carries our own exception type unchanged to the caller.
     return QtConcurrent::run([&db, archivePath, keys](QPromise<void> &promise) {
         try {
-            keys.check();
-            QFile file(archivePath);
-            if (!file.open(QIODevice::ReadOnly))
-                throw AppError(QStringLiteral("Could not read the backup file: ") + file.errorString());
-            if (file.size() > kMaxRestoreBytes)
-                throw AppError(tooLargeText(QStringLiteral("the file")));
-            const QByteArray database = openArchive(file.readAll(), keys);
+            const QByteArray database = readArchive(archivePath, keys);
 
             const QString dbPath = db.getDatabasePath();
             db.close().waitForFinished();
@@ -211,4 +230,46 @@ QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString
             promise.setException(std::current_exception());
         }
     });
+}
+
+BackupService::School BackupService::schoolOf(const QByteArray &database)
+{
+    const MemoryDatabase db = openInMemory(database);
+    sqlite3_stmt *raw = nullptr;
+    // A database without the table holds no school.
+    if (sqlite3_prepare_v2(db.get(), kSchoolSql, -1, &raw, nullptr) != SQLITE_OK)
+        return {};
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    const QByteArray key = RecordConventions::kSchoolKey.toUtf8();
+    sqlite3_bind_text(stmt.get(), 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+        return {};
+    const auto text = [&stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), column)));
+    };
+    return {text(0), text(1)};
+}
+
+QFuture<BackupService::School> BackupService::archiveSchool(const QString &archivePath, const BackupKeys &keys)
+{
+    return QtConcurrent::run([archivePath, keys](QPromise<School> &promise) {
+        try {
+            promise.addResult(schoolOf(readArchive(archivePath, keys)));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+QFuture<BackupService::School> BackupService::currentSchool(DatabaseHelper &db)
+{
+    return db.run([](SqlConnection &c) {
+        const QVariantMap row = c.queryOne(QString::fromLatin1(kSchoolSql), {RecordConventions::kSchoolKey});
+        return School{row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("name")).toString()};
+    });
+}
+
+bool BackupService::sameSchool(const School &a, const School &b)
+{
+    return a.id == b.id && a.name.trimmed().compare(b.name.trimmed(), Qt::CaseInsensitive) == 0;
 }

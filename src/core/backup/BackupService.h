@@ -36,4 +36,18 @@ public:
     // connection and replaces the database file. On any failure before that
     // the file is untouched.
     static QFuture<void> restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys);
+
+    // The school a database belongs to: its row under the program's school
+    // key, else its first; empty texts when it holds none.
+    struct School {
+        QString id;
+        QString name;
+    };
+    static School schoolOf(const QByteArray &database);
+    // The school inside an archive, checked as a restore checks it, off the UI thread.
+    static QFuture<School> archiveSchool(const QString &archivePath, const BackupKeys &keys);
+    // The school of the open database, on the database worker.
+    static QFuture<School> currentSchool(DatabaseHelper &db);
+    // Names compared as a person reads them, ignoring case and outer spaces.
+    static bool sameSchool(const School &a, const School &b);
 };

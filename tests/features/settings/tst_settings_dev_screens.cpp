@@ -75,13 +75,17 @@ QByteArray zipWith(const QString &entry, const QByteArray &content)
 }
 
 // A sound database of another school office, as its backup would hold it.
-QByteArray otherDatabase(const QString &folder)
+QByteArray otherDatabase(const QString &folder, const QString &schoolId = QStringLiteral("x"),
+                         const QString &schoolName = QStringLiteral("Restored School"))
 {
     const QString path = QDir(folder).filePath(QStringLiteral("other.db"));
     {
         DatabaseHelper other(path);
         other.setFirstOpenJobsEnabled(false);
-        other.run([](SqlConnection &c) { c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES ('x', 'Restored School')")); })
+        other.run([schoolId, schoolName](SqlConnection &c) {
+                 c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, ?)"), {schoolId, schoolName});
+                 c.exec(QStringLiteral("CREATE TABLE restored_marker (n INTEGER)"));
+             })
             .waitForFinished();
         other.close().waitForFinished();
     }
@@ -179,9 +183,10 @@ private slots:
         auto *card = new DatabaseRestoreCard(db.helper(), [] { return kKeys; }, [&exits] { ++exits; }, &window);
         QSignalSpy finished(card, &DatabaseRestoreCard::restoreFinished);
         FileDialogs::setNextFileName(archive);
-        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        MessageBoxes::setAutoAnswer(QMessageBox::Yes); // the file, then the other school
         QTest::mouseClick(find<QPushButton>(card, QStringLiteral("selectBackupButton")), Qt::LeftButton);
         QTRY_COMPARE(finished.count(), 1);
+        MessageBoxes::setAutoAnswer(std::nullopt);
         QCOMPARE(finished.first().first().toBool(), true);
         QDialog *success = card->successDialog();
         QVERIFY(success && success->isModal());
@@ -200,6 +205,67 @@ private slots:
                      .result()
                      .toString(),
                  QStringLiteral("Restored School"));
+    }
+
+    // A backup of another school asks, naming both, before anything is
+    // replaced; only an explicit yes replaces. The same school is not asked.
+    void anotherSchoolsBackupAsksFirst_data()
+    {
+        QTest::addColumn<QString>("schoolId");
+        QTest::addColumn<QString>("schoolName");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("another school, kept") << QStringLiteral("x") << QStringLiteral("Restored School")
+                                              << int(QMessageBox::Cancel) << false;
+        QTest::newRow("another school, box closed") << QStringLiteral("x") << QStringLiteral("Restored School")
+                                                    << int(QMessageBox::NoButton) << false;
+        QTest::newRow("another school, replaced") << QStringLiteral("x") << QStringLiteral("Restored School")
+                                                  << int(QMessageBox::Yes) << true;
+        QTest::newRow("same id, other name") << RecordConventions::kSchoolKey << QStringLiteral("Hill School")
+                                             << int(QMessageBox::Cancel) << false;
+        QTest::newRow("same school, not asked") << RecordConventions::kSchoolKey << QStringLiteral(" test school ")
+                                                << -1 << true;
+    }
+
+    void anotherSchoolsBackupAsksFirst()
+    {
+        QFETCH(QString, schoolId);
+        QFETCH(QString, schoolName);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        TestDatabase db;
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("BAK_HIL_01012026.zip"));
+        writeFile(archive, BackupService::buildArchive(otherDatabase(dir.path(), schoolId, schoolName), kKeys));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        const QByteArray before = readAll(db.helper().getDatabasePath());
+
+        int exits = 0;
+        DatabaseRestoreCard card(db.helper(), [] { return kKeys; }, [&exits] { ++exits; });
+        QSignalSpy finished(&card, &DatabaseRestoreCard::restoreFinished);
+        FileDialogs::setNextFileName(archive);
+        MessageBoxes::setNextAnswer(QMessageBox::Yes); // the file's own question
+        QTest::mouseClick(find<QPushButton>(&card, QStringLiteral("selectBackupButton")), Qt::LeftButton);
+        if (answer >= 0)
+            MessageBoxes::setNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), replaced);
+        QCOMPARE(MessageBoxes::shownCount(), answer >= 0 ? 2 : 1);
+        if (answer >= 0) {
+            QCOMPARE(MessageBoxes::lastTitle(), QStringLiteral("Backup of Another School"));
+            QVERIFY2(MessageBoxes::lastText().contains(QStringLiteral("\"") + schoolName + QStringLiteral("\""))
+                         && MessageBoxes::lastText().contains(QStringLiteral("\"Test School\"")),
+                     qPrintable(MessageBoxes::lastText()));
+        }
+        if (replaced) {
+            QVERIFY(card.successDialog());
+            return;
+        }
+        QCOMPARE(MessageBar::forWidget(&card)->text(), QStringLiteral("Restore cancelled: the current database was kept."));
+        QVERIFY(!card.isRestoring());
+        QCOMPARE(readAll(db.helper().getDatabasePath()), before);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM schools")).toString(), QStringLiteral("Test School"));
+        QCOMPARE(exits, 0);
     }
 
     void inspectorPagesSwitchesAndExports()

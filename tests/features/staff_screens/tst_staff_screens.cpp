@@ -550,10 +550,21 @@ void StaffScreensTest::formStartsWithNextNumber()
     QCOMPARE(form.findChild<QPushButton *>(u"joiningDateField"_s)->text(), u"2081-01-01"_s);
     form.findChild<QLineEdit *>(u"firstNameField"_s)->setText(u" Ram "_s);
     form.findChild<QLineEdit *>(u"phoneField"_s)->setText(u"9841000001"_s);
-    form.findChild<QLineEdit *>(u"salaryField"_s)->setText(u"1e"_s);
     form.findChild<QPushButton *>(u"adminChip"_s)->click();
     grab(&form, u"form"_s);
     QSignalSpy done(&form, &StaffRegistrationScreen::saveFinished);
+    // A salary the form cannot read is refused, never stored as 0; a grouped
+    // figure is read as the number it shows.
+    auto *bar = form.findChild<MessageBar *>(u"messageBar"_s);
+    for (const QString &bad : {u"1e"_s, u"30 000"_s, u"-500"_s, u"1,00,00,00,000"_s}) {
+        form.findChild<QLineEdit *>(u"salaryField"_s)->setText(bad);
+        form.findChild<QPushButton *>(u"saveButton"_s)->click();
+        QVERIFY2(bar->text().startsWith(u"Basic Salary: "_s), qPrintable(bar->text()));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY(!form.isSaving());
+    }
+    QCOMPARE(m_db->scalar(u"SELECT COUNT(*) FROM staff"_s).toInt(), 0);
+    form.findChild<QLineEdit *>(u"salaryField"_s)->setText(u"30,000"_s);
     form.findChild<QPushButton *>(u"saveButton"_s)->click();
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), true);
@@ -566,12 +577,12 @@ void StaffScreensTest::formStartsWithNextNumber()
     QCOMPARE(saved.designation, u"Clerk"_s);
     QCOMPARE(saved.joinedAt, u"2024-04-13"_s);
     QVERIFY(saved.dob.isNull());
-    QCOMPARE(saved.basicSalary, 0.0);
+    QCOMPARE(saved.basicSalary, 30000.0);
     QCOMPARE(saved.status, u"active"_s);
     QCOMPARE(saved.nationality, u"Nepali"_s);
     QVERIFY(saved.isAdmin);
     QVERIFY(saved.assignedGrade.isNull());
-    QCOMPARE(form.findChild<MessageBar *>(u"messageBar"_s)->text(), u"Staff record saved successfully!"_s);
+    QCOMPARE(bar->text(), u"Staff record saved successfully!"_s);
 }
 
 void StaffScreensTest::formRefusesATakenNumber()

@@ -6,6 +6,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -53,6 +54,7 @@ double FeeSetupController::readAmount(const QString &text)
     const auto amount = MoneyText::parse(text);
     if (!amount)
         throw AppError(u"The amount \"%1\" is not a number: type digits only, for example 1500 or 1500.50."_s.arg(text.trimmed()));
+    InputRules::checkMoney(u"Amount"_s, *amount);
     return *amount;
 }
 

@@ -12,6 +12,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 #include "features/finance/data/ExpenseRepository.h"
@@ -269,6 +270,14 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
         to.emplace(NepaliDateTime::parse(toText));
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
+    }
+    try {
+        InputRules::checkMoney(u"Payment"_s, amount);
+        InputRules::checkMoney(u"Deduction"_s, deduction);
+        // A salary stored before amounts had a bound must not be paid out.
+        InputRules::checkMoney(u"Basic Salary"_s, staff.basicSalary);
+    } catch (const AppError &e) {
+        return failed(e.message());
     }
     const int days = rangeDays(*from, *to);
     if (days < 1)

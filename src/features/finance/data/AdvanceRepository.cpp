@@ -7,6 +7,7 @@
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,7 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
     try {
         if (!(amount > 0))
             throw AppError(u"Enter a deposit amount above 0."_s);
+        InputRules::checkMoney(u"Amount"_s, amount);
         SqlTransaction tx(m_db);
         if (!m_db.scalar(u"SELECT 1 FROM students WHERE id = ? LIMIT 1"_s, {studentId}).isValid())
             throw AppError(u"This student no longer exists; nothing was deposited."_s);

@@ -2,6 +2,7 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/InputRules.h"
 
 namespace {
 const QString kInsertSql = QStringLiteral("INSERT INTO assets (") + AssetModel::columns().join(QStringLiteral(", "))
@@ -14,8 +15,19 @@ const QString kUpdateSql = QStringLiteral("UPDATE assets SET ") + AssetModel::co
 
 AssetRepository::AssetRepository(SqlConnection &connection) : m_db(connection) {}
 
+namespace {
+// An asset's price may be an adjustment below 0; a sale brings money in.
+void checkAmounts(const AssetModel &asset)
+{
+    InputRules::checkMoney(QStringLiteral("Price"), asset.purchasePrice, InputRules::Sign::Signed);
+    if (asset.salePrice)
+        InputRules::checkMoney(QStringLiteral("Sale Price"), *asset.salePrice);
+}
+} // namespace
+
 QString AssetRepository::addAsset(const AssetModel &asset)
 {
+    checkAmounts(asset);
     const QString id = asset.id.value_or(RecordConventions::newUuid());
     AssetModel::Changes withId;
     withId.id = id;
@@ -27,6 +39,7 @@ QString AssetRepository::addAsset(const AssetModel &asset)
 
 int AssetRepository::updateAsset(const AssetModel &asset)
 {
+    checkAmounts(asset);
     QVariantList values = asset.toValues();
     values << RecordConventions::nowTimestamp() << (asset.id ? QVariant(*asset.id) : QVariant());
     return m_db.exec(kUpdateSql, values);

@@ -3,6 +3,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 
 #include <QUuid>
@@ -102,6 +103,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
                                    const QString &referenceNo, const QString &remarks, double amount,
                                    const std::optional<QString> &id, const std::optional<QDateTime> &customDate)
 {
+    InputRules::checkMoney(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     const QString expenseDate = customDate
         ? RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(customDate->toMSecsSinceEpoch())))
@@ -116,6 +118,7 @@ void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QStri
                                           const QString &remarks, double amount, const QString &periodFromBs,
                                           const QString &periodToBs)
 {
+    InputRules::checkMoney(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     m_db.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, categoryId, amount,
                            paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});

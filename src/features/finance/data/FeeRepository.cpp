@@ -15,6 +15,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/BillingMonth.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/students/models/StudentModel.h"
@@ -122,8 +123,23 @@ bool FeeRepository::seedDefaults(const QList<std::pair<QString, QString>> &names
     return true;
 }
 
+namespace {
+// A category's amount as it reaches the table, whoever wrote the row.
+void checkCategoryAmount(const QVariantMap &row)
+{
+    if (!row.contains(u"amount"_s))
+        return;
+    bool ok = false;
+    const double amount = row.value(u"amount"_s).toDouble(&ok);
+    if (!ok)
+        throw AppError(u"Amount: \"%1\" is not a number"_s.arg(row.value(u"amount"_s).toString()));
+    InputRules::checkMoney(u"Amount"_s, amount);
+}
+} // namespace
+
 qint64 FeeRepository::insertFeeCategory(QVariantMap row)
 {
+    checkCategoryAmount(row);
     row.insert(u"school_id"_s, m_schoolId);
     if (row.contains(u"applied_to_class"_s))
         row.insert(u"applied_to_grade"_s, row.take(u"applied_to_class"_s));
@@ -150,6 +166,7 @@ QList<QVariantMap> FeeRepository::getAllFeeCategories()
 
 void FeeRepository::updateFeeCategory(const QString &id, const QVariantMap &changes)
 {
+    checkCategoryAmount(changes);
     QStringList sets;
     QVariantList values;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -384,6 +401,7 @@ void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student, c
 void FeeRepository::createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
                                         const QString &section, double amount)
 {
+    InputRules::checkMoney(u"Amount"_s, amount);
     const QVariant category = m_db.scalar(
         u"SELECT id FROM fee_categories WHERE school_id = ? AND name = 'Fine/Penalty' AND is_deleted = 0 "
         "ORDER BY rowid LIMIT 1"_s,
@@ -438,6 +456,11 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
         if (!(amount >= 0))
             throw AppError(u"Payment amounts cannot be negative."_s);
     }
+    InputRules::checkMoney(u"Wallet"_s, walletAmount);
+    InputRules::checkMoney(u"Bank"_s, bankAmount);
+    InputRules::checkMoney(u"Cash"_s, cashAmount);
+    InputRules::checkMoney(u"Discount"_s, discount);
+    InputRules::checkMoney(u"Total"_s, payTotal);
     if (invoiceIds.isEmpty())
         return std::nullopt;
 

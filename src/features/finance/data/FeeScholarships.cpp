@@ -5,6 +5,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,8 @@ void FeeRepository::saveBulkScholarships(const QList<QVariantMap> &records)
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?) "
         "ON CONFLICT(id) DO UPDATE SET school_id = excluded.school_id, student_id = excluded.student_id, name = excluded.name, discount_type = excluded.discount_type, discount_value = excluded.discount_value, base_fee_at_time = excluded.base_fee_at_time, effective_date = excluded.effective_date, is_active = excluded.is_active, updated_at = excluded.updated_at, is_deleted = excluded.is_deleted, is_synced = 0"_s);
     for (const QVariantMap &record : records) {
+        InputRules::checkMoney(u"Scholarship"_s, record.value(u"discount_value"_s).toDouble());
+        InputRules::checkMoney(u"Base Fee"_s, record.value(u"base_fee_at_time"_s).toDouble());
         const QString studentId = record.value(u"student_id"_s).toString();
         const QString name = record.value(u"name"_s).toString();
         retire.bindAll({RecordConventions::nowTimestamp(), studentId, name, m_schoolId});

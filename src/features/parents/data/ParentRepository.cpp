@@ -3,6 +3,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/InputRules.h"
 
 namespace {
 const QString kSelectLive = QStringLiteral("SELECT * FROM parents WHERE is_deleted = 0 AND school_id = ?");
@@ -15,7 +16,20 @@ QList<ParentModel> toModels(const QList<QVariantMap> &rows)
         out.append(ParentModel::fromMap(row));
     return out;
 }
+
+// What a person typed or a file gave, checked before any write so the form
+// and the import read the same refusal.
+void checkTyped(const ParentModel &p)
+{
+    InputRules::checkText(QStringLiteral("Father's Name"), p.fatherName);
+    InputRules::checkText(QStringLiteral("Mother's Name"), p.motherName);
+    InputRules::checkText(QStringLiteral("Guardian's Name"), p.guardianName);
+    InputRules::checkText(QStringLiteral("Phone"), p.phone);
+    InputRules::checkText(QStringLiteral("Email"), p.email);
+    // The form's address box takes several lines.
+    InputRules::checkText(QStringLiteral("Address"), p.address, InputRules::Lines::Multi);
 }
+} // namespace
 
 ParentRepository::ParentRepository(SqlConnection &connection) : m_db(connection) {}
 
@@ -42,6 +56,7 @@ QList<ParentModel> ParentRepository::searchParents(const QString &text)
 
 qint64 ParentRepository::registerParent(const ParentModel &parent)
 {
+    checkTyped(parent);
     // Families are referenced by students: re-storing one must not delete it
     // first. One fixed statement, not a map per row: an import stores thousands.
     // It gives the row's rowid whether it inserted or updated.
@@ -68,6 +83,7 @@ qint64 ParentRepository::registerParent(const ParentModel &parent)
 
 int ParentRepository::updateParent(const ParentModel &parent)
 {
+    checkTyped(parent);
     const int changed = m_db.exec(QStringLiteral(
         "UPDATE parents SET school_id = ?, father_name = ?, mother_name = ?, guardian_name = ?, phone = ?, email = ?, "
         "address = ?, updated_at = ?, is_synced = 0, is_deleted = ?, import_batch_id = ? WHERE id = ?"),

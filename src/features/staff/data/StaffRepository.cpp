@@ -1,10 +1,36 @@
 #include "features/staff/data/StaffRepository.h"
 
+#include <utility>
+
 #include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/InputRules.h"
 
 namespace {
+// Remarks are written over several lines and may run longer than a name.
+constexpr int kMaxRemarks = 2000;
+
+// What a person typed or a file gave, checked before any write so the form
+// and the import read the same refusal. Ids, paths, stamps and picked dates
+// are the program's own and are not listed.
+void checkTyped(const StaffModel &s)
+{
+    const std::pair<const char *, const QString *> texts[] = {
+        {"Staff No", &s.staffNo}, {"Staff Type", &s.staffType}, {"First Name", &s.firstName},
+        {"Last Name", &s.lastName}, {"Phone", &s.phone}, {"Gender", &s.gender}, {"Address", &s.address},
+        {"Email", &s.email}, {"Caste", &s.caste}, {"Disability", &s.disability}, {"Nationality", &s.nationality},
+        {"Citizenship No", &s.citizenshipNo}, {"Father's Name", &s.fatherName}, {"Mother's Name", &s.motherName},
+        {"Mother Tongue", &s.motherTongue}, {"Blood Group", &s.bloodGroup}, {"PAN Number", &s.panNumber},
+        {"Shift", &s.shift}, {"Designation", &s.designation}, {"Teaching Level", &s.teachingLevel},
+        {"Rank", &s.rank}, {"Major Subject", &s.majorSubject}, {"Teaching Language", &s.teachingLanguage},
+        {"Assigned Grade", &s.assignedGrade}, {"Assigned Section", &s.assignedSection}};
+    for (const auto &[label, text] : texts)
+        InputRules::checkText(QString::fromLatin1(label), *text);
+    InputRules::checkText(QStringLiteral("Remarks"), s.remarks, InputRules::Lines::Multi, kMaxRemarks);
+    InputRules::checkMoney(QStringLiteral("Basic Salary"), s.basicSalary);
+}
+
 // Every column but id is written by an update.
 const QStringList kUpdatedColumns = [] {
     QStringList columns = StaffModel::columns();
@@ -65,6 +91,7 @@ bool StaffRepository::staffNoExists(const QString &staffNo)
 
 qint64 StaffRepository::registerStaff(const StaffModel &staff)
 {
+    checkTyped(staff);
     QVariantMap row = staff.toMap();
     row[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
     row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
@@ -86,6 +113,7 @@ qint64 StaffRepository::registerStaff(const StaffModel &staff)
 
 int StaffRepository::updateStaff(const StaffModel &staff)
 {
+    checkTyped(staff);
     QVariantMap row = staff.toMap();
     row[QStringLiteral("school_id")] = RecordConventions::kSchoolKey;
     row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
@@ -105,6 +133,7 @@ int StaffRepository::updateStaff(const StaffModel &staff)
 void StaffRepository::updateStatusDetails(const QString &id, const QString &status, const QString &remarks,
                                           const QString &effectiveDate)
 {
+    InputRules::checkText(QStringLiteral("Remarks"), remarks, InputRules::Lines::Multi, kMaxRemarks);
     const int changed = m_db.exec(
         QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
                        "WHERE id = ?"),

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Clock.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/WhileAlive.h"
@@ -152,10 +152,6 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     pair(employment, StudentScreenStyle::labelled(u"Joining Date (BS)"_s, m_joinedButton), StudentScreenStyle::labelled(u"Work Shift"_s, m_shiftCombo));
     m_salary = field(u"salaryField"_s);
     m_salary->setText(u"0"_s);
-    auto *validator = new QDoubleValidator(0, 1e12, 2, m_salary);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    m_salary->setValidator(validator);
     pair(employment, StudentScreenStyle::labelled(u"Basic Salary"_s, m_salary, required(m_salary)));
 
     // Personal
@@ -502,9 +498,9 @@ StaffModel StaffRegistrationScreen::buildRecord(const QString &id) const
     s.isAccountant = m_accountant->isChecked();
     s.isManager = m_manager->isChecked();
     s.isHod = m_hod->isChecked();
-    bool ok = false;
-    const double salary = m_salary->text().trimmed().toDouble(&ok);
-    s.basicSalary = ok ? salary : 0.0;
+    // save() has refused a salary it cannot read, so none is only an unsaved form.
+    const std::optional<Decimal> salary = InputRules::parseNumber(m_salary->text());
+    s.basicSalary = salary ? salary->toDouble() : 0.0;
     s.assignedGrade = s.isClassTeacher ? m_assignedGrade.value_or(QString()) : QString();
     s.assignedSection = s.isClassTeacher ? m_assignedSection.value_or(QString()) : QString();
     s.updatedAt = Clock::nowDateTime().toString(Qt::ISODateWithMs);
@@ -533,6 +529,14 @@ void StaffRegistrationScreen::save()
     }
     if (!valid)
         return;
+    // Read as the clerk sees it ("30,000" is thirty thousand); anything else
+    // is refused here rather than stored as 0.
+    try {
+        InputRules::money(u"Basic Salary"_s, m_salary->text());
+    } catch (const AppError &e) {
+        m_messages->showError(e.message());
+        return;
+    }
     setSaving(true);
 
     const bool editing = isEditing();

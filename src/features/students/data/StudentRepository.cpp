@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -14,10 +15,51 @@
 #include "core/database/RowTexts.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
+#include "core/utils/MoneyText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What a person typed into a stored column, checked before any write so a
+// form and an import read the same refusal. Ids, paths, stamps and dates
+// are the program's own and are not listed.
+const QHash<QString, QString> &typedColumnLabels()
+{
+    static const QHash<QString, QString> labels{
+        {u"first_name"_s, u"First Name"_s}, {u"last_name"_s, u"Last Name"_s}, {u"gender"_s, u"Gender"_s},
+        {u"grade"_s, u"Grade"_s}, {u"section"_s, u"Section"_s}, {u"roll_no"_s, u"Roll No"_s},
+        {u"bus_stop"_s, u"Bus Stop"_s}, {u"reg_no"_s, u"Reg No"_s}, {u"symbol_no"_s, u"Symbol No"_s},
+        {u"batch"_s, u"Batch"_s}, {u"house"_s, u"House"_s}, {u"permanent_address"_s, u"Permanent Address"_s},
+        {u"temporary_address"_s, u"Temporary Address"_s}, {u"height"_s, u"Height"_s}, {u"weight"_s, u"Weight"_s},
+        {u"blood_group"_s, u"Blood Group"_s}, {u"religion"_s, u"Religion"_s}, {u"ethnicity"_s, u"Ethnicity"_s},
+        {u"nationality"_s, u"Nationality"_s}};
+    return labels;
+}
+
+// Remarks are written over several lines and may run longer than a name.
+constexpr int kMaxRemarks = 2000;
+
+void checkTypedColumn(const QString &column, const QVariant &value)
+{
+    if (value.isNull())
+        return;
+    const QString text = value.toString();
+    if (column == u"remarks")
+        InputRules::checkText(u"Remarks"_s, text, InputRules::Lines::Multi, kMaxRemarks);
+    else if (column == u"eca_fee") {
+        if (text.trimmed().isEmpty())
+            return;
+        // Stored as typed and read back as a plain figure, so no grouping here.
+        const std::optional<Decimal> fee = MoneyText::parseDecimal(text);
+        if (!fee)
+            throw AppError(u"ECA Fee: \"%1\" is not a number"_s.arg(text.left(40)));
+        InputRules::checkMoney(u"ECA Fee"_s, *fee);
+    } else if (const auto label = typedColumnLabels().constFind(column); label != typedColumnLabels().cend())
+        InputRules::checkText(*label, text);
+}
 
 const QString kInsertSql = [] {
     const QStringList &cols = StudentModel::columns();
@@ -281,6 +323,8 @@ qint64 StudentRepository::registerStudent(const StudentModel &student)
     static const qsizetype kAdmission = StudentModel::columns().indexOf(u"admission_date"_s);
     static const qsizetype kStatus = StudentModel::columns().indexOf(u"status"_s);
     QVariantList values = student.values();
+    for (qsizetype i = 0; i < values.size(); ++i)
+        checkTypedColumn(StudentModel::columns().at(i), values.at(i));
     values[kSchool] = m_schoolId;
     if (orText(student.admissionDate).isEmpty())
         values[kAdmission] = RecordConventions::nowTimestamp();
@@ -297,6 +341,8 @@ int StudentRepository::updateStudent(const StudentModel &student)
 {
     try {
         QVariantMap map = student.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            checkTypedColumn(it.key(), it.value());
         if (map.value(u"school_id"_s).isNull())
             map[u"school_id"_s] = m_schoolId;
         QVariantList params = valuesOf(map);
@@ -318,6 +364,7 @@ int StudentRepository::updateImportedStudent(const QString &id, const QVariantMa
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!StudentModel::columns().contains(it.key()) || it.key() == u"id"_s)
             throw AppError(u"Unknown student column: "_s + it.key());
+        checkTypedColumn(it.key(), it.value());
         sets << it.key() + u" = ?"_s;
         params << it.value();
     }
@@ -334,6 +381,8 @@ int StudentRepository::updateStudentStatus(const QString &id, const QString &sta
                                            const std::optional<QString> &exitDate)
 {
     try {
+        if (remarks)
+            checkTypedColumn(u"remarks"_s, *remarks);
         const int changed = m_db.exec(
             u"UPDATE students SET status = ?, remarks = ?, exit_date = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
             {status, remarks ? QVariant(*remarks) : QVariant(), exitDate ? QVariant(*exitDate) : QVariant(),

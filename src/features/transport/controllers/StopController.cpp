@@ -4,6 +4,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/WhileAlive.h"
 #include "features/transport/controllers/TransportSql.h"
 
@@ -52,6 +53,8 @@ QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::opt
         values.insert(u"id"_s, RecordConventions::newUuid());
     return m_db
         .run([values, stopId](SqlConnection &c) {
+            if (values.contains(u"monthly_fee"_s) && !values.value(u"monthly_fee"_s).isNull())
+                InputRules::checkMoney(u"Monthly Fee"_s, values.value(u"monthly_fee"_s).toDouble());
             if (stopId)
                 TransportSql::updateRow(c, u"transport_stops"_s, values, u"id = ?"_s, {*stopId});
             else

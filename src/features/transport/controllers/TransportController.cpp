@@ -8,6 +8,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/WhileAlive.h"
 #include "features/transport/controllers/TransportSql.h"
 
@@ -141,6 +142,7 @@ QFuture<bool> TransportController::sellVehicle(const QString &assetId, const QSt
 {
     return write(
         [=](SqlConnection &c) {
+            InputRules::checkMoney(u"Sale Price"_s, price);
             const QString now = RecordConventions::nowTimestamp();
             c.exec(u"UPDATE transport_vehicles SET is_deleted = 1, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
                    {now, vehicleId});

@@ -108,6 +108,56 @@ void DatabaseRestoreCard::executeRestore(const QString &file)
     } catch (...) {
         // An unreadable configuration leaves the pair empty; the restore says what is missing.
     }
+    const auto failed = [this](std::exception_ptr error) { restoreFailed(error); };
+    // Another school's backup would put its records in place of this
+    // school's: the archive's school is read first and a stranger asked about.
+    await(
+        BackupService::currentSchool(m_db),
+        [this, file, keys, failed](const BackupService::School &current) {
+            await(
+                BackupService::archiveSchool(file, keys),
+                [this, file, keys, current](const BackupService::School &archived) {
+                    if (!BackupService::sameSchool(current, archived)) {
+                        setRestoring(false);
+                        if (!confirmOtherSchool(current, archived)) {
+                            MessageBar::forWidget(this)->showInfo(
+                                QStringLiteral("Restore cancelled: the current database was kept."), 4000);
+                            emit restoreFinished(false);
+                            return;
+                        }
+                        setRestoring(true);
+                    }
+                    replaceDatabase(file, keys);
+                },
+                failed, this);
+        },
+        failed, this);
+}
+
+void DatabaseRestoreCard::restoreFailed(std::exception_ptr error)
+{
+    setRestoring(false);
+    MessageBar::forWidget(this)->showError(QStringLiteral("Restoration Failed: ") + errorText(error), 8000);
+    emit restoreFinished(false);
+}
+
+bool DatabaseRestoreCard::confirmOtherSchool(const BackupService::School &current, const BackupService::School &archived)
+{
+    const auto named = [](const BackupService::School &school) {
+        return school.name.trimmed().isEmpty() ? QStringLiteral("(no school recorded)")
+                                               : QLatin1Char('"') + school.name.trimmed() + QLatin1Char('"');
+    };
+    const QString text =
+        QStringLiteral("This backup belongs to %1, not to %2, the school signed in.\n\n"
+                       "Restoring it replaces every record of %2 with the records of %1.")
+            .arg(named(archived), named(current));
+    return MessageBoxes::confirm(this, QStringLiteral("Backup of Another School"), text,
+                                 QStringLiteral("REPLACE WITH THIS BACKUP"), QStringLiteral("KEEP CURRENT DATABASE"))
+        == QMessageBox::Yes;
+}
+
+void DatabaseRestoreCard::replaceDatabase(const QString &file, const BackupKeys &keys)
+{
     await(
         BackupService::restoreFromBackup(m_db, file, keys),
         [this] {
@@ -115,12 +165,7 @@ void DatabaseRestoreCard::executeRestore(const QString &file)
             showSuccess();
             emit restoreFinished(true);
         },
-        [this](std::exception_ptr error) {
-            setRestoring(false);
-            MessageBar::forWidget(this)->showError(QStringLiteral("Restoration Failed: ") + errorText(error), 8000);
-            emit restoreFinished(false);
-        },
-        this);
+        [this](std::exception_ptr error) { restoreFailed(error); }, this);
 }
 
 void DatabaseRestoreCard::showSuccess()

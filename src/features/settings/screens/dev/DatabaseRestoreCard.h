@@ -1,10 +1,12 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include <QFrame>
 
 #include "core/backup/BackupKeys.h"
+#include "core/backup/BackupService.h"
 
 class DatabaseHelper;
 class QDialog;
@@ -34,6 +36,10 @@ signals:
 private:
     void pickAndRestore();
     void executeRestore(const QString &file);
+    // Asked when the archive holds another school; true only for an explicit yes.
+    bool confirmOtherSchool(const BackupService::School &current, const BackupService::School &archived);
+    void replaceDatabase(const QString &file, const BackupKeys &keys);
+    void restoreFailed(std::exception_ptr error);
     void setRestoring(bool restoring);
     void showSuccess();
 
