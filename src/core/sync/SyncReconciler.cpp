@@ -292,9 +292,9 @@ int settleFigures(SqlConnection &c, const QString &now, const QVariant &students
     const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     int changed = 0;
     SqlStatement invoices = c.prepare(
-        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, a.is_deleted "
+        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
+        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)) "
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
-        "AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)) "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
         "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) ORDER BY i.id"_s);
     invoices.bindAll({students});
@@ -328,8 +328,9 @@ int settleFigures(SqlConnection &c, const QString &now, const QVariant &students
             open = Open{id, exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
                         invoices.isNull(3) ? QString() : invoices.text(3), Decimal()};
         }
-        // A withdrawn share still names its invoice, which owes again what it paid.
-        if (invoices.int64(6) == 0)
+        // A withdrawn share still names its invoice, which owes again what
+        // it paid; so does one whose payment has not arrived yet.
+        if (invoices.int64(6) != 0)
             open->applied += exact(invoices, 4) + exact(invoices, 5);
     }
     if (open)
