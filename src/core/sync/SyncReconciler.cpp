@@ -515,7 +515,9 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
 
 std::optional<Settlement> settleOwed(SqlConnection &c)
 {
-    ensureOwedTable(c);
+    // A file no sync has pulled money into owes nothing, and keeps its tables as they are.
+    if (c.tableColumns(kOwedTable).isEmpty())
+        return std::nullopt;
     if (!c.scalar(u"SELECT 1 FROM sync_owed_figures WHERE table_name = ? LIMIT 1"_s, {kOwedMark}).isValid())
         return std::nullopt;
     return settleBalances(c, false);
