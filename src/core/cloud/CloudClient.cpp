@@ -566,7 +566,7 @@ bool CloudClient::isValidQuery(const QString &table, const CloudQuery &query)
     return valid;
 }
 
-QStringList CloudClient::queryParts(const CloudQuery &query)
+QStringList CloudClient::queryParts(const CloudQuery &query, qsizetype level)
 {
     QStringList parts;
     parts << QStringLiteral("select=") + encode(query.columnList());
@@ -579,23 +579,15 @@ QStringList CloudClient::queryParts(const CloudQuery &query)
     }
     const QVariantList &after = query.afterValues();
     if (!after.isEmpty()) {
-        // (a, b) > (x, y) as the service writes it: or(a.gt.x, and(a.eq.x, b.gt.y)).
+        // One step of (a, b) > (x, y): a = x and b > y, then a > x. Plain
+        // equalities and one bound are what the service's index answers as a
+        // range; an or() of the two is read as a filter over every row of x.
         const QStringList &order = query.order();
-        const auto quote = [](const QVariant &value) {
-            QString text = filterText(value);
-            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            return QLatin1Char('"') + text + QLatin1Char('"');
-        };
-        qsizetype last = after.size() - 1;
-        QString tree = order[last] + QStringLiteral(".gt.") + quote(after[last]);
-        while (--last >= 0) {
-            const QString column = order[last];
-            const QString value = quote(after[last]);
-            tree = QStringLiteral("or(%1.gt.%2,and(%1.eq.%2,%3))").arg(column, value, tree);
-        }
-        parts << QStringLiteral("and=") + encode(QLatin1Char('(') + tree + QLatin1Char(')'));
-        // Implied by the tree, but lets the service walk its index from there in order.
-        parts << order[0] + QStringLiteral("=gte.") + encode(filterText(after[0]));
+        if (level < 0 || level >= after.size())
+            level = after.size() - 1;
+        for (qsizetype i = 0; i < level; ++i)
+            parts << order[i] + QStringLiteral("=eq.") + encode(filterText(after[i]));
+        parts << order[level] + QStringLiteral("=gt.") + encode(filterText(after[level]));
     }
     QStringList order;
     for (const QString &column : query.order())
@@ -614,7 +606,14 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
                                  QStringLiteral("Invalid table or column name in a cloud query on %1.").arg(table)));
         return promise->future();
     }
-    QStringList parts = queryParts(query);
+    keysetPage(table, query, query.afterValues().size() - 1, promise);
+    return promise->future();
+}
+
+void CloudClient::keysetPage(const QString &table, const CloudQuery &query, qsizetype level,
+                             std::shared_ptr<QPromise<CloudPage>> promise)
+{
+    QStringList parts = queryParts(query, level);
     parts << QStringLiteral("limit=%1").arg(m_options.pageSize);
     Request request;
     request.method = "GET";
@@ -625,9 +624,14 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
     request.headers = {{"Accept", "application/json"}};
     call(
         request,
-        [promise](const Response &response) {
-            CloudPage page;
+        [=, this](const Response &response) {
             const QJsonArray rows = QJsonDocument::fromJson(response.body).array();
+            // Nothing more with these leading values: the rows after them.
+            if (rows.isEmpty() && level > 0) {
+                keysetPage(table, query, level - 1, promise);
+                return;
+            }
+            CloudPage page;
             page.rows.reserve(rows.size());
             for (const QJsonValue &value : rows)
                 page.rows.append(toRow(value.toObject()));
@@ -637,14 +641,13 @@ QFuture<CloudPage> CloudClient::selectPage(const QString &table, const CloudQuer
             promise->finish();
         },
         [promise](const CloudError &error) { fail(promise, error); });
-    return promise->future();
 }
 
 void CloudClient::selectPage(const QString &table, const CloudQuery &query, qint64 offset,
                              std::shared_ptr<QList<QVariantMap>> rows,
                              std::shared_ptr<QPromise<QList<QVariantMap>>> promise)
 {
-    QStringList parts = queryParts(query);
+    QStringList parts = queryParts(query, -1);
     parts << QStringLiteral("offset=%1").arg(offset);
     parts << QStringLiteral("limit=%1").arg(m_options.pageSize);
 

@@ -221,7 +221,12 @@ private:
     bool tokenNeedsRefresh() const;
     qint64 refreshDueAt() const; // seconds since 1970; needs a session
     static bool isValidQuery(const QString &table, const CloudQuery &query);
-    static QStringList queryParts(const CloudQuery &query);
+    // The query's parameters; after the page's last row, `level` is the
+    // order column bounded from below (those before it held equal).
+    static QStringList queryParts(const CloudQuery &query, qsizetype level);
+    // One keyset page, from `level` down to the first column until a step has rows.
+    void keysetPage(const QString &table, const CloudQuery &query, qsizetype level,
+                    std::shared_ptr<QPromise<CloudPage>> promise);
     void selectPage(const QString &table, const CloudQuery &query, qint64 offset,
                     std::shared_ptr<QList<QVariantMap>> rows, std::shared_ptr<QPromise<QList<QVariantMap>>> promise);
     // The request for one object of the bucket; none when the name could leave it.

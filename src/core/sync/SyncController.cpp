@@ -92,6 +92,16 @@ void reportRenumbering(const QPointer<SyncController> &self, const QList<SyncRec
     onUiThread(self, [lines](SyncController *c) { c->addNotices(lines); });
 }
 
+// Whose money the settling moved, in the run's notices.
+void reportSettlement(const QPointer<SyncController> &self, const SyncReconciler::Settlement &settled)
+{
+    if (settled.notices.isEmpty())
+        return;
+    for (const QString &line : settled.notices)
+        qInfo().noquote() << line;
+    onUiThread(self, [lines = settled.notices](SyncController *c) { c->addNotices(lines); });
+}
+
 } // namespace
 
 SyncController::SyncController(QObject *parent) : QObject(parent)
@@ -375,6 +385,15 @@ QFuture<void> SyncController::internalSync(bool keepResults)
             provider = std::make_unique<SyncProvider>(*remote, *database);
             provider->setMediaRootProvider([mediaRoot] { return mediaRoot; });
         }
+        // A settling a stopped run or program still owed comes first.
+        try {
+            if (const auto owed = database->run(&SyncReconciler::settleOwed).result())
+                reportSettlement(self, *owed);
+        } catch (const std::exception &e) {
+            return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
+        }
+        // Whether this run brought every payment and wallet movement the cloud had.
+        bool moneyPulled = true;
         for (qsizetype i = 0; i < tables.size(); ++i) {
             const QString table = tables[i];
             const double progress = static_cast<double>(i + 1) / n;
@@ -391,6 +410,8 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 } else {
                     if (SyncTables::isPulled(table))
                         pull = provider->pullTableChanges(table);
+                    if (SyncTables::settledTables().contains(table) && pull.failureCount > 0)
+                        moneyPulled = false;
                     // Before the push, so a number taken meanwhile never goes up twice.
                     if (table == QStringLiteral("students") && !pull.cloudUnreachable)
                         reportRenumbering(self, database->run(&SyncReconciler::renumberDuplicateRegistrations).result());
@@ -417,8 +438,12 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         // tables they live in were pushed before the last payments came, so
         // what settling changed goes up now.
         try {
-            if (provider && database->run(&SyncReconciler::settleBalances).result() > 0) {
-                for (const QString &table : {QStringLiteral("fee_invoices"), QStringLiteral("student_credits")}) {
+            const SyncReconciler::Settlement settled =
+                provider ? database->run([moneyPulled](SqlConnection &c) { return SyncReconciler::settleBalances(c, moneyPulled); }).result()
+                         : SyncReconciler::Settlement{};
+            reportSettlement(self, settled);
+            if (settled.changed > 0) {
+                for (const QString &table : SyncTables::settledTables()) {
                     const TableSyncResult push = provider->pushTableChanges(table);
                     onUiThread(self, [table, push](SyncController *c) {
                         c->m_tableResults.insert(table, c->m_tableResults.value(table) + push);

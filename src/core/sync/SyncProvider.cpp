@@ -20,6 +20,7 @@
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlUpsert.h"
+#include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
 #include "core/utils/AppError.h"
@@ -557,6 +558,7 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<
                               + QString::fromUtf8(e.what());
         }
     }
+    SyncReconciler::settlePulled(c, table, rows);
     tx.commit();
     return out;
 }

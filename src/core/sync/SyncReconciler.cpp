@@ -1,12 +1,21 @@
 #include "core/sync/SyncReconciler.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/sync/SyncTables.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/MoneyText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,24 +31,273 @@ Decimal exact(const SqlStatement &row, int column)
     return Decimal::fromVariant(row.value(column)).value_or(Decimal());
 }
 
-} // namespace
+// Rows the settling writes carry this prefix; every other share is a payment's.
+const QString kSurplusPrefix = u"SURPLUS-"_s;
 
-namespace SyncReconciler {
+// Where the figures wait for the rows that make them, across restarts: a
+// pulled figure this office cannot yet explain, and the mark that the whole
+// settling is owed.
+const QString kOwedTable = u"sync_owed_figures"_s;
+const QString kOwedMark = u"*"_s;
+
+void ensureOwedTable(SqlConnection &c)
+{
+    c.execScript(u"CREATE TABLE IF NOT EXISTS sync_owed_figures (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
+                 "amount REAL, status TEXT, PRIMARY KEY (table_name, row_id))"_s);
+}
+
+// One id for one movement on every machine, whatever the invoice ids hold.
+QString surplusId(const QString &from, const QString &to, const QString &side)
+{
+    const QByteArray digest = QCryptographicHash::hash((from + u'\n' + to).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return kSurplusPrefix + QString::fromLatin1(digest.left(32)) + side;
+}
+
+struct Bill {
+    QString id;
+    QString name;
+    QString month;
+    Decimal due;
+    Decimal open;      // what is left to pay on it, moves planned so far included
+    Decimal surplus;   // what its payments took beyond it
+    bool paidByRows = false;
+    QString newest;    // the newest stamp of its payments
+    Decimal opening;   // paid before payments left shares, on a bill none names
+};
+
+struct Share {
+    QString invoiceId;
+    Decimal amount;
+    QString stamp;
+};
+
+// What two counters took beyond a bill, for one student, put where it
+// belongs: the student's other open bills in the order a payment fills them
+// (oldest month first), then the wallet. Only the payments' own shares are
+// read, so the plan is the same on every machine that holds them; shares it
+// no longer needs are emptied and marked deleted, so the cloud forgets them too.
+int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &now, const Decimal &halfPaisa,
+                    QStringList &notices)
+{
+    std::map<QString, Bill> byId;
+    QList<QString> order;
+    {
+        SqlStatement bills = c.prepare(
+            u"SELECT id, fee_name, billing_month, amount_due, remaining_balance, school_id FROM fee_invoices "
+            "WHERE student_id = ? AND is_deleted = 0 AND amount_due IS NOT NULL ORDER BY billing_month, id"_s);
+        bills.bindAll({studentId});
+        while (bills.step()) {
+            Bill b{bills.text(0), bills.text(1), bills.text(2), exact(bills, 3), Decimal(), Decimal(), false, QString(), Decimal()};
+            // A bill no payment share names keeps what it says it owes.
+            b.open = std::max(Decimal(), std::min(Decimal::fromVariant(bills.value(4)).value_or(b.due), b.due));
+            order << b.id;
+            byId.emplace(b.id, std::move(b));
+        }
+    }
+    {
+        SqlStatement shares = c.prepare(
+            u"SELECT a.invoice_id, a.discount_amount, a.paid_amount, a.updated_at FROM fee_payment_allocations a "
+            "JOIN fee_invoices i ON i.id = a.invoice_id WHERE i.student_id = ? AND a.is_deleted = 0 "
+            "AND substr(a.id, 1, 8) <> 'SURPLUS-' AND (a.transaction_id IS NULL "
+            "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id))"_s);
+        shares.bindAll({studentId});
+        std::map<QString, Decimal> applied;
+        while (shares.step()) {
+            auto it = byId.find(shares.text(0));
+            if (it == byId.end())
+                continue;
+            it->second.paidByRows = true;
+            applied[it->first] += exact(shares, 1) + exact(shares, 2);
+            it->second.newest = std::max(it->second.newest, shares.text(3));
+        }
+        // A bill that only this settling's moves name owes its whole bill
+        // to them (what it had paid before would be an opening share).
+        SqlStatement moved = c.prepare(u"SELECT DISTINCT invoice_id FROM fee_payment_allocations "
+                                       "WHERE student_id = ? AND substr(id, 1, 8) = 'SURPLUS-' AND is_deleted = 0"_s);
+        moved.bindAll({studentId});
+        while (moved.step()) {
+            auto it = byId.find(moved.text(0));
+            if (it != byId.end() && !it->second.paidByRows)
+                it->second.open = it->second.due;
+        }
+        for (auto &[id, bill] : byId) {
+            if (!bill.paidByRows)
+                bill.opening = bill.due - bill.open;
+        }
+        for (auto &[id, total] : applied) {
+            Bill &b = byId.at(id);
+            const Decimal rest = b.due - total;
+            b.open = std::max(rest, Decimal());
+            if (-rest >= halfPaisa)
+                b.surplus = -rest;
+        }
+    }
+
+    std::map<QString, Share> wanted;   // allocation id -> share
+    std::map<QString, Share> credited; // wallet log id -> deposit
+    QStringList opened;                // bills that need their opening share first
+    QStringList lines;
+    for (const QString &from : std::as_const(order)) {
+        Bill &source = byId.at(from);
+        Decimal left = source.surplus;
+        if (left.sign() <= 0)
+            continue;
+        QStringList where;
+        for (const QString &to : std::as_const(order)) {
+            Bill &target = byId.at(to);
+            if (left.sign() <= 0)
+                break;
+            if (to == from || target.open.sign() <= 0 || target.surplus.sign() > 0)
+                continue;
+            const Decimal part = std::min(left, target.open);
+            if (target.opening >= halfPaisa && !opened.contains(to))
+                opened << to;
+            target.open -= part;
+            left -= part;
+            wanted[surplusId(from, to, u"-OUT"_s)] = {from, -part, source.newest};
+            wanted[surplusId(from, to, u"-IN"_s)] = {to, part, source.newest};
+            where << u"NPR %1 to %2 (%3)"_s.arg(MoneyText::grouped(part), target.name, target.month);
+        }
+        if (left.sign() > 0) {
+            wanted[surplusId(from, QString(), u"-WALLET"_s)] = {from, -left, source.newest};
+            credited[surplusId(from, QString(), QString())] = {from, left, source.newest};
+            where << u"NPR %1 to the wallet"_s.arg(MoneyText::grouped(left));
+        }
+        lines << u"%1 (%2) was paid NPR %3 beyond its bill: %4"_s.arg(source.name, source.month,
+                                                                    MoneyText::grouped(source.surplus), where.join(u", "_s));
+    }
+
+    int changed = 0;
+    const QVariantMap student = c.queryOne(
+        u"SELECT school_id, trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')) AS name, grade, section "
+        "FROM students WHERE id = ? LIMIT 1"_s, {studentId});
+    const QString schoolId = c.scalar(u"SELECT school_id FROM fee_invoices WHERE student_id = ? LIMIT 1"_s, {studentId}).toString();
+    const auto orNa = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? u"N/A"_s : v.toString(); };
+
+    SqlStatement opening = c.prepare(
+        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
+        "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) ON CONFLICT(id) DO NOTHING"_s);
+    for (const QString &id : std::as_const(opened)) {
+        const Bill &b = byId.at(id);
+        opening.reset();
+        // What it says was paid before payments left shares, as a payment would keep it.
+        opening.bindAll({u"OPEN-"_s + id, schoolId, id, studentId, b.opening.toDouble(), now});
+        opening.exec();
+        changed += c.changes();
+    }
+
+    // Shares: written where they differ, emptied where no longer wanted.
+    std::map<QString, std::pair<Decimal, bool>> held; // id -> amount, live
+    {
+        SqlStatement existing = c.prepare(u"SELECT id, paid_amount, is_deleted FROM fee_payment_allocations "
+                                          "WHERE student_id = ? AND substr(id, 1, 8) = 'SURPLUS-'"_s);
+        existing.bindAll({studentId});
+        while (existing.step())
+            held[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
+    }
+    SqlStatement putShare = c.prepare(
+        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
+        "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO UPDATE SET invoice_id = excluded.invoice_id, paid_amount = excluded.paid_amount, "
+        "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+    SqlStatement dropShare = c.prepare(
+        u"UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+    bool moved = false;
+    for (const auto &[id, share] : wanted) {
+        const auto it = held.find(id);
+        if (it != held.end() && it->second.second && it->second.first == share.amount)
+            continue;
+        putShare.reset();
+        putShare.bindAll({id, schoolId, share.invoiceId, studentId, share.amount.toDouble(), share.stamp});
+        putShare.exec();
+        ++changed;
+        moved = true;
+    }
+    for (const auto &[id, amount] : held) {
+        if (!amount.second || wanted.count(id))
+            continue;
+        dropShare.reset();
+        dropShare.bindAll({now, id});
+        dropShare.exec();
+        ++changed;
+        moved = true;
+    }
+
+    // The wallet's part: a deposit whose remarks name the bill.
+    std::map<QString, std::pair<Decimal, bool>> logs;
+    {
+        SqlStatement existing = c.prepare(u"SELECT id, amount, is_deleted FROM student_credit_logs "
+                                          "WHERE student_id = ? AND substr(id, 1, 8) = 'SURPLUS-'"_s);
+        existing.bindAll({studentId});
+        while (existing.step())
+            logs[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
+    }
+    SqlStatement balanceWithout = c.prepare(
+        u"SELECT type, amount FROM student_credit_logs WHERE student_id = ? AND is_deleted = 0 AND id <> ?"_s);
+    SqlStatement putLog = c.prepare(
+        u"INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, transaction_id, type, "
+        "amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
+        "VALUES (?, ?, ?, ?, ?, NULL, 'DEPOSIT', ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO UPDATE SET amount = excluded.amount, previous_balance = excluded.previous_balance, "
+        "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
+        "is_synced = 0, is_deleted = 0"_s);
+    SqlStatement dropLog = c.prepare(
+        u"UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+    for (const auto &[id, deposit] : credited) {
+        const auto it = logs.find(id);
+        if (it != logs.end() && it->second.second && it->second.first == deposit.amount)
+            continue;
+        Decimal previous;
+        balanceWithout.reset();
+        balanceWithout.bindAll({studentId, id});
+        while (balanceWithout.step()) {
+            if (balanceWithout.text(0) == u"DEPOSIT"_s)
+                previous += exact(balanceWithout, 1);
+            else if (balanceWithout.text(0) == u"USAGE"_s)
+                previous -= exact(balanceWithout, 1);
+        }
+        const Bill &b = byId.at(deposit.invoiceId);
+        putLog.reset();
+        putLog.bindAll({id, schoolId, studentId, orNa(student.value(u"grade"_s)), orNa(student.value(u"section"_s)),
+                        deposit.amount.toDouble(), previous.toDouble(), (previous + deposit.amount).toDouble(),
+                        u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id), deposit.stamp});
+        putLog.exec();
+        ++changed;
+        moved = true;
+    }
+    for (const auto &[id, amount] : logs) {
+        if (!amount.second || credited.count(id))
+            continue;
+        dropLog.reset();
+        dropLog.bindAll({now, id});
+        dropLog.exec();
+        ++changed;
+        moved = true;
+    }
+    if (moved && !lines.isEmpty()) {
+        const QString name = student.value(u"name"_s).toString();
+        notices << u"Two counters took more than a bill of %1. %2."_s.arg(name.isEmpty() ? studentId : name,
+                                                                         lines.join(u"; "_s));
+    }
+    return changed;
+}
 
 // Sums are taken row by row in exact decimals, as the payment itself did, so
 // a rest of half a paisa and a wallet drained to 0.004 come out as the office
-// that wrote them left them.
-int settleBalances(SqlConnection &c)
+// that wrote them left them. A share counts once the payment it belongs to is
+// held too; a bill its shares overpay reads 0 until the surplus is placed.
+// Scoped to some students (a JSON array) or, with a null scope, all.
+int settleFigures(SqlConnection &c, const QString &now, const QVariant &students, bool markUnsynced)
 {
-    const QString now = RecordConventions::nowTimestamp();
     const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     int changed = 0;
-    SqlTransaction tx(c);
-
     SqlStatement invoices = c.prepare(
-        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount "
-        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id AND a.is_deleted = 0 "
-        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"_s);
+        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
+        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)) "
+        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
+        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
+        "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) ORDER BY i.id"_s);
+    invoices.bindAll({students});
     struct Settled {
         QString id;
         Decimal rest;
@@ -55,8 +313,8 @@ int settleBalances(SqlConnection &c)
     };
     std::optional<Open> open;
     const auto close = [&invoiceChanges, &halfPaisa](const Open &invoice) {
-        Decimal rest = invoice.due - invoice.applied;
-        if (rest.abs() < halfPaisa)
+        Decimal rest = std::max(invoice.due - invoice.applied, Decimal());
+        if (rest < halfPaisa)
             rest = Decimal();
         const QString status = invoiceStatus(invoice.due, rest);
         if (invoice.storedRest != rest || invoice.storedStatus != status)
@@ -70,15 +328,22 @@ int settleBalances(SqlConnection &c)
             open = Open{id, exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
                         invoices.isNull(3) ? QString() : invoices.text(3), Decimal()};
         }
-        open->applied += exact(invoices, 4) + exact(invoices, 5);
+        // A withdrawn share still names its invoice, which owes again what
+        // it paid; so does one whose payment has not arrived yet.
+        if (invoices.int64(6) != 0)
+            open->applied += exact(invoices, 4) + exact(invoices, 5);
     }
     if (open)
         close(*open);
     SqlStatement updateInvoice = c.prepare(
-        u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s);
+        markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
+                     : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
     for (const Settled &s : std::as_const(invoiceChanges)) {
         updateInvoice.reset();
-        updateInvoice.bindAll({s.rest.toDouble(), s.status, now, s.id});
+        if (markUnsynced)
+            updateInvoice.bindAll({s.rest.toDouble(), s.status, now, s.id});
+        else
+            updateInvoice.bindAll({s.rest.toDouble(), s.status, s.id});
         updateInvoice.exec();
         ++changed;
     }
@@ -86,9 +351,10 @@ int settleBalances(SqlConnection &c)
     // A deleted wallet is left as it is: a deposit brings it back. The wallet
     // keeps exactly what its deposits less its uses leave.
     SqlStatement wallets = c.prepare(
-        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted "
+        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, l.is_deleted "
         "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE l.is_deleted = 0 ORDER BY l.student_id"_s);
+        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
+    wallets.bindAll({students});
     struct Wallet {
         QString studentId;
         QString schoolId;
@@ -114,6 +380,8 @@ int settleBalances(SqlConnection &c)
             wallet = Wallet{student, wallets.text(1), Decimal(), !wallets.isNull(4),
                             !wallets.isNull(6) && wallets.int64(6) != 0, Decimal::fromVariant(wallets.value(5))};
         }
+        if (wallets.int64(7) != 0)
+            continue; // withdrawn: the wallet no longer holds it
         const QString type = wallets.text(2);
         if (type == u"DEPOSIT"_s)
             wallet->balance += exact(wallets, 3);
@@ -122,8 +390,10 @@ int settleBalances(SqlConnection &c)
     }
     if (wallet)
         closeWallet(*wallet);
-    SqlStatement updateWallet =
-        c.prepare(u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s);
+    // A wallet the settling makes has the same id on every machine.
+    SqlStatement updateWallet = c.prepare(
+        markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
+                     : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
     SqlStatement insertWallet = c.prepare(
         u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
         "VALUES (?, ?, ?, ?, ?, 0, 0)"_s);
@@ -133,12 +403,124 @@ int settleBalances(SqlConnection &c)
         if (w.exists)
             statement.bindAll({w.balance.toDouble(), now, w.studentId});
         else
-            statement.bindAll({RecordConventions::newUuid(), w.schoolId, w.studentId, w.balance.toDouble(), now});
+            statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
         statement.exec();
         ++changed;
     }
-    tx.commit();
     return changed;
+}
+// Pulled figures held back for want of their rows: once this office holds
+// every payment and movement the cloud had, one that still has none is a
+// figure from before payments left shares, and it stands as pulled.
+int applyOwedFigures(SqlConnection &c)
+{
+    int changed = 0;
+    changed += c.exec(u"UPDATE fee_invoices SET remaining_balance = o.amount, status = o.status FROM sync_owed_figures o "
+                      "WHERE o.table_name = 'fee_invoices' AND o.row_id = fee_invoices.id "
+                      "AND NOT EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE a.invoice_id = fee_invoices.id)"_s);
+    changed += c.exec(u"UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
+                      "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
+                      "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name <> ?"_s, {kOwedMark});
+    return changed;
+}
+
+} // namespace
+
+namespace SyncReconciler {
+
+Settlement settleBalances(SqlConnection &c, bool moneyPulled)
+{
+    const QString now = RecordConventions::nowTimestamp();
+    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
+    Settlement done;
+    int &changed = done.changed;
+    SqlTransaction tx(c);
+    ensureOwedTable(c);
+
+    // Students whose payments took more than a bill, or whose earlier surplus
+    // moves may have to change; the exact sums are taken per student.
+    const QList<QVariantMap> surplusOwners = c.query(
+        u"SELECT i.student_id FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
+        "AND a.is_deleted = 0 AND substr(a.id, 1, 8) <> 'SURPLUS-' WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
+        "GROUP BY i.id HAVING SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) > i.amount_due "
+        "UNION SELECT student_id FROM fee_payment_allocations WHERE substr(id, 1, 8) = 'SURPLUS-' AND is_deleted = 0"_s);
+    for (const QVariantMap &owner : surplusOwners)
+        changed += settleSurplusOf(c, owner.value(u"student_id"_s).toString(), now, halfPaisa, done.notices);
+    changed += settleFigures(c, now, QVariant(), true);
+    if (moneyPulled)
+        changed += applyOwedFigures(c);
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name = ?"_s, {kOwedMark});
+    tx.commit();
+    return done;
+}
+
+void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows)
+{
+    if (!SyncTables::settledTables().contains(table) || rows.isEmpty())
+        return;
+    ensureOwedTable(c);
+    QJsonArray students;
+    QSet<QString> seen;
+    for (const QVariantMap &row : rows) {
+        const QString student = row.value(u"student_id"_s).toString();
+        if (!student.isEmpty() && !seen.contains(student)) {
+            seen.insert(student);
+            students.append(student);
+        }
+    }
+    // A pulled figure that says money came, with none of the rows that
+    // brought it here yet, waits; the bill reads as owed meanwhile.
+    if (table == u"fee_invoices"_s || table == u"student_credits"_s) {
+        const bool invoices = table == u"fee_invoices"_s;
+        SqlStatement held = c.prepare(
+            invoices ? u"SELECT i.amount_due, i.remaining_balance, i.status, "
+                       "EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE a.invoice_id = i.id) "
+                       "FROM fee_invoices i WHERE i.id = ? AND i.is_synced = 1"_s
+                     : u"SELECT 0, w.balance, NULL, EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = w.student_id) "
+                       "FROM student_credits w WHERE w.student_id = ? AND w.is_synced = 1"_s);
+        SqlStatement owe = c.prepare(
+            u"INSERT INTO sync_owed_figures (table_name, row_id, amount, status) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (table_name, row_id) DO UPDATE SET amount = excluded.amount, status = excluded.status"_s);
+        SqlStatement hold = c.prepare(invoices ? u"UPDATE fee_invoices SET remaining_balance = amount_due, status = 'Unpaid' WHERE id = ?"_s
+                                               : u"UPDATE student_credits SET balance = 0 WHERE student_id = ?"_s);
+        SqlStatement forget = c.prepare(u"DELETE FROM sync_owed_figures WHERE table_name = ? AND row_id = ?"_s);
+        for (const QVariantMap &row : rows) {
+            const QString key = row.value(invoices ? u"id"_s : u"student_id"_s).toString();
+            held.reset();
+            held.bindAll({key});
+            if (!held.step())
+                continue; // a local change not yet pushed kept its place
+            const Decimal due = exact(held, 0);
+            const Decimal figure = exact(held, 1);
+            const bool saysPaid = invoices ? (figure < due || held.text(2) != u"Unpaid"_s) : !figure.isZero();
+            if (held.int64(3) == 0 && saysPaid) {
+                owe.reset();
+                owe.bindAll({table, key, held.value(1), held.value(2)});
+                owe.exec();
+                hold.reset();
+                hold.bindAll({key});
+                hold.exec();
+            } else {
+                forget.reset();
+                forget.bindAll({table, key});
+                forget.exec();
+            }
+        }
+    }
+    settleFigures(c, RecordConventions::nowTimestamp(),
+                  QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact)), false);
+    c.exec(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, '') ON CONFLICT DO NOTHING"_s, {kOwedMark});
+}
+
+std::optional<Settlement> settleOwed(SqlConnection &c)
+{
+    // A file no sync has pulled money into owes nothing, and keeps its tables as they are.
+    if (c.tableColumns(kOwedTable).isEmpty())
+        return std::nullopt;
+    if (!c.scalar(u"SELECT 1 FROM sync_owed_figures WHERE table_name = ? LIMIT 1"_s, {kOwedMark}).isValid())
+        return std::nullopt;
+    return settleBalances(c, false);
 }
 
 QList<Renumbering> renumberDuplicateRegistrations(SqlConnection &c)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,11 +21,31 @@ struct Renumbering {
     QString to;
 };
 
+struct Settlement {
+    int changed = 0;     // rows written
+    QStringList notices; // one sentence per student whose money moved
+};
+
 // Every invoice with recorded payment shares gets the remaining balance and
 // status those shares leave, and every wallet with movements the balance its
-// deposits and uses add up to. Rows that change are stamped and left unsynced
-// so the push sends them. Returns how many rows changed.
-int settleBalances(SqlConnection &c);
+// deposits and uses add up to. What two counters took beyond a bill pays the
+// student's other open bills, oldest month first, and the rest goes to the
+// wallet; these rows' ids and figures follow from the payments alone, so
+// offices settling apart write the same rows. Rows that change are stamped
+// and left unsynced so the push sends them. With moneyPulled (this run
+// pulled every payment and wallet movement the cloud had), pulled figures
+// held back for want of their rows stand as pulled when still without any.
+Settlement settleBalances(SqlConnection &c, bool moneyPulled = false);
+
+// Inside the transaction that wrote a page of pulled rows of a money table:
+// the figures of the students concerned are made again from the rows held,
+// so the office never shows money without the rows that moved it, and the
+// whole settling is noted as owed until settleBalances runs.
+void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows);
+
+// The owed settling, when a run or the program stopped before it; none
+// when none was owed.
+std::optional<Settlement> settleOwed(SqlConnection &c);
 
 // Where live students of one school share a registration number, all but one
 // get the next free number. The one kept is the one already in the cloud

@@ -121,6 +121,14 @@ bool pullsSchoolProfiles(const QString &role)
     return r == QStringLiteral("principal") || r == QStringLiteral("admin") || r == QStringLiteral("developer");
 }
 
+const QStringList &settledTables()
+{
+    static const QStringList tables = {QStringLiteral("fee_invoices"), QStringLiteral("fee_transactions"),
+                                       QStringLiteral("fee_payment_allocations"), QStringLiteral("student_credits"),
+                                       QStringLiteral("student_credit_logs")};
+    return tables;
+}
+
 bool isPulled(const QString &table)
 {
     return table != QStringLiteral("audit_logs");

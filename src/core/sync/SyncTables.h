@@ -28,6 +28,10 @@ QStringList naturalKey(const QString &table);
 // profile of the school, so an offline sign-in on any office knows the latest.
 bool pullsSchoolProfiles(const QString &role);
 
+// The tables whose figures the settling after a pull derives from the
+// payments and wallet movements, in push order.
+const QStringList &settledTables();
+
 bool isPulled(const QString &table);
 bool isPushed(const QString &table);
 

@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -691,6 +693,41 @@ insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, 
                 .arg(kBadrTeacher));
         QVERIFY(!result.ok);
         QVERIFY2(result.err.contains(QStringLiteral("permission denied for table later")), qPrintable(result.err));
+    }
+
+    // The pull's page after a row, as the program asks for it (the arrival
+    // stamp held equal and the key bounded, then later stamps), is an index
+    // range even when 400,000 rows of the school share one stamp:
+    // the page reads its own rows, not the stamp's rows before it (timings
+    // are printed, not checked).
+    void pullPageIsAnIndexRange()
+    {
+        requireServer();
+        const auto filled = m_server.psql(QStringLiteral(
+            "insert into public.parents (id, school_id, father_name) "
+            "select 'bulk-' || lpad(g::text, 6, '0'), 'Badr_qkldie_10', 'Father ' || g from generate_series(1, 400000) g;\n"
+            "analyze public.parents;\n"
+            "select arrived_at from public.parents where id = 'bulk-200000'"));
+        QVERIFY2(filled.ok, qPrintable(filled.err));
+        auto cleanup = qScopeGuard([this] { m_server.psql(QStringLiteral("delete from public.parents where id like 'bulk-%'")); });
+        const QString stamp = filled.out;
+        // What the service runs for school_id=eq, arrived_at=gt (the cursor),
+        // arrived_at=eq, id=gt, order=arrived_at.asc,id.asc, limit=1000, as the user.
+        const QString page = QStringLiteral(
+            "explain (analyze, buffers) select * from public.parents where school_id = 'Badr_qkldie_10' "
+            "and arrived_at > '1970-01-01T00:00:00Z' and arrived_at = '%1' and id > 'bulk-200000' "
+            "order by arrived_at, id limit 1000").arg(stamp);
+        const auto plan = m_server.request(kBadrTeacher, page);
+        QVERIFY2(plan.ok, qPrintable(plan.err));
+        qInfo().noquote() << plan.out.split(QLatin1Char('\n')).filter(QStringLiteral("Execution Time")).join(QString());
+        // Either of the table's indexes may serve it; neither may read past the page.
+        QVERIFY2(plan.out.contains(QStringLiteral("Index Scan using")), qPrintable(plan.out));
+        QVERIFY2(!plan.out.contains(QStringLiteral("Sort")), qPrintable(plan.out));
+        static const QRegularExpression indexCond(QStringLiteral("Index Cond: .*\\(id > "));
+        QVERIFY2(indexCond.match(plan.out).hasMatch(), qPrintable(plan.out));
+        static const QRegularExpression removed(QStringLiteral("Rows Removed by Filter: (\\d+)"));
+        for (auto it = removed.globalMatch(plan.out); it.hasNext();)
+            QVERIFY2(it.next().captured(1).toInt() < 1000, qPrintable(plan.out));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
+#include "core/sync/SyncReconciler.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/Await.h"
 #include "features/auth/screens/FirstRunScreen.h"
@@ -86,6 +87,15 @@ void KolvaneApp::chooseInitialScreen()
             if (!m_maintenanceQueued) {
                 m_maintenanceQueued = true;
                 m_db.performMaintenance();
+                // A settling that a sync stopped short of (the program closed
+                // between a pull and its end) is done now, not at the next sync.
+                m_db.run([](SqlConnection &c) {
+                    try {
+                        SyncReconciler::settleOwed(c);
+                    } catch (const std::exception &e) {
+                        qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
+                    }
+                });
             }
         },
         [this, choice](std::exception_ptr error) {

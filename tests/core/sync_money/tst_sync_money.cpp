@@ -1,0 +1,287 @@
+#include <QTemporaryDir>
+
+#include "common/SyncOffice.h"
+#include "common/TestMain.h"
+#include "core/sync/SyncReconciler.h"
+#include "core/sync/SyncTables.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/FeeRepository.h"
+
+using RecordConventions::kSchoolKey;
+
+namespace {
+
+// Sita owes four bills (1,10,000 in all), Hari one of 27,500.
+const QList<std::tuple<QString, QString, QString, QString, double>> kBills = {
+    {QStringLiteral("inv-s1-1"), QStringLiteral("s1"), QStringLiteral("Tuition"), QStringLiteral("2024-01"), 30000},
+    {QStringLiteral("inv-s1-2"), QStringLiteral("s1"), QStringLiteral("Transport"), QStringLiteral("2024-01"), 20000},
+    {QStringLiteral("inv-s1-3"), QStringLiteral("s1"), QStringLiteral("Tuition"), QStringLiteral("2024-02"), 20000},
+    {QStringLiteral("inv-s1-4"), QStringLiteral("s1"), QStringLiteral("Annual Fee"), QStringLiteral("2024-03"), 40000},
+    {QStringLiteral("inv-s2-1"), QStringLiteral("s2"), QStringLiteral("Tuition"), QStringLiteral("2024-01"), 27500},
+};
+const QStringList kSitasBills = {QStringLiteral("inv-s1-1"), QStringLiteral("inv-s1-2"), QStringLiteral("inv-s1-3"),
+                                 QStringLiteral("inv-s1-4")};
+
+void makeBills(SqlConnection &c)
+{
+    const QString now = RecordConventions::nowTimestamp();
+    c.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, section, updated_at) VALUES "
+                          "('s1', ?, 'Sita', 'Rai', '5', 'A', ?), ('s2', ?, 'Hari', 'Thapa', '6', 'B', ?)"),
+           {kSchoolKey, now, kSchoolKey, now});
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES ('c1', ?, 'Tuition', 0, ?)"),
+           {kSchoolKey, now});
+    for (const auto &[id, student, name, month, due] : kBills)
+        c.exec(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                              "remaining_balance, status, updated_at) VALUES (?, ?, ?, 'c1', ?, ?, ?, ?, 'Unpaid', ?)"),
+               {id, kSchoolKey, student, name, month, due, due, now});
+}
+
+void pay(SqlConnection &c, const QStringList &invoices, double cash)
+{
+    FeeRepository(c, kSchoolKey).processPartialPayment(invoices, QStringLiteral("Cash"), 0, 0, cash, 0, cash, QString());
+}
+
+// What must agree between offices: every figure and every row that moves money.
+QList<QVariantMap> money(SqlConnection &c)
+{
+    QList<QVariantMap> all;
+    all << c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices ORDER BY id"));
+    all << c.query(QStringLiteral("SELECT id, invoice_id, transaction_id, discount_amount, paid_amount, updated_at, is_deleted "
+                                  "FROM fee_payment_allocations ORDER BY id"));
+    all << c.query(QStringLiteral("SELECT id, student_id, balance FROM student_credits ORDER BY student_id"));
+    all << c.query(QStringLiteral("SELECT id, type, amount, remarks, is_deleted FROM student_credit_logs ORDER BY id"));
+    return all;
+}
+
+QMap<QString, double> rests(SqlConnection &c)
+{
+    QMap<QString, double> out;
+    for (const QVariantMap &r : c.query(QStringLiteral("SELECT id, remaining_balance FROM fee_invoices")))
+        out.insert(r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("remaining_balance")).toDouble());
+    return out;
+}
+
+// After both counters took their money: Sita's 30,000 beyond January's
+// tuition pays February and 10,000 of the Annual Fee; Hari's 12,500 beyond
+// his bill goes to his wallet.
+const QMap<QString, double> kSettledRests = {{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 0},
+                                             {QStringLiteral("inv-s1-3"), 0}, {QStringLiteral("inv-s1-4"), 30000},
+                                             {QStringLiteral("inv-s2-1"), 0}};
+
+// Bills that show money the office holds no rows for, or wallets off their
+// movements: each is a moment at which the office is not whole.
+int unexplained(SqlConnection &c)
+{
+    return c.scalar(QStringLiteral(
+               "SELECT COUNT(*) FROM fee_invoices i WHERE i.is_deleted = 0 AND (i.remaining_balance < 0 "
+               "OR abs(i.amount_due - i.remaining_balance - ifnull((SELECT SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) "
+               "FROM fee_payment_allocations a WHERE a.invoice_id = i.id AND a.is_deleted = 0 AND (a.transaction_id IS NULL "
+               "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id))), 0)) > 0.005 "
+               "OR (i.status = 'Paid') <> (i.remaining_balance < 0.005))"))
+               .toInt()
+           + c.scalar(QStringLiteral(
+                 "SELECT COUNT(*) FROM student_credits w WHERE abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
+                 "THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END) FROM student_credit_logs l "
+                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0), 0)) > 0.005"))
+                 .toInt();
+}
+
+} // namespace
+
+class TestSyncMoney : public QObject {
+    Q_OBJECT
+private:
+    SignedInStandin m_cloud;
+
+private slots:
+    // A fresh cloud for each case: the cases use the same ids.
+    void init()
+    {
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        startSyncClock();
+    }
+    void cleanup() { Clock::setOverride({}); }
+
+    // Two machines holding the same payments settle them alone, at other
+    // times, into the same rows; a payment withdrawn later takes its moves back.
+    void settlingIsTheSameEverywhere()
+    {
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<DatabaseHelper>> dbs;
+        for (int i = 0; i < 2; ++i) {
+            dbs.push_back(std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("office%1.db").arg(i))));
+            dbs.back()->setFirstOpenJobsEnabled(false);
+            dbs.back()->run([](SqlConnection &c) {
+                c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'Badr Academy')"), {kSchoolKey});
+                makeBills(c);
+                // The two counters' payments, as each wrote them, with the same ids on both machines.
+                const QList<QVariantList> shares = {
+                    {QStringLiteral("a1"), QStringLiteral("inv-s1-1"), 30000, QStringLiteral("2024-01-10T10:00:00.000")},
+                    {QStringLiteral("a2"), QStringLiteral("inv-s1-2"), 20000, QStringLiteral("2024-01-10T10:00:00.000")},
+                    {QStringLiteral("b1"), QStringLiteral("inv-s1-1"), 30000, QStringLiteral("2024-01-11T09:00:00.000")},
+                    {QStringLiteral("a3"), QStringLiteral("inv-s2-1"), 20000, QStringLiteral("2024-01-10T11:00:00.000")},
+                    {QStringLiteral("b2"), QStringLiteral("inv-s2-1"), 20000, QStringLiteral("2024-01-11T09:30:00.000")}};
+                for (const QVariantList &share : shares)
+                    c.exec(QStringLiteral("INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                                          "paid_amount, updated_at) SELECT ?, school_id, NULL, id, student_id, ?, ? FROM fee_invoices WHERE id = ?"),
+                           {share[0], share[2], share[3], share[1]});
+            }).waitForFinished();
+        }
+        QList<QList<QVariantMap>> settled;
+        QStringList notices;
+        for (int i = 0; i < 2; ++i) {
+            g_syncNowUs += qint64(3600) * 1000000 * (i + 1);
+            const auto [done, rows, figures] = dbs[i]->run([](SqlConnection &c) {
+                const SyncReconciler::Settlement s = SyncReconciler::settleBalances(c);
+                return std::make_tuple(s, money(c), rests(c));
+            }).result();
+            QCOMPARE(figures, kSettledRests);
+            settled << rows;
+            notices = done.notices;
+            // A second settling finds nothing left to do.
+            QCOMPARE(dbs[i]->run([](SqlConnection &c) { return SyncReconciler::settleBalances(c).changed; }).result(), 0);
+        }
+        QCOMPARE(settled[0], settled[1]);
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices.join(u' ').contains(QStringLiteral("Sita Rai")) && notices.join(u' ').contains(QStringLiteral("Hari Thapa")),
+                 qPrintable(notices.join(u'\n')));
+        QCOMPARE(dbs[0]->run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")); })
+                     .result().toDouble(), 12500.0);
+        QVERIFY(dbs[0]->run([](SqlConnection &c) {
+                        return c.scalar(QStringLiteral("SELECT remarks FROM student_credit_logs WHERE student_id = 's2' AND type = 'DEPOSIT'"));
+                    }).result().toString().contains(QStringLiteral("inv-s2-1")));
+
+        // The second counter's payment on Sita's January tuition is withdrawn:
+        // what it paid beyond the bill goes back, nothing is left below 0.
+        const auto [after, wallet] = dbs[0]->run([](SqlConnection &c) {
+            c.exec(QStringLiteral("UPDATE fee_payment_allocations SET is_deleted = 1 WHERE id IN ('b1', 'b2')"));
+            SyncReconciler::settleBalances(c);
+            return std::make_pair(rests(c), c.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble());
+        }).result();
+        const QMap<QString, double> unsettled = {{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 0},
+                                                 {QStringLiteral("inv-s1-3"), 20000}, {QStringLiteral("inv-s1-4"), 40000},
+                                                 {QStringLiteral("inv-s2-1"), 7500}};
+        QCOMPARE(after, unsettled);
+        QCOMPARE(wallet, 0.0);
+    }
+
+    // Two counters on two offices each take a payment with every pending bill
+    // selected; after the syncs both offices show the same figures and
+    // wallets, none below 0, and the office that settled says whose money moved.
+    void twoCountersOverpayThroughTheCloud()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        a.write([](SqlConnection &c) { makeBills(c); });
+        a.run();
+        b.run();
+        QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt(), kBills.size());
+
+        a.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 50000);
+            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+        }).waitForFinished();
+        b.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 30000);
+            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+        }).waitForFinished();
+        a.run();
+        b.run();
+        const QString told = b.sync->notices().join(u'\n');
+        QVERIFY2(told.contains(QStringLiteral("Sita Rai")) && told.contains(QStringLiteral("Hari Thapa")), qPrintable(told));
+        a.run();
+        b.run();
+
+        for (SyncOffice *office : {&a, &b}) {
+            QCOMPARE(office->db->run(&rests).result(), kSettledRests);
+            QCOMPARE(office->scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(), 12500.0);
+            QCOMPARE(office->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
+            QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(), QStringLiteral("Partial"));
+        }
+        QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
+    }
+
+    // With a request of the money path failing (a 500, a lost connection),
+    // the office shows no bill paid and no wallet changed without the rows
+    // that did it, at the end of the faulty sync; the next sync completes it.
+    void faultyPullLeavesTheOfficeWhole_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("count");
+        // The network layer sends a dropped read again once.
+        for (const QString &table : SyncTables::settledTables()) {
+            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << table << 1;
+            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << table << 2;
+        }
+    }
+    void faultyPullLeavesTheOfficeWhole()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, table);
+        QFETCH(int, count);
+        // One school's month: bills, a deposit, payments with cash and wallet.
+        SyncOffice source(m_cloud.client());
+        source.write([](SqlConnection &c) { makeBills(c); });
+        QVERIFY(source.db->run([](SqlConnection &c) {
+            const bool deposited = AdvanceRepository(c, kSchoolKey).depositAdvance(
+                QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(), QStringLiteral("6"), QStringLiteral("B"));
+            pay(c, kSitasBills, 45000);
+            FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s2-1")}, QStringLiteral("Cash"), 5000, 0,
+                                                               10000, 0, 15000, QString());
+            return deposited;
+        }).result());
+        source.run();
+        QVERIFY(!source.sync->errorMessage());
+        QCOMPARE(source.db->run(&unexplained).result(), 0);
+
+        SyncOffice office(m_cloud.client());
+        QVERIFY(m_cloud.standin().injectFaults(mode, count, QStringLiteral("/rest/v1/") + table));
+        office.run();
+        QVERIFY(office.sync->errorMessage().has_value());
+        QCOMPARE(office.db->run(&unexplained).result(), 0);
+        office.run();
+        QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        QCOMPARE(office.db->run(&unexplained).result(), 0);
+        QCOMPARE(office.db->run(&rests).result(), source.db->run(&rests).result());
+        QCOMPARE(office.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(),
+                 source.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble());
+    }
+
+    // The program stops between a pull and the settling after it: the
+    // office is whole meanwhile (nothing below 0), and the next start
+    // places the surplus it still owed.
+    void killBetweenPullAndSettleSettlesAtNextStart()
+    {
+        SyncOffice a(m_cloud.client());
+        auto b = std::make_unique<SyncOffice>(m_cloud.client());
+        a.write([](SqlConnection &c) { makeBills(c); });
+        a.run();
+        b->run();
+        a.db->run([](SqlConnection &c) { pay(c, kSitasBills, 50000); }).waitForFinished();
+        b->db->run([](SqlConnection &c) { pay(c, kSitasBills, 30000); }).waitForFinished();
+        a.run();
+        for (const QString &table : SyncTables::settledTables()) {
+            auto pulled = b->sync->pullTableChanges(table);
+            QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 60000);
+            QCOMPARE(pulled.result().failureCount, 0);
+        }
+        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
+        QCOMPARE(b->scalar(QStringLiteral("SELECT remaining_balance FROM fee_invoices WHERE id = 'inv-s1-3'")).toDouble(), 20000.0);
+
+        // The next start: the same file opened again.
+        const QString file = b->dir.filePath(QStringLiteral("kolvane.db"));
+        b->db.reset();
+        DatabaseHelper reopened(file);
+        reopened.setFirstOpenJobsEnabled(false);
+        const auto owed = reopened.run(&SyncReconciler::settleOwed).result();
+        QVERIFY(owed.has_value());
+        QVERIFY2(owed->notices.join(u' ').contains(QStringLiteral("Sita Rai")), qPrintable(owed->notices.join(u'\n')));
+        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-3")), 0.0);
+        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-4")), 30000.0);
+        QVERIFY(!reopened.run(&SyncReconciler::settleOwed).result().has_value());
+    }
+};
+
+KOLVANE_TEST_MAIN(TestSyncMoney)
+#include "tst_sync_money.moc"
