@@ -937,7 +937,7 @@ int main(int argc, char **argv)
     printRow(QStringLiteral("settling after a pull (balances, registration numbers)"), int(cloudRows),
              alternate(rounds,
                        [&] {
-                           db->run(&SyncReconciler::settleBalances).waitForFinished();
+                           db->run([](SqlConnection &c) { return SyncReconciler::settleBalances(c, true); }).waitForFinished();
                            db->run(&SyncReconciler::renumberDuplicateRegistrations).waitForFinished();
                        },
                        [&] { rawSettle(raw); }, productOn(pulled), rawOn(pulled)),
