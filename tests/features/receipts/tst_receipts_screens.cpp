@@ -449,7 +449,8 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     tick(0);
     tick(1);
     QVERIFY(child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
-    QCOMPARE(child<QPushButton>(&tab, u"exportSelectedButton"_s)->text(), u"Save & Open Selected (2)"_s);
+    // "&&" is how a button shows one "&"; a single one would mark a shortcut.
+    QCOMPARE(child<QPushButton>(&tab, u"exportSelectedButton"_s)->text(), u"Save && Open Selected (2)"_s);
     tick(1);
     QVERIFY(!child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "StatementFixture.h"
+#include "common/NepalEvening.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
@@ -243,22 +244,8 @@ void FinanceReportTest::controllerDefaultsAndLatestRangeWins()
 
 void FinanceReportTest::openingRangeIsNepalsMonth()
 {
-    // 20:00 on a machine kept on UTC, the evening before Jestha 2083: in
-    // Nepal the new month has begun, and the statement opens on it.
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
-    const QDate first = NepaliDateTime(2083, 2, 1).toGregorianDate();
-    const QDateTime evening(first.addDays(-1), QTime(20, 0), Qt::UTC);
-    Clock::setOverride([evening] { return Clock::TimePoint(std::chrono::milliseconds(evening.toMSecsSinceEpoch())); });
-    const auto restore = qScopeGuard([zone] {
-        Clock::setOverride({});
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
+    const NepalEvening evening(2083, 2);
+    const QDate first = evening.first();
     StatementFixture f;
     FinanceReportController controller(f.db.helper());
     QCOMPARE(controller.startDate().date(), first);

@@ -10,6 +10,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kAll = u"All"_s;
+
+// Rows of (staff id, count), as both range counts give them.
+QHash<QString, int> countsByStaff(SqlStatement &statement)
+{
+    QHash<QString, int> counts;
+    while (statement.step())
+        counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
+    return counts;
+}
 } // namespace
 
 StaffAttendanceRepository::StaffAttendanceRepository(SqlConnection &connection, QString schoolId)
@@ -101,10 +110,7 @@ QHash<QString, int> StaffAttendanceRepository::getPresentCountsInRange(const QSt
         "WHERE a.school_id = ? AND a.date BETWEEN ? AND ? AND a.is_deleted = 0 "
         "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY j.key"_s);
     statement.bindAll({m_schoolId, first, last});
-    QHash<QString, int> counts;
-    while (statement.step())
-        counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
-    return counts;
+    return countsByStaff(statement);
 }
 
 QHash<QString, int> StaffAttendanceRepository::getMarkedPresentCountsInRange(const QString &first, const QString &last)
@@ -115,8 +121,5 @@ QHash<QString, int> StaffAttendanceRepository::getMarkedPresentCountsInRange(con
         "FROM staff_attendance a, json_each(COALESCE(a.attendance_data, '{}')) j "
         "WHERE a.school_id = ? AND a.date BETWEEN ? AND ? AND a.is_deleted = 0 GROUP BY j.key"_s);
     statement.bindAll({m_schoolId, first, last});
-    QHash<QString, int> counts;
-    while (statement.step())
-        counts.insert(statement.text(0), static_cast<int>(statement.int64(1)));
-    return counts;
+    return countsByStaff(statement);
 }

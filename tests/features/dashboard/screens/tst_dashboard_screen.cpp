@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "common/TestDatabase.h"
+#include "common/NepalEvening.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
@@ -591,22 +592,8 @@ void DashboardScreenTest::homePageReadsTheSchool()
 
 void DashboardScreenTest::homeTodayIsNepals()
 {
-    // 20:00 on a machine kept on UTC, the evening before a BS month starts:
-    // in Nepal it is already 01:45 of the month's first day.
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "UTC");
-    tzset();
-    const QDate first = NepaliDateTime(2083, 2, 1).toGregorianDate();
-    const QDateTime evening(first.addDays(-1), QTime(20, 0), Qt::UTC);
-    Clock::setOverride([evening] { return Clock::TimePoint(std::chrono::milliseconds(evening.toMSecsSinceEpoch())); });
-    const auto restore = qScopeGuard([zone] {
-        Clock::setOverride({});
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
+    const NepalEvening evening(2083, 2);
+    const QDate first = evening.first();
     QCOMPARE(NepaliDateTime::now().toGregorianDate(), first);
 
     TestDatabase db;
