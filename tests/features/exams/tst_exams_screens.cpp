@@ -122,6 +122,15 @@ void ExamsScreensTest::subjectDialogFiltersCodeAndRequiresName()
     QCOMPARE(dialog.findChild<QLabel *>(u"creditChip"_s)->text(), u"4.5 Units"_s);
     dialog.findChild<QPushButton *>(u"saveSubjectButton"_s)->click();
     QVERIFY(dialog.findChild<QLabel *>(u"subjectNameError"_s)->isVisibleTo(&dialog));
+    // A message of two lines squeezes neither the fields nor the button.
+    dialog.findChild<MessageBar *>(u"subjectMessageBar"_s)
+        ->showError(u"Error saving subject: a subject with this code is already in the library, please choose another code"_s);
+    auto *save = dialog.findChild<QPushButton *>(u"saveSubjectButton"_s);
+    auto *name = dialog.findChild<QLineEdit *>(u"subjectNameField"_s);
+    auto *required = dialog.findChild<QLabel *>(u"subjectNameError"_s);
+    const auto inDialog = [&dialog](QWidget *w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    QTRY_VERIFY(save->height() >= save->minimumHeight() && inDialog(save).bottom() < dialog.height()
+                && name->height() >= name->sizeHint().height() && inDialog(required).top() > inDialog(name).bottom());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM subjects"_s), 0);
     QTest::keyClicks(dialog.findChild<QLineEdit *>(u"subjectNameField"_s), u"  Mathematics "_s);
     dialog.findChild<QComboBox *>(u"subjectCategoryCombo"_s)->setCurrentText(u"Lab"_s);

@@ -77,6 +77,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     creditHead->addWidget(StudentScreenStyle::fieldLabel(u"Credit Hours"_s), 1);
     m_creditChip = new QLabel;
     m_creditChip->setObjectName(u"creditChip"_s);
+    m_creditChip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_creditChip->setStyleSheet(u"QLabel { background: #e3f2fd; color: #1565c0; border-radius: 10px; padding: 2px 10px; font-weight: bold; }"_s);
     creditHead->addWidget(m_creditChip);
     column->addLayout(creditHead);
@@ -94,6 +95,8 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     m_messages = new MessageBar;
     m_messages->setObjectName(u"subjectMessageBar"_s);
     column->addWidget(m_messages);
+    // A message of two lines makes the dialog taller rather than squeezing the fields and the button.
+    connect(m_messages, &MessageBar::messageShown, this, [this] { adjustSize(); }, Qt::QueuedConnection);
     m_save = new QPushButton(subject ? u"Update Subject"_s : u"Save to Library"_s);
     m_save->setObjectName(u"saveSubjectButton"_s);
     m_save->setProperty("primary", true);
