@@ -134,8 +134,8 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_model = new MarksSheetModel(m_controller, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 14, 20, 10);
-    column->setSpacing(8);
+    column->setContentsMargins(20, 8, 20, 10);
+    column->setSpacing(5);
 
     // Title and filters.
     auto *titleBar = new QFrame;
@@ -171,11 +171,28 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_search = new QLineEdit;
     m_search->setObjectName(u"searchField"_s);
     m_search->setPlaceholderText(u"Quick search student..."_s);
-    m_search->setFixedSize(250, 40);
+    m_search->setFixedSize(210, 40);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kSlate), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     second->addWidget(m_search);
     second->addStretch(1);
+    // Zoom, in the search's row rather than a row of its own, so a short
+    // window keeps the grid's rows in view.
+    m_zoomBar = new QWidget;
+    m_zoomBar->setObjectName(u"zoomBar"_s);
+    auto *zoom = new QHBoxLayout(m_zoomBar);
+    zoom->setContentsMargins(0, 0, 0, 0);
+    auto *zoomOut = zoomButton(u"zoomOut"_s, kMinusIcon, u"Zoom out"_s);
+    m_zoomLabel = new QLabel(u"100%"_s);
+    m_zoomLabel->setObjectName(u"zoomLabel"_s);
+    auto *zoomIn = zoomButton(u"zoomIn"_s, kPlusIcon, u"Zoom in"_s);
+    auto *zoomReset = zoomButton(u"zoomReset"_s, kResetIcon, u"Reset zoom"_s);
+    zoom->addWidget(zoomOut);
+    zoom->addWidget(m_zoomLabel);
+    zoom->addWidget(zoomIn);
+    zoom->addWidget(divider(Qt::Vertical));
+    zoom->addWidget(zoomReset);
+    second->addWidget(m_zoomBar, 0, Qt::AlignBottom);
     m_subject = dropdown(u"Subject"_s, u"subjectFilter"_s, 160, &box);
     second->addWidget(box);
     m_load = new QPushButton(u"Load Marks"_s);
@@ -240,25 +257,7 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     info->addWidget(m_export);
     column->addWidget(m_infoBar);
 
-    // Zoom.
-    m_zoomBar = new QWidget;
-    m_zoomBar->setObjectName(u"zoomBar"_s);
-    auto *zoom = new QHBoxLayout(m_zoomBar);
-    zoom->setContentsMargins(0, 0, 0, 0);
-    zoom->addStretch(1);
-    auto *zoomOut = zoomButton(u"zoomOut"_s, kMinusIcon, u"Zoom out"_s);
-    m_zoomLabel = new QLabel(u"100%"_s);
-    m_zoomLabel->setObjectName(u"zoomLabel"_s);
-    auto *zoomIn = zoomButton(u"zoomIn"_s, kPlusIcon, u"Zoom in"_s);
-    auto *zoomReset = zoomButton(u"zoomReset"_s, kResetIcon, u"Reset zoom"_s);
-    zoom->addWidget(zoomOut);
-    zoom->addWidget(m_zoomLabel);
-    zoom->addWidget(zoomIn);
-    zoom->addWidget(divider(Qt::Vertical));
-    zoom->addWidget(zoomReset);
-    column->addWidget(m_zoomBar);
     column->addWidget(divider(Qt::Horizontal));
-    column->addSpacing(12);
 
     // The grid, or what stands in for it.
     m_stack = new QStackedWidget;

@@ -65,28 +65,31 @@ AssetRegistryScreen::AssetRegistryScreen(DatabaseHelper &db, QWidget *parent) : 
     setStyleSheet(StudentScreenStyle::pageStyle() + uR"(
 QWidget#assetRegistryScreen { background: #ffffff; }
 QFrame#valuationBand { background: #2d6a4f; border-radius: 12px; }
-QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 18px; padding: 8px 18px; min-height: 20px; font-weight: 700; }
+QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 16px; padding: 6px 16px; min-height: 20px; font-weight: 700; }
 QPushButton#registerAssetButton:hover { background: #e8f3ee; }
 )"_s);
     m_controller = new AssetController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(20, 6, 20, 8);
+    column->setSpacing(8);
 
     auto *band = new QFrame;
     band->setObjectName(u"valuationBand"_s);
     auto *bandLine = new QHBoxLayout(band);
-    bandLine->setContentsMargins(20, 14, 20, 14);
-    auto *bandColumn = new QVBoxLayout;
-    bandColumn->setSpacing(4);
+    bandLine->setContentsMargins(20, 6, 20, 6);
+    // Caption and figure on one line: a slim band leaves the list its rows
+    // on a short window.
+    auto *bandColumn = new QHBoxLayout;
+    bandColumn->setSpacing(14);
     auto *caption = new QLabel(u"TOTAL ACTIVE ASSET VALUATION"_s);
     caption->setStyleSheet(u"QLabel { color: rgba(255,255,255,190); font-size: 11px; font-weight: 700; letter-spacing: 1px; }"_s);
     bandColumn->addWidget(caption);
     m_valuation = new QLabel(money(0.0));
     m_valuation->setObjectName(u"valuationLabel"_s);
-    m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 26px; font-weight: 700; }"_s);
+    m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 22px; font-weight: 700; }"_s);
     bandColumn->addWidget(m_valuation);
+    bandColumn->addStretch(1);
     bandLine->addLayout(bandColumn, 1);
     // In the band rather than floating over the table, where it would hide
     // the last row's actions on a small window.
@@ -133,7 +136,7 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     table->setColumnCount(8);
     table->setHorizontalHeaderLabels(
         {u"Name"_s, u"Category"_s, u"Qty"_s, u"Unit Price"_s, u"Total Value"_s, u"Condition"_s, u"Status"_s, u"Actions"_s});
-    table->verticalHeader()->setDefaultSectionSize(52);
+    table->verticalHeader()->setDefaultSectionSize(44);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);

@@ -33,13 +33,15 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     setObjectName(u"expenditureAssetsScreen"_s);
     setStyleSheet(StudentScreenStyle::comboStyle());
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 0);
-    column->setSpacing(12);
+    // Slim above the tabs so the smallest window still shows a list's rows.
+    column->setContentsMargins(24, 6, 24, 0);
+    column->setSpacing(4);
 
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
     auto *title = new QLabel(u"Expenditure & Assets"_s);
-    title->setStyleSheet(u"font-size: 24px; font-weight: 700; color: #2D6A4F;"_s);
+    title->setStyleSheet(u"font-size: 21px; font-weight: 700; color: #2D6A4F;"_s);
     titles->addWidget(title);
     auto *subtitle = new QLabel(u"Track school spending, manage fixed assets, and configure expense types"_s);
     subtitle->setStyleSheet(u"color: #757575;"_s);
@@ -59,11 +61,11 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     m_tabs->setObjectName(u"workspaceTabs"_s);
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
-    m_tabs->setFixedHeight(45);
+    m_tabs->setFixedHeight(36);
     m_tabs->addTab(u"Expense Log"_s);
     m_tabs->addTab(u"Asset Registry"_s);
     m_tabs->addTab(u"Category Setup"_s);
-    m_tabs->setStyleSheet(u"QTabBar::tab { height: 41px; color: #616161; font-weight: 600; background: transparent; }"
+    m_tabs->setStyleSheet(u"QTabBar::tab { height: 32px; color: #616161; font-weight: 600; background: transparent; }"
                           "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"_s);
     column->addWidget(m_tabs);
 

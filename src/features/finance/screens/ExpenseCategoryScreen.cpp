@@ -50,7 +50,7 @@ ExpenseCategoryScreen::ExpenseCategoryScreen(DatabaseHelper &db, QWidget *parent
     setObjectName(u"expenseCategoryScreen"_s);
     m_controller = new ExpenseCategoryController(db, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 8);
+    column->setContentsMargins(16, 2, 16, 8);
 
     m_list = new DataListComponent;
     m_list->searchField()->setPlaceholderText(u"Search categories..."_s);
@@ -60,6 +60,8 @@ ExpenseCategoryScreen::ExpenseCategoryScreen(DatabaseHelper &db, QWidget *parent
     auto *add = new QPushButton(IconFont::icon(kPlusIcon, 13, Qt::white), u"Add New"_s);
     add->setObjectName(u"addCategoryButton"_s);
     add->setProperty("primary", true);
+    // As tall as the search beside it: a short window keeps the list's rows.
+    add->setStyleSheet(u"QPushButton { min-width: 0px; min-height: 20px; padding: 6px 18px; font-weight: 600; }"_s);
     m_list->addBarWidget(add);
     m_list->setExportSource(u"Expense_Categories"_s, ExpenseCategoryExportHelper::headers(), [this](bool all) {
         return ExpenseCategoryExportHelper::mapDataToRows(all ? m_controller->categories() : m_filtered);
@@ -67,6 +69,8 @@ ExpenseCategoryScreen::ExpenseCategoryScreen(DatabaseHelper &db, QWidget *parent
     m_list->emptyLabel()->setText(u"No categories found."_s);
     QTableWidget *table = m_list->table();
     table->setObjectName(u"categoryTable"_s);
+    // Room for a description's two lines and no more.
+    table->verticalHeader()->setDefaultSectionSize(44);
     table->setColumnCount(4);
     table->setHorizontalHeaderLabels({u"Category Name"_s, u"Description"_s, u"Type"_s, u"Actions"_s});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

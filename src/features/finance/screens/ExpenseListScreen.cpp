@@ -16,6 +16,7 @@
 
 #include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -61,34 +62,41 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     setObjectName(u"expenseListScreen"_s);
     m_controller = new ExpenseListController(db, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(10);
+    column->setContentsMargins(16, 2, 16, 8);
+    column->setSpacing(4);
 
+    // The title, the filters' fold and the total share a line, and the
+    // filters fold away, so the smallest window still shows a page of rows.
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
     auto *title = new QLabel(u"Expense Log"_s);
     title->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
-    column->addWidget(title);
-
+    head->addWidget(title);
+    auto *fold = new QToolButton;
+    fold->setObjectName(u"filtersToggle"_s);
+    fold->setText(u"Filters"_s);
+    fold->setCheckable(true);
+    fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    fold->setArrowType(Qt::RightArrow);
+    head->addWidget(fold);
     auto *band = new QFrame;
     band->setObjectName(u"totalBand"_s);
     band->setStyleSheet(u"QFrame#totalBand { background: #1B4332; border-radius: 10px; } QLabel { color: white; }"_s);
     auto *bandLine = new QHBoxLayout(band);
-    bandLine->setContentsMargins(18, 12, 18, 12);
+    bandLine->setContentsMargins(18, 4, 18, 4);
     auto *caption = new QLabel(u"FILTERED VIEW TOTAL"_s);
     caption->setStyleSheet(u"font-weight: 700; letter-spacing: 1px;"_s);
     bandLine->addWidget(caption);
     bandLine->addStretch();
     m_total = new QLabel(u"NPR "_s + MoneyText::thousands(0.0));
     m_total->setObjectName(u"totalLabel"_s);
-    m_total->setStyleSheet(u"font-size: 20px; font-weight: 700;"_s);
+    m_total->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);
     bandLine->addWidget(m_total);
-    column->addWidget(band);
+    head->addWidget(band, 1);
+    column->addLayout(head);
 
-    m_list = new DataListComponent;
-    m_list->searchField()->setPlaceholderText(u"Search Paid To..."_s);
-    m_list->searchField()->setFixedWidth(200);
-    // Dates, filters and LOAD get a row of their own: with the search and the
-    // export bar they do not fit one row of the smallest window.
     auto *filterBar = new QWidget;
+    filterBar->setObjectName(u"expenseFilters"_s);
     auto *filters = new BarFlowLayout(filterBar);
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(8);
@@ -110,18 +118,33 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_status->addItems({u"All"_s, u"Active"_s, u"Void"_s});
     m_status->setCurrentText(u"Active"_s);
     filters->addWidget(m_status);
+    filters->addStretch(1);
+    filterBar->hide();
+    column->addWidget(filterBar);
+    connect(fold, &QToolButton::toggled, this, [fold, filterBar](bool open) {
+        fold->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        filterBar->setVisible(open);
+    });
+
+    m_list = new DataListComponent;
+    m_list->searchField()->setPlaceholderText(u"Search Paid To..."_s);
+    m_list->searchField()->setFixedWidth(180);
     auto *load = new QPushButton(u"LOAD"_s);
     load->setObjectName(u"loadButton"_s);
     load->setProperty("primary", true);
-    filters->addWidget(load);
-    filters->addStretch(1);
-    column->addWidget(filterBar);
+    // As tall as the search beside it, so the bar keeps to one row.
+    load->setStyleSheet(u"QPushButton { min-width: 0px; min-height: 20px; padding: 6px 18px; font-weight: 600; }"_s);
+    m_list->addBarWidget(load);
     m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
         return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);
     });
     QTableWidget *table = m_list->table();
     table->setObjectName(u"expenseTable"_s);
     table->setColumnCount(6);
+    // Slim rows, and room for eight of them, so a short window shows a page
+    // of the log rather than a sliver.
+    table->verticalHeader()->setDefaultSectionSize(34);
+    TableSizing::keepRowsInView(table, 8, 34);
     table->setHorizontalHeaderLabels({u"DATE (BS)"_s, u"PAID TO"_s, u"CATEGORY"_s, u"AMOUNT"_s, u"STATUS"_s, u"VIEW"_s});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);

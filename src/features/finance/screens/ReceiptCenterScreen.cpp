@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -49,15 +50,19 @@ QWidget *card(const QString &label, const QString &value, const QString &objectN
     frame->setObjectName(objectName);
     frame->setMinimumWidth(150);
     frame->setStyleSheet(u"QFrame#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s.arg(objectName));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(14, 10, 14, 10);
+    // Caption and figure on one line: a slim row of cards leaves the list
+    // its rows on a short window.
+    auto *line = new QHBoxLayout(frame);
+    line->setContentsMargins(14, 6, 14, 6);
+    line->setSpacing(10);
     auto *l = new QLabel(label);
     l->setStyleSheet(u"color: #757575; font-size: 11px; border: none;"_s);
     auto *v = new QLabel(value);
     v->setObjectName(u"cardValue"_s);
     v->setStyleSheet(u"font-weight: 700; font-size: 16px; color: #1B4332; border: none;"_s);
-    column->addWidget(l);
-    column->addWidget(v);
+    line->addWidget(l);
+    line->addStretch(1);
+    line->addWidget(v);
     return frame;
 }
 } // namespace
@@ -112,8 +117,10 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     auto *filters = new QFrame;
     filters->setObjectName(u"receiptFilterBar"_s);
     filters->setStyleSheet(u"QFrame#receiptFilterBar { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s);
-    auto *filterColumn = new QVBoxLayout(filters);
-    auto *searchRow = new QHBoxLayout;
+    // One row on a wide window, wrapping on a narrow one.
+    auto *filterRow = new BarFlowLayout(filters);
+    filterRow->setContentsMargins(10, 8, 10, 8);
+    filterRow->setSpacing(8);
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(u"receiptSearch"_s);
     m_searchField->setPlaceholderText(u"Search ID/Name..."_s);
@@ -123,18 +130,12 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
         m_search = text;
         refresh(true);
     });
-    searchRow->addWidget(m_searchField, 1);
-    auto *load = new QPushButton(u"LOAD DATA"_s);
-    load->setObjectName(u"loadDataButton"_s);
-    connect(load, &QPushButton::clicked, this, &ReceiptCenterScreen::loadSummary);
-    searchRow->addWidget(load);
-    filterColumn->addLayout(searchRow);
-
-    auto *choiceRow = new QHBoxLayout;
+    m_searchField->setMinimumWidth(220);
+    filterRow->addWidget(m_searchField, 1);
     m_dateButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 13, QColor(kPrimary)), u"Select Date"_s);
     m_dateButton->setObjectName(u"dateRangeButton"_s);
     connect(m_dateButton, &QPushButton::clicked, this, &ReceiptCenterScreen::pickDateRange);
-    choiceRow->addWidget(m_dateButton);
+    filterRow->addWidget(m_dateButton);
     auto combo = [&](const QString &name, std::optional<QString> ReceiptCenterScreen::*field) {
         auto *box = new QComboBox;
         box->setObjectName(name);
@@ -144,14 +145,16 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
             m_loaded = false;
             refresh(true);
         });
-        choiceRow->addWidget(box);
+        filterRow->addWidget(box);
         return box;
     };
     m_classBox = combo(u"classFilter"_s, &ReceiptCenterScreen::m_class);
     m_sectionBox = combo(u"sectionFilter"_s, &ReceiptCenterScreen::m_section);
     m_categoryBox = combo(u"categoryFilter"_s, &ReceiptCenterScreen::m_category);
-    choiceRow->addStretch(1);
-    filterColumn->addLayout(choiceRow);
+    auto *load = new QPushButton(u"LOAD DATA"_s);
+    load->setObjectName(u"loadDataButton"_s);
+    connect(load, &QPushButton::clicked, this, &ReceiptCenterScreen::loadSummary);
+    filterRow->addWidget(load);
     column->addWidget(filters);
 
     m_tabs = new QTabBar;
@@ -167,7 +170,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     cardsScroll->setWidgetResizable(true);
     cardsScroll->setFrameShape(QFrame::NoFrame);
     cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cardsScroll->setFixedHeight(86);
+    cardsScroll->setFixedHeight(48);
     auto *cardsHolder = new QWidget;
     m_cards = new QHBoxLayout(cardsHolder);
     m_cards->setContentsMargins(0, 0, 0, 0);
