@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "common/Settle.h"
 #include "common/TestDatabase.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
@@ -27,22 +28,6 @@ namespace {
 
 const double kMax = 999999999.99;
 
-// Runs the event loop until the future is done; its error text, or "".
-QString settle(QFuture<void> future)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!future.isFinished())
-        return u"timed out"_s;
-    try {
-        future.waitForFinished();
-    } catch (const std::exception &) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
 
 // A repository write on the worker; its error text, or "".
 template<class Job>

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 
 #include "PayrollFixture.h"
+#include "common/Settle.h"
 #include "common/TestMain.h"
 #include "core/database/SqlConnection.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
@@ -21,22 +22,6 @@ const NepaliDateTime kFrom(2081, 7, 1);
 const NepaliDateTime kTo(2081, 7, 30);
 const NepaliDateTime kMangsirEnd(2081, 8, 30);
 
-// Runs the event loop until the future is done; its error text, or "".
-QString settle(QFuture<void> future)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!future.isFinished())
-        return u"timed out"_s;
-    try {
-        future.waitForFinished();
-    } catch (const std::exception &) {
-        return errorText(std::current_exception());
-    }
-    return {};
-}
 
 const StaffModel &member(const StaffLedgerController &c, const QString &id)
 {
