@@ -16,6 +16,8 @@ enum class Sign { NonNegative, Signed }; // Signed: e.g. an asset adjustment, -m
 enum class Lines { Single, Multi };      // Multi: tab and line breaks allowed
 
 inline constexpr int kMaxShortText = 200;
+// Remarks are written over several lines and may run longer than a name.
+inline constexpr int kMaxRemarks = 2000;
 
 // 99,99,99,999.99 (ten crore less a paisa)
 Decimal maxMoney();

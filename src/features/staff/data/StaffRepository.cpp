@@ -8,9 +8,6 @@
 #include "core/utils/InputRules.h"
 
 namespace {
-// Remarks are written over several lines and may run longer than a name.
-constexpr int kMaxRemarks = 2000;
-
 // What a person typed or a file gave, checked before any write so the form
 // and the import read the same refusal. Ids, paths, stamps and picked dates
 // are the program's own and are not listed.
@@ -27,7 +24,7 @@ void checkTyped(const StaffModel &s)
         {"Assigned Grade", &s.assignedGrade}, {"Assigned Section", &s.assignedSection}};
     for (const auto &[label, text] : texts)
         InputRules::checkText(QString::fromLatin1(label), *text);
-    InputRules::checkText(QStringLiteral("Remarks"), s.remarks, InputRules::Lines::Multi, kMaxRemarks);
+    InputRules::checkText(QStringLiteral("Remarks"), s.remarks, InputRules::Lines::Multi, InputRules::kMaxRemarks);
     InputRules::checkMoney(QStringLiteral("Basic Salary"), s.basicSalary);
 }
 
@@ -133,7 +130,7 @@ int StaffRepository::updateStaff(const StaffModel &staff)
 void StaffRepository::updateStatusDetails(const QString &id, const QString &status, const QString &remarks,
                                           const QString &effectiveDate)
 {
-    InputRules::checkText(QStringLiteral("Remarks"), remarks, InputRules::Lines::Multi, kMaxRemarks);
+    InputRules::checkText(QStringLiteral("Remarks"), remarks, InputRules::Lines::Multi, InputRules::kMaxRemarks);
     const int changed = m_db.exec(
         QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
                        "WHERE id = ?"),

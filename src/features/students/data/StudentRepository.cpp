@@ -39,16 +39,13 @@ const QHash<QString, QString> &typedColumnLabels()
     return labels;
 }
 
-// Remarks are written over several lines and may run longer than a name.
-constexpr int kMaxRemarks = 2000;
-
 void checkTypedColumn(const QString &column, const QVariant &value)
 {
     if (value.isNull())
         return;
     const QString text = value.toString();
     if (column == u"remarks")
-        InputRules::checkText(u"Remarks"_s, text, InputRules::Lines::Multi, kMaxRemarks);
+        InputRules::checkText(u"Remarks"_s, text, InputRules::Lines::Multi, InputRules::kMaxRemarks);
     else if (column == u"eca_fee") {
         if (text.trimmed().isEmpty())
             return;
