@@ -514,16 +514,84 @@ private:
     QStringList m_upsertAdded; // the columns the pull added to the statement's rows
 };
 
+// A salary payment's rows (earned, withheld, handed over) go up in one
+// request and share its arrival time, and a page can end among them. The
+// payroll must never read part of a payment, so salary rows at a page's last
+// arrival wait here until a later page passes that time or the pull ends; a
+// failed page leaves them waiting for the next run.
+QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows,
+                                     const QString &pageEnd)
+{
+    if (table != QStringLiteral("expenses"))
+        return rows;
+    const QString held = QStringLiteral("sync_held_rows");
+    const QString id = QStringLiteral("id");
+    const QDateTime end = pageEnd.isEmpty() ? QDateTime() : parseStamp(pageEnd);
+    QList<QVariantMap> now;
+    QList<QVariantMap> hold;
+    QSet<QString> ids;
+    for (const QVariantMap &row : rows) {
+        ids.insert(row.value(id).toString());
+        const bool salary = !row.value(QStringLiteral("period_from")).toString().isEmpty();
+        (end.isValid() && salary && parseStamp(row.value(kArrival).toString()) == end ? hold : now) << row;
+    }
+    if (hold.isEmpty() && c.tableColumns(held).isEmpty())
+        return now;
+    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_rows (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
+                                "arrived_at TEXT NOT NULL, row TEXT NOT NULL, PRIMARY KEY (table_name, row_id))"));
+    QList<QVariantMap> released;
+    QStringList done;
+    {
+        SqlStatement waiting = c.prepare(QStringLiteral("SELECT row_id, arrived_at, row FROM sync_held_rows WHERE table_name = ? "
+                                                        "ORDER BY arrived_at, rowid"));
+        waiting.bindAll({table});
+        while (waiting.step()) {
+            const QString rowId = waiting.text(0);
+            if (ids.contains(rowId)) {
+                done << rowId; // this page brings it again, as it is now
+            } else if (!end.isValid() || parseStamp(waiting.text(1)) < end) {
+                released << QJsonDocument::fromJson(waiting.text(2).toUtf8()).object().toVariantMap();
+                done << rowId;
+            }
+        }
+        waiting.reset();
+    }
+    SqlStatement forget = c.prepare(QStringLiteral("DELETE FROM sync_held_rows WHERE table_name = ? AND row_id = ?"));
+    for (const QString &rowId : std::as_const(done)) {
+        forget.reset();
+        forget.bindAll({table, rowId});
+        forget.exec();
+    }
+    SqlStatement keep = c.prepare(QStringLiteral("INSERT OR REPLACE INTO sync_held_rows (table_name, row_id, arrived_at, row) "
+                                                 "VALUES (?, ?, ?, ?)"));
+    for (const QVariantMap &row : std::as_const(hold)) {
+        keep.reset();
+        keep.bindAll({table, row.value(id).toString(), row.value(kArrival).toString(),
+                      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact))});
+        keep.exec();
+    }
+    return released + now;
+}
+
 // One page of cloud rows into the table in one transaction. A row is one
 // statement, so one the table refuses leaves the others written; a row that
 // meets the same record under another id here is merged inside a savepoint.
-PullOutcome writePulledRows(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows)
+// A page of a pull gives the arrival its last row has, or none when no page
+// follows (see holdSplitPayments).
+PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
+                            const std::optional<QString> &pageEnd = std::nullopt)
 {
     const QString keyColumn = SyncTables::keyColumn(table);
 
     PullOutcome out;
     PushOperations::Pause quiet(c); // the cloud's rows are no local operation
     SqlTransaction tx(c);
+    if (pageEnd)
+        rows = holdSplitPayments(c, table, rows, *pageEnd);
+    if (rows.isEmpty()) {
+        tx.commit();
+        return out;
+    }
     PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
         try {
@@ -933,6 +1001,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         int received = 0;
         bool unchanged = false;
         bool clean = true;
+        bool ended = false; // the last page was written as the last
         QDateTime stored = parseStamp(cursor);
         QDateTime cloudStart; // the cloud's clock when this pull began
         const auto advance = [&](const QDateTime &next) {
@@ -957,7 +1026,11 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
             for (const QString &column : order)
                 after << last.value(column);
 
-            const PullOutcome out = m_db.run([table, rows = page.rows](SqlConnection &c) { return writePulledRows(c, table, rows); }).result();
+            const QString end = page.more ? last.value(kArrival).toString() : QString();
+            ended = !page.more;
+            const PullOutcome out = m_db.run([table, rows = page.rows, end](SqlConnection &c) {
+                                            return writePulledRows(c, table, rows, end);
+                                        }).result();
             result.successCount += out.written;
             unchanged = unchanged || out.unchanged;
             for (const QString &e : out.errors)
@@ -973,6 +1046,13 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
             }
             if (!page.more)
                 break;
+        }
+        // The pull ended on an empty page: whatever waited for a later page is complete.
+        if (!ended) {
+            const PullOutcome out = m_db.run([table](SqlConnection &c) { return writePulledRows(c, table, {}, QString()); }).result();
+            result.successCount += out.written;
+            for (const QString &e : out.errors)
+                result.fail(e);
         }
         // A whole clean pull saw everything that had arrived when it began:
         // the margin is taken behind that moment of the cloud's clock, so a

@@ -575,6 +575,90 @@ private slots:
         QCOMPARE(o.sync->tableResults().value(QStringLiteral("parents")).successCount, 20);
     }
 
+    // A salary payment's rows (what was earned, what was withheld, what was
+    // handed over) reach the cloud in one request. Pages cut through them,
+    // and a page fails: after every page, and after the faulty run, each
+    // staff member's period adds up, and the next run brings the rest.
+    void salaryPaymentsArriveWhole()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        cloud->pageSize = 4;
+        cloud->arrivalStepMs = 60 * 1000;
+        const auto row = [](const QString &id, const QString &method, double amount, const QString &staff,
+                            const QString &period) {
+            QVariantMap r{{QStringLiteral("id"), id},
+                          {QStringLiteral("school_id"), kSchoolKey},
+                          {QStringLiteral("category_id"), QStringLiteral("cat-salary")},
+                          {QStringLiteral("amount"), amount},
+                          {QStringLiteral("payment_method"), method},
+                          {QStringLiteral("expense_date"), kT1},
+                          {QStringLiteral("paid_to"), staff},
+                          {QStringLiteral("reference_no"), QVariant()},
+                          {QStringLiteral("status"), QStringLiteral("Active")},
+                          {QStringLiteral("remarks"), QVariant()},
+                          {QStringLiteral("updated_at"), kT1},
+                          {QStringLiteral("is_deleted"), false},
+                          {QStringLiteral("period_from"), period.isEmpty() ? QVariant() : QVariant(period)},
+                          {QStringLiteral("period_to"), period.isEmpty() ? QVariant() : QVariant(period)}};
+            return r;
+        };
+        cloud->put(QStringLiteral("expense_categories"),
+                   {{QStringLiteral("id"), QStringLiteral("cat-salary")}, {QStringLiteral("school_id"), kSchoolKey},
+                    {QStringLiteral("name"), QStringLiteral("Salaries")}, {QStringLiteral("updated_at"), kT1},
+                    {QStringLiteral("is_deleted"), false}});
+        const QStringList staff = {QStringLiteral("Sita Rai"), QStringLiteral("Hari Thapa"), QStringLiteral("Gita KC"),
+                                   QStringLiteral("Ram Shah"), QStringLiteral("Maya Lama"), QStringLiteral("Bikash Gurung")};
+        int rows = 0;
+        for (int i = 0; i < staff.size(); ++i) {
+            const QString p = QStringLiteral("p%1-").arg(i);
+            const QString month = QStringLiteral("2082-0%1-01").arg(1 + i % 3);
+            // Every other payment withholds an absence cut, to the paisa.
+            const double cut = i % 2 ? 0 : 1034.48;
+            QList<QVariantMap> payment{row(p + QStringLiteral("a"), QStringLiteral("Accrual"), 30000, staff[i], month)};
+            if (cut > 0)
+                payment << row(p + QStringLiteral("b"), QStringLiteral("Adjustment"), cut, staff[i], month);
+            payment << row(p + QStringLiteral("c"), QStringLiteral("Cash"), 30000 - cut, staff[i], month);
+            cloud->upsert(QStringLiteral("expenses"), payment, {QStringLiteral("id")}, false);
+            // An ordinary expense between payments is one row on its own.
+            cloud->upsert(QStringLiteral("expenses"), {row(QStringLiteral("x%1").arg(i), QStringLiteral("Cash"), 500, QString(), QString())},
+                          {QStringLiteral("id")}, false);
+            rows += int(payment.size()) + 1;
+        }
+        Office o(cloud);
+        // A staff member's period whose salary earned is not what was handed
+        // over and withheld: a payment shown in part.
+        const auto split = [&o] {
+            return o.scalar(QStringLiteral(
+                                "SELECT COUNT(*) FROM (SELECT SUM(CASE payment_method WHEN 'Accrual' THEN round(amount * 100) "
+                                "ELSE -round(amount * 100) END) AS d FROM expenses WHERE period_from IS NOT NULL "
+                                "GROUP BY paid_to, period_from, period_to HAVING d <> 0)"))
+                .toInt();
+        };
+        int pages = 0;
+        int splitSeen = 0;
+        cloud->onPage = [&](const QString &table) {
+            if (table != QStringLiteral("expenses"))
+                return;
+            splitSeen += split();
+            if (++pages == 4) {
+                cloud->failAs = CloudError::Kind::NoConnection;
+                cloud->failEvery = 1;
+            }
+        };
+        o.run();
+        QVERIFY(o.sync->errorMessage());
+        QCOMPARE(splitSeen, 0);
+        QCOMPARE(split(), 0);
+        QVERIFY(o.scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt() < rows);
+
+        cloud->failEvery = 0;
+        o.run();
+        QVERIFY2(!o.sync->errorMessage(), qPrintable(o.sync->errorMessage().value_or(QString())));
+        QCOMPARE(splitSeen, 0);
+        QCOMPARE(split(), 0);
+        QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM expenses")).toInt(), rows);
+    }
+
     void roles_data()
     {
         QTest::addColumn<QString>("role");
