@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/utils/NepaliDateTime.h"
@@ -54,6 +55,6 @@ private:
     QPushButton *m_date = nullptr;
     QToolButton *m_filtersToggle = nullptr;
     QList<QWidget *> m_folded;
-    QWidget *m_watchedParent = nullptr;
+    QPointer<QWidget> m_watchedParent;
     MessageBar *m_messages = nullptr;
 };
