@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -129,6 +130,7 @@ private slots:
     void routerHandsTheChoiceToTheMarkPage();
     void markPageClicksAndReturnsAfterSuccess();
     void listPagesFilterTheirRows();
+    void shortListFoldsItsFiltersAndCountsThem();
 };
 
 void AttendancePagesTest::bothKindsMarkSaveAndList_data()
@@ -724,6 +726,43 @@ void AttendancePagesTest::listPagesFilterTheirRows()
     QTRY_VERIFY(!staff.controller()->isLoading());
     QVERIFY(staffTable->isColumnHidden(2));
     QVERIFY(staffTable->isColumnHidden(3));
+}
+
+void AttendancePagesTest::shortListFoldsItsFiltersAndCountsThem()
+{
+    AttendanceDb db;
+    db.addStudent(u"s1"_s, u"10"_s, u"A"_s, u"active"_s, {{u"roll_no"_s, u"1"_s}});
+    AttendanceListScreen page(db.helper(), AttendanceKind::students(), {});
+    page.resize(1000, 540);
+    page.show();
+    QTRY_VERIFY(!page.controller()->isFilterLoading() && !page.controller()->isLoading());
+    auto *fold = page.findChild<QToolButton *>(u"filtersToggle"_s);
+    auto *chip = page.findChild<QToolButton *>(u"chip_absent"_s);
+    auto *classBox = page.findChild<QComboBox *>(u"classFilter"_s);
+    QVERIFY(fold && chip && classBox);
+    QVERIFY(fold->isVisible());
+    QVERIFY(!chip->isVisible() && !classBox->isVisible());
+    QVERIFY(page.findChild<QPushButton *>(u"dateField"_s)->isVisible());
+    QCOMPARE(fold->text(), u"Filters"_s);
+
+    QTest::mouseClick(fold, Qt::LeftButton);
+    QVERIFY(chip->isVisible() && classBox->isVisible());
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCOMPARE(fold->text(), u"Filters (1)"_s);
+    page.controller()->setFirst(u"10"_s);
+    QTRY_VERIFY(!page.controller()->isLoading());
+    // Folded again, the button still tells that the rows are filtered.
+    QTest::mouseClick(fold, Qt::LeftButton);
+    QVERIFY(!chip->isVisible());
+    QCOMPARE(fold->text(), u"Filters (2)"_s);
+
+    // With room enough everything shows and the fold goes.
+    page.resize(1000, 900);
+    QTRY_VERIFY(!fold->isVisible());
+    QVERIFY(chip->isVisible() && classBox->isVisible());
+    page.resize(1000, 540);
+    QTRY_VERIFY(fold->isVisible());
+    QVERIFY(!chip->isVisible());
 }
 
 KOLVANE_TEST_MAIN(AttendancePagesTest)

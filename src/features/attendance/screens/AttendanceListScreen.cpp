@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -29,6 +30,10 @@ constexpr auto kBoltIcon = static_cast<IconFont::Icon>(0xf0e7);
 constexpr auto kDownloadIcon = static_cast<IconFont::Icon>(0xf019);
 constexpr auto kUploadIcon = static_cast<IconFont::Icon>(0xf093);
 constexpr int kNameColumn = 1;
+// Slim rows: the initial circle and the badge still have room.
+constexpr int kRowHeight = 36;
+// Below this much height for the page, the selection boxes and chips fold.
+constexpr int kRoomyHeight = 700;
 
 // The component's filter boxes offer "All" as their empty value.
 void fillChoices(QComboBox *box, const QStringList &choices, const QString &current)
@@ -57,8 +62,8 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     outer->addWidget(m_pageStack);
 
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(24, 8, 24, 8);
+    column->setSpacing(8);
     column->addWidget(header(content));
 
     m_list = new DataListComponent(content);
@@ -81,9 +86,22 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     dateLayout->addWidget(dateCaption);
     dateLayout->addWidget(m_date);
     m_list->addBarWidget(datePair);
+    m_filtersToggle = new QToolButton;
+    m_filtersToggle->setObjectName(u"filtersToggle"_s);
+    m_filtersToggle->setCheckable(true);
+    m_filtersToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_filtersToggle->setArrowType(Qt::RightArrow);
+    m_filtersToggle->setFixedHeight(AttendanceWidgets::kFieldHeight);
+    m_filtersToggle->setText(u"Filters"_s);
+    connect(m_filtersToggle, &QToolButton::toggled, this, &AttendanceListScreen::updateFold);
+    m_list->addBarWidget(m_filtersToggle);
+    // Both selections have captions, so each box sits in a caption pair.
+    m_folded << m_first->parentWidget() << m_second->parentWidget();
     for (QToolButton *chip :
-         AttendanceWidgets::chips(kind.withLate, [this](const QString &key) { m_controller->toggleChip(key); }, nullptr))
+         AttendanceWidgets::chips(kind.withLate, [this](const QString &key) { m_controller->toggleChip(key); }, nullptr)) {
         m_list->addBarWidget(chip);
+        m_folded << chip;
+    }
 
     QTableWidget *table = m_list->table();
     table->setObjectName(u"attendanceTable"_s);
@@ -91,6 +109,8 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     table->setHorizontalHeaderLabels(kind.listHeaders);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    TableSizing::keepRowsInView(table, 5, kRowHeight);
     const int statusColumn = int(kind.listHeaders.size()) - 1;
     table->setItemDelegateForColumn(kNameColumn, new NameDelegate(table));
     table->setItemDelegateForColumn(statusColumn, new StatusBadgeDelegate(kind.withLate, table));
@@ -117,7 +137,47 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     connect(m_controller, &AttendanceListController::loadFailed, m_messages,
             [this](const QString &text) { m_messages->showError(text); });
     refresh();
+    updateFold();
     m_controller->start();
+}
+
+bool AttendanceListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::Resize)
+        updateFold();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AttendanceListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateFold();
+}
+
+void AttendanceListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The room is what the parent (the window's page slot) has: a page taller
+    // than its slot would never learn that the window got shorter.
+    if (parentWidget() != m_watchedParent) {
+        if (m_watchedParent)
+            m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent)
+            m_watchedParent->installEventFilter(this);
+    }
+    updateFold();
+}
+
+void AttendanceListScreen::updateFold()
+{
+    const QWidget *room = m_watchedParent ? m_watchedParent : this;
+    const bool compact = room->height() < kRoomyHeight;
+    const bool open = !compact || m_filtersToggle->isChecked();
+    m_filtersToggle->setVisible(compact);
+    m_filtersToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    for (QWidget *w : std::as_const(m_folded))
+        w->setVisible(open);
 }
 
 QWidget *AttendanceListScreen::header(QWidget *parent)
@@ -127,6 +187,7 @@ QWidget *AttendanceListScreen::header(QWidget *parent)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
     auto *title = new QLabel(kind.listTitle, box);
     title->setObjectName(u"pageTitle"_s);
     m_subtitle = new QLabel(box);
@@ -164,6 +225,9 @@ void AttendanceListScreen::refresh()
     fillChoices(m_first, c->firstChoices(), c->first());
     fillChoices(m_second, c->secondChoices(), c->second());
     AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
+    const qsizetype active = (c->first() != AttendanceRules::kAll) + (c->second() != AttendanceRules::kAll)
+                             + c->chipKeys().size();
+    m_filtersToggle->setText(active > 0 ? u"Filters (%1)"_s.arg(active) : u"Filters"_s);
 
     QTableWidget *table = m_list->table();
     table->setColumnHidden(2, !c->showsGroupColumns());

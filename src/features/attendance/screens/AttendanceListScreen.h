@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/utils/NepaliDateTime.h"
@@ -14,13 +15,15 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 struct AttendanceKind;
 
 // "Attendance Management" ("student_attendance") and "Staff Attendance
 // Management" ("staff_attendance"): the day's statuses of a selection, with
 // search, status chips and paging on the shared list component; opens the
-// marking page. The kind holds everything the two pages differ in.
-// UI thread only.
+// marking page. The kind holds everything the two pages differ in. On a
+// short window the selection boxes and chips fold behind a "Filters" button
+// so that a page of rows stays in view. UI thread only.
 class AttendanceListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +34,16 @@ public:
 
     AttendanceListController *controller() const { return m_controller; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *header(QWidget *parent);
     void refresh();
     void openBulkDialog();
+    void updateFold();
 
     MarkCallback m_onMark;
     AttendanceListController *m_controller = nullptr;
@@ -44,5 +53,8 @@ private:
     QComboBox *m_first = nullptr;
     QComboBox *m_second = nullptr;
     QPushButton *m_date = nullptr;
+    QToolButton *m_filtersToggle = nullptr;
+    QList<QWidget *> m_folded;
+    QPointer<QWidget> m_watchedParent;
     MessageBar *m_messages = nullptr;
 };

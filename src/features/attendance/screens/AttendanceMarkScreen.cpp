@@ -84,10 +84,11 @@ AttendanceMarkScreen::AttendanceMarkScreen(DatabaseHelper &db, const AttendanceK
     m_stack->addWidget(content);
     outer->addWidget(m_stack, 1);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(24, 8, 24, 8);
+    column->setSpacing(8);
 
-    // Wraps its buttons under the fields when the window is narrow.
+    // Wraps its buttons and the counts under the fields when the window is
+    // narrow; on a wide one they share the fields' line.
     auto *stripBox = new QWidget(content);
     auto *strip = new FlowLayout(stripBox, 10);
     m_first = selectionBox(kind.firstSelection, stripBox);
@@ -109,33 +110,37 @@ AttendanceMarkScreen::AttendanceMarkScreen(DatabaseHelper &db, const AttendanceK
         connect(button, &QPushButton::clicked, this, [this, value = action.value] { m_controller->bulkMark(value); });
         strip->addWidget(button);
     }
-    column->addWidget(stripBox);
 
-    // "Label: n" pairs between thin rules, named count_0, count_1, ...
-    auto *summary = new QHBoxLayout;
+    // "Label: n" pairs between thin rules, named count_0, count_1, ...; as
+    // tall as the fields, so that they line up beside them.
+    auto *summaryBox = new QWidget(stripBox);
+    summaryBox->setObjectName(u"summaryLine"_s);
+    summaryBox->setFixedHeight(AttendanceWidgets::kFieldHeight);
+    auto *summary = new QHBoxLayout(summaryBox);
+    summary->setContentsMargins(4, 0, 0, 0);
     for (qsizetype i = 0; i < kind.counts.size(); ++i) {
         if (i > 0) {
-            auto *rule = new QFrame(content);
+            auto *rule = new QFrame(summaryBox);
             rule->setFrameShape(QFrame::VLine);
             rule->setStyleSheet(u"color: #e3e8ee;"_s);
             summary->addWidget(rule);
         }
-        auto *label = new QLabel(kind.counts.at(i).label + u": "_s, content);
+        auto *label = new QLabel(kind.counts.at(i).label + u": "_s, summaryBox);
         label->setProperty("muted", true);
-        auto *count = new QLabel(u"0"_s, content);
+        auto *count = new QLabel(u"0"_s, summaryBox);
         count->setObjectName(u"count_"_s + QString::number(i));
         count->setStyleSheet(u"color: %1;"_s.arg(kind.counts.at(i).color.name()));
         summary->addWidget(label);
         summary->addWidget(count);
         m_counts << count;
     }
-    summary->addStretch();
-    column->addLayout(summary);
+    strip->addWidget(summaryBox);
+    column->addWidget(stripBox);
 
     auto *card = new QFrame(content);
     card->setObjectName(u"tableCard"_s);
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(8, 8, 8, 0);
+    cardLayout->setContentsMargins(8, 4, 8, 0);
     m_model = new AttendanceTableModel(kind.markHeaders, this);
     QTableView *view = AttendanceWidgets::table(u"markTable"_s, m_model, card);
     const int statusColumn = int(kind.markHeaders.size()) - 1;
@@ -190,7 +195,7 @@ QWidget *AttendanceMarkScreen::titleBar(const QString &title)
     auto *bar = new QFrame(this);
     bar->setObjectName(u"titleBar"_s);
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setContentsMargins(24, 6, 24, 6);
     auto *label = new QLabel(title, bar);
     label->setObjectName(u"markTitle"_s);
     layout->addWidget(label);

@@ -260,8 +260,9 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
     view->setObjectName(objectName);
     view->setModel(model);
     view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(52);
-    TableSizing::keepRowsInView(view, 5, 52);
+    // Slim rows, so a short window still shows a page of people to mark.
+    view->verticalHeader()->setDefaultSectionSize(36);
+    TableSizing::keepRowsInView(view, 5, 36);
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->horizontalHeader()->setMinimumSectionSize(70);
@@ -366,7 +367,7 @@ QList<QToolButton *> chips(bool withLate, std::function<void(const QString &)> o
 Footer::Footer(const QString &rowsLabel, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setContentsMargins(16, 4, 16, 4);
     auto *caption = new QLabel(rowsLabel, this);
     caption->setProperty("muted", true);
     layout->addWidget(caption);
