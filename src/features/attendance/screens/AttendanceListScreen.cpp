@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
 #include "core/theme/IconFont.h"
@@ -86,21 +86,16 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     dateLayout->addWidget(dateCaption);
     dateLayout->addWidget(m_date);
     m_list->addBarWidget(datePair);
-    m_filtersToggle = new QToolButton;
-    m_filtersToggle->setObjectName(u"filtersToggle"_s);
-    m_filtersToggle->setCheckable(true);
-    m_filtersToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_filtersToggle->setArrowType(Qt::RightArrow);
+    m_filtersToggle = new FilterFold;
     m_filtersToggle->setFixedHeight(AttendanceWidgets::kFieldHeight);
-    m_filtersToggle->setText(u"Filters"_s);
-    connect(m_filtersToggle, &QToolButton::toggled, this, &AttendanceListScreen::updateFold);
     m_list->addBarWidget(m_filtersToggle);
     // Both selections have captions, so each box sits in a caption pair.
-    m_folded << m_first->parentWidget() << m_second->parentWidget();
+    m_filtersToggle->addFolded(m_first->parentWidget());
+    m_filtersToggle->addFolded(m_second->parentWidget());
     for (QToolButton *chip :
          AttendanceWidgets::chips(kind.withLate, [this](const QString &key) { m_controller->toggleChip(key); }, nullptr)) {
         m_list->addBarWidget(chip);
-        m_folded << chip;
+        m_filtersToggle->addFolded(chip);
     }
 
     QTableWidget *table = m_list->table();
@@ -137,47 +132,8 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     connect(m_controller, &AttendanceListController::loadFailed, m_messages,
             [this](const QString &text) { m_messages->showError(text); });
     refresh();
-    updateFold();
+    m_filtersToggle->foldBelow(kRoomyHeight, this);
     m_controller->start();
-}
-
-bool AttendanceListScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedParent && event->type() == QEvent::Resize)
-        updateFold();
-    return QWidget::eventFilter(watched, event);
-}
-
-void AttendanceListScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateFold();
-}
-
-void AttendanceListScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The room is what the parent (the window's page slot) has: a page taller
-    // than its slot would never learn that the window got shorter.
-    if (parentWidget() != m_watchedParent) {
-        if (m_watchedParent)
-            m_watchedParent->removeEventFilter(this);
-        m_watchedParent = parentWidget();
-        if (m_watchedParent)
-            m_watchedParent->installEventFilter(this);
-    }
-    updateFold();
-}
-
-void AttendanceListScreen::updateFold()
-{
-    const QWidget *room = m_watchedParent ? m_watchedParent : this;
-    const bool compact = room->height() < kRoomyHeight;
-    const bool open = !compact || m_filtersToggle->isChecked();
-    m_filtersToggle->setVisible(compact);
-    m_filtersToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    for (QWidget *w : std::as_const(m_folded))
-        w->setVisible(open);
 }
 
 QWidget *AttendanceListScreen::header(QWidget *parent)
@@ -227,7 +183,7 @@ void AttendanceListScreen::refresh()
     AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
     const qsizetype active = (c->first() != AttendanceRules::kAll) + (c->second() != AttendanceRules::kAll)
                              + c->chipKeys().size();
-    m_filtersToggle->setText(active > 0 ? u"Filters (%1)"_s.arg(active) : u"Filters"_s);
+    m_filtersToggle->setActiveCount(active);
 
     QTableWidget *table = m_list->table();
     table->setColumnHidden(2, !c->showsGroupColumns());

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QPointer>
 #include <QWidget>
 
 #include "core/utils/NepaliDateTime.h"
@@ -10,6 +9,7 @@
 class AttendanceListController;
 class DataListComponent;
 class DatabaseHelper;
+class FilterFold;
 class MessageBar;
 class QComboBox;
 class QLabel;
@@ -34,16 +34,10 @@ public:
 
     AttendanceListController *controller() const { return m_controller; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *header(QWidget *parent);
     void refresh();
     void openBulkDialog();
-    void updateFold();
 
     MarkCallback m_onMark;
     AttendanceListController *m_controller = nullptr;
@@ -53,8 +47,6 @@ private:
     QComboBox *m_first = nullptr;
     QComboBox *m_second = nullptr;
     QPushButton *m_date = nullptr;
-    QToolButton *m_filtersToggle = nullptr;
-    QList<QWidget *> m_folded;
-    QPointer<QWidget> m_watchedParent;
+    FilterFold *m_filtersToggle = nullptr;
     MessageBar *m_messages = nullptr;
 };

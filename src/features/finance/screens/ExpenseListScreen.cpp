@@ -16,6 +16,7 @@
 
 #include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
+#include "component/FilterFold.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -72,12 +73,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     auto *title = new QLabel(u"Expense Log"_s);
     title->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
     head->addWidget(title);
-    auto *fold = new QToolButton;
-    fold->setObjectName(u"filtersToggle"_s);
-    fold->setText(u"Filters"_s);
-    fold->setCheckable(true);
-    fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    fold->setArrowType(Qt::RightArrow);
+    auto *fold = new FilterFold;
     head->addWidget(fold);
     auto *band = new QFrame;
     band->setObjectName(u"totalBand"_s);
@@ -119,12 +115,14 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_status->setCurrentText(u"Active"_s);
     filters->addWidget(m_status);
     filters->addStretch(1);
-    filterBar->hide();
     column->addWidget(filterBar);
-    connect(fold, &QToolButton::toggled, this, [fold, filterBar](bool open) {
-        fold->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        filterBar->setVisible(open);
-    });
+    fold->addFolded(filterBar);
+    // The dates always hold a range; the boxes count once moved off their default.
+    const auto countSet = [this, fold] {
+        fold->setActiveCount(int(m_category->currentIndex() > 0) + int(m_status->currentText() != u"Active"_s));
+    };
+    connect(m_category, &QComboBox::currentIndexChanged, this, countSet);
+    connect(m_status, &QComboBox::currentIndexChanged, this, countSet);
 
     m_list = new DataListComponent;
     m_list->searchField()->setPlaceholderText(u"Search Paid To..."_s);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QToolButton>
+
+// The "Filters" button of a list page: on a short window it folds the page's
+// filter fields away, so the list keeps room for its rows, and its caption
+// counts the filters set ("Filters (2)") so a folded one is not forgotten.
+// On a tall enough window the fields show and the button hides.
+// UI thread only.
+class FilterFold : public QToolButton {
+    Q_OBJECT
+public:
+    explicit FilterFold(QWidget *parent = nullptr);
+
+    void addFolded(QWidget *widget);
+    // The fields fold while the page's slot is lower than this; 0 (the
+    // default) folds them at every height.
+    void foldBelow(int height, QWidget *page);
+    void setActiveCount(qsizetype count);
+    bool isCompact() const { return m_compact; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+    void watchSlotOf(QWidget *page);
+
+    QList<QPointer<QWidget>> m_folded;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_slot;
+    int m_foldBelow = 0;
+    bool m_compact = true;
+};
