@@ -20,6 +20,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/FeeSetupController.h"
+#include "features/finance/screens/CompactListStyle.h"
 #include "features/finance/screens/FeeEntryDialog.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -55,7 +56,7 @@ FeeSetupScreen::FeeSetupScreen(QWidget *parent) : FeeSetupScreen(DatabaseHelper:
 
 FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    StudentScreenStyle::stylePage(this, u"feeSetupScreen"_s);
+    StudentScreenStyle::stylePage(this, u"feeSetupScreen"_s, CompactListStyle::rules());
     m_controller = new FeeSetupController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
@@ -76,7 +77,7 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     auto *create = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"CREATE NEW FEE TYPE"_s);
     create->setObjectName(u"createFeeButton"_s);
     create->setProperty("primary", true);
-    create->setStyleSheet(u"QPushButton { min-width: 0px; min-height: 20px; padding: 8px 18px; font-weight: 600; }"_s);
+    create->setProperty("compact", true);
     connect(create, &QPushButton::clicked, this, [this] { openFeeDialog(std::nullopt); });
     header->addWidget(create, 0, Qt::AlignVCenter);
     column->addLayout(header);

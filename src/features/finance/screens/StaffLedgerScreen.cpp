@@ -10,6 +10,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/screens/CompactListStyle.h"
 #include "features/finance/screens/PayrollProcessorView.h"
 #include "features/finance/screens/StaffStatementView.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -22,11 +23,8 @@ StaffLedgerScreen::StaffLedgerScreen(DatabaseHelper &db, QWidget *parent) : QWid
 {
     StudentScreenStyle::stylePage(this, u"staffLedgerScreen"_s,
                                   u"QTabBar::tab { height: 34px; padding: 0 18px; color: #616161; font-weight: 600; background: transparent; }"
-                                  "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"
-                                  // Bar and row buttons as high as the fields beside them.
-                                  "QPushButton[compact=\"true\"] { min-width: 0px; min-height: 20px; padding: 6px 12px; font-weight: 600; }"
-                                  // Slim fields in the rows, so a short window shows a page of them.
-                                  "QTableWidget QComboBox, QTableWidget QLineEdit { padding: 2px 6px; min-height: 20px; }"_s);
+                                  "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"_s
+                                      + CompactListStyle::rules());
     m_controller = new StaffLedgerController(db, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 6, 24, 8);
