@@ -113,7 +113,7 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_table->setObjectName(u"feeTable"_s);
     m_table->setHorizontalHeaderLabels({u"FEE PARTICULARS"_s, u"GRADE"_s, u"FREQUENCY"_s, u"AMOUNT"_s, u"ACTIONS"_s});
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(42);
+    m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(true);
