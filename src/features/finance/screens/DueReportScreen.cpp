@@ -119,10 +119,21 @@ DueReportScreen::DueReportScreen(DatabaseHelper &db, QWidget *parent) : QWidget(
     m_controller = new DueReportController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    column->addLayout(
-        StudentScreenStyle::pageHeading(u"FINANCE LEDGER"_s, u"Manage outstanding dues and category-wise breakdowns"_s));
+    column->setContentsMargins(24, 8, 24, 12);
+    column->setSpacing(8);
+    // Title and subtitle on one line: the bulk table keeps the height.
+    auto *heading = new QWidget;
+    auto *headingLine = new BarFlowLayout(heading);
+    headingLine->setContentsMargins(0, 0, 0, 0);
+    headingLine->setSpacing(14);
+    auto *title = new QLabel(u"FINANCE LEDGER"_s);
+    title->setObjectName(u"pageTitle"_s);
+    headingLine->addWidget(title);
+    auto *subtitle = new QLabel(u"Manage outstanding dues and category-wise breakdowns"_s);
+    subtitle->setObjectName(u"pageSubtitle"_s);
+    subtitle->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    headingLine->addWidget(subtitle, 1);
+    column->addWidget(heading);
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(u"dueTabs"_s);

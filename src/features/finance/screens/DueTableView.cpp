@@ -188,13 +188,13 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
 {
     setObjectName(u"dueTableView"_s);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(10);
+    column->setContentsMargins(0, 6, 0, 0);
+    column->setSpacing(6);
 
     m_filterBar = new QFrame;
     m_filterBar->setObjectName(u"dueFilterBar"_s);
     m_filterLayout = new QHBoxLayout(m_filterBar);
-    m_filterLayout->setContentsMargins(12, 6, 12, 6);
+    m_filterLayout->setContentsMargins(12, 3, 12, 3);
     column->addWidget(m_filterBar);
 
     m_model = new DueTableModel(this);
@@ -240,7 +240,9 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
 
     m_table = m_list->view();
     m_table->setObjectName(u"dueTable"_s);
-    m_table->verticalHeader()->setDefaultSectionSize(40);
+    // Slim rows: a short window shows a page of debtors, not a handful.
+    m_table->verticalHeader()->setDefaultSectionSize(34);
+    TableSizing::keepRowsInView(m_table, 8, 34);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -20,6 +20,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/FeeSetupController.h"
+#include "features/finance/screens/CompactListStyle.h"
 #include "features/finance/screens/FeeEntryDialog.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -55,12 +56,12 @@ FeeSetupScreen::FeeSetupScreen(QWidget *parent) : FeeSetupScreen(DatabaseHelper:
 
 FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    StudentScreenStyle::stylePage(this, u"feeSetupScreen"_s);
+    StudentScreenStyle::stylePage(this, u"feeSetupScreen"_s, CompactListStyle::rules());
     m_controller = new FeeSetupController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(24, 8, 24, 12);
+    column->setSpacing(10);
 
     auto *header = new QHBoxLayout;
     auto *sign = new QLabel;
@@ -71,6 +72,14 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     header->addWidget(sign);
     header->addSpacing(8);
     header->addLayout(StudentScreenStyle::pageHeading(u"Master Fee Setup"_s, u"Configure your school's billing structure"_s), 1);
+    // Beside the title rather than under the table, so the table keeps the
+    // window's height for its rows.
+    auto *create = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"CREATE NEW FEE TYPE"_s);
+    create->setObjectName(u"createFeeButton"_s);
+    create->setProperty("primary", true);
+    create->setProperty("compact", true);
+    connect(create, &QPushButton::clicked, this, [this] { openFeeDialog(std::nullopt); });
+    header->addWidget(create, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     auto *filters = new QHBoxLayout;
@@ -104,7 +113,7 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_table->setObjectName(u"feeTable"_s);
     m_table->setHorizontalHeaderLabels({u"FEE PARTICULARS"_s, u"GRADE"_s, u"FREQUENCY"_s, u"AMOUNT"_s, u"ACTIONS"_s});
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(46);
+    m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(true);
@@ -113,15 +122,6 @@ FeeSetupScreen::FeeSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_tableStack->addWidget(m_table);
     bodyLayout->addWidget(m_tableStack);
     column->addWidget(card, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    auto *create = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"CREATE NEW FEE TYPE"_s);
-    create->setObjectName(u"createFeeButton"_s);
-    create->setProperty("primary", true);
-    connect(create, &QPushButton::clicked, this, [this] { openFeeDialog(std::nullopt); });
-    actions->addWidget(create);
-    column->addLayout(actions);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);

@@ -82,13 +82,17 @@ PayrollProcessorView::PayrollProcessorView(StaffLedgerController *controller, QW
 void PayrollProcessorView::buildUi()
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(12);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
 
+    // The period sits beside the heading and the rest of the bar keeps to
+    // one line, so a short window still shows a page of staff.
     auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Payroll Processing"_s,
-                                                      u"Review attendance and generate salary reports"_s),
-                      1);
+    QVBoxLayout *heading = StudentScreenStyle::pageHeading(u"Payroll Processing"_s,
+                                                           u"Review attendance and generate salary reports"_s);
+    heading->setSpacing(0);
+    heading->itemAt(0)->widget()->setStyleSheet(u"font-size: 17px;"_s);
+    header->addLayout(heading, 1);
     column->addLayout(header);
 
     m_list = new DataListComponent;
@@ -109,19 +113,19 @@ void PayrollProcessorView::buildUi()
     arrow->setPixmap(IconFont::pixmap(kArrowIcon, 13, QColor(0x6b, 0x77, 0x85)));
     rangeLine->addWidget(arrow);
     rangeLine->addWidget(m_toButton);
-    m_list->addBarWidget(range, true);
+    header->addWidget(range, 0, Qt::AlignVCenter);
     m_type = new QComboBox;
     m_type->setObjectName(u"staffTypeFilter"_s);
     m_type->setPlaceholderText(u"Type"_s);
     m_type->addItems({u"All Type"_s, u"Teaching"_s, u"Non-Teaching"_s});
     m_type->setCurrentIndex(-1);
-    m_type->setMinimumWidth(130);
+    m_type->setMinimumWidth(110);
     m_list->addBarWidget(m_type, true);
     m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Staff..."_s);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 13, QColor(0x6b, 0x77, 0x85)),
                         QLineEdit::LeadingPosition);
-    m_search->setMinimumWidth(200);
+    m_search->setMinimumWidth(120);
     auto *generate = new QPushButton(u"GENERATE"_s);
     generate->setObjectName(u"generateButton"_s);
     generate->setProperty("primary", true);
@@ -137,7 +141,7 @@ void PayrollProcessorView::buildUi()
     m_banner->setStyleSheet(u"QFrame#projectionBanner { background: #FFF8E1; border-radius: 8px; }"
                             "QFrame#projectionBanner QLabel { color: #FF6F00; font-weight: 700; }"_s);
     auto *bannerLine = new QHBoxLayout(m_banner);
-    bannerLine->setContentsMargins(12, 8, 12, 8);
+    bannerLine->setContentsMargins(12, 4, 12, 4);
     auto *info = new QLabel;
     info->setPixmap(IconFont::pixmap(kInfoIcon, 15, QColor(0xFF, 0x6F, 0x00)));
     bannerLine->addWidget(info);
@@ -151,6 +155,8 @@ void PayrollProcessorView::buildUi()
     m_table->setHorizontalHeaderLabels(
         {u"SN"_s, u"Staff Name"_s, u"Type"_s, u"Basic"_s, u"Abs. Cut"_s, u"Net Due"_s, u"Paying"_s, u"Action"_s});
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->verticalHeader()->setDefaultSectionSize(36);
+    TableSizing::keepRowsInView(m_table, 8, 36);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->setColumnWidth(Sn, 60);

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "component/TableSizing.h"
-#include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
@@ -21,6 +20,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/ScholarshipController.h"
+#include "features/finance/screens/CompactListStyle.h"
 #include "features/finance/screens/ScholarshipHistoryDialog.h"
 #include "features/finance/utils/ScholarshipExportHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -59,24 +59,23 @@ ScholarshipScreen::ScholarshipScreen(QWidget *parent) : ScholarshipScreen(Databa
 
 ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
-    StudentScreenStyle::stylePage(this, u"scholarshipScreen"_s);
+    StudentScreenStyle::stylePage(this, u"scholarshipScreen"_s, CompactListStyle::rules());
     m_controller = new ScholarshipController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(24, 8, 24, 12);
+    column->setSpacing(8);
 
-    auto *headerRow = new QWidget;
-    auto *header = new BarFlowLayout(headerRow);
-    auto *titles = new QWidget;
-    titles->setLayout(
-        StudentScreenStyle::pageHeading(u"Scholarship Management"_s, u"Manage discounts and scholarships by fee category"_s));
-    header->addWidget(titles, 1);
+    auto *header = new QHBoxLayout;
+    header->addLayout(
+        StudentScreenStyle::pageHeading(u"Scholarship Management"_s, u"Manage discounts and scholarships by fee category"_s),
+        1);
     m_globalButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
     m_globalButton->setObjectName(u"globalDateButton"_s);
+    m_globalButton->setProperty("compact", true);
     connect(m_globalButton, &QPushButton::clicked, this, &ScholarshipScreen::pickGlobalDate);
-    header->addWidget(m_globalButton);
-    column->addWidget(headerRow);
+    header->addWidget(m_globalButton, 0, Qt::AlignVCenter);
+    column->addLayout(header);
 
     m_list = new DataListComponent;
     m_search = m_list->searchField();
@@ -93,13 +92,14 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_category = m_list->addFilter(u"feeCategoryFilter"_s, u"Fee Category"_s);
     m_class->setMinimumWidth(120);
     m_section->setMinimumWidth(120);
-    m_category->setMinimumWidth(160);
+    m_category->setMinimumWidth(140);
     connect(m_class, &QComboBox::activated, this, [this] { m_controller->setClassFilter(m_class->currentText()); });
     connect(m_section, &QComboBox::activated, this, [this] { m_controller->setSectionFilter(m_section->currentText()); });
     connect(m_category, &QComboBox::activated, this, [this] { m_controller->setFeeCategory(m_category->currentText()); });
     auto *load = new QPushButton(u"LOAD DATA"_s);
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
+    load->setProperty("compact", true);
     connect(load, &QPushButton::clicked, m_controller, &ScholarshipController::load);
     m_list->addBarWidget(load);
     m_list->setExportSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
@@ -107,14 +107,6 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_list->exportBar()->setObjectName(u"scholarshipExportBar"_s);
     m_list->exportBar()->hide();
 
-    auto *legendLine = new QWidget;
-    auto *legend = new QHBoxLayout(legendLine);
-    legend->setContentsMargins(0, 0, 0, 0);
-    legend->addWidget(legendDot(u"#43A047"_s, u"Active Scholarship"_s));
-    legend->addSpacing(16);
-    legend->addWidget(legendDot(u"#BDBDBD"_s, u"Inactive / Historical"_s));
-    legend->addStretch();
-    m_list->addAboveTable(legendLine);
     m_list->emptyLabel()->setText(u"Select filters and click LOAD DATA"_s);
 
     m_table = m_list->table();
@@ -122,8 +114,10 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({u"Active"_s, u"Roll"_s, u"Student Name"_s, u"Base Fee"_s, u"Type"_s,
                                         u"Value"_s, u"Effective Date"_s, u"Action"_s});
-    m_table->verticalHeader()->setDefaultSectionSize(44);
-    TableSizing::keepRowsInView(m_table, 5, 44);
+    // Slim rows, and room for eight of them: a short window shows a page of
+    // the class, with the footer and the save a scroll below.
+    m_table->verticalHeader()->setDefaultSectionSize(38);
+    TableSizing::keepRowsInView(m_table, 8, 38);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
     // Only the name takes spare width; the other columns keep what they need,
@@ -144,10 +138,16 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_bottomBar = new QWidget;
     auto *bottom = new QHBoxLayout(m_bottomBar);
     bottom->setContentsMargins(0, 0, 0, 0);
+    // The legend of the row colours sits beside the save, under the rows it
+    // explains, so the table starts higher on a short window.
+    bottom->addWidget(legendDot(u"#43A047"_s, u"Active Scholarship"_s));
+    bottom->addSpacing(16);
+    bottom->addWidget(legendDot(u"#BDBDBD"_s, u"Inactive / Historical"_s));
     bottom->addStretch();
     m_saveButton = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"SAVE ALL RECORDS"_s);
     m_saveButton->setObjectName(u"saveAllButton"_s);
     m_saveButton->setProperty("primary", true);
+    m_saveButton->setProperty("compact", true);
     connect(m_saveButton, &QPushButton::clicked, m_controller, &ScholarshipController::save);
     bottom->addWidget(m_saveButton);
     m_bottomBar->hide();

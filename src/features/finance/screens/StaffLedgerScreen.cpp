@@ -1,5 +1,6 @@
 #include "features/finance/screens/StaffLedgerScreen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -9,6 +10,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/screens/CompactListStyle.h"
 #include "features/finance/screens/PayrollProcessorView.h"
 #include "features/finance/screens/StaffStatementView.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -20,25 +22,28 @@ StaffLedgerScreen::StaffLedgerScreen(QWidget *parent) : StaffLedgerScreen(Databa
 StaffLedgerScreen::StaffLedgerScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
 {
     StudentScreenStyle::stylePage(this, u"staffLedgerScreen"_s,
-                                  u"QTabBar::tab { height: 41px; color: #616161; font-weight: 600; background: transparent; }"
-                                  "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"
-                                  // Bar and row buttons as high as the fields beside them.
-                                  "QPushButton[compact=\"true\"] { min-width: 0px; min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
+                                  u"QTabBar::tab { height: 34px; padding: 0 18px; color: #616161; font-weight: 600; background: transparent; }"
+                                  "QTabBar::tab:selected { color: #2D6A4F; background: #E8F3EE; border-bottom: 2px solid #2D6A4F; }"_s
+                                      + CompactListStyle::rules());
     m_controller = new StaffLedgerController(db, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 8);
-    column->setSpacing(10);
+    column->setContentsMargins(24, 6, 24, 8);
+    column->setSpacing(6);
 
+    // The title and the tabs share a line, so the tab's table starts higher.
+    auto *head = new QHBoxLayout;
+    head->setSpacing(16);
     auto *title = new QLabel(u"Staff Finance Manager"_s);
     title->setObjectName(u"pageTitle"_s);
-    column->addWidget(title);
+    head->addWidget(title);
     m_tabs = new QTabBar;
     m_tabs->setObjectName(u"ledgerTabs"_s);
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
     m_tabs->addTab(u"Monthly Processor"_s);
     m_tabs->addTab(u"Individual Ledger"_s);
-    column->addWidget(m_tabs);
+    head->addWidget(m_tabs, 1, Qt::AlignBottom);
+    column->addLayout(head);
 
     m_pages = new QStackedWidget;
     m_pages->addWidget(new PayrollProcessorView(m_controller));
