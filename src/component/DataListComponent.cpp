@@ -12,10 +12,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// A page of rows: what a short window must still show of a list whose
+// filters fold away.
+constexpr int kRowsInView = 8;
+constexpr int kGap = 14;
+constexpr int kCompactGap = 6;
+} // namespace
 
 DataListComponent::Page DataListComponent::pageOf(qsizetype total, int rowsPerPage, int pageIndex)
 {
@@ -54,8 +63,9 @@ void DataListComponent::build(QTableView *view)
     m_view = view;
     setObjectName(QStringLiteral("dataList"));
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(kGap);
 
     auto *barCard = new QFrame;
     m_barCard = barCard;
@@ -156,8 +166,12 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     auto *box = new QComboBox;
     box->setObjectName(objectName);
     box->setMinimumWidth(110);
+    m_filterBoxes.append(box);
+    connect(box, &QComboBox::currentIndexChanged, this, &DataListComponent::showFilterCount);
     if (caption.isEmpty()) {
+        m_filterItems.append(box);
         m_bar->insertWidget(m_barInsert++, box);
+        updateFold();
         return box;
     }
     // Caption and box in one piece, so a wrapping bar never parts them.
@@ -169,8 +183,88 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     label->setProperty("muted", true);
     pairLayout->addWidget(label);
     pairLayout->addWidget(box);
+    m_filterItems.append(pair);
     m_bar->insertWidget(m_barInsert++, pair);
+    updateFold();
     return box;
+}
+
+void DataListComponent::foldFilters()
+{
+    if (m_foldButton)
+        return;
+    m_foldButton = new QToolButton;
+    m_foldButton->setObjectName(QStringLiteral("filtersToggle"));
+    m_foldButton->setCheckable(true);
+    m_foldButton->setCursor(Qt::PointingHandCursor);
+    m_foldButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_foldButton->setArrowType(Qt::RightArrow);
+    m_foldButton->setToolTip(QStringLiteral("Show or hide the filters"));
+    m_foldButton->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }"
+        "QToolButton:checked { background: #e8f3ee; color: #1b4332; }"));
+    // Right after the search, so the filters it opens follow it.
+    m_bar->insertWidget(m_leading + 1, m_foldButton);
+    ++m_barInsert;
+    connect(m_foldButton, &QToolButton::toggled, this, &DataListComponent::updateFold);
+    showFilterCount();
+    updateFold();
+}
+
+void DataListComponent::setCompact(bool compact)
+{
+    const int gap = compact ? kCompactGap : kGap;
+    m_column->setSpacing(gap);
+    m_bar->setContentsMargins(14, compact ? 6 : 10, 14, compact ? 6 : 10);
+    updateFold();
+}
+
+void DataListComponent::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateFold();
+}
+
+void DataListComponent::updateFold()
+{
+    if (!m_foldButton)
+        return;
+    // The bar as it would be with every filter out. Only folded filters are
+    // brought out to be measured: one shown stays put and keeps its focus.
+    // A fold button on show counts too, so a list stays folded until the
+    // filters fit with room to spare rather than flip at one height.
+    QList<QWidget *> measured;
+    for (QWidget *item : std::as_const(m_filterItems)) {
+        if (item->isHidden()) {
+            item->show();
+            measured.append(item);
+        }
+    }
+    const int barHeight = m_barCard->hasHeightForWidth() ? m_barCard->heightForWidth(width())
+                                                         : m_barCard->sizeHint().height();
+    for (QWidget *item : std::as_const(measured))
+        item->hide();
+    QHeaderView *header = m_view->horizontalHeader();
+    const int headerHeight = header->isHidden() ? 0 : std::max(header->sizeHint().height(), header->minimumHeight());
+    const int table = headerHeight + kRowsInView * m_view->verticalHeader()->defaultSectionSize()
+        + 2 * m_view->frameWidth();
+    const int footer = m_footerBar->isHidden() ? 0 : m_footerBar->sizeHint().height() + m_column->spacing();
+    const bool folded = height() < barHeight + m_column->spacing() + table + footer;
+
+    m_foldButton->setVisible(folded);
+    const bool open = !folded || m_foldButton->isChecked();
+    m_foldButton->setArrowType(m_foldButton->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    for (QWidget *item : std::as_const(m_filterItems))
+        item->setVisible(open);
+}
+
+void DataListComponent::showFilterCount()
+{
+    if (!m_foldButton)
+        return;
+    const auto set = std::count_if(m_filterBoxes.cbegin(), m_filterBoxes.cend(),
+                                   [](const QComboBox *box) { return box->currentIndex() > 0; });
+    m_foldButton->setText(set > 0 ? QStringLiteral("Filters (%1)").arg(set) : QStringLiteral("Filters"));
 }
 
 void DataListComponent::addBarWidget(QWidget *widget, bool beforeSearch)
@@ -264,6 +358,8 @@ void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, in
     }
     m_prev->setEnabled(hasPrevious);
     m_next->setEnabled(hasNext);
+    // Pages that set their filter boxes quietly redraw through here.
+    showFilterCount();
 }
 
 void DataListComponent::setPaging(const Page &page)

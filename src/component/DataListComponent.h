@@ -17,6 +17,7 @@ class QLineEdit;
 class QStackedWidget;
 class QTableView;
 class QTableWidget;
+class QResizeEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -60,6 +61,16 @@ public:
     // A filter box after the search (and after the ones added before),
     // with an optional caption in front of it.
     QComboBox *addFilter(const QString &objectName, const QString &caption = {});
+    // Opt-in for a list with several filters: where the list is too short
+    // to show the filters and a page of rows, they fold behind a "Filters"
+    // button in the bar, which counts the ones set ("Filters (2)"). A list
+    // with room shows them in the bar as before. The fold shows and hides
+    // the filters itself.
+    void foldFilters();
+    QToolButton *filtersToggle() const { return m_foldButton; }
+    // Opt-in slimmer gaps between the bar, the table and the footer, for a
+    // page that must show many rows on a short window.
+    void setCompact(bool compact);
     // Another widget in the search bar, after the filters (a toggle, a clear
     // button), or before the search field when the page reads that way.
     void addBarWidget(QWidget *widget, bool beforeSearch = false);
@@ -112,14 +123,23 @@ signals:
     void nextPageRequested();
     void rowsPerPageChanged(int rows);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build(QTableView *view);
+    void updateFold();
+    void showFilterCount();
 
     QLineEdit *m_search = nullptr;
     QWidget *m_barCard = nullptr;
     BarFlowLayout *m_bar = nullptr;
     int m_barInsert = 1;
     int m_leading = 0;
+    QList<QWidget *> m_filterItems;
+    QList<QComboBox *> m_filterBoxes;
+    QToolButton *m_foldButton = nullptr;
+    QVBoxLayout *m_column = nullptr;
     DataExportComponent *m_export = nullptr;
     QHBoxLayout *m_body = nullptr;
     QStackedWidget *m_stack = nullptr;

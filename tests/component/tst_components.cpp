@@ -38,6 +38,7 @@ private slots:
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
     void listBarWrapsOnNarrowPage();
+    void listFoldsFiltersOnShortPage();
     void pagerPagesRows_data();
     void pagerPagesRows();
     void pagerDrivesAModelList();
@@ -238,6 +239,55 @@ void TestComponents::listBarWrapsOnNarrowPage()
     };
     QVERIFY(barRows(pageWidth) > 1); // fits by wrapping
     QCOMPARE(barRows(1600 - 260 - 48), 1); // a wide page keeps one row
+}
+
+// On a short page the filters fold behind one button that counts the ones
+// set, also when the page sets a box quietly and redraws; a tall page shows
+// them in the bar.
+void TestComponents::listFoldsFiltersOnShortPage()
+{
+    AppTheme::apply(*qApp);
+    DataListComponent list;
+    list.foldFilters();
+    QComboBox *grade = list.addFilter(u"gradeFilter"_s);
+    QComboBox *status = list.addFilter(u"statusFilter"_s, u"Status"_s);
+    DataListComponent::fillFilter(grade, u"All Class"_s, {u"1"_s, u"2"_s}, std::nullopt);
+    DataListComponent::fillFilter(status, u"All"_s, {u"active"_s, u"left"_s}, std::nullopt);
+    QToolButton *fold = list.filtersToggle();
+    QVERIFY(fold);
+    const auto layOut = [&list](int height) {
+        list.resize(700, height);
+        list.show();
+        QCoreApplication::processEvents();
+    };
+
+    layOut(320);
+    QVERIFY(fold->isVisibleTo(&list));
+    QVERIFY(!grade->isVisibleTo(&list));
+    QVERIFY(!status->isVisibleTo(&list));
+    QCOMPARE(fold->text(), u"Filters"_s);
+    grade->setCurrentIndex(1);
+    QCOMPARE(fold->text(), u"Filters (1)"_s);
+    {
+        const QSignalBlocker quiet(status);
+        status->setCurrentIndex(2);
+    }
+    list.setPaging(DataListComponent::pageOf(0, 15, 0));
+    QCOMPARE(fold->text(), u"Filters (2)"_s);
+
+    fold->click();
+    QVERIFY(grade->isVisibleTo(&list));
+    QVERIFY(status->isVisibleTo(&list));
+    fold->click();
+    QVERIFY(!grade->isVisibleTo(&list));
+    grade->setCurrentIndex(0);
+    status->setCurrentIndex(0);
+    QCOMPARE(fold->text(), u"Filters"_s);
+
+    layOut(1000);
+    QVERIFY(!fold->isVisibleTo(&list));
+    QVERIFY(grade->isVisibleTo(&list));
+    QVERIFY(status->isVisibleTo(&list));
 }
 
 void TestComponents::pagerPagesRows_data()

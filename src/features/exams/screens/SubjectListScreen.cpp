@@ -42,8 +42,9 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_controller = new SubjectListController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(12);
+    // Slim margins and gaps: a short window still shows a page of subjects.
+    column->setContentsMargins(24, 10, 24, 8);
+    column->setSpacing(8);
     column->addLayout(StudentScreenStyle::pageHeading(u"Subject Management"_s,
                                                       u"Configure the master library and assign to specific classes"_s));
     m_tabs = new QTabWidget;
@@ -51,8 +52,8 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     auto *library = new QWidget;
     auto *lib = new QVBoxLayout(library);
-    lib->setContentsMargins(0, 12, 0, 0);
-    lib->setSpacing(8);
+    lib->setContentsMargins(0, 8, 0, 0);
+    lib->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel(u"Subject List"_s);
     title->setStyleSheet(u"font-weight: bold; font-size: 15px;"_s);
@@ -65,6 +66,7 @@ SubjectListScreen::SubjectListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     lib->addLayout(titleRow);
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
     QLineEdit *search = m_list->searchField();
     search->setObjectName(u"subjectSearchField"_s);
     search->setPlaceholderText(u"Search subjects..."_s);

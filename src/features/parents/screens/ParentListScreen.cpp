@@ -102,8 +102,9 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     m_controller = new ParentListController(DatabaseHelper::instance(), this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(14);
+    // Slim margins and rows: a short window still shows a page of families.
+    column->setContentsMargins(24, 10, 24, 8);
+    column->setSpacing(8);
 
     // Header
     auto *header = new QHBoxLayout;
@@ -127,6 +128,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"Register Parent"_s);
     registerButton->setObjectName(u"registerButton"_s);
     registerButton->setProperty("primary", true);
+    StudentScreenStyle::fitToRow(registerButton);
     connect(registerButton, &QPushButton::clicked, this, [this] {
         if (m_onRegister)
             m_onRegister();
@@ -135,6 +137,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     column->addLayout(header);
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
     m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Name or Phone..."_s);
     m_search->setFixedWidth(280);
@@ -154,11 +157,11 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     m_table->setColumnWidth(2, 130);
-    m_table->horizontalHeader()->setFixedHeight(50);
+    m_table->horizontalHeader()->setFixedHeight(40);
     m_table->setAlternatingRowColors(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setStyleSheet(u"QTableWidget::item:selected { background: rgba(45, 106, 79, 26); color: #1f2933; }"_s);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
         const QList<ParentModel> rows = m_controller->pageRows();

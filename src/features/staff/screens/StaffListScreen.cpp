@@ -103,20 +103,23 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     m_controller = new StaffListController(m_db, this);
     m_showPhotos = QSettings().value(kPhotoKey, true).toBool();
 
+    // Slim margins, folded filters and slimmer rows: a short window still
+    // shows a page of staff.
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(24, 6, 24, 6);
+    column->setSpacing(8);
 
     // Header
     // The buttons move under the heading rather than widen a narrow page.
     auto *headerBar = new QWidget;
     auto *header = new BarFlowLayout(headerBar);
     header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(10);
+    header->setSpacing(8);
     auto *heading = new QWidget;
     heading->setLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
                                                        u"Manage employee records and system access"_s));
     heading->layout()->setContentsMargins(0, 0, 0, 0);
+    heading->layout()->setSpacing(2);
     header->addWidget(heading, 1);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
@@ -142,6 +145,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     auto *registerButton = new QPushButton(IconFont::icon(kUserPlusIcon, 16, Qt::white), u"REGISTER STAFF"_s);
     registerButton->setObjectName(u"registerButton"_s);
     registerButton->setProperty("primary", true);
+    StudentScreenStyle::fitToRow(registerButton);
     connect(registerButton, &QPushButton::clicked, this, [this] {
         if (m_onOpenForm)
             m_onOpenForm(std::nullopt);
@@ -150,9 +154,11 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     column->addWidget(headerBar);
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
+    m_list->foldFilters();
     m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search staff..."_s);
-    m_search->setMinimumWidth(240);
+    m_search->setMinimumWidth(170);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &StaffListScreen::applyFilters);
     const auto addFilter = [&](const QString &name, const QString &caption, const QStringList &options) {
@@ -185,6 +191,8 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
     m_table = m_list->table();
     m_table->setObjectName(u"staffTable"_s);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Room for the photo and no more.
+    m_table->verticalHeader()->setDefaultSectionSize(40);
 
     m_list->footerLabel()->setObjectName(u"showingLabel"_s);
     m_list->pageLabel()->setObjectName(u"pageLabel"_s);

@@ -129,8 +129,10 @@ void StudentListScreen::buildUi()
     setStyleSheet(StudentScreenStyle::pageStyle() + actionButtonStyle());
     m_avatar = StudentScreenStyle::personAvatar(36);
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(28, 24, 28, 16);
-    root->setSpacing(14);
+    // Slim margins, folded filters and slimmer rows: a short window still
+    // shows a page of students.
+    root->setContentsMargins(24, 10, 24, 8);
+    root->setSpacing(8);
 
     auto *header = new QHBoxLayout;
     header->addLayout(StudentScreenStyle::pageHeading(u"Student Management"_s,
@@ -155,11 +157,19 @@ void StudentListScreen::buildUi()
             [this](const QList<CsvRecord> &rows) { return importRows(rows); }));
     importButton->setObjectName(u"importButton"_s);
     m_importSlot->layout()->addWidget(importButton);
+    m_photoToggle = new QToolButton;
+    m_photoToggle->setObjectName(u"photoToggle"_s);
+    m_photoToggle->setCheckable(true);
+    m_photoToggle->setCursor(Qt::PointingHandCursor);
+    connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
+    // With the page's actions, so the search bar keeps to one row.
+    header->addWidget(m_photoToggle, 0, Qt::AlignVCenter);
     header->addWidget(m_importSlot);
     m_registerButton = new QPushButton(u"+  Register Student"_s);
     m_registerButton->setObjectName(u"registerButton"_s);
     m_registerButton->setProperty("primary", true);
     m_registerButton->setCursor(Qt::PointingHandCursor);
+    StudentScreenStyle::fitToRow(m_registerButton);
     connect(m_registerButton, &QPushButton::clicked, this, [this] {
         if (m_onRegister)
             m_onRegister();
@@ -168,8 +178,11 @@ void StudentListScreen::buildUi()
     root->addLayout(header);
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
+    m_list->foldFilters();
     m_search = m_list->searchField();
     m_search->setPlaceholderText(u"Search Name, Roll No..."_s);
+    m_search->setMinimumWidth(170);
     connect(m_search, &QLineEdit::textEdited, m_controller, &StudentListController::setSearchQuery);
     auto makeFilter = [&](const QString &name, auto setter) {
         QComboBox *box = m_list->addFilter(name);
@@ -188,12 +201,6 @@ void StudentListScreen::buildUi()
     m_clearFilters->setProperty("flat", true);
     connect(m_clearFilters, &QPushButton::clicked, m_controller, &StudentListController::resetFilters);
     m_list->addBarWidget(m_clearFilters);
-    m_photoToggle = new QToolButton;
-    m_photoToggle->setObjectName(u"photoToggle"_s);
-    m_photoToggle->setCheckable(true);
-    m_photoToggle->setCursor(Qt::PointingHandCursor);
-    connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
-    m_list->addBarWidget(m_photoToggle);
     // Export rows are made from the controller's rows only when an export is asked for.
     m_list->setExportSource(u"Student_Report"_s, StudentExportHelper::fullHeaders(), [this](bool all) {
         return StudentExportHelper::mapStudentData(all ? m_controller->allStudents()
@@ -208,18 +215,21 @@ void StudentListScreen::buildUi()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setShowGrid(false);
+    // Room for the photo and no more.
+    m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *h = m_table->horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(false);
-    m_table->setColumnWidth(PhotoColumn, 64);
-    m_table->setColumnWidth(RollColumn, 80);
-    m_table->setColumnWidth(ClassColumn, 110);
-    m_table->setColumnWidth(BatchColumn, 90);
-    m_table->setColumnWidth(PhoneColumn, 150);
-    m_table->setColumnWidth(ActionsColumn, 150);
+    // Narrow enough that the smallest window shows every column.
+    m_table->setColumnWidth(PhotoColumn, 56);
+    m_table->setColumnWidth(RollColumn, 60);
+    m_table->setColumnWidth(ClassColumn, 90);
+    m_table->setColumnWidth(BatchColumn, 70);
+    m_table->setColumnWidth(PhoneColumn, 130);
+    m_table->setColumnWidth(ActionsColumn, 136);
     TableSizing::fitHeaders(h);
-    TableSizing::stretchWithFloor(m_table, {NameColumn}, 180);
+    TableSizing::stretchWithFloor(m_table, {NameColumn}, 150);
     connect(m_list, &DataListComponent::previousPageRequested, this,
             [this] { m_controller->setCurrentPage(m_controller->currentPage() - 1); });
     connect(m_list, &DataListComponent::nextPageRequested, this,

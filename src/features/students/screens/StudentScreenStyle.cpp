@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -168,6 +169,11 @@ QWidget *labelled(QLabel *caption, QWidget *input, QLabel *error)
     if (error)
         layout->addWidget(error);
     return box;
+}
+
+void fitToRow(QPushButton *button)
+{
+    button->setStyleSheet(u"QPushButton { min-height: 20px; }"_s);
 }
 
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip)

@@ -8,6 +8,7 @@
 #include "core/theme/IconFont.h"
 
 class QFrame;
+class QPushButton;
 class QToolButton;
 class QLabel;
 class QVBoxLayout;
@@ -40,6 +41,9 @@ QLabel *fieldLabel(const QString &text);
 QLabel *errorLabel(const QString &objectName);
 // A hidden "Required" under a form field, shown when the field is left empty.
 QLabel *requiredError(const QString &objectName);
+// A heading's primary action as tall as the buttons beside it, not the
+// theme's full height, so the heading row stays slim on a short window.
+void fitToRow(QPushButton *button);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
 // An action button the user may lack the right for: greyed out, disabled and

@@ -41,8 +41,9 @@ StopManagementScreen::StopManagementScreen(DatabaseHelper &db, QWidget *parent) 
     m_stops = new StopController(RecordConventions::kSchoolKey, db, {}, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(14);
+    // Slim margins: a short window still shows a page of stops.
+    column->setContentsMargins(24, 10, 24, 8);
+    column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->addLayout(StudentScreenStyle::pageHeading(u"Route & Stop Management"_s,
                                                       u"Manage transport stops, pricing, and schedules"_s),
@@ -50,11 +51,13 @@ StopManagementScreen::StopManagementScreen(DatabaseHelper &db, QWidget *parent) 
     auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"New Stop"_s);
     add->setObjectName(u"newStopButton"_s);
     add->setProperty("primary", true);
+    StudentScreenStyle::fitToRow(add);
     connect(add, &QPushButton::clicked, this, [this] { openEditModal(std::nullopt); });
     header->addWidget(add, 0, Qt::AlignTop);
     column->addLayout(header);
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
     m_list->searchField()->hide();
     m_filter = m_list->addFilter(u"vehicleFilter"_s, u"Vehicle Filter"_s);
     m_filter->addItem(u"All Vehicles"_s, u"All"_s);

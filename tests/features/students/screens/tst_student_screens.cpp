@@ -106,6 +106,9 @@ void StudentScreensTest::searchFiltersAndPagingOf31Students()
     status->activated(status->findText(u"active"_s));
     QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 31 entries"_s);
     QVERIFY(clear->isVisible());
+    // The filters' fold counts the ones set, though the page sets its boxes quietly.
+    auto *fold = screen->findChild<QToolButton *>(u"filtersToggle"_s);
+    QCOMPARE(fold->text(), u"Filters (1)"_s);
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(footer->text(), u"Showing 31 to 31 of 31 entries"_s);
@@ -117,6 +120,7 @@ void StudentScreensTest::searchFiltersAndPagingOf31Students()
     // A filter chosen on page 3 returns to page 1.
     grade->activated(grade->findText(u"2"_s));
     QTRY_COMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
+    QCOMPARE(fold->text(), u"Filters (2)"_s);
 
     // Typing filters at each key and the box keeps its focus.
     search->setFocus();
