@@ -171,6 +171,8 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     if (caption.isEmpty()) {
         m_filterItems.append(box);
         m_bar->insertWidget(m_barInsert++, box);
+        if (m_foldButton)
+            m_foldButton->addFolded(box);
         updateFold();
         return box;
     }
@@ -185,6 +187,8 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     pairLayout->addWidget(box);
     m_filterItems.append(pair);
     m_bar->insertWidget(m_barInsert++, pair);
+    if (m_foldButton)
+        m_foldButton->addFolded(pair);
     updateFold();
     return box;
 }
@@ -193,20 +197,12 @@ void DataListComponent::foldFilters()
 {
     if (m_foldButton)
         return;
-    m_foldButton = new QToolButton;
-    m_foldButton->setObjectName(QStringLiteral("filtersToggle"));
-    m_foldButton->setCheckable(true);
-    m_foldButton->setCursor(Qt::PointingHandCursor);
-    m_foldButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_foldButton->setArrowType(Qt::RightArrow);
-    m_foldButton->setToolTip(QStringLiteral("Show or hide the filters"));
-    m_foldButton->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }"
-        "QToolButton:checked { background: #e8f3ee; color: #1b4332; }"));
+    m_foldButton = new FilterFold;
+    for (QWidget *item : std::as_const(m_filterItems))
+        m_foldButton->addFolded(item);
     // Right after the search, so the filters it opens follow it.
     m_bar->insertWidget(m_leading + 1, m_foldButton);
     ++m_barInsert;
-    connect(m_foldButton, &QToolButton::toggled, this, &DataListComponent::updateFold);
     showFilterCount();
     updateFold();
 }
@@ -251,11 +247,7 @@ void DataListComponent::updateFold()
     const int footer = m_footerBar->isHidden() ? 0 : m_footerBar->sizeHint().height() + m_column->spacing();
     const bool folded = height() < barHeight + m_column->spacing() + table + footer;
 
-    m_foldButton->setVisible(folded);
-    const bool open = !folded || m_foldButton->isChecked();
-    m_foldButton->setArrowType(m_foldButton->isChecked() ? Qt::DownArrow : Qt::RightArrow);
-    for (QWidget *item : std::as_const(m_filterItems))
-        item->setVisible(open);
+    m_foldButton->setFolding(folded);
 }
 
 void DataListComponent::showFilterCount()
@@ -264,7 +256,7 @@ void DataListComponent::showFilterCount()
         return;
     const auto set = std::count_if(m_filterBoxes.cbegin(), m_filterBoxes.cend(),
                                    [](const QComboBox *box) { return box->currentIndex() > 0; });
-    m_foldButton->setText(set > 0 ? QStringLiteral("Filters (%1)").arg(set) : QStringLiteral("Filters"));
+    m_foldButton->setActiveCount(set);
 }
 
 void DataListComponent::addBarWidget(QWidget *widget, bool beforeSearch)

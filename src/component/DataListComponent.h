@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "component/DataExportComponent.h"
+#include "component/FilterFold.h"
 
 class BarFlowLayout;
 class QComboBox;
@@ -138,7 +139,7 @@ private:
     int m_leading = 0;
     QList<QWidget *> m_filterItems;
     QList<QComboBox *> m_filterBoxes;
-    QToolButton *m_foldButton = nullptr;
+    FilterFold *m_foldButton = nullptr;
     QVBoxLayout *m_column = nullptr;
     DataExportComponent *m_export = nullptr;
     QHBoxLayout *m_body = nullptr;

@@ -11,12 +11,23 @@ FilterFold::FilterFold(QWidget *parent) : QToolButton(parent)
     setCheckable(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setArrowType(Qt::RightArrow);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(u"Show or hide the filters"_s);
+    setStyleSheet(u"QToolButton { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }"
+                  "QToolButton:checked { background: #e8f3ee; color: #1b4332; }"_s);
     connect(this, &QToolButton::toggled, this, &FilterFold::update);
 }
 
 void FilterFold::addFolded(QWidget *widget)
 {
     m_folded << widget;
+    update();
+}
+
+void FilterFold::setFolding(bool folding)
+{
+    m_foldBelow = 0;
+    m_compact = folding;
     update();
 }
 
@@ -63,7 +74,8 @@ void FilterFold::watchSlotOf(QWidget *page)
 void FilterFold::update()
 {
     const QWidget *room = m_slot ? m_slot.data() : m_page.data();
-    m_compact = m_foldBelow <= 0 || !room || room->height() < m_foldBelow;
+    if (m_foldBelow > 0)
+        m_compact = !room || room->height() < m_foldBelow;
     const bool open = !m_compact || isChecked();
     // A widget not yet placed would open as a window of its own if shown.
     const auto show = [](QWidget *w, bool visible) {

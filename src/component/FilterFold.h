@@ -15,8 +15,10 @@ public:
     explicit FilterFold(QWidget *parent = nullptr);
 
     void addFolded(QWidget *widget);
-    // The fields fold while the page's slot is lower than this; 0 (the
-    // default) folds them at every height.
+    // Whether the fields fold now (the default); the owner that knows the
+    // room decides, or leaves it to foldBelow.
+    void setFolding(bool folding);
+    // The fields fold while the page's slot is lower than this.
     void foldBelow(int height, QWidget *page);
     void setActiveCount(qsizetype count);
     bool isCompact() const { return m_compact; }
@@ -31,6 +33,6 @@ private:
     QList<QPointer<QWidget>> m_folded;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_slot;
-    int m_foldBelow = 0;
+    int m_foldBelow = 0; // 0: the owner decides
     bool m_compact = true;
 };
