@@ -108,9 +108,6 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     table->setColumnCount(6);
     table->setHorizontalHeaderLabels({u"Grade"_s, u"Subject"_s, u"Category"_s, u"Type"_s, u"Evaluation"_s, u"Actions"_s});
     table->verticalHeader()->setDefaultSectionSize(38);
-    // A page of rows before the pager: on a short window the page scrolls to
-    // the pager rather than the list shrinking to a few rows.
-    TableSizing::keepRowsInView(table, 8, 38);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     QHeaderView *heading = table->horizontalHeader();
     heading->setSectionResizeMode(QHeaderView::Interactive);
@@ -129,6 +126,11 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     connect(m_list, &DataListComponent::previousPageRequested, m_controller, &GradeSubjectController::previousPage);
     connect(m_list, &DataListComponent::nextPageRequested, m_controller, &GradeSubjectController::nextPage);
     column->addWidget(m_list, 1);
+    // A page of rows before the pager: on a short window the page scrolls to
+    // the pager rather than the list shrinking to a few rows. Measured with
+    // the page's style.
+    table->horizontalHeader()->ensurePolished();
+    TableSizing::keepRowsInView(table, 8, 38);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
