@@ -430,6 +430,8 @@ void TabulationSheetScreen::showPage()
     m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_rows.firstRow()).arg(m_rows.lastRow()).arg(
         m_rows.matchCount()));
     m_pageLabel->setText(QString::number(m_rows.page() + 1));
+    // Now that the header holds the subjects' two-line captions.
+    TableSizing::keepRowsInView(m_table, 8, m_table->verticalHeader()->defaultSectionSize());
     m_prev->setEnabled(m_rows.hasPrevious());
     m_next->setEnabled(m_rows.hasNext());
 }
@@ -441,7 +443,8 @@ void TabulationSheetScreen::setZoom(int percent)
     m_model->setZoom(m_zoom / 100.0);
     const int rowHeight = int(kRowHeight * m_zoom / 100.0);
     m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
-    TableSizing::keepRowsInView(m_table, 5, rowHeight);
+    // A page of rows before the pager, on a short window too.
+    TableSizing::keepRowsInView(m_table, 8, rowHeight);
     // The page's header rule would otherwise keep the header at full size.
     m_table->horizontalHeader()->setStyleSheet(
         u"QHeaderView::section { font-size: %1pt; font-weight: 600; padding: %2px 2px; }"_s
