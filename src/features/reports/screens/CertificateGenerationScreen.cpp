@@ -15,6 +15,7 @@
 #include "component/DataListComponent.h"
 #include "component/FilterFold.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -116,6 +117,10 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
     m_list->setRowsPerPageChoices(rowsChoices(0), u"Rows:"_s);
     m_list->emptyLabel()->setText(u"No records found. Adjust filters and click refresh."_s);
     column->addWidget(m_list, 1);
+    // A page of students before the pager: a short window scrolls to the
+    // pager rather than shrinking the list. Measured with the page's style.
+    table->horizontalHeader()->ensurePolished();
+    TableSizing::keepRowsInView(table, 8, 44);
     m_messages = new MessageBar;
     column->addWidget(m_messages);
 
