@@ -34,6 +34,7 @@ constexpr auto kCopyIcon = static_cast<IconFont::Icon>(0xf0c5);
 constexpr auto kSortUpIcon = static_cast<IconFont::Icon>(0xf160);
 constexpr auto kSortDownIcon = static_cast<IconFont::Icon>(0xf161);
 const QString kTitle = u"Grading_System_Export"_s;
+// One line of text with air, and eight ranges in view on a short window.
 constexpr int kRowHeight = 36;
 // As tall as the search and the icon buttons, not the theme's full height.
 const QString kSlimButton = u"QPushButton { min-height: 20px; padding: 5px 14px; font-weight: 600; }"_s;
