@@ -134,6 +134,7 @@ QList<State> states()
         s("exam_schedule_create", "exam", {pick("routineSessionCombo"), pick("routineExamCombo")}),
         s("gen_marksheet", "loaded", {pick("examFilter"), pick("gradeFilter"), click("refreshButton")}),
         s("scholarship_management", "loaded", {pick("classFilter"), pick("feeCategoryFilter"), click("loadDataButton")}),
+        s("gen_tc", "filters", {click("filtersToggle")}),
         s("grade_settings", "grades", {pick("gradeFilter", "All Grades")}),
         s("grade_settings", "scale", {tab("gradeSettingsTabs", 1)}),
         s("grade_settings", "rules", {tab("gradeSettingsTabs", 2)}),

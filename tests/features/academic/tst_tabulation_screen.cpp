@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "common/TestMain.h"
 #include "core/utils/MoneyText.h"
 #include "component/FileDialogs.h"
+#include "component/FilterFold.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
@@ -91,6 +93,7 @@ class TabulationScreenTest : public QObject {
 private slots:
     void init() { MessageBoxes::resetRecord(); }
     void selectorsGateGenerate();
+    void pickersFoldOnceASheetShows();
     void pagingSearchAndExport();
     void tableTextsAndColours();
     void zoomStaysInRange();
@@ -123,6 +126,26 @@ void TabulationScreenTest::selectorsGateGenerate()
     QCOMPARE(exam->currentIndex(), -1);
     QVERIFY(!generate->isEnabled());
     QCOMPARE(page.get<QLabel>(u"emptyHint"_s)->text(), u"Select criteria and click 'Generate'"_s);
+}
+
+// The pickers fold away for the sheet and come back from the title's line,
+// whose button still names the sheet shown.
+void TabulationScreenTest::pickersFoldOnceASheetShows()
+{
+    TabulationFixture f;
+    seed(f, 3);
+    Page page(f);
+    auto *fold = page.get<FilterFold>(u"filtersToggle"_s);
+    auto *pickers = page.get<QFrame>(u"tabulationBar"_s);
+    QVERIFY(pickers->isVisible());
+    page.generate();
+    QVERIFY(!pickers->isVisible());
+    QCOMPARE(fold->toolTip(), u"Tabulation Sheet: First Terminal\nClass 5, All Sections"_s);
+    QTest::mouseClick(fold, Qt::LeftButton);
+    QVERIFY(pickers->isVisible());
+    page.generate(u"Section A"_s);
+    QVERIFY(!pickers->isVisible());
+    QCOMPARE(fold->toolTip(), u"Tabulation Sheet: First Terminal\nClass 5, Section A"_s);
 }
 
 void TabulationScreenTest::pagingSearchAndExport()

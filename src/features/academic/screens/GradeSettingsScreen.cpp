@@ -32,12 +32,13 @@ GradeSettingsScreen::GradeSettingsScreen(DatabaseHelper &db, QWidget *parent) : 
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setStyleSheet(u"QWidget#gradeSettingsBar { background: #2d6a4f; }"
                        "QLabel { color: #ffffff; font-size: 15px; font-weight: 700; letter-spacing: 1px; }"
-                       "QTabBar::tab { color: #d8eee3; background: transparent; padding: 10px 18px; font-weight: 600;"
+                       "QTabBar::tab { color: #d8eee3; background: transparent; padding: 7px 16px; font-weight: 600;"
                        " border-bottom: 3px solid transparent; }"
                        "QTabBar::tab:selected { color: #ffffff; border-bottom: 3px solid #95d5b2; }"_s);
     auto *barLayout = new QVBoxLayout(bar);
-    barLayout->setContentsMargins(20, 12, 20, 0);
-    barLayout->setSpacing(6);
+    // Slim, so each tab's list keeps its rows on a short window.
+    barLayout->setContentsMargins(20, 6, 20, 0);
+    barLayout->setSpacing(0);
     auto *title = new QLabel(u"GRADE & CLASS SETTINGS"_s);
     title->setObjectName(u"gradeSettingsTitle"_s);
     barLayout->addWidget(title);

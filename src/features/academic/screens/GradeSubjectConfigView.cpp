@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
 #include "core/theme/IconFont.h"
@@ -43,13 +44,11 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     m_controller = new GradeSubjectController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(16, 6, 16, 8);
+    column->setSpacing(6);
 
-    auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Grade-Subject Configuration"_s,
-                                                      u"Manage marking types and subject categories per grade"_s),
-                      1);
+    QHBoxLayout *header = StudentScreenStyle::pageHeadingLine(u"Grade-Subject Configuration"_s,
+                                                              u"Manage marking types and subject categories per grade"_s);
     m_save = new QPushButton(IconFont::icon(kSaveIcon, 14, Qt::white), u"Save Changes"_s);
     m_save->setObjectName(u"saveChangesButton"_s);
     m_save->setProperty("primary", true);
@@ -64,6 +63,9 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     column->addLayout(header);
 
     m_list = new DataListComponent;
+    // The grade stays in the bar (it chooses what loads); type and evaluation
+    // fold away so a short window keeps a page of rows.
+    auto *fold = new FilterFold(u"Filters"_s);
     QLineEdit *search = m_list->searchField();
     search->setPlaceholderText(u"Search subject..."_s);
     search->setMinimumWidth(150);
@@ -76,7 +78,8 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     connect(m_grade, &QComboBox::activated, this, [this](int index) {
         m_controller->fetchAssignedSubjects(index == 0 ? u"All"_s : m_grade->itemText(index));
     });
-    m_type = m_list->addFilter(u"typeFilter"_s);
+    m_list->addBarWidget(fold);
+    m_type = fold->addFilter(u"typeFilter"_s);
     m_type->setPlaceholderText(u"Type"_s);
     m_type->addItems({u"All Types"_s, u"Main"_s, u"Optional"_s, u"Extra"_s});
     m_type->setCurrentIndex(-1);
@@ -85,7 +88,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
             m_type->setCurrentIndex(-1);
         m_controller->setTypeFilter(index <= 0 ? QString() : m_type->itemText(index));
     });
-    m_evaluation = m_list->addFilter(u"evaluationFilter"_s);
+    m_evaluation = fold->addFilter(u"evaluationFilter"_s);
     m_evaluation->setPlaceholderText(u"Eval"_s);
     m_evaluation->addItems({u"All Eval"_s, u"Marks"_s, u"Grade"_s});
     m_evaluation->setCurrentIndex(-1);
@@ -94,6 +97,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
             m_evaluation->setCurrentIndex(-1);
         m_controller->setEvaluationFilter(index <= 0 ? QString() : m_evaluation->itemText(index));
     });
+    m_list->addAboveTable(fold->panel());
     // Exports show the values in memory, unsaved changes included.
     m_list->setExportSource(kTitle, GradeSubjectExportHelper::headers(), [this](bool all) {
         return GradeSubjectExportHelper::mapData(all ? m_controller->links() : m_controller->filteredLinks());
@@ -103,7 +107,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     table->setObjectName(u"gradeSubjectTable"_s);
     table->setColumnCount(6);
     table->setHorizontalHeaderLabels({u"Grade"_s, u"Subject"_s, u"Category"_s, u"Type"_s, u"Evaluation"_s, u"Actions"_s});
-    table->verticalHeader()->setDefaultSectionSize(44);
+    table->verticalHeader()->setDefaultSectionSize(38);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     QHeaderView *heading = table->horizontalHeader();
     heading->setSectionResizeMode(QHeaderView::Interactive);
@@ -122,6 +126,11 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     connect(m_list, &DataListComponent::previousPageRequested, m_controller, &GradeSubjectController::previousPage);
     connect(m_list, &DataListComponent::nextPageRequested, m_controller, &GradeSubjectController::nextPage);
     column->addWidget(m_list, 1);
+    // A page of rows before the pager: on a short window the page scrolls to
+    // the pager rather than the list shrinking to a few rows. Measured with
+    // the page's style.
+    table->horizontalHeader()->ensurePolished();
+    TableSizing::keepRowsInView(table, 8, 38);
 
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);

@@ -34,6 +34,10 @@ constexpr auto kCopyIcon = static_cast<IconFont::Icon>(0xf0c5);
 constexpr auto kSortUpIcon = static_cast<IconFont::Icon>(0xf160);
 constexpr auto kSortDownIcon = static_cast<IconFont::Icon>(0xf161);
 const QString kTitle = u"Grading_System_Export"_s;
+// One line of text with air, and eight ranges in view on a short window.
+constexpr int kRowHeight = 36;
+// As tall as the search and the icon buttons, not the theme's full height.
+const QString kSlimButton = u"QPushButton { min-height: 20px; padding: 5px 14px; font-weight: 600; }"_s;
 } // namespace
 
 GradingScaleConfigView::GradingScaleConfigView(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
@@ -46,14 +50,22 @@ GradingScaleConfigView::GradingScaleConfigView(DatabaseHelper &db, QWidget *pare
     m_controller = new GradingSystemController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(16, 6, 16, 8);
+    column->setSpacing(6);
 
-    auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Grading Scale Setup"_s, u"Define marks conversion and GPA points"_s), 1);
+    // Title, sort and the add button share a line, so a short window keeps
+    // the scale's rows rather than a row of its own for one button.
+    QHBoxLayout *header =
+        StudentScreenStyle::pageHeadingLine(u"Grading Scale Setup"_s, u"Define marks conversion and GPA points"_s);
     m_sort = StudentScreenStyle::iconButton(u"sortButton"_s, kSortDownIcon, kPrimary, u"Sort by Percentage"_s);
     connect(m_sort, &QToolButton::clicked, m_controller, &GradingSystemController::toggleAscending);
-    header->addWidget(m_sort, 0, Qt::AlignTop);
+    header->addWidget(m_sort, 0, Qt::AlignVCenter);
+    auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"Add New Range"_s);
+    add->setObjectName(u"addRangeButton"_s);
+    add->setProperty("primary", true);
+    add->setStyleSheet(kSlimButton);
+    connect(add, &QPushButton::clicked, this, &GradingScaleConfigView::openAddDialog);
+    header->addWidget(add, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     auto *filters = new QHBoxLayout;
@@ -95,15 +107,6 @@ GradingScaleConfigView::GradingScaleConfigView(DatabaseHelper &db, QWidget *pare
     m_stack->addWidget(loading);
     column->addWidget(m_stack, 1);
 
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"Add New Range"_s);
-    add->setObjectName(u"addRangeButton"_s);
-    add->setProperty("primary", true);
-    connect(add, &QPushButton::clicked, this, &GradingScaleConfigView::openAddDialog);
-    actions->addWidget(add);
-    column->addLayout(actions);
-
     m_messages = new MessageBar;
     m_messages->setObjectName(u"messageBar"_s);
     column->addWidget(m_messages);
@@ -144,7 +147,8 @@ void GradingScaleConfigView::fillGroups()
         frame->setObjectName(u"scaleGroup"_s);
         frame->setProperty("grade", group.grade);
         auto *layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(16, 12, 16, 12);
+        layout->setContentsMargins(14, 8, 14, 10);
+        layout->setSpacing(6);
         auto *head = new QHBoxLayout;
         auto *name = new QLabel(group.grade);
         name->setObjectName(u"groupTitle"_s);
@@ -152,6 +156,7 @@ void GradingScaleConfigView::fillGroups()
         if (!group.ranges.isEmpty()) {
             auto *copy = new QPushButton(IconFont::icon(kCopyIcon, 13, kPrimary), u"Bulk Copy"_s);
             copy->setObjectName(u"bulkCopy_"_s + group.grade);
+            copy->setStyleSheet(kSlimButton);
             const QString source = group.grade;
             connect(copy, &QPushButton::clicked, this, [this, source] { openCopyDialog(source); });
             head->addWidget(copy);
@@ -166,7 +171,7 @@ void GradingScaleConfigView::fillGroups()
             table->setObjectName(u"scaleTable_"_s + group.grade);
             table->setHorizontalHeaderLabels({u"Symbol"_s, u"Range (%)"_s, u"GPA"_s, u"Action"_s});
             table->verticalHeader()->hide();
-            table->verticalHeader()->setDefaultSectionSize(40);
+            table->verticalHeader()->setDefaultSectionSize(kRowHeight);
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->setSelectionMode(QAbstractItemView::NoSelection);
             table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,8 +196,8 @@ void GradingScaleConfigView::fillGroups()
                 table->setCellWidget(r, 3, StudentScreenStyle::actionCell({remove}));
             }
             // The whole scale shows; the page scrolls, not each table.
-            table->horizontalHeader()->setFixedHeight(40);
-            table->setFixedHeight(40 + 40 * int(group.ranges.size()) + 2 * table->frameWidth() + 2);
+            table->horizontalHeader()->setFixedHeight(kRowHeight);
+            table->setFixedHeight(kRowHeight * (1 + int(group.ranges.size())) + 2 * table->frameWidth() + 2);
             layout->addWidget(table);
         }
         m_groups->addWidget(frame);

@@ -19,6 +19,7 @@
 #include "component/TableSizing.h"
 #include "component/BarFlowLayout.h"
 #include "component/DataExportComponent.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/database/DatabaseHelper.h"
@@ -39,6 +40,8 @@ constexpr auto kTableIcon = static_cast<IconFont::Icon>(0xf0ce);
 constexpr auto kMinusIcon = static_cast<IconFont::Icon>(0xf068);
 constexpr auto kPlusIcon = static_cast<IconFont::Icon>(0xf067);
 constexpr int kAllRows = 1 << 30;
+// A row at 100 %: a name on one line with air, and a page of them on a short window.
+constexpr int kRowHeight = 42;
 
 // The result column as a small coloured pill.
 class ResultBadgeDelegate : public QStyledItemDelegate {
@@ -95,11 +98,17 @@ TabulationSheetScreen::TabulationSheetScreen(DatabaseHelper &db, QWidget *parent
     m_controller = new TabulationController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(12);
-    column->addLayout(StudentScreenStyle::pageHeading(u"Marksheet Tabulation"_s,
-                                                      u"Consolidated performance with grading and promotion logic"_s));
-    column->addWidget(buildFilterBar());
+    column->setContentsMargins(16, 6, 16, 8);
+    column->setSpacing(6);
+    QHBoxLayout *heading = StudentScreenStyle::pageHeadingLine(
+        u"Marksheet Tabulation"_s, u"Consolidated performance with grading and promotion logic"_s);
+    // The pickers fold away once a sheet shows, so a short window keeps a
+    // page of its rows; the button in the title's line brings them back.
+    m_selection = new FilterFold(u"Selection"_s, buildFilterBar());
+    heading->addWidget(m_selection, 0, Qt::AlignVCenter);
+    column->addLayout(heading);
+    column->addWidget(m_selection->panel());
+    m_selection->setOpen(true);
 
     m_loading = new QProgressBar;
     m_loading->setObjectName(u"loadingBar"_s);
@@ -188,7 +197,7 @@ QWidget *TabulationSheetScreen::buildSheet()
     auto *sheet = new QWidget;
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(6);
 
     auto *utility = new QFrame;
     utility->setObjectName(u"tabulationUtility"_s);
@@ -211,7 +220,7 @@ QWidget *TabulationSheetScreen::buildSheet()
     m_search->setObjectName(u"searchField"_s);
     m_search->setPlaceholderText(u"Search name or roll..."_s);
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(200);
+    m_search->setMinimumWidth(160);
     m_search->addAction(IconFont::icon(IconFont::Icon::Search, 14, kGrey), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &TabulationSheetScreen::applySearch);
     flow->addWidget(m_search, 2);
@@ -364,6 +373,9 @@ void TabulationSheetScreen::refresh()
         m_rows.setRows(sheet.rows);
         m_rows.setPage(0);
         applySearch(m_search->text());
+        // A sheet to read folds the pickers; none leaves them open to pick again.
+        m_selection->setOpen(sheet.rows.isEmpty());
+        m_selection->setToolTip(sheet.rows.isEmpty() ? QString() : sheetLines().join(u'\n'));
     }
     m_stack->setCurrentIndex(sheet.rows.isEmpty() ? 0 : 1);
 
@@ -388,20 +400,25 @@ void TabulationSheetScreen::applySearch(const QString &text)
     const QList<TabulationSubject> subjects = m_controller->sheet().subjects;
     const RowView<TabulationRow> matches = m_rows.matches();
     const QList<TabulationRow> all = m_rows.rows();
-    const TabulationSheet &sheet = m_controller->sheet();
-    QString examName;
-    for (const QVariantMap &exam : m_controller->exams())
-        if (exam.value(u"id"_s).toString() == sheet.examId)
-            examName = exam.value(u"name"_s).toString();
-    m_export->setHeading({m_controller->schoolName(), u"Tabulation Sheet: "_s + examName,
-                          u"Class "_s + sheet.grade + u", "_s
-                              + (TabulationController::isAllSections(sheet.section) ? u"All Sections"_s
-                                                                                    : u"Section "_s + sheet.section)});
+    m_export->setHeading(QStringList{m_controller->schoolName()} + sheetLines());
     m_export->setRowSource(kTitle, TabulationExportHelper::getHeaders(subjects),
                            [subjects, matches, all](bool everyRow) {
                                return TabulationExportHelper::mapData(everyRow ? all : matches.toList(), subjects);
                            });
     showPage();
+}
+
+QStringList TabulationSheetScreen::sheetLines() const
+{
+    const TabulationSheet &sheet = m_controller->sheet();
+    QString examName;
+    for (const QVariantMap &exam : m_controller->exams())
+        if (exam.value(u"id"_s).toString() == sheet.examId)
+            examName = exam.value(u"name"_s).toString();
+    return {u"Tabulation Sheet: "_s + examName,
+            u"Class "_s + sheet.grade + u", "_s
+                + (TabulationController::isAllSections(sheet.section) ? u"All Sections"_s
+                                                                      : u"Section "_s + sheet.section)};
 }
 
 void TabulationSheetScreen::showPage()
@@ -413,6 +430,8 @@ void TabulationSheetScreen::showPage()
     m_footer->setText(u"Showing %1 to %2 of %3 entries"_s.arg(m_rows.firstRow()).arg(m_rows.lastRow()).arg(
         m_rows.matchCount()));
     m_pageLabel->setText(QString::number(m_rows.page() + 1));
+    // Now that the header holds the subjects' two-line captions.
+    TableSizing::keepRowsInView(m_table, 8, m_table->verticalHeader()->defaultSectionSize());
     m_prev->setEnabled(m_rows.hasPrevious());
     m_next->setEnabled(m_rows.hasNext());
 }
@@ -422,8 +441,10 @@ void TabulationSheetScreen::setZoom(int percent)
     m_zoom = std::clamp(percent, 40, 200);
     m_zoomLabel->setText(QString::number(m_zoom) + u'%');
     m_model->setZoom(m_zoom / 100.0);
-    m_table->verticalHeader()->setDefaultSectionSize(int(46 * m_zoom / 100.0));
-    TableSizing::keepRowsInView(m_table, 5, int(46 * m_zoom / 100.0));
+    const int rowHeight = int(kRowHeight * m_zoom / 100.0);
+    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // A page of rows before the pager, on a short window too.
+    TableSizing::keepRowsInView(m_table, 8, rowHeight);
     // The page's header rule would otherwise keep the header at full size.
     m_table->horizontalHeader()->setStyleSheet(
         u"QHeaderView::section { font-size: %1pt; font-weight: 600; padding: %2px 2px; }"_s

@@ -6,6 +6,7 @@
 #include "features/academic/models/TabulationRow.h"
 
 class DatabaseHelper;
+class FilterFold;
 class MessageBar;
 class QComboBox;
 class QLabel;
@@ -34,6 +35,8 @@ public:
 private:
     QWidget *buildFilterBar();
     QWidget *buildSheet();
+    // The exam, then the class and section, of the sheet shown.
+    QStringList sheetLines() const;
     void fillSelectors();
     void fillExams();
     void updateGenerate();
@@ -50,6 +53,7 @@ private:
     QComboBox *m_grade = nullptr;
     QComboBox *m_section = nullptr;
     QPushButton *m_generate = nullptr;
+    FilterFold *m_selection = nullptr;
     QProgressBar *m_loading = nullptr;
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_lock = nullptr;

@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -67,24 +69,29 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
     StudentScreenStyle::stylePage(this, u"certificateGenerationScreen"_s);
     m_controller = new DocumentController(db, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(16, 6, 16, 8);
+    column->setSpacing(6);
 
     m_export = new QPushButton(IconFont::icon(IconFont::Icon::Download, 14, Qt::white), QString());
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setProperty("primary", true);
     column->addLayout(DocumentListParts::titleBar(title() + u" Management"_s, m_export));
-    column->addLayout(StudentScreenStyle::pageHeading(
+    column->addLayout(StudentScreenStyle::pageHeadingLine(
         title(), u"Manage and generate official certificates for non-active students."_s));
 
     m_list = new DataListComponent;
     m_list->exportBar()->hide();
     m_list->searchField()->setPlaceholderText(u"Search name, roll number, or parent name..."_s);
     m_list->searchField()->setMinimumWidth(240);
-    m_grade = m_list->addFilter(u"gradeFilter"_s, u"Grade"_s);
-    m_section = m_list->addFilter(u"sectionFilter"_s, u"Section"_s);
-    m_batch = m_list->addFilter(u"batchFilter"_s, u"Batch"_s);
-    m_status = m_list->addFilter(u"statusFilter"_s, u"Status"_s);
+    // The filters fold under the search, so a short window keeps a page of
+    // students in view; the button counts the ones set.
+    auto *fold = new FilterFold(u"Filters"_s);
+    m_list->addBarWidget(fold);
+    m_grade = fold->addFilter(u"gradeFilter"_s, u"Grade"_s);
+    m_section = fold->addFilter(u"sectionFilter"_s, u"Section"_s);
+    m_batch = fold->addFilter(u"batchFilter"_s, u"Batch"_s);
+    m_status = fold->addFilter(u"statusFilter"_s, u"Status"_s);
+    m_list->addAboveTable(fold->panel());
     for (QComboBox *box : {m_grade, m_section, m_batch})
         DataListComponent::fillFilter(box, u"All"_s, {}, std::nullopt);
     DataListComponent::fillFilter(m_status, u"All"_s, {u"passed_out"_s, u"terminated"_s, u"left"_s}, std::nullopt);
@@ -104,10 +111,16 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
     table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
     table->setColumnWidth(6, 80);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Room for a name and a status badge, and a page of rows on a short window.
+    table->verticalHeader()->setDefaultSectionSize(44);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
     m_list->setRowsPerPageChoices(rowsChoices(0), u"Rows:"_s);
     m_list->emptyLabel()->setText(u"No records found. Adjust filters and click refresh."_s);
     column->addWidget(m_list, 1);
+    // A page of students before the pager: a short window scrolls to the
+    // pager rather than shrinking the list. Measured with the page's style.
+    table->horizontalHeader()->ensurePolished();
+    TableSizing::keepRowsInView(table, 8, 44);
     m_messages = new MessageBar;
     column->addWidget(m_messages);
 

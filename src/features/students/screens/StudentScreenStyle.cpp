@@ -80,6 +80,20 @@ QVBoxLayout *pageHeading(const QString &title, const QString &subtitle)
     return titles;
 }
 
+QHBoxLayout *pageHeadingLine(const QString &title, const QString &subtitle)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(14);
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(u"pageTitle"_s);
+    auto *subtitleLabel = new QLabel(subtitle);
+    subtitleLabel->setObjectName(u"pageSubtitle"_s);
+    subtitleLabel->setWordWrap(true);
+    line->addWidget(titleLabel, 0, Qt::AlignVCenter);
+    line->addWidget(subtitleLabel, 1, Qt::AlignVCenter);
+    return line;
+}
+
 QPixmap personAvatar(int size, const QString &name)
 {
     QPixmap pm(size, size);

@@ -8,6 +8,7 @@
 #include "core/theme/IconFont.h"
 
 class QFrame;
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 class QLabel;
@@ -25,6 +26,9 @@ QString comboStyle();
 void stylePage(QWidget *page, const QString &objectName, const QString &extraRules = {});
 // The page's title over its subtitle.
 QVBoxLayout *pageHeading(const QString &title, const QString &subtitle);
+// The same on one line, the subtitle beside the title and wrapping before it
+// would push the page wider; the caller adds the row's actions after it.
+QHBoxLayout *pageHeadingLine(const QString &title, const QString &subtitle);
 // A round placeholder with the person's initial (or a person glyph).
 QPixmap personAvatar(int size, const QString &name = {});
 QPixmap roundPicture(const QImage &image, int size);
