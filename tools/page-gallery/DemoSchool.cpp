@@ -307,6 +307,33 @@ void seedExpenses(SqlConnection &c)
            {id("vehicle", 99), RecordConventions::kSchoolKey, id("asset", 99), busDay});
 }
 
+// Furniture and electronics beside the vehicles, one of them damaged and
+// one sold, so the registry has more rows than the smallest window shows.
+void seedAssets(SqlConnection &c)
+{
+    struct Asset {
+        const char *name, *category, *status;
+        int quantity;
+        double price;
+    };
+    const Asset assets[] = {
+        {"Student Desk (double)", "Furniture", "Active", 120, 6500},   {"Teacher Chair", "Furniture", "Active", 30, 3200},
+        {"Library Shelf", "Furniture", "Damaged", 6, 14000},           {"Whiteboard", "Furniture", "Active", 18, 8500},
+        {"Desktop Computer", "Electronics", "Active", 24, 72000},      {"Projector", "Electronics", "Active", 4, 95000},
+        {"Photocopier", "Electronics", "Sold", 1, 185000},             {"CCTV Camera Set", "Electronics", "Active", 2, 64000},
+    };
+    for (int n = 0; n < 8; ++n) {
+        const Asset &a = assets[n];
+        const bool sold = QLatin1StringView(a.status) == u"Sold"_s;
+        c.exec(u"INSERT INTO assets (id, school_id, name, category, quantity, purchase_price, purchase_date, location, "
+               "condition, status, sale_price, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2025-05-10T00:00:00.000', "
+               "'Main Block', 'Good', ?, ?, ?)"_s,
+               {id("asset", 10 + n), RecordConventions::kSchoolKey, QString::fromUtf8(a.name),
+                QString::fromUtf8(a.category), a.quantity, a.price, QString::fromUtf8(a.status),
+                sold ? QVariant(120000.0) : QVariant(), kUpdated});
+    }
+}
+
 } // namespace
 
 void seed(SqlConnection &connection)
@@ -322,6 +349,7 @@ void seed(SqlConnection &connection)
     seedGradeSettings(connection);
     seedTransport(connection);
     seedExpenses(connection);
+    seedAssets(connection);
     seedReceipts(connection);
     seedDues(connection);
     seedCollection(connection);

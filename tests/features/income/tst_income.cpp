@@ -52,6 +52,8 @@ private slots:
     void exportRows();
     void amountInWords_data();
     void amountInWords();
+    void plainAmount_data();
+    void plainAmount();
     void voucherDates_data();
     void voucherDates();
 };
@@ -261,6 +263,25 @@ void IncomeTest::amountInWords()
     QFETCH(double, amount);
     QFETCH(QString, words);
     QCOMPARE(VoucherText::amountInWords(amount), words);
+}
+
+void IncomeTest::plainAmount_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole keeps one decimal") << QVariant(1500.0) << u"1500.0"_s;
+    QTest::newRow("paise as stored") << QVariant(13529.25) << u"13529.25"_s;
+    QTest::newRow("never rounded when stored") << QVariant(2034.4827586206898) << u"2034.48"_s;
+    QTest::newRow("half a paisa up") << QVariant(10.005) << u"10.01"_s;
+    QTest::newRow("rounds to whole") << QVariant(27465.999) << u"27466.0"_s;
+    QTest::newRow("no exponent") << QVariant(125000000.0) << u"125000000.0"_s;
+}
+
+void IncomeTest::plainAmount()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(VoucherText::plainAmount(stored), shown);
 }
 
 void IncomeTest::voucherDates_data()

@@ -88,6 +88,8 @@ private slots:
     void cancelledSaveWritesNothing();
     void failedReadIsNotAnEmptyList();
     void expenseTabCopiesAndPrints();
+    void shortTabGetsSlimRows_data();
+    void shortTabGetsSlimRows();
     void pictures();
 };
 
@@ -240,6 +242,41 @@ void VoucherTabsTest::expenseTabCopiesAndPrints()
     QTRY_COMPARE(shown.exported.count(), 2);
     QVERIFY(MessageBar::forWidget(&tab)->text().startsWith(u"Export Error: "_s));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
+}
+
+void VoucherTabsTest::shortTabGetsSlimRows_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("slim");
+    QTest::newRow("room for eight roomy rows") << 640 << false;
+    QTest::newRow("short window") << 380 << true;
+}
+
+// A short tab trades the three-line rows for slim ones to show more of
+// them; the voucher number still copies where it is drawn, and the title
+// beside it is no hot spot.
+void VoucherTabsTest::shortTabGetsSlimRows()
+{
+    QFETCH(int, height);
+    QFETCH(bool, slim);
+    IncomeFixture f;
+    seedIncomes(f);
+    OtherIncomeTab tab(f.db.helper());
+    Shown shown(tab);
+    tab.resize(1100, height);
+    QTRY_COMPARE(tab.rows().size(), 12);
+    QTRY_COMPARE(VoucherListWidget::isSlim(cell(tab.view(), 0, VoucherListWidget::DetailsColumn)), slim);
+    if (slim)
+        QVERIFY(tab.view()->viewport()->height() / tab.view()->rowHeight(0) >= 8);
+
+    QApplication::clipboard()->clear();
+    const QRect details = cell(tab.view(), 1, VoucherListWidget::DetailsColumn);
+    QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, details.topLeft() + QPoint(10, 8));
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+    const QRect number = VoucherListWidget::numberRect(details);
+    QVERIFY(details.contains(number));
+    QTest::mouseClick(tab.view()->viewport(), Qt::LeftButton, {}, number.topLeft() + QPoint(6, number.height() / 2));
+    QCOMPARE(QApplication::clipboard()->text(), incomeId(10));
 }
 
 // Pictures of the tabs, their dialog and the ledger for a look by eye.

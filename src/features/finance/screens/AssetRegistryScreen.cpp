@@ -65,19 +65,19 @@ AssetRegistryScreen::AssetRegistryScreen(DatabaseHelper &db, QWidget *parent) : 
     setStyleSheet(StudentScreenStyle::pageStyle() + uR"(
 QWidget#assetRegistryScreen { background: #ffffff; }
 QFrame#valuationBand { background: #2d6a4f; border-radius: 12px; }
-QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 16px; padding: 6px 16px; min-height: 20px; font-weight: 700; }
+QPushButton#registerAssetButton { background: #ffffff; color: #2d6a4f; border: none; border-radius: 13px; padding: 3px 16px; min-height: 20px; font-weight: 700; }
 QPushButton#registerAssetButton:hover { background: #e8f3ee; }
 )"_s);
     m_controller = new AssetController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 6, 20, 8);
-    column->setSpacing(8);
+    column->setContentsMargins(20, 0, 20, 8);
+    column->setSpacing(4);
 
     auto *band = new QFrame;
     band->setObjectName(u"valuationBand"_s);
     auto *bandLine = new QHBoxLayout(band);
-    bandLine->setContentsMargins(20, 6, 20, 6);
+    bandLine->setContentsMargins(20, 3, 8, 3);
     // Caption and figure on one line: a slim band leaves the list its rows
     // on a short window.
     auto *bandColumn = new QHBoxLayout;
@@ -87,7 +87,7 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     bandColumn->addWidget(caption);
     m_valuation = new QLabel(money(0.0));
     m_valuation->setObjectName(u"valuationLabel"_s);
-    m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 22px; font-weight: 700; }"_s);
+    m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 20px; font-weight: 700; }"_s);
     bandColumn->addWidget(m_valuation);
     bandColumn->addStretch(1);
     bandLine->addLayout(bandColumn, 1);
@@ -136,7 +136,8 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     table->setColumnCount(8);
     table->setHorizontalHeaderLabels(
         {u"Name"_s, u"Category"_s, u"Qty"_s, u"Unit Price"_s, u"Total Value"_s, u"Condition"_s, u"Status"_s, u"Actions"_s});
-    table->verticalHeader()->setDefaultSectionSize(44);
+    // Slim rows, so the smallest window shows a page of assets.
+    table->verticalHeader()->setDefaultSectionSize(30);
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
@@ -231,16 +232,18 @@ void AssetRegistryScreen::fillTable()
         const double unit = shownUnitPrice(a);
         auto *priceCell = new QWidget;
         auto *priceColumn = new QVBoxLayout(priceCell);
-        priceColumn->setContentsMargins(6, 2, 6, 2);
+        priceColumn->setContentsMargins(6, 0, 6, 0);
         priceColumn->setSpacing(0);
         auto *price = new QLabel(money(unit));
         price->setObjectName(u"unitPriceLabel"_s);
-        price->setStyleSheet(sold ? u"QLabel { color: #e65100; font-weight: 700; }"_s : u"QLabel { color: #000000; }"_s);
+        // A sold price and its caption share the one-line row's height.
+        price->setStyleSheet(sold ? u"QLabel { color: #e65100; font-weight: 700; font-size: 12px; }"_s
+                                  : u"QLabel { color: #000000; }"_s);
         priceColumn->addWidget(price);
         if (sold) {
             auto *soldCaption = new QLabel(u" (Sold Price)"_s);
             soldCaption->setObjectName(u"soldPriceCaption"_s);
-            soldCaption->setStyleSheet(u"QLabel { color: #e65100; font-size: 10px; }"_s);
+            soldCaption->setStyleSheet(u"QLabel { color: #e65100; font-size: 9px; }"_s);
             priceColumn->addWidget(soldCaption);
         }
         table->setCellWidget(r, 3, priceCell);

@@ -35,6 +35,8 @@ namespace {
 constexpr auto kBackIcon = static_cast<IconFont::Icon>(0xf060);
 constexpr auto kChartIcon = static_cast<IconFont::Icon>(0xf080);
 const QString kPrimary = u"#1B4332"_s;
+// Heights below this are short windows.
+constexpr int kRoomyHeight = 700;
 
 bool g_hasNextRange = false;
 std::optional<GregorianDateRange> g_nextRange;
@@ -48,12 +50,12 @@ QWidget *card(const QString &label, const QString &value, const QString &objectN
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
-    frame->setMinimumWidth(150);
+    frame->setMinimumWidth(100);
     frame->setStyleSheet(u"QFrame#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s.arg(objectName));
     // Caption and figure on one line: a slim row of cards leaves the list
     // its rows on a short window.
     auto *line = new QHBoxLayout(frame);
-    line->setContentsMargins(14, 6, 14, 6);
+    line->setContentsMargins(12, 4, 12, 4);
     line->setSpacing(10);
     auto *l = new QLabel(label);
     l->setStyleSheet(u"color: #757575; font-size: 11px; border: none;"_s);
@@ -74,11 +76,12 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
         this, u"receiptCenterScreen"_s,
         u"QPushButton#loadDataButton { background: #1B4332; color: white; font-weight: 700; border-radius: 8px; "
         "padding: 6px 18px; min-height: 24px; }"
-        "QTabBar::tab { padding: 8px 18px; margin-right: 6px; border-radius: 16px; color: #455A64; font-weight: 600; "
+        "QTabBar::tab { padding: 6px 18px; margin-right: 6px; border-radius: 16px; color: #455A64; font-weight: 600; "
         "background: transparent; }"
         "QTabBar::tab:selected { background: #1B4332; color: white; }"_s);
-    // On the smallest window the bar and cards would leave the table a few
-    // rows: the page scrolls instead, and the table keeps a useful height.
+    // The page scrolls only on a window shorter than the smallest one; the
+    // heading, the filters, the tabs and the cards are kept slim so the
+    // smallest window still shows a page of rows.
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
@@ -89,13 +92,18 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     outer->addWidget(scroll);
     auto *page = new QWidget;
     page->setObjectName(u"receiptCenterPage"_s);
-    page->setMinimumHeight(720);
     scroll->setWidget(page);
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 12, 20, 12);
-    column->setSpacing(10);
+    column->setContentsMargins(20, 6, 20, 8);
+    column->setSpacing(6);
 
-    auto *titleBar = new QHBoxLayout;
+    // Back, both titles and the summary cards on one line; the cards wrap
+    // under the titles when the line is too narrow for them.
+    auto *titleHolder = new QWidget;
+    titleHolder->setObjectName(u"receiptTitleRow"_s);
+    auto *titleBar = new BarFlowLayout(titleHolder);
+    titleBar->setContentsMargins(0, 0, 0, 0);
+    titleBar->setSpacing(10);
     auto *back = new QToolButton;
     back->setObjectName(u"backButton"_s);
     back->setIcon(IconFont::icon(kBackIcon, 16, QColor(kPrimary)));
@@ -109,17 +117,28 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     title->setObjectName(u"financeCenterTitle"_s);
     title->setStyleSheet(u"font-weight: 800; letter-spacing: 1px; color: #1B4332;"_s);
     titleBar->addWidget(title);
+    m_heading = new QLabel(u"Financial Records"_s);
+    m_heading->setObjectName(u"pageTitle"_s);
+    m_heading->setStyleSheet(u"QLabel#pageTitle { font-size: 19px; }"_s);
+    titleBar->addWidget(m_heading);
+    m_subtitle = new QLabel(u"Search, filter, and review all financial transactions"_s);
+    m_subtitle->setObjectName(u"pageSubtitle"_s);
+    titleBar->addWidget(m_subtitle);
     titleBar->addStretch(1);
-    column->addLayout(titleBar);
-    column->addLayout(StudentScreenStyle::pageHeading(u"Financial Records"_s,
-                                                      u"Search, filter, and review all financial transactions"_s));
+    m_cardsArea = new QWidget;
+    m_cardsArea->setObjectName(u"summaryCards"_s);
+    m_cards = new QHBoxLayout(m_cardsArea);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(8);
+    titleBar->addWidget(m_cardsArea);
+    column->addWidget(titleHolder);
 
     auto *filters = new QFrame;
     filters->setObjectName(u"receiptFilterBar"_s);
     filters->setStyleSheet(u"QFrame#receiptFilterBar { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s);
     // One row on a wide window, wrapping on a narrow one.
     auto *filterRow = new BarFlowLayout(filters);
-    filterRow->setContentsMargins(10, 8, 10, 8);
+    filterRow->setContentsMargins(10, 6, 10, 6);
     filterRow->setSpacing(8);
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(u"receiptSearch"_s);
@@ -165,19 +184,6 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     connect(m_tabs, &QTabBar::currentChanged, this, &ReceiptCenterScreen::onTabChanged);
     column->addWidget(m_tabs);
 
-    auto *cardsScroll = new QScrollArea;
-    cardsScroll->setObjectName(u"summaryCards"_s);
-    cardsScroll->setWidgetResizable(true);
-    cardsScroll->setFrameShape(QFrame::NoFrame);
-    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cardsScroll->setFixedHeight(48);
-    auto *cardsHolder = new QWidget;
-    m_cards = new QHBoxLayout(cardsHolder);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    cardsScroll->setWidget(cardsHolder);
-    m_cardsArea = cardsScroll;
-    column->addWidget(cardsScroll);
-
     m_content = new QStackedWidget;
     auto *placeholder = new QWidget;
     placeholder->setObjectName(u"receiptPlaceholder"_s);
@@ -200,6 +206,15 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
 
     refresh(false);
     loadDropdowns();
+}
+
+void ReceiptCenterScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On a short window the cards take the subtitle's place beside the titles.
+    const bool roomy = height() >= kRoomyHeight;
+    m_subtitle->setVisible(roomy);
+    m_heading->setToolTip(roomy ? QString() : m_subtitle->text());
 }
 
 QString ReceiptCenterScreen::combinedSearch(const QString &search, const std::optional<QString> &category)
@@ -418,7 +433,6 @@ void ReceiptCenterScreen::rebuildCards()
     default:
         break;
     }
-    m_cards->addStretch(1);
 }
 
 QWidget *ReceiptCenterScreen::makeTabView(int index)

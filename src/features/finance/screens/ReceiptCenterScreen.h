@@ -49,6 +49,9 @@ signals:
     void summaryShown();
     void dropdownsShown();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void onTabChanged(int index);
     void loadDropdowns();
@@ -80,6 +83,8 @@ private:
     QComboBox *m_classBox = nullptr;
     QComboBox *m_sectionBox = nullptr;
     QComboBox *m_categoryBox = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_subtitle = nullptr;
     QTabBar *m_tabs = nullptr;
     QWidget *m_cardsArea = nullptr;
     QHBoxLayout *m_cards = nullptr;

@@ -37,7 +37,9 @@ QString bsDate(const QVariant &stored, const QString &pattern, const QString &mi
 
 QString plainAmount(const QVariant &amount)
 {
-    return MoneyText::shortest(amount.toDouble());
+    // Rounded to the paisa first: a stored figure that was never rounded
+    // (a share of a salary) must not show fifteen digits.
+    return MoneyText::shortest(MoneyText::round(amount.toDouble(), 2));
 }
 
 namespace {

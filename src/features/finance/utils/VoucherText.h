@@ -17,7 +17,8 @@ QString orText(const QVariant &value, const QString &fallback);
 // a missing value gives `missing`.
 QString bsDate(const QVariant &stored, const QString &pattern, const QString &missing = {});
 
-// A stored amount as plain number text: 1500 gives "1500.0".
+// A stored amount rounded to the paisa, as plain number text: 1500 gives
+// "1500.0", 2034.4827586 gives "2034.48".
 QString plainAmount(const QVariant &amount);
 
 // The amount in English words with the Nepali grouping (thousand, lakh,

@@ -39,6 +39,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kActionWidth = 100;
 constexpr int kRowHeight = 64;
+// Rows slimmer than the roomy ones when the list would show fewer than
+// kRowsShown of those.
+constexpr int kSlimRowHeight = 40;
+constexpr int kRowsShown = 8;
 constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
 constexpr auto kCopyIcon = static_cast<IconFont::Icon>(0xf0c5);
 constexpr auto kPrintIcon = static_cast<IconFont::Icon>(0xf02f);
@@ -48,6 +52,12 @@ const QColor kGrey(0x75, 0x75, 0x75);
 const QColor kSelectedTint(0x21, 0x96, 0xF3, 13); // blue at 5 %
 
 // A modal card the user cannot dismiss while a voucher is prepared.
+// Where a details cell's lines sit.
+QRect detailsArea(const QRect &cell)
+{
+    return VoucherListWidget::isSlim(cell) ? cell.adjusted(6, 3, -6, -3) : cell.adjusted(6, 4, -6, -4);
+}
+
 class BusyCard : public QDialog {
 public:
     BusyCard(const QString &text, QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -130,6 +140,11 @@ public:
             return role == Qt::CheckStateRole
                 ? QVariant(m_owner->isSelected(row.value(u"id"_s).toString()) ? Qt::Checked : Qt::Unchecked)
                 : QVariant();
+        // A narrow column cuts the details short; the tip has them whole.
+        if (column == VoucherListWidget::DetailsColumn && role == Qt::ToolTipRole) {
+            const VoucherListWidget::Details d = m_owner->details(row);
+            return QStringList{d.title, d.subtitle, d.number}.join(u'\n');
+        }
         if (column == VoucherListWidget::DetailsColumn || column == actionColumn())
             return {};
         switch (role) {
@@ -201,21 +216,28 @@ public:
                                 IconFont::pixmap(kPdfIcon, 18, kRed));
         } else {
             const QStringList lines = detailLines(row);
-            const QRect inner = option.rect.adjusted(6, 4, -6, -4);
-            const int lineHeight = inner.height() / 3;
+            // A slim row puts the title and the subtitle side by side, so two
+            // lines say what the roomy row's three do.
+            const bool slim = VoucherListWidget::isSlim(option.rect);
+            const QRect inner = detailsArea(option.rect);
+            const int lineHeight = inner.height() / (slim ? 2 : 3);
             QFont font = option.font;
             font.setBold(true);
             painter->setFont(font);
             painter->setPen(option.palette.color(QPalette::Text));
-            painter->drawText(QRect(inner.left(), inner.top(), inner.width(), lineHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              painter->fontMetrics().elidedText(lines.value(0), Qt::ElideRight, inner.width()));
+            const QString title = painter->fontMetrics().elidedText(lines.value(0), Qt::ElideRight, inner.width());
+            painter->drawText(QRect(inner.left(), inner.top(), inner.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              title);
+            QRect subtitle(inner.left(), inner.top() + lineHeight, inner.width(), lineHeight);
+            if (slim) {
+                const int used = painter->fontMetrics().horizontalAdvance(title) + 8;
+                subtitle = QRect(inner.left() + used, inner.top(), qMax(0, inner.width() - used), lineHeight);
+            }
             font.setBold(false);
             painter->setFont(font);
             painter->setPen(kGrey);
-            painter->drawText(QRect(inner.left(), inner.top() + lineHeight, inner.width(), lineHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              painter->fontMetrics().elidedText(lines.value(1), Qt::ElideRight, inner.width()));
+            painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(lines.value(1), Qt::ElideRight, subtitle.width()));
             const QRect number = VoucherListWidget::numberRect(option.rect);
             const QColor colour = numberColor(row);
             font = AppTheme::scaled(font, 0.85);
@@ -365,11 +387,15 @@ QRect VoucherListWidget::pdfIconRect(const QRect &cell)
     return QRect(cell.center().x() + 4, cell.center().y() - 12, 24, 24);
 }
 
+bool VoucherListWidget::isSlim(const QRect &cell) { return cell.height() < (kRowHeight + kSlimRowHeight) / 2; }
+
 QRect VoucherListWidget::numberRect(const QRect &cell)
 {
-    const QRect inner = cell.adjusted(6, 4, -6, -4);
-    const int lineHeight = inner.height() / 3;
-    return QRect(inner.left(), inner.top() + 2 * lineHeight, qMin(inner.width(), 150), lineHeight);
+    // The last line of the cell.
+    const QRect inner = detailsArea(cell);
+    const int lines = isSlim(cell) ? 2 : 3;
+    const int lineHeight = inner.height() / lines;
+    return QRect(inner.left(), inner.top() + (lines - 1) * lineHeight, qMin(inner.width(), 150), lineHeight);
 }
 
 void VoucherListWidget::setInputs(const QString &search, const std::optional<QDate> &start,
@@ -461,6 +487,9 @@ void VoucherListWidget::selectionChanged()
 
 void VoucherListWidget::layoutColumns()
 {
+    const int rowHeight = m_view->viewport()->height() >= kRowsShown * kRowHeight ? kRowHeight : kSlimRowHeight;
+    if (m_view->verticalHeader()->defaultSectionSize() != rowHeight)
+        m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
     int total = 1;
     for (const ColumnDef &c : std::as_const(m_columns))
         total += c.weight;

@@ -55,6 +55,9 @@ public:
     QLabel *centreLabel() const { return m_centre; }
 
     // Where the delegates' hot spots sit in a cell, for clicks and for tests.
+    // A short window gets slim rows, whose title and subtitle share the
+    // first line.
+    static bool isSlim(const QRect &cell);
     static QRect viewIconRect(const QRect &cell);
     static QRect pdfIconRect(const QRect &cell);
     static QRect numberRect(const QRect &cell);
