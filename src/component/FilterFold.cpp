@@ -19,8 +19,6 @@ FilterFold::FilterFold(const QString &caption, QWidget *panel, QWidget *parent)
     setArrowType(Qt::RightArrow);
     setCursor(Qt::PointingHandCursor);
     setToolTip(u"Show or hide the filters"_s);
-    setStyleSheet(u"QToolButton { border: 1px solid #cfd6de; border-radius: 6px; padding: 6px 10px; background: #ffffff; }"
-                  "QToolButton:checked { background: #e8f3ee; color: #1b4332; }"_s);
     if (!m_panel) {
         // A child until the page places it: a panel without a parent is a
         // window of its own while its filters go in.
