@@ -167,28 +167,13 @@ QComboBox *DataListComponent::addFilter(const QString &objectName, const QString
     box->setObjectName(objectName);
     box->setMinimumWidth(110);
     m_filterBoxes.append(box);
-    connect(box, &QComboBox::currentIndexChanged, this, &DataListComponent::showFilterCount);
-    if (caption.isEmpty()) {
-        m_filterItems.append(box);
-        m_bar->insertWidget(m_barInsert++, box);
-        if (m_foldButton)
-            m_foldButton->addFolded(box);
-        updateFold();
-        return box;
-    }
-    // Caption and box in one piece, so a wrapping bar never parts them.
-    auto *pair = new QWidget;
-    auto *pairLayout = new QHBoxLayout(pair);
-    pairLayout->setContentsMargins(0, 0, 0, 0);
-    pairLayout->setSpacing(m_bar->spacing());
-    auto *label = new QLabel(caption);
-    label->setProperty("muted", true);
-    pairLayout->addWidget(label);
-    pairLayout->addWidget(box);
+    QWidget *pair = FilterFold::captioned(box, caption, m_bar->spacing());
     m_filterItems.append(pair);
     m_bar->insertWidget(m_barInsert++, pair);
-    if (m_foldButton)
+    if (m_foldButton) {
         m_foldButton->addFolded(pair);
+        m_foldButton->watch(box);
+    }
     updateFold();
     return box;
 }
@@ -200,10 +185,11 @@ void DataListComponent::foldFilters()
     m_foldButton = new FilterFold;
     for (QWidget *item : std::as_const(m_filterItems))
         m_foldButton->addFolded(item);
+    for (QComboBox *box : std::as_const(m_filterBoxes))
+        m_foldButton->watch(box);
     // Right after the search, so the filters it opens follow it.
     m_bar->insertWidget(m_leading + 1, m_foldButton);
     ++m_barInsert;
-    showFilterCount();
     updateFold();
 }
 
@@ -250,14 +236,6 @@ void DataListComponent::updateFold()
     m_foldButton->setFolding(folded);
 }
 
-void DataListComponent::showFilterCount()
-{
-    if (!m_foldButton)
-        return;
-    const auto set = std::count_if(m_filterBoxes.cbegin(), m_filterBoxes.cend(),
-                                   [](const QComboBox *box) { return box->currentIndex() > 0; });
-    m_foldButton->setActiveCount(set);
-}
 
 void DataListComponent::addBarWidget(QWidget *widget, bool beforeSearch)
 {
@@ -351,7 +329,8 @@ void DataListComponent::setPaging(int firstRow, int lastRow, qsizetype total, in
     m_prev->setEnabled(hasPrevious);
     m_next->setEnabled(hasNext);
     // Pages that set their filter boxes quietly redraw through here.
-    showFilterCount();
+    if (m_foldButton)
+        m_foldButton->recount();
 }
 
 void DataListComponent::setPaging(const Page &page)

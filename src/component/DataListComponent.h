@@ -130,7 +130,6 @@ protected:
 private:
     void build(QTableView *view);
     void updateFold();
-    void showFilterCount();
 
     QLineEdit *m_search = nullptr;
     QWidget *m_barCard = nullptr;

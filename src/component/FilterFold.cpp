@@ -39,22 +39,25 @@ QComboBox *FilterFold::addFilter(const QString &objectName, const QString &capti
     auto *box = new QComboBox;
     box->setObjectName(objectName);
     box->setMinimumWidth(110);
-    if (caption.isEmpty()) {
-        addWidget(box);
-    } else {
-        // Caption and box in one piece, so a wrapping panel never parts them.
-        auto *pair = new QWidget;
-        auto *pairLayout = new QHBoxLayout(pair);
-        pairLayout->setContentsMargins(0, 0, 0, 0);
-        pairLayout->setSpacing(m_flow->spacing());
-        auto *label = new QLabel(caption);
-        label->setProperty("muted", true);
-        pairLayout->addWidget(label);
-        pairLayout->addWidget(box);
-        addWidget(pair);
-    }
+    addWidget(captioned(box, caption, m_flow->spacing()));
     watch(box);
     return box;
+}
+
+QWidget *FilterFold::captioned(QComboBox *box, const QString &caption, int spacing)
+{
+    if (caption.isEmpty())
+        return box;
+    // Caption and box in one piece, so a wrapping bar never parts them.
+    auto *pair = new QWidget;
+    auto *pairLayout = new QHBoxLayout(pair);
+    pairLayout->setContentsMargins(0, 0, 0, 0);
+    pairLayout->setSpacing(spacing);
+    auto *label = new QLabel(caption);
+    label->setProperty("muted", true);
+    pairLayout->addWidget(label);
+    pairLayout->addWidget(box);
+    return pair;
 }
 
 void FilterFold::addWidget(QWidget *widget, int stretch)

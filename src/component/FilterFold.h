@@ -25,6 +25,8 @@ public:
     // A filter box in the panel, with an optional caption in front of it;
     // counted while an entry after its first ("All ...") is chosen.
     QComboBox *addFilter(const QString &objectName, const QString &caption = {});
+    // The box with its caption in front of it, as one piece; the box alone without one.
+    static QWidget *captioned(QComboBox *box, const QString &caption, int spacing);
     // Any other widget in the panel, after the ones added before.
     void addWidget(QWidget *widget, int stretch = 0);
     // Counts a box placed elsewhere.
@@ -34,6 +36,8 @@ public:
     // Filters set that no watched box shows (chips, a box read elsewhere).
     void setActiveCount(qsizetype count);
     int activeCount() const;
+    // For a page that sets its boxes without a signal.
+    void recount() { updateCaption(); }
 
     // Whether the fields fold now; the owner that knows the room decides.
     void setFolding(bool folding);
