@@ -138,17 +138,18 @@ public:
         return options;
     }
 
-    // The next `count` requests (only those under the path, when given)
-    // answer 500 ("error"), never answer ("hang") or lose their connection
-    // ("drop"); "none" clears the switch.
-    bool injectFaults(const QString &mode, int count, const QString &onlyUnder = {})
+    // The next `count` requests (only those under the path, when given),
+    // after `after` of them go through, answer 500 ("error"), never answer
+    // ("hang") or lose their connection ("drop"); "none" clears the switch.
+    bool injectFaults(const QString &mode, int count, const QString &onlyUnder = {}, int after = 0)
     {
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(url() + QStringLiteral("/_standin/faults")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("mode"), mode},
                                                           {QStringLiteral("count"), count},
-                                                          {QStringLiteral("path"), onlyUnder}})
+                                                          {QStringLiteral("path"), onlyUnder},
+                                                          {QStringLiteral("after"), after}})
                                     .toJson(QJsonDocument::Compact);
         QNetworkReply *reply = network.post(request, body);
         QEventLoop loop;

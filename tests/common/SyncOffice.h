@@ -55,6 +55,7 @@ inline void startSyncClock()
 // The stand-in with the seed's principal signed in.
 class SignedInStandin {
 public:
+    explicit SignedInStandin(CloudStandin::Options options = {}) : m_standin(std::move(options)) {}
     bool start()
     {
         if (!m_standin.start()) {

@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLocale>
@@ -70,11 +72,12 @@ QString HttpServer::errorString() const
     return m_server->errorString();
 }
 
-void HttpServer::injectFaults(Fault fault, int count, const QString &onlyUnder)
+void HttpServer::injectFaults(Fault fault, int count, const QString &onlyUnder, int after)
 {
     m_fault = count > 0 ? fault : Fault::None;
     m_faultCount = count > 0 ? count : 0;
     m_faultPrefix = onlyUnder;
+    m_faultAfter = std::max(after, 0);
 }
 
 void HttpServer::onNewConnection()
@@ -170,8 +173,11 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         }
         const bool close = request.header("connection").toLower() == "close";
 
-        if (m_faultCount > 0 && !(m_exemptPrefix.size() && request.path.startsWith(m_exemptPrefix))
-            && request.path.startsWith(m_faultPrefix)) {
+        const bool faulted = m_faultCount > 0 && !(m_exemptPrefix.size() && request.path.startsWith(m_exemptPrefix))
+                             && request.path.startsWith(m_faultPrefix);
+        if (faulted && m_faultAfter > 0) {
+            --m_faultAfter;
+        } else if (faulted) {
             --m_faultCount;
             const Fault fault = m_fault;
             if (m_faultCount == 0)

@@ -48,8 +48,9 @@ public:
 
     // Paths under this prefix are never subject to faults (the admin endpoint).
     void setFaultExemptPrefix(const QString &prefix) { m_exemptPrefix = prefix; }
-    // The next `count` requests misbehave; with a path, only requests under it count.
-    void injectFaults(Fault fault, int count, const QString &onlyUnder = {});
+    // The next `count` requests misbehave, after `after` that go through;
+    // with a path, only requests under it count.
+    void injectFaults(Fault fault, int count, const QString &onlyUnder = {}, int after = 0);
 
 private:
     void onNewConnection();
@@ -62,4 +63,5 @@ private:
     QString m_faultPrefix;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
+    int m_faultAfter = 0;
 };

@@ -528,8 +528,9 @@ HttpResponse StandinService::handleAdmin(const HttpRequest &request)
         else if (mode != QLatin1String("none"))
             return json(400, QJsonObject{{QStringLiteral("message"), QStringLiteral("mode is error, hang, drop or none")}});
         const QString path = body.value(QStringLiteral("path")).toString();
+        const int after = body.value(QStringLiteral("after")).toInt(0);
         if (m_faultSink)
-            m_faultSink(fault, count, path);
+            m_faultSink(fault, count, path, after);
         return json(200, QJsonObject{{QStringLiteral("mode"), mode}, {QStringLiteral("count"), count}, {QStringLiteral("path"), path}});
     }
     return json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not found")}});

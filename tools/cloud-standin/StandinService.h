@@ -36,7 +36,7 @@ public:
     // Opens (and on first use creates and seeds) the data file; throws AppError.
     void open();
     HttpResponse handle(const HttpRequest &request);
-    void setFaultSink(std::function<void(HttpServer::Fault, int, const QString &)> sink) { m_faultSink = std::move(sink); }
+    void setFaultSink(std::function<void(HttpServer::Fault, int, const QString &, int)> sink) { m_faultSink = std::move(sink); }
 
 private:
     struct Table {
@@ -100,6 +100,6 @@ private:
     std::unique_ptr<SqlConnection> m_db;
     QByteArray m_secret;
     QHash<QString, Table> m_tables; // the tables the REST endpoint serves
-    std::function<void(HttpServer::Fault, int, const QString &)> m_faultSink;
+    std::function<void(HttpServer::Fault, int, const QString &, int)> m_faultSink;
     qint64 m_lastArrivalUs = 0;
 };

@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
 
     HttpServer server([&service](const HttpRequest &request) { return service.handle(request); });
     server.setFaultExemptPrefix(QStringLiteral("/_standin/"));
-    service.setFaultSink([&server](HttpServer::Fault fault, int count, const QString &path) {
-        server.injectFaults(fault, count, path);
+    service.setFaultSink([&server](HttpServer::Fault fault, int count, const QString &path, int after) {
+        server.injectFaults(fault, count, path, after);
     });
     if (!server.listen(quint16(parser.value(port).toUInt()))) {
         std::fprintf(stderr, "cloud-standin: cannot listen: %s\n", qPrintable(server.errorString()));

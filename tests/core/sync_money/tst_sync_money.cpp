@@ -1,10 +1,12 @@
 #include <QTemporaryDir>
 
+#include "common/Settle.h"
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncTables.h"
 #include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/FeeRepository.h"
 
 using RecordConventions::kSchoolKey;
@@ -246,6 +248,55 @@ private slots:
         QCOMPARE(office.db->run(&rests).result(), source.db->run(&rests).result());
         QCOMPARE(office.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(),
                  source.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble());
+    }
+
+    // Salaries paid on the payroll page of one office come to another in
+    // pages of two rows, and the second page fails: the other office shows
+    // no payment in part meanwhile, and the next sync brings the same rows.
+    void salaryPaymentsArriveWhole()
+    {
+        CloudStandin::Options small;
+        small.maxRows = 2;
+        SignedInStandin paged(small);
+        QVERIFY2(paged.start(), qPrintable(paged.errorString()));
+        SyncOffice source(paged.client());
+        const QStringList names = {QStringLiteral("Ram"), QStringLiteral("Sita"), QStringLiteral("Gita")};
+        for (int i = 0; i < names.size(); ++i)
+            source.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, "
+                                       "updated_at) VALUES (?, ?, ?, 'Thapa', 'Teaching', 30000, 'active', '2024-01-01')"),
+                        {QStringLiteral("st%1").arg(i), kSchoolKey, names[i]});
+        StaffLedgerController payroll(*source.db);
+        QCOMPARE(settle(payroll.init()), QString());
+        for (const StaffModel &member : payroll.allStaff()) {
+            // One payment with an absence cut to the paisa (three rows), one without (two).
+            const double cut = member.firstName == QStringLiteral("Sita") ? 0 : 1034.48;
+            QCOMPARE(settle(payroll.processPayment(cut > 0 ? 1 : 0, QStringLiteral("2081-07-01"), member,
+                                                   QStringLiteral("2081-07-30"), cut, 30000 - cut)),
+                     QString());
+        }
+        source.run();
+        QVERIFY(!source.sync->errorMessage());
+
+        const auto split = [](SqlConnection &c) {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT SUM(CASE payment_method WHEN 'Accrual' THEN "
+                                           "round(amount * 100) ELSE -round(amount * 100) END) AS d FROM expenses "
+                                           "WHERE period_from IS NOT NULL GROUP BY paid_to, period_from, period_to HAVING d <> 0)"))
+                .toInt();
+        };
+        const auto rows = [](SqlConnection &c) {
+            return c.query(QStringLiteral("SELECT id, category_id, amount, payment_method, expense_date, paid_to, reference_no, "
+                                          "status, remarks, updated_at, is_deleted, period_from, period_to FROM expenses ORDER BY id"));
+        };
+        SyncOffice office(paged.client());
+        QVERIFY(paged.standin().injectFaults(QStringLiteral("error"), 1, QStringLiteral("/rest/v1/expenses"), 1));
+        office.run();
+        QVERIFY(office.sync->errorMessage().has_value());
+        QCOMPARE(office.db->run(split).result(), 0);
+        QVERIFY(office.db->run(rows).result().size() < source.db->run(rows).result().size());
+        office.run();
+        QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        QCOMPARE(office.db->run(split).result(), 0);
+        QCOMPARE(office.db->run(rows).result(), source.db->run(rows).result());
     }
 
     // The program stops between a pull and the settling after it: the
