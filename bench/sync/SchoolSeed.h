@@ -3,8 +3,11 @@
 // A school of the given size as an office that has never synced holds it
 // (every row unsynced): families, students, a year of monthly invoices,
 // marks of five exams, a year of class attendance and, when asked, the
-// payments of the paid months with their shares of each invoice. Shared by
+// payments of the paid months with their shares of each invoice and a
+// year of salaries. Shared by
 // the benches that sync it. Header-only.
+
+#include <algorithm>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,6 +140,32 @@ inline void seed(SqlConnection &c, int studentCount, const QString &stamp, bool 
                                 QStringLiteral("inv-%1-%2-%3").arg(i).arg(m).arg(f), studentId, 500.0 + 100 * f, stamp});
                 shares.exec();
                 shares.reset();
+            }
+        }
+    }
+
+    // A year of salaries for a staff of one to twenty students: each month
+    // a payment's rows (earned, withheld where someone was absent, paid).
+    c.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name, updated_at) VALUES ('cat-salaries', ?, 'Salaries', ?)"),
+           {kSchoolKey, stamp});
+    auto salary = insert(QStringLiteral("INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+                                        "reference_no, remarks, updated_at, period_from, period_to) "
+                                        "VALUES (?, 'cat-salaries', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int s = 0; s < std::max(1, studentCount / 20); ++s) {
+        for (int m = 1; m <= kMonths; ++m) {
+            const QString month = QStringLiteral("2081-%1").arg(m, 2, 10, QLatin1Char('0'));
+            const double cut = (s + m) % 3 ? 0 : 1034.48;
+            QList<std::pair<QString, double>> rows{{QStringLiteral("Accrual"), 30000}};
+            if (cut > 0)
+                rows.append({QStringLiteral("Adjustment"), cut});
+            rows.append({QStringLiteral("Cash"), 30000 - cut});
+            for (const auto &[method, amount] : rows) {
+                salary.bindAll({QStringLiteral("sal-%1-%2-%3").arg(s).arg(m).arg(method), kSchoolKey, amount, method,
+                                month + QStringLiteral("-28T10:00:00.000"), QStringLiteral("Staff %1").arg(s),
+                                method.left(3).toUpper() + QStringLiteral("-%1-%2").arg(s).arg(m), QStringLiteral("Salary (%1)").arg(month),
+                                stamp, month + QStringLiteral("-01"), month + QStringLiteral("-30")});
+                salary.exec();
+                salary.reset();
             }
         }
     }

@@ -164,7 +164,12 @@ qint64 fillCloud(DatabaseHelper &source, ReplayRemote &remote)
         for (qsizetype start = 0; start < stored.size(); start += kPageRows) {
             QList<QVariantMap> page;
             for (qsizetype i = start; i < std::min(stored.size(), start + kPageRows); ++i) {
-                arrival = arrival.addMSecs(1);
+                // A salary payment's rows go up in one request, with one arrival.
+                const bool samePayment = i > 0 && !stored[i].value(QStringLiteral("period_from")).isNull()
+                    && stored[i].value(QStringLiteral("expense_date")) == stored[i - 1].value(QStringLiteral("expense_date"))
+                    && stored[i].value(QStringLiteral("paid_to")) == stored[i - 1].value(QStringLiteral("paid_to"));
+                if (!samePayment)
+                    arrival = arrival.addMSecs(1);
                 page << cloudRow(table, stored[i], arrival);
             }
             pages << throughJson(page);
