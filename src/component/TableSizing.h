@@ -22,4 +22,8 @@ void fitHeaders(QHeaderView *header);
 // rather than squeeze the table to a sliver.
 void keepRowsInView(QTableView *table, int rows, int rowHeight);
 
+// A page given less height than this is on a short window: its filters
+// fold and its headings slim down so a page of rows stays in view.
+constexpr int kRoomyHeight = 700;
+
 } // namespace TableSizing

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "FakeRemote.h"
+#include "common/SalaryBalance.h"
 #include "common/TestMain.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -625,15 +626,7 @@ private slots:
             rows += int(payment.size()) + 1;
         }
         Office o(cloud);
-        // A staff member's period whose salary earned is not what was handed
-        // over and withheld: a payment shown in part.
-        const auto split = [&o] {
-            return o.scalar(QStringLiteral(
-                                "SELECT COUNT(*) FROM (SELECT SUM(CASE payment_method WHEN 'Accrual' THEN round(amount * 100) "
-                                "ELSE -round(amount * 100) END) AS d FROM expenses WHERE period_from IS NOT NULL "
-                                "GROUP BY paid_to, period_from, period_to HAVING d <> 0)"))
-                .toInt();
-        };
+        const auto split = [&o] { return o.db->run(&salaryPeriodsOutOfBalance).result(); };
         int pages = 0;
         int splitSeen = 0;
         cloud->onPage = [&](const QString &table) {

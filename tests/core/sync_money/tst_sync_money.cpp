@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include "common/SalaryBalance.h"
 #include "common/Settle.h"
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
@@ -277,12 +278,7 @@ private slots:
         source.run();
         QVERIFY(!source.sync->errorMessage());
 
-        const auto split = [](SqlConnection &c) {
-            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT SUM(CASE payment_method WHEN 'Accrual' THEN "
-                                           "round(amount * 100) ELSE -round(amount * 100) END) AS d FROM expenses "
-                                           "WHERE period_from IS NOT NULL GROUP BY paid_to, period_from, period_to HAVING d <> 0)"))
-                .toInt();
-        };
+        const auto split = &salaryPeriodsOutOfBalance;
         const auto rows = [](SqlConnection &c) {
             return c.query(QStringLiteral("SELECT id, category_id, amount, payment_method, expense_date, paid_to, reference_no, "
                                           "status, remarks, updated_at, is_deleted, period_from, period_to FROM expenses ORDER BY id"));

@@ -53,7 +53,7 @@ GradeSubjectConfigView::GradeSubjectConfigView(DatabaseHelper &db, QWidget *pare
     m_save->setObjectName(u"saveChangesButton"_s);
     m_save->setProperty("primary", true);
     // As tall as the refresh button beside it, not the theme's full height.
-    m_save->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
+    StudentScreenStyle::slimButton(m_save);
     m_save->hide();
     connect(m_save, &QPushButton::clicked, this, &GradeSubjectConfigView::save);
     header->addWidget(m_save, 0, Qt::AlignVCenter);

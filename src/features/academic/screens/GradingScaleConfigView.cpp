@@ -36,8 +36,6 @@ constexpr auto kSortDownIcon = static_cast<IconFont::Icon>(0xf161);
 const QString kTitle = u"Grading_System_Export"_s;
 // One line of text with air, and eight ranges in view on a short window.
 constexpr int kRowHeight = 36;
-// As tall as the search and the icon buttons, not the theme's full height.
-const QString kSlimButton = u"QPushButton { min-height: 20px; padding: 5px 14px; font-weight: 600; }"_s;
 } // namespace
 
 GradingScaleConfigView::GradingScaleConfigView(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
@@ -63,7 +61,7 @@ GradingScaleConfigView::GradingScaleConfigView(DatabaseHelper &db, QWidget *pare
     auto *add = new QPushButton(IconFont::icon(kPlusIcon, 14, Qt::white), u"Add New Range"_s);
     add->setObjectName(u"addRangeButton"_s);
     add->setProperty("primary", true);
-    add->setStyleSheet(kSlimButton);
+    StudentScreenStyle::slimButton(add);
     connect(add, &QPushButton::clicked, this, &GradingScaleConfigView::openAddDialog);
     header->addWidget(add, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -156,7 +154,7 @@ void GradingScaleConfigView::fillGroups()
         if (!group.ranges.isEmpty()) {
             auto *copy = new QPushButton(IconFont::icon(kCopyIcon, 13, kPrimary), u"Bulk Copy"_s);
             copy->setObjectName(u"bulkCopy_"_s + group.grade);
-            copy->setStyleSheet(kSlimButton);
+            StudentScreenStyle::slimButton(copy);
             const QString source = group.grade;
             connect(copy, &QPushButton::clicked, this, [this, source] { openCopyDialog(source); });
             head->addWidget(copy);

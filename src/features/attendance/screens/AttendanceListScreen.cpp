@@ -32,8 +32,6 @@ constexpr auto kUploadIcon = static_cast<IconFont::Icon>(0xf093);
 constexpr int kNameColumn = 1;
 // Slim rows: the initial circle and the badge still have room.
 constexpr int kRowHeight = 36;
-// Below this much height for the page, the selection boxes and chips fold.
-constexpr int kRoomyHeight = 700;
 
 // The component's filter boxes offer "All" as their empty value.
 void fillChoices(QComboBox *box, const QStringList &choices, const QString &current)
@@ -132,7 +130,7 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     connect(m_controller, &AttendanceListController::loadFailed, m_messages,
             [this](const QString &text) { m_messages->showError(text); });
     refresh();
-    m_filtersToggle->foldBelow(kRoomyHeight, this);
+    m_filtersToggle->foldBelow(TableSizing::kRoomyHeight, this);
     m_controller->start();
 }
 

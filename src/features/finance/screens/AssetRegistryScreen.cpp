@@ -115,7 +115,7 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     load->setObjectName(u"loadDataButton"_s);
     load->setProperty("primary", true);
     // As tall as the fields beside it.
-    load->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s);
+    StudentScreenStyle::slimButton(load);
     connect(load, &QPushButton::clicked, this, &AssetRegistryScreen::applyFilters);
     m_list->addBarWidget(load);
     auto *mergeButton = new QToolButton;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "features/students/screens/StudentScreenStyle.h"
+
 // Style rules of the finance lists that must show a page of rows on a short
 // window: buttons marked "compact" as tall as the fields beside them, and
 // slim drop-downs and fields inside table rows. For a page's own style sheet.
@@ -9,8 +11,8 @@ namespace CompactListStyle {
 
 inline QString rules()
 {
-    return QStringLiteral("QPushButton[compact=\"true\"] { min-width: 0px; min-height: 20px; padding: 6px 14px; font-weight: 600; }"
-                          "QTableWidget QComboBox, QTableWidget QLineEdit { padding: 2px 6px; min-height: 20px; }");
+    return StudentScreenStyle::slimButtonRule(QStringLiteral("QPushButton[compact=\"true\"]"))
+           + QStringLiteral("QTableWidget QComboBox, QTableWidget QLineEdit { padding: 2px 6px; min-height: 20px; }");
 }
 
 } // namespace CompactListStyle

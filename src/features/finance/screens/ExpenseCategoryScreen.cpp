@@ -20,6 +20,7 @@
 #include "core/utils/Await.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/utils/ExpenseCategoryExportHelper.h"
+#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +62,7 @@ ExpenseCategoryScreen::ExpenseCategoryScreen(DatabaseHelper &db, QWidget *parent
     add->setObjectName(u"addCategoryButton"_s);
     add->setProperty("primary", true);
     // As tall as the search beside it: a short window keeps the list's rows.
-    add->setStyleSheet(u"QPushButton { min-width: 0px; min-height: 20px; padding: 6px 18px; font-weight: 600; }"_s);
+    StudentScreenStyle::slimButton(add);
     m_list->addBarWidget(add);
     m_list->setExportSource(u"Expense_Categories"_s, ExpenseCategoryExportHelper::headers(), [this](bool all) {
         return ExpenseCategoryExportHelper::mapDataToRows(all ? m_controller->categories() : m_filtered);

@@ -24,6 +24,7 @@
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/students/screens/StudentScreenStyle.h"
 #include "features/finance/utils/ExpenseListExportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -131,7 +132,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     load->setObjectName(u"loadButton"_s);
     load->setProperty("primary", true);
     // As tall as the search beside it, so the bar keeps to one row.
-    load->setStyleSheet(u"QPushButton { min-width: 0px; min-height: 20px; padding: 6px 18px; font-weight: 600; }"_s);
+    StudentScreenStyle::slimButton(load);
     m_list->addBarWidget(load);
     m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
         return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);

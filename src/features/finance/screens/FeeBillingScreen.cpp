@@ -87,7 +87,7 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_monthButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, kPrimary), QString());
     m_monthButton->setObjectName(u"monthButton"_s);
     // As tall as the fields beside it, not a raised action button.
-    m_monthButton->setStyleSheet(u"QPushButton { min-height: 20px; padding: 6px 12px; font-weight: 600; }"_s);
+    StudentScreenStyle::slimButton(m_monthButton);
     connect(m_monthButton, &QPushButton::clicked, this, &FeeBillingScreen::pickMonth);
     m_list->addBarWidget(m_monthButton);
     const auto addCombo = [&](const QString &name, const QString &label, auto setter) {

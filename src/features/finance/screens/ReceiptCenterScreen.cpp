@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr auto kBackIcon = static_cast<IconFont::Icon>(0xf060);
 constexpr auto kChartIcon = static_cast<IconFont::Icon>(0xf080);
 const QString kPrimary = u"#1B4332"_s;
-// Heights below this are short windows.
-constexpr int kRoomyHeight = 700;
 
 bool g_hasNextRange = false;
 std::optional<GregorianDateRange> g_nextRange;
@@ -212,7 +211,7 @@ void ReceiptCenterScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // On a short window the cards take the subtitle's place beside the titles.
-    const bool roomy = height() >= kRoomyHeight;
+    const bool roomy = height() >= TableSizing::kRoomyHeight;
     m_subtitle->setVisible(roomy);
     m_heading->setToolTip(roomy ? QString() : m_subtitle->text());
 }

@@ -190,6 +190,16 @@ void fitToRow(QPushButton *button)
     button->setStyleSheet(u"QPushButton { min-height: 20px; }"_s);
 }
 
+QString slimButtonRule(const QString &selector)
+{
+    return selector + u" { min-width: 0px; min-height: 20px; padding: 6px 14px; font-weight: 600; }"_s;
+}
+
+void slimButton(QPushButton *button)
+{
+    button->setStyleSheet(slimButtonRule(u"QPushButton"_s));
+}
+
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip)
 {
     auto *button = new QToolButton;

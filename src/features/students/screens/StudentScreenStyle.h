@@ -48,6 +48,10 @@ QLabel *requiredError(const QString &objectName);
 // A heading's primary action as tall as the buttons beside it, not the
 // theme's full height, so the heading row stays slim on a short window.
 void fitToRow(QPushButton *button);
+// A button of a search bar or tool row, as tall as the fields beside it;
+// the rule alone for the buttons a page's style sheet selects.
+void slimButton(QPushButton *button);
+QString slimButtonRule(const QString &selector);
 // A flat icon button for the actions of a table row.
 QToolButton *iconButton(const QString &objectName, IconFont::Icon icon, const QColor &color, const QString &tooltip);
 // An action button the user may lack the right for: greyed out, disabled and
