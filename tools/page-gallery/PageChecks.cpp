@@ -13,9 +13,6 @@
 #include <QTabBar>
 #include <QTableView>
 
-#include "core/theme/IconFont.h"
-
-
 namespace {
 
 // A pixel either way is rounding, not a cut.
@@ -103,27 +100,15 @@ void checkCaption(const QWidget *w, const QString &written, QStringList &faults)
         faults << QStringLiteral("%1 shows as \"%2\"").arg(describe(w, written), shown.simplified());
 }
 
-// Icon glyphs the icon font lacks draw as blank boxes: the plain text of a
-// control set in the icon font, and the icon spans of a rich-text label.
-void checkGlyphs(const QWidget *w, const QString &text, QStringList &faults)
+// Icons are images drawn from the program's own font (one it lacks warns as
+// it is drawn): a control set in an icon font, or rich text naming one, draws
+// whatever the machine has installed, or blank boxes.
+void checkIconFont(const QWidget *w, const QString &text, QStringList &faults)
 {
-    QList<char32_t> codes;
-    if (w->font().family() == IconFont::font(12).family()) {
-        for (const char32_t code : text.toUcs4()) {
-            if (!QChar::isSpace(code))
-                codes << code;
-        }
-    } else if (text.contains(QLatin1String("FontAwesome"))) {
-        static const QRegularExpression span(QStringLiteral("FontAwesome[^>]*>\\s*&#x([0-9a-fA-F]+);"));
-        for (const QRegularExpressionMatch &m : span.globalMatch(text))
-            codes << char32_t(m.captured(1).toUInt(nullptr, 16));
-    }
-    for (const char32_t code : std::as_const(codes)) {
-        if (!IconFont::draws(code))
-            faults << QStringLiteral("%1 draws a glyph the icon font lacks (U+%2)")
-                          .arg(describe(w, {}))
-                          .arg(uint(code), 4, 16, QLatin1Char('0'));
-    }
+    static const QRegularExpression iconFamily(QStringLiteral("font-family:[^;\"]*awesome"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (w->font().family().contains(QLatin1String("awesome"), Qt::CaseInsensitive) || text.contains(iconFamily))
+        faults << QStringLiteral("%1 draws with the machine's icon font").arg(describe(w, {}));
 }
 
 // A button or a one-line label narrower than its own text asks for.
@@ -229,7 +214,7 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
             continue;
         const QString text = textOf(w);
-        checkGlyphs(w, text, faults);
+        checkIconFont(w, text, faults);
         const auto *label = qobject_cast<const QLabel *>(w);
         if (!label || label->buddy())
             checkCaption(w, text, faults);
