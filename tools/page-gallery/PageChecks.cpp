@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -111,6 +112,23 @@ void checkIconFont(const QWidget *w, const QString &text, QStringList &faults)
         faults << QStringLiteral("%1 draws with the machine's icon font").arg(describe(w, {}));
 }
 
+// How far apart a list's rows are, for a table or a one-column list with
+// rows; 0 for anything else.
+int rowPitch(const QWidget *w)
+{
+    if (const auto *table = qobject_cast<const QTableView *>(w))
+        return table->model() && table->model()->rowCount() > 0 ? table->rowHeight(0) : 0;
+    const auto *list = qobject_cast<const QListView *>(w);
+    if (!list || !list->model() || list->model()->rowCount() == 0 || list->viewMode() != QListView::ListMode ||
+        list->flow() != QListView::TopToBottom)
+        return 0;
+    const QAbstractItemModel *model = list->model();
+    const QRect first = list->visualRect(model->index(0, list->modelColumn()));
+    if (model->rowCount() > 1)
+        return list->visualRect(model->index(1, list->modelColumn())).top() - first.top();
+    return first.height() + 2 * list->spacing();
+}
+
 // A button or a one-line label narrower than its own text asks for.
 bool textCut(const QWidget *w)
 {
@@ -187,14 +205,15 @@ QStringList check(const QScrollArea &slot, bool widthToo)
                               .arg(area->horizontalScrollBar()->maximum());
             continue;
         }
-        // A table with rows to show shows a few of them in the window as the
-        // page opens, not a sliver below filters and cards.
-        if (const auto *table = qobject_cast<const QTableView *>(w)) {
-            const int rows = table->model() ? table->model()->rowCount() : 0;
-            const int rowHeight = rows > 0 ? table->rowHeight(0) : 0;
+        // A list with rows to show shows a page of them in the window as the
+        // page opens, not a sliver below filters and cards: a table, or a
+        // list of one column (a class's students beside a form).
+        if (const int pitch = rowPitch(w); pitch > 0) {
+            const auto *view = static_cast<const QAbstractItemView *>(w);
+            const int rows = view->model()->rowCount();
             const int want = std::min(rows, kRowsShown);
-            const int shown = rowHeight > 0 ? std::max(0, shownInWindow(table->viewport(), slot).height()) / rowHeight : 0;
-            if (rowHeight > 0 && shown < want)
+            const int shown = std::max(0, shownInWindow(view->viewport(), slot).height()) / pitch;
+            if (shown < want)
                 faults << QStringLiteral("%1 shows %2 of %3 rows without scrolling the page")
                               .arg(describe(w, {}))
                               .arg(shown)
