@@ -1,6 +1,7 @@
 #include "core/theme/IconFont.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -26,13 +27,29 @@ namespace {
 // The font is made from the carried file's bytes, never looked up by family
 // name, so an icon font installed on the machine (another version under the
 // same name) can never be drawn instead.
+QHash<int, QRawFont> &sizes()
+{
+    static QHash<int, QRawFont> made;
+    return made;
+}
+
+// The fonts go with the application, not after it at exit.
+void dropFonts()
+{
+    sizes().clear();
+}
+
 const QRawFont &rawFont(int pixelSize)
 {
     static const QByteArray data = loadIconFontData();
-    static QHash<int, QRawFont> sizes;
-    auto found = sizes.find(pixelSize);
-    if (found == sizes.end())
-        found = sizes.insert(pixelSize, QRawFont(data, pixelSize, QFont::PreferNoHinting));
+    static const bool dropped = [] {
+        qAddPostRoutine(dropFonts);
+        return true;
+    }();
+    Q_UNUSED(dropped);
+    auto found = sizes().find(pixelSize);
+    if (found == sizes().end())
+        found = sizes().insert(pixelSize, QRawFont(data, pixelSize, QFont::PreferNoHinting));
     return *found;
 }
 
