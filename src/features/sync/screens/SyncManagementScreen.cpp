@@ -417,7 +417,7 @@ void SyncManagementScreen::animateArrows()
     // Five arrows fading in one after the other over 1.5 s.
     const double t = (m_arrowStep % 15) / 15.0;
     ++m_arrowStep;
-    // Fifteen steps make at most sixteen shades; each is drawn once.
+    // The steps repeat, so each shade is drawn once and kept.
     static QHash<int, QString> shades;
     QString html;
     for (int i = 0; i < 5; ++i) {
