@@ -1,5 +1,7 @@
 #include "component/TableSizing.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
@@ -100,7 +102,9 @@ void fitHeaders(QHeaderView *header)
 
 void keepRowsInView(QTableView *table, int rows, int rowHeight)
 {
-    const int header = table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->sizeHint().height();
+    // A header given a fixed height (two-line captions) is that tall whatever it hints.
+    const QHeaderView *top = table->horizontalHeader();
+    const int header = top->isHidden() ? 0 : std::max(top->sizeHint().height(), top->minimumHeight());
     const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     table->setMinimumHeight(header + rows * rowHeight + scrollBar + 2 * table->frameWidth());
 }

@@ -357,6 +357,7 @@ void seed(SqlConnection &connection)
     seedOtherIncome(connection);
     seedStatement(connection);
     seedPayroll(connection);
+    seedRealClass(connection);
 }
 
 } // namespace DemoSchool

@@ -7,14 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
-
-#include "core/theme/IconFont.h"
-
 
 namespace {
 
@@ -103,27 +101,32 @@ void checkCaption(const QWidget *w, const QString &written, QStringList &faults)
         faults << QStringLiteral("%1 shows as \"%2\"").arg(describe(w, written), shown.simplified());
 }
 
-// Icon glyphs the icon font lacks draw as blank boxes: the plain text of a
-// control set in the icon font, and the icon spans of a rich-text label.
-void checkGlyphs(const QWidget *w, const QString &text, QStringList &faults)
+// Icons are images drawn from the program's own font (one it lacks warns as
+// it is drawn): a control set in an icon font, or rich text naming one, draws
+// whatever the machine has installed, or blank boxes.
+void checkIconFont(const QWidget *w, const QString &text, QStringList &faults)
 {
-    QList<char32_t> codes;
-    if (w->font().family() == IconFont::font(12).family()) {
-        for (const char32_t code : text.toUcs4()) {
-            if (!QChar::isSpace(code))
-                codes << code;
-        }
-    } else if (text.contains(QLatin1String("FontAwesome"))) {
-        static const QRegularExpression span(QStringLiteral("FontAwesome[^>]*>\\s*&#x([0-9a-fA-F]+);"));
-        for (const QRegularExpressionMatch &m : span.globalMatch(text))
-            codes << char32_t(m.captured(1).toUInt(nullptr, 16));
-    }
-    for (const char32_t code : std::as_const(codes)) {
-        if (!IconFont::draws(code))
-            faults << QStringLiteral("%1 draws a glyph the icon font lacks (U+%2)")
-                          .arg(describe(w, {}))
-                          .arg(uint(code), 4, 16, QLatin1Char('0'));
-    }
+    static const QRegularExpression iconFamily(QStringLiteral("font-family:[^;\"]*awesome"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (w->font().family().contains(QLatin1String("awesome"), Qt::CaseInsensitive) || text.contains(iconFamily))
+        faults << QStringLiteral("%1 draws with the machine's icon font").arg(describe(w, {}));
+}
+
+// How far apart a list's rows are, for a table or a one-column list with
+// rows; 0 for anything else.
+int rowPitch(const QWidget *w)
+{
+    if (const auto *table = qobject_cast<const QTableView *>(w))
+        return table->model() && table->model()->rowCount() > 0 ? table->rowHeight(0) : 0;
+    const auto *list = qobject_cast<const QListView *>(w);
+    if (!list || !list->model() || list->model()->rowCount() == 0 || list->viewMode() != QListView::ListMode ||
+        list->flow() != QListView::TopToBottom)
+        return 0;
+    const QAbstractItemModel *model = list->model();
+    const QRect first = list->visualRect(model->index(0, list->modelColumn()));
+    if (model->rowCount() > 1)
+        return list->visualRect(model->index(1, list->modelColumn())).top() - first.top();
+    return first.height() + 2 * list->spacing();
 }
 
 // A button or a one-line label narrower than its own text asks for.
@@ -202,14 +205,15 @@ QStringList check(const QScrollArea &slot, bool widthToo)
                               .arg(area->horizontalScrollBar()->maximum());
             continue;
         }
-        // A table with rows to show shows a few of them in the window as the
-        // page opens, not a sliver below filters and cards.
-        if (const auto *table = qobject_cast<const QTableView *>(w)) {
-            const int rows = table->model() ? table->model()->rowCount() : 0;
-            const int rowHeight = rows > 0 ? table->rowHeight(0) : 0;
+        // A list with rows to show shows a page of them in the window as the
+        // page opens, not a sliver below filters and cards: a table, or a
+        // list of one column (a class's students beside a form).
+        if (const int pitch = rowPitch(w); pitch > 0) {
+            const auto *view = static_cast<const QAbstractItemView *>(w);
+            const int rows = view->model()->rowCount();
             const int want = std::min(rows, kRowsShown);
-            const int shown = rowHeight > 0 ? std::max(0, shownInWindow(table->viewport(), slot).height()) / rowHeight : 0;
-            if (rowHeight > 0 && shown < want)
+            const int shown = std::max(0, shownInWindow(view->viewport(), slot).height()) / pitch;
+            if (shown < want)
                 faults << QStringLiteral("%1 shows %2 of %3 rows without scrolling the page")
                               .arg(describe(w, {}))
                               .arg(shown)
@@ -229,7 +233,7 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
             continue;
         const QString text = textOf(w);
-        checkGlyphs(w, text, faults);
+        checkIconFont(w, text, faults);
         const auto *label = qobject_cast<const QLabel *>(w);
         if (!label || label->buddy())
             checkCaption(w, text, faults);

@@ -6,8 +6,8 @@
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, anything warns while it is shown,
 // a page is wider than the smallest window, a list shows too few rows in it,
-// or a control's text does not fit it, loses an "&" or draws an icon the icon
-// font lacks (see PageChecks.cpp), except
+// or a control's text does not fit it, loses an "&" or draws an icon the
+// program's icon font lacks or from the machine's (see PageChecks.cpp), except
 // the faults listed in the file GALLERY_KNOWN names.
 
 #include <algorithm>

@@ -1,24 +1,74 @@
 #include "core/theme/IconFont.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 
-namespace IconFont {
-
-QString text(Icon icon)
+// Resources of a static library are registered by hand.
+static QByteArray loadIconFontData()
 {
-    return QString(QChar(static_cast<char16_t>(icon)));
+    Q_INIT_RESOURCE(icons);
+    QFile file(IconFont::resourcePath());
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("IconFont: the program's icon font %s is missing", qPrintable(IconFont::resourcePath()));
+    return file.readAll();
 }
 
-QFont font(int pixelSize)
+namespace IconFont {
+
+namespace {
+
+// The font is made from the carried file's bytes, never looked up by family
+// name, so an icon font installed on the machine (another version under the
+// same name) can never be drawn instead.
+QHash<int, QRawFont> &sizes()
 {
-    QFont f(QStringLiteral("FontAwesome"));
-    f.setPixelSize(pixelSize);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    static QHash<int, QRawFont> made;
+    return made;
+}
+
+// The fonts go with the application, not after it at exit.
+void dropFonts()
+{
+    sizes().clear();
+}
+
+const QRawFont &rawFont(int pixelSize)
+{
+    static const QByteArray data = loadIconFontData();
+    static const bool dropped = [] {
+        qAddPostRoutine(dropFonts);
+        return true;
+    }();
+    Q_UNUSED(dropped);
+    auto found = sizes().find(pixelSize);
+    if (found == sizes().end())
+        found = sizes().insert(pixelSize, QRawFont(data, pixelSize, QFont::PreferNoHinting));
+    return *found;
+}
+
+quint32 glyphIndex(const QRawFont &font, char32_t codepoint)
+{
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&codepoint, 1));
+    return glyphs.isEmpty() ? 0 : glyphs.first();
+}
+
+} // namespace
+
+QString resourcePath()
+{
+    return QStringLiteral(":/icons/fontawesome-webfont.ttf");
+}
+
+QRawFont carriedFont(int pixelSize)
+{
+    return rawFont(pixelSize);
 }
 
 bool draws(char32_t codepoint)
@@ -26,35 +76,63 @@ bool draws(char32_t codepoint)
     static QHash<char32_t, bool> known;
     if (const auto found = known.constFind(codepoint); found != known.cend())
         return *found;
-    const QRawFont raw = QRawFont::fromFont(font(16));
-    bool drawn = raw.isValid() && raw.familyName() == font(16).family() && raw.supportsCharacter(codepoint);
-    if (drawn) {
-        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&codepoint, 1));
-        drawn = !glyphs.isEmpty() && glyphs.first() != 0 && !raw.pathForGlyph(glyphs.first()).isEmpty();
-    }
+    const QRawFont &raw = rawFont(16);
+    const quint32 glyph = raw.isValid() && raw.supportsCharacter(codepoint) ? glyphIndex(raw, codepoint) : 0;
+    const bool drawn = glyph != 0 && !raw.pathForGlyph(glyph).isEmpty();
     known.insert(codepoint, drawn);
     return drawn;
 }
 
+void paint(QPainter &painter, const QRectF &box, Icon icon, int pixelSize, const QColor &color)
+{
+    const auto codepoint = static_cast<char32_t>(icon);
+    if (!draws(codepoint)) {
+        qWarning("IconFont: the icon font has no glyph for U+%04X", unsigned(codepoint));
+        return;
+    }
+    const QRawFont &raw = rawFont(pixelSize);
+    const quint32 glyph = glyphIndex(raw, codepoint);
+    const qreal advance = raw.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
+    // Centred as a line of text would be: the advance across, ascent and
+    // descent down, so icons sit where the text-drawn ones always did.
+    const qreal x = box.left() + (box.width() - advance) / 2;
+    const qreal baseline = box.top() + (box.height() - (raw.ascent() + raw.descent())) / 2 + raw.ascent();
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(0, 0)});
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color);
+    painter.drawGlyphRun(QPointF(x, baseline), run);
+    painter.restore();
+}
+
 QPixmap pixmap(Icon icon, int pixelSize, const QColor &color)
 {
-    if (!draws(static_cast<char32_t>(icon)))
-        qWarning("IconFont: the icon font has no glyph for U+%04X", unsigned(icon));
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pm(QSize(pixelSize, pixelSize) * ratio);
     pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font(pixelSize));
-    p.setPen(color);
-    p.drawText(QRectF(0, 0, pixelSize, pixelSize), Qt::AlignCenter, text(icon));
+    paint(p, QRectF(0, 0, pixelSize, pixelSize), icon, pixelSize, color);
     return pm;
 }
 
 QIcon icon(Icon glyph, int pixelSize, const QColor &color)
 {
     return QIcon(pixmap(glyph, pixelSize, color));
+}
+
+QString html(Icon icon, int pixelSize, const QColor &color)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap(icon, pixelSize, color).toImage().save(&buffer, "PNG");
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\" style=\"vertical-align: middle;\">")
+        .arg(QString::fromLatin1(png.toBase64()))
+        .arg(pixelSize);
 }
 
 } // namespace IconFont

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QRawFont>
+#include <QRectF>
 #include <QString>
 
-// Icons drawn from the FontAwesome 4 glyph font, so they take any colour and
-// size without image files. The font is the 4.7 one Debian ships; an icon it
-// lacks draws nothing and `pixmap` warns about it. UI thread only.
+class QPainter;
+
+// Icons drawn from a glyph font, so they take any colour and size without
+// image files. The program carries its font (Font Awesome 4.7, under the SIL
+// OFL; see resources/gui/icons) and draws only from it, whatever icon fonts
+// the machine has; an icon it lacks draws nothing and warns. UI thread only.
 namespace IconFont {
 
 enum class Icon : char16_t {
@@ -57,12 +61,17 @@ enum class Icon : char16_t {
     Trash = 0xf1f8,
 };
 
-QString text(Icon icon);
-QFont font(int pixelSize);
-// Whether the icon font installed here draws the codepoint: a codepoint of a
-// newer font version is missing or maps to an empty glyph (a blank box).
+// The carried font file, and the font made from it at a size.
+QString resourcePath();
+QRawFont carriedFont(int pixelSize);
+// Whether the carried font draws the codepoint: one it lacks, or maps to an
+// empty glyph, would be a blank box.
 bool draws(char32_t codepoint);
+// The icon centred in box as a line of text would be.
+void paint(QPainter &painter, const QRectF &box, Icon icon, int pixelSize, const QColor &color);
 QPixmap pixmap(Icon icon, int pixelSize, const QColor &color);
 QIcon icon(Icon icon, int pixelSize, const QColor &color);
+// The icon as an image inside rich text.
+QString html(Icon icon, int pixelSize, const QColor &color);
 
 } // namespace IconFont

@@ -1,6 +1,10 @@
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDirIterator>
+#include <QFile>
 #include <QFrame>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -11,6 +15,7 @@
 
 #include "common/TestMain.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/IconFont.h"
 
 // The theme must reach the widgets: a style sheet with one syntax slip is
 // dropped by Qt as a whole, so these check real pixels, not the text.
@@ -124,6 +129,64 @@ private slots:
 
         const QImage inputImage = input->grab().toImage();
         QCOMPARE(inputImage.pixelColor(inputImage.width() / 2, inputImage.height() / 2), QColor(Qt::white));
+    }
+
+    // Every icon the code names, in any file and in any spelling (a named
+    // Icon, a bare 0xf… handed to a helper, an HTML entity), is in the font
+    // the program carries: a codepoint of another font version would be a
+    // blank box on every machine.
+    void everyNamedIconIsInTheCarriedFont()
+    {
+        QCOMPARE(IconFont::carriedFont(16).familyName(), QStringLiteral("FontAwesome"));
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/OFL.txt")));
+        static const QRegularExpression named(QStringLiteral(R"((?:0x|&#x|\\u)([fF][0-2][0-9a-fA-F]{2})\b)"));
+        const QString root = qEnvironmentVariable("KOLVANE_SOURCE_DIR");
+        QVERIFY(!root.isEmpty());
+        int seen = 0;
+        QStringList missing;
+        for (const char *folder : {"src", "tools"}) {
+            QDirIterator files(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+                for (qsizetype n = 0; n < lines.size(); ++n) {
+                    for (const QRegularExpressionMatch &m : named.globalMatch(lines.at(n))) {
+                        ++seen;
+                        if (!IconFont::draws(m.captured(1).toUInt(nullptr, 16)))
+                            missing << QStringLiteral("%1:%2 U+%3").arg(file.fileName()).arg(n + 1).arg(m.captured(1));
+                    }
+                }
+            }
+        }
+        QVERIFY2(seen > 200, qPrintable(QString::number(seen)));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+        // A codepoint past the 4.7 font's last glyph is known to be missing.
+        QVERIFY(!IconFont::draws(0xf2e1));
+    }
+
+    // Icons reach the screen from the carried font: painted, as a pixmap and
+    // inside rich text (where the page names no font family at all).
+    void iconsDrawFromTheCarriedFont()
+    {
+        const auto inked = [](const QImage &image, const QColor &color) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).alpha() > 128 && image.pixelColor(x, y).red() == color.red() ? 1 : 0;
+            return count;
+        };
+        const QColor red(0xE6, 0x39, 0x46);
+        QVERIFY(inked(IconFont::pixmap(IconFont::Icon::IdCard, 32, red).toImage(), red) > 50);
+
+        QLabel label;
+        label.setTextFormat(Qt::RichText);
+        label.setStyleSheet(QStringLiteral("background: transparent;"));
+        label.setText(IconFont::html(IconFont::Icon::IdCard, 32, red));
+        label.adjustSize();
+        QVERIFY(label.sizeHint().height() >= 32);
+        QVERIFY(inked(label.grab().toImage(), red) > 50);
     }
 };
 

@@ -11,6 +11,16 @@ if(page_count LESS 2)
   message(FATAL_ERROR "the router lists too few pages: ${pages}")
 endif()
 
+# The icon fonts are hidden indeed, or the run proves nothing about them.
+find_program(FC_LIST fc-list)
+if(FC_LIST AND DEFINED ENV{FONTCONFIG_FILE})
+  execute_process(COMMAND ${FC_LIST} : family file OUTPUT_VARIABLE fonts)
+  string(REGEX MATCH "[^\n]*[Aa]wesome[^\n]*" shown "${fonts}")
+  if(shown)
+    message(FATAL_ERROR "an icon font of the machine is still shown: ${shown}")
+  endif()
+endif()
+
 execute_process(COMMAND ${GALLERY} ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 if(NOT rc EQUAL 0)

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "component/DataExportComponent.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/sync/SyncController.h"
@@ -134,16 +135,28 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_model = new MarksSheetModel(m_controller, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 10);
+    column->setContentsMargins(20, 6, 20, 10);
     column->setSpacing(5);
 
-    // Title and filters.
+    // Title and filters. The pickers fold away once a sheet shows, so a
+    // short window keeps a page of its rows; the button in the title's line
+    // brings them back, and the info bar says what they hold.
     auto *titleBar = new QFrame;
     titleBar->setObjectName(u"titleBar"_s);
     auto *titleColumn = new QVBoxLayout(titleBar);
-    titleColumn->setContentsMargins(14, 10, 14, 10);
-    titleColumn->addLayout(
-        StudentScreenStyle::pageHeading(u"Marks Entry Terminal"_s, u"You can manage the marks like this"_s));
+    titleColumn->setContentsMargins(14, 6, 14, 6);
+    titleColumn->setSpacing(4);
+    QHBoxLayout *heading =
+        StudentScreenStyle::pageHeadingLine(u"Marks Entry Terminal"_s, u"You can manage the marks like this"_s);
+    auto *selectionPanel = new QWidget;
+    auto *selectionColumn = new QVBoxLayout(selectionPanel);
+    selectionColumn->setContentsMargins(0, 0, 0, 0);
+    selectionColumn->setSpacing(4);
+    m_selection = new FilterFold(u"Selection"_s, selectionPanel);
+    m_selection->setObjectName(u"selectionToggle"_s);
+    heading->addWidget(m_selection, 0, Qt::AlignVCenter);
+    titleColumn->addLayout(heading);
+    titleColumn->addWidget(selectionPanel);
 
     auto *filterRow = new QFrame;
     filterRow->setObjectName(u"filterRow"_s);
@@ -165,8 +178,9 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     m_yearBound->setGraphicsEffect(new QGraphicsOpacityEffect(m_yearBound));
     filters->addWidget(m_yearBound);
     filters->addStretch(1);
-    titleColumn->addWidget(filterRow);
+    selectionColumn->addWidget(filterRow);
 
+    auto *picks = new QHBoxLayout;
     auto *second = new QHBoxLayout;
     m_search = new QLineEdit;
     m_search->setObjectName(u"searchField"_s);
@@ -194,14 +208,17 @@ MarksEntryScreen::MarksEntryScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     zoom->addWidget(zoomReset);
     second->addWidget(m_zoomBar, 0, Qt::AlignBottom);
     m_subject = dropdown(u"Subject"_s, u"subjectFilter"_s, 160, &box);
-    second->addWidget(box);
+    picks->addWidget(box);
     m_load = new QPushButton(u"Load Marks"_s);
     m_load->setObjectName(u"loadButton"_s);
     m_load->setIcon(IconFont::icon(kRefreshIcon, 14, Qt::white));
     m_load->setMinimumSize(130, 42);
     m_load->setCursor(Qt::PointingHandCursor);
-    second->addWidget(m_load, 0, Qt::AlignBottom);
+    picks->addWidget(m_load, 0, Qt::AlignBottom);
+    picks->addStretch(1);
+    selectionColumn->addLayout(picks);
     titleColumn->addLayout(second);
+    m_selection->setOpen(true);
     column->addWidget(titleBar);
 
     // Banner.
@@ -412,6 +429,10 @@ void MarksEntryScreen::refreshState()
     m_busy->setVisible(loading);
 
     m_infoBar->setVisible(hasSheet);
+    if (hasSheet != m_sheetShown) {
+        m_sheetShown = hasSheet;
+        m_selection->setOpen(!hasSheet);
+    }
     m_zoomBar->setVisible(hasSheet);
     if (hasSheet) {
         const QString year = m_year->currentIndex() > 0 ? m_year->currentText() : u"Year"_s;

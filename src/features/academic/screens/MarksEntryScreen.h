@@ -6,6 +6,7 @@
 
 class DatabaseHelper;
 class DataExportComponent;
+class FilterFold;
 class MarksDataImportComponent;
 class MarksEntryController;
 class MarksGridView;
@@ -50,6 +51,8 @@ private:
     QComboBox *m_section = nullptr;
     QComboBox *m_subject = nullptr;
     QWidget *m_yearBound = nullptr;
+    FilterFold *m_selection = nullptr;
+    bool m_sheetShown = false;
     QLineEdit *m_search = nullptr;
     QPushButton *m_load = nullptr;
     QFrame *m_banner = nullptr;

@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRowHeight = 38;
+// Slim enough that a short window shows a page of a real class.
+constexpr int kRowHeight = 34;
 constexpr int kHeaderHeight = 50;
 constexpr int kSubjectWidth = 100;
 constexpr int kTotalWidth = 80;
@@ -71,7 +72,7 @@ void MarksGridView::setZoom(int percent)
     horizontalHeader()->setFixedHeight(scaled(kHeaderHeight, m_zoom));
     verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, m_zoom));
     verticalHeader()->setMinimumSectionSize(1);
-    TableSizing::keepRowsInView(this, 5, scaled(kRowHeight, m_zoom));
+    TableSizing::keepRowsInView(this, 8, scaled(kRowHeight, m_zoom));
     applySizes();
 }
 

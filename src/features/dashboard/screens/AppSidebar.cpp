@@ -108,9 +108,7 @@ protected:
                                 fitted.width(), fitted.height());
             p.drawImage(target, m_logo);
         } else {
-            p.setFont(IconFont::font(96));
-            p.setPen(Qt::white);
-            p.drawText(box, Qt::AlignCenter, IconFont::text(Icon::School));
+            IconFont::paint(p, box, Icon::School, 96, Qt::white);
         }
     }
 

@@ -129,9 +129,8 @@ protected:
         p.setBrush(QColor(255, 255, 255, 22));
         p.drawEllipse(QPointF(width() - 20, 12), 56, 56);
 
-        p.setFont(IconFont::font(22));
+        IconFont::paint(p, QRectF(20, 18, 28, 28), m_icon, 22, Qt::white);
         p.setPen(Qt::white);
-        p.drawText(QRectF(20, 18, 28, 28), Qt::AlignCenter, IconFont::text(m_icon));
         p.setFont(valueFont());
         p.drawText(QRectF(20, 54, width() - 40, 34), Qt::AlignLeft | Qt::AlignVCenter, m_value);
         p.setFont(labelFont());

@@ -154,10 +154,9 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
     m_list->emptyLabel()->setObjectName(u"noAssetsLabel"_s);
-    // The inventory glyph over the prompt, drawn from the icon font.
-    m_prompt = u"<div style=\"font-family: '%1'; font-size: 56px; color: #cfd6de;\">%2</div>"
-               "<div>Adjust filters and click 'LOAD DATA'</div>"_s.arg(IconFont::font(56).family(),
-                                                                      IconFont::text(kInventoryIcon));
+    // The inventory glyph over the prompt.
+    m_prompt = u"<div>%1</div><div>Adjust filters and click 'LOAD DATA'</div>"_s.arg(
+        IconFont::html(kInventoryIcon, 56, QColor(0xcf, 0xd6, 0xde)));
     m_list->setRowsPerPageChoices({15, 30, 50, 100}, u"Rows:"_s);
     connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &AssetController::setRowsPerPage);
     connect(m_list, &DataListComponent::previousPageRequested, m_controller,

@@ -18,6 +18,7 @@
 #include "component/RowListModel.h"
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
@@ -47,7 +48,8 @@ class DebtorDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {330, 60}; }
+    // Two lines at their tightest, so a short window keeps a page of debtors.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {330, 48}; }
 
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -59,7 +61,7 @@ public:
             p->fillRect(option.rect, QColor(0xE8, 0xF5, 0xE9));
         p->setPen(QColor(0xEE, 0xEE, 0xEE));
         p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        const QRect circle(r.left(), r.center().y() - 17, 34, 34);
+        const QRect circle(r.left(), r.center().y() - 16, 32, 32);
         if (index.data(kPlaceholderRole).toBool()) {
             p->setPen(Qt::NoPen);
             p->setBrush(QColor(0xE0, 0xE0, 0xE0));
@@ -83,7 +85,7 @@ public:
         p->setFont(font);
         p->setPen(kPrimary);
         p->drawText(circle, Qt::AlignCenter, row.value(u"first_name"_s).toString().left(1).toUpper());
-        const QRect text(circle.right() + 12, r.top() + 10, r.width() - circle.width() - 40, r.height() - 20);
+        const QRect text(circle.right() + 12, r.top() + 4, r.width() - circle.width() - 40, r.height() - 8);
         p->setPen(QColor(0x21, 0x21, 0x21));
         p->drawText(text, Qt::AlignLeft | Qt::AlignTop,
                     row.value(u"first_name"_s).toString() + u' ' + row.value(u"last_name"_s).toString());
@@ -156,6 +158,14 @@ DueReportScreen::DueReportScreen(DatabaseHelper &db, QWidget *parent) : QWidget(
     m_controller->loadInitialData();
 }
 
+void DueReportScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On a short window the debtors take the category cards' place: a page
+    // of them matters more than the totals, back as the window grows.
+    m_cardsScroll->setVisible(height() >= TableSizing::kRoomyHeight);
+}
+
 QWidget *DueReportScreen::buildAnalyticsTab()
 {
     auto *tab = new QWidget;
@@ -170,6 +180,7 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     m_cards->setSpacing(10);
     m_cards->addStretch();
     auto *cardsScroll = new QScrollArea;
+    m_cardsScroll = cardsScroll;
     cardsScroll->setWidget(cardsHost);
     cardsScroll->setWidgetResizable(true);
     cardsScroll->setFrameShape(QFrame::NoFrame);

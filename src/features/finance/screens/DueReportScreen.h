@@ -12,6 +12,8 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QResizeEvent;
+class QScrollArea;
 class RowListModel;
 class QStackedWidget;
 class QTabWidget;
@@ -26,6 +28,9 @@ public:
     explicit DueReportScreen(DatabaseHelper &db, QWidget *parent = nullptr);
 
     DueReportController *controller() const { return m_controller; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildAnalyticsTab();
@@ -49,6 +54,7 @@ private:
     QComboBox *m_status = nullptr;
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
+    QScrollArea *m_cardsScroll = nullptr;
     RowListModel *m_debtors = nullptr;
     QStackedWidget *m_ledgerStack = nullptr;
     QLabel *m_ledgerName = nullptr;

@@ -13,6 +13,7 @@
 
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -29,6 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
+constexpr int kRowHeight = 40;
 
 struct Options {
     QList<QVariantMap> exams;
@@ -53,17 +55,20 @@ MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget
     StudentScreenStyle::stylePage(this, u"marksheetGenerationScreen"_s);
     m_controller = new DocumentController(db, this);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 12);
-    column->setSpacing(12);
+    // Slim margins, a one-line heading and slimmer rows: a short window
+    // still shows a page of a real class.
+    column->setContentsMargins(24, 8, 24, 8);
+    column->setSpacing(8);
 
     m_export = new QPushButton(IconFont::icon(IconFont::Icon::Download, 14, Qt::white), QString());
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setProperty("primary", true);
     column->addLayout(DocumentListParts::titleBar(u"Marksheet Management"_s, m_export));
-    column->addLayout(StudentScreenStyle::pageHeading(u"Academic Report Generation"_s,
-                                                      u"Select exam and section to generate student marksheets."_s));
+    column->addLayout(StudentScreenStyle::pageHeadingLine(u"Academic Report Generation"_s,
+                                                          u"Select exam and section to generate student marksheets."_s));
 
     m_list = new DataListComponent;
+    m_list->setCompact(true);
     m_list->exportBar()->hide();
     m_list->searchField()->setPlaceholderText(u"Search name or roll..."_s);
     m_list->searchField()->setMinimumWidth(180);
@@ -83,6 +88,8 @@ MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget
     QTableWidget *table = m_list->table();
     table->setObjectName(u"marksheetTable"_s);
     table->setColumnCount(7);
+    table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    TableSizing::keepRowsInView(table, 8, kRowHeight);
     table->setHorizontalHeaderLabels(
         {QString(), u"Roll"_s, u"Student Name"_s, u"Grade/Sec"_s, u"Status"_s, u"GPA"_s, u"Actions"_s});
     DocumentListParts::setHeaderTick(table, false);

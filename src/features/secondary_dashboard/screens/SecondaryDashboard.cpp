@@ -159,9 +159,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawRoundedRect(iconBox, 12, 12);
-        p.setFont(IconFont::font(qRound(box * 0.45)));
-        p.setPen(m_info.color);
-        p.drawText(iconBox, Qt::AlignCenter, IconFont::text(m_info.icon));
+        IconFont::paint(p, iconBox, m_info.icon, qRound(box * 0.45), m_info.color);
 
         const qreal textLeft = iconBox.right() + 16;
         const QRectF textArea(textLeft, 0, width() - textLeft - 12, height());

@@ -46,12 +46,10 @@ constexpr auto kRefresh = static_cast<Icon>(0xf021);
 constexpr auto kExchange = static_cast<Icon>(0xf0ec);
 constexpr auto kWarning = static_cast<Icon>(0xf071);
 
-// A glyph of the icon font inside rich text; no other font on the machine
-// is sure to have the symbols.
-QString glyph(Icon icon)
+// A glyph of the icon font inside rich text, in the colour of the text beside it.
+QString glyph(Icon icon, const QColor &color)
 {
-    return QStringLiteral("<span style=\"font-family: 'FontAwesome';\">&#x%1;</span>")
-        .arg(static_cast<int>(icon), 0, 16);
+    return IconFont::html(icon, 12, color);
 }
 
 QLabel *glyphLabel(Icon icon, int size, const QColor &color, QWidget *parent)
@@ -171,7 +169,7 @@ QWidget *SyncManagementScreen::buildLeftPanel()
 
     for (const auto &[icon, text] : {std::pair{kBolt, "Real-time Database Tunnel"}, std::pair{Icon::Lock, "End-to-End Encrypted"},
                                      std::pair{Icon::Shield, "Admin Protocol Active"}}) {
-        auto *feature = label(glyph(icon) + QStringLiteral("&nbsp;&nbsp;<span style=\"font-family: monospace;\">")
+        auto *feature = label(glyph(icon, QColor(255, 255, 255, 204)) + QStringLiteral("&nbsp;&nbsp;<span style=\"font-family: monospace;\">")
                                   + QString::fromUtf8(text) + QStringLiteral("</span>"),
                               QStringLiteral("font-size: 12px; color: rgba(255,255,255,0.8);"), panel);
         feature->setTextFormat(Qt::RichText);
@@ -396,8 +394,7 @@ void SyncManagementScreen::refresh()
                 reasons << error.toHtmlEscaped();
             if (result.errors.size() > kReasons)
                 reasons << QStringLiteral("… and %1 more (see the sync log)").arg(result.errors.size() - kReasons);
-            auto *card = label(QStringLiteral("<span style=\"font-family: 'FontAwesome'; color: #E63946;\">&#x%1;</span>&nbsp;&nbsp;")
-                                   .arg(static_cast<int>(kBan), 0, 16)
+            auto *card = label(glyph(kBan, QColor(0xE6, 0x39, 0x46)) + QStringLiteral("&nbsp;&nbsp;")
                                    + formatName(table).toHtmlEscaped()
                                    + (reasons.isEmpty() ? QString()
                                                         : QStringLiteral("<div style=\"font-weight: normal; color: #7A1C24; font-size: 11px;\">%1</div>")
@@ -420,12 +417,15 @@ void SyncManagementScreen::animateArrows()
     // Five arrows fading in one after the other over 1.5 s.
     const double t = (m_arrowStep % 15) / 15.0;
     ++m_arrowStep;
+    // The steps repeat, so each shade is drawn once and kept.
+    static QHash<int, QString> shades;
     QString html;
     for (int i = 0; i < 5; ++i) {
-        const double opacity = std::clamp(t - 0.15 * i, 0.0, 1.0);
-        html += QStringLiteral("<span style=\"font-family: 'FontAwesome'; color: rgba(255,255,255,%1)\">&#x%2;</span>")
-                    .arg(opacity)
-                    .arg(static_cast<int>(kArrowRight), 0, 16);
+        const int alpha = qRound(std::clamp(t - 0.15 * i, 0.0, 1.0) * 255);
+        auto shade = shades.find(alpha);
+        if (shade == shades.end())
+            shade = shades.insert(alpha, IconFont::html(kArrowRight, 16, QColor(255, 255, 255, alpha)));
+        html += *shade;
     }
     m_arrows->setText(html);
 }

@@ -476,13 +476,13 @@ void MarksScreensTest::zoomStaysWithinBounds()
     for (int i = 0; i < 8; ++i)
         QTest::mouseClick(page.find<QToolButton>(u"zoomOut"_s), Qt::LeftButton);
     QCOMPARE(label->text(), u"50%"_s);
-    QCOMPARE(page.grid->rowHeight(0), 19);
+    QCOMPARE(page.grid->rowHeight(0), 17);
     for (int i = 0; i < 20; ++i)
         QTest::mouseClick(page.find<QToolButton>(u"zoomIn"_s), Qt::LeftButton);
     QCOMPARE(label->text(), u"200%"_s);
     QTest::mouseClick(page.find<QToolButton>(u"zoomReset"_s), Qt::LeftButton);
     QCOMPARE(label->text(), u"100%"_s);
-    QCOMPARE(page.grid->rowHeight(0), 38);
+    QCOMPARE(page.grid->rowHeight(0), 34);
 }
 
 void MarksScreensTest::importButtonMergesWorkbook()

@@ -35,6 +35,7 @@ namespace Parts = ReceiptTableParts;
 
 namespace {
 constexpr auto kLeftIcon = static_cast<IconFont::Icon>(0xf053);
+constexpr int kRowHeight = 38;
 const QColor kRed(0xC6, 0x28, 0x28);
 const QColor kGreen(0x2E, 0x7D, 0x32);
 const QColor kBlue(0x0D, 0x47, 0xA1);
@@ -81,6 +82,11 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     m_table->setObjectName(u"directoryTable"_s);
     m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
+    // One line a row, slimmer than the centre's two-line rows, and a page of
+    // them before the page scrolls to the pager: a short window shows a page
+    // of a real class.
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    TableSizing::keepRowsInView(m_table, 8, kRowHeight);
     m_table->setHorizontalHeaderLabels(
         {QString(), u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"DUE BALANCE"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
