@@ -5,6 +5,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
 
@@ -83,8 +84,11 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
             f.secondary += n;
     }
 
+    // A payment counts on its day in Nepal, whatever zone stamped it.
+    const QString paymentDay = NepalDay::sql(u"payment_date"_s);
     f.todaysCollection = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions "
-                                  "WHERE school_id = ? AND is_deleted = 0 AND date(payment_date) = date(?)"_s,
+                                  "WHERE school_id = ? AND is_deleted = 0 AND "_s
+                                      + paymentDay + u" = ?"_s,
                                   {school, today})
                              .toDouble();
 
@@ -132,7 +136,8 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
         HomeFigures::Month m;
         m.label = first.format(u"MMM"_s);
         m.collections = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions WHERE school_id = ? "
-                                 "AND is_deleted = 0 AND date(payment_date) BETWEEN ? AND ?"_s,
+                                 "AND is_deleted = 0 AND "_s
+                                     + paymentDay + u" BETWEEN ? AND ?"_s,
                                  range)
                             .toDouble();
         // Money that left, as the expense log and the statement count it.

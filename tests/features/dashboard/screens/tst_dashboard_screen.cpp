@@ -17,6 +17,7 @@
 
 #include "common/TestDatabase.h"
 #include "common/NepalEvening.h"
+#include "common/NepalMidnight.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
@@ -118,6 +119,8 @@ private slots:
     void logoutWorksWithoutTheCloud();
     void homePageReadsTheSchool();
     void homeTodayIsNepals();
+    void homeCountsNepalsDayInEveryZone_data();
+    void homeCountsNepalsDayInEveryZone();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -630,6 +633,49 @@ void DashboardScreenTest::homeTodayIsNepals()
             lastMonth = label->text();
     }
     QCOMPARE(lastMonth, NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM")));
+}
+
+// Ten minutes past Nepal's midnight on the first of Jestha, on machines
+// behind Nepal (UTC, Los Angeles) and ahead of it (Tokyo): the card counts
+// the payments of Nepal's new day, old stamps and new alike, and the chart
+// puts each payment in Nepal's month.
+void DashboardScreenTest::homeCountsNepalsDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
+    QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+}
+
+void DashboardScreenTest::homeCountsNepalsDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    const NepalMidnight midnight(zone, 2083, 2);
+    TestDatabase db;
+    const QString key = RecordConventions::kSchoolKey;
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {key});
+    for (const NepalMidnight::Payment &p : midnight.payments())
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, "
+                               "cash_amount, payment_date) VALUES (?, ?, 's1', ?, ?, ?, ?)"),
+                {p.id, key, p.amount, p.amount, p.amount, p.stamp});
+
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    page.show();
+    QTRY_COMPARE(page.findChild<QWidget *>(QStringLiteral("statDailyCollection"))->accessibleDescription(),
+                 QStringLiteral("NPR 740.00"));
+    QStringList months;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->toolTip().startsWith(QLatin1String("Collections NPR")))
+            months << label->text() + QLatin1Char(' ') + label->toolTip().section(QStringLiteral(", expenses"), 0, 0);
+    }
+    QCOMPARE(months.size(), 5);
+    QCOMPARE(months.mid(3), (QStringList{NepaliDateTime(2083, 1, 1).format(QStringLiteral("MMM"))
+                                             + QStringLiteral(" Collections NPR 1,300.00"),
+                                         NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM"))
+                                             + QStringLiteral(" Collections NPR 740.00")}));
 }
 
 void DashboardScreenTest::extendedDashboard()
