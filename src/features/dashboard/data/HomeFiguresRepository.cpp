@@ -42,13 +42,28 @@ QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &
     const auto plural = [](qint64 n, const QString &unit) {
         return u"%1 %2%3 ago"_s.arg(n).arg(unit, n == 1 ? QString() : u"s"_s);
     };
+    // A time still to come (a clock set ahead, a date typed forward) is named
+    // as it stands in Nepal rather than passed off as just now.
+    const auto bsDay = [](QDate day) {
+        try {
+            return NepaliDateTime::fromGregorianDate(day).format(u"d MMMM yyyy"_s);
+        } catch (const std::exception &) {
+            return day.toString(u"yyyy-MM-dd"_s);
+        }
+    };
     if (!hasTimeOfDay) {
         const qint64 days = when.date().daysTo(NepaliDateTime::fromDateTime(now).toGregorianDate());
-        if (days <= 0)
+        if (days < 0)
+            return bsDay(when.date());
+        if (days == 0)
             return u"today"_s;
         return days == 1 ? u"yesterday"_s : plural(days, u"day"_s);
     }
-    const qint64 seconds = std::max<qint64>(0, when.secsTo(now));
+    const qint64 seconds = when.secsTo(now);
+    if (seconds < 0) {
+        const QDateTime nepal = when.toOffsetFromUtc(static_cast<int>(NepaliDateTime::kNepalOffsetSeconds));
+        return bsDay(nepal.date()) + u", "_s + nepal.time().toString(u"HH:mm"_s);
+    }
     if (seconds < 60)
         return u"just now"_s;
     if (seconds < 3600)
