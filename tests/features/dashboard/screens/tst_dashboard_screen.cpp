@@ -38,6 +38,7 @@
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
 #include "features/dashboard/screens/SyncPasswordDialog.h"
+#include "features/dashboard/utils/SidebarMenu.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 
 namespace {
@@ -108,6 +109,8 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp); }
     void principalGetsTheWholeWindow();
     void routesAndBreadcrumbs();
+    void everySidebarEntryOpensAPage_data();
+    void everySidebarEntryOpensAPage();
     void quickActionsFollowPermissions();
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
@@ -237,6 +240,43 @@ void DashboardScreenTest::routesAndBreadcrumbs()
     QCOMPARE(screen.currentPageId(), QStringLiteral("student_attendance"));
     QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->property("active").toBool());
     QVERIFY(!dashboard->property("active").toBool());
+}
+
+// Every id a sidebar entry sets opens its own page; only the Dashboard entry
+// leaves the home page in place.
+void DashboardScreenTest::everySidebarEntryOpensAPage_data()
+{
+    QTest::addColumn<QString>("pageId");
+    QTest::newRow("home") << QStringLiteral("home");
+    QStringList seen;
+    for (const SidebarMenu::Section &section : SidebarMenu::sections())
+        for (const SidebarMenu::Entry &entry : section.entries)
+            if (!seen.contains(entry.pageId)) {
+                seen << entry.pageId;
+                QTest::newRow(qPrintable(entry.pageId)) << entry.pageId;
+            }
+    QVERIFY(seen.contains(QStringLiteral("data_backup")));
+}
+
+void DashboardScreenTest::everySidebarEntryOpensAPage()
+{
+    QFETCH(QString, pageId);
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    auto *entry = screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
+    QVERIFY(entry);
+    // From another page for the Dashboard entry, from home for every other.
+    if (pageId == QLatin1String("home"))
+        screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->click();
+    entry->click();
+    QCOMPARE(screen.currentPageId(), pageId);
+    QVERIFY(entry->property("active").toBool());
+    const bool home = screen.currentPage()->objectName() == QLatin1String("homePage");
+    QCOMPARE(home, pageId == QLatin1String("home"));
+    QCOMPARE(screen.breadcrumbTexts().size() > 1, !home);
 }
 
 void DashboardScreenTest::quickActionsFollowPermissions()

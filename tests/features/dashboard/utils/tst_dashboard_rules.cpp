@@ -241,7 +241,7 @@ void DashboardRulesTest::routerKnowsEveryPageId()
         "staff_attendance mark_staff_attendance exam_setup generate_admit_cards exam_schedule exam_schedule_create "
         "subject_list marks_entry tabulation_sheet grade_settings fee_setup fee_collection fee_billing fee_penalty "
         "scholarship_management expenditure_mgmt add_expense staff_ledger receipt_center finance_report due_report "
-        "transport_fleet transport_stops school_settings gen_marksheet gen_tc gen_character sync secondary_home")
+        "transport_fleet transport_stops school_settings gen_marksheet gen_tc gen_character sync data_backup secondary_home")
                                 .split(QLatin1Char(' '));
     QStringList routed;
     for (const Route &r : PageRouter::routes()) {
