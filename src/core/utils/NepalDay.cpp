@@ -1,7 +1,6 @@
 #include "core/utils/NepalDay.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include "core/utils/NepaliDateTime.h"
 
