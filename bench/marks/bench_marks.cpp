@@ -7,9 +7,11 @@
 // two range reads (the class's students, the class's marks in row order)
 // joined in a hash, and the locked form with its plan pinned (the class's
 // marks, each student by key); it never asks the program's SQL or plan.
-// Prints both times and the ratio.
+// The class and section pickers of the marks page are read beside plain C
+// too. Prints both times and the ratio.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/academic/data/MarksRepository.h"
+#include "features/students/data/StudentRepository.h"
 
 namespace {
 
@@ -261,6 +264,32 @@ size_t rawLocked(sqlite3 *db)
     return sheet.size();
 }
 
+// The pickers' two lists: the distinct (grade, section) pairs through the
+// class index, then each list's distinct non-empty texts in byte order.
+std::pair<std::vector<std::string>, std::vector<std::string>> rawPickers(sqlite3 *db)
+{
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT DISTINCT grade, section FROM students INDEXED BY idx_students_school_class "
+                       "WHERE school_id = ? AND is_deleted = 0",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+    std::vector<std::string> grades, sections;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL && sqlite3_column_bytes(s, 0) > 0)
+            grades.push_back(column(s, 0));
+        if (sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_bytes(s, 1) > 0)
+            sections.push_back(column(s, 1));
+    }
+    sqlite3_finalize(s);
+    for (auto *list : {&grades, &sections}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return {std::move(grades), std::move(sections)};
+}
+
 bool check(bool ok, const char *what)
 {
     if (!ok)
@@ -334,6 +363,33 @@ bool benchShape(const Shape &shape)
                          .arg(shape.classSize)
                          .arg(shape.school),
                      marks, r, "<= 2x");
+        }
+        // The class and section pickers as the page opens them, and as it
+        // opened them before (two reads, each walking every student).
+        if (shape.classSize == 500) {
+            for (const bool before : {true, false}) {
+                StudentRepository::ClassLists lists;
+                std::pair<std::vector<std::string>, std::vector<std::string>> rawLists;
+                const SideBySide r = alternate(
+                    kRuns,
+                    [&db, &lists, before] {
+                        lists = db.run([before](SqlConnection &c) {
+                                      StudentRepository students(c, RecordConventions::kSchoolKey);
+                                      return before ? StudentRepository::ClassLists{students.getDistinctClasses(),
+                                                                                    students.getDistinctSections()}
+                                                    : students.getDistinctClassesAndSections();
+                                  })
+                                    .result();
+                    },
+                    [&raw, &rawLists] { rawLists = rawPickers(raw); });
+                ok &= check(lists.grades.size() == qsizetype(rawLists.first.size())
+                                && lists.sections.size() == qsizetype(rawLists.second.size()),
+                            "the pickers differ");
+                printRow(QStringLiteral("class/section pickers%1: school of %2")
+                             .arg(before ? QStringLiteral(", two reads (before)") : QString())
+                             .arg(shape.school),
+                         shape.school, r, before ? "-" : "<= 2x");
+            }
         }
         sqlite3_close(raw);
     }

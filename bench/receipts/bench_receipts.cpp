@@ -15,6 +15,7 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/NepalDay.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
@@ -108,14 +109,16 @@ const char *kDirectorySql =
     "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
     "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.first_name COLLATE BINARY";
 
-const char *kOpeningSql =
+// A movement counts on its day in Nepal, as the product reads it.
+const QByteArray kMovementDay = NepalDay::sql(QStringLiteral("l.updated_at")).toUtf8();
+const QByteArray kOpeningSql =
     "SELECT SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) FROM student_credit_logs l "
-    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND date(l.updated_at) < ?";
-const char *kRangeSql =
+    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND " + kMovementDay + " < ?";
+const QByteArray kRangeSql =
     "SELECT COUNT(*) AS count, SUM(CASE WHEN l.type = 'USAGE' THEN l.amount ELSE 0 END) AS used, "
     "SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE 0 END) AS deposited FROM student_credit_logs l "
-    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? "
-    "AND date(l.updated_at) BETWEEN ? AND ?";
+    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND "
+    + kMovementDay + " BETWEEN ? AND ?";
 
 } // namespace
 
@@ -149,8 +152,8 @@ int main(int argc, char *argv[])
                   return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary(from, {}, {}, {}, to);
               }).waitForFinished();
     }, [&] {
-        rawRows(raw, kOpeningSql, {school, "2024-06-01"});
-        rawRows(raw, kRangeSql, {school, "2024-06-01", "2024-12-31"});
+        rawRows(raw, kOpeningSql.constData(), {school, "2024-06-01"});
+        rawRows(raw, kRangeSql.constData(), {school, "2024-06-01", "2024-12-31"});
     });
     printRatio("wallet summary over a range, goal <= 2x", wallet);
 

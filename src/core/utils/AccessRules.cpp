@@ -117,4 +117,10 @@ bool maySync(const std::optional<QVariantMap> &user)
     return role == QLatin1String("admin") || role == QLatin1String("developer") || role == QLatin1String("principal");
 }
 
+bool mayRestore(const std::optional<QVariantMap> &user)
+{
+    const QString role = pageRole(user);
+    return role == QLatin1String("developer") || role == QLatin1String("principal");
+}
+
 } // namespace AccessRules

@@ -53,4 +53,8 @@ bool hasPermission(const QString &pageRole, const QVariantMap &permissions, cons
 // "admin", "developer" or "principal"; nobody signed in may not.
 bool maySync(const std::optional<QVariantMap> &user);
 
+// Who may replace the whole database with a backup: the role, lower-cased,
+// is "principal" or "developer". Making a backup needs only the page's key.
+bool mayRestore(const std::optional<QVariantMap> &user);
+
 } // namespace AccessRules

@@ -15,7 +15,7 @@ Row user(const QString &role, const QString &permissions)
 
 } // namespace
 
-// The three rules read the same users row differently on purpose; one home
+// The rules read the same users row differently on purpose; one home
 // must not blur them into one.
 class AccessRulesTest : public QObject {
     Q_OBJECT
@@ -32,28 +32,32 @@ void AccessRulesTest::rulesOnOneRow_data()
     QTest::addColumn<bool>("shell");
     QTest::addColumn<bool>("page");
     QTest::addColumn<bool>("sync");
+    QTest::addColumn<bool>("restore");
 
     const QString none = QStringLiteral("{}");
     const QString fees = QStringLiteral(R"({"fin_fees":true})");
-    QTest::newRow("principal") << user(QStringLiteral("principal"), none) << "fin_fees" << true << true << true;
+    QTest::newRow("principal") << user(QStringLiteral("principal"), none) << "fin_fees" << true << true << true << true;
     QTest::newRow("capital Principal: shell is exact, pages and sync lower-case")
-        << user(QStringLiteral("Principal"), none) << "fin_fees" << false << true << true;
-    QTest::newRow("DEVELOPER") << user(QStringLiteral("DEVELOPER"), none) << "fin_fees" << false << true << true;
+        << user(QStringLiteral("Principal"), none) << "fin_fees" << false << true << true << true;
+    QTest::newRow("DEVELOPER") << user(QStringLiteral("DEVELOPER"), none) << "fin_fees" << false << true << true << true;
     QTest::newRow("admin has no blanket right outside sync") << user(QStringLiteral("admin"), none) << "fin_fees" << false
-                                                             << false << true;
-    QTest::newRow("granted key") << user(QStringLiteral("accountant"), fees) << "fin_fees" << true << true << false;
+                                                             << false << true << false;
+    QTest::newRow("granted key") << user(QStringLiteral("accountant"), fees) << "fin_fees" << true << true << false << false;
     QTest::newRow("1 is not true") << user(QStringLiteral("accountant"), QStringLiteral(R"({"fin_fees":1})")) << "fin_fees"
-                                   << false << false << false;
+                                   << false << false << false << false;
     QTest::newRow("text true is not true") << user(QStringLiteral("accountant"), QStringLiteral(R"({"fin_fees":"true"})"))
-                                           << "fin_fees" << false << false << false;
+                                           << "fin_fees" << false << false << false << false;
     QTest::newRow("doubly encoded map") << user(QStringLiteral("accountant"), QStringLiteral(R"("{\"fin_fees\":true}")"))
-                                        << "fin_fees" << true << true << false;
+                                        << "fin_fees" << true << true << false << false;
     QTest::newRow("section key only in the shell") << user(QStringLiteral("accountant"), fees) << "finance" << true << false
-                                                   << false;
+                                                   << false << false;
     QTest::newRow("broken map grants nothing") << user(QStringLiteral("accountant"), QStringLiteral("{fin_fees:"))
-                                               << "fin_fees" << false << false << false;
-    QTest::newRow("no role: pages see staff") << user(QString(), fees) << "fin_fees" << true << true << false;
-    QTest::newRow("nobody signed in") << Row() << "fin_fees" << false << false << false;
+                                               << "fin_fees" << false << false << false << false;
+    QTest::newRow("no role: pages see staff") << user(QString(), fees) << "fin_fees" << true << true << false << false;
+    QTest::newRow("backup key opens the page, not the restore")
+        << user(QStringLiteral("accountant"), QStringLiteral(R"({"data_backup":true})")) << "data_backup" << true << true
+        << false << false;
+    QTest::newRow("nobody signed in") << Row() << "fin_fees" << false << false << false << false;
 }
 
 void AccessRulesTest::rulesOnOneRow()
@@ -63,6 +67,7 @@ void AccessRulesTest::rulesOnOneRow()
     QFETCH(bool, shell);
     QFETCH(bool, page);
     QFETCH(bool, sync);
+    QFETCH(bool, restore);
 
     const QVariant stored = row ? row->value(QStringLiteral("permissions")) : QVariant();
     QVariantMap pageMap;
@@ -78,6 +83,7 @@ void AccessRulesTest::rulesOnOneRow()
     QCOMPARE(AccessRules::canSee(storedRole, shellMap, key), shell);
     QCOMPARE(AccessRules::hasPermission(AccessRules::pageRole(row), pageMap, key), page);
     QCOMPARE(AccessRules::maySync(row), sync);
+    QCOMPARE(AccessRules::mayRestore(row), restore);
 }
 
 KOLVANE_TEST_MAIN(AccessRulesTest)

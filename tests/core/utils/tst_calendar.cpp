@@ -5,7 +5,9 @@
 #include <QTimeZone>
 
 #include "common/TestMain.h"
+#include "core/database/SqlConnection.h"
 #include "core/utils/Clock.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/students/screens/StudentDates.h"
@@ -61,6 +63,9 @@ private slots:
     void parse();
     void parseRejects_data();
     void parseRejects();
+
+    void stampsLandOnNepalsDay_data();
+    void stampsLandOnNepalsDay();
 };
 
 // The zone variants of this test are only worth something if the zone is live.
@@ -447,4 +452,40 @@ void CalendarTest::parseRejects()
 }
 
 KOLVANE_TEST_MAIN(CalendarTest)
+// Every form a payment's stamp takes lands on the same day in Nepal, in C++
+// and in SQL alike, whatever zone this run is under: Nepal's offset as the
+// program writes it now, the machine's wall time as it wrote it before, a
+// zone written elsewhere, and a day alone.
+void CalendarTest::stampsLandOnNepalsDay_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QString>("day");
+    // 00:10 on 15 May 2026 in Nepal, and five minutes before that midnight.
+    const QDateTime after = instant("2026-05-14T18:25:00.000Z");
+    const QDateTime before = instant("2026-05-14T18:10:00.000Z");
+    const auto machine = [](const QDateTime &t) { return t.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); };
+    const auto point = [](const QDateTime &t) { return Clock::TimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch())); };
+    QTest::newRow("Nepal's offset, after midnight") << NepalDay::stamp(point(after)) << u"2026-05-15"_s;
+    QTest::newRow("Nepal's offset, before midnight") << NepalDay::stamp(point(before)) << u"2026-05-14"_s;
+    QTest::newRow("machine's wall time, after") << machine(after) << u"2026-05-15"_s;
+    QTest::newRow("machine's wall time, before") << machine(before) << u"2026-05-14"_s;
+    QTest::newRow("machine's wall time with microseconds") << machine(after) + u"123"_s << u"2026-05-15"_s;
+    QTest::newRow("UTC") << u"2026-05-14T18:25:00Z"_s << u"2026-05-15"_s;
+    QTest::newRow("written in Los Angeles") << u"2026-05-14T11:25:00.000-07:00"_s << u"2026-05-15"_s;
+    QTest::newRow("a day alone is that day") << u"2026-05-15"_s << u"2026-05-15"_s;
+    QTest::newRow("no stamp") << u"soon"_s << QString();
+}
+
+void CalendarTest::stampsLandOnNepalsDay()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QString, day);
+    const auto cpp = NepalDay::dayOf(stamp);
+    QCOMPARE(cpp ? cpp->toString(u"yyyy-MM-dd"_s) : QString(), day);
+    QCOMPARE(NepalDay::stamp(Clock::TimePoint(std::chrono::milliseconds(0))), u"1970-01-01T05:45:00.000+05:45"_s);
+    SqlConnection c(u":memory:"_s);
+    const QVariant sql = c.scalar(u"SELECT "_s + NepalDay::sql(u"?1"_s), {stamp});
+    QCOMPARE(sql.isNull() ? QString() : sql.toString(), day);
+}
+
 #include "tst_calendar.moc"

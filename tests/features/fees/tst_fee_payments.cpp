@@ -4,6 +4,7 @@
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/NepalDay.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 
@@ -140,10 +141,12 @@ void FeePaymentsTest::discountThenMoneyInOrder()
     QCOMPARE(t.value(u"invoice_ids"_s).toString(), u"A,B"_s);
     QCOMPARE(t.value(u"payment_method"_s).toString(), u"Split/Bank"_s);
     QCOMPARE(t.value(u"bank_ref_no"_s).toString(), u"TX-9"_s);
-    // One stamp for the whole payment.
-    QCOMPARE(t.value(u"updated_at"_s), t.value(u"payment_date"_s));
-    QCOMPARE(a.value(u"updated_at"_s), t.value(u"payment_date"_s));
-    QCOMPARE(b.value(u"updated_at"_s), t.value(u"payment_date"_s));
+    // One instant for the whole payment; its own date carries Nepal's offset.
+    const QString paidAt = t.value(u"payment_date"_s).toString();
+    QVERIFY2(paidAt.endsWith(u"+05:45"_s), qPrintable(paidAt));
+    QCOMPARE(NepalDay::instantOf(paidAt), NepalDay::instantOf(t.value(u"updated_at"_s).toString()));
+    QCOMPARE(a.value(u"updated_at"_s), t.value(u"updated_at"_s));
+    QCOMPARE(b.value(u"updated_at"_s), t.value(u"updated_at"_s));
 }
 
 void FeePaymentsTest::nothingToSettleWritesNothing_data()

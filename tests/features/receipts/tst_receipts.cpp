@@ -1,13 +1,17 @@
 #include <QTest>
 
 #include "ReceiptFixture.h"
+#include "common/MachineZone.h"
+#include "common/NepalMidnight.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
+#include "features/finance/utils/FeeDates.h"
 #include "features/finance/utils/FeePdfExportService.h"
 #include "features/finance/utils/WalletPdfExportService.h"
 
@@ -70,6 +74,8 @@ private slots:
     void transactionHistoryFilters_data();
     void transactionHistoryFilters();
     void feeSummaryCountsByRecordedClass();
+    void paymentsCountOnNepalsDay_data();
+    void paymentsCountOnNepalsDay();
     void walletSummaryOpensBeforeTheRange();
     void creditLogsFilterByRecordedClass();
     void invoicesOfATransaction();
@@ -140,6 +146,8 @@ void ReceiptsTest::transactionHistoryFilters()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, ids);
+    // The stamps are an office's clock in Nepal: 23:59 is still the day it names.
+    const MachineZone nepal("Asia/Kathmandu");
     ReceiptFixture f;
     seedPayments(f);
     auto day = [](const QString &t) { return t.isEmpty() ? std::optional<QDate>() : QDate::fromString(t, Qt::ISODate); };
@@ -153,6 +161,57 @@ void ReceiptsTest::transactionHistoryFilters()
         QCOMPARE(p1.value(u"current_grade"_s).toString(), u"6"_s);
         QCOMPARE(p1.value(u"student_grade"_s).toString(), u"5"_s);
     }
+}
+
+// Ten minutes past Nepal's midnight, on machines behind and ahead of Nepal:
+// the receipt centre's day, the statement's period, the fee book and every
+// shown date put each payment on its day in Nepal, whichever form its stamp has.
+void ReceiptsTest::paymentsCountOnNepalsDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
+    QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+}
+
+void ReceiptsTest::paymentsCountOnNepalsDay()
+{
+    QFETCH(QByteArray, zone);
+    const NepalMidnight midnight(zone, 2083, 2);
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    const QDate first = midnight.first();
+    const QDate eve = first.addDays(-1);
+    const QString firstBs = u"2083-02-01"_s;
+    const QString eveBs = NepaliDateTime(2083, 1, NepaliDateTime::daysInMonth(2083, 1)).format(u"yyyy-MM-dd"_s);
+    for (const NepalMidnight::Payment &p : midnight.payments()) {
+        f.payment(p.id, u"s1"_s, p.stamp, p.amount);
+        QCOMPARE(FeeDates::bsDate(p.stamp), p.id.startsWith(u"after"_s) ? firstBs : eveBs);
+    }
+    const auto day = [&](QDate d) {
+        return f.db.run([d](SqlConnection &c) {
+            return FeeRepository(c, RecordConventions::kSchoolKey).getFeeSummary(d, {}, {}, {}, d);
+        });
+    };
+    QCOMPARE(day(first).value(u"total"_s).toDouble(), 740.0);
+    QCOMPARE(day(first).value(u"count"_s).toInt(), 2);
+    QCOMPARE(day(eve).value(u"total"_s).toDouble(), 1300.0);
+
+    const QVariantMap statement = f.db.run([first](SqlConnection &c) {
+        return FinanceReportRepository(c).getFinancialSummary(first.toString(u"yyyy-MM-dd 23:59:59"_s),
+                                                              first.toString(u"yyyy-MM-dd 00:00:00"_s));
+    });
+    QCOMPARE(statement.value(u"fee_income"_s).toDouble(), 740.0);
+    QCOMPARE(statement.value(u"opening_cash"_s).toDouble(), 1300.0);
+
+    QStringList bookDays;
+    for (const QVariantMap &row : f.db.run([](SqlConnection &c) {
+             return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(u"s1"_s);
+         }))
+        bookDays << row.value(u"display_date"_s).toString();
+    const QString a = eve.toString(u"yyyy-MM-dd"_s);
+    const QString b = first.toString(u"yyyy-MM-dd"_s);
+    QCOMPARE(bookDays, (QStringList{a, a, b, b}));
 }
 
 void ReceiptsTest::feeSummaryCountsByRecordedClass()
@@ -177,6 +236,7 @@ void ReceiptsTest::feeSummaryCountsByRecordedClass()
 
 void ReceiptsTest::walletSummaryOpensBeforeTheRange()
 {
+    const MachineZone nepal("Asia/Kathmandu");
     ReceiptFixture f;
     f.student(u"s1"_s, u"Asha"_s);
     f.movement(u"m1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s);

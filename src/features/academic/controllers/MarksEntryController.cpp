@@ -61,9 +61,9 @@ QFuture<void> MarksEntryController::loadFilters()
     setLoading(true);
     return m_db
         .run([](SqlConnection &c) {
-            StudentRepository students(c, RecordConventions::kSchoolKey);
-            return Filters{ExamRepository(c, RecordConventions::kSchoolKey).getExams(), students.getDistinctClasses(),
-                           students.getDistinctSections()};
+            auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
+            return Filters{ExamRepository(c, RecordConventions::kSchoolKey).getExams(), std::move(lists.grades),
+                           std::move(lists.sections)};
         })
         .then(qApp, whileAlive(this,
               [this](const Filters &f) {

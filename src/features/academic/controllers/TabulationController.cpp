@@ -37,9 +37,9 @@ void TabulationController::loadInitial()
             ExamRepository exams(c, RecordConventions::kSchoolKey);
             out.exams = exams.getExams();
             out.schoolName = exams.getSchoolInfo().value_or(QVariantMap()).value(u"name"_s).toString();
-            StudentRepository students(c, RecordConventions::kSchoolKey);
-            out.grades = students.getDistinctClasses();
-            out.sections = students.getDistinctSections();
+            auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
+            out.grades = std::move(lists.grades);
+            out.sections = std::move(lists.sections);
             return out;
         })
         .then(qApp, whileAlive(this,

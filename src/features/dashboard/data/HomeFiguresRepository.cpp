@@ -4,7 +4,9 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
 
@@ -41,13 +43,28 @@ QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &
     const auto plural = [](qint64 n, const QString &unit) {
         return u"%1 %2%3 ago"_s.arg(n).arg(unit, n == 1 ? QString() : u"s"_s);
     };
+    // A time still to come (a clock set ahead, a date typed forward) is named
+    // as it stands in Nepal rather than passed off as just now.
+    const auto bsDay = [](QDate day) {
+        try {
+            return NepaliDateTime::fromGregorianDate(day).format(u"d MMMM yyyy"_s);
+        } catch (const std::exception &) {
+            return day.toString(u"yyyy-MM-dd"_s);
+        }
+    };
     if (!hasTimeOfDay) {
         const qint64 days = when.date().daysTo(NepaliDateTime::fromDateTime(now).toGregorianDate());
-        if (days <= 0)
+        if (days < 0)
+            return bsDay(when.date());
+        if (days == 0)
             return u"today"_s;
         return days == 1 ? u"yesterday"_s : plural(days, u"day"_s);
     }
-    const qint64 seconds = std::max<qint64>(0, when.secsTo(now));
+    const qint64 seconds = when.secsTo(now);
+    if (seconds < 0) {
+        const QDateTime nepal = when.toOffsetFromUtc(static_cast<int>(NepaliDateTime::kNepalOffsetSeconds));
+        return bsDay(nepal.date()) + u", "_s + nepal.time().toString(u"HH:mm"_s);
+    }
     if (seconds < 60)
         return u"just now"_s;
     if (seconds < 3600)
@@ -83,10 +100,44 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
             f.secondary += n;
     }
 
-    f.todaysCollection = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions "
-                                  "WHERE school_id = ? AND is_deleted = 0 AND date(payment_date) = date(?)"_s,
-                                  {school, today})
-                             .toDouble();
+    // The current BS month and the four before it, as Gregorian days.
+    struct MonthRange {
+        NepaliDateTime first;
+        QString start;
+        QString end;
+    };
+    QList<MonthRange> chart;
+    for (int back = 4; back >= 0; --back) {
+        qint64 year = bsToday.year();
+        qint64 month = bsToday.month() - back;
+        while (month < 1) {
+            month += 12;
+            --year;
+        }
+        const NepaliDateTime first(year, month, 1);
+        const QDate start = first.toGregorianDate();
+        chart.append({first, start.toString(u"yyyy-MM-dd"_s),
+                      start.addDays(NepaliDateTime::daysInMonth(year, month) - 1).toString(u"yyyy-MM-dd"_s)});
+    }
+
+    // A payment counts on its day in Nepal, whatever zone stamped it; one
+    // pass gives each day's takings over the chart's months, today's included.
+    QList<std::pair<QString, Decimal>> takings;
+    for (const QVariantMap &row :
+         c.query(u"SELECT day, SUM(paid_amount) AS total FROM (SELECT "_s + NepalDay::sql(u"payment_date"_s)
+                     + u" AS day, paid_amount FROM fee_transactions WHERE school_id = ? AND is_deleted = 0) "
+                       "WHERE day BETWEEN ? AND ? GROUP BY day"_s,
+                 {school, chart.first().start, chart.last().end}))
+        takings.append({row.value(u"day"_s).toString(),
+                        Decimal::fromVariant(row.value(u"total"_s)).value_or(Decimal())});
+    const auto takenBetween = [&takings](const QString &from, const QString &to) {
+        Decimal sum;
+        for (const auto &[day, total] : takings)
+            if (day >= from && day <= to)
+                sum += total;
+        return sum.toDouble();
+    };
+    f.todaysCollection = takenBetween(today, today);
 
     f.staffTotal = c.scalar(u"SELECT COUNT(*) FROM staff WHERE school_id = ? AND is_deleted = 0 "
                             "AND LOWER(COALESCE(status, 'active')) = 'active'"_s,
@@ -117,30 +168,16 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
             f.examAverage = average.toDouble();
     }
 
-    // The current BS month and the four before it.
-    for (int back = 4; back >= 0; --back) {
-        qint64 year = bsToday.year();
-        qint64 month = bsToday.month() - back;
-        while (month < 1) {
-            month += 12;
-            --year;
-        }
-        const NepaliDateTime first(year, month, 1);
-        const QDate start = first.toGregorianDate();
-        const QDate end = start.addDays(NepaliDateTime::daysInMonth(year, month) - 1);
-        const QVariantList range{school, start.toString(u"yyyy-MM-dd"_s), end.toString(u"yyyy-MM-dd"_s)};
+    for (const MonthRange &range : chart) {
         HomeFigures::Month m;
-        m.label = first.format(u"MMM"_s);
-        m.collections = c.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_transactions WHERE school_id = ? "
-                                 "AND is_deleted = 0 AND date(payment_date) BETWEEN ? AND ?"_s,
-                                 range)
-                            .toDouble();
+        m.label = range.first.format(u"MMM"_s);
+        m.collections = takenBetween(range.start, range.end);
         // Money that left, as the expense log and the statement count it.
         m.expenses = c.scalar(u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE school_id = ? AND is_deleted = 0 "
                               "AND status IS NOT 'Void' AND "_s
                                   + ExpenseRepository::leftTheSchoolSql(u"payment_method"_s)
                                   + u" AND date(expense_date) BETWEEN ? AND ?"_s,
-                              range)
+                              {school, range.start, range.end})
                          .toDouble();
         f.months.append(m);
     }

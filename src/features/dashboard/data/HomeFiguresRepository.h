@@ -41,6 +41,7 @@ struct HomeFigures {
 namespace HomeFiguresRepository {
 HomeFigures read(SqlConnection &c, const QDateTime &now);
 // "just now", "1 min ago", "5 hours ago", "2 days ago"; a day without a time
-// of day reads "today", "yesterday" or "N days ago".
+// of day reads "today", "yesterday" or "N days ago". A time still to come
+// reads as its Nepal day ("2 Poush 2083"), with the clock when it has one.
 QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &now);
 } // namespace HomeFiguresRepository

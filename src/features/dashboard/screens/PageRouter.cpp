@@ -5,6 +5,7 @@
 #include "features/attendance/screens/AttendanceListScreen.h"
 #include "features/attendance/screens/AttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/utils/AccessRules.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/academic/screens/MarksEntryScreen.h"
 #include "features/academic/screens/TabulationSheetScreen.h"
@@ -34,6 +35,7 @@
 #include "features/settings/screens/SettingsScreen.h"
 #include "features/staff/screens/StaffListScreen.h"
 #include "features/staff/screens/StaffRegistrationScreen.h"
+#include "features/sync/screens/BackupRestoreScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 #include "features/transport/screens/StopManagementScreen.h"
 #include "features/transport/screens/VehicleListScreen.h"
@@ -409,6 +411,11 @@ QList<Route> makeRoutes()
         // colours 0xFF2D6A4F and 0xFF52B788.
         row("sync", {"System", "Cloud Sync"}, "sync_status",
             [](PageHost &) -> QWidget * { return new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788)); }),
+        // the restore card only for the roles that may replace the database.
+        row("data_backup", {"System", "Backup & Restore"}, "data_backup",
+            [](PageHost &host) -> QWidget * {
+                return new BackupRestoreScreen(DatabaseHelper::instance(), AccessRules::mayRestore(host.session().user));
+            }),
         row("secondary_home", {"System", "Extended Dashboard"}, "",
             [](PageHost &) -> QWidget * { return new SecondaryDashboard; }),
     };

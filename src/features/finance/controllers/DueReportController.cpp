@@ -25,8 +25,8 @@ DueReportController::DueReportController(DatabaseHelper &db, QObject *parent) : 
 void DueReportController::loadInitialData()
 {
     m_db.run([](SqlConnection &c) {
-            StudentRepository students(c, RecordConventions::kSchoolKey);
-            return std::make_pair(students.getDistinctClasses(), students.getDistinctSections());
+            auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
+            return std::make_pair(std::move(lists.grades), std::move(lists.sections));
         })
         .then(qApp, whileAlive(this,
               [this](const std::pair<QStringList, QStringList> &lists) {

@@ -99,8 +99,8 @@ void FeeBillingController::fetchGradesAndSections()
 {
     await(
         m_db.run([](SqlConnection &c) {
-            StudentRepository students(c, RecordConventions::kSchoolKey);
-            return Lists{students.getDistinctClasses(), students.getDistinctSections()};
+            auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
+            return Lists{std::move(lists.grades), std::move(lists.sections)};
         }),
         [this](const Lists &lists) {
             m_grades = lists.grades;

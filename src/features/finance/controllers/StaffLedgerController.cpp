@@ -339,9 +339,26 @@ QList<StaffStatementRow> StaffLedgerController::toStatementRows(const QList<QVar
             row.cr = amount;
         if (method == u"Cash" || method == u"Adjustment" || category == u"Staff Advance")
             row.dr = amount;
+        row.withheld = method == u"Adjustment";
         rows.append(row);
     }
     return rows;
+}
+
+StaffStatementTotals StaffLedgerController::statementTotals(const QList<StaffStatementRow> &rows, double opening)
+{
+    const auto exact = [](double value) { return Decimal::fromDouble(value).value_or(Decimal()); };
+    StaffStatementTotals totals;
+    for (const StaffStatementRow &row : rows) {
+        totals.earned += exact(row.cr);
+        // A cut lowers what was earned; counting it as paid would show money that never left.
+        if (row.withheld)
+            totals.earned -= exact(row.dr);
+        else
+            totals.paid += exact(row.dr);
+    }
+    totals.net = exact(opening) + totals.earned - totals.paid;
+    return totals;
 }
 
 QFuture<void> StaffLedgerController::fetchStaffStatement(const QString &staffName, const NepaliDateTime &from,

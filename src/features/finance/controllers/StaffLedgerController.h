@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/utils/Decimal.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/staff/models/StaffModel.h"
 
@@ -19,6 +20,16 @@ struct StaffStatementRow {
     QString desc;
     double cr = 0.0;
     double dr = 0.0;
+    // An absence cut (Adjustment): it settles what was accrued, but no money went out.
+    bool withheld = false;
+};
+
+// The statement's three figures, in exact decimals: earnings net of absence
+// cuts, the money actually paid (cash and advances), and the balance left.
+struct StaffStatementTotals {
+    Decimal earned;
+    Decimal paid;
+    Decimal net; // the opening balance plus earned less paid; Cr at 0 or more
 };
 
 // What the payroll page shows for one member over a range, from the last
@@ -96,6 +107,7 @@ public:
     PayrollFigures figures(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to) const;
 
     static QList<StaffStatementRow> toStatementRows(const QList<QVariantMap> &expenses);
+    static StaffStatementTotals statementTotals(const QList<StaffStatementRow> &rows, double opening);
 
 signals:
     void changed();

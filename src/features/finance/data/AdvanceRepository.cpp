@@ -8,6 +8,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/InputRules.h"
+#include "core/utils/NepalDay.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +23,10 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
 {
     // Fixed before the transaction: the payment row, the wallet and the log
     // of one deposit carry the same stamp.
-    const QString now = RecordConventions::nowTimestamp();
+    const Clock::TimePoint at = Clock::now();
+    const QString now = RecordConventions::timestamp(at);
+    // The payment's own date carries Nepal's offset, so its day is Nepal's on any machine.
+    const QString paidAt = NepalDay::stamp(at);
     const QString transactionId = RecordConventions::newUuid();
     const QString logId = RecordConventions::newUuid();
     try {
@@ -55,7 +59,7 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
                   "VALUES (?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
                   {transactionId, m_schoolId, studentId, grade, section, amount,
                    paymentMethod == u"Cash"_s ? amount : 0.0, paymentMethod == u"Bank"_s ? amount : 0.0, reference,
-                   paymentMethod, now, now});
+                   paymentMethod, paidAt, now});
         m_db.exec(u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
                   "VALUES (?, ?, ?, ?, ?, 0, 0) ON CONFLICT(student_id) DO UPDATE SET balance = excluded.balance, "
                   "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s,

@@ -1,5 +1,7 @@
 #include "features/finance/data/FeeReportFilter.h"
 
+#include "core/utils/NepalDay.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,7 +29,8 @@ QString FeeReportFilter::conditions(const QString &idColumn, const QString &grad
         params << *section;
     }
     if (withRange && hasRange()) {
-        sql += u" AND date(%1) BETWEEN ? AND ?"_s.arg(dateColumn);
+        // The column holds instants (a payment, a wallet movement): counted on Nepal's day.
+        sql += u" AND "_s + NepalDay::sql(dateColumn) + u" BETWEEN ? AND ?"_s;
         params << from->toString(u"yyyy-MM-dd"_s) << to->toString(u"yyyy-MM-dd"_s);
     }
     return sql;

@@ -17,6 +17,7 @@
 #include "core/utils/Decimal.h"
 #include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/students/models/StudentModel.h"
 
@@ -449,7 +450,10 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
                                                             double payTotal, const QString &bankReference)
 {
     // Fixed before the transaction: every row of one payment carries the same stamp.
-    const QString now = RecordConventions::nowTimestamp();
+    const Clock::TimePoint at = Clock::now();
+    const QString now = RecordConventions::timestamp(at);
+    // The payment's own date carries Nepal's offset, so its day is Nepal's on any machine.
+    const QString paidAt = NepalDay::stamp(at);
     const QString transactionId = RecordConventions::newUuid();
 
     for (const double amount : {walletAmount, bankAmount, cashAmount, discount, payTotal}) {
@@ -573,7 +577,7 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
                (exactPayTotal + exactDiscount).toDouble(), discount, walletAmount,
                (paymentAmount(cashAmount) + paymentAmount(bankAmount)).toDouble(), cashAmount, bankAmount,
                bankReference.trimmed().isEmpty() ? QVariant() : QVariant(bankReference.trimmed()),
-               invoiceIds.join(u','), now, now, paymentMethod});
+               invoiceIds.join(u','), paidAt, now, paymentMethod});
 
     if (wallet.sign() > 0) {
         // Exactly what is left, however small, so the log's figures add up.

@@ -10,6 +10,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/utils/PayrollMath.h"
@@ -25,9 +26,11 @@ using namespace Qt::StringLiterals;
 namespace FinanceReportSql {
 // A deposit into a student's wallet is a fee transaction that settles no bill
 // (total_amount 0): its money is counted when the wallet pays a bill, not twice.
+// A payment is an instant: it counts on its day in Nepal, whatever zone stamped it.
+const QString kPaymentDay = NepalDay::sql(u"payment_date"_s);
 const QString kOpeningFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
-                             "FROM fee_transactions WHERE " KV_LIVE " AND " KV_BEFORE("payment_date")
-                             ""_s;
+                             "FROM fee_transactions WHERE " KV_LIVE " AND "_s
+    + kPaymentDay + u" < date(?2)"_s;
 const QString kOpeningIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                        "WHERE " KV_LIVE " AND " KV_BEFORE("income_date")
                                        " GROUP BY payment_method"_s;
@@ -37,7 +40,8 @@ const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(a
 const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
                             "COALESCE(SUM(advance_amount), 0), "
                             "COALESCE(SUM(CASE WHEN IFNULL(total_amount, 0) = 0 THEN paid_amount END), 0) "
-                            "FROM fee_transactions WHERE " KV_LIVE " AND " KV_IN_PERIOD("payment_date") ""_s;
+                            "FROM fee_transactions WHERE " KV_LIVE " AND "_s
+    + kPaymentDay + u" >= date(?2) AND "_s + kPaymentDay + u" <= date(?3)"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;

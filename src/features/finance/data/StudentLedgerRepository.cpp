@@ -4,6 +4,7 @@
 
 #include "core/database/SqlConnection.h"
 #include "core/utils/BillingMonth.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/utils/FeeDates.h"
@@ -37,6 +38,8 @@ QString textOr(const QVariant &v, const QString &fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+constexpr int kNepal = static_cast<int>(NepaliDateTime::kNepalOffsetSeconds);
+
 QDateTime firstOfMonth(const QDateTime &t) { return QDate(t.date().year(), t.date().month(), 1).startOfDay(); }
 
 // A bill stands in the book on the first day of the month it bills: the
@@ -45,7 +48,7 @@ QDateTime dueDate(const QVariantMap &invoice)
 {
     if (const auto month = BillingMonth::monthOf(invoice.value(u"billing_month"_s).toString())) {
         try {
-            return month->toGregorianDate().startOfDay();
+            return QDateTime(month->toGregorianDate(), QTime(0, 0), Qt::OffsetFromUTC, kNepal);
         } catch (const std::exception &) {
         }
     }
@@ -135,8 +138,9 @@ QList<QVariantMap> StudentLedgerRepository::getStudentFeeBook(const QString &stu
                       realOf(inv.value(u"amount_due"_s)), 0.0);
     }
     for (const QVariantMap &pay : payments) {
-        const auto stamp = FeeDates::parseStamp(pay.value(u"payment_date"_s).toString());
-        const QDateTime date = stamp ? *stamp : QDateTime();
+        // A payment stands on its day in Nepal, as every other page counts it.
+        const auto stamp = NepalDay::instantOf(pay.value(u"payment_date"_s).toString());
+        const QDateTime date = stamp ? stamp->toOffsetFromUtc(kNepal) : QDateTime();
         const QString grade = textOr(pay.value(u"student_grade"_s), u"-"_s);
         const double paid = realOf(pay.value(u"paid_amount"_s));
         const double wallet = realOf(pay.value(u"advance_amount"_s));

@@ -3,6 +3,7 @@
 #include "features/finance/data/AdvanceRepository.h"
 
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepalDay.h"
 #include "features/finance/data/FeeReportFilter.h"
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,7 @@ QVariantMap AdvanceRepository::getWalletSummary(const std::optional<QDate> &from
         QVariantList params{m_schoolId};
         QString where = filter.conditions(u"l.id"_s, u"l.student_grade"_s, u"l.student_section"_s, u"l.updated_at"_s,
                                           params, false);
-        where += u" AND date(l.updated_at) < ?"_s;
+        where += u" AND "_s + NepalDay::sql(u"l.updated_at"_s) + u" < ?"_s;
         params << from->toString(u"yyyy-MM-dd"_s);
         opening = realOf(m_db.scalar(
             u"SELECT SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END)"_s + kMovementsFrom + where,

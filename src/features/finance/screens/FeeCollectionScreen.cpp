@@ -453,8 +453,8 @@ void FeeCollectionScreen::loadFilters()
 {
     await(
         m_db.run([](SqlConnection &c) {
-            StudentRepository students(c, RecordConventions::kSchoolKey);
-            return std::pair{students.getDistinctClasses(), students.getDistinctSections()};
+            auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
+            return std::pair{std::move(lists.grades), std::move(lists.sections)};
         }),
         [this](std::pair<QStringList, QStringList> lists) {
             m_grades = lists.first;

@@ -310,16 +310,11 @@ void StaffStatementView::redraw()
     }
     m_subtitle->setText(u"Statement for period: %1 to %2"_s.arg(m_from.format(u"y-MM-dd"_s), m_to.format(u"y-MM-dd"_s)));
     const QList<StaffStatementRow> &rows = m_controller->statementRows();
-    double earned = 0.0;
-    double paid = 0.0;
-    for (const StaffStatementRow &row : rows) {
-        earned += row.cr;
-        paid += row.dr;
-    }
-    m_earnings->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(earned));
-    m_paid->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(paid));
     const double opening = m_controller->statementOpening();
-    m_net->setText(u"Rs "_s + StaffIndLedgerExportHelper::balance(opening + earned - paid));
+    const StaffStatementTotals totals = StaffLedgerController::statementTotals(rows, opening);
+    m_earnings->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(totals.earned.toDouble()));
+    m_paid->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(totals.paid.toDouble()));
+    m_net->setText(u"Rs "_s + StaffIndLedgerExportHelper::balance(totals.net.toDouble()));
     m_figures->setVisible(!loading);
 
     const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows, opening);

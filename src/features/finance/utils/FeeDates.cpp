@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 
 using namespace Qt::StringLiterals;
@@ -39,8 +40,8 @@ QString bsDate(QDate day)
 
 QString bsDate(const QString &stamp)
 {
-    const auto parsed = parseStamp(stamp);
-    return parsed ? bsDate(parsed->date()) : stamp;
+    const auto day = NepalDay::dayOf(stamp);
+    return day ? bsDate(*day) : stamp;
 }
 
 } // namespace FeeDates

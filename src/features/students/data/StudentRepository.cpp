@@ -267,6 +267,24 @@ QStringList StudentRepository::distinct(const QString &column, bool dropEmpty)
 
 QStringList StudentRepository::getDistinctClasses() { return distinct(u"grade"_s, true); }
 QStringList StudentRepository::getDistinctSections() { return distinct(u"section"_s, true); }
+StudentRepository::ClassLists StudentRepository::getDistinctClassesAndSections()
+{
+    // The pairs come from the (school, deleted, grade, section) index alone;
+    // each list is then drawn from those few rows, in the stored text's order.
+    static const QString sql =
+        u"WITH pairs AS MATERIALIZED (SELECT DISTINCT grade, section FROM students "
+        "WHERE school_id = ? AND is_deleted = 0) "
+        "SELECT 0 AS list, grade AS value FROM pairs WHERE grade IS NOT NULL AND grade != '' "
+        "UNION SELECT 1, section FROM pairs WHERE section IS NOT NULL AND section != '' "
+        "ORDER BY list, value"_s;
+    ClassLists out;
+    SqlStatement statement = m_db.prepare(sql);
+    statement.bindAll({m_schoolId});
+    while (statement.step())
+        (statement.int64(0) == 0 ? out.grades : out.sections) << statement.text(1);
+    return out;
+}
+
 QStringList StudentRepository::getUniqueGrades() { return distinct(u"grade"_s, false); }
 QStringList StudentRepository::getUniqueSections() { return distinct(u"section"_s, false); }
 

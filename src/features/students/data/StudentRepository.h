@@ -40,6 +40,13 @@ public:
                                        int limit);
     QStringList getDistinctClasses();
     QStringList getDistinctSections();
+    // Both of the above from one walk of the class index, for pages that
+    // offer the two pickers together.
+    struct ClassLists {
+        QStringList grades;
+        QStringList sections;
+    };
+    ClassLists getDistinctClassesAndSections();
     QStringList getUniqueGrades();
     QStringList getUniqueSections();
     // {"grades": [...], "sections": [...]} from the school row.

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "component/MessageBar.h"
 #include "core/backup/BackupController.h"
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncLogger.h"
@@ -24,6 +23,7 @@
 #include "core/utils/DesktopServices.h"
 #include "features/dashboard/screens/ShellStyle.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
+#include "features/sync/screens/ManualBackupButton.h"
 
 namespace {
 
@@ -105,13 +105,6 @@ SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidge
     BackupController &backup = AppRoot::instance().backupController();
     connect(&sync, &SyncController::changed, this, &SyncManagementScreen::refresh);
     connect(&backup, &BackupController::changed, this, &SyncManagementScreen::refresh);
-    connect(&backup, &BackupController::backupFinished, this, [this, &backup](bool ok) {
-        MessageBar *bar = MessageBar::forWidget(this);
-        if (ok)
-            bar->showSuccess(BackupController::successText(), 2000);
-        else
-            bar->showError(backup.failureMessage());
-    });
     refresh();
 }
 
@@ -184,13 +177,9 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     connect(m_syncButton, &QPushButton::clicked, this, [this] {
         AppRoot::instance().syncController().syncAll(std::make_shared<SidebarSyncPrompter>(this));
     });
-    m_backupButton = new QPushButton(panel);
-    m_backupButton->setObjectName(QStringLiteral("backupButton"));
-    m_backupButton->setMinimumHeight(48);
-    m_backupButton->setCursor(Qt::PointingHandCursor);
+    m_backupButton = new ManualBackupButton(QColor(255, 255, 255, 180), panel);
     m_backupButton->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.1); color: rgba(255,255,255,0.7); "
                                                  "border: none; border-radius: 10px; font-weight: bold; }"));
-    connect(m_backupButton, &QPushButton::clicked, this, [] { AppRoot::instance().backupController().runManualBackup(); });
     column->addWidget(m_syncButton);
     column->addWidget(m_backupButton);
     return panel;
@@ -341,9 +330,6 @@ void SyncManagementScreen::refresh()
     m_syncButton->setIcon(IconFont::icon(syncing ? kRefresh : kExchange, 16, Qt::white));
     m_syncButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: bold; }")
                                     .arg(syncing ? rgba(m_accent, 0.5) : green));
-    m_backupButton->setEnabled(!syncing && !backingUp);
-    m_backupButton->setText(backingUp ? QStringLiteral("PROCESSING...") : QStringLiteral("GENERATE MANUAL BACKUP"));
-    m_backupButton->setIcon(IconFont::icon(backingUp ? kRefresh : Icon::Database, 16, QColor(255, 255, 255, 180)));
     // The panel shares the row by stretch; on the smallest window it still
     // keeps the width its two buttons' texts need.
     if (QWidget *panel = m_backupButton->parentWidget()) {

@@ -17,6 +17,7 @@
 
 #include "common/TestDatabase.h"
 #include "common/NepalEvening.h"
+#include "common/NepalMidnight.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
@@ -37,6 +38,7 @@
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
 #include "features/dashboard/screens/SyncPasswordDialog.h"
+#include "features/dashboard/utils/SidebarMenu.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 
 namespace {
@@ -107,6 +109,8 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp); }
     void principalGetsTheWholeWindow();
     void routesAndBreadcrumbs();
+    void everySidebarEntryOpensAPage_data();
+    void everySidebarEntryOpensAPage();
     void quickActionsFollowPermissions();
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
@@ -118,6 +122,8 @@ private slots:
     void logoutWorksWithoutTheCloud();
     void homePageReadsTheSchool();
     void homeTodayIsNepals();
+    void homeCountsNepalsDayInEveryZone_data();
+    void homeCountsNepalsDayInEveryZone();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -234,6 +240,43 @@ void DashboardScreenTest::routesAndBreadcrumbs()
     QCOMPARE(screen.currentPageId(), QStringLiteral("student_attendance"));
     QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->property("active").toBool());
     QVERIFY(!dashboard->property("active").toBool());
+}
+
+// Every id a sidebar entry sets opens its own page; only the Dashboard entry
+// leaves the home page in place.
+void DashboardScreenTest::everySidebarEntryOpensAPage_data()
+{
+    QTest::addColumn<QString>("pageId");
+    QTest::newRow("home") << QStringLiteral("home");
+    QStringList seen;
+    for (const SidebarMenu::Section &section : SidebarMenu::sections())
+        for (const SidebarMenu::Entry &entry : section.entries)
+            if (!seen.contains(entry.pageId)) {
+                seen << entry.pageId;
+                QTest::newRow(qPrintable(entry.pageId)) << entry.pageId;
+            }
+    QVERIFY(seen.contains(QStringLiteral("data_backup")));
+}
+
+void DashboardScreenTest::everySidebarEntryOpensAPage()
+{
+    QFETCH(QString, pageId);
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    auto *entry = screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
+    QVERIFY(entry);
+    // From another page for the Dashboard entry, from home for every other.
+    if (pageId == QLatin1String("home"))
+        screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->click();
+    entry->click();
+    QCOMPARE(screen.currentPageId(), pageId);
+    QVERIFY(entry->property("active").toBool());
+    const bool home = screen.currentPage()->objectName() == QLatin1String("homePage");
+    QCOMPARE(home, pageId == QLatin1String("home"));
+    QCOMPARE(screen.breadcrumbTexts().size() > 1, !home);
 }
 
 void DashboardScreenTest::quickActionsFollowPermissions()
@@ -630,6 +673,49 @@ void DashboardScreenTest::homeTodayIsNepals()
             lastMonth = label->text();
     }
     QCOMPARE(lastMonth, NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM")));
+}
+
+// Ten minutes past Nepal's midnight on the first of Jestha, on machines
+// behind Nepal (UTC, Los Angeles) and ahead of it (Tokyo): the card counts
+// the payments of Nepal's new day, old stamps and new alike, and the chart
+// puts each payment in Nepal's month.
+void DashboardScreenTest::homeCountsNepalsDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
+    QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+}
+
+void DashboardScreenTest::homeCountsNepalsDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    const NepalMidnight midnight(zone, 2083, 2);
+    TestDatabase db;
+    const QString key = RecordConventions::kSchoolKey;
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {key});
+    for (const NepalMidnight::Payment &p : midnight.payments())
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, "
+                               "cash_amount, payment_date) VALUES (?, ?, 's1', ?, ?, ?, ?)"),
+                {p.id, key, p.amount, p.amount, p.amount, p.stamp});
+
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    page.show();
+    QTRY_COMPARE(page.findChild<QWidget *>(QStringLiteral("statDailyCollection"))->accessibleDescription(),
+                 QStringLiteral("NPR 740.00"));
+    QStringList months;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->toolTip().startsWith(QLatin1String("Collections NPR")))
+            months << label->text() + QLatin1Char(' ') + label->toolTip().section(QStringLiteral(", expenses"), 0, 0);
+    }
+    QCOMPARE(months.size(), 5);
+    QCOMPARE(months.mid(3), (QStringList{NepaliDateTime(2083, 1, 1).format(QStringLiteral("MMM"))
+                                             + QStringLiteral(" Collections NPR 1,300.00"),
+                                         NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM"))
+                                             + QStringLiteral(" Collections NPR 740.00")}));
 }
 
 void DashboardScreenTest::extendedDashboard()

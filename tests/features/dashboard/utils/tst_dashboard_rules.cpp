@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/dashboard/utils/SidebarMenu.h"
@@ -68,6 +69,8 @@ private slots:
     void routerBreadcrumbs();
     void navigationHandsStateOn();
     void sessionFallbacks();
+    void activityTimes_data();
+    void activityTimes();
 };
 
 void DashboardRulesTest::parsePermissions_data()
@@ -238,7 +241,7 @@ void DashboardRulesTest::routerKnowsEveryPageId()
         "staff_attendance mark_staff_attendance exam_setup generate_admit_cards exam_schedule exam_schedule_create "
         "subject_list marks_entry tabulation_sheet grade_settings fee_setup fee_collection fee_billing fee_penalty "
         "scholarship_management expenditure_mgmt add_expense staff_ledger receipt_center finance_report due_report "
-        "transport_fleet transport_stops school_settings gen_marksheet gen_tc gen_character sync secondary_home")
+        "transport_fleet transport_stops school_settings gen_marksheet gen_tc gen_character sync data_backup secondary_home")
                                 .split(QLatin1Char(' '));
     QStringList routed;
     for (const Route &r : PageRouter::routes()) {
@@ -349,6 +352,36 @@ void DashboardRulesTest::sessionFallbacks()
     set.user = map({{"role", QStringLiteral("admin")}, {"username", QStringLiteral("Gita")}});
     QCOMPARE(set.role(), QStringLiteral("admin"));
     QCOMPARE(set.userName(), QStringLiteral("Gita"));
+}
+
+void DashboardRulesTest::activityTimes_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<bool>("hasTimeOfDay");
+    QTest::addColumn<QString>("text");
+    // 10:45 on 1 Poush 2083 in Nepal.
+    const QDateTime now(QDate(2026, 12, 16), QTime(5, 0), Qt::UTC);
+    QTest::newRow("seconds ago") << now.addSecs(-30) << true << QStringLiteral("just now");
+    QTest::newRow("minutes ago") << now.addSecs(-300) << true << QStringLiteral("5 mins ago");
+    QTest::newRow("an hour ago") << now.addSecs(-3600) << true << QStringLiteral("1 hour ago");
+    QTest::newRow("days ago") << now.addDays(-2) << true << QStringLiteral("2 days ago");
+    // A time still to come says when it is, in Nepal, instead of "just now".
+    QTest::newRow("later today") << now.addSecs(3600) << true << QStringLiteral("1 Poush 2083, 11:45");
+    QTest::newRow("a few seconds ahead") << now.addSecs(20) << true << QStringLiteral("1 Poush 2083, 10:45");
+    QTest::newRow("past Nepal's midnight") << now.addSecs(13 * 3600 + 20 * 60) << true
+                                           << QStringLiteral("2 Poush 2083, 00:05");
+    QTest::newRow("day today") << QDate(2026, 12, 16).startOfDay() << false << QStringLiteral("today");
+    QTest::newRow("day yesterday") << QDate(2026, 12, 15).startOfDay() << false << QStringLiteral("yesterday");
+    QTest::newRow("day to come") << QDate(2026, 12, 18).startOfDay() << false << QStringLiteral("3 Poush 2083");
+}
+
+void DashboardRulesTest::activityTimes()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(bool, hasTimeOfDay);
+    QFETCH(QString, text);
+    const QDateTime now(QDate(2026, 12, 16), QTime(5, 0), Qt::UTC);
+    QCOMPARE(HomeFiguresRepository::relativeTime(when, hasTimeOfDay, now), text);
 }
 
 KOLVANE_TEST_MAIN(DashboardRulesTest)

@@ -109,16 +109,21 @@ void RegistryStudentsTest::generateNextRegNo()
 void RegistryStudentsTest::repositoryQueries()
 {
     const QString family = m_db->addFamily(u"Hari"_s, u"9841000000"_s);
-    m_db->addStudent({{u"grade"_s, u"1"_s}, {u"batch"_s, u"2080"_s}, {u"parent_id"_s, family}});
-    m_db->addStudent({{u"grade"_s, u"10"_s}, {u"batch"_s, u"2081"_s}});
-    m_db->addStudent({{u"grade"_s, u"2"_s}});
-    m_db->addStudent({{u"grade"_s, u""_s}});
-    m_db->addStudent({{u"grade"_s, u"5"_s}, {u"batch"_s, u"2099"_s}, {u"is_deleted"_s, 1}});
+    m_db->addStudent({{u"grade"_s, u"1"_s}, {u"section"_s, u"B"_s}, {u"batch"_s, u"2080"_s}, {u"parent_id"_s, family}});
+    m_db->addStudent({{u"grade"_s, u"10"_s}, {u"section"_s, u"A"_s}, {u"batch"_s, u"2081"_s}});
+    m_db->addStudent({{u"grade"_s, u"2"_s}, {u"section"_s, QVariant()}});
+    m_db->addStudent({{u"grade"_s, u""_s}, {u"section"_s, u"B"_s}});
+    m_db->addStudent({{u"grade"_s, u"5"_s}, {u"section"_s, u"Z"_s}, {u"batch"_s, u"2099"_s}, {u"is_deleted"_s, 1}});
     m_db->exec(u"UPDATE parents SET is_deleted = 1"_s);
     m_db->db()
         .run([](SqlConnection &c) {
             StudentRepository repo(c, RecordConventions::kSchoolKey);
             QCOMPARE(repo.getDistinctClasses(), (QStringList{u"1"_s, u"10"_s, u"2"_s}));
+            // The pickers' one read gives the same two lists.
+            const auto lists = repo.getDistinctClassesAndSections();
+            QCOMPARE(lists.grades, repo.getDistinctClasses());
+            QCOMPARE(lists.sections, repo.getDistinctSections());
+            QCOMPARE(lists.sections, (QStringList{u"A"_s, u"B"_s}));
             QCOMPARE(repo.getUniqueGrades(), (QStringList{u""_s, u"1"_s, u"10"_s, u"2"_s}));
             QCOMPARE(repo.getHighestBatchYear(), std::optional<QString>(u"2081"_s));
             const auto all = repo.getAllStudents();

@@ -17,6 +17,7 @@
 #include "core/utils/Clock.h"
 #include "core/utils/DesktopServices.h"
 #include "features/dashboard/screens/AppSidebar.h"
+#include "features/sync/screens/BackupRestoreScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
 class TestSyncScreen : public QObject {
@@ -171,6 +172,46 @@ private slots:
         QTRY_COMPARE(bar->text(), BackupController::successText());
         QCOMPARE(bar->kind(), MessageBar::Kind::Success);
         QVERIFY(QFileInfo::exists(backup.lastBackupPath()));
+        AppRoot::instance().reset();
+    }
+
+    // The "Backup & Restore" page: the same backup as the console's button,
+    // and the restore card only for a role that may replace the database.
+    void backupPageFollowsTheRole()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        BackupController &backup = AppRoot::instance().backupController();
+        backup.setDatabase(&db);
+        backup.setMediaRootProvider([&] { return dir.filePath(QStringLiteral("media")); });
+        backup.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        backup.setKeysProvider([] { return BackupKeys::packaged(); });
+
+        BackupRestoreScreen clerk(db, false);
+        clerk.resize(1024, 600);
+        clerk.show();
+        QVERIFY(!clerk.findChild<QWidget *>(QStringLiteral("databaseRestoreCard")));
+        QVERIFY(clerk.findChild<QLabel *>(QStringLiteral("restoreNotOffered"))->isVisible());
+        auto *button = clerk.findChild<QPushButton *>(QStringLiteral("backupButton"));
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("GENERATE MANUAL BACKUP"));
+        MessageBar *bar = MessageBar::forWidget(button);
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("PROCESSING..."));
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE(bar->text(), BackupController::successText());
+        QVERIFY(QFileInfo::exists(backup.lastBackupPath()));
+        QVERIFY(button->isEnabled());
+
+        BackupRestoreScreen principal(db, true);
+        principal.resize(1024, 600);
+        principal.show();
+        QVERIFY(principal.findChild<QWidget *>(QStringLiteral("databaseRestoreCard"))->isVisible());
+        QVERIFY(principal.findChild<QPushButton *>(QStringLiteral("selectBackupButton"))->isEnabled());
+        QVERIFY(!principal.findChild<QLabel *>(QStringLiteral("restoreNotOffered")));
         AppRoot::instance().reset();
     }
 };
