@@ -119,8 +119,7 @@ bool maySync(const std::optional<QVariantMap> &user)
 
 bool mayRestore(const std::optional<QVariantMap> &user)
 {
-    const QString role = pageRole(user);
-    return role == QLatin1String("developer") || role == QLatin1String("principal");
+    return pageRole(user) == QLatin1String("developer");
 }
 
 } // namespace AccessRules

@@ -54,7 +54,8 @@ bool hasPermission(const QString &pageRole, const QVariantMap &permissions, cons
 bool maySync(const std::optional<QVariantMap> &user);
 
 // Who may replace the whole database with a backup: the role, lower-cased,
-// is "principal" or "developer". Making a backup needs only the page's key.
+// is "developer", the one role whose tools held the restore before it had a
+// page of its own. Making a backup needs only the page's key.
 bool mayRestore(const std::optional<QVariantMap> &user);
 
 } // namespace AccessRules

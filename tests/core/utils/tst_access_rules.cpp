@@ -36,9 +36,10 @@ void AccessRulesTest::rulesOnOneRow_data()
 
     const QString none = QStringLiteral("{}");
     const QString fees = QStringLiteral(R"({"fin_fees":true})");
-    QTest::newRow("principal") << user(QStringLiteral("principal"), none) << "fin_fees" << true << true << true << true;
+    QTest::newRow("principal: everything but the restore") << user(QStringLiteral("principal"), none) << "fin_fees" << true
+                                                          << true << true << false;
     QTest::newRow("capital Principal: shell is exact, pages and sync lower-case")
-        << user(QStringLiteral("Principal"), none) << "fin_fees" << false << true << true << true;
+        << user(QStringLiteral("Principal"), none) << "fin_fees" << false << true << true << false;
     QTest::newRow("DEVELOPER") << user(QStringLiteral("DEVELOPER"), none) << "fin_fees" << false << true << true << true;
     QTest::newRow("admin has no blanket right outside sync") << user(QStringLiteral("admin"), none) << "fin_fees" << false
                                                              << false << true << false;

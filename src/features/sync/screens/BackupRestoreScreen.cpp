@@ -65,7 +65,7 @@ BackupRestoreScreen::BackupRestoreScreen(DatabaseHelper &db, bool mayRestore, QW
     layout->addWidget(cards);
     if (!mayRestore) {
         QLabel *why = DevCard::note(QStringLiteral("Restoring a backup replaces every record of the school; "
-                                                   "only the principal can do it."));
+                                                   "only a developer account can do it."));
         why->setObjectName(QStringLiteral("restoreNotOffered"));
         layout->addWidget(why);
     }

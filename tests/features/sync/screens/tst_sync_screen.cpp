@@ -206,12 +206,12 @@ private slots:
         QVERIFY(QFileInfo::exists(backup.lastBackupPath()));
         QVERIFY(button->isEnabled());
 
-        BackupRestoreScreen principal(db, true);
-        principal.resize(1024, 600);
-        principal.show();
-        QVERIFY(principal.findChild<QWidget *>(QStringLiteral("databaseRestoreCard"))->isVisible());
-        QVERIFY(principal.findChild<QPushButton *>(QStringLiteral("selectBackupButton"))->isEnabled());
-        QVERIFY(!principal.findChild<QLabel *>(QStringLiteral("restoreNotOffered")));
+        BackupRestoreScreen developer(db, true);
+        developer.resize(1024, 600);
+        developer.show();
+        QVERIFY(developer.findChild<QWidget *>(QStringLiteral("databaseRestoreCard"))->isVisible());
+        QVERIFY(developer.findChild<QPushButton *>(QStringLiteral("selectBackupButton"))->isEnabled());
+        QVERIFY(!developer.findChild<QLabel *>(QStringLiteral("restoreNotOffered")));
         AppRoot::instance().reset();
     }
 };
