@@ -24,7 +24,7 @@ const QString kInsertSql
 void checkTyped(const QString &paidTo, const QString &referenceNo, const QString &remarks)
 {
     static const QRegularExpression marker(u"^\\[(FIXED_ASSET|STAFF_ID: [^\\]]*)\\] "_s);
-    InputRules::checkText(u"Paid To"_s, paidTo);
+    InputRules::checkText(u"Recipient Name"_s, paidTo);
     InputRules::checkText(u"Reference No"_s, referenceNo);
     QString typed = remarks;
     InputRules::checkRemarks(u"Remarks"_s, typed.remove(marker));

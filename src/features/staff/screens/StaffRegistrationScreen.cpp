@@ -18,6 +18,7 @@
 #include "component/BarFlowLayout.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
@@ -47,6 +48,13 @@ QLineEdit *field(const QString &name, const QString &placeholder = {})
     auto *edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setPlaceholderText(placeholder);
+    // "firstNameField" reads "First Name".
+    QString caption = name.chopped(5);
+    caption[0] = caption[0].toUpper();
+    for (qsizetype i = caption.size() - 1; i > 0; --i)
+        if (caption.at(i).isUpper())
+            caption.insert(i, u' ');
+    TextLimits::limitLine(edit, caption);
     return edit;
 }
 

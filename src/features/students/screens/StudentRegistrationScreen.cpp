@@ -15,6 +15,7 @@
 
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
 #include "features/students/screens/ParentSearchDialog.h"
@@ -102,6 +103,11 @@ QLineEdit *StudentRegistrationScreen::textField(const QString &field, const QStr
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(objectName);
+    // "first_name" reads "First Name", as the store names it.
+    QStringList words = field.split(u'_');
+    for (QString &word : words)
+        word[0] = word[0].toUpper();
+    TextLimits::limitLine(edit, words.join(u' '));
     edit->setText(m_con->text(field));
     connect(edit, &QLineEdit::textEdited, m_con, [this, field](const QString &text) { m_con->setText(field, text); });
     connect(m_con, &StudentRegistrationController::textChanged, edit, [this, edit, field](const QString &changed) {

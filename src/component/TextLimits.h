@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "core/utils/InputRules.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+
+// Editors that hold no more than the store keeps, so what the clerk sees is
+// what is stored. A paste (keys, context menu or drop) longer than the room
+// left is cut to fit and the nearest message bar names the field; a
+// multi-line field also stops typing at its limit. The cut happens before the
+// editor sees the text: a megabyte in one paragraph of a narrow text box is
+// laid out again on every change, which held the window for most of a minute.
+// UI thread only.
+namespace TextLimits {
+
+// Sets maxLength too: Qt would otherwise cut a longer paste without a word.
+void limitLine(QLineEdit *edit, const QString &field, int maxLength = InputRules::kMaxShortText);
+void limitLines(QPlainTextEdit *edit, const QString &field, int maxLength = InputRules::kMaxRemarks);
+// Plain text only: a pasted page of formatting is not what the store keeps.
+void limitLines(QTextEdit *edit, const QString &field, int maxLength = InputRules::kMaxRemarks);
+
+// The message a cut paste shows, for tests.
+QString cutMessage(const QString &field, int maxLength);
+
+} // namespace TextLimits
