@@ -1,10 +1,13 @@
 // A long paste into the remarks box as the income dialog sizes it (a narrow
 // box two lines high) and into a one-line field: the bare Qt editor beside
-// the same editor under the shared text limits, in the same run. The bare
-// box is timed on pastes far below a megabyte: its time grows much faster
-// than the text, and a megabyte took most of a minute. There is no SQLite
-// side: nothing is stored. Prints each time and the ratio.
+// the same editor under the shared text limits, in the same run. The pasted
+// text is one unbroken word, as a pasted key, hash or garbled file is: Qt
+// wraps such a paragraph by searching the rest of the word for a break on
+// every line, so the bare box's time grows with the square of the paste (a
+// megabyte took most of a minute) and it is timed on small pastes only.
+// Nothing is stored, so there is no SQLite side. Prints each time and the ratio.
 #include <cstdio>
+#include <type_traits>
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,29 +22,6 @@
 
 namespace {
 
-QString words(qsizetype size)
-{
-    const QString word = QStringLiteral("remarks ");
-    QString text;
-    text.reserve(size);
-    while (text.size() < size)
-        text += word;
-    text.truncate(size);
-    return text;
-}
-
-// The time of one Ctrl+V and the layout that follows, in milliseconds.
-double pasteMs(QWidget *edit, const QString &text)
-{
-    QApplication::clipboard()->setText(text);
-    QElapsedTimer timer;
-    timer.start();
-    QTest::keySequence(edit, QKeySequence::Paste);
-    QApplication::processEvents();
-    edit->repaint();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 qsizetype held(QLineEdit *e)
 {
     return e->text().size();
@@ -52,29 +32,63 @@ qsizetype held(QPlainTextEdit *e)
     return e->toPlainText().size();
 }
 
-template<class Edit, class Limit>
-void row(const char *what, qsizetype size, Limit limit)
+// One Ctrl+V and the paint that follows, in milliseconds.
+double pasteMs(QWidget *edit, qsizetype size)
+{
+    QApplication::clipboard()->setText(QString(size, QLatin1Char('x')));
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QApplication::processEvents();
+    edit->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+template<class Edit>
+Edit *addEdit(QVBoxLayout *layout)
+{
+    auto *edit = new Edit;
+    if constexpr (std::is_same_v<Edit, QPlainTextEdit>)
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 2 + 18);
+    layout->addWidget(edit);
+    return edit;
+}
+
+void limit(QPlainTextEdit *e)
+{
+    TextLimits::limitLines(e, QStringLiteral("Remarks"));
+}
+
+void limit(QLineEdit *e)
+{
+    TextLimits::limitLine(e, QStringLiteral("Reference No"));
+}
+
+// bareSize 0: the limited editor alone.
+template<class Edit>
+void row(const char *what, qsizetype bareSize, qsizetype limitedSize)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *bare = new Edit;
-    auto *limited = new Edit;
-    layout->addWidget(bare);
-    layout->addWidget(limited);
+    Edit *bare = addEdit<Edit>(layout);
+    Edit *limited = addEdit<Edit>(layout);
     layout->addWidget(new MessageBar);
-    for (Edit *e : {bare, limited})
-        if constexpr (std::is_same_v<Edit, QPlainTextEdit>)
-            e->setFixedHeight(e->fontMetrics().lineSpacing() * 2 + 18);
     limit(limited);
     window.resize(460, 300);
     window.show();
     QApplication::processEvents();
-    const QString text = words(size);
-    const double bareMs = pasteMs(bare, text);
-    const double limitedMs = pasteMs(limited, text);
-    std::printf("%-34s %10lld chars  bare %10.1f ms (held %lld)  limited %8.2f ms (held %lld)  ratio %8.1f\n", what,
-                static_cast<long long>(size), bareMs, static_cast<long long>(held(bare)), limitedMs,
-                static_cast<long long>(held(limited)), bareMs / qMax(limitedMs, 0.001));
+    const double limitedMs = pasteMs(limited, limitedSize);
+    if (bareSize == 0) {
+        std::printf("%-24s limited %9lld chars %8.2f ms (holds %lld)\n", what, static_cast<long long>(limitedSize),
+                    limitedMs, static_cast<long long>(held(limited)));
+        return;
+    }
+    const double bareMs = pasteMs(bare, bareSize);
+    std::printf("%-24s bare %9lld chars %9.1f ms (holds %lld)   limited %9lld chars %6.2f ms (holds %lld)   "
+                "ratio %7.1f\n",
+                what, static_cast<long long>(bareSize), bareMs, static_cast<long long>(held(bare)),
+                static_cast<long long>(limitedSize), limitedMs, static_cast<long long>(held(limited)),
+                bareMs / qMax(limitedMs, 0.001));
 }
 
 } // namespace
@@ -82,43 +96,11 @@ void row(const char *what, qsizetype size, Limit limit)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    for (const qsizetype size : {25'000, 50'000, 100'000})
-        row<QPlainTextEdit>("remarks box (bare: whole paste)", size,
-                            [](QPlainTextEdit *e) { TextLimits::limitLines(e, QStringLiteral("Remarks")); });
-    for (const qsizetype size : {32'767, 1'000'000})
-        row<QLineEdit>("one-line field (bare: cut at 32,767)", size,
-                       [](QLineEdit *e) { TextLimits::limitLine(e, QStringLiteral("Reference")); });
-
-    // The limited box alone on the sizes that froze the bare one.
-    for (const qsizetype size : {1'000'000, 10'000'000}) {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *limited = new QPlainTextEdit;
-        limited->setFixedHeight(limited->fontMetrics().lineSpacing() * 2 + 18);
-        layout->addWidget(limited);
-        layout->addWidget(new MessageBar);
-        TextLimits::limitLines(limited, QStringLiteral("Remarks"));
-        window.resize(460, 300);
-        window.show();
-        QApplication::processEvents();
-        std::printf("%-34s %10lld chars  limited %8.2f ms (held %lld)\n", "remarks box, limited only",
-                    static_cast<long long>(size), pasteMs(limited, words(size)),
-                    static_cast<long long>(limited->toPlainText().size()));
-    }
-    // The real dialog's shape: no spaces (one unbroken word).
-    {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *bare = new QPlainTextEdit;
-        bare->setFixedHeight(bare->fontMetrics().lineSpacing() * 2 + 18);
-        layout->addWidget(bare);
-        window.resize(460, 300);
-        window.show();
-        QApplication::processEvents();
-        for (const qsizetype size : {10'000, 20'000, 40'000}) {
-            bare->clear();
-            std::printf("bare, one word %lld: %.1f ms\n", static_cast<long long>(size), pasteMs(bare, QString(size, QLatin1Char('x'))));
-        }
-    }
+    for (const qsizetype size : {10'000, 20'000, 40'000, 80'000})
+        row<QPlainTextEdit>("remarks box", size, size);
+    for (const qsizetype size : {1'000'000, 10'000'000})
+        row<QPlainTextEdit>("remarks box", 0, size);
+    for (const qsizetype size : {40'000, 1'000'000, 10'000'000})
+        row<QLineEdit>("one-line field", size, size);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -106,13 +107,18 @@ private:
                       : m_plain ? m_plain->createStandardContextMenu(event->pos())
                                 : m_rich->createStandardContextMenu(event->pos());
         // The menu's own paste would hand the whole clipboard to the editor.
-        if (QAction *own = menu->findChild<QAction *>(u"edit-paste"_s)) {
+        // The line edit's actions carry no names: its paste is known by its text.
+        const QString linePaste = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction *own : menu->actions()) {
+            if (own->objectName() != u"edit-paste" && !(m_line && own->text().startsWith(linePaste)))
+                continue;
             auto *paste = new QAction(own->text(), menu);
-            paste->setObjectName(own->objectName());
+            paste->setObjectName(u"edit-paste"_s);
             paste->setEnabled(own->isEnabled());
             menu->insertAction(own, paste);
             menu->removeAction(own);
             connect(paste, &QAction::triggered, this, [this] { this->paste(); });
+            break;
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(event->globalPos());

@@ -12,8 +12,9 @@ class QTextEdit;
 // what is stored. A paste (keys, context menu or drop) longer than the room
 // left is cut to fit and the nearest message bar names the field; a
 // multi-line field also stops typing at its limit. The cut happens before the
-// editor sees the text: a megabyte in one paragraph of a narrow text box is
-// laid out again on every change, which held the window for most of a minute.
+// editor sees the text: Qt wraps a long unbroken word by searching the rest of
+// it for a break on every line, so a pasted megabyte took most of a minute to
+// lay out in a narrow text box, and ten never finished.
 // UI thread only.
 namespace TextLimits {
 
