@@ -5,10 +5,13 @@
 // leaves nothing stored.
 #include <functional>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "common/TestDatabase.h"
 #include "common/TestMain.h"
+#include "component/MessageBar.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "features/academic/data/GradingSystemRepository.h"
@@ -20,9 +23,11 @@
 #include "features/finance/data/AssetRepository.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/screens/OtherIncomeDialog.h"
 #include "features/settings/data/SettingsRepository.h"
 #include "features/transport/controllers/StopController.h"
 #include "features/transport/controllers/TransportController.h"
+#include "features/transport/screens/VehicleDialogs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -301,6 +306,44 @@ private slots:
         TestDatabase db;
         QCOMPARE(it->write(db, value), message);
         QCOMPARE(db.scalar(it->storedSql).toInt(), message.isEmpty() ? 1 : 0);
+    }
+
+    // A pasted control character reaches Save; the page names the field.
+    void pageShowsTheRefusal_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other income") << u"income"_s << u"Received From: holds a control character"_s;
+        QTest::newRow("vehicle editor") << u"vehicle"_s
+                                        << u"Failed to update vehicle: Driver Name: holds a control character"_s;
+    }
+
+    void pageShowsTheRefusal()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, message);
+        TestDatabase db;
+        OtherIncomeController controller(db.helper());
+        std::unique_ptr<QDialog> dialog;
+        QString stored;
+        if (page == u"income") {
+            dialog = std::make_unique<OtherIncomeDialog>(controller);
+            dialog->findChild<QLineEdit *>(u"categoryField"_s)->setText(u"Canteen"_s);
+            dialog->findChild<QLineEdit *>(u"amountField"_s)->setText(u"100"_s);
+            dialog->findChild<QLineEdit *>(u"receivedFromField"_s)->setText(u"Sita\x01"_s);
+            dialog->findChild<QPushButton *>(u"saveTransactionButton"_s)->click();
+            stored = u"SELECT COUNT(*) FROM other_income"_s;
+        } else {
+            seed(db, u"INSERT INTO transport_vehicles (id, school_id, vehicle_name) VALUES ('v1', '%1', 'Bus 1')"_s);
+            dialog = std::make_unique<EditVehicleModal>(
+                db.helper(), db.query(u"SELECT * FROM transport_vehicles"_s).first(), [] {});
+            dialog->findChild<QLineEdit *>(u"driverField"_s)->setText(u"Hari\x7f"_s);
+            dialog->findChild<QPushButton *>(u"saveButton"_s)->click();
+            stored = u"SELECT COUNT(*) FROM transport_vehicles WHERE driver_name IS NOT NULL"_s;
+        }
+        auto *bar = MessageBar::forWidget(dialog->findChild<QLineEdit *>());
+        QTRY_COMPARE(bar->text(), message);
+        QCOMPARE(db.scalar(stored).toInt(), 0);
     }
 };
 

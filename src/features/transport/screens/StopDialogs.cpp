@@ -131,7 +131,8 @@ void EditStopModal::handleSave()
                 m_onSaved();
             accept();
         } else {
-            MessageBar::forWidget(this)->showInfo(u"Error saving stop"_s);
+            const QString reason = m_controller->lastError();
+            MessageBar::forWidget(this)->showInfo(u"Error saving stop"_s + (reason.isEmpty() ? QString() : u": "_s + reason));
         }
     }));
 }

@@ -214,7 +214,10 @@ void EditVehicleModal::handleSave()
             accept();
             MessageBar::forWidget(owner)->showSuccess(u"Vehicle updated successfully"_s);
         } else {
-            MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s);
+            // The reason names the field a refused text came from.
+            const QString reason = m_controller->lastError();
+            MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s
+                                                   + (reason.isEmpty() ? QString() : u": "_s + reason));
         }
     }));
 }
