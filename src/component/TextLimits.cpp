@@ -127,28 +127,55 @@ private:
 
     void paste()
     {
-        const QString text = QApplication::clipboard()->text();
-        if (text.size() <= room()) {
-            if (m_line)
-                m_line->paste();
-            else if (m_plain)
+        QString text = QApplication::clipboard()->text();
+        const qsizetype left = room();
+        if (m_line) {
+            // One character past the room is enough to know the paste is cut.
+            text = oneLine(text, left + 1);
+        } else if (text.size() <= left) {
+            if (m_plain)
                 m_plain->paste();
             else
                 m_rich->paste();
             return;
         }
-        QString cut = text.left(room());
-        if (!cut.isEmpty() && cut.back().isHighSurrogate())
-            cut.chop(1);
-        if (!cut.isEmpty()) {
-            if (m_line)
-                m_line->insert(cut);
-            else if (m_plain)
-                m_plain->insertPlainText(cut);
-            else
-                m_rich->insertPlainText(cut);
+        const bool cut = text.size() > left;
+        if (cut) {
+            text.truncate(left);
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);
         }
-        showCut();
+        if (m_line)
+            m_line->insert(text);
+        else if (m_plain)
+            m_plain->insertPlainText(text);
+        else
+            m_rich->insertPlainText(text);
+        if (cut)
+            showCut();
+    }
+
+    // A copied spreadsheet cell or line ends in a line break the field would
+    // keep unseen and the store refuse: breaks and tabs become one space, a
+    // trailing one goes. At most `enough` characters.
+    static QString oneLine(const QString &text, qsizetype enough)
+    {
+        QString out;
+        out.reserve(qMin(text.size(), enough));
+        bool gap = false;
+        for (const QChar c : text) {
+            if (c == u'\r' || c == u'\n' || c == u'\t') {
+                gap = true;
+                continue;
+            }
+            if (gap && !out.isEmpty())
+                out += u' ';
+            gap = false;
+            out += c;
+            if (out.size() >= enough)
+                break;
+        }
+        return out;
     }
 
     void showCut() { MessageBar::forWidget(m_edit)->showWarning(cutMessage(m_field, m_max)); }

@@ -63,27 +63,33 @@ private slots:
         QTest::addColumn<QString>("field"); // object name in the dialog
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("selectAll");
-        QTest::addColumn<int>("pasted");
+        QTest::addColumn<QString>("pasted");
         QTest::addColumn<bool>("fromMenu");
         QTest::addColumn<int>("held");
         QTest::addColumn<QString>("message");
-        const int tenMegabytes = 10 * 1024 * 1024;
+        const QString tenMegabytes(10 * 1024 * 1024, u'x');
         const QString oneLineCut = TextLimits::cutMessage(u"Received From"_s, 200);
         const QString remarksCut = TextLimits::cutMessage(u"Remarks"_s, 2000);
         QTest::newRow("one-line: 10 MB") << u"receivedFromField"_s << QString() << false << tenMegabytes << false << 200
                                          << oneLineCut;
         QTest::newRow("one-line: 40,000 (Qt would cut at 32,767)")
-            << u"receivedFromField"_s << QString() << false << 40'000 << false << 200 << oneLineCut;
-        QTest::newRow("one-line: fits") << u"receivedFromField"_s << u"Sita "_s << false << 50 << false << 55 << QString();
+            << u"receivedFromField"_s << QString() << false << QString(40'000, u'x') << false << 200 << oneLineCut;
+        QTest::newRow("one-line: fits")
+            << u"receivedFromField"_s << u"Sita "_s << false << QString(50, u'x') << false << 55 << QString();
         QTest::newRow("one-line: replaces its selection")
-            << u"receivedFromField"_s << QString(150, u'a') << true << 200 << false << 200 << QString();
+            << u"receivedFromField"_s << QString(150, u'a') << true << QString(200, u'x') << false << 200 << QString();
+        QTest::newRow("one-line: a copied cell's line breaks")
+            << u"receivedFromField"_s << QString() << false << u"\r\nRam\tBahadur\r\nRai\r\n"_s << false << 15
+            << QString();
         QTest::newRow("one-line: from the menu")
             << u"receivedFromField"_s << QString() << false << tenMegabytes << true << 200 << oneLineCut;
         QTest::newRow("multi-line: 10 MB") << u"remarksField"_s << QString() << false << tenMegabytes << false << 2000
                                            << remarksCut;
         QTest::newRow("multi-line: 1 MB after some text")
-            << u"remarksField"_s << QString(100, u'b') << false << 1024 * 1024 << false << 2000 << remarksCut;
-        QTest::newRow("multi-line: fits") << u"remarksField"_s << QString() << false << 2000 << false << 2000 << QString();
+            << u"remarksField"_s << QString(100, u'b') << false << QString(1024 * 1024, u'x') << false << 2000
+            << remarksCut;
+        QTest::newRow("multi-line: fits")
+            << u"remarksField"_s << QString() << false << QString(2000, u'x') << false << 2000 << QString();
         QTest::newRow("multi-line: from the menu")
             << u"remarksField"_s << QString() << false << tenMegabytes << true << 2000 << remarksCut;
     }
@@ -93,7 +99,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, before);
         QFETCH(bool, selectAll);
-        QFETCH(int, pasted);
+        QFETCH(QString, pasted);
         QFETCH(bool, fromMenu);
         QFETCH(int, held);
         QFETCH(QString, message);
@@ -115,7 +121,7 @@ private slots:
         auto *bar = dialog.findChild<MessageBar *>();
         QVERIFY(bar);
         bar->dismiss();
-        QApplication::clipboard()->setText(QString(pasted, u'x'));
+        QApplication::clipboard()->setText(pasted);
         if (fromMenu)
             pasteFromMenu(edit);
         else
