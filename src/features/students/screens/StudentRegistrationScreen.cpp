@@ -18,6 +18,7 @@
 #include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
+#include "features/students/data/StudentRepository.h"
 #include "features/students/screens/ParentSearchDialog.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -103,11 +104,7 @@ QLineEdit *StudentRegistrationScreen::textField(const QString &field, const QStr
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(objectName);
-    // "first_name" reads "First Name", as the store names it.
-    QStringList words = field.split(u'_');
-    for (QString &word : words)
-        word[0] = word[0].toUpper();
-    TextLimits::limitLine(edit, words.join(u' '));
+    TextLimits::limitLine(edit, StudentRepository::fieldName(field));
     edit->setText(m_con->text(field));
     connect(edit, &QLineEdit::textEdited, m_con, [this, field](const QString &text) { m_con->setText(field, text); });
     connect(m_con, &StudentRegistrationController::textChanged, edit, [this, edit, field](const QString &changed) {
