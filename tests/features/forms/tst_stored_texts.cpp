@@ -19,6 +19,7 @@
 #include "features/exams/data/ExamRepository.h"
 #include "features/exams/data/SubjectRepository.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
+#include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/OtherIncomeController.h"
 #include "features/finance/data/AssetRepository.h"
 #include "features/finance/data/ExpenseRepository.h"
@@ -129,6 +130,18 @@ const QList<Field> &fields()
          u"SELECT COUNT(*) FROM expenses"_s},
         {u"expense remarks"_s, Kind::Remarks, u"Remarks"_s,
          [](TestDatabase &db, const QString &v) { return expense(db, u"Shop"_s, u"B-1"_s, v); },
+         u"SELECT COUNT(*) FROM expenses"_s},
+        // The page marks a fixed asset's remarks; the mark is not the clerk's to count.
+        {u"expense remarks of a fixed asset"_s, Kind::Remarks, u"Remarks"_s,
+         [](TestDatabase &db, const QString &v) {
+             seed(db, u"INSERT INTO expense_categories (id, school_id, name) VALUES ('st', '%1', 'Furniture')"_s);
+             ExpenseFormController controller(db.helper());
+             const QString loading = failure(controller.loadFormData());
+             if (!loading.isEmpty())
+                 return loading;
+             controller.selectCategory(u"st"_s);
+             return failure(controller.saveExpense(true, u"Desk"_s, u"B-1"_s, v, 5000));
+         },
          u"SELECT COUNT(*) FROM expenses"_s},
         {u"income category"_s, Kind::Short, u"Category"_s,
          [](TestDatabase &db, const QString &v) { return income(db, v, u"Sita"_s, {}, {}); },
