@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +48,14 @@ protected:
             return keyPress(static_cast<QKeyEvent *>(event));
         case QEvent::ContextMenu:
             return contextMenu(static_cast<QContextMenuEvent *>(event));
+        case QEvent::InputMethod: {
+            // Devanagari typed through an input method arrives here, not as keys.
+            const auto *input = static_cast<QInputMethodEvent *>(event);
+            if (m_line || readOnly() || input->commitString().size() <= room())
+                return false;
+            showFull();
+            return true;
+        }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
             if (readOnly() || !drop->mimeData()->hasText() || drop->mimeData()->text().size() <= room())
@@ -97,9 +106,11 @@ private:
                 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
         if (!typed)
             return false;
-        MessageBar::forWidget(m_edit)->showWarning(u"%1: at most %2 characters"_s.arg(m_field).arg(m_max));
+        showFull();
         return true;
     }
+
+    void showFull() { MessageBar::forWidget(m_edit)->showWarning(u"%1: at most %2 characters"_s.arg(m_field).arg(m_max)); }
 
     bool contextMenu(QContextMenuEvent *event)
     {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -130,7 +131,8 @@ private slots:
         QCOMPARE(bar->isShowing() ? bar->text() : QString(), message);
     }
 
-    // Once full, a text box takes no more keys, and Save stores what it shows.
+    // Once full, a text box takes no more keys or input-method text, and Save
+    // stores what it shows.
     void fullRemarksAreStoredAsShown()
     {
         TestDatabase db;
@@ -142,6 +144,9 @@ private slots:
         QTest::keySequence(remarks, QKeySequence::Paste);
         QTest::keyClicks(remarks, u"more"_s);
         QTest::keyClick(remarks, Qt::Key_Return);
+        QInputMethodEvent typed;
+        typed.setCommitString(u"नमस्ते"_s);
+        QApplication::sendEvent(remarks, &typed);
         QCOMPARE(remarks->toPlainText().size(), 2000);
         QCOMPARE(dialog.findChild<MessageBar *>()->text(), u"Remarks: at most 2000 characters"_s);
         dialog.findChild<QLineEdit *>(u"categoryField"_s)->setText(u"Canteen"_s);
