@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -47,6 +46,9 @@ protected:
         case QEvent::KeyPress:
             return keyPress(static_cast<QKeyEvent *>(event));
         case QEvent::ContextMenu:
+            // A page that builds its own menu, or none, is left alone.
+            if (m_edit->contextMenuPolicy() != Qt::DefaultContextMenu)
+                return false;
             return contextMenu(static_cast<QContextMenuEvent *>(event));
         case QEvent::InputMethod: {
             // Devanagari typed through an input method arrives here, not as keys.
@@ -191,7 +193,7 @@ private:
 
     void showCut() { MessageBar::forWidget(m_edit)->showWarning(cutMessage(m_field, m_max)); }
 
-    QPointer<QWidget> m_edit;
+    QWidget *m_edit;
     QLineEdit *m_line;
     QPlainTextEdit *m_plain;
     QTextEdit *m_rich;
