@@ -170,4 +170,23 @@ void checkText(const QString &field, const QString &text, Lines lines, int maxLe
     }
 }
 
+void checkRemarks(const QString &field, const QString &text)
+{
+    checkText(field, text, Lines::Multi, kMaxRemarks);
+}
+
+void checkColumns(const QVariantMap &row, std::initializer_list<TypedColumn> columns)
+{
+    for (const TypedColumn &typed : columns) {
+        const auto it = row.constFind(typed.column);
+        if (it == row.cend() || it->isNull())
+            continue;
+        const QString text = it->toString();
+        if (typed.lines == Lines::Multi)
+            checkRemarks(typed.field, text);
+        else
+            checkText(typed.field, text);
+    }
+}
+
 } // namespace InputRules

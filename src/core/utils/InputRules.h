@@ -1,8 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 
 #include <QString>
+#include <QVariantMap>
 
 #include "core/utils/Decimal.h"
 
@@ -39,5 +41,18 @@ Decimal money(const QString &field, const QString &text, Sign sign = Sign::NonNe
 // control characters (NUL etc.; tab/CR/LF allowed only with Lines::Multi).
 void checkText(const QString &field, const QString &text, Lines lines = Lines::Single,
                int maxLength = kMaxShortText);
+
+// A remark or description: several lines, up to kMaxRemarks.
+void checkRemarks(const QString &field, const QString &text);
+
+// A typed column of a row that a store writes from a map: Lines::Multi columns
+// are remarks (kMaxRemarks), the others short texts.
+struct TypedColumn {
+    QString column;
+    QString field;
+    Lines lines = Lines::Single;
+};
+// checkText for every listed column the row holds; a NULL or missing value passes.
+void checkColumns(const QVariantMap &row, std::initializer_list<TypedColumn> columns);
 
 } // namespace InputRules

@@ -2,6 +2,7 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +29,7 @@ QStringList GradingSystemRepository::liveSymbols(const QString &grade)
 
 QString GradingSystemRepository::insertRange(const GradeRange &range)
 {
+    InputRules::checkText(u"Grade Symbol"_s, range.symbol);
     // A class's symbol is one row: a deleted one comes back under its own id.
     m_db.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
               "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "

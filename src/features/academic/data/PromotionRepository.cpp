@@ -6,6 +6,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "features/academic/data/ExamLock.h"
 #include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/PromotionSettingsRepository.h"
@@ -173,6 +174,7 @@ void PromotionRepository::promoteStudents(const QList<PromotionEntry> &entries)
                                                                                 : e.targetStatus;
             st.bind(1, e.targetGrade);
             st.bind(2, e.targetSection);
+            InputRules::checkText(u"Batch"_s, e.targetBatch);
             st.bind(3, e.targetBatch);
             st.bind(4, status);
             st.bind(5, now);

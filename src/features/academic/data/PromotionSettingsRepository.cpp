@@ -3,6 +3,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/Clock.h"
+#include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,8 @@ std::optional<QVariantMap> PromotionSettingsRepository::fetch(const QString &gra
 
 QString PromotionSettingsRepository::save(const PassRule &rule)
 {
+    InputRules::checkRemarks(u"Pass Remark"_s, rule.passRemark);
+    InputRules::checkRemarks(u"Fail Remark"_s, rule.failRemark);
     const Clock::TimePoint now = Clock::now();
     qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     // A new rule's id is the save's millisecond, unless another rule has it already.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
+#include "component/TextLimits.h"
 #include "core/utils/WhileAlive.h"
 #include "features/academic/controllers/GradingSystemController.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -65,6 +66,7 @@ GradeRangeDialog::GradeRangeDialog(GradingSystemController *controller, QWidget 
     auto *grid = new QGridLayout;
     m_symbol = new QLineEdit;
     m_symbol->setObjectName(u"rangeSymbol"_s);
+    TextLimits::limitLine(m_symbol, u"Grade Symbol"_s);
     m_symbol->setPlaceholderText(u"e.g. A+"_s);
     m_minimum = numberField(u"rangeMinimum"_s, u"0"_s, this);
     m_maximum = numberField(u"rangeMaximum"_s, u"100"_s, this);

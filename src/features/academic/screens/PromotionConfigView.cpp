@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
 #include "features/academic/controllers/PromotionSettingsController.h"
@@ -24,10 +25,11 @@ namespace {
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
 
-QPlainTextEdit *templateField(const QString &objectName, const QString &text)
+QPlainTextEdit *templateField(const QString &objectName, const QString &caption, const QString &text)
 {
     auto *field = new QPlainTextEdit(text);
     field->setObjectName(objectName);
+    TextLimits::limitLines(field, caption);
     field->setPlaceholderText(u"Ex: Student got [SCORE_SYMBOL]"_s);
     const int line = field->fontMetrics().lineSpacing();
     field->setFixedHeight(2 * line + 22);
@@ -176,8 +178,8 @@ QWidget *PromotionConfigView::card(const QString &grade)
     switches->addWidget(showCounts);
     switches->addStretch();
     bodyLayout->addLayout(switches);
-    auto *passRemark = templateField(u"passRemark_"_s + grade, form.passRemark);
-    auto *failRemark = templateField(u"failRemark_"_s + grade, form.failRemark);
+    auto *passRemark = templateField(u"passRemark_"_s + grade, u"Pass Remark"_s, form.passRemark);
+    auto *failRemark = templateField(u"failRemark_"_s + grade, u"Fail Remark"_s, form.failRemark);
     bodyLayout->addWidget(StudentScreenStyle::labelled(u"Pass Remark Template"_s, passRemark));
     bodyLayout->addWidget(StudentScreenStyle::labelled(u"Fail Remark Template"_s, failRemark));
     auto *save = new QPushButton(u"Save "_s + grade + u" Settings"_s);

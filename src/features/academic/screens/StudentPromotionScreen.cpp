@@ -15,6 +15,7 @@
 
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -114,6 +115,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     batchRow->addWidget(new QLabel(u"GLOBAL TARGET BATCH:"_s));
     m_globalBatch = new QLineEdit;
     m_globalBatch->setObjectName(u"globalTargetBatch"_s);
+    TextLimits::limitLine(m_globalBatch, u"Batch"_s);
     m_globalBatch->setPlaceholderText(u"Year"_s);
     m_globalBatch->setFixedWidth(90);
     batchRow->addWidget(m_globalBatch);
@@ -416,6 +418,7 @@ void StudentPromotionScreen::rebuildTable()
         if (!archived) {
             auto *batch = new QLineEdit(row.targetBatch);
             batch->setObjectName(u"targetBatch_"_s + id);
+            TextLimits::limitLine(batch, u"Batch"_s);
             connect(batch, &QLineEdit::textEdited, m_controller, [this, id](const QString &value) {
                 m_controller->setRowTarget(id, PromotionController::Target::Batch, value);
             });

@@ -7,6 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/exams/data/ScheduleRowWriter.h"
 #include "features/exams/utils/MarksInput.h"
@@ -122,6 +123,7 @@ QList<QVariantMap> ExamRepository::getExamTypes()
 
 void ExamRepository::createExamType(const QString &name, double weightage)
 {
+    InputRules::checkText(u"Category Name"_s, name);
     m_db.exec(u"INSERT INTO exam_types (id, school_id, name, weightage, updated_at, is_deleted, is_synced) "
               "VALUES (?, ?, ?, ?, ?, 0, 0)"_s,
               {RecordConventions::newUuid(), m_schoolId, name, weightage, RecordConventions::nowTimestamp()});
@@ -129,6 +131,7 @@ void ExamRepository::createExamType(const QString &name, double weightage)
 
 void ExamRepository::renameExamType(const QString &id, const QString &name)
 {
+    InputRules::checkText(u"Category Name"_s, name);
     m_db.exec(u"UPDATE exam_types SET name = ?, updated_at = ?, is_synced = 0 WHERE id = ? AND school_id = ?"_s,
               {name, RecordConventions::nowTimestamp(), id, m_schoolId});
 }
@@ -148,6 +151,7 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
                                         const QString &name, const QString &startDate, double defaultFull,
                                         double defaultPass, const QString &examTypeId)
 {
+    InputRules::checkText(u"Exam Name"_s, name);
     const QString examId = RecordConventions::newUuid();
     try {
         SqlTransaction tx(m_db);
@@ -178,6 +182,7 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
                                         const QString &examId, const QString &name, double defaultFull,
                                         double defaultPass, const QString &startDate, const QString &examTypeId)
 {
+    InputRules::checkText(u"Exam Name"_s, name);
     try {
         SqlTransaction tx(m_db);
         const QString stamp = RecordConventions::nowTimestamp();

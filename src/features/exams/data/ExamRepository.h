@@ -43,13 +43,14 @@ public:
 
     // The exam with one marks row per live class link. A key missing from a
     // map, or a text that is not a number, takes the default. False (and
-    // nothing stored) on any failure, which goes to the console.
+    // nothing stored) on any failure, which goes to the console; a name that
+    // breaks the text rule throws AppError naming the field.
     bool createExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
                             const QString &name, const QString &startDate, double defaultFull, double defaultPass,
                             const QString &examTypeId);
     // Changes the exam and the marks of the rows whose key the maps hold;
     // rows the maps do not name keep their marks. False and nothing stored
-    // on failure.
+    // on failure; a name that breaks the text rule throws.
     bool updateExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
                             const QString &examId, const QString &name, double defaultFull, double defaultPass,
                             const QString &startDate, const QString &examTypeId);

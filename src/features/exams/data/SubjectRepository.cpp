@@ -4,6 +4,7 @@
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
 #include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +17,9 @@ QVariantMap known(SqlConnection &db, const QString &table, const QVariantMap &ro
     QVariantMap filtered = SqlUpsert::filterToTable(db, table, row);
     if (filtered.isEmpty())
         throw AppError(u"Nothing to store."_s);
+    if (table == u"subjects")
+        InputRules::checkColumns(filtered, {{u"name"_s, u"Subject Name"_s}, {u"code"_s, u"Code"_s},
+                                            {u"category"_s, u"Type"_s}});
     return filtered;
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -37,6 +38,7 @@ AddCategoryModal::AddCategoryModal(const QString &title, const std::optional<QSt
 
     m_name = new QLineEdit(name.value_or(QString()));
     m_name->setObjectName(u"categoryNameField"_s);
+    TextLimits::limitLine(m_name, u"Category Name"_s);
     m_name->setPlaceholderText(u"e.g. Terminal, Unit Test"_s);
     column->addWidget(StudentScreenStyle::labelled(u"Category Name"_s, m_name));
     // Always "1.0", also when renaming: the rename stores the name only.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/exams/controllers/SubjectListController.h"
@@ -46,6 +47,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
 
     m_name = new QLineEdit;
     m_name->setObjectName(u"subjectNameField"_s);
+    TextLimits::limitLine(m_name, u"Subject Name"_s);
     m_name->setInputMethodHints(Qt::ImhPreferUppercase);
     m_nameError = StudentScreenStyle::requiredError(u"subjectNameError"_s);
     // Its line is kept while hidden: the fields below stay where they were.
@@ -57,6 +59,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     auto *line = new QHBoxLayout;
     m_code = new QLineEdit;
     m_code->setObjectName(u"subjectCodeField"_s);
+    TextLimits::limitLine(m_code, u"Code"_s);
     m_code->setPlaceholderText(u"MATH101"_s);
     connect(m_code, &QLineEdit::textEdited, this, [this](const QString &typed) {
         const QString clean = SubjectLibraryRules::cleanCode(typed);

@@ -13,6 +13,7 @@
 
 #include "component/ExamNepaliDateRangePicker.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -113,6 +114,7 @@ ExamRegistrationScreen::ExamRegistrationScreen(DatabaseHelper &db, std::optional
     one->addWidget(sectionTitle(u"Schedule"_s, u"Set the instance name and dates."_s));
     m_name = new QLineEdit;
     m_name->setObjectName(u"examNameField"_s);
+    TextLimits::limitLine(m_name, u"Exam Name"_s);
     m_name->setPlaceholderText(u"e.g. 1st Terminal 2026"_s);
     one->addWidget(StudentScreenStyle::labelled(u"Instance Name"_s, m_name));
     m_dates = new QPushButton;

@@ -13,6 +13,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AssetRepository.h"
+#include "features/finance/data/OtherIncomeRepository.h"
 #include "features/finance/utils/AssetExportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -183,6 +184,7 @@ QFuture<void> AssetController::updateAssetStatusWithQuantity(const AssetModel &a
         [=](SqlConnection &c) {
             if (units < 1 || units > asset.quantity)
                 throw AppError(u"Invalid quantity"_s);
+            OtherIncomeRepository::checkTexts(QString(), buyer, reference, QString());
             const QString now = RecordConventions::nowTimestamp();
             const QString assetId = asset.id.value_or(QString());
             const bool sold = status == u"Sold";

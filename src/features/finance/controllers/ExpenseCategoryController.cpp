@@ -8,6 +8,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
+#include "core/utils/InputRules.h"
 #include "features/finance/data/ExpenseRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +30,12 @@ QString nameOf(SqlConnection &c, const QString &id)
     return c.scalar(u"SELECT name FROM expense_categories WHERE id = ? AND school_id = ?"_s,
                     {id, RecordConventions::kSchoolKey})
         .toString();
+}
+
+void checkTexts(const QString &name, const QString &description)
+{
+    InputRules::checkText(u"Category Name"_s, name);
+    InputRules::checkRemarks(u"Description"_s, description);
 }
 } // namespace
 
@@ -126,6 +133,7 @@ QFuture<void> ExpenseCategoryController::writeThenReload(Job job)
 QFuture<void> ExpenseCategoryController::addCategory(const QString &name, const QString &description)
 {
     return writeThenReload([name, description](SqlConnection &c) {
+        checkTexts(name, description);
         c.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, name, description,
                             RecordConventions::nowTimestamp()});
     });
@@ -135,6 +143,7 @@ QFuture<void> ExpenseCategoryController::updateCategory(const QString &id, const
                                                         const QString &description)
 {
     return writeThenReload([id, name, description](SqlConnection &c) {
+        checkTexts(name, description);
         c.exec(u"UPDATE expense_categories SET name = ?, description = ?, updated_at = ?, is_synced = 0 WHERE "_s
                    + kSameName,
                {name, description, RecordConventions::nowTimestamp(), RecordConventions::kSchoolKey, nameOf(c, id)});

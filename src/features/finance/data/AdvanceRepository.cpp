@@ -30,6 +30,7 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
     const QString transactionId = RecordConventions::newUuid();
     const QString logId = RecordConventions::newUuid();
     try {
+        InputRules::checkText(u"Reference"_s, reference);
         if (!(amount > 0))
             throw AppError(u"Enter a deposit amount above 0."_s);
         InputRules::checkMoney(u"Amount"_s, amount);

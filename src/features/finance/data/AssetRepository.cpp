@@ -16,6 +16,18 @@ const QString kUpdateSql = QStringLiteral("UPDATE assets SET ") + AssetModel::co
 AssetRepository::AssetRepository(SqlConnection &connection) : m_db(connection) {}
 
 namespace {
+// What the clerk typed; a vehicle made from the asset takes its name and plate from here.
+void checkTexts(const AssetModel &asset)
+{
+    InputRules::checkText(QStringLiteral("Asset Name"), asset.name);
+    InputRules::checkText(QStringLiteral("Category"), asset.category);
+    InputRules::checkText(QStringLiteral("Location"), asset.location.value_or(QString()));
+    InputRules::checkText(QStringLiteral("Vendor"), asset.vendor.value_or(QString()));
+    InputRules::checkText(QStringLiteral("Plate Number"), asset.plateNumber.value_or(QString()));
+}
+} // namespace
+
+namespace {
 // An asset's price may be an adjustment below 0; a sale brings money in.
 void checkAmounts(const AssetModel &asset)
 {
@@ -27,6 +39,7 @@ void checkAmounts(const AssetModel &asset)
 
 QString AssetRepository::addAsset(const AssetModel &asset)
 {
+    checkTexts(asset);
     checkAmounts(asset);
     const QString id = asset.id.value_or(RecordConventions::newUuid());
     AssetModel::Changes withId;
@@ -39,6 +52,7 @@ QString AssetRepository::addAsset(const AssetModel &asset)
 
 int AssetRepository::updateAsset(const AssetModel &asset)
 {
+    checkTexts(asset);
     checkAmounts(asset);
     QVariantList values = asset.toValues();
     values << RecordConventions::nowTimestamp() << (asset.id ? QVariant(*asset.id) : QVariant());

@@ -6,6 +6,7 @@
 #include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 
+#include <QRegularExpression>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,16 @@ const QString kInsertSql
     = u"INSERT INTO expenses (id, school_id, category_id, amount, payment_method, expense_date, paid_to, "
       "reference_no, remarks, updated_at, is_synced, is_deleted, period_from, period_to) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)"_s;
+
+// What the clerk typed; the program's markers before the remarks are not theirs.
+void checkTyped(const QString &paidTo, const QString &referenceNo, const QString &remarks)
+{
+    static const QRegularExpression marker(u"^\\[(FIXED_ASSET|STAFF_ID: [^\\]]*)\\] "_s);
+    InputRules::checkText(u"Recipient Name"_s, paidTo);
+    InputRules::checkText(u"Reference No"_s, referenceNo);
+    QString typed = remarks;
+    InputRules::checkRemarks(u"Remarks"_s, typed.remove(marker));
+}
 
 const QString kJoin = u" FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id WHERE "_s;
 
@@ -103,6 +114,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
                                    const QString &referenceNo, const QString &remarks, double amount,
                                    const std::optional<QString> &id, const std::optional<QDateTime> &customDate)
 {
+    checkTyped(paidTo, referenceNo, remarks);
     InputRules::checkMoney(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     const QString expenseDate = customDate

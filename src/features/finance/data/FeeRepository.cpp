@@ -43,6 +43,13 @@ const QUuid kDefaultCategoryNamespace(u"1f670272-c359-47df-8cd6-a2dcc45328ed"_s)
 // The columns the fee setup may change on a category.
 const QStringList kEditableColumns{u"name"_s, u"frequency"_s, u"amount"_s, u"applied_to_grade"_s};
 
+// A category's name is copied into every bill made from it.
+void checkCategoryTexts(const QVariantMap &row)
+{
+    InputRules::checkColumns(row, {{u"name"_s, u"Fee Name"_s}, {u"frequency"_s, u"Frequency"_s},
+                                   {u"applied_to_grade"_s, u"Grade"_s}, {u"applied_to_class"_s, u"Grade"_s}});
+}
+
 QString textOrNa(const QVariant &value)
 {
     const QString text = value.isNull() ? QString() : value.toString();
@@ -140,6 +147,7 @@ void checkCategoryAmount(const QVariantMap &row)
 
 qint64 FeeRepository::insertFeeCategory(QVariantMap row)
 {
+    checkCategoryTexts(row);
     checkCategoryAmount(row);
     row.insert(u"school_id"_s, m_schoolId);
     if (row.contains(u"applied_to_class"_s))
@@ -167,6 +175,7 @@ QList<QVariantMap> FeeRepository::getAllFeeCategories()
 
 void FeeRepository::updateFeeCategory(const QString &id, const QVariantMap &changes)
 {
+    checkCategoryTexts(changes);
     checkCategoryAmount(changes);
     QStringList sets;
     QVariantList values;
@@ -402,6 +411,7 @@ void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student, c
 void FeeRepository::createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
                                         const QString &section, double amount)
 {
+    InputRules::checkText(u"Penalty Reason"_s, feeName);
     InputRules::checkMoney(u"Amount"_s, amount);
     const QVariant category = m_db.scalar(
         u"SELECT id FROM fee_categories WHERE school_id = ? AND name = 'Fine/Penalty' AND is_deleted = 0 "
@@ -449,6 +459,7 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
                                                             double bankAmount, double cashAmount, double discount,
                                                             double payTotal, const QString &bankReference)
 {
+    InputRules::checkText(u"Bank Reference"_s, bankReference);
     // Fixed before the transaction: every row of one payment carries the same stamp.
     const Clock::TimePoint at = Clock::now();
     const QString now = RecordConventions::timestamp(at);

@@ -39,6 +39,15 @@ QStringList OtherIncomeRepository::defaultCategories()
     return {u"Canteen"_s, u"Donation"_s, u"Bus Fee"_s, u"Uniform"_s, u"Library"_s, u"Other Income"_s};
 }
 
+void OtherIncomeRepository::checkTexts(const QString &category, const QString &receivedFrom,
+                                       const QString &referenceNo, const QString &remarks)
+{
+    InputRules::checkText(u"Category"_s, category);
+    InputRules::checkText(u"Received From"_s, receivedFrom);
+    InputRules::checkText(u"Reference No"_s, referenceNo);
+    InputRules::checkRemarks(u"Remarks"_s, remarks);
+}
+
 OtherIncomeRepository::OtherIncomeRepository(SqlConnection &connection) : m_db(connection) {}
 
 QList<QVariantMap> OtherIncomeRepository::getAllOtherIncome()
@@ -53,6 +62,7 @@ void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateT
                                            const QString &referenceNo, double amount, const QString &remarks)
 {
     InputRules::checkMoney(u"Amount"_s, amount);
+    checkTexts(category, receivedFrom, referenceNo, remarks);
     // An empty QString binds '' only when it is not null; callers' texts may be null.
     auto text = [](const QString &s) { return s.isNull() ? u""_s : s; };
     const QString incomeDate =

@@ -21,6 +21,10 @@ public:
     static QString voucherNumber(const QString &id);
     // The categories the income dialog suggests, in their fixed order.
     static QStringList defaultCategories();
+    // The typed texts of an income row, checked by every writer of the table
+    // (the income dialog, asset and vehicle sales); AppError names the field.
+    static void checkTexts(const QString &category, const QString &receivedFrom, const QString &referenceNo,
+                           const QString &remarks);
 
     explicit OtherIncomeRepository(SqlConnection &connection);
 

@@ -20,6 +20,7 @@
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "component/NepaliDatePicker.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -153,6 +154,7 @@ AddExpenseScreen::AddExpenseScreen(DatabaseHelper &db, std::function<void()> onS
     m_payee = new QStackedWidget;
     m_recipient = new QLineEdit;
     m_recipient->setObjectName(u"recipientField"_s);
+    TextLimits::limitLine(m_recipient, u"Recipient Name"_s);
     m_recipientError = errorLabel(u"recipientError"_s);
     m_payee->addWidget(field(u"Recipient Name"_s, m_recipient, m_recipientError));
     m_staffSearch = new QLineEdit;
@@ -177,6 +179,7 @@ AddExpenseScreen::AddExpenseScreen(DatabaseHelper &db, std::function<void()> onS
 
     m_reference = new QLineEdit;
     m_reference->setObjectName(u"referenceField"_s);
+    TextLimits::limitLine(m_reference, u"Reference No"_s);
     m_referenceError = errorLabel(u"referenceError"_s);
     grid->addWidget(field(u"Reference/Bill No."_s, m_reference, m_referenceError), 4, 0, 1, 2);
 
@@ -186,6 +189,7 @@ AddExpenseScreen::AddExpenseScreen(DatabaseHelper &db, std::function<void()> onS
 
     m_remarks = new QPlainTextEdit;
     m_remarks->setObjectName(u"remarksField"_s);
+    TextLimits::limitLines(m_remarks, u"Remarks"_s);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 2 + 16);
     m_remarksError = errorLabel(u"remarksError"_s);
     grid->addWidget(field(u"Additional Remarks"_s, m_remarks, m_remarksError), 6, 0, 1, 2);

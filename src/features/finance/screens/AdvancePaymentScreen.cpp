@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/FeeCollectionMath.h"
 
@@ -90,6 +91,7 @@ AdvancePaymentScreen::AdvancePaymentScreen(QWidget *parent) : QWidget(parent)
     inputs->addLayout(row);
     m_reference = new QLineEdit;
     m_reference->setObjectName(u"depositReferenceField"_s);
+    TextLimits::limitLine(m_reference, u"Reference"_s);
     m_reference->setPlaceholderText(u"Ref/Remarks (Optional)"_s);
     m_reference->setVisible(false);
     inputs->addWidget(m_reference);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -124,6 +125,7 @@ QFrame#formTopBar { background: #ffffff; border-bottom: 1px solid #e3e8ee; }
     details->addWidget(sectionCaption(u"Step 2: Asset Details"_s));
     m_name = new QLineEdit(editing ? m_asset->name : QString());
     m_name->setObjectName(u"nameField"_s);
+    TextLimits::limitLine(m_name, u"Asset Name"_s);
     m_nameError = StudentScreenStyle::requiredError(u"nameError"_s);
     details->addWidget(StudentScreenStyle::labelled(u"Asset Name (e.g., HP Laptop, Office Chair)"_s, m_name, m_nameError));
 
@@ -158,9 +160,11 @@ QFrame#formTopBar { background: #ffffff; border-bottom: 1px solid #e3e8ee; }
     details->addWidget(StudentScreenStyle::labelled(u"Condition"_s, m_condition));
     m_location = new QLineEdit(editing ? m_asset->location.value_or(QString()) : QString());
     m_location->setObjectName(u"locationField"_s);
+    TextLimits::limitLine(m_location, u"Location"_s);
     details->addWidget(StudentScreenStyle::labelled(u"Location (e.g. Room 102, Principal Office)"_s, m_location));
     m_plate = new QLineEdit(editing ? m_asset->plateNumber.value_or(QString()) : QString());
     m_plate->setObjectName(u"plateField"_s);
+    TextLimits::limitLine(m_plate, u"Plate Number"_s);
     m_plateError = StudentScreenStyle::requiredError(u"plateError"_s);
     m_plateBox = StudentScreenStyle::labelled(u"Plate Number / Engine ID"_s, m_plate, m_plateError);
     details->addWidget(m_plateBox);

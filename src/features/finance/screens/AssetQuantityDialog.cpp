@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AssetController.h"
@@ -61,6 +62,7 @@ AssetQuantityDialog::AssetQuantityDialog(const AssetModel &asset, const QString 
     if (sale) {
         m_buyer = new QLineEdit;
         m_buyer->setObjectName(u"buyerField"_s);
+        TextLimits::limitLine(m_buyer, u"Received From"_s);
         m_buyer->setPlaceholderText(u"Buyer's Name"_s);
         column->addWidget(StudentScreenStyle::labelled(u"Sold To"_s, m_buyer));
 
@@ -84,6 +86,7 @@ AssetQuantityDialog::AssetQuantityDialog(const AssetModel &asset, const QString 
 
         m_reference = new QLineEdit;
         m_reference->setObjectName(u"referenceField"_s);
+        TextLimits::limitLine(m_reference, u"Reference No"_s);
         m_reference->setPlaceholderText(u"e.g. REC-1023"_s);
         column->addWidget(StudentScreenStyle::labelled(u"Reference / Receipt No."_s, m_reference));
 

@@ -15,6 +15,7 @@
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -183,11 +184,13 @@ void ExpenseCategoryScreen::showCategoryDialog(const std::optional<QVariantMap> 
     column->addWidget(new QLabel(u"Category Name"_s));
     auto *name = new QLineEdit(row ? row->value(u"name"_s).toString() : QString());
     name->setObjectName(u"categoryNameField"_s);
+    TextLimits::limitLine(name, u"Category Name"_s);
     name->setPlaceholderText(u"e.g., Office Supplies"_s);
     column->addWidget(name);
     column->addWidget(new QLabel(u"Description (Optional)"_s));
     auto *description = new QPlainTextEdit(row ? row->value(u"description"_s).toString() : QString());
     description->setObjectName(u"categoryDescriptionField"_s);
+    TextLimits::limitLines(description, u"Description"_s);
     description->setPlaceholderText(u"Briefly explain what this category covers..."_s);
     description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 16);
     column->addWidget(description);

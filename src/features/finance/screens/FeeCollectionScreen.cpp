@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "component/TableSizing.h"
+#include "component/TextLimits.h"
 #include "component/WrappingColumns.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
@@ -389,6 +390,7 @@ QWidget *FeeCollectionScreen::buildAdjustments()
     bank->addWidget(prefixed(u"Npr. "_s, m_bankField));
     m_bankReference = new QLineEdit;
     m_bankReference->setObjectName(u"bankReferenceField"_s);
+    TextLimits::limitLine(m_bankReference, u"Bank Reference"_s);
     m_bankReference->setPlaceholderText(u"Reference ID / Remarks"_s);
     bank->addWidget(m_bankReference);
     m_bankRow->setVisible(false);

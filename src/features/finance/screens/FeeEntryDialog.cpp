@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/MoneyText.h"
+#include "component/TextLimits.h"
 #include "features/finance/controllers/FeeSetupController.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -49,6 +50,7 @@ FeeEntryDialog::FeeEntryDialog(const std::optional<QVariantMap> &category, const
 
     m_name = new QLineEdit(storedName);
     m_name->setObjectName(u"feeNameField"_s);
+    TextLimits::limitLine(m_name, u"Fee Name"_s);
     m_name->setReadOnly(category.has_value());
     column->addWidget(StudentScreenStyle::labelled(u"Fee Particular Name"_s, m_name));
 

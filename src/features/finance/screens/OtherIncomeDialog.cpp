@@ -16,6 +16,7 @@
 
 #include "component/MessageBar.h"
 #include "component/NepaliDatePicker.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
@@ -80,6 +81,7 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
     grid->setHorizontalSpacing(12);
     m_category = new QLineEdit;
     m_category->setObjectName(u"categoryField"_s);
+    TextLimits::limitLine(m_category, u"Category"_s);
     m_category->setPlaceholderText(u"Select or type new..."_s);
     auto *openList = m_category->addAction(IconFont::icon(kCaretDown, 12, QColor(0x61, 0x61, 0x61)),
                                            QLineEdit::TrailingPosition);
@@ -109,6 +111,7 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
 
     m_receivedFrom = new QLineEdit;
     m_receivedFrom->setObjectName(u"receivedFromField"_s);
+    TextLimits::limitLine(m_receivedFrom, u"Received From"_s);
     m_receivedFrom->setPlaceholderText(u"Name of person or company"_s);
     column->addWidget(StudentScreenStyle::labelled(u"Received From"_s, m_receivedFrom));
 
@@ -136,11 +139,13 @@ OtherIncomeDialog::OtherIncomeDialog(OtherIncomeController &controller, QWidget 
 
     m_reference = new QLineEdit;
     m_reference->setObjectName(u"referenceField"_s);
+    TextLimits::limitLine(m_reference, u"Reference No"_s);
     m_reference->setPlaceholderText(u"Cheque no, Trans ID, or Receipt no"_s);
     column->addWidget(StudentScreenStyle::labelled(u"Reference No"_s, m_reference));
 
     m_remarks = new QPlainTextEdit;
     m_remarks->setObjectName(u"remarksField"_s);
+    TextLimits::limitLines(m_remarks, u"Remarks"_s);
     m_remarks->setPlaceholderText(u"Internal notes..."_s);
     m_remarks->setTabChangesFocus(true);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 2 + 18);

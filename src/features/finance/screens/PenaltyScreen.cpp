@@ -13,6 +13,7 @@
 
 #include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "features/finance/controllers/PenaltyController.h"
@@ -144,6 +145,7 @@ PenaltyScreen::PenaltyScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pare
     formColumn->addWidget(caption(u"PENALTY REASON / DESCRIPTION"_s));
     m_reason = new QLineEdit(u"Late Fee"_s);
     m_reason->setObjectName(u"reasonField"_s);
+    TextLimits::limitLine(m_reason, u"Penalty Reason"_s);
     m_reason->setPlaceholderText(u"e.g. Late Library Return"_s);
     formColumn->addWidget(m_reason);
     formColumn->addWidget(caption(u"PENALTY AMOUNT (NPR)"_s));

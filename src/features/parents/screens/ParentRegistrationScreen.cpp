@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
@@ -30,6 +31,7 @@ QLineEdit *field(const QString &objectName, const QString &placeholder, const QS
     auto *edit = new QLineEdit(value);
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
+    TextLimits::limitLine(edit, placeholder);
     return edit;
 }
 
@@ -92,6 +94,7 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
     contact->addLayout(row);
     m_address = new QPlainTextEdit(start.address);
     m_address->setObjectName(u"addressField"_s);
+    TextLimits::limitLines(m_address, u"Address"_s, InputRules::kMaxShortText);
     m_address->setPlaceholderText(u"Permanent Address"_s);
     m_address->setFixedHeight(64);
     contact->addWidget(StudentScreenStyle::labelled(u"Permanent Address"_s, m_address));

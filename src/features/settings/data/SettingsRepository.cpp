@@ -4,6 +4,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlUpsert.h"
+#include "core/utils/InputRules.h"
 
 namespace SettingsRepository {
 
@@ -61,6 +62,9 @@ void saveSettings(SqlConnection &connection, const SaveRequest &request)
     QStringList sets;
     QVariantList values;
     for (const auto &[column, value] : request.schoolValues) {
+        // The only school text typed on this machine; the rest comes from the cloud.
+        if (column == QStringLiteral("media_root_path") && !value.isNull())
+            InputRules::checkText(QStringLiteral("Media Storage Root"), value.toString());
         sets << SqlUpsert::quoted(column) + QStringLiteral(" = ?");
         values << value;
     }

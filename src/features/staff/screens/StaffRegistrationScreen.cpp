@@ -18,6 +18,7 @@
 #include "component/BarFlowLayout.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
@@ -42,11 +43,12 @@ constexpr auto kCollapseIcon = static_cast<IconFont::Icon>(0xf101);
 constexpr auto kAddPhotoIcon = static_cast<IconFont::Icon>(0xf030);
 constexpr auto kImageIcon = static_cast<IconFont::Icon>(0xf03e);
 
-QLineEdit *field(const QString &name, const QString &placeholder = {})
+// `caption` is the name the store gives the field in its refusals.
+QLineEdit *field(const QString &name, const QString &caption)
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(name);
-    edit->setPlaceholderText(placeholder);
+    TextLimits::limitLine(edit, caption);
     return edit;
 }
 
@@ -142,7 +144,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
 
     // Employment
     auto *employment = section(column, u"Employment Info"_s);
-    m_staffNo = field(u"staffNoField"_s);
+    m_staffNo = field(u"staffNoField"_s, u"Staff No"_s);
     m_staffTypeCombo = choice(u"staffTypeCombo"_s, {u"Teaching"_s, u"Non-Teaching"_s}, m_staffType);
     connect(m_staffTypeCombo, &QComboBox::activated, this, &StaffRegistrationScreen::refreshSections);
     pair(employment, StudentScreenStyle::labelled(u"Staff ID No *"_s, m_staffNo, required(m_staffNo)),
@@ -150,36 +152,36 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     m_joinedButton = dateButton(u"joiningDateField"_s, m_joined);
     m_shiftCombo = choice(u"shiftCombo"_s, {u"Day"_s, u"Morning"_s, u"Evening"_s}, m_shift);
     pair(employment, StudentScreenStyle::labelled(u"Joining Date (BS)"_s, m_joinedButton), StudentScreenStyle::labelled(u"Work Shift"_s, m_shiftCombo));
-    m_salary = field(u"salaryField"_s);
+    m_salary = field(u"salaryField"_s, u"Basic Salary"_s);
     m_salary->setText(u"0"_s);
     pair(employment, StudentScreenStyle::labelled(u"Basic Salary"_s, m_salary, required(m_salary)));
 
     // Personal
     auto *personal = section(column, u"Personal Information"_s);
-    m_firstName = field(u"firstNameField"_s);
-    m_lastName = field(u"lastNameField"_s);
+    m_firstName = field(u"firstNameField"_s, u"First Name"_s);
+    m_lastName = field(u"lastNameField"_s, u"Last Name"_s);
     pair(personal, StudentScreenStyle::labelled(u"First Name *"_s, m_firstName, required(m_firstName)), StudentScreenStyle::labelled(u"Last Name"_s, m_lastName));
     m_dobButton = dateButton(u"dobField"_s, m_dob);
     m_genderCombo = choice(u"genderCombo"_s, {u"Male"_s, u"Female"_s, u"Other"_s}, m_gender);
     pair(personal, StudentScreenStyle::labelled(u"Date of Birth (BS)"_s, m_dobButton), StudentScreenStyle::labelled(u"Gender"_s, m_genderCombo));
-    m_father = field(u"fatherNameField"_s);
-    m_mother = field(u"motherNameField"_s);
+    m_father = field(u"fatherNameField"_s, u"Father's Name"_s);
+    m_mother = field(u"motherNameField"_s, u"Mother's Name"_s);
     pair(personal, StudentScreenStyle::labelled(u"Father's Name"_s, m_father), StudentScreenStyle::labelled(u"Mother's Name"_s, m_mother));
-    m_caste = field(u"casteField"_s);
-    m_disability = field(u"disabilityField"_s);
+    m_caste = field(u"casteField"_s, u"Caste"_s);
+    m_disability = field(u"disabilityField"_s, u"Disability"_s);
     pair(personal, StudentScreenStyle::labelled(u"Caste"_s, m_caste), StudentScreenStyle::labelled(u"Disability"_s, m_disability));
-    m_motherTongue = field(u"motherTongueField"_s);
+    m_motherTongue = field(u"motherTongueField"_s, u"Mother Tongue"_s);
     m_bloodCombo = choice(u"bloodGroupCombo"_s, {u"A+"_s, u"A-"_s, u"B+"_s, u"B-"_s, u"O+"_s, u"O-"_s, u"AB+"_s, u"AB-"_s},
                           m_bloodGroup);
     pair(personal, StudentScreenStyle::labelled(u"Mother Tongue"_s, m_motherTongue), StudentScreenStyle::labelled(u"Blood Group"_s, m_bloodCombo));
 
     // Contact and documents
     auto *contact = section(column, u"Contact & Documents"_s);
-    m_phone = field(u"phoneField"_s);
-    m_email = field(u"emailField"_s);
+    m_phone = field(u"phoneField"_s, u"Phone"_s);
+    m_email = field(u"emailField"_s, u"Email"_s);
     pair(contact, StudentScreenStyle::labelled(u"Contact Number *"_s, m_phone, required(m_phone)), StudentScreenStyle::labelled(u"Email Address"_s, m_email));
-    m_citizenship = field(u"citizenshipField"_s);
-    m_pan = field(u"panField"_s);
+    m_citizenship = field(u"citizenshipField"_s, u"Citizenship No"_s);
+    m_pan = field(u"panField"_s, u"PAN Number"_s);
     pair(contact, StudentScreenStyle::labelled(u"Citizenship No."_s, m_citizenship), StudentScreenStyle::labelled(u"PAN Number"_s, m_pan));
     const auto tile = [this](const QString &name, bool photo) {
         auto *t = new QToolButton;
@@ -198,11 +200,11 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     // Teaching
     auto *teaching = section(column, u"Academic & Teaching Info"_s, &m_teachingSection);
     m_teachingSection->setObjectName(u"teachingSection"_s);
-    m_designation = field(u"designationField"_s);
+    m_designation = field(u"designationField"_s, u"Designation"_s);
     m_levelCombo = choice(u"teachingLevelCombo"_s, {u"Primary"_s, u"Lower Secondary"_s, u"Secondary"_s}, m_teachingLevel);
     pair(teaching, StudentScreenStyle::labelled(u"Designation"_s, m_designation), StudentScreenStyle::labelled(u"Teaching Level"_s, m_levelCombo));
-    m_majorSubject = field(u"majorSubjectField"_s);
-    m_teachingLanguage = field(u"teachingLanguageField"_s);
+    m_majorSubject = field(u"majorSubjectField"_s, u"Major Subject"_s);
+    m_teachingLanguage = field(u"teachingLanguageField"_s, u"Teaching Language"_s);
     pair(teaching, StudentScreenStyle::labelled(u"Major Subject"_s, m_majorSubject), StudentScreenStyle::labelled(u"Teaching Language"_s, m_teachingLanguage));
     m_classTeacher = new QCheckBox(u"Is this person a Class Teacher?"_s);
     m_classTeacher->setObjectName(u"classTeacherCheck"_s);

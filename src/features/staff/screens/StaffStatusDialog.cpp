@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/DatabaseHelper.h"
+#include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/WhileAlive.h"
@@ -135,6 +136,7 @@ StaffStatusDialog::StaffStatusDialog(const StaffModel &staff, DatabaseHelper &db
     layout->addWidget(StudentScreenStyle::fieldLabel(u"Official Remarks *"_s));
     m_remarks = new QPlainTextEdit(staff.remarks);
     m_remarks->setObjectName(u"remarksField"_s);
+    TextLimits::limitLines(m_remarks, u"Remarks"_s);
     m_remarks->setPlaceholderText(u"Provide reason for this change..."_s);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 3 + 22);
     layout->addWidget(m_remarks);

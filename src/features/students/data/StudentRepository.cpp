@@ -114,6 +114,15 @@ QStringList jsonTextList(const QVariant &stored, const char *what)
 
 } // namespace
 
+QString StudentRepository::fieldName(const QString &column)
+{
+    if (column == u"remarks")
+        return u"Remarks"_s;
+    if (column == u"eca_fee")
+        return u"ECA Fee"_s;
+    return typedColumnLabels().value(column, column);
+}
+
 StudentRepository::StudentRepository(SqlConnection &connection, QString schoolId)
     : m_db(connection), m_schoolId(std::move(schoolId))
 {

@@ -21,6 +21,10 @@ class StudentRepository {
 public:
     StudentRepository(SqlConnection &connection, QString schoolId);
 
+    // The name a refusal gives a typed column ("First Name" for first_name),
+    // so the form's own messages read the same. Safe on any thread.
+    static QString fieldName(const QString &column);
+
     // Live students of the school with their family fields, oldest first.
     QList<StudentModel> getAllStudents();
     // The rows getAllStudents reads (its columns, its order), each handed to

@@ -15,8 +15,10 @@
 
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
+#include "features/students/data/StudentRepository.h"
 #include "features/students/screens/ParentSearchDialog.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -102,6 +104,7 @@ QLineEdit *StudentRegistrationScreen::textField(const QString &field, const QStr
 {
     auto *edit = new QLineEdit;
     edit->setObjectName(objectName);
+    TextLimits::limitLine(edit, StudentRepository::fieldName(field));
     edit->setText(m_con->text(field));
     connect(edit, &QLineEdit::textEdited, m_con, [this, field](const QString &text) { m_con->setText(field, text); });
     connect(m_con, &StudentRegistrationController::textChanged, edit, [this, edit, field](const QString &changed) {

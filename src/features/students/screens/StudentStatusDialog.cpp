@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/Clock.h"
+#include "component/TextLimits.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -74,6 +75,7 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     layout->addWidget(StudentScreenStyle::fieldLabel(u"Remarks / Reason *"_s));
     m_remarks = new QPlainTextEdit;
     m_remarks->setObjectName(u"remarksField"_s);
+    TextLimits::limitLines(m_remarks, u"Remarks"_s);
     m_remarks->setPlaceholderText(u"Enter the reason for status change..."_s);
     m_remarks->setFixedHeight(m_remarks->fontMetrics().lineSpacing() * 3 + 22);
     layout->addWidget(m_remarks);

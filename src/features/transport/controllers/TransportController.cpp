@@ -10,6 +10,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
 #include "core/utils/WhileAlive.h"
+#include "features/finance/data/OtherIncomeRepository.h"
 #include "features/transport/controllers/TransportSql.h"
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,7 @@ QFuture<bool> TransportController::sellVehicle(const QString &assetId, const QSt
     return write(
         [=](SqlConnection &c) {
             InputRules::checkMoney(u"Sale Price"_s, price);
+            OtherIncomeRepository::checkTexts(QString(), buyer, referenceNo, remarks);
             const QString now = RecordConventions::nowTimestamp();
             c.exec(u"UPDATE transport_vehicles SET is_deleted = 1, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
                    {now, vehicleId});

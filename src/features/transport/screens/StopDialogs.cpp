@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/MoneyText.h"
@@ -42,6 +43,7 @@ EditStopModal::EditStopModal(DatabaseHelper &db, const std::optional<QVariantMap
 
     m_name = new QLineEdit;
     m_name->setObjectName(u"stopNameField"_s);
+    TextLimits::limitLine(m_name, u"Stop Name"_s);
     m_name->setPlaceholderText(u"e.g. Ratnapark"_s);
     auto *completer = new QCompleter(new QStringListModel(suggestions(stops, {}), this), this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -56,6 +58,7 @@ EditStopModal::EditStopModal(DatabaseHelper &db, const std::optional<QVariantMap
     m_feeError = StudentScreenStyle::errorLabel(u"feeError"_s);
     m_time = new QLineEdit;
     m_time->setObjectName(u"timeField"_s);
+    TextLimits::limitLine(m_time, u"Arrival Time"_s);
     m_time->setPlaceholderText(u"08:30 AM"_s);
     auto *pair = new QHBoxLayout;
     pair->addWidget(StudentScreenStyle::labelled(u"Monthly Fee (NPR)"_s, m_fee, m_feeError));
@@ -128,7 +131,8 @@ void EditStopModal::handleSave()
                 m_onSaved();
             accept();
         } else {
-            MessageBar::forWidget(this)->showInfo(u"Error saving stop"_s);
+            const QString reason = m_controller->lastError();
+            MessageBar::forWidget(this)->showInfo(u"Error saving stop"_s + (reason.isEmpty() ? QString() : u": "_s + reason));
         }
     }));
 }

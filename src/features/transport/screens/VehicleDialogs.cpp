@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
@@ -145,6 +146,8 @@ EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, s
     column->addWidget(StudentScreenStyle::fieldLabel(u"Vehicle Details"_s));
     m_name = field(u"vehicle_name"_s, u"nameField"_s);
     m_plate = field(u"plate_number"_s, u"plateField"_s);
+    TextLimits::limitLine(m_name, u"Vehicle Name"_s);
+    TextLimits::limitLine(m_plate, u"Plate Number"_s);
     column->addWidget(StudentScreenStyle::labelled(u"Vehicle Name"_s, m_name));
     column->addWidget(StudentScreenStyle::labelled(u"Plate Number"_s, m_plate));
     m_type = new QComboBox;
@@ -162,6 +165,8 @@ EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, s
     column->addWidget(StudentScreenStyle::fieldLabel(u"Driver Information"_s));
     m_driver = field(u"driver_name"_s, u"driverField"_s);
     m_phone = field(u"driver_phone"_s, u"phoneField"_s);
+    TextLimits::limitLine(m_driver, u"Driver Name"_s);
+    TextLimits::limitLine(m_phone, u"Driver Phone"_s);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     column->addWidget(StudentScreenStyle::labelled(u"Driver Name"_s, m_driver));
     column->addWidget(StudentScreenStyle::labelled(u"Driver Phone"_s, m_phone));
@@ -209,7 +214,10 @@ void EditVehicleModal::handleSave()
             accept();
             MessageBar::forWidget(owner)->showSuccess(u"Vehicle updated successfully"_s);
         } else {
-            MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s);
+            // The reason names the field a refused text came from.
+            const QString reason = m_controller->lastError();
+            MessageBar::forWidget(this)->showError(u"Failed to update vehicle"_s
+                                                   + (reason.isEmpty() ? QString() : u": "_s + reason));
         }
     }));
 }
@@ -235,6 +243,7 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
     quantity->setToolTip(u"A vehicle is sold as one unit"_s);
     m_buyer = new QLineEdit;
     m_buyer->setObjectName(u"buyerField"_s);
+    TextLimits::limitLine(m_buyer, u"Received From"_s);
     m_buyer->setPlaceholderText(u"Buyer name"_s);
     grid->addWidget(StudentScreenStyle::labelled(u"Qty"_s, quantity), 0, 0);
     grid->addWidget(StudentScreenStyle::labelled(u"Sold To / Buyer"_s, m_buyer), 0, 1, 1, 2);
@@ -253,10 +262,12 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
     column->addLayout(grid);
     m_reference = new QLineEdit;
     m_reference->setObjectName(u"referenceField"_s);
+    TextLimits::limitLine(m_reference, u"Reference No"_s);
     m_reference->setPlaceholderText(u"e.g. REC-1234"_s);
     column->addWidget(StudentScreenStyle::labelled(u"Reference / Receipt No."_s, m_reference));
     m_remarks = new QTextEdit;
     m_remarks->setObjectName(u"remarksField"_s);
+    TextLimits::limitLines(m_remarks, u"Remarks"_s);
     m_remarks->setFixedHeight(56);
     column->addWidget(StudentScreenStyle::labelled(u"Remarks"_s, m_remarks));
 

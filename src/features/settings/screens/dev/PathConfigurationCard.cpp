@@ -10,6 +10,7 @@
 
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
@@ -37,6 +38,7 @@ PathConfigurationCard::PathConfigurationCard(SettingsController &controller, con
     layout->addWidget(DevCard::note(QStringLiteral("This is where encrypted student photos (.dat) are saved.")));
     m_path = new QLineEdit(mediaRoot);
     m_path->setObjectName(QStringLiteral("mediaRootField"));
+    TextLimits::limitLine(m_path, QStringLiteral("Media Storage Root"));
     m_path->setPlaceholderText(QStringLiteral("e.g., D:\\Data"));
     m_path->addAction(IconFont::icon(static_cast<IconFont::Icon>(0xf07b), 16, kSlate), QLineEdit::LeadingPosition);
     m_path->setMinimumHeight(36);
