@@ -118,6 +118,10 @@ std::optional<Decimal> parseNumber(const QString &text, Sign sign)
 void checkMoney(const QString &field, const Decimal &value, Sign sign)
 {
     checkRange(field, value.toPlainText(), value.sign(), value > maxMoney(), value < -maxMoney(), sign);
+    // Refused, not rounded: a rounded figure would be one the clerk never typed.
+    if (value.rounded(kMoneyDecimals) != value)
+        throw AppError(u"%1: %2 has more than two decimals (the smallest amount is a paisa, 0.01)"_s.arg(
+            field, value.toPlainText()));
 }
 
 void checkMoney(const QString &field, double value, Sign sign)
@@ -130,6 +134,13 @@ void checkMoney(const QString &field, double value, Sign sign)
     }
     // Beyond what a Decimal holds: far outside the bound either way.
     checkRange(field, plainNumber(value), value < 0 ? -1 : 1, value > 0, value < 0, sign);
+}
+
+void checkPayment(const QString &field, double value)
+{
+    checkMoney(field, value);
+    if (value == 0)
+        throw AppError(u"%1: an amount of 0 is not a payment"_s.arg(field));
 }
 
 Decimal money(const QString &field, const QString &text, Sign sign)
@@ -148,6 +159,24 @@ Decimal money(const QString &field, const QString &text, Sign sign)
     }
     checkMoney(field, *value, sign);
     return *value;
+}
+
+Decimal payment(const QString &field, const QString &text)
+{
+    const Decimal value = money(field, text);
+    if (value.isZero())
+        throw AppError(u"%1: an amount of 0 is not a payment"_s.arg(field));
+    return value;
+}
+
+std::optional<QString> moneyError(const QString &field, const QString &text, Sign sign)
+{
+    try {
+        money(field, text, sign);
+        return std::nullopt;
+    } catch (const AppError &e) {
+        return e.message();
+    }
 }
 
 void checkText(const QString &field, const QString &text, Lines lines, int maxLength)

@@ -195,7 +195,7 @@ private slots:
     void refusalNamesTheField()
     {
         QCOMPARE(store(u"payroll deduction"_s, -5000).message, u"Deduction: -5000 is below 0"_s);
-        QCOMPARE(store(u"payroll payment"_s, -5000).message, u"Payment: -5000 is below 0"_s);
+        QCOMPARE(store(u"payroll payment"_s, -5000).message, u"Paying: -5000 is below 0"_s);
         QCOMPARE(store(u"staff salary"_s, -28000).message, u"Basic Salary: -28000 is below 0"_s);
         QCOMPARE(store(u"other income"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(store(u"fee setup"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
@@ -211,7 +211,7 @@ private slots:
         ram.basicSalary = 1e18;
         StaffLedgerController c(db.helper());
         QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 1e18)),
-                 u"Payment: 1000000000000000000 is more than 99,99,99,999.99"_s);
+                 u"Paying: 1000000000000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 5000)),
                  u"Basic Salary: 1000000000000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);

@@ -103,7 +103,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
                                    const QString &referenceNo, const QString &remarks, double amount,
                                    const std::optional<QString> &id, const std::optional<QDateTime> &customDate)
 {
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     const QString expenseDate = customDate
         ? RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(customDate->toMSecsSinceEpoch())))
@@ -118,7 +118,7 @@ void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QStri
                                           const QString &remarks, double amount, const QString &periodFromBs,
                                           const QString &periodToBs)
 {
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     m_db.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, categoryId, amount,
                            paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});

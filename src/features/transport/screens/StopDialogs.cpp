@@ -12,6 +12,7 @@
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -104,12 +105,15 @@ void EditStopModal::handleSave()
     // A fee typed as something other than a number would end the transport
     // billing of the stop's students if taken as 0, so it is refused.
     const QString feeText = m_fee->text().trimmed();
-    const std::optional<double> fee = feeText.isEmpty() ? std::optional<double>(0.0) : MoneyText::parse(feeText);
+    const std::optional<QString> feeProblem =
+        feeText.isEmpty() ? std::nullopt : InputRules::moneyError(u"Monthly Fee"_s, feeText);
+    const std::optional<double> fee = feeProblem ? std::nullopt
+        : std::optional<double>(InputRules::parseNumber(feeText).value_or(Decimal()).toDouble());
     m_vehicleError->setText(u"Required"_s);
     m_vehicleError->setVisible(!hasVehicle);
     m_nameError->setText(u"Name is required"_s);
     m_nameError->setVisible(!hasName);
-    m_feeError->setText(u"Invalid amount"_s);
+    m_feeError->setText(feeProblem.value_or(QString()));
     m_feeError->setVisible(!fee);
     if (!hasVehicle || !hasName || !fee)
         return;

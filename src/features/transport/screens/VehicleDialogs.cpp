@@ -16,6 +16,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "features/dashboard/screens/BusySpinner.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -290,7 +291,7 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
 
 void SellVehicleModal::updateTotal()
 {
-    m_total->setText(u"Rs "_s + MoneyText::thousands(MoneyText::parse(m_price->text()).value_or(0.0)));
+    m_total->setText(u"Rs "_s + MoneyText::thousands(InputRules::parseNumber(m_price->text()).value_or(Decimal())));
 }
 
 void SellVehicleModal::confirm()
@@ -298,9 +299,11 @@ void SellVehicleModal::confirm()
     // A sale cannot be undone, so a price that is not a number is refused
     // rather than recorded as 0.
     const QString text = m_price->text();
-    const std::optional<double> price = MoneyText::parse(text);
-    if (text.isEmpty() || !price) {
-        m_priceError->setText(text.isEmpty() ? u"Req"_s : u"Invalid amount"_s);
+    const std::optional<QString> problem = text.isEmpty() ? std::nullopt : InputRules::moneyError(u"Sale Price"_s, text);
+    const std::optional<double> price = text.isEmpty() || problem
+        ? std::nullopt : std::optional<double>(InputRules::parseNumber(text)->toDouble());
+    if (!price) {
+        m_priceError->setText(problem.value_or(u"Req"_s));
         m_priceError->show();
         return;
     }
