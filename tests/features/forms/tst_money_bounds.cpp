@@ -166,6 +166,15 @@ private slots:
             QTest::newRow(name + ": NaN") << path << nan << true;
             QTest::newRow(name + ": largest") << path << kMax << false;
             QTest::newRow(name + ": a paisa more") << path << 1000000000.0 << true;
+            // Finer than a paisa is refused, not rounded, whoever calls the store; the
+            // payroll's deduction is worked out, not typed, and is held to the paisa instead.
+            const bool worked = path == u"payroll deduction";
+            QTest::newRow(name + ": 5000.005") << path << 5000.005 << !worked;
+            QTest::newRow(name + ": 0.001") << path << 0.001 << !worked;
+            // A payment of 0 pays nothing; a price or a fee of 0 is a figure like any other.
+            const bool payment = path.startsWith(u"payroll payment") || path == u"other income" || path == u"expense"
+                                 || path == u"penalty" || path == u"wallet deposit" || path == u"fee payment";
+            QTest::newRow(name + ": 0") << path << 0.0 << payment;
         }
         QTest::newRow("asset price: a paisa below the lowest") << u"asset price"_s << -1000000000.0 << true;
         QTest::newRow("asset price: lowest") << u"asset price"_s << -kMax << false;
