@@ -208,6 +208,12 @@ private slots:
         QCOMPARE(store(u"staff salary"_s, -28000).message, u"Basic Salary: -28000 is below 0"_s);
         QCOMPARE(store(u"other income"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(store(u"fee setup"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
+        // Not a number is said so, not taken for a figure below 0.
+        QCOMPARE(store(u"fee payment"_s, std::numeric_limits<double>::quiet_NaN()).message,
+                 u"Cash: \"nan\" is not a number"_s);
+        QCOMPARE(store(u"fee payment"_s, 5000.005).message,
+                 u"Cash: 5000.005 has more than two decimals (the smallest amount is a paisa, 0.01)"_s);
+        QCOMPARE(store(u"penalty"_s, 0).message, u"Penalty Amount: an amount of 0 is not a payment"_s);
     }
 
     // A salary stored before amounts had a bound is not paid out.
