@@ -120,8 +120,7 @@ void checkMoney(const QString &field, const Decimal &value, Sign sign)
     checkRange(field, value.toPlainText(), value.sign(), value > maxMoney(), value < -maxMoney(), sign);
     // Refused, not rounded: a rounded figure would be one the clerk never typed.
     if (value.rounded(kMoneyDecimals) != value)
-        throw AppError(u"%1: %2 has more than two decimals (the smallest amount is a paisa, 0.01)"_s.arg(
-            field, value.toPlainText()));
+        throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, value.toPlainText()));
 }
 
 void checkMoney(const QString &field, double value, Sign sign)

@@ -214,7 +214,7 @@ void AssetScreensTest::quantityDialog_data()
     QTest::newRow("above available") << u"Damaged"_s << u"4"_s << u""_s << u"Invalid quantity"_s;
     QTest::newRow("fraction") << u"Sold"_s << u"2.5"_s << u""_s << u"Invalid quantity"_s;
     QTest::newRow("price past a paisa") << u"Sold"_s << u"2"_s << u"1500.005"_s
-                                        << u"Sale Price: 1500.005 has more than two decimals (the smallest amount is a paisa, 0.01)"_s;
+                                        << u"Sale Price: 1500.005 has more than two decimals"_s;
     QTest::newRow("whole row, no price") << u"Sold"_s << u"3"_s << u""_s << QString();
     QTest::newRow("part damaged") << u"Damaged"_s << u"2"_s << u""_s << QString();
 }

@@ -146,10 +146,10 @@ void ExpenseScreensTest::entryRefusesBadAmount()
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
     // Both faults at once.
     QCOMPARE(child<QLabel>(&screen, u"remarksError"_s)->text(), u"Required"_s);
-    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals (the smallest amount is a paisa, 0.01)"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals"_s);
     QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals (the smallest amount is a paisa, 0.01)"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals"_s);
     QVERIFY(child<QLabel>(&screen, u"remarksError"_s)->isHidden());
     QTest::qWait(50);
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);

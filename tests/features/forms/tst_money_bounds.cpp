@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(store(u"fee payment"_s, std::numeric_limits<double>::quiet_NaN()).message,
                  u"Cash: \"nan\" is not a number"_s);
         QCOMPARE(store(u"fee payment"_s, 5000.005).message,
-                 u"Cash: 5000.005 has more than two decimals (the smallest amount is a paisa, 0.01)"_s);
+                 u"Cash: 5000.005 has more than two decimals"_s);
         QCOMPARE(store(u"penalty"_s, 0).message, u"Penalty Amount: an amount of 0 is not a payment"_s);
     }
 

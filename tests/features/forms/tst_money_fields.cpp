@@ -4,6 +4,7 @@
 // payment of 0 is no payment, and what is stored is what was typed.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "component/MessageBoxes.h"
 #include "core/utils/AppError.h"
 #include "core/utils/ImportRow.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/FeeSetupController.h"
 #include "features/finance/controllers/OtherIncomeController.h"
@@ -32,6 +34,7 @@
 #include "features/payroll/PayrollFixture.h"
 #include "features/students/controllers/StudentRegistrationController.h"
 #include "features/transport/controllers/StopController.h"
+#include "features/transport/screens/StopDialogs.h"
 #include "features/transport/screens/VehicleDialogs.h"
 
 using namespace Qt::StringLiterals;
@@ -52,6 +55,16 @@ void typeInto(QLineEdit *field, const QString &text)
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
+}
+
+// KOLVANE_SHOTS=<folder>: a picture of the form with its refusal, to look at.
+void shoot(QWidget &widget, const QString &name, const QString &typed)
+{
+    const QString shots = qEnvironmentVariable("KOLVANE_SHOTS");
+    if (shots.isEmpty() || typed != u"5000.005")
+        return;
+    QTest::qWait(100);
+    widget.grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
 }
 
 // The refusal shown for the typed text, and the amount stored ("" when none).
@@ -138,6 +151,7 @@ Outcome expense(TestDatabase &db, const QString &typed)
     child<QPlainTextEdit>(screen, u"remarksField"_s)->setPlainText(u"pens"_s);
     QTest::mouseClick(child<QPushButton>(screen, u"saveExpenseButton"_s), Qt::LeftButton);
     (void)QTest::qWaitFor([&] { return db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt() > 0; }, 300);
+    shoot(screen, u"expense"_s, typed);
     return {child<QLabel>(screen, u"amountError"_s)->text(), storedAmount(db, u"SELECT amount FROM expenses"_s)};
 }
 
@@ -150,6 +164,7 @@ Outcome otherIncome(TestDatabase &db, const QString &typed)
     child<QLineEdit>(dialog, u"amountField"_s)->setText(typed);
     QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
     (void)QTest::qWaitFor([&] { return db.scalar(u"SELECT COUNT(*) FROM other_income"_s).toInt() > 0; }, 300);
+    shoot(dialog, u"other_income"_s, typed);
     return {child<QLabel>(dialog, u"amountError"_s)->text(), storedAmount(db, u"SELECT amount FROM other_income"_s)};
 }
 
@@ -177,6 +192,7 @@ Outcome payroll(const QString &typed)
     (void)QTest::qWaitFor([&] { return bar->text() != u"-" || screen.findChild<QLabel *>(u"paidMark_s1"_s); }, 5000);
     const QString accrual = storedAmount(db, u"SELECT amount FROM expenses WHERE payment_method = 'Accrual'"_s);
     const QString cash = storedAmount(db, u"SELECT amount FROM expenses WHERE payment_method = 'Cash'"_s);
+    shoot(screen, u"payroll"_s, typed);
     return {bar->text() == u"-" ? QString() : bar->text(), accrual == cash ? cash : accrual + u" / "_s + cash};
 }
 
@@ -198,11 +214,23 @@ Outcome walletDeposit(TestDatabase &db, const QString &typed)
     return {message, storedAmount(db, u"SELECT balance FROM student_credits"_s)};
 }
 
-// The stop's fee reaches the controller as the dialog's text would.
+// The stop's fee reaches the controller as the dialog's text would; the
+// dialog shows the same refusal under its field.
 Outcome stopFee(TestDatabase &db, const QString &typed)
 {
     db.exec(u"INSERT INTO transport_vehicles (id, school_id, vehicle_name) VALUES ('v1', ?, 'Bus 1')"_s,
             {RecordConventions::kSchoolKey});
+    if (const std::optional<QString> refusal = InputRules::moneyError(u"Monthly Fee"_s, typed)) {
+        EditStopModal dialog(db.helper(), std::nullopt, {{{u"id"_s, u"v1"_s}, {u"vehicle_name"_s, u"Bus 1"_s}}}, {},
+                             [] {});
+        dialog.show();
+        child<QLineEdit>(dialog, u"feeField"_s)->setText(typed);
+        child<QLineEdit>(dialog, u"stopNameField"_s)->setText(u"Chowk"_s);
+        QTest::mouseClick(child<QPushButton>(dialog, u"saveButton"_s), Qt::LeftButton);
+        shoot(dialog, u"stop_fee"_s, typed);
+        if (const QString shown = child<QLabel>(dialog, u"feeError"_s)->text(); shown != *refusal)
+            return {u"the dialog shows "_s + shown, {}};
+    }
     StopController c(RecordConventions::kSchoolKey, db.helper());
     QFuture<bool> saved =
         c.addOrUpdateStop({{u"vehicle_id"_s, u"v1"_s}, {u"stop_name"_s, u"Chowk"_s}, {u"monthly_fee"_s, typed}});
@@ -220,6 +248,7 @@ Outcome vehicleSale(const QString &typed)
     dialog.show();
     child<QLineEdit>(dialog, u"priceField"_s)->setText(typed);
     QTest::mouseClick(child<QPushButton>(dialog, u"confirmSaleButton"_s), Qt::LeftButton);
+    shoot(dialog, u"vehicle_sale"_s, typed);
     return {price ? QString() : child<QLabel>(dialog, u"priceError"_s)->text(),
             price ? MoneyText::shortest(*price) : QString()};
 }

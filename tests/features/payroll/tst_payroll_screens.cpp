@@ -237,7 +237,7 @@ void PayrollScreensTest::paymentFlow()
     for (const auto &[typed, refusal] :
          {std::pair{u"abc"_s, u"Paying: \"abc\" is not a number"_s}, std::pair{u""_s, u"Paying: a figure is required"_s},
           std::pair{u"0"_s, u"Paying: an amount of 0 is not a payment"_s},
-          std::pair{u"0.001"_s, u"Paying: 0.001 has more than two decimals (the smallest amount is a paisa, 0.01)"_s}}) {
+          std::pair{u"0.001"_s, u"Paying: 0.001 has more than two decimals"_s}}) {
         typeInto(child<QLineEdit>(&screen, u"payingField_s1"_s), typed);
         tap(child<QPushButton>(&screen, u"payButton_s1"_s));
         QTRY_COMPARE(bar->text(), refusal);

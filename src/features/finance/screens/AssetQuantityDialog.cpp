@@ -134,7 +134,10 @@ AssetQuantityDialog::AssetQuantityDialog(const AssetModel &asset, const QString 
 void AssetQuantityDialog::updateTotal()
 {
     const qint64 units = AssetController::readWholeNumber(m_quantity->text()).value_or(0);
-    const Decimal price = InputRules::parseNumber(m_price->text()).value_or(Decimal());
+    // Only an amount the sale would take: a rounded 1500.005 is not what was typed.
+    const QString text = m_price->text();
+    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
+                                                                  : InputRules::parseNumber(text).value_or(Decimal());
     try {
         m_total->setText(u"Rs "_s + MoneyText::thousands(price * units));
     } catch (const AppError &) { // a quantity no stock holds

@@ -107,21 +107,22 @@ void EditStopModal::handleSave()
     const QString feeText = m_fee->text().trimmed();
     const std::optional<QString> feeProblem =
         feeText.isEmpty() ? std::nullopt : InputRules::moneyError(u"Monthly Fee"_s, feeText);
-    const std::optional<double> fee = feeProblem ? std::nullopt
-        : std::optional<double>(InputRules::parseNumber(feeText).value_or(Decimal()).toDouble());
+    const double fee = feeProblem ? 0.0 : InputRules::parseNumber(feeText).value_or(Decimal()).toDouble();
     m_vehicleError->setText(u"Required"_s);
     m_vehicleError->setVisible(!hasVehicle);
     m_nameError->setText(u"Name is required"_s);
     m_nameError->setVisible(!hasName);
     m_feeError->setText(feeProblem.value_or(QString()));
-    m_feeError->setVisible(!fee);
-    if (!hasVehicle || !hasName || !fee)
+    m_feeError->setVisible(feeProblem.has_value());
+    if (!hasVehicle || !hasName || feeProblem) {
+        adjustSize(); // room for the reasons under their fields
         return;
+    }
 
     m_save->setEnabled(false);
     const QVariantMap values{{u"vehicle_id"_s, m_vehicle->currentData().toString()},
                              {u"stop_name"_s, m_name->text().trimmed()},
-                             {u"monthly_fee"_s, *fee},
+                             {u"monthly_fee"_s, fee},
                              {u"arrival_time"_s, m_time->text().trimmed()}};
     const std::optional<QString> id =
         m_stop ? std::optional<QString>(m_stop->value(u"id"_s).toString()) : std::nullopt;

@@ -291,7 +291,11 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
 
 void SellVehicleModal::updateTotal()
 {
-    m_total->setText(u"Rs "_s + MoneyText::thousands(InputRules::parseNumber(m_price->text()).value_or(Decimal())));
+    // Only an amount the sale would take: a rounded 5000.005 is not what was typed.
+    const QString text = m_price->text();
+    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
+                                                                  : InputRules::parseNumber(text).value_or(Decimal());
+    m_total->setText(u"Rs "_s + MoneyText::thousands(price));
 }
 
 void SellVehicleModal::confirm()
@@ -305,6 +309,7 @@ void SellVehicleModal::confirm()
     if (!price) {
         m_priceError->setText(problem.value_or(u"Req"_s));
         m_priceError->show();
+        adjustSize(); // room for a reason on two lines
         return;
     }
     m_priceError->hide();
