@@ -129,6 +129,9 @@ void checkMoney(const QString &field, double value, Sign sign)
         throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(QString::number(value))));
     if (const std::optional<Decimal> exact = Decimal::fromDouble(value)) {
         checkMoney(field, *exact, sign);
+        // Places past the ninth were rounded away in the reading: finer than a paisa all the same.
+        if (exact->toDouble() != value)
+            throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, plainNumber(value)));
         return;
     }
     // Beyond what a Decimal holds: far outside the bound either way.
@@ -151,6 +154,14 @@ Decimal money(const QString &field, const QString &text, Sign sign)
         throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(text)));
     }
     const bool negative = figure->startsWith(u'-');
+    // Counted on the text: places past the ninth would be rounded away before checkMoney sees them.
+    if (const qsizetype point = figure->indexOf(u'.'); point >= 0) {
+        QStringView places = QStringView(*figure).mid(point + 1);
+        while (places.endsWith(u'0'))
+            places.chop(1);
+        if (places.size() > kMoneyDecimals)
+            throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, quoted(text).mid(1).chopped(1)));
+    }
     const std::optional<Decimal> value = Decimal::fromText(*figure);
     if (!value) { // digits past what a Decimal holds: far outside the bound either way
         checkRange(field, *figure, negative ? -1 : 1, !negative, negative, sign);
