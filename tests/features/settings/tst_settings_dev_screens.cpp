@@ -195,6 +195,7 @@ private slots:
         const auto buttons = success->findChildren<QAbstractButton *>();
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first()->text(), QStringLiteral("CLOSE APP"));
+        shoot(success, QStringLiteral("restore_success"), success->sizeHint());
         QVERIFY(!find<QPushButton>(card, QStringLiteral("selectBackupButton"))->isEnabled());
         QTest::keyClick(success, Qt::Key_Escape);
         QTRY_VERIFY(success->isVisible()); // no way round it
