@@ -27,7 +27,7 @@ QString DataImportComponent::failureText(const std::exception &e)
         }
     }
     if (const auto *appError = dynamic_cast<const AppError *>(&e))
-        return QStringLiteral("Exception: ") + appError->message();
+        return appError->message();
     return QString::fromUtf8(e.what());
 }
 

@@ -37,8 +37,8 @@ public:
         };
     }
 
-    // The text after "Import Failed: ": the program's own refusal follows
-    // "Exception: ", whichever thread it was raised on.
+    // The text after "Import Failed: ": the words of the program's own
+    // refusal, whichever thread it was raised on.
     static QString failureText(const std::exception &e);
 
     // Runs the upload flow as the menu entry does (also for tests).

@@ -189,7 +189,7 @@ void TestComponents::messageBarScreenshot()
     page.resize(640, 120);
     page.show();
     const QString dir = qEnvironmentVariable("KOLVANE_KEEP_EXPORTS");
-    bar->showError(u"Import Failed: Exception: Failed to parse CSV: the file is not UTF-8 text"_s);
+    bar->showError(u"Import Failed: Failed to parse CSV: the file is not UTF-8 text"_s);
     QTest::qWait(20);
     page.grab().save(dir + u"/message-error.png"_s);
     bar->showSuccess(u"Data imported successfully!"_s);

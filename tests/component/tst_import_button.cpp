@@ -146,7 +146,7 @@ void TestImportButton::parserErrorIsReported()
     QCOMPARE(page.calls, QStringList{u"parse /data/staff.xlsx"_s});
     QTRY_VERIFY(!page.busy());
     QCOMPARE(page.bar->kind(), MessageBar::Kind::Error);
-    QCOMPARE(page.bar->text(), u"Import Failed: Exception: Failed to parse CSV: not UTF-8"_s);
+    QCOMPARE(page.bar->text(), u"Import Failed: Failed to parse CSV: not UTF-8"_s);
 }
 
 // Pages read the file on a pool thread, which hands an exception that is not a
@@ -172,7 +172,7 @@ void TestImportButton::refusalOnAPoolThreadKeepsItsText()
     FileDialogs::setNextFileName(u"/data/students.csv"_s);
     button->pickFile();
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(bar->text(), u"Import Failed: Exception: The file is not UTF-8 text."_s);
+    QCOMPARE(bar->text(), u"Import Failed: The file is not UTF-8 text."_s);
 }
 
 void TestImportButton::saverErrorIsReported()

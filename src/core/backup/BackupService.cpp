@@ -157,7 +157,32 @@ QByteArray readArchive(const QString &archivePath, const BackupKeys &keys)
 }
 
 // The program's own school row first, as every page reads it.
-const char *const kSchoolSql = "SELECT id, name FROM schools ORDER BY (id = ?) DESC, rowid LIMIT 1";
+const char *const kSchoolSql =
+    "SELECT id, name, school_code, registration_no FROM schools ORDER BY (id = ?) DESC, rowid LIMIT 1";
+
+QString detail(const QString &text)
+{
+    return text.trimmed().toCaseFolded();
+}
+
+// The current file, copied beside itself on the worker, so no write lands
+// half-way through the copy and a failed copy leaves the connection open.
+QFuture<void> keepAside(DatabaseHelper &db)
+{
+    const QString dbPath = db.getDatabasePath();
+    return db.run([dbPath](SqlConnection &) {
+        if (!QFile::exists(dbPath))
+            return;
+        const QString kept = dbPath + BackupService::keptAsidePrefix()
+                             + Clock::nowDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QFile::remove(kept); // a second restore within the same second
+        QFile source(dbPath);
+        if (!source.copy(kept))
+            throw AppError(QStringLiteral("The current database could not be kept aside, so it was not replaced: ")
+                           + source.errorString());
+        qInfo().noquote() << QStringLiteral("Current database kept aside as ") + kept;
+    });
+}
 
 } // namespace
 
@@ -218,6 +243,7 @@ QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString
     return QtConcurrent::run([&db, archivePath, keys](QPromise<void> &promise) {
         try {
             const QByteArray database = readArchive(archivePath, keys);
+            keepAside(db).waitForFinished();
 
             const QString dbPath = db.getDatabasePath();
             db.close().waitForFinished();
@@ -247,7 +273,7 @@ BackupService::School BackupService::schoolOf(const QByteArray &database)
     const auto text = [&stmt](int column) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), column)));
     };
-    return {text(0), text(1)};
+    return {text(0), text(1), text(2), text(3)};
 }
 
 QFuture<BackupService::School> BackupService::archiveSchool(const QString &archivePath, const BackupKeys &keys)
@@ -265,11 +291,49 @@ QFuture<BackupService::School> BackupService::currentSchool(DatabaseHelper &db)
 {
     return db.run([](SqlConnection &c) {
         const QVariantMap row = c.queryOne(QString::fromLatin1(kSchoolSql), {RecordConventions::kSchoolKey});
-        return School{row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("name")).toString()};
+        return School{row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("name")).toString(),
+                      row.value(QStringLiteral("school_code")).toString(),
+                      row.value(QStringLiteral("registration_no")).toString()};
     });
 }
 
 bool BackupService::sameSchool(const School &a, const School &b)
 {
-    return a.id == b.id && a.name.trimmed().compare(b.name.trimmed(), Qt::CaseInsensitive) == 0;
+    return a.id == b.id && detail(a.name) == detail(b.name) && detail(a.code) == detail(b.code)
+           && detail(a.registrationNo) == detail(b.registrationNo);
+}
+
+QFuture<BackupService::RestoreCheck> BackupService::checkRestore(DatabaseHelper &db, const QString &archivePath,
+                                                                 const BackupKeys &keys)
+{
+    return QtConcurrent::run([&db, archivePath, keys](QPromise<RestoreCheck> &promise) {
+        try {
+            RestoreCheck check;
+            check.archived = schoolOf(readArchive(archivePath, keys));
+            check.current = currentSchool(db).result();
+            check.sameSchool = sameSchool(check.current, check.archived);
+            promise.addResult(check);
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+QString BackupService::otherSchoolQuestion(const School &current, const School &archived)
+{
+    const auto described = [](const School &school) {
+        if (school.name.trimmed().isEmpty() && school.code.trimmed().isEmpty()
+            && school.registrationNo.trimmed().isEmpty())
+            return QStringLiteral("(no school recorded)");
+        const auto orNone = [](const QString &text) {
+            return text.trimmed().isEmpty() ? QStringLiteral("none") : text.trimmed();
+        };
+        return QLatin1Char('"') + school.name.trimmed() + QLatin1Char('"')
+               + QStringLiteral(", school code %1, registration no. %2")
+                     .arg(orNone(school.code), orNone(school.registrationNo));
+    };
+    return QStringLiteral("This backup belongs to another school than the one signed in.\n\n"
+                          "Backup: %1\nThis computer: %2\n\n"
+                          "Restoring it replaces every record of this school with the records of the backup.")
+        .arg(described(archived), described(current));
 }

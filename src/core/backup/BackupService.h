@@ -32,22 +32,41 @@ public:
     static QFuture<QString> generateBackup(DatabaseHelper &db, const QString &baseFolder, const QString &schoolCode,
                                            const BackupKeys &keys);
 
-    // Checks the key pair and the whole archive first; only then closes the
+    // Checks the key pair and the whole archive first, then keeps a copy of
+    // the current file beside it (see keptAsidePrefix); only then closes the
     // connection and replaces the database file. On any failure before that
     // the file is untouched.
     static QFuture<void> restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys);
+    // The copy a restore keeps is the database's file name, this, and the
+    // local time as yyyyMMdd-HHmmss: "kolvane.db.before-restore-20250112-101500".
+    static QString keptAsidePrefix() { return QStringLiteral(".before-restore-"); }
 
     // The school a database belongs to: its row under the program's school
     // key, else its first; empty texts when it holds none.
     struct School {
         QString id;
         QString name;
+        QString code;
+        QString registrationNo;
     };
     static School schoolOf(const QByteArray &database);
     // The school inside an archive, checked as a restore checks it, off the UI thread.
     static QFuture<School> archiveSchool(const QString &archivePath, const BackupKeys &keys);
     // The school of the open database, on the database worker.
     static QFuture<School> currentSchool(DatabaseHelper &db);
-    // Names compared as a person reads them, ignoring case and outer spaces.
+    // The same school only when the key and every identifying detail (name,
+    // school code, registration number) agree, compared as a person reads
+    // them, ignoring case and outer spaces: two schools may share a name.
     static bool sameSchool(const School &a, const School &b);
+
+    // What a page asks before a restore: both schools, read off the UI thread,
+    // and whether they are one school.
+    struct RestoreCheck {
+        School current;
+        School archived;
+        bool sameSchool = false;
+    };
+    static QFuture<RestoreCheck> checkRestore(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys);
+    // The question asked when the schools differ, naming both with their details.
+    static QString otherSchoolQuestion(const School &current, const School &archived);
 };

@@ -118,6 +118,9 @@ std::optional<Decimal> parseNumber(const QString &text, Sign sign)
 void checkMoney(const QString &field, const Decimal &value, Sign sign)
 {
     checkRange(field, value.toPlainText(), value.sign(), value > maxMoney(), value < -maxMoney(), sign);
+    // Refused, not rounded: a rounded figure would be one the clerk never typed.
+    if (value.rounded(kMoneyDecimals) != value)
+        throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, value.toPlainText()));
 }
 
 void checkMoney(const QString &field, double value, Sign sign)
@@ -126,10 +129,20 @@ void checkMoney(const QString &field, double value, Sign sign)
         throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(QString::number(value))));
     if (const std::optional<Decimal> exact = Decimal::fromDouble(value)) {
         checkMoney(field, *exact, sign);
+        // Places past the ninth were rounded away in the reading: finer than a paisa all the same.
+        if (exact->toDouble() != value)
+            throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, plainNumber(value)));
         return;
     }
     // Beyond what a Decimal holds: far outside the bound either way.
     checkRange(field, plainNumber(value), value < 0 ? -1 : 1, value > 0, value < 0, sign);
+}
+
+void checkPayment(const QString &field, double value)
+{
+    checkMoney(field, value);
+    if (value == 0)
+        throw AppError(u"%1: an amount of 0 is not a payment"_s.arg(field));
 }
 
 Decimal money(const QString &field, const QString &text, Sign sign)
@@ -141,6 +154,14 @@ Decimal money(const QString &field, const QString &text, Sign sign)
         throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(text)));
     }
     const bool negative = figure->startsWith(u'-');
+    // Counted on the text: places past the ninth would be rounded away before checkMoney sees them.
+    if (const qsizetype point = figure->indexOf(u'.'); point >= 0) {
+        QStringView places = QStringView(*figure).mid(point + 1);
+        while (places.endsWith(u'0'))
+            places.chop(1);
+        if (places.size() > kMoneyDecimals)
+            throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, quoted(text).mid(1).chopped(1)));
+    }
     const std::optional<Decimal> value = Decimal::fromText(*figure);
     if (!value) { // digits past what a Decimal holds: far outside the bound either way
         checkRange(field, *figure, negative ? -1 : 1, !negative, negative, sign);
@@ -148,6 +169,24 @@ Decimal money(const QString &field, const QString &text, Sign sign)
     }
     checkMoney(field, *value, sign);
     return *value;
+}
+
+Decimal payment(const QString &field, const QString &text)
+{
+    const Decimal value = money(field, text);
+    if (value.isZero())
+        throw AppError(u"%1: an amount of 0 is not a payment"_s.arg(field));
+    return value;
+}
+
+std::optional<QString> moneyError(const QString &field, const QString &text, Sign sign)
+{
+    try {
+        money(field, text, sign);
+        return std::nullopt;
+    } catch (const AppError &e) {
+        return e.message();
+    }
 }
 
 void checkText(const QString &field, const QString &text, Lines lines, int maxLength)

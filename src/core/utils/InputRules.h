@@ -23,19 +23,28 @@ inline constexpr int kMaxRemarks = 2000;
 
 // 99,99,99,999.99 (ten crore less a paisa)
 Decimal maxMoney();
+// A paisa is the smallest amount: no money field holds a third decimal.
+inline constexpr int kMoneyDecimals = 2;
 
 // A figure as typed or read from a file: digits with at most one "."; commas only as
 // grouping ("30,000", "1,00,000", "100,000", "1,234.50"); spaces around allowed; a leading
 // "-" only with Sign::Signed. None for "", "abc", "inf", "NaN", "1e3", "1,0,0", "12,34".
 std::optional<Decimal> parseNumber(const QString &text, Sign sign = Sign::NonNegative);
 
-// Throws AppError naming the field when the value is outside 0..max (or -max..max).
+// Throws AppError naming the field when the value is outside 0..max (or -max..max) or has
+// more than two decimals.
 void checkMoney(const QString &field, const Decimal &value, Sign sign = Sign::NonNegative);
 // Same for a stored double: NaN and infinity are refused too.
 void checkMoney(const QString &field, double value, Sign sign = Sign::NonNegative);
+// checkMoney, and an amount of 0 is refused too: it pays nothing.
+void checkPayment(const QString &field, double value);
 
 // parseNumber + checkMoney; an unreadable text throws naming the field and the text.
 Decimal money(const QString &field, const QString &text, Sign sign = Sign::NonNegative);
+// money + checkPayment.
+Decimal payment(const QString &field, const QString &text);
+// money for a page that shows the reason itself: the refusal's text, none when the text is an amount.
+std::optional<QString> moneyError(const QString &field, const QString &text, Sign sign = Sign::NonNegative);
 
 // Throws AppError naming the field for a text longer than maxLength characters or one holding
 // control characters (NUL etc.; tab/CR/LF allowed only with Lines::Multi).

@@ -180,6 +180,37 @@ private slots:
         QCOMPARE(readFile(dbPath), original);
     }
 
+    // The file as it was is kept beside it before a restore replaces it; when
+    // it cannot be kept, nothing is replaced and the connection stays open.
+    void restoreKeepsTheCurrentFileAside()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 7);
+        const QString archive = dir.filePath(QStringLiteral("BAK_OTH_01122025.zip"));
+        writeFile(archive, BackupService::buildArchive(readFile(makeDatabase(dir.path(), QStringLiteral("other.db"), 3)),
+                                                       kKeys));
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const QByteArray original = readFile(dbPath);
+        Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(1736683200)); });
+        const QString kept =
+            dbPath + BackupService::keptAsidePrefix() + Clock::nowDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+
+        QVERIFY(QDir().mkpath(kept + QStringLiteral("/in-the-way")));
+        QVERIFY_THROWS_EXCEPTION(AppError, BackupService::restoreFromBackup(db, archive, kKeys).waitForFinished());
+        QCOMPARE(readFile(dbPath), original);
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")); })
+                     .result()
+                     .toInt(),
+                 7);
+
+        QVERIFY(QDir(kept).removeRecursively());
+        BackupService::restoreFromBackup(db, archive, kKeys).waitForFinished();
+        QCOMPARE(readFile(kept), original);
+        QVERIFY(readFile(dbPath) != original);
+    }
+
     void failedBackupIsReported()
     {
         QTemporaryDir dir;

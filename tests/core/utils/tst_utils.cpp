@@ -343,6 +343,12 @@ void UtilsTest::moneyOutsideTheBoundIsRefused_data()
     QTest::newRow("NaN") << u"NaN"_s << true << u"Basic Salary: \"NaN\" is not a number"_s;
     QTest::newRow("word") << u"abc"_s << false << u"Basic Salary: \"abc\" is not a number"_s;
     QTest::newRow("empty") << u" "_s << false << u"Basic Salary: a figure is required"_s;
+    // A paisa is the smallest amount: a third decimal is refused, not rounded.
+    QTest::newRow("two decimals, grouped") << u"1,00,000.25"_s << false << QString();
+    QTest::newRow("zeros past the paisa") << u"1500.500"_s << false << QString();
+    QTest::newRow("a third decimal") << u"5000.005"_s << false << u"Basic Salary: 5000.005 has more than two decimals"_s;
+    QTest::newRow("a tenth decimal")
+        << u"0.0000000001"_s << false << u"Basic Salary: 0.0000000001 has more than two decimals"_s;
 }
 
 void UtilsTest::moneyOutsideTheBoundIsRefused()

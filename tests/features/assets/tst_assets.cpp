@@ -65,7 +65,8 @@ void AssetsTest::typedNumbers()
         QVERIFY2(!AssetController::readWholeNumber(bad), qPrintable(bad));
     QCOMPARE(AssetController::readSignedAmount(u"-12.5"_s), std::optional<double>(-12.5));
     QCOMPARE(AssetController::readSignedAmount(u"1500"_s), std::optional<double>(1500.0));
-    for (const QString &bad : {u"12x"_s, u"1,500"_s, u"--5"_s, u""_s, u"-"_s})
+    QCOMPARE(AssetController::readSignedAmount(u"-1,500"_s), std::optional<double>(-1500.0));
+    for (const QString &bad : {u"12x"_s, u"1,50"_s, u"--5"_s, u""_s, u"-"_s, u"12.505"_s})
         QVERIFY2(!AssetController::readSignedAmount(bad), qPrintable(bad));
 }
 

@@ -213,7 +213,8 @@ void AssetScreensTest::quantityDialog_data()
     QTest::newRow("zero") << u"Sold"_s << u"0"_s << u""_s << u"Invalid quantity"_s;
     QTest::newRow("above available") << u"Damaged"_s << u"4"_s << u""_s << u"Invalid quantity"_s;
     QTest::newRow("fraction") << u"Sold"_s << u"2.5"_s << u""_s << u"Invalid quantity"_s;
-    QTest::newRow("grouped price") << u"Sold"_s << u"2"_s << u"1,500"_s << u"Invalid amount"_s;
+    QTest::newRow("price past a paisa") << u"Sold"_s << u"2"_s << u"1500.005"_s
+                                        << u"Sale Price: 1500.005 has more than two decimals"_s;
     QTest::newRow("whole row, no price") << u"Sold"_s << u"3"_s << u""_s << QString();
     QTest::newRow("part damaged") << u"Damaged"_s << u"2"_s << u""_s << QString();
 }
@@ -386,7 +387,7 @@ void AssetScreensTest::formVehicle()
     QVERIFY(child<QLabel>(form, u"plateError"_s)->isVisible());
     QTest::keyClicks(child<QLineEdit>(form, u"plateField"_s), u"Ba 2 Kha 1234"_s);
     QTest::mouseClick(child<QPushButton>(form, u"saveButton"_s), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(form, u"priceError"_s)->text(), u"Invalid amount"_s);
+    QCOMPARE(child<QLabel>(form, u"priceError"_s)->text(), u"Price: \"12x\" is not a number"_s);
     QVERIFY(child<QLabel>(form, u"priceError"_s)->isVisible());
     QTest::qWait(50);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets"_s), 0);

@@ -329,10 +329,9 @@ void ExpensesTest::lowValueAsks()
     QCOMPARE(AssetFixture::finish(form.saveExpense(true, u"Chair"_s, u"R"_s, u""_s, 10)), QString());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM assets"_s), 2);
 
-    // Nothing to save: no error, nothing written.
+    // An amount of 0 pays nothing: refused with its reason, nothing written.
     auto zero = form.saveExpense(false, u"Desk"_s, u"R"_s, u""_s, 0);
-    QCOMPARE(AssetFixture::finish(zero), QString());
-    QVERIFY(!zero.result());
+    QCOMPARE(AssetFixture::finish(zero), u"Amount: an amount of 0 is not a payment"_s);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM expenses"_s), 2);
 }
 

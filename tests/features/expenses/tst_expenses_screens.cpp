@@ -140,16 +140,16 @@ void ExpenseScreensTest::entryRefusesBadAmount()
     AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
     screen.show();
     QTRY_COMPARE(child<QComboBox>(&screen, u"categoryField"_s)->count(), 1);
-    QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"1,000"_s);
+    QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"1000.005"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
     // Both faults at once.
     QCOMPARE(child<QLabel>(&screen, u"remarksError"_s)->text(), u"Required"_s);
-    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals"_s);
     QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
     QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Invalid amount"_s);
+    QCOMPARE(child<QLabel>(&screen, u"amountError"_s)->text(), u"Amount: 1000.005 has more than two decimals"_s);
     QVERIFY(child<QLabel>(&screen, u"remarksError"_s)->isHidden());
     QTest::qWait(50);
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);

@@ -209,7 +209,8 @@ void FeeAdjustmentsTest::valuesThatAreNotNumbersRefuseTheSave_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("ticked");
     QTest::newRow("letters") << u"abc"_s << false;
-    QTest::newRow("thousands separator") << u"1,000"_s << true;
+    QTest::newRow("broken grouping") << u"1,0,00"_s << true;
+    QTest::newRow("finer than a paisa") << u"10.005"_s << true;
     QTest::newRow("empty while ticked") << QString() << true;
 }
 

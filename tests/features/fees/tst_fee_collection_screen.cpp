@@ -95,8 +95,8 @@ void FeeCollectionScreenTest::paymentThroughTheCounter()
     QCOMPARE(cash->text(), u"1500.00"_s);
     QCOMPARE(child<QLabel>(page, u"netPayableValue"_s)->text(), u"NPR 1500.00"_s);
 
-    // A grouped amount is refused by name, and nothing is recorded.
-    typeInto(cash, u"1,500"_s);
+    // An amount finer than a paisa is refused by name, and nothing is recorded.
+    typeInto(cash, u"1499.995"_s);
     QTest::mouseClick(finalize, Qt::LeftButton);
     QCOMPARE(bar->kind(), MessageBar::Kind::Error);
     QVERIFY2(bar->text().contains(u"CASH PAYMENT"_s), qPrintable(bar->text()));

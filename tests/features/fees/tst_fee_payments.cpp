@@ -230,10 +230,11 @@ void FeePaymentsTest::walletDrainedToUnderAPaisa()
     QCOMPARE(exact(u"previous_balance"_s) - exact(u"amount"_s), exact(u"new_balance"_s));
     QCOMPARE(exact(u"new_balance"_s), *Decimal::fromText(u"0.004"));
 
-    // What is left can still be spent, to the last fraction.
-    fx.addInvoice(u"T"_s, 0.004);
-    QVERIFY(fx.pay({{u"T"_s}, 0.004, 0, 0}));
-    QCOMPARE(fx.db.scalar(u"SELECT balance FROM student_credits"_s).toDouble(), 0.0);
+    // What is left is finer than a paisa: no payment takes it, and a try writes nothing.
+    fx.addInvoice(u"T"_s, 0.05);
+    QVERIFY_THROWS_EXCEPTION(AppError, fx.pay({{u"T"_s}, 0.004, 0, 0}));
+    QCOMPARE(fx.db.scalar(u"SELECT balance FROM student_credits"_s).toDouble(), 0.004);
+    QCOMPARE(fx.invoice(u"T"_s).value(u"status"_s).toString(), u"Unpaid"_s);
 }
 
 void FeePaymentsTest::refusedPaymentsWriteNothing_data()

@@ -124,7 +124,8 @@ void FeesScreensTest::setupRefusesBadAmounts_data()
     QTest::addColumn<bool>("saved");
     QTest::newRow("letters") << u"abc"_s << false;
     QTest::newRow("empty") << u""_s << false;
-    QTest::newRow("grouping comma") << u"1,500"_s << false;
+    QTest::newRow("broken grouping") << u"1,50,0"_s << false;
+    QTest::newRow("finer than a paisa") << u"1500.005"_s << false;
     QTest::newRow("zero") << u"0"_s << true;
 }
 
@@ -153,7 +154,7 @@ void FeesScreensTest::setupRefusesBadAmounts()
         return;
     }
     QTRY_COMPARE(bar->kind(), MessageBar::Kind::Error);
-    QVERIFY2(bar->text().contains(u"amount"_s), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(u"mount"_s), qPrintable(bar->text()));
     QVERIFY(page.openDialog());
     QCOMPARE(dialog->findChild<QLineEdit *>(u"feeNameField"_s)->text(), u"Sports"_s);
     QCOMPARE(dialog->findChild<QLineEdit *>(u"feeAmountField"_s)->text(), typed);

@@ -166,6 +166,15 @@ private slots:
             QTest::newRow(name + ": NaN") << path << nan << true;
             QTest::newRow(name + ": largest") << path << kMax << false;
             QTest::newRow(name + ": a paisa more") << path << 1000000000.0 << true;
+            // Finer than a paisa is refused, not rounded, whoever calls the store; the
+            // payroll's deduction is worked out, not typed, and is held to the paisa instead.
+            const bool worked = path == u"payroll deduction";
+            QTest::newRow(name + ": 5000.005") << path << 5000.005 << !worked;
+            QTest::newRow(name + ": 0.001") << path << 0.001 << !worked;
+            // A payment of 0 pays nothing; a price or a fee of 0 is a figure like any other.
+            const bool payment = path.startsWith(u"payroll payment") || path == u"other income" || path == u"expense"
+                                 || path == u"penalty" || path == u"wallet deposit" || path == u"fee payment";
+            QTest::newRow(name + ": 0") << path << 0.0 << payment;
         }
         QTest::newRow("asset price: a paisa below the lowest") << u"asset price"_s << -1000000000.0 << true;
         QTest::newRow("asset price: lowest") << u"asset price"_s << -kMax << false;
@@ -195,10 +204,16 @@ private slots:
     void refusalNamesTheField()
     {
         QCOMPARE(store(u"payroll deduction"_s, -5000).message, u"Deduction: -5000 is below 0"_s);
-        QCOMPARE(store(u"payroll payment"_s, -5000).message, u"Payment: -5000 is below 0"_s);
+        QCOMPARE(store(u"payroll payment"_s, -5000).message, u"Paying: -5000 is below 0"_s);
         QCOMPARE(store(u"staff salary"_s, -28000).message, u"Basic Salary: -28000 is below 0"_s);
         QCOMPARE(store(u"other income"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(store(u"fee setup"_s, 1e10).message, u"Amount: 10000000000 is more than 99,99,99,999.99"_s);
+        // Not a number is said so, not taken for a figure below 0.
+        QCOMPARE(store(u"fee payment"_s, std::numeric_limits<double>::quiet_NaN()).message,
+                 u"Cash: \"nan\" is not a number"_s);
+        QCOMPARE(store(u"fee payment"_s, 5000.005).message,
+                 u"Cash: 5000.005 has more than two decimals"_s);
+        QCOMPARE(store(u"penalty"_s, 0).message, u"Penalty Amount: an amount of 0 is not a payment"_s);
     }
 
     // A salary stored before amounts had a bound is not paid out.
@@ -211,7 +226,7 @@ private slots:
         ram.basicSalary = 1e18;
         StaffLedgerController c(db.helper());
         QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 1e18)),
-                 u"Payment: 1000000000000000000 is more than 99,99,99,999.99"_s);
+                 u"Paying: 1000000000000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 5000)),
                  u"Basic Salary: 1000000000000000000 is more than 99,99,99,999.99"_s);
         QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);

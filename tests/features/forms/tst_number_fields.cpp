@@ -104,20 +104,17 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        const QString invalid = u"Invalid amount"_s;
-        QTest::newRow("income: text") << u"income"_s << u"abc"_s << invalid;
-        QTest::newRow("income: grouped") << u"income"_s << u"1,500"_s << invalid;
-        QTest::newRow("income: negative") << u"income"_s << u"-5"_s << invalid;
+        QTest::newRow("income: text") << u"income"_s << u"abc"_s << u"Amount: \"abc\" is not a number"_s;
+        QTest::newRow("income: negative") << u"income"_s << u"-5"_s << u"Amount: -5 is below 0"_s;
         QTest::newRow("income: empty") << u"income"_s << QString() << u"Required"_s;
-        QTest::newRow("expense: text") << u"expense"_s << u"abc"_s << invalid;
-        QTest::newRow("expense: exponent") << u"expense"_s << u"1e3"_s << invalid;
+        QTest::newRow("expense: text") << u"expense"_s << u"abc"_s << u"Amount: \"abc\" is not a number"_s;
+        QTest::newRow("expense: exponent") << u"expense"_s << u"1e3"_s << u"Amount: \"1e3\" is not a number"_s;
         QTest::newRow("expense: empty") << u"expense"_s << QString() << u"Required"_s;
         const QString weightage = u"Weightage must be a number, for example 20."_s;
         QTest::newRow("weightage: text") << u"weightage"_s << u"abc"_s << weightage;
         QTest::newRow("weightage: with %") << u"weightage"_s << u"20%"_s << weightage;
-        const QString fee = u"ECA Fee must be a number, for example 500."_s;
-        QTest::newRow("ECA fee: text") << u"eca"_s << u"abc"_s << fee;
-        QTest::newRow("ECA fee: letter O") << u"eca"_s << u"5OO"_s << fee;
+        QTest::newRow("ECA fee: text") << u"eca"_s << u"abc"_s << u"ECA Fee: \"abc\" is not a number"_s;
+        QTest::newRow("ECA fee: letter O") << u"eca"_s << u"5OO"_s << u"ECA Fee: \"5OO\" is not a number"_s;
     }
     void badNumbersAreRefused()
     {

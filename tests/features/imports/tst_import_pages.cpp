@@ -227,8 +227,8 @@ void ImportPagesTest::everyPageNamesWhyAFileOrARowIsRefused_data()
     QTest::addColumn<QStringList>("message"); // each piece appears in the page's last message
     QTest::addColumn<int>("stored");
 
-    const QString failed = u"Import Failed: Exception: "_s;
-    const QString staffFailed = u"Import Failed: Exception: Failed to parse CSV: "_s;
+    const QString failed = u"Import Failed: "_s;
+    const QString staffFailed = u"Import Failed: Failed to parse CSV: "_s;
     const QString tooLarge = u"The file is larger than 32 MB, more than an import reads. Split it into smaller files."_s;
     const QString tooManyCells = u"The file has more than 2,000,000 cells, more than an import reads."_s;
     const QString notUtf8 = u"The file is not UTF-8 text. Save it as \"CSV UTF-8\" and try again."_s;
@@ -258,7 +258,7 @@ void ImportPagesTest::everyPageNamesWhyAFileOrARowIsRefused_data()
         << QStringList{skipped + u"2 added, 0 updated, 4 skipped (line 3: Basic Salary: "_s, u"; line 4: Basic Salary: "_s,
                        u"; line 5: Basic Salary: "_s, u"; line 6: DOB: "_s}
         << 2;
-    const QString excelFailed = u"❌ Failed to process Excel: Exception: "_s;
+    const QString excelFailed = u"❌ Failed to process Excel: "_s;
     QTest::newRow("marks: more rows than a sheet reads")
         << u"marks"_s << u"too large"_s
         << QStringList{excelFailed + u"The sheet is too large to read: more than 100,000 rows"_s} << 0;

@@ -136,12 +136,12 @@ void IncomeScreensTest::typedAmountMustBeANumber()
     OtherIncomeController controller(f.db.helper());
     OtherIncomeDialog dialog(controller);
     dialog.show();
-    fill(dialog, u"Canteen"_s, u"1,500"_s);
+    fill(dialog, u"Canteen"_s, u"1,5,00"_s);
     QTest::mouseClick(child<QPushButton>(dialog, u"saveTransactionButton"_s), Qt::LeftButton);
     QTest::qWait(50);
     auto *error = child<QLabel>(dialog, u"amountError"_s);
     QVERIFY(error->isVisible());
-    QCOMPARE(error->text(), u"Invalid amount"_s);
+    QCOMPARE(error->text(), u"Amount: \"1,5,00\" is not a number"_s);
     QVERIFY(dialog.isVisible());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 0);
 

@@ -234,15 +234,15 @@ void PayrollScreensTest::paymentFlow()
     MessageBoxes::setAutoAnswer(QMessageBox::Yes);
     MessageBoxes::resetRecord();
 
-    for (const QString &typed : {u"abc"_s, u"23,000"_s, u""_s}) {
+    for (const auto &[typed, refusal] :
+         {std::pair{u"abc"_s, u"Paying: \"abc\" is not a number"_s}, std::pair{u""_s, u"Paying: a figure is required"_s},
+          std::pair{u"0"_s, u"Paying: an amount of 0 is not a payment"_s},
+          std::pair{u"0.001"_s, u"Paying: 0.001 has more than two decimals"_s}}) {
         typeInto(child<QLineEdit>(&screen, u"payingField_s1"_s), typed);
         tap(child<QPushButton>(&screen, u"payButton_s1"_s));
-        QTRY_COMPARE(bar->text(), u"Invalid amount"_s);
+        QTRY_COMPARE(bar->text(), refusal);
         bar->showInfo(u"-"_s);
     }
-    typeInto(child<QLineEdit>(&screen, u"payingField_s1"_s), u"0"_s);
-    tap(child<QPushButton>(&screen, u"payButton_s1"_s));
-    QTest::qWait(50);
     QCOMPARE(MessageBoxes::shownCount(), 0);
     QCOMPARE(payrollRows(db), 0);
     // More than is owed is refused before any confirmation.

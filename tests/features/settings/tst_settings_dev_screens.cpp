@@ -76,14 +76,16 @@ QByteArray zipWith(const QString &entry, const QByteArray &content)
 
 // A sound database of another school office, as its backup would hold it.
 QByteArray otherDatabase(const QString &folder, const QString &schoolId = QStringLiteral("x"),
-                         const QString &schoolName = QStringLiteral("Restored School"))
+                         const QString &schoolName = QStringLiteral("Restored School"), const QString &code = {},
+                         const QString &registrationNo = {})
 {
     const QString path = QDir(folder).filePath(QStringLiteral("other.db"));
     {
         DatabaseHelper other(path);
         other.setFirstOpenJobsEnabled(false);
-        other.run([schoolId, schoolName](SqlConnection &c) {
-                 c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, ?)"), {schoolId, schoolName});
+        other.run([schoolId, schoolName, code, registrationNo](SqlConnection &c) {
+                 c.exec(QStringLiteral("INSERT INTO schools (id, name, school_code, registration_no) VALUES (?, ?, ?, ?)"),
+                        {schoolId, schoolName, code, registrationNo});
                  c.exec(QStringLiteral("CREATE TABLE restored_marker (n INTEGER)"));
              })
             .waitForFinished();
@@ -193,6 +195,7 @@ private slots:
         const auto buttons = success->findChildren<QAbstractButton *>();
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first()->text(), QStringLiteral("CLOSE APP"));
+        shoot(success, QStringLiteral("restore_success"), success->sizeHint());
         QVERIFY(!find<QPushButton>(card, QStringLiteral("selectBackupButton"))->isEnabled());
         QTest::keyClick(success, Qt::Key_Escape);
         QTRY_VERIFY(success->isVisible()); // no way round it
@@ -209,34 +212,53 @@ private slots:
 
     // A backup of another school asks, naming both, before anything is
     // replaced; only an explicit yes replaces. The same school is not asked.
+    // The school signed in is "Test School", code TES, registration no. R-1:
+    // a school of the same name with another code or number is another school.
     void anotherSchoolsBackupAsksFirst_data()
     {
         QTest::addColumn<QString>("schoolId");
         QTest::addColumn<QString>("schoolName");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("registrationNo");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("another school, kept") << QStringLiteral("x") << QStringLiteral("Restored School")
+        const QString key = RecordConventions::kSchoolKey;
+        const QString tes = QStringLiteral("TES");
+        const QString r1 = QStringLiteral("R-1");
+        QTest::newRow("another school, kept") << QStringLiteral("x") << QStringLiteral("Restored School") << tes << r1
                                               << int(QMessageBox::Cancel) << false;
-        QTest::newRow("another school, box closed") << QStringLiteral("x") << QStringLiteral("Restored School")
-                                                    << int(QMessageBox::NoButton) << false;
-        QTest::newRow("another school, replaced") << QStringLiteral("x") << QStringLiteral("Restored School")
-                                                  << int(QMessageBox::Yes) << true;
-        QTest::newRow("same id, other name") << RecordConventions::kSchoolKey << QStringLiteral("Hill School")
+        QTest::newRow("another school, box closed") << QStringLiteral("x") << QStringLiteral("Restored School") << tes
+                                                    << r1 << int(QMessageBox::NoButton) << false;
+        QTest::newRow("another school, replaced") << QStringLiteral("x") << QStringLiteral("Restored School") << tes
+                                                  << r1 << int(QMessageBox::Yes) << true;
+        QTest::newRow("same id, other name") << key << QStringLiteral("Hill School") << tes << r1
                                              << int(QMessageBox::Cancel) << false;
-        QTest::newRow("same school, not asked") << RecordConventions::kSchoolKey << QStringLiteral(" test school ")
-                                                << -1 << true;
+        QTest::newRow("same name, other code, kept") << key << QStringLiteral("Test School") << QStringLiteral("HIL")
+                                                     << r1 << int(QMessageBox::Cancel) << false;
+        QTest::newRow("same name, other code, replaced") << key << QStringLiteral("Test School")
+                                                         << QStringLiteral("HIL") << r1 << int(QMessageBox::Yes) << true;
+        QTest::newRow("same name, no code recorded") << key << QStringLiteral("Test School") << QString() << r1
+                                                     << int(QMessageBox::Cancel) << false;
+        QTest::newRow("same name, other registration no.") << key << QStringLiteral("Test School") << tes
+                                                           << QStringLiteral("R-2") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("same school, not asked") << key << QStringLiteral(" test school ") << QStringLiteral(" tes ")
+                                                << QStringLiteral("r-1") << -1 << true;
     }
 
     void anotherSchoolsBackupAsksFirst()
     {
         QFETCH(QString, schoolId);
         QFETCH(QString, schoolName);
+        QFETCH(QString, code);
+        QFETCH(QString, registrationNo);
         QFETCH(int, answer);
         QFETCH(bool, replaced);
         TestDatabase db;
+        db.exec(QStringLiteral("UPDATE schools SET school_code = 'TES', registration_no = 'R-1'"));
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("BAK_HIL_01012026.zip"));
-        writeFile(archive, BackupService::buildArchive(otherDatabase(dir.path(), schoolId, schoolName), kKeys));
+        writeFile(archive, BackupService::buildArchive(
+                               otherDatabase(dir.path(), schoolId, schoolName, code, registrationNo), kKeys));
         QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
         const QByteArray before = readAll(db.helper().getDatabasePath());
 
@@ -253,14 +275,24 @@ private slots:
         QCOMPARE(MessageBoxes::shownCount(), answer >= 0 ? 2 : 1);
         if (answer >= 0) {
             QCOMPARE(MessageBoxes::lastTitle(), QStringLiteral("Backup of Another School"));
-            QVERIFY2(MessageBoxes::lastText().contains(QStringLiteral("\"") + schoolName + QStringLiteral("\""))
-                         && MessageBoxes::lastText().contains(QStringLiteral("\"Test School\"")),
-                     qPrintable(MessageBoxes::lastText()));
+            const QString asked = MessageBoxes::lastText();
+            QVERIFY2(asked.contains(QStringLiteral("Backup: \"") + schoolName + QStringLiteral("\""))
+                         && asked.contains(QStringLiteral("This computer: \"Test School\", school code TES, "
+                                                          "registration no. R-1")),
+                     qPrintable(asked));
         }
+        // Whatever replaced it, the file as it was stays beside it.
+        const QFileInfo dbFile(db.helper().getDatabasePath());
+        const QStringList kept = dbFile.dir().entryList(
+            {dbFile.fileName() + BackupService::keptAsidePrefix() + QStringLiteral("*")}, QDir::Files);
         if (replaced) {
             QVERIFY(card.successDialog());
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(readAll(dbFile.dir().filePath(kept.first())), before);
+            QVERIFY(readAll(dbFile.filePath()) != before);
             return;
         }
+        QVERIFY(kept.isEmpty());
         QCOMPARE(MessageBar::forWidget(&card)->text(), QStringLiteral("Restore cancelled: the current database was kept."));
         QVERIFY(!card.isRestoring());
         QCOMPARE(readAll(db.helper().getDatabasePath()), before);

@@ -176,8 +176,8 @@ void TransportScreensTest::fleetSaleForm()
     auto *error = dialog->findChild<QLabel *>(u"priceError"_s);
     auto *confirm = dialog->findChild<QPushButton *>(u"confirmSaleButton"_s);
     QCOMPARE(dialog->findChild<QLabel *>(u"totalLabel"_s)->text(), u"Rs 0.00"_s);
-    for (const auto &[typed, message] : {std::pair{u""_s, u"Req"_s}, std::pair{u"abc"_s, u"Invalid amount"_s},
-                                         std::pair{u"1,500"_s, u"Invalid amount"_s}}) {
+    for (const auto &[typed, message] : {std::pair{u""_s, u"Req"_s}, std::pair{u"abc"_s, u"Sale Price: \"abc\" is not a number"_s},
+                                         std::pair{u"1500.005"_s, u"Sale Price: 1500.005 has more than two decimals"_s}}) {
         price->setText(typed);
         QTest::mouseClick(confirm, Qt::LeftButton);
         QCOMPARE(error->text(), message);

@@ -1,5 +1,8 @@
 #include "features/academic/screens/MarksGridView.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -154,17 +157,21 @@ QWidget *MarksCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         field->setFont(option.font);
         field->setStyleSheet(u"QLineEdit { border: 2px solid #1E88E5; background: white; }"_s);
         // Every change goes to the sheet at once. A refused one (above the
-        // full marks) puts back what the cell held before this edit: typing
-        // 120 against 100 passes through 12, which must not stay.
-        const QString before = index.data(Qt::EditRole).toString();
-        connect(field, &QLineEdit::textEdited, field, [field, at, writable, before](const QString &text) {
+        // full marks) undoes only that key: the field shows what it held just
+        // before it, which is what the sheet still holds, so the keys that
+        // follow build on what the clerk sees ("40.5" against 25 leaves "4.5",
+        // never ".5" or "20.0.5").
+        auto accepted = std::make_shared<QString>(index.data(Qt::EditRole).toString());
+        connect(field, &QLineEdit::textEdited, field, [field, at, writable, accepted](const QString &text) {
             if (!at.isValid())
                 return;
-            if (!writable->setData(at, text)) {
-                writable->setData(at, before);
-                field->setText(before);
-                field->end(false);
+            if (writable->setData(at, text)) {
+                *accepted = text;
+                return;
             }
+            const int cursor = field->cursorPosition() - int(text.size() - accepted->size());
+            field->setText(*accepted);
+            field->setCursorPosition(std::clamp(cursor, 0, int(accepted->size())));
         });
         return field;
     }

@@ -11,6 +11,8 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
+#include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AssetRepository.h"
 #include "features/finance/data/OtherIncomeRepository.h"
@@ -185,9 +187,11 @@ QFuture<void> AssetController::updateAssetStatusWithQuantity(const AssetModel &a
             if (units < 1 || units > asset.quantity)
                 throw AppError(u"Invalid quantity"_s);
             OtherIncomeRepository::checkTexts(QString(), buyer, reference, QString());
+            const bool sold = status == u"Sold";
+            if (sold)
+                InputRules::checkMoney(u"Sale Price"_s, unitPrice);
             const QString now = RecordConventions::nowTimestamp();
             const QString assetId = asset.id.value_or(QString());
-            const bool sold = status == u"Sold";
             const QVariant salePrice = sold ? QVariant(unitPrice) : QVariant();
             QString targetId = assetId;
             if (units == asset.quantity) {
@@ -212,7 +216,7 @@ QFuture<void> AssetController::updateAssetStatusWithQuantity(const AssetModel &a
                        values);
             }
             if (sold && unitPrice > 0) {
-                const double amount = double(units) * unitPrice;
+                const double amount = (*Decimal::fromDouble(unitPrice) * units).toDouble();
                 c.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
                        "payment_method, reference_no, remarks, asset_id, updated_at, is_synced, is_deleted) "
                        "VALUES (?, ?, 'Asset Sale', ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"_s,
@@ -324,10 +328,7 @@ std::optional<qint64> AssetController::readWholeNumber(const QString &text)
 
 std::optional<double> AssetController::readSignedAmount(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(u'-')) {
-        const auto value = MoneyText::parse(trimmed.mid(1));
-        return value ? std::optional<double>(-*value) : std::nullopt;
-    }
-    return MoneyText::parse(trimmed);
+    if (InputRules::moneyError(QString(), text, InputRules::Sign::Signed))
+        return std::nullopt;
+    return InputRules::parseNumber(text, InputRules::Sign::Signed)->toDouble();
 }

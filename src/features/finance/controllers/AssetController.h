@@ -84,7 +84,7 @@ public:
 
     // A whole number as typed ("3", " 12 ", "-2"); none for "2.5", "3x", "".
     static std::optional<qint64> readWholeNumber(const QString &text);
-    // A typed amount that may carry a minus sign; otherwise as MoneyText::parse.
+    // A typed amount that may carry a minus sign, read as every money field reads it.
     static std::optional<double> readSignedAmount(const QString &text);
 
 signals:

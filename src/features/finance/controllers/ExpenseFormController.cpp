@@ -125,7 +125,7 @@ QList<StaffModel> ExpenseFormController::matchStaff(const QList<StaffModel> &sta
 QFuture<bool> ExpenseFormController::saveExpense(bool isFixedAsset, const QString &recipient,
                                                  const QString &reference, const QString &remarks, double amount)
 {
-    if (!m_categoryId || !(amount > 0))
+    if (!m_categoryId)
         return ready(false);
     const bool staffRelated = isStaffRelated();
     QString notes = remarks;

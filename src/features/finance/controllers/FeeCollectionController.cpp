@@ -5,6 +5,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Await.h"
+#include "core/utils/Decimal.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/utils/FeeCollectionMath.h"
 #include "features/students/data/StudentRepository.h"
@@ -13,6 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kFailed = u"Payment failed to process. Please check logs."_s;
+
+// Added exactly: 0.1 + 0.2 in doubles is a figure finer than a paisa.
+double paidTotal(double wallet, double bank, double cash)
+{
+    const auto exact = [](double v) { return Decimal::fromDouble(v).value_or(Decimal()); };
+    return (exact(wallet) + exact(bank) + exact(cash)).toDouble();
+}
 }
 
 FeeCollectionController::FeeCollectionController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
@@ -122,7 +130,7 @@ void FeeCollectionController::collectPayment(const QString &method, double walle
     await(
         m_db.run([=](SqlConnection &c) {
             return FeeRepository(c, RecordConventions::kSchoolKey)
-                .processPartialPayment(ids, method, wallet, bank, cash, discount, cash + bank + wallet,
+                .processPartialPayment(ids, method, wallet, bank, cash, discount, paidTotal(wallet, bank, cash),
                                        bankReference);
         }),
         [this, student](std::optional<QString> transactionId) {

@@ -51,11 +51,7 @@ double FeeSetupController::readAmount(const QString &text)
 {
     if (text.trimmed().isEmpty())
         throw AppError(u"Enter the amount."_s);
-    const auto amount = MoneyText::parse(text);
-    if (!amount)
-        throw AppError(u"The amount \"%1\" is not a number: type digits only, for example 1500 or 1500.50."_s.arg(text.trimmed()));
-    InputRules::checkMoney(u"Amount"_s, *amount);
-    return *amount;
+    return InputRules::money(u"Amount"_s, text).toDouble();
 }
 
 void FeeSetupController::refreshFees()

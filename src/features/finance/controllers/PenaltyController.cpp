@@ -4,7 +4,8 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
-#include "core/utils/MoneyText.h"
+#include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -71,22 +72,15 @@ void PenaltyController::applyPenalty(const QString &reason, const QString &amoun
 {
     if (!m_selected || m_saving)
         return;
-    const std::optional<double> amount = MoneyText::parse(amountText);
     if (amountText.trimmed().isEmpty()) {
         emit failed(u"Enter the penalty amount."_s);
         return;
     }
-    const QString trimmed = amountText.trimmed();
-    if (!amount && trimmed.startsWith(u'-') && MoneyText::parse(trimmed.mid(1))) {
-        emit failed(u"The penalty amount must be more than 0."_s);
-        return;
-    }
-    if (!amount) {
-        emit failed(u"The penalty amount \"%1\" is not a number."_s.arg(amountText));
-        return;
-    }
-    if (*amount <= 0) {
-        emit failed(u"The penalty amount must be more than 0."_s);
+    std::optional<double> amount;
+    try {
+        amount = InputRules::payment(u"Penalty Amount"_s, amountText).toDouble();
+    } catch (const AppError &e) {
+        emit failed(e.message());
         return;
     }
     m_saving = true;

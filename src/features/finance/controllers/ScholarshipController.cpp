@@ -8,6 +8,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
@@ -187,7 +188,7 @@ void ScholarshipController::save()
         emit warned(u"Please select a valid Fee Category before saving."_s);
         return;
     }
-    const double baseFee = MoneyText::parse(baseFeeText()).value_or(0.0);
+    const double baseFee = InputRules::parseNumber(baseFeeText()).value_or(Decimal()).toDouble();
     m_saving = true;
     emit savingChanged(true);
     // Checked and built on the worker (a load can hold the whole school);
@@ -203,11 +204,7 @@ void ScholarshipController::save()
                     if (e.ticked)
                         throw AppError(u"Enter a scholarship value for %1."_s.arg(s.fullName().trimmed()));
                 } else {
-                    const auto parsed = MoneyText::parse(e.value);
-                    if (!parsed)
-                        throw AppError(u"The scholarship value \"%1\" for %2 is not a number."_s.arg(
-                            e.value, s.fullName().trimmed()));
-                    value = *parsed;
+                    value = InputRules::money(u"Scholarship for %1"_s.arg(s.fullName().trimmed()), e.value).toDouble();
                 }
                 records.append({{u"id"_s, RecordConventions::newUuid()},
                                 {u"student_id"_s, s.id},

@@ -272,8 +272,9 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
         return failed(QString::fromUtf8(e.what()));
     }
     try {
-        InputRules::checkMoney(u"Payment"_s, amount);
-        InputRules::checkMoney(u"Deduction"_s, deduction);
+        InputRules::checkPayment(u"Paying"_s, amount);
+        // The absence cut is worked out, not typed: it is held to the paisa below.
+        InputRules::checkMoney(u"Deduction"_s, MoneyText::round(deduction, 2));
         // A salary stored before amounts had a bound must not be paid out.
         InputRules::checkMoney(u"Basic Salary"_s, staff.basicSalary);
     } catch (const AppError &e) {

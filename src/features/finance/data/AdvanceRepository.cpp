@@ -31,9 +31,7 @@ bool AdvanceRepository::depositAdvance(const QString &studentId, double amount, 
     const QString logId = RecordConventions::newUuid();
     try {
         InputRules::checkText(u"Reference"_s, reference);
-        if (!(amount > 0))
-            throw AppError(u"Enter a deposit amount above 0."_s);
-        InputRules::checkMoney(u"Amount"_s, amount);
+        InputRules::checkPayment(u"Deposit Amount"_s, amount);
         SqlTransaction tx(m_db);
         if (!m_db.scalar(u"SELECT 1 FROM students WHERE id = ? LIMIT 1"_s, {studentId}).isValid())
             throw AppError(u"This student no longer exists; nothing was deposited."_s);

@@ -115,7 +115,7 @@ void ExpenseRepository::addExpense(const QString &categoryId, const QString &pai
                                    const std::optional<QString> &id, const std::optional<QDateTime> &customDate)
 {
     checkTyped(paidTo, referenceNo, remarks);
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     const QString expenseDate = customDate
         ? RecordConventions::timestamp(Clock::TimePoint(std::chrono::milliseconds(customDate->toMSecsSinceEpoch())))
@@ -130,7 +130,7 @@ void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QStri
                                           const QString &remarks, double amount, const QString &periodFromBs,
                                           const QString &periodToBs)
 {
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Amount"_s, amount);
     const QString now = RecordConventions::nowTimestamp();
     m_db.exec(kInsertSql, {RecordConventions::newUuid(), RecordConventions::kSchoolKey, categoryId, amount,
                            paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});

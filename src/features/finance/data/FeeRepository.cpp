@@ -412,7 +412,7 @@ void FeeRepository::createManualInvoice(const QString &feeName, const QString &g
                                         const QString &section, double amount)
 {
     InputRules::checkText(u"Penalty Reason"_s, feeName);
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Penalty Amount"_s, amount);
     const QVariant category = m_db.scalar(
         u"SELECT id FROM fee_categories WHERE school_id = ? AND name = 'Fine/Penalty' AND is_deleted = 0 "
         "ORDER BY rowid LIMIT 1"_s,
@@ -467,15 +467,15 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
     const QString paidAt = NepalDay::stamp(at);
     const QString transactionId = RecordConventions::newUuid();
 
-    for (const double amount : {walletAmount, bankAmount, cashAmount, discount, payTotal}) {
-        if (!(amount >= 0))
-            throw AppError(u"Payment amounts cannot be negative."_s);
-    }
+    // Each figure says what is wrong with it: not a number, below 0, past the
+    // bound or finer than a paisa.
     InputRules::checkMoney(u"Wallet"_s, walletAmount);
     InputRules::checkMoney(u"Bank"_s, bankAmount);
     InputRules::checkMoney(u"Cash"_s, cashAmount);
     InputRules::checkMoney(u"Discount"_s, discount);
     InputRules::checkMoney(u"Total"_s, payTotal);
+    if (payTotal == 0 && discount == 0)
+        throw AppError(u"Total: an amount of 0 is not a payment"_s);
     if (invoiceIds.isEmpty())
         return std::nullopt;
 

@@ -61,7 +61,7 @@ void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateT
                                            const QString &paymentMethod, const QString &receivedFrom,
                                            const QString &referenceNo, double amount, const QString &remarks)
 {
-    InputRules::checkMoney(u"Amount"_s, amount);
+    InputRules::checkPayment(u"Amount"_s, amount);
     checkTexts(category, receivedFrom, referenceNo, remarks);
     // An empty QString binds '' only when it is not null; callers' texts may be null.
     auto text = [](const QString &s) { return s.isNull() ? u""_s : s; };

@@ -23,8 +23,9 @@
 #include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Await.h"
-#include "core/utils/MoneyText.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 
@@ -298,11 +299,15 @@ void AddExpenseScreen::submitForm()
         check(m_recipientError, m_recipient->text().isEmpty());
     check(m_referenceError, m_reference->text().isEmpty());
     check(m_remarksError, m_remarks->toPlainText().isEmpty());
-    // A typed "1,000" is refused rather than saved as nothing.
-    const auto amount = MoneyText::parse(m_amount->text());
-    if (!m_amount->text().isEmpty() && !amount) {
-        setError(m_amountError, u"Invalid amount"_s);
-        ok = false;
+    // A typed "1,0,0" or "5000.005" is refused with its reason rather than saved as something else.
+    std::optional<double> amount;
+    if (!m_amount->text().isEmpty()) {
+        try {
+            amount = InputRules::payment(u"Amount"_s, m_amount->text()).toDouble();
+        } catch (const AppError &e) {
+            setError(m_amountError, e.message());
+            ok = false;
+        }
     }
     if (!ok || !amount)
         return;

@@ -13,6 +13,8 @@
 
 #include "component/MessageBar.h"
 #include "component/TextLimits.h"
+#include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/utils/FeeCollectionMath.h"
 
@@ -202,18 +204,16 @@ void AdvancePaymentScreen::handleDeposit()
         m_messages->showError(u"Deposit Amount: enter the amount received."_s);
         return;
     }
-    const std::optional<double> amount = FeeCollectionMath::readTyped(typed);
-    if (!amount) {
-        m_messages->showError(FeeCollectionMath::notAnAmountMessage(u"Deposit Amount"_s, typed));
-        return;
-    }
-    if (!(*amount > 0)) {
-        m_messages->showError(u"Deposit Amount: enter an amount above 0."_s);
+    double amount = 0;
+    try {
+        amount = InputRules::payment(u"Deposit Amount"_s, typed).toDouble();
+    } catch (const AppError &e) {
+        m_messages->showError(e.message());
         return;
     }
     // Disabled until the answer: a second press would deposit the money twice.
     m_deposit->setEnabled(false);
-    emit depositRequested(*amount, m_method->currentText(), m_reference->text());
+    emit depositRequested(amount, m_method->currentText(), m_reference->text());
 }
 
 void AdvancePaymentScreen::depositFinished(bool ok, const QString &message)

@@ -16,6 +16,8 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
+#include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AssetController.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -232,7 +234,7 @@ void AssetFormScreen::save()
 
     const auto price = AssetController::readSignedAmount(m_price->text());
     if (!price) {
-        m_priceError->setText(u"Invalid amount"_s);
+        m_priceError->setText(InputRules::moneyError(u"Price"_s, m_price->text(), InputRules::Sign::Signed).value_or(QString()));
         m_priceError->show();
     }
     std::optional<qint64> quantity = 1;

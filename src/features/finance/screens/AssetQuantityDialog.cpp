@@ -10,6 +10,8 @@
 #include "component/MessageBar.h"
 #include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppError.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AssetController.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -134,9 +136,16 @@ AssetQuantityDialog::AssetQuantityDialog(const AssetModel &asset, const QString 
 
 void AssetQuantityDialog::updateTotal()
 {
-    const double units = double(AssetController::readWholeNumber(m_quantity->text()).value_or(0));
-    const double price = MoneyText::parse(m_price->text()).value_or(0.0);
-    m_total->setText(u"Rs "_s + MoneyText::thousands(units * price));
+    const qint64 units = AssetController::readWholeNumber(m_quantity->text()).value_or(0);
+    // Only an amount the sale would take: a rounded 1500.005 is not what was typed.
+    const QString text = m_price->text();
+    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
+                                                                  : InputRules::parseNumber(text).value_or(Decimal());
+    try {
+        m_total->setText(u"Rs "_s + MoneyText::thousands(price * units));
+    } catch (const AppError &) { // a quantity no stock holds
+        m_total->setText(u"Rs —"_s);
+    }
 }
 
 void AssetQuantityDialog::confirm()
@@ -154,13 +163,13 @@ void AssetQuantityDialog::confirm()
         // Empty sells with no income; anything else must read as an amount.
         const QString priceText = m_price->text().trimmed();
         if (!priceText.isEmpty()) {
-            const auto price = MoneyText::parse(priceText);
-            if (!price) {
-                m_messages->showWarning(u"Invalid amount"_s);
+            try {
+                values.unitPrice = InputRules::money(u"Sale Price"_s, priceText).toDouble();
+            } catch (const AppError &e) {
+                m_messages->showWarning(e.message());
                 m_price->setFocus();
                 return;
             }
-            values.unitPrice = *price;
         }
         values.buyer = m_buyer->text().trimmed();
         values.paymentMode = m_paymentMode->currentText();

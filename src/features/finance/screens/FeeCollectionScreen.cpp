@@ -24,6 +24,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
@@ -412,11 +413,11 @@ QWidget *FeeCollectionScreen::buildAdjustments()
     connect(m_discountPercent, &QLineEdit::textEdited, this,
             [this](const QString &text) { handleDiscountChange(text, true); });
     connect(m_cashField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_cash = MoneyText::parse(text).value_or(0.0);
+        m_cash = Math::readTyped(text).value_or(0.0);
         redrawAmounts();
     });
     connect(m_bankField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_bank = MoneyText::parse(text).value_or(0.0);
+        m_bank = Math::readTyped(text).value_or(0.0);
         redrawAmounts();
     });
     connect(m_includeBankBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -529,13 +530,16 @@ std::optional<QString> FeeCollectionScreen::typedAmountError() const
         {true, u"CASH PAYMENT"_s, m_cashField->text()},
         {m_includeBank, u"BANK AMOUNT"_s, m_bankField->text()},
         {m_discountOn, u"Discount Amount"_s, m_discountAmount->text()},
-        {m_discountOn, u"Percent %"_s, m_discountPercent->text()},
         {m_useCredit, u"Apply Amount"_s, m_walletText},
     };
     for (const Field &f : fields) {
         if (f.inUse && !Math::readTyped(f.text))
             return Math::notAnAmountMessage(f.label, f.text);
     }
+    // A share, not an amount: any places, but a figure.
+    const QString percent = m_discountPercent->text();
+    if (m_discountOn && !percent.trimmed().isEmpty() && !InputRules::parseNumber(percent))
+        return u"Percent %: \"%1\" is not a number"_s.arg(percent.trimmed());
     return std::nullopt;
 }
 

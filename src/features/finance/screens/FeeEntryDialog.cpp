@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "component/TextLimits.h"
 #include "features/finance/controllers/FeeSetupController.h"
@@ -120,7 +121,7 @@ void FeeEntryDialog::showError(const QString &text)
     m_error->setText(text);
     m_error->show();
     // Back to the field at fault, so the clerk can retype at once.
-    if (!MoneyText::parse(m_amount->text())) {
+    if (InputRules::moneyError(u"Amount"_s, m_amount->text())) {
         m_amount->setFocus();
         m_amount->selectAll();
     }

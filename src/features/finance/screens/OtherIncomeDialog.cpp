@@ -18,8 +18,9 @@
 #include "component/NepaliDatePicker.h"
 #include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Await.h"
-#include "core/utils/MoneyText.h"
+#include "core/utils/InputRules.h"
 #include "features/finance/controllers/OtherIncomeController.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
@@ -186,11 +187,17 @@ void OtherIncomeDialog::save()
         error->setText(text);
         error->setVisible(!text.isEmpty());
     };
-    const std::optional<double> amount = MoneyText::parse(m_amount->text());
+    std::optional<double> amount;
+    QString amountError = m_amount->text().trimmed().isEmpty() ? u"Required"_s : QString();
+    if (amountError.isEmpty()) {
+        try {
+            amount = InputRules::payment(u"Amount"_s, m_amount->text()).toDouble();
+        } catch (const AppError &e) {
+            amountError = e.message();
+        }
+    }
     flag(m_categoryError, m_category->text().trimmed().isEmpty() ? u"Required"_s : QString());
-    flag(m_amountError, m_amount->text().trimmed().isEmpty() ? u"Required"_s
-                        : !amount                           ? u"Invalid amount"_s
-                                                            : QString());
+    flag(m_amountError, amountError);
     if (m_category->text().trimmed().isEmpty() || !amount)
         return;
     m_save->setEnabled(false);

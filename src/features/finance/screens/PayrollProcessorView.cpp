@@ -24,7 +24,9 @@
 #include "component/MessageBoxes.h"
 #include "component/NepaliDatePicker.h"
 #include "core/theme/IconFont.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Await.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/utils/PayrollMath.h"
@@ -242,13 +244,13 @@ void PayrollProcessorView::chooseAbsences(const QString &staffId, int days)
 
 void PayrollProcessorView::startPayment(const StaffModel &staff)
 {
-    const std::optional<double> amount = MoneyText::parse(m_controller->payInputs().value(staff.id));
-    if (!amount) {
-        MessageBar::forWidget(this)->showWarning(u"Invalid amount"_s);
+    std::optional<double> amount;
+    try {
+        amount = InputRules::payment(u"Paying"_s, m_controller->payInputs().value(staff.id)).toDouble();
+    } catch (const AppError &e) {
+        MessageBar::forWidget(this)->showWarning(e.message());
         return;
     }
-    if (*amount <= 0)
-        return;
     const PayrollFigures figures = m_controller->figures(staff, m_fromDate, m_toDate);
     if (const QString refused = PayrollMath::refusal(*amount, figures.payable); !refused.isEmpty()) {
         MessageBar::forWidget(this)->showError(refused);

@@ -7,6 +7,7 @@
 
 #include "core/utils/Clock.h"
 #include "core/utils/Decimal.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
@@ -69,13 +70,14 @@ PaymentFields recompute(double total, double discount, bool useCredit, double wa
     PaymentFields f;
     const double net = netPayable(total, discount);
     if (useCredit) {
-        const double cap = std::max(walletCap(walletBalance, net), 0.0);
+        // To the paisa: the store takes no finer amount.
+        const double cap = std::max(exact(walletCap(walletBalance, net)).rounded(2), Decimal()).toDouble();
         if (walletText.trimmed().isEmpty()) {
             f.walletAmount = cap;
             f.walletText = MoneyText::fixed(cap, 2);
         } else {
             // Text that is no amount stays for the save to refuse by name.
-            f.walletAmount = MoneyText::parse(walletText).value_or(0.0);
+            f.walletAmount = readTyped(walletText).value_or(0.0);
             f.walletText = walletText;
             if (f.walletAmount > cap) {
                 f.walletAmount = cap;
@@ -83,7 +85,7 @@ PaymentFields recompute(double total, double discount, bool useCredit, double wa
             }
         }
     }
-    f.cashAmount = std::max(exact(net) - exact(f.walletAmount), Decimal()).toDouble();
+    f.cashAmount = std::max(exact(net) - exact(f.walletAmount), Decimal()).rounded(2).toDouble();
     f.cashText = MoneyText::fixed(f.cashAmount, 2);
     f.bankText = MoneyText::fixed(0.0, 2);
     return f;
@@ -92,7 +94,7 @@ PaymentFields recompute(double total, double discount, bool useCredit, double wa
 DiscountChange discountFromAmount(double total, const QString &typed)
 {
     DiscountChange c;
-    const double amount = MoneyText::parse(typed).value_or(0.0);
+    const double amount = readTyped(typed).value_or(0.0);
     c.discount = std::min(amount, std::max(total, 0.0));
     if (c.discount < amount)
         c.amountText = MoneyText::fixed(c.discount, 2);
@@ -104,9 +106,10 @@ DiscountChange discountFromAmount(double total, const QString &typed)
 DiscountChange discountFromPercent(double total, const QString &typed)
 {
     DiscountChange c;
-    const Decimal percent = MoneyText::parseDecimal(typed).value_or(Decimal());
+    const Decimal percent = InputRules::parseNumber(typed).value_or(Decimal());
     const Decimal share = exact(total) * percent;
-    c.discount = std::min(Decimal::quotient(share, Decimal(100), Decimal::kPlaces).toDouble(), std::max(total, 0.0));
+    // To the paisa, as the amount field shows it and the store takes it.
+    c.discount = std::min(Decimal::quotient(share, Decimal(100), 2).toDouble(), std::max(total, 0.0));
     c.amountText = MoneyText::fixed(c.discount, 2);
     if (percent > Decimal(100))
         c.percentText = MoneyText::fixed(100, 1);
@@ -131,13 +134,14 @@ std::optional<double> readTyped(const QString &text, double emptyValue)
 {
     if (text.trimmed().isEmpty())
         return emptyValue;
-    return MoneyText::parse(text);
+    if (InputRules::moneyError(QString(), text))
+        return std::nullopt;
+    return InputRules::parseNumber(text)->toDouble();
 }
 
 QString notAnAmountMessage(const QString &fieldLabel, const QString &text)
 {
-    return u"%1: \"%2\" is not an amount. Type digits with at most one point, for example 1500 or 1500.50."_s.arg(
-        fieldLabel, text.trimmed());
+    return InputRules::moneyError(fieldLabel, text).value_or(QString());
 }
 
 QString paymentMethod(bool includeBank)

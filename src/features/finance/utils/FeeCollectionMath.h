@@ -50,8 +50,9 @@ DiscountChange discountFromPercent(double total, const QString &typed);
 // The message that refuses a payment, or none when it may go ahead.
 std::optional<QString> validatePayment(double paid, double netPayable, double discount);
 
-// A typed amount: empty reads as `emptyValue`; text that is no amount gives
-// none. `message` names the field for the cashier.
+// A typed amount, read as every money field reads it: empty reads as
+// `emptyValue`; text that is no amount gives none, and notAnAmountMessage
+// gives the reason with the field's name.
 std::optional<double> readTyped(const QString &text, double emptyValue = 0.0);
 QString notAnAmountMessage(const QString &fieldLabel, const QString &text);
 

@@ -7,7 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
-#include "core/utils/MoneyText.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
@@ -283,6 +283,10 @@ StudentModel StudentRegistrationController::buildRecord(const QString &key, cons
     r.ethnicity = trimmedOrNone(text(u"ethnicity"_s));
     r.nationality = trimmedOrNone(text(u"nationality"_s));
     r.ecaFee = trimmedOrNone(text(u"eca_fee"_s));
+    // Kept as a plain figure ("1,500" is stored as 1500), as an import keeps it.
+    if (r.ecaFee)
+        if (const std::optional<Decimal> fee = InputRules::parseNumber(*r.ecaFee))
+            r.ecaFee = fee->toPlainText();
     if (editing) {
         r.admissionDate = editing->admissionDate;
         r.remarks = editing->remarks;
@@ -299,8 +303,9 @@ QStringList StudentRegistrationController::formProblems() const
         problems << u"Please link a parent account"_s;
     // A fee that is not a number would be billed as nothing.
     const QString fee = text(u"eca_fee"_s).trimmed();
-    if (!fee.isEmpty() && !MoneyText::parse(fee))
-        problems << u"ECA Fee must be a number, for example 500."_s;
+    if (!fee.isEmpty())
+        if (const std::optional<QString> problem = InputRules::moneyError(u"ECA Fee"_s, fee))
+            problems << *problem;
     return problems;
 }
 

@@ -49,7 +49,7 @@ void checkTypedColumn(const QString &column, const QVariant &value)
     else if (column == u"eca_fee") {
         if (text.trimmed().isEmpty())
             return;
-        // Stored as typed and read back as a plain figure, so no grouping here.
+        // Stored as a plain figure and read back as one: the form and the import write it ungrouped.
         const std::optional<Decimal> fee = MoneyText::parseDecimal(text);
         if (!fee)
             throw AppError(u"ECA Fee: \"%1\" is not a number"_s.arg(text.left(40)));

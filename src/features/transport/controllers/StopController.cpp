@@ -52,9 +52,12 @@ QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::opt
     if (!stopId)
         values.insert(u"id"_s, RecordConventions::newUuid());
     return m_db
-        .run([values, stopId](SqlConnection &c) {
-            if (values.contains(u"monthly_fee"_s) && !values.value(u"monthly_fee"_s).isNull())
-                InputRules::checkMoney(u"Monthly Fee"_s, values.value(u"monthly_fee"_s).toDouble());
+        .run([values, stopId](SqlConnection &c) mutable {
+            // A typed text is read as every money field reads it, never taken as 0.
+            if (const QVariant fee = values.value(u"monthly_fee"_s); fee.typeId() == QMetaType::QString)
+                values.insert(u"monthly_fee"_s, InputRules::money(u"Monthly Fee"_s, fee.toString()).toDouble());
+            else if (fee.isValid() && !fee.isNull())
+                InputRules::checkMoney(u"Monthly Fee"_s, fee.toDouble());
             if (stopId)
                 TransportSql::updateRow(c, u"transport_stops"_s, values, u"id = ?"_s, {*stopId});
             else

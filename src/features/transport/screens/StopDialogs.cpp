@@ -13,6 +13,7 @@
 #include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -107,20 +108,24 @@ void EditStopModal::handleSave()
     // A fee typed as something other than a number would end the transport
     // billing of the stop's students if taken as 0, so it is refused.
     const QString feeText = m_fee->text().trimmed();
-    const std::optional<double> fee = feeText.isEmpty() ? std::optional<double>(0.0) : MoneyText::parse(feeText);
+    const std::optional<QString> feeProblem =
+        feeText.isEmpty() ? std::nullopt : InputRules::moneyError(u"Monthly Fee"_s, feeText);
+    const double fee = feeProblem ? 0.0 : InputRules::parseNumber(feeText).value_or(Decimal()).toDouble();
     m_vehicleError->setText(u"Required"_s);
     m_vehicleError->setVisible(!hasVehicle);
     m_nameError->setText(u"Name is required"_s);
     m_nameError->setVisible(!hasName);
-    m_feeError->setText(u"Invalid amount"_s);
-    m_feeError->setVisible(!fee);
-    if (!hasVehicle || !hasName || !fee)
+    m_feeError->setText(feeProblem.value_or(QString()));
+    m_feeError->setVisible(feeProblem.has_value());
+    if (!hasVehicle || !hasName || feeProblem) {
+        adjustSize(); // room for the reasons under their fields
         return;
+    }
 
     m_save->setEnabled(false);
     const QVariantMap values{{u"vehicle_id"_s, m_vehicle->currentData().toString()},
                              {u"stop_name"_s, m_name->text().trimmed()},
-                             {u"monthly_fee"_s, *fee},
+                             {u"monthly_fee"_s, fee},
                              {u"arrival_time"_s, m_time->text().trimmed()}};
     const std::optional<QString> id =
         m_stop ? std::optional<QString>(m_stop->value(u"id"_s).toString()) : std::nullopt;

@@ -17,6 +17,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "features/dashboard/screens/BusySpinner.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/WhileAlive.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -301,7 +302,11 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
 
 void SellVehicleModal::updateTotal()
 {
-    m_total->setText(u"Rs "_s + MoneyText::thousands(MoneyText::parse(m_price->text()).value_or(0.0)));
+    // Only an amount the sale would take: a rounded 5000.005 is not what was typed.
+    const QString text = m_price->text();
+    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
+                                                                  : InputRules::parseNumber(text).value_or(Decimal());
+    m_total->setText(u"Rs "_s + MoneyText::thousands(price));
 }
 
 void SellVehicleModal::confirm()
@@ -309,10 +314,13 @@ void SellVehicleModal::confirm()
     // A sale cannot be undone, so a price that is not a number is refused
     // rather than recorded as 0.
     const QString text = m_price->text();
-    const std::optional<double> price = MoneyText::parse(text);
-    if (text.isEmpty() || !price) {
-        m_priceError->setText(text.isEmpty() ? u"Req"_s : u"Invalid amount"_s);
+    const std::optional<QString> problem = text.isEmpty() ? std::nullopt : InputRules::moneyError(u"Sale Price"_s, text);
+    const std::optional<double> price = text.isEmpty() || problem
+        ? std::nullopt : std::optional<double>(InputRules::parseNumber(text)->toDouble());
+    if (!price) {
+        m_priceError->setText(problem.value_or(u"Req"_s));
         m_priceError->show();
+        adjustSize(); // room for a reason on two lines
         return;
     }
     m_priceError->hide();

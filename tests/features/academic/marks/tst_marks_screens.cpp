@@ -14,6 +14,8 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/export/TableExportWriter.h"
+#include "core/utils/Decimal.h"
+#include "core/utils/MoneyText.h"
 #include "core/utils/XlsxReader.h"
 #include "features/academic/controllers/MarksEntryController.h"
 #include "features/academic/models/MarksSheetModel.h"
@@ -154,6 +156,8 @@ private slots:
     void failedLoadTurnsSaveOff();
     void saveRecordsPerMode();
     void typingAndPastingRespectFullMarks();
+    void keysAfterARefusedOneBuildOnWhatIsShown_data();
+    void keysAfterARefusedOneBuildOnWhatIsShown();
     void textsThatAreNotMarksAreRefusedAtSave();
     void emptiedCellSavesAsNoMark();
     void editUnderSearchLandsOnShownStudent();
@@ -310,6 +314,44 @@ void MarksScreensTest::saveRecordsPerMode()
     QCOMPARE(single[1].subjectId, u"eng"_s);
 }
 
+void MarksScreensTest::keysAfterARefusedOneBuildOnWhatIsShown_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    // English has full marks 75; Asha's cell is empty, Bina's holds a saved 40.
+    QTest::newRow("empty, 80.5") << 0 << u"80.5"_s << u"8.5"_s;
+    QTest::newRow("empty, 100.001") << 0 << u"100.001"_s << u"10.001"_s;
+    QTest::newRow("empty, 7 then 9 refused, 5") << 0 << u"795"_s << u"75"_s;
+    QTest::newRow("over a saved 40, 80.5") << 1 << u"80.5"_s << u"8.5"_s;
+}
+
+// Typed key by key, as a clerk types: after every key the field shows what
+// the sheet holds, and the save stores that.
+void MarksScreensTest::keysAfterARefusedOneBuildOnWhatIsShown()
+{
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    SheetFixture f;
+    Page page(f);
+    QVERIFY(page.load(u"English"_s));
+    QLineEdit *field = page.open(row, u"eng"_s);
+    QVERIFY(field);
+    field->selectAll();
+    for (const QChar key : typed) {
+        QTest::keyClicks(field, QString(key));
+        QCOMPARE(field->text(), page.controller->sheet()[row].marks[u"eng"_s].value.toString());
+    }
+    QCOMPARE(page.message(), u"Max allowed: 75.0"_s);
+    QCOMPARE(field->text(), kept);
+    QVERIFY(page.save());
+    const QVariant stored = f.db.scalar(u"SELECT marks_obtained FROM marks_entry WHERE student_id = ? "
+                                        "AND subject_id = 'eng'"_s,
+                                        {row == 0 ? u"a"_s : u"b"_s});
+    QCOMPARE(MoneyText::shortest(*Decimal::fromVariant(stored)), MoneyText::shortest(*Decimal::fromText(kept)));
+}
+
 void MarksScreensTest::typingAndPastingRespectFullMarks()
 {
     SheetFixture f;
@@ -323,13 +365,12 @@ void MarksScreensTest::typingAndPastingRespectFullMarks()
     QCOMPARE(page.message(), u"Max allowed: 75.0"_s);
     QCOMPARE(page.controller->sheet()[1].marks[u"eng"_s].value, QVariant(40.0));
     QCOMPARE(field->text(), u"40.0"_s);
-    // Typed: a number that goes over is refused and the cell keeps what it
-    // held, never the digits typed on the way (7 of 76).
-    const QString before = page.shown(0, u"eng"_s);
+    // Typed: the key that goes over is refused and the cell keeps what it
+    // held just before that key, in the field and in the sheet alike.
     page.type(0, u"eng"_s, u"76"_s);
     QCOMPARE(page.message(), u"Max allowed: 75.0"_s);
-    QCOMPARE(page.shown(0, u"eng"_s), before);
-    QCOMPARE(qobject_cast<QLineEdit *>(page.grid->indexWidget(page.cell(0, u"eng"_s)))->text(), before);
+    QCOMPARE(page.shown(0, u"eng"_s), u"7"_s);
+    QCOMPARE(qobject_cast<QLineEdit *>(page.grid->indexWidget(page.cell(0, u"eng"_s)))->text(), u"7"_s);
     for (const QString &ok : {u"75"_s, u"74.5"_s}) {
         page.type(0, u"eng"_s, ok);
         QCOMPARE(page.shown(0, u"eng"_s), ok);

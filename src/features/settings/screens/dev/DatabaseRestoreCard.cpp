@@ -112,24 +112,19 @@ void DatabaseRestoreCard::executeRestore(const QString &file)
     // Another school's backup would put its records in place of this
     // school's: the archive's school is read first and a stranger asked about.
     await(
-        BackupService::currentSchool(m_db),
-        [this, file, keys, failed](const BackupService::School &current) {
-            await(
-                BackupService::archiveSchool(file, keys),
-                [this, file, keys, current](const BackupService::School &archived) {
-                    if (!BackupService::sameSchool(current, archived)) {
-                        setRestoring(false);
-                        if (!confirmOtherSchool(current, archived)) {
-                            MessageBar::forWidget(this)->showInfo(
-                                QStringLiteral("Restore cancelled: the current database was kept."), 4000);
-                            emit restoreFinished(false);
-                            return;
-                        }
-                        setRestoring(true);
-                    }
-                    replaceDatabase(file, keys);
-                },
-                failed, this);
+        BackupService::checkRestore(m_db, file, keys),
+        [this, file, keys](const BackupService::RestoreCheck &check) {
+            if (!check.sameSchool) {
+                setRestoring(false);
+                if (!confirmOtherSchool(check.current, check.archived)) {
+                    MessageBar::forWidget(this)->showInfo(
+                        QStringLiteral("Restore cancelled: the current database was kept."), 4000);
+                    emit restoreFinished(false);
+                    return;
+                }
+                setRestoring(true);
+            }
+            replaceDatabase(file, keys);
         },
         failed, this);
 }
@@ -143,15 +138,8 @@ void DatabaseRestoreCard::restoreFailed(std::exception_ptr error)
 
 bool DatabaseRestoreCard::confirmOtherSchool(const BackupService::School &current, const BackupService::School &archived)
 {
-    const auto named = [](const BackupService::School &school) {
-        return school.name.trimmed().isEmpty() ? QStringLiteral("(no school recorded)")
-                                               : QLatin1Char('"') + school.name.trimmed() + QLatin1Char('"');
-    };
-    const QString text =
-        QStringLiteral("This backup belongs to %1, not to %2, the school signed in.\n\n"
-                       "Restoring it replaces every record of %2 with the records of %1.")
-            .arg(named(archived), named(current));
-    return MessageBoxes::confirm(this, QStringLiteral("Backup of Another School"), text,
+    return MessageBoxes::confirm(this, QStringLiteral("Backup of Another School"),
+                                 BackupService::otherSchoolQuestion(current, archived),
                                  QStringLiteral("REPLACE WITH THIS BACKUP"), QStringLiteral("KEEP CURRENT DATABASE"))
         == QMessageBox::Yes;
 }
@@ -180,7 +168,9 @@ void DatabaseRestoreCard::showSuccess()
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     layout->addWidget(title);
     auto *text = new QLabel(
-        QStringLiteral("The database has been replaced. The app will now exit. Please restart it manually."));
+        QStringLiteral("The database has been replaced. The app will now exit. Please restart it manually.\n\n"
+                       "The replaced database was kept in the same folder as \"%1%2…\".")
+            .arg(QFileInfo(m_db.getDatabasePath()).fileName(), BackupService::keptAsidePrefix()));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *close = new QPushButton(QStringLiteral("CLOSE APP"));
