@@ -382,7 +382,7 @@ void TabulationSheetScreen::refresh()
         const QString refusal = m_controller->refusal();
         m_hint->setText(refusal.isEmpty() ? kGenerateHint : refusal);
         m_hint->setProperty("muted", refusal.isEmpty());
-        m_hint->setStyleSheet(refusal.isEmpty() ? QString() : u"color: #b45309; font-weight: 600;"_s);
+        m_hint->setStyleSheet(refusal.isEmpty() ? QString() : u"color: #e65100; font-weight: 600;"_s);
         if (!refusal.isEmpty())
             m_messages->showWarning(refusal, 8000);
     }
