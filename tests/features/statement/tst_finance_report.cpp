@@ -186,6 +186,9 @@ void FinanceReportTest::feeIncomeOfPaymentsWithoutShares()
     QCOMPARE(f.db.scalar(u"SELECT paid_amount FROM fee_payment_allocations WHERE id = 'OPEN-bill'"_s).toDouble(), 4500.0);
     f.feeTx(3000, 3000, 0, 0, 3000, u"2024-08-12T10:00:00.000"_s);
     QCOMPARE(august(f.db).value(u"fee_income"_s).toDouble(), 4000.0 + 5500.0 + 3000.0);
+    // A payment whose share was withdrawn put nothing on the bill.
+    f.db.exec(u"UPDATE fee_payment_allocations SET is_deleted = 1 WHERE transaction_id IS NOT NULL"_s);
+    QCOMPARE(august(f.db).value(u"fee_income"_s).toDouble(), 4000.0 + 3000.0);
 }
 
 void FinanceReportTest::startAfterEndKeepsOnlyOpeningFigures()

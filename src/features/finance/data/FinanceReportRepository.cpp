@@ -40,13 +40,14 @@ const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM
 // have not arrived, or an older one that left none, what it tendered); the
 // settling's moves count on their own day, so money two counters took beyond
 // a bill counts when the wallet it went to pays one. A deposit settles no
-// bill. Opening shares stand for older payments, which count themselves.
+// bill. Opening shares stand for older payments, which count themselves; a
+// withdrawn share puts nothing on its bill.
 const QString kFeeIncome =
     u"SELECT COALESCE(SUM(applied), 0) FROM ("
     "SELECT CASE WHEN s.transaction_id IS NULL THEN IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0) "
     "ELSE s.paid END AS applied FROM fee_transactions t LEFT JOIN (SELECT transaction_id, "
-    "SUM(IFNULL(paid_amount, 0)) AS paid FROM fee_payment_allocations WHERE " KV_LIVE
-    " AND transaction_id IS NOT NULL GROUP BY transaction_id) s ON s.transaction_id = t.id "
+    "SUM(CASE WHEN is_deleted = 0 THEN IFNULL(paid_amount, 0) ELSE 0 END) AS paid FROM fee_payment_allocations "
+    "WHERE school_id = ?1 AND transaction_id IS NOT NULL GROUP BY transaction_id) s ON s.transaction_id = t.id "
     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " KV_IN_PERIOD("t.payment_date")
     " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
     " AND transaction_id IS NULL AND substr(id, 1, 8) = 'SURPLUS-' AND " KV_IN_PERIOD("updated_at") ")"_s;
