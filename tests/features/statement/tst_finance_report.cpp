@@ -124,7 +124,7 @@ void FinanceReportTest::feeIncomeCountsEachRupeeOnce_data()
     QTest::addColumn<double>("feeIncome");
     QTest::addColumn<double>("cashReceived");
     QTest::addColumn<double>("walletUsed");
-    // Before the mend the month read 50,000: the 10,000 counted when taken and again when the wallet paid.
+    // Counted when taken and again when the wallet paid, the 10,000 would make the month 50,000.
     QTest::newRow("the month") << QDate(2024, 8, 1) << QDate(2024, 8, 31) << 40000.0 << 40000.0 << 10000.0;
     QTest::newRow("the two counters' days") << QDate(2024, 8, 5) << QDate(2024, 8, 6) << 30000.0 << 40000.0 << 0.0;
     QTest::newRow("the second counter's day") << QDate(2024, 8, 6) << QDate(2024, 8, 6) << 0.0 << 10000.0 << 0.0;
