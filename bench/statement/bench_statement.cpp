@@ -45,6 +45,11 @@ void seed(SqlConnection &c)
     SqlStatement inv = c.prepare(QStringLiteral(
         "INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
         "remaining_balance, status, updated_at) VALUES (?, ?, ?, 'f1', 'Tuition', '2081-01', 1500, ?, ?, ?)"));
+    // Each payment's share of its bill, as the payment writes it; now and
+    // then a surplus the settling moved to the wallet.
+    SqlStatement share = c.prepare(QStringLiteral(
+        "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     int n = 0;
     for (int s = 0; s < kStudents; ++s) {
         const QString student = QStringLiteral("st%1").arg(s);
@@ -57,6 +62,18 @@ void seed(SqlConnection &c)
                         s % 2 ? 1500.0 : 0.0, s % 2 ? 0.0 : 1200.0, s % 2 ? 0.0 : 300.0, 1500.0, stamp(day, s)});
             tr.exec();
             tr.reset();
+            if (!deposit) {
+                share.bindAll({QStringLiteral("a%1").arg(n), school, QStringLiteral("t%1").arg(n), QStringLiteral("i%1").arg(n),
+                               student, 1500.0, stamp(day, s)});
+                share.exec();
+                share.reset();
+            }
+            if ((s + m) % 97 == 0) {
+                share.bindAll({QStringLiteral("SURPLUS-%1-WALLET").arg(n), school, QVariant(), QStringLiteral("i%1").arg(n),
+                               student, -200.0, stamp(day, s)});
+                share.exec();
+                share.reset();
+            }
             const int state = (s + m) % 3;
             inv.bindAll({QStringLiteral("i%1").arg(n), school, student, state == 0 ? 0.0 : 700.0,
                          state == 0 ? QStringLiteral("Paid") : state == 1 ? QStringLiteral("Partial") : QStringLiteral("Unpaid"),
@@ -186,6 +203,7 @@ int main(int argc, char *argv[])
     add(kOpeningIncomeByMethod);
     add(kOpeningExpensesByMethod);
     add(kPeriodFees);
+    add(kFeeIncome);
     add(kPeriodIncomeByMethod);
     add(kPeriodExpensesByMethod);
     add(kBreakdown);

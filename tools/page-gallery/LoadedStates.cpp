@@ -115,6 +115,9 @@ QList<State> states()
            click("loadButton")}),
         s("tabulation_sheet", "generated",
           {pick("yearBox"), pick("examBox"), pick("gradeBox"), pick("sectionBox"), click("generateButton")}),
+        // Class 4 has no grading scale: no sheet, and the page says where to set one.
+        s("tabulation_sheet", "no-scale",
+          {pick("yearBox"), pick("examBox"), pick("gradeBox", "Class 4"), pick("sectionBox"), click("generateButton")}),
         s("receipt_center", "fees", {pick("classFilter"), click("loadDataButton")}),
         s("receipt_center", "fee-book", {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton")}),
         s("receipt_center", "wallet", {tab("receiptTabs", 2), pick("classFilter"), click("loadDataButton")}),
@@ -133,6 +136,7 @@ QList<State> states()
            click("generateAdmitCardsButton")}),
         s("exam_schedule_create", "exam", {pick("routineSessionCombo"), pick("routineExamCombo")}),
         s("gen_marksheet", "loaded", {pick("examFilter"), pick("gradeFilter"), click("refreshButton")}),
+        s("gen_marksheet", "no-scale", {pick("examFilter"), pick("gradeFilter", "2"), click("refreshButton")}),
         s("scholarship_management", "loaded", {pick("classFilter"), pick("feeCategoryFilter"), click("loadDataButton")}),
         s("gen_tc", "filters", {click("filtersToggle")}),
         s("grade_settings", "grades", {pick("gradeFilter", "All Grades")}),

@@ -4,7 +4,9 @@
 
 #include "TabulationFixture.h"
 #include "common/TestMain.h"
+#include "core/utils/AppError.h"
 #include "features/academic/controllers/TabulationController.h"
+#include "features/academic/data/TabulationRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,12 @@ void addMarks(TabulationFixture &f, const QString &student, double eng, double n
     f.addMark(u"exam-1"_s, u"5"_s, student, u"drw"_s, drawing);
 }
 
+// One range covering every percentage, where a test is not about grading.
+void addPlainScale(TabulationFixture &f, const QString &grade = u"5"_s)
+{
+    f.addRange(grade, u"P"_s, 0, 100, 1.0);
+}
+
 // n students in sections A and B (alternating), all passing, none of them
 // with a batch when noBatch.
 void seedStudents(TabulationFixture &f, int n)
@@ -62,6 +70,9 @@ private slots:
     void lockStoresTheSheet();
     void lockRefusedOrFailed();
     void examLockedFromOutside();
+    void classWithoutScaleIsRefused_data();
+    void classWithoutScaleIsRefused();
+    void scaleRemovedBeforeTheLockIsRefused();
 };
 
 void TabulationTest::selectorLists()
@@ -133,6 +144,7 @@ void TabulationTest::oneSectionAndOneRunAtATime()
 {
     TabulationFixture f;
     seedClass(f);
+    addPlainScale(f);
     seedStudents(f, 6);
     TabulationController controller(f.db.helper());
     QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"5"_s, u"B"_s));
@@ -168,6 +180,7 @@ void TabulationTest::failedRunEmptiesTheSheet()
 {
     TabulationFixture f;
     seedClass(f);
+    addPlainScale(f);
     seedStudents(f, 2);
     TabulationController controller(f.db.helper());
     QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"5"_s));
@@ -195,6 +208,7 @@ void TabulationTest::lockStoresTheSheet()
     f.addStudent(u"s-x"_s, u"Xena"_s, u"Rai"_s, u"6"_s, u"A"_s, u"1"_s);
     f.addMark(u"exam-2"_s, u"6"_s, u"s-x"_s, u"big"_s, 874.0);
     f.addRule(u"6"_s, 35, 0, 0);
+    addPlainScale(f, u"6"_s);
 
     TabulationController controller(f.db.helper());
     QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"5"_s));
@@ -277,6 +291,7 @@ void TabulationTest::lockRefusedOrFailed()
 {
     TabulationFixture f;
     seedClass(f);
+    addPlainScale(f);
     seedStudents(f, 4);
     f.failWrites(u"exam_results_final"_s, u"INSERT"_s);
     TabulationController controller(f.db.helper());
@@ -299,6 +314,7 @@ void TabulationTest::examLockedFromOutside()
     // computed live, shown as locked, and cannot be locked here.
     TabulationFixture f;
     seedClass(f);
+    addPlainScale(f);
     seedStudents(f, 2);
     f.db.exec(u"UPDATE exams SET is_locked = 1"_s);
     TabulationController controller(f.db.helper());
@@ -307,6 +323,114 @@ void TabulationTest::examLockedFromOutside()
     QVERIFY(!controller.sheet().stored);
     QCOMPARE(controller.sheet().rows.size(), 2);
     QVERIFY(!controller.canLock());
+}
+
+void TabulationTest::classWithoutScaleIsRefused_data()
+{
+    // What the class's grading rows look like when Generate is pressed.
+    QTest::addColumn<QString>("ranges");
+    QTest::newRow("no rows at all") << u"none"_s;
+    QTest::newRow("only another class's scale") << u"other"_s;
+    QTest::newRow("its scale deleted") << u"deleted"_s;
+}
+
+void TabulationTest::classWithoutScaleIsRefused()
+{
+    // A mark of 50 of 100 would print GP 0.00 and F beside "Promoted".
+    QFETCH(QString, ranges);
+    TabulationFixture f;
+    f.addExam(u"exam-1"_s, u"First Terminal"_s);
+    f.addSubject(u"exam-1"_s, u"7"_s, u"eng"_s, u"English"_s);
+    f.addStudent(u"s1"_s, u"Asha"_s, u"Rai"_s, u"7"_s, u"A"_s, u"1"_s);
+    f.addMark(u"exam-1"_s, u"7"_s, u"s1"_s, u"eng"_s, 50.0);
+    if (ranges == u"other")
+        f.addRange(u"8"_s, u"B"_s, 40, 100, 2.8);
+    if (ranges == u"deleted") {
+        f.addRange(u"7"_s, u"A"_s, 40, 100, 3.6);
+        f.db.exec(u"UPDATE grading_systems SET is_deleted = 1"_s);
+    }
+    const QString reason = u"Class 7 has no grading scale, so its results cannot be generated or locked. "
+                           "Set it in Grade Settings, on the GRADING SCALE tab."_s;
+
+    TabulationController controller(f.db.helper());
+    QSignalSpy failed(&controller, &TabulationController::failed);
+    QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"7"_s));
+    QCOMPARE(controller.refusal(), reason);
+    QVERIFY(controller.sheet().rows.isEmpty());
+    QVERIFY(!controller.canLock());
+    QCOMPARE(failed.count(), 0);
+
+    // The store refuses a sheet of the class however it was made, and freezes nothing.
+    TabulationSheet sheet;
+    sheet.examId = u"exam-1"_s;
+    sheet.grade = u"7"_s;
+    sheet.section = u"All"_s;
+    TabulationRow row;
+    row.id = u"s1"_s;
+    row.grade = u"7"_s;
+    row.result = u"Pass"_s;
+    TabulationCell cell;
+    cell.kind = TabulationCell::Kind::Marks;
+    cell.entryId = TabulationFixture::markId(u"s1"_s, u"eng"_s);
+    cell.symbol = u"F"_s;
+    row.marks.insert(u"eng"_s, cell);
+    sheet.rows << row;
+    const auto [byLock, byStore] = f.db.run([sheet](SqlConnection &c) {
+        const auto refusal = [](auto &&write) {
+            try {
+                write();
+            } catch (const AppError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        return std::pair{refusal([&] { TabulationController::writeLock(c, sheet); }),
+                         refusal([&] {
+                             TabulationRepository(c, RecordConventions::kSchoolKey).saveFinalResults(sheet.examId, sheet.rows);
+                         })};
+    });
+    QCOMPARE(byLock, reason);
+    QCOMPARE(byStore, reason);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_results_final"_s), 0);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM marks_entry WHERE snapshot_grade IS NOT NULL"_s), 0);
+
+    // With a scale set, the same mark is graded by it and the results lock.
+    f.addRange(u"7"_s, u"B"_s, 50, 59.99, 2.8);
+    f.addRange(u"7"_s, u"C"_s, 40, 49.99, 2.0);
+    QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"7"_s));
+    QVERIFY(controller.refusal().isEmpty());
+    QCOMPARE(controller.sheet().rows.size(), 1);
+    const TabulationRow &graded = controller.sheet().rows.first();
+    QCOMPARE(graded.marks.value(u"eng"_s).symbol, u"B"_s);
+    QCOMPARE(graded.marks.value(u"eng"_s).gradePoint, 2.8);
+    QCOMPARE(graded.gradeSymbol, u"B"_s);
+    QVERIFY(TabulationFixture::lock(controller));
+    QVERIFY(controller.isLocked());
+    QCOMPARE(f.db.scalar(u"SELECT grade_symbol FROM exam_results_final"_s).toString(), u"B"_s);
+    QCOMPARE(f.db.scalar(u"SELECT snapshot_gp FROM marks_entry"_s).toDouble(), 2.8);
+}
+
+void TabulationTest::scaleRemovedBeforeTheLockIsRefused()
+{
+    TabulationFixture f;
+    seedClass(f);
+    addPlainScale(f);
+    seedStudents(f, 2);
+    TabulationController controller(f.db.helper());
+    QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"5"_s));
+    QVERIFY(controller.canLock());
+    f.db.exec(u"UPDATE grading_systems SET is_deleted = 1"_s);
+    QSignalSpy failed(&controller, &TabulationController::failed);
+    QSignalSpy finished(&controller, &TabulationController::lockFinished);
+    QVERIFY(TabulationFixture::lock(controller));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(failed.first().first().toString().contains(u"Class 5 has no grading scale"_s),
+             qPrintable(failed.first().first().toString()));
+    QVERIFY(!controller.isLocked());
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_results_final"_s), 0);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM marks_entry WHERE snapshot_grade IS NOT NULL"_s), 0);
 }
 
 KOLVANE_TEST_MAIN(TabulationTest)

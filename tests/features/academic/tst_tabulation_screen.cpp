@@ -74,7 +74,7 @@ struct Page {
     QString footer() { return get<QLabel>(u"pageFooter"_s)->text(); }
     QTableView *table() { return get<QTableView>(u"tabulationTable"_s); }
 
-    void generate(const QString &section = u"All Sections"_s)
+    void generate(const QString &section = u"All Sections"_s, bool sheet = true)
     {
         QTRY_VERIFY(get<QComboBox>(u"yearBox"_s)->count() > 0);
         choose(get<QComboBox>(u"yearBox"_s), u"SESSION-2083"_s);
@@ -83,7 +83,7 @@ struct Page {
         choose(get<QComboBox>(u"sectionBox"_s), section);
         QVERIFY(get<QPushButton>(u"generateButton"_s)->isEnabled());
         QTest::mouseClick(get<QPushButton>(u"generateButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(!screen.controller()->isLoading() && !screen.controller()->sheet().rows.isEmpty());
+        QTRY_VERIFY(!screen.controller()->isLoading() && screen.controller()->sheet().rows.isEmpty() != sheet);
     }
 };
 } // namespace
@@ -100,6 +100,7 @@ private slots:
     void lockFromThePage();
     void failedLockShowsItsError();
     void homeScoreShowsTheLockedResults();
+    void classWithoutScaleSaysWhereToSetIt();
 };
 
 void TabulationScreenTest::selectorsGateGenerate()
@@ -359,6 +360,30 @@ void TabulationScreenTest::homeScoreShowsTheLockedResults()
     readCard();
     QCOMPARE(shown, MoneyText::fixed(sum / 4, 1) + u'%');
     QCOMPARE(tip, u"Latest locked exam: First Terminal"_s);
+}
+
+void TabulationScreenTest::classWithoutScaleSaysWhereToSetIt()
+{
+    TabulationFixture f;
+    seed(f, 3);
+    f.db.exec(u"UPDATE grading_systems SET is_deleted = 1"_s);
+    Page page(f);
+    page.generate(u"All Sections"_s, false);
+    const QString reason = u"Class 5 has no grading scale, so its results cannot be generated or locked. "
+                           "Set it in Grade Settings, on the GRADING SCALE tab."_s;
+    auto *hint = page.get<QLabel>(u"emptyHint"_s);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), reason);
+    auto *bar = page.get<MessageBar>(u"messageBar"_s);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Warning);
+    QCOMPARE(bar->text(), reason);
+    QVERIFY(!page.get<QPushButton>(u"lockButton"_s)->isVisible());
+
+    // With a scale set the sheet shows, and a later empty pick reads as before.
+    f.addRange(u"5"_s, u"P"_s, 0, 100, 1.0);
+    page.generate();
+    QVERIFY(page.get<QPushButton>(u"lockButton"_s)->isEnabled());
+    QCOMPARE(hint->text(), u"Select criteria and click 'Generate'"_s);
 }
 
 KOLVANE_TEST_MAIN(TabulationScreenTest)

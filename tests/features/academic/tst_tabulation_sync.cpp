@@ -42,6 +42,10 @@ private slots:
             c.exec(u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, full_marks, "
                    "pass_marks, updated_at) VALUES ('s1', ?, 'e1', 'eng', '7', 100, 35, ?)"_s,
                    {kSchoolKey, now});
+            c.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+                   "max_percentage, gpa_point, updated_at) VALUES ('g1', ?, '7', 'C', 40, 100, 2.0, ?), "
+                   "('g2', ?, '7', 'E', 0, 39.99, 0.8, ?)"_s,
+                   {kSchoolKey, now, kSchoolKey, now});
             for (int i = 1; i <= 3; ++i) {
                 const QString id = u"st%1"_s.arg(i);
                 c.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, batch, "
@@ -67,7 +71,7 @@ private slots:
         b.run();
 
         QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM exam_results_final WHERE exam_id = 'e1'"_s).toInt(), 3);
-        QCOMPARE(b.scalar(u"SELECT snapshot_grade FROM marks_entry WHERE id = 'mst1'"_s).toString(), u"F"_s);
+        QCOMPARE(b.scalar(u"SELECT snapshot_grade FROM marks_entry WHERE id = 'mst1'"_s).toString(), u"E"_s);
         QCOMPARE(b.scalar(u"SELECT snapshot_subject_name FROM marks_entry WHERE id = 'mst1'"_s).toString(), u"English"_s);
         QCOMPARE(b.scalar(u"SELECT snapshot_fm FROM marks_entry WHERE id = 'mst3'"_s).toDouble(), 100.0);
         TabulationController atB(*b.db);

@@ -1,12 +1,14 @@
 #include <QTest>
 
 #include "../assets/AssetFixture.h"
+#include "common/Settle.h"
 #include "common/TestMain.h"
 #include "component/MessageBoxes.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/ExpenseListController.h"
+#include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/utils/ExpenseCategoryExportHelper.h"
 #include "features/finance/utils/ExpenseListExportHelper.h"
@@ -54,6 +56,8 @@ class ExpensesTest : public QObject {
     Q_OBJECT
 private slots:
     void seedingOnceAllOrNothing();
+    void seedingAddsEachDefaultTheSchoolNeverHad_data();
+    void seedingAddsEachDefaultTheSchoolNeverHad();
     void categoryRules();
     void categoryExportRows();
 
@@ -100,6 +104,80 @@ void ExpensesTest::seedingOnceAllOrNothing()
     ExpenseCategoryController second(f.db.helper());
     QCOMPARE(AssetFixture::finish(second.seedCategoriesOnce()), QString());
     QCOMPARE(f.categoryNames().size(), 6);
+}
+
+void ExpensesTest::seedingAddsEachDefaultTheSchoolNeverHad_data()
+{
+    // What the school's categories hold before the category page first opens.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("live");
+    QTest::addColumn<int>("rows");
+    const QStringList all{u"Maintenance"_s, u"Salaries"_s, u"Staff Advance"_s, u"Stationery"_s, u"Utilities"_s,
+                          u"Vehicles"_s};
+    QTest::newRow("nothing") << u"nothing"_s << all << 6;
+    QTest::newRow("a salary paid first") << u"payroll"_s << all << 6;
+    QTest::newRow("a pull brought only Salaries") << u"pulled"_s << all << 6;
+    QTest::newRow("an older office's Salaries, its own id") << u"pulledOlder"_s << all << 6;
+    QTest::newRow("the school's own Stationery") << u"own"_s << all << 6;
+    QStringList withoutUtilities = all;
+    withoutUtilities.removeAll(u"Utilities"_s);
+    QTest::newRow("Utilities deleted") << u"deleted"_s << withoutUtilities << 6;
+    QStringList renamed = withoutUtilities;
+    renamed.insert(1, u"Power"_s);
+    QTest::newRow("Utilities renamed") << u"renamed"_s << renamed << 6;
+}
+
+void ExpensesTest::seedingAddsEachDefaultTheSchoolNeverHad()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, live);
+    QFETCH(int, rows);
+    ExpenseFixture f;
+    ExpenseCategoryController controller(f.db.helper());
+    if (before == u"payroll") {
+        f.db.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
+                  "VALUES ('st1', ?, 'Ram', 'Thapa', 'Teaching', 30000, 'active', '2024-01-01')"_s,
+                  {RecordConventions::kSchoolKey});
+        StaffLedgerController payroll(f.db.helper());
+        QCOMPARE(settle(payroll.init()), QString());
+        QCOMPARE(settle(payroll.processPayment(0, u"2081-07-01"_s, payroll.allStaff().first(), u"2081-07-30"_s, 0, 30000)),
+                 QString());
+        QCOMPARE(f.categoryNames(), QStringList{u"Salaries"_s});
+    } else if (before == u"pulled" || before == u"pulledOlder") {
+        // As the pull writes another office's row: synced, with its own description.
+        const QString id = before == u"pulled" ? ExpenseRepository::defaultCategoryId(u"Salaries"_s) : u"older-salaries"_s;
+        f.db.exec(u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced) "
+                  "VALUES (?, ?, 'Salaries', 'System generated category for Salaries', ?, 1)"_s,
+                  {id, RecordConventions::kSchoolKey, AssetFixture::stamp()});
+    } else if (before == u"own") {
+        f.addCategory(u"mine"_s, u"Stationery"_s);
+    } else if (before == u"deleted" || before == u"renamed") {
+        QCOMPARE(AssetFixture::finish(controller.seedCategoriesOnce()), QString());
+        const QString utilities = ExpenseRepository::defaultCategoryId(u"Utilities"_s);
+        if (before == u"deleted")
+            QCOMPARE(AssetFixture::finish(controller.deleteCategory(utilities)), QString());
+        else
+            QCOMPARE(AssetFixture::finish(controller.updateCategory(utilities, u"Power"_s, {})), QString());
+    }
+    const QList<QVariantMap> kept = f.db.query(u"SELECT * FROM expense_categories ORDER BY id"_s);
+
+    // Every opening of the category page seeds; only the first that finds a name missing adds it.
+    for (int opening = 0; opening < 2; ++opening) {
+        ExpenseCategoryController page(f.db.helper());
+        QCOMPARE(AssetFixture::finish(page.seedCategoriesOnce()), QString());
+        QCOMPARE(namesOf(page.categories()), live);
+    }
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM expense_categories"_s), rows);
+    // What the school, the payroll or the cloud wrote stays as it was.
+    for (const QVariantMap &row : kept)
+        QCOMPARE(f.db.query(u"SELECT * FROM expense_categories WHERE id = ?"_s, {row.value(u"id"_s)}).first(), row);
+    // No name twice, and every added default under the id each office gives it.
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM (SELECT name FROM expense_categories GROUP BY name HAVING COUNT(*) > 1)"_s), 0);
+    for (const auto &[name, description] : ExpenseCategoryController::defaults())
+        if (!f.db.query(u"SELECT 1 FROM expense_categories WHERE name = ? AND is_synced = ?"_s,
+                        {name, RecordConventions::kSeededNotSynced}).isEmpty())
+            QCOMPARE(f.db.scalar(u"SELECT id FROM expense_categories WHERE name = ?"_s, {name}).toString(),
+                     ExpenseRepository::defaultCategoryId(name));
 }
 
 void ExpensesTest::categoryRules()

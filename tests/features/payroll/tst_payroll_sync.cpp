@@ -56,6 +56,21 @@ private slots:
                           {from.format(u"yyyy-MM-dd"_s), to.format(u"yyyy-MM-dd"_s)})
                      .toInt(),
                  3);
+
+        // The pull brought "Salaries" alone; both category pages still seed
+        // the other defaults, and after the syncs each office holds each name once.
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM expense_categories"_s).toInt(), 1);
+        for (SyncOffice *office : {&b, &a}) {
+            ExpenseCategoryController categories(*office->db);
+            QVERIFY(done(categories.seedCategoriesOnce()));
+            QCOMPARE(categories.categories().size(), 6);
+        }
+        b.run();
+        a.run();
+        b.run();
+        const QString ids = u"SELECT group_concat(id || name, ',') FROM (SELECT id, name FROM expense_categories ORDER BY id)"_s;
+        QCOMPARE(a.scalar(u"SELECT COUNT(DISTINCT name) || '/' || COUNT(*) FROM expense_categories"_s).toString(), u"6/6"_s);
+        QCOMPARE(a.scalar(ids).toString(), b.scalar(ids).toString());
     }
 
     // Both offices seed the default expense categories before they first

@@ -102,6 +102,7 @@ private slots:
     void statusesAndResultFilter();
     void ticksSurviveFiltersAndExport();
     void pagePastTheEndShowsFirstPage();
+    void classWithoutScaleSaysWhereToSetIt();
     void certificateRowsChoices_data();
     void certificateRowsChoices();
     void certificateSelectionAndDialogs();
@@ -273,6 +274,48 @@ void DocumentsScreensTest::pagePastTheEndShowsFirstPage()
     QCOMPARE(footer(screen), u"Showing 1 to 20 of 20 entries"_s);
     QCOMPARE(child<QComboBox>(screen, u"rowsPerPage"_s)->currentText(), u"All"_s);
     QVERIFY(!child<QToolButton>(screen, u"nextPageButton"_s)->isEnabled());
+}
+
+// Class 10 is graded and locked; class 9 has marks but no grading scale, so
+// its results can never be locked and the page says where to set one.
+void DocumentsScreensTest::classWithoutScaleSaysWhereToSetIt()
+{
+    results(2);
+    f->db.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, "
+               "gpa_point) VALUES ('g10', ?, '10', 'A', 0, 100, 4)"_s,
+               {DocumentsFixture::key()});
+    f->mark(u"s1"_s, u"eng"_s, u"English"_s, 3.6, 4.0);
+    f->student({u"n1"_s, u"Nina"_s, u"Rai"_s, u"9"_s, u"A"_s, u"1"_s});
+    f->db.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) "
+               "VALUES ('n1-eng', ?, 'n1', 'eng', ?, '9', 50)"_s,
+               {DocumentsFixture::key(), DocumentsFixture::kExam});
+    MarksheetGenerationScreen *screen = openMarksheets();
+    QSignalSpy shown(screen, &MarksheetGenerationScreen::rowsShown);
+    auto *notice = child<QLabel>(screen, u"gradingScaleNotice"_s);
+    QVERIFY(!notice->isVisible());
+    choose(child<QComboBox>(screen, u"examFilter"_s), u"First Terminal"_s);
+    QTRY_COMPARE(shown.size(), 1);
+    const QString reason = u"Class 9 has no grading scale, so its results cannot be generated or locked. "
+                           "Set it in Grade Settings, on the GRADING SCALE tab."_s;
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), reason);
+    QCOMPARE(column(screen, 2).size(), 2);
+
+    choose(child<QComboBox>(screen, u"gradeFilter"_s), u"10"_s);
+    QTRY_COMPARE(shown.size(), 2);
+    QVERIFY(!notice->isVisible());
+    choose(child<QComboBox>(screen, u"gradeFilter"_s), u"9"_s);
+    QTRY_COMPARE(shown.size(), 3);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(screen->scaleNotice(), reason);
+
+    // Once the class has a scale, the next load says nothing more.
+    f->db.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, max_percentage, "
+               "gpa_point) VALUES ('g9', ?, '9', 'B', 0, 100, 3)"_s,
+               {DocumentsFixture::key()});
+    QTest::mouseClick(child<QToolButton>(screen, u"refreshButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(shown.size(), 4);
+    QTRY_VERIFY(!notice->isVisible());
 }
 
 void DocumentsScreensTest::certificateRowsChoices_data()

@@ -3,7 +3,10 @@
 #include <QDate>
 
 #include "common/TestDatabase.h"
+#include "core/sync/SyncReconciler.h"
+#include "core/utils/Clock.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/FeeRepository.h"
 
 // Money rows written straight into their tables, for one school. The
 // statement only reads, so the foreign keys the writers keep are not needed.
@@ -93,6 +96,54 @@ struct StatementFixture {
         db.exec(QStringLiteral("INSERT INTO student_credits (id, school_id, student_id, balance, is_deleted) "
                                "VALUES (?, 'Badr_qkldie_10', ?, ?, ?)"),
                 {nextId(), student, balance, deleted});
+    }
+
+    // Sita's August 2024, through the payment and the sync's settling: one
+    // counter takes 30,000 for both her bills (Tuition 20,000, Transport
+    // 10,000) on the 5th; the other office's counter took 10,000 more for
+    // the tuition on the 6th, which a pull brings; the settling moves that
+    // to her wallet, which pays a new 10,000 bill on the 20th. 40,000 was
+    // billed, 40,000 applied, 40,000 received in cash.
+    void seedTwoCounters()
+    {
+        const auto at = [](QDate day, int hour) {
+            const qint64 ms = QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch();
+            Clock::setOverride([ms] { return Clock::TimePoint(std::chrono::milliseconds(ms)); });
+        };
+        db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, section) "
+                               "VALUES ('sita', 'Badr_qkldie_10', 'Sita', 'Rai', '5', 'A')"));
+        const auto bill = [&](const QString &id, const QString &name, const QString &month, double due) {
+            db.exec(QStringLiteral("INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, "
+                                   "billing_month, amount_due, remaining_balance, status, updated_at) "
+                                   "VALUES (?, 'Badr_qkldie_10', 'sita', 'f1', ?, ?, ?, ?, 'Unpaid', '2024-08-01T08:00:00.000')"),
+                    {id, name, month, due, due});
+        };
+        const auto pay = [&](const QStringList &bills, double cash, double wallet) {
+            db.run([=](SqlConnection &c) {
+                FeeRepository(c, QStringLiteral("Badr_qkldie_10"))
+                    .processPartialPayment(bills, QStringLiteral("Cash"), wallet, 0, cash, 0, cash + wallet, QString());
+            });
+        };
+        bill(QStringLiteral("tuition"), QStringLiteral("Tuition"), QStringLiteral("2081-04"), 20000);
+        bill(QStringLiteral("transport"), QStringLiteral("Transport"), QStringLiteral("2081-04"), 10000);
+        at(QDate(2024, 8, 5), 10);
+        pay({QStringLiteral("tuition"), QStringLiteral("transport")}, 30000, 0);
+        // The other counter's payment, as the pull writes it.
+        const QString other = QStringLiteral("2024-08-06T11:00:00.000");
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, "
+                               "cash_amount, invoice_ids, payment_date, payment_method, updated_at, is_synced) "
+                               "VALUES ('counter-2', 'Badr_qkldie_10', 'sita', 10000, 10000, 10000, 'tuition', ?, 'Cash', ?, 1)"),
+                {other, other});
+        db.exec(QStringLiteral("INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                               "paid_amount, updated_at, is_synced) "
+                               "VALUES ('counter-2-share', 'Badr_qkldie_10', 'counter-2', 'tuition', 'sita', 10000, ?, 1)"),
+                {other});
+        at(QDate(2024, 8, 6), 12);
+        db.run([](SqlConnection &c) { SyncReconciler::settleBalances(c, true); });
+        bill(QStringLiteral("tuition-2"), QStringLiteral("Tuition"), QStringLiteral("2081-05"), 10000);
+        at(QDate(2024, 8, 20), 9);
+        pay({QStringLiteral("tuition-2")}, 0, 10000);
+        Clock::setOverride({});
     }
 
     // One month of a school's money, July before the period and August 2024

@@ -12,6 +12,7 @@
 #include "core/utils/CsvCodec.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/FinanceReportController.h"
+#include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/utils/FinanceReportExportHelper.h"
 
@@ -43,6 +44,9 @@ private slots:
     void emptyDatabaseGivesZeros();
     void monthOfMoney_data();
     void monthOfMoney();
+    void feeIncomeCountsEachRupeeOnce_data();
+    void feeIncomeCountsEachRupeeOnce();
+    void feeIncomeOfPaymentsWithoutShares();
     void startAfterEndKeepsOnlyOpeningFigures();
     void salaryPayable_data();
     void salaryPayable();
@@ -111,6 +115,80 @@ void FinanceReportTest::monthOfMoney()
     const QList<std::pair<QString, double>> breakdown{
         {u"Equipment"_s, 10000.0}, {u"Salaries"_s, 23000.0}, {u"Staff Advance"_s, 5000.0}, {u"Stationery"_s, 2100.0}};
     QCOMPARE(breakdownOf(s), breakdown);
+}
+
+void FinanceReportTest::feeIncomeCountsEachRupeeOnce_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<double>("feeIncome");
+    QTest::addColumn<double>("cashReceived");
+    QTest::addColumn<double>("walletUsed");
+    // Counted when taken and again when the wallet paid, the 10,000 would make the month 50,000.
+    QTest::newRow("the month") << QDate(2024, 8, 1) << QDate(2024, 8, 31) << 40000.0 << 40000.0 << 10000.0;
+    QTest::newRow("the two counters' days") << QDate(2024, 8, 5) << QDate(2024, 8, 6) << 30000.0 << 40000.0 << 0.0;
+    QTest::newRow("the second counter's day") << QDate(2024, 8, 6) << QDate(2024, 8, 6) << 0.0 << 10000.0 << 0.0;
+    QTest::newRow("the day the wallet paid") << QDate(2024, 8, 20) << QDate(2024, 8, 20) << 10000.0 << 0.0 << 10000.0;
+}
+
+void FinanceReportTest::feeIncomeCountsEachRupeeOnce()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(double, feeIncome);
+    QFETCH(double, cashReceived);
+    QFETCH(double, walletUsed);
+    StatementFixture f;
+    f.seedTwoCounters();
+    QCOMPARE(f.db.scalar(u"SELECT balance FROM student_credits WHERE student_id = 'sita'"_s).toDouble(), 0.0);
+    QCOMPARE(f.db.scalar(u"SELECT COUNT(*) FROM student_credit_logs WHERE type = 'DEPOSIT'"_s).toInt(), 1);
+
+    const QString start = first.toString(u"yyyy-MM-dd 00:00:00"_s);
+    const QString end = last.toString(u"yyyy-MM-dd 23:59:59"_s);
+    const QVariantMap s = summary(f.db, start, end);
+    QCOMPARE(s.value(u"fee_income"_s).toDouble(), feeIncome);
+    QCOMPARE(s.value(u"cash_received"_s).toDouble(), cashReceived);
+    QCOMPARE(s.value(u"internal_wallet_transfer"_s).toDouble(), walletUsed);
+    QCOMPARE(s.value(u"total_income"_s).toDouble(), feeIncome);
+    // Fee income is what the allocation rows of the period put on bills.
+    const double allocated =
+        f.db.scalar(u"SELECT COALESCE(SUM(paid_amount), 0) FROM fee_payment_allocations WHERE is_deleted = 0 "
+                    "AND date(replace(updated_at, 'T', ' ')) BETWEEN date(?) AND date(?)"_s,
+                    {start, end})
+            .toDouble();
+    QCOMPARE(feeIncome, allocated);
+    // Nothing is owed, the wallet is spent, and income and dues make up what was billed.
+    QCOMPARE(s.value(u"student_credits"_s).toDouble(), 0.0);
+    const QVariantMap month = august(f.db);
+    QCOMPARE(month.value(u"fee_income"_s).toDouble() + month.value(u"total_outstanding"_s).toDouble(),
+             f.db.scalar(u"SELECT SUM(amount_due) FROM fee_invoices"_s).toDouble());
+}
+
+void FinanceReportTest::feeIncomeOfPaymentsWithoutShares()
+{
+    // An older payment left no shares: it counts what it tendered less its
+    // discount. The next payment on that bill writes an opening share for
+    // it, which must not count it again. A pulled payment whose shares have
+    // not arrived yet counts as tendered until they do.
+    StatementFixture f;
+    f.db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+              "remaining_balance, status, updated_at) VALUES ('bill', 'Badr_qkldie_10', 's1', 'f1', 'Tuition', '2081-04', "
+              "10000, 5500, 'Partial', '2024-08-02T09:00:00.000')"_s);
+    f.db.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, discount_amount, paid_amount, "
+              "cash_amount, payment_date) VALUES ('older', 'Badr_qkldie_10', 's1', 4500, 500, 4000, 4000, "
+              "'2024-08-02T09:00:00.000')"_s);
+    const qint64 ms = QDateTime(QDate(2024, 8, 9), QTime(10, 0)).toMSecsSinceEpoch();
+    Clock::setOverride([ms] { return Clock::TimePoint(std::chrono::milliseconds(ms)); });
+    f.db.run([](SqlConnection &c) {
+        FeeRepository(c, u"Badr_qkldie_10"_s).processPartialPayment({u"bill"_s}, u"Cash"_s, 0, 0, 5500, 0, 5500, QString());
+    });
+    Clock::setOverride({});
+    QCOMPARE(f.db.scalar(u"SELECT paid_amount FROM fee_payment_allocations WHERE id = 'OPEN-bill'"_s).toDouble(), 4500.0);
+    f.feeTx(3000, 3000, 0, 0, 3000, u"2024-08-12T10:00:00.000"_s);
+    QCOMPARE(august(f.db).value(u"fee_income"_s).toDouble(), 4000.0 + 5500.0 + 3000.0);
+    // A payment whose share was withdrawn put nothing on the bill.
+    f.db.exec(u"UPDATE fee_payment_allocations SET is_deleted = 1 WHERE transaction_id IS NOT NULL"_s);
+    QCOMPARE(august(f.db).value(u"fee_income"_s).toDouble(), 4000.0 + 3000.0);
 }
 
 void FinanceReportTest::startAfterEndKeepsOnlyOpeningFigures()

@@ -1,14 +1,19 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "StatementFixture.h"
+#include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
+#include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/screens/IncomeExpenditureScreen.h"
@@ -39,6 +44,7 @@ private slots:
     void emptyBreakdownSaysSo();
     void twelfthMonthEndsTheDayBeforeTheNewYear();
     void failedLoadShowsErrorAndKeepsFigures();
+    void twoCountersMonthShowsEachRupeeOnce();
 };
 
 void FinanceReportScreenTest::showsPanesTabsAndExport()
@@ -119,6 +125,36 @@ void FinanceReportScreenTest::failedLoadShowsErrorAndKeepsFigures()
     QTRY_VERIFY(bar->text().contains(u"fee_invoices"_s));
     QCOMPARE(screen.findChild<QStackedWidget *>(u"statementStack"_s)->currentIndex(), 1);
     QCOMPARE(amount(screen, u"other_income"_s), u"Npr 1,400.00"_s);
+}
+
+// The page, its export rows and its PDF read the 10,000 two counters took
+// beyond a bill once, when the wallet it went to paid a bill.
+void FinanceReportScreenTest::twoCountersMonthShowsEachRupeeOnce()
+{
+    StatementFixture f;
+    f.seedTwoCounters();
+    IncomeExpenditureScreen screen(f.db.helper());
+    screen.resize(1280, 900);
+    screen.show();
+    showAugust(screen);
+    QCOMPARE(amount(screen, u"fee_income"_s), u"Npr 40,000.00"_s);
+    QCOMPARE(amount(screen, u"internal_wallet_transfer"_s), u"Npr 10,000.00"_s);
+    QCOMPARE(amount(screen, u"cash_received"_s), u"Npr 40,000.00"_s);
+    QCOMPARE(amount(screen, u"student_credits"_s), u"Npr 0.00"_s);
+
+    DataExportComponent *bar = screen.exportBar();
+    QCOMPARE(bar->activeData().at(0), (QStringList{u"OPERATING SUMMARY"_s, u"Fee Revenue"_s, u"40000.00"_s}));
+    QTemporaryDir dir;
+    FileDialogs::setNextFileName(dir.filePath(u"statement.pdf"_s));
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
+    if (PdfText::available()) {
+        PdfText::keep(dir.filePath(u"statement.pdf"_s), u"financial-statement.pdf"_s);
+        const QString text = PdfText::fileText(dir.filePath(u"statement.pdf"_s));
+        static const QRegularExpression feeLine(u"Fee Revenue\\s+40000\\.00"_s);
+        QVERIFY2(feeLine.match(text).hasMatch(), qPrintable(text));
+    }
 }
 
 KOLVANE_TEST_MAIN(FinanceReportScreenTest)

@@ -126,7 +126,12 @@ TabulationController::Computed TabulationController::compute(SqlConnection &c, c
     }
 
     out.live = true;
-    out.bands = ResultComputation::bandsFromRows(GradingSystemRepository(c).fetchGradingScales(grade));
+    const QList<QVariantMap> ranges = GradingSystemRepository(c).fetchGradingScales(grade);
+    if (ranges.isEmpty()) {
+        out.refusal = GradingSystemRepository::noScaleMessage({grade});
+        return out;
+    }
+    out.bands = ResultComputation::bandsFromRows(ranges);
     if (const std::optional<QVariantMap> rule = PromotionSettingsRepository(c).fetch(grade))
         out.rule = ResultComputation::passRuleFromRow(*rule);
     QList<TabulationStudent> students =
@@ -152,6 +157,7 @@ QFuture<void> TabulationController::fetchTabulationData()
               [this](const Computed &computed) {
                   m_locked = computed.locked;
                   m_sheet = computed.sheet;
+                  m_refusal = computed.refusal;
                   ++m_sheetSerial;
                   if (computed.live) {
                       m_bands = computed.bands;
@@ -165,6 +171,7 @@ QFuture<void> TabulationController::fetchTabulationData()
             qWarning().noquote() << u"❌ Error in Tabulation: "_s + error;
             // An old sheet left standing would look like the answer to this run.
             m_sheet = TabulationSheet();
+            m_refusal.clear();
             ++m_sheetSerial;
             m_loading = false;
             emit changed();
@@ -180,6 +187,8 @@ bool TabulationController::canLock() const
 
 void TabulationController::writeLock(SqlConnection &c, const TabulationSheet &sheet)
 {
+    // Refused before anything is frozen: the scale may have gone since the sheet was made.
+    GradingSystemRepository(c).requireScale(sheet.grade);
     // The snapshots commit first, in their own transaction; should the
     // results then fail, the class stays open and the next lock rewrites them.
     const QList<MarksSnapshot> snapshots = TabulationRepository::snapshotRecords(sheet.rows, sheet.subjects);

@@ -58,6 +58,9 @@ public:
     // whole class, so a one-section sheet would leave the others unlocked for good.
     bool canLock() const;
     const TabulationSheet &sheet() const { return m_sheet; }
+    // Why the last run made no sheet although it ran: the class has no
+    // grading scale. Empty otherwise.
+    const QString &refusal() const { return m_refusal; }
     // Changes whenever the sheet is replaced, so a page redoes its rows only then.
     quint64 sheetSerial() const { return m_sheetSerial; }
     const QList<GradingBand> &gradingBands() const { return m_bands; }
@@ -76,11 +79,13 @@ public:
         QList<GradingBand> bands;
         std::optional<PassRule> rule;
         bool live = false;
+        QString refusal; // no sheet: the class has no grading scale
     };
     static Computed compute(SqlConnection &connection, const QString &examId, const QString &grade,
                             const QString &section);
     // The lock's writes on the worker: marks snapshots in their own
-    // transaction first, then the final results in one transaction.
+    // transaction first, then the final results in one transaction. A class
+    // without a grading scale is refused before either.
     static void writeLock(SqlConnection &connection, const TabulationSheet &sheet);
 
 signals:
@@ -104,6 +109,7 @@ private:
     bool m_loading = false;
     bool m_locking = false;
     TabulationSheet m_sheet;
+    QString m_refusal;
     quint64 m_sheetSerial = 0;
     QList<GradingBand> m_bands;
     std::optional<PassRule> m_rule;

@@ -2,6 +2,7 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,35 @@ QList<QVariantMap> GradingSystemRepository::fetchGradingScales(const QString &gr
     return m_db.query(u"SELECT * FROM grading_systems WHERE is_deleted = 0 AND target_grade = ? "
                       "ORDER BY target_grade ASC, min_percentage DESC"_s,
                       {grade});
+}
+
+QStringList GradingSystemRepository::classesWithoutScale(const QStringList &grades)
+{
+    QStringList without;
+    SqlStatement st = m_db.prepare(
+        u"SELECT 1 FROM grading_systems WHERE target_grade = ? AND is_deleted = 0 LIMIT 1"_s);
+    for (const QString &grade : grades) {
+        st.reset();
+        st.bind(1, grade);
+        if (!st.step() && !without.contains(grade))
+            without << grade;
+    }
+    return without;
+}
+
+void GradingSystemRepository::requireScale(const QString &grade)
+{
+    if (!classesWithoutScale({grade}).isEmpty())
+        throw AppError(noScaleMessage({grade}));
+}
+
+QString GradingSystemRepository::noScaleMessage(const QStringList &grades)
+{
+    if (grades.size() == 1)
+        return u"Class %1 has no grading scale, so its results cannot be generated or locked. "
+               "Set it in Grade Settings, on the GRADING SCALE tab."_s.arg(grades.first());
+    return u"Classes %1 have no grading scale, so their results cannot be generated or locked. "
+           "Set them in Grade Settings, on the GRADING SCALE tab."_s.arg(grades.join(u", "_s));
 }
 
 QStringList GradingSystemRepository::liveSymbols(const QString &grade)

@@ -27,6 +27,15 @@ public:
     QList<QVariantMap> fetchGradingScales(const QString &grade);
     // The stored symbols of the class's live ranges.
     QStringList liveSymbols(const QString &grade);
+    // Results are graded by the class's scale: without one every passing
+    // mark would print F. The classes of `grades` that have no live range,
+    // in the order given.
+    QStringList classesWithoutScale(const QStringList &grades);
+    // Refuses, with noScaleMessage, results for a class that has no live range.
+    void requireScale(const QString &grade);
+    // What a page says of classes without a scale, and where to set one.
+    static QString noScaleMessage(const QStringList &grades);
+
     // A new row under a new id; returns the id.
     QString insertRange(const GradeRange &range);
     void deleteRange(const QString &id);

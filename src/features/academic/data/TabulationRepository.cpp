@@ -4,7 +4,9 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
 #include "core/utils/MoneyText.h"
+#include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/utils/ResultComputation.h"
 
 using namespace Qt::StringLiterals;
@@ -79,6 +81,15 @@ QList<TabulationRow> TabulationRepository::storedRows(const QString &examId, con
 
 void TabulationRepository::saveFinalResults(const QString &examId, const QList<TabulationRow> &rows)
 {
+    // A result graded without the class's scale would be final with an F for every mark.
+    GradingSystemRepository scales(m_db);
+    QStringList grades;
+    for (const TabulationRow &row : rows)
+        if (!grades.contains(row.grade))
+            grades << row.grade;
+    if (const QStringList without = scales.classesWithoutScale(grades); !without.isEmpty())
+        throw AppError(GradingSystemRepository::noScaleMessage(without));
+
     SqlStatement statement = m_db.prepare(
         // A student's result is updated in place and keeps its id.
         u"INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, "

@@ -21,7 +21,8 @@ public:
     // student exists, with the student's live marks; in read order.
     QList<TabulationRow> storedRows(const QString &examId, const QString &grade);
     // One final result per row, replacing an earlier one of the same exam
-    // and student. The caller holds the transaction.
+    // and student; refused, with nothing written, when a row's class has no
+    // grading scale. The caller holds the transaction.
     void saveFinalResults(const QString &examId, const QList<TabulationRow> &rows);
 
     // The frozen subject facts of every computed mark that has a row, as the

@@ -33,6 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kTitle = u"Tabulation_Sheet"_s;
+const QString kGenerateHint = u"Select criteria and click 'Generate'"_s;
 const QColor kRed(0xC6, 0x28, 0x28);
 const QColor kGrey(0x9a, 0xa5, 0xb1);
 constexpr auto kUnlockIcon = static_cast<IconFont::Icon>(0xf09c);
@@ -126,11 +127,12 @@ TabulationSheetScreen::TabulationSheetScreen(DatabaseHelper &db, QWidget *parent
     icon->setPixmap(IconFont::icon(kTableIcon, 56, kGrey).pixmap(56, 56));
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
-    auto *hint = new QLabel(u"Select criteria and click 'Generate'"_s);
-    hint->setObjectName(u"emptyHint"_s);
-    hint->setProperty("muted", true);
-    hint->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(hint);
+    m_hint = new QLabel(kGenerateHint);
+    m_hint->setObjectName(u"emptyHint"_s);
+    m_hint->setProperty("muted", true);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    emptyColumn->addWidget(m_hint);
     emptyColumn->addStretch();
     m_stack->addWidget(empty);
     m_stack->addWidget(buildSheet());
@@ -376,6 +378,13 @@ void TabulationSheetScreen::refresh()
         // A sheet to read folds the pickers; none leaves them open to pick again.
         m_selection->setOpen(sheet.rows.isEmpty());
         m_selection->setToolTip(sheet.rows.isEmpty() ? QString() : sheetLines().join(u'\n'));
+        // A class without a grading scale gets no sheet; the page says why and where to set one.
+        const QString refusal = m_controller->refusal();
+        m_hint->setText(refusal.isEmpty() ? kGenerateHint : refusal);
+        m_hint->setProperty("muted", refusal.isEmpty());
+        m_hint->setStyleSheet(refusal.isEmpty() ? QString() : u"color: #e65100; font-weight: 600;"_s);
+        if (!refusal.isEmpty())
+            m_messages->showWarning(refusal, 8000);
     }
     m_stack->setCurrentIndex(sheet.rows.isEmpty() ? 0 : 1);
 

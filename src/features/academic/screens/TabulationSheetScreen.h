@@ -56,6 +56,7 @@ private:
     FilterFold *m_selection = nullptr;
     QProgressBar *m_loading = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QLabel *m_hint = nullptr;
     QPushButton *m_lock = nullptr;
     QLabel *m_locked = nullptr;
     QLineEdit *m_search = nullptr;

@@ -18,9 +18,12 @@ const QString kInsertSql = u"INSERT INTO expense_categories (id, school_id, name
                            "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)"_s;
 // The defaults are the machine's rows: the school's stored ones win over
 // them, and a default pulled from another office before this one seeds is
-// kept as it is.
-const QString kSeedSql = u"INSERT OR IGNORE INTO expense_categories (id, school_id, name, description, updated_at, "
-                         "is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, 0)"_s;
+// kept as it is. A default is added only where the school never had it,
+// under its name or its id, deleted rows included: one the school removed
+// or renamed stays as the school left it, whoever wrote the others first.
+const QString kSeedSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
+                         "is_deleted) SELECT ?1, ?2, ?3, ?4, ?5, ?6, 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                         "expense_categories WHERE id = ?1 OR (school_id = ?2 AND name = ?3))"_s;
 // The list shows one row per name, so a change reaches every live row of the
 // name (two offices may hold it under two ids).
 const QString kSameName = u"school_id = ? AND is_deleted = 0 AND name = ?"_s;
@@ -63,13 +66,9 @@ QFuture<void> ExpenseCategoryController::seedCategoriesOnce()
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    // Counted and inserted in one transaction: a failure midway leaves no
-    // partial set that the count would then never complete.
+    // All or none, so a failure midway is reported once and nothing half-seeded shows.
     await(
         m_db.transaction([](SqlConnection &c) {
-            if (c.scalar(u"SELECT COUNT(*) FROM expense_categories WHERE school_id = ?"_s,
-                         {RecordConventions::kSchoolKey}).toLongLong() != 0)
-                return;
             for (const auto &[name, description] : defaults())
                 c.exec(kSeedSql, {ExpenseRepository::defaultCategoryId(name), RecordConventions::kSchoolKey, name,
                                   description, RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});

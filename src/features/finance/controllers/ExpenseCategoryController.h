@@ -8,7 +8,7 @@
 
 class DatabaseHelper;
 
-// The school's expense categories: the six defaults seeded once, the loaded
+// The school's expense categories: the six defaults, each seeded once, the loaded
 // live rows (maps of column to value, by name, capitals first) and the writes.
 // A write's future fails with the text to show and changes nothing; a good
 // write reloads. UI thread only.
@@ -25,8 +25,8 @@ public:
     const QList<QVariantMap> &categories() const { return m_categories; }
     bool isLoading() const { return m_loading; }
 
-    // Inserts the defaults when the school has never had a category (deleted
-    // ones count), all or none, then loads.
+    // Inserts each default the school has never had (by name or by its
+    // default id, deleted rows included), all or none, then loads.
     QFuture<void> seedCategoriesOnce();
     // Never fails: a failed read keeps the previous list and reports loadFailed.
     QFuture<void> loadCategories();

@@ -24,8 +24,6 @@ using namespace Qt::StringLiterals;
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
 
 namespace FinanceReportSql {
-// A deposit into a student's wallet is a fee transaction that settles no bill
-// (total_amount 0): its money is counted when the wallet pays a bill, not twice.
 // A payment is an instant: it counts on its day in Nepal, whatever zone stamped it.
 const QString kPaymentDay = NepalDay::sql(u"payment_date"_s);
 const QString kOpeningFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
@@ -38,10 +36,29 @@ const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(a
                                          "WHERE " KV_LIVE " AND status = 'Active' AND " KV_BEFORE("expense_date")
                                          " GROUP BY payment_method"_s;
 const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
-                            "COALESCE(SUM(advance_amount), 0), "
-                            "COALESCE(SUM(CASE WHEN IFNULL(total_amount, 0) = 0 THEN paid_amount END), 0) "
+                            "COALESCE(SUM(advance_amount), 0) "
                             "FROM fee_transactions WHERE " KV_LIVE " AND "_s
     + kPaymentDay + u" >= date(?2) AND "_s + kPaymentDay + u" <= date(?3)"_s;
+// Fee income is the money applied to bills, each rupee once: a payment counts
+// what its shares put on bills, on the day it was taken (one whose shares
+// have not arrived, or an older one that left none, what it tendered); the
+// settling's moves count on their own day, so money two counters took beyond
+// a bill counts when the wallet it went to pays one. A deposit settles no
+// bill. Opening shares stand for older payments, which count themselves; a
+// withdrawn share puts nothing on its bill.
+const QString kPaidDay = NepalDay::sql(u"t.payment_date"_s);
+const QString kMovedDay = NepalDay::sql(u"updated_at"_s);
+const QString kFeeIncome =
+    u"SELECT COALESCE(SUM(applied), 0) FROM ("
+    "SELECT CASE WHEN s.transaction_id IS NULL THEN IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0) "
+    "ELSE s.paid END AS applied FROM fee_transactions t LEFT JOIN (SELECT transaction_id, "
+    "SUM(CASE WHEN is_deleted = 0 THEN IFNULL(paid_amount, 0) ELSE 0 END) AS paid FROM fee_payment_allocations "
+    "WHERE school_id = ?1 AND transaction_id IS NOT NULL GROUP BY transaction_id) s ON s.transaction_id = t.id "
+    "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
+    + kPaidDay + u" >= date(?2) AND "_s + kPaidDay + u" <= date(?3)"
+                 " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
+                 " AND transaction_id IS NULL AND substr(id, 1, 8) = 'SURPLUS-' AND "_s
+    + kMovedDay + u" >= date(?2) AND "_s + kMovedDay + u" <= date(?3))"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;
@@ -302,16 +319,16 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
 
-    double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0, deposits = 0.0;
+    double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0;
     {
         SqlStatement st = statement(FinanceReportSql::kPeriodFees);
         if (st.step()) {
             feeCash = st.real(0);
             feeBank = st.real(1);
             walletUsage = st.real(2);
-            deposits = st.real(3);
         }
     }
+    const double feeIncome = one(FinanceReportSql::kFeeIncome);
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
 
@@ -336,7 +353,6 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     // A period ending before it starts owes what was owed when it would have begun.
     const double salaryPayable = salaryDebt(endDay >= startDay ? endDay : startDay.addDays(-1));
 
-    const double feeIncome = feeCash + feeBank - deposits + walletUsage;
     const double otherIncome = sumAll(income);
     const double openingCash = openingFeeCash + openingIncome.value(u"Cash"_s) - openingExpenses.value(u"Cash"_s);
     const double openingBank = openingFeeBank + openingIncome.value(u"Bank"_s) - openingExpenses.value(u"Bank"_s);

@@ -42,6 +42,7 @@ extern const QString kOpeningFees;
 extern const QString kOpeningIncomeByMethod;
 extern const QString kOpeningExpensesByMethod;
 extern const QString kPeriodFees;
+extern const QString kFeeIncome;
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
 extern const QString kBreakdown;

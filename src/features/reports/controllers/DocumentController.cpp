@@ -77,6 +77,11 @@ QFuture<QList<QVariantMap>> DocumentController::fetchFinalResults(const QString 
     return m_db.run([examId, grade](SqlConnection &c) { return DocumentRepository(c).finalResults(examId, grade); });
 }
 
+QFuture<QStringList> DocumentController::fetchClassesWithoutScale(const QString &examId) const
+{
+    return m_db.run([examId](SqlConnection &c) { return DocumentRepository(c).classesWithoutScale(examId); });
+}
+
 QFuture<void> DocumentController::fetchStudentsForCertificates(const QString &batch, const QString &grade,
                                                               const QString &search, const QString &section,
                                                               const QString &status)

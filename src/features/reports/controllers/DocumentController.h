@@ -34,6 +34,8 @@ public:
     QFuture<void> loadDocumentConfig();
     // `grade` empty or "All" for every grade.
     QFuture<QList<QVariantMap>> fetchFinalResults(const QString &examId, const QString &grade) const;
+    // The exam's classes that have marks but no grading scale.
+    QFuture<QStringList> fetchClassesWithoutScale(const QString &examId) const;
     // Each filter empty or "All" for none; the default status is every one but "active".
     QFuture<void> fetchStudentsForCertificates(const QString &batch, const QString &grade, const QString &search,
                                                const QString &section, const QString &status);

@@ -6,6 +6,7 @@
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/academic/data/GradingSystemRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +104,18 @@ QList<QVariantMap> DocumentRepository::finalResults(const QString &examId, const
         rows.append(std::move(row));
     }
     return rows;
+}
+
+QStringList DocumentRepository::classesWithoutScale(const QString &examId)
+{
+    QStringList classes;
+    SqlStatement statement = m_db.prepare(
+        u"SELECT DISTINCT grade_level FROM marks_entry WHERE exam_id = ? AND is_deleted = 0 "
+        "AND grade_level IS NOT NULL ORDER BY grade_level"_s);
+    statement.bindAll({examId});
+    while (statement.step())
+        classes << statement.text(0);
+    return GradingSystemRepository(m_db).classesWithoutScale(classes);
 }
 
 QList<QVariantMap> DocumentRepository::marksRows(const QString &examId, const QString &studentId, bool libraryCredit)

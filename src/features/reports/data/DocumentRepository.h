@@ -27,6 +27,10 @@ public:
     // no credits).
     QList<QVariantMap> finalResults(const QString &examId, const QString &grade);
 
+    // The classes with live marks of the exam that have no grading scale,
+    // whose results cannot be locked, in text order.
+    QStringList classesWithoutScale(const QString &examId);
+
     // A student's marks rows of the exam. A snapshot missing its subject name
     // takes the library's name; with `libraryCredit` a missing credit takes
     // the library's credit hours too.

@@ -18,6 +18,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
+#include "features/academic/data/GradingSystemRepository.h"
 #include "features/reports/controllers/DocumentController.h"
 #include "features/reports/data/DocumentRepository.h"
 #include "features/reports/screens/DocumentListParts.h"
@@ -66,6 +67,16 @@ MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget
     column->addLayout(DocumentListParts::titleBar(u"Marksheet Management"_s, m_export));
     column->addLayout(StudentScreenStyle::pageHeadingLine(u"Academic Report Generation"_s,
                                                           u"Select exam and section to generate student marksheets."_s));
+
+    // Results of a class without a grading scale are never locked, so its
+    // students cannot be listed here; the page says why and where to set one.
+    m_scaleNotice = new QLabel;
+    m_scaleNotice->setObjectName(u"gradingScaleNotice"_s);
+    m_scaleNotice->setWordWrap(true);
+    m_scaleNotice->setStyleSheet(u"QLabel#gradingScaleNotice { background: #fff3e0; color: #e65100; "
+                                 "font-weight: 600; border-radius: 6px; padding: 8px 12px; }"_s);
+    m_scaleNotice->hide();
+    column->addWidget(m_scaleNotice);
 
     m_list = new DataListComponent;
     m_list->setCompact(true);
@@ -201,6 +212,19 @@ void MarksheetGenerationScreen::refresh()
     m_controller->setLoading(true);
     const quint64 generation = ++m_loadGeneration;
     await(
+        m_controller->fetchClassesWithoutScale(examId),
+        [this, generation](const QStringList &classes) {
+            if (generation != m_loadGeneration)
+                return;
+            m_withoutScale = classes;
+            showScaleNotice();
+        },
+        [this, generation](const std::exception_ptr &error) {
+            if (generation == m_loadGeneration)
+                m_messages->showError(errorText(error));
+        },
+        this);
+    await(
         m_controller->fetchFinalResults(examId, grade == u"All" ? QString() : grade),
         [this, generation](const QList<QVariantMap> &rows) {
             // A later choice of exam has its own answer coming.
@@ -221,8 +245,25 @@ void MarksheetGenerationScreen::refresh()
         this);
 }
 
+QString MarksheetGenerationScreen::scaleNotice() const
+{
+    const QString grade = filterValue(m_grade);
+    const QStringList classes = grade == u"All" ? m_withoutScale
+                                : m_withoutScale.contains(grade) ? QStringList{grade}
+                                                                 : QStringList();
+    return classes.isEmpty() ? QString() : GradingSystemRepository::noScaleMessage(classes);
+}
+
+void MarksheetGenerationScreen::showScaleNotice()
+{
+    const QString notice = scaleNotice();
+    m_scaleNotice->setText(notice);
+    m_scaleNotice->setVisible(!notice.isEmpty());
+}
+
 void MarksheetGenerationScreen::applyFilters()
 {
+    showScaleNotice();
     const MarksheetListFilter::Filter filter{m_list->searchField()->text(), filterValue(m_grade),
                                              filterValue(m_section), filterValue(m_result)};
     const quint64 generation = ++m_filterGeneration;

@@ -12,6 +12,7 @@ class DatabaseHelper;
 class DocumentController;
 class MessageBar;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 // "Print Marksheets": the locked results of an exam with filters, a search,
@@ -25,6 +26,8 @@ public:
     DocumentController *controller() const { return m_controller; }
     const QList<QVariantMap> &filteredResults() const { return m_filtered; }
     const QSet<QString> &selectedStudentIds() const { return m_selected; }
+    // What the page says of the chosen classes that have no grading scale; empty when none.
+    QString scaleNotice() const;
     bool isExporting() const { return m_exporting; }
 
     QString templateId() const;
@@ -39,6 +42,7 @@ private:
     void refresh();
     void applyFilters();
     void redraw();
+    void showScaleNotice();
     void updateSelection();
     void exportSelected();
     int effectivePage() const;
@@ -52,7 +56,9 @@ private:
     QComboBox *m_grade = nullptr;
     QComboBox *m_section = nullptr;
     QComboBox *m_result = nullptr;
+    QLabel *m_scaleNotice = nullptr;
     QList<QVariantMap> m_all;
+    QStringList m_withoutScale; // the exam's classes with marks and no grading scale
     QList<QVariantMap> m_filtered;
     QSet<QString> m_selected;
     int m_page = 0;
