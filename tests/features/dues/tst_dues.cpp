@@ -5,6 +5,8 @@
 #include <QListView>
 #include <QAbstractItemModelTester>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -117,6 +119,7 @@ private slots:
     void ledgerAndGoToPrint();
     void debtorListFollowsLoadsAndChoice();
     void failedLoadKeepsRowsAndSays();
+    void categoryTotalsAtEveryHeight();
 };
 
 void DuesTest::outstandingDuesPerStudent()
@@ -469,6 +472,67 @@ void DuesTest::failedLoadKeepsRowsAndSays()
     QTRY_VERIFY(!c->loading());
     QCOMPARE(c->rows().size(), 1);
     QCOMPARE(page.findChild<QTableView *>(u"dueTable"_s)->model()->rowCount(), 1);
+}
+
+// Every category total stays in view whatever the height: caption over amount
+// on a tall window, one slim line each on a short one (where a page of
+// debtors needs the room), and when too many for the width the strip scrolls
+// sideways with room for its bar rather than cutting them.
+void DuesTest::categoryTotalsAtEveryHeight()
+{
+    DueSchool s;
+    s.student(u"a"_s, u"Asha"_s, 1);
+    s.bill(u"a"_s, 1500, u"2024-07"_s, u"Tuition"_s);
+    s.bill(u"a"_s, 300, u"2024-07"_s, u"Transport"_s);
+    s.bill(u"a"_s, 200, u"2024-08"_s, u"Exam"_s);
+    DueReportScreen page(s.db.helper());
+    page.resize(1000, 900);
+    page.show();
+    auto *strip = page.findChild<QScrollArea *>(u"dueSummaryScroll"_s);
+    QVERIFY(strip);
+    QTRY_COMPARE(strip->findChildren<QLabel *>(u"summaryAmount"_s).size(), 3);
+
+    // Each card's caption and amount, and whether all of it lies in the strip's view.
+    const auto check = [&](bool slim) {
+        QStringList shown;
+        for (const QLabel *amount : strip->findChildren<QLabel *>(u"summaryAmount"_s)) {
+            const auto *caption = amount->parentWidget()->findChild<QLabel *>(u"summaryCaption"_s);
+            QVERIFY(amount->isVisible() && caption->isVisible());
+            shown << caption->text() + u' ' + amount->text();
+            if (slim) {
+                QVERIFY(amount->x() > caption->geometry().right());
+                QVERIFY(qAbs(amount->geometry().center().y() - caption->geometry().center().y()) <= 1);
+            } else {
+                QVERIFY(amount->y() > caption->geometry().bottom());
+            }
+            const QWidget *frame = amount->parentWidget();
+            const QRect card(frame->mapTo(strip->viewport(), QPoint()), frame->size());
+            QVERIFY(card.top() >= 0 && card.bottom() < strip->viewport()->height());
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{u"EXAM Npr. 200"_s, u"TRANSPORT Npr. 300"_s, u"TUITION Npr. 1,500"_s}));
+        QVERIFY(slim ? strip->height() <= 36 : strip->height() > 60);
+    };
+    for (const int height : {900, 600, 900, 600}) {
+        page.resize(1000, height);
+        QTRY_COMPARE(strip->isVisible() && strip->height() <= 36, height < 700);
+        QCoreApplication::processEvents();
+        check(height < 700);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Too many categories for a narrow, short window.
+    for (int i = 0; i < 12; ++i)
+        s.bill(u"a"_s, 100 + i, u"2024-09"_s, u"Other Fee %1"_s.arg(i));
+    page.controller()->setSearch(u"As"_s);
+    QTRY_COMPARE(strip->findChildren<QLabel *>(u"summaryAmount"_s).size(), 15);
+    QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(strip->viewport()->height() >= 32);
+    for (const QLabel *amount : strip->findChildren<QLabel *>(u"summaryAmount"_s)) {
+        const QWidget *card = amount->parentWidget();
+        QVERIFY(card->mapTo(strip->viewport(), QPoint(0, card->height())).y() <= strip->viewport()->height());
+    }
 }
 
 KOLVANE_TEST_MAIN(DuesTest)

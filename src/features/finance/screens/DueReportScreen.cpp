@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -121,6 +122,7 @@ DueReportScreen::DueReportScreen(DatabaseHelper &db, QWidget *parent) : QWidget(
     m_controller = new DueReportController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
+    m_pageColumn = column;
     column->setContentsMargins(24, 8, 24, 12);
     column->setSpacing(8);
     // Title and subtitle on one line: the bulk table keeps the height.
@@ -161,15 +163,27 @@ DueReportScreen::DueReportScreen(DatabaseHelper &db, QWidget *parent) : QWidget(
 void DueReportScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // On a short window the debtors take the category cards' place: a page
-    // of them matters more than the totals, back as the window grows.
-    m_cardsScroll->setVisible(height() >= TableSizing::kRoomyHeight);
+    const bool slim = height() < TableSizing::kRoomyHeight;
+    if (slim == m_slim)
+        return;
+    // On a short window the totals shrink to one line and the gaps around
+    // the filters close: a page of debtors shows and no total is lost.
+    m_slim = slim;
+    m_pageColumn->setContentsMargins(24, slim ? 4 : 8, 24, 12);
+    m_tabColumn->setContentsMargins(0, slim ? 4 : 10, 0, 0);
+    m_tabColumn->setSpacing(slim ? 6 : 10);
+    if (slim)
+        m_filters->setContentsMargins(0, 0, 0, 0);
+    else
+        m_filters->unsetContentsMargins();
+    showCards();
 }
 
 QWidget *DueReportScreen::buildAnalyticsTab()
 {
     auto *tab = new QWidget;
     auto *column = new QVBoxLayout(tab);
+    m_tabColumn = column;
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(10);
 
@@ -181,15 +195,19 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     m_cards->addStretch();
     auto *cardsScroll = new QScrollArea;
     m_cardsScroll = cardsScroll;
+    cardsScroll->setObjectName(u"dueSummaryScroll"_s);
     cardsScroll->setWidget(cardsHost);
     cardsScroll->setWidgetResizable(true);
     cardsScroll->setFrameShape(QFrame::NoFrame);
     cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cardsScroll->setFixedHeight(84);
+    // Room for the sideways bar when it shows rather than cutting the cards.
+    connect(cardsScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DueReportScreen::fitCardsHeight);
+    fitCardsHeight();
     column->addWidget(cardsScroll);
 
     auto *filterRow = new QWidget;
     auto *filters = new BarFlowLayout(filterRow);
+    m_filters = filters;
     const auto addCombo = [&](const QString &name, const QString &label, const QStringList &fixed,
                               void (DueReportController::*setter)(const std::optional<QString> &)) {
         auto *combo = new QComboBox;
@@ -334,6 +352,13 @@ void DueReportScreen::showLoading(bool loading)
 
 void DueReportScreen::showData()
 {
+    showCards();
+    m_debtors->setRows(m_controller->rows());
+    selectDebtor();
+}
+
+void DueReportScreen::showCards()
+{
     while (QLayoutItem *item = m_cards->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -341,21 +366,32 @@ void DueReportScreen::showData()
     for (const auto &[fee, total] : m_controller->summary()) {
         auto *card = new QFrame;
         card->setObjectName(u"dueCard"_s);
-        card->setMinimumWidth(150);
-        auto *layout = new QVBoxLayout(card);
+        auto *layout = new QBoxLayout(m_slim ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, card);
+        if (m_slim) {
+            layout->setContentsMargins(8, 0, 8, 0);
+            layout->setSpacing(6);
+        } else {
+            card->setMinimumWidth(150);
+        }
         auto *name = new QLabel(fee.toUpper());
+        name->setObjectName(u"summaryCaption"_s);
         name->setStyleSheet(u"font-size: 11px; font-weight: 700; color: #546E7A;"_s);
         auto *amount = new QLabel(u"Npr. "_s + MoneyText::grouped(total, 0));
         amount->setObjectName(u"summaryAmount"_s);
-        amount->setStyleSheet(u"font-size: 17px; font-weight: 800; color: #C62828;"_s);
+        amount->setStyleSheet(u"font-size: %1px; font-weight: 800; color: #C62828;"_s.arg(m_slim ? 13 : 17));
         layout->addWidget(name);
         layout->addWidget(amount);
         m_cards->addWidget(card);
     }
+    m_cards->setSpacing(m_slim ? 6 : 10);
     m_cards->addStretch();
+    fitCardsHeight();
+}
 
-    m_debtors->setRows(m_controller->rows());
-    selectDebtor();
+void DueReportScreen::fitCardsHeight()
+{
+    const QScrollBar *bar = m_cardsScroll->horizontalScrollBar();
+    m_cardsScroll->setFixedHeight((m_slim ? 32 : 84) + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
 }
 
 void DueReportScreen::selectDebtor()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BarFlowLayout;
 class DatabaseHelper;
 class DueReportController;
 class DueTableView;
@@ -17,6 +18,7 @@ class QScrollArea;
 class RowListModel;
 class QStackedWidget;
 class QTabWidget;
+class QVBoxLayout;
 
 // "Due Report": open dues per fee name, the students who owe under the
 // filters with one student's open bills, and the bulk table of due notices.
@@ -38,6 +40,10 @@ private:
     void showFilters();
     void showData();
     void showLoading(bool loading);
+    // The category totals: a card each, caption over amount, or on a short
+    // window a slim line each.
+    void showCards();
+    void fitCardsHeight();
     void showLedger();
     // Marks the chosen debtor in the list (a reload keeps the choice).
     void selectDebtor();
@@ -63,4 +69,8 @@ private:
     QLabel *m_ledgerTotal = nullptr;
     DueTableView *m_table = nullptr;
     quint64 m_ledgerGeneration = 0;
+    QVBoxLayout *m_pageColumn = nullptr;
+    QVBoxLayout *m_tabColumn = nullptr;
+    BarFlowLayout *m_filters = nullptr;
+    bool m_slim = false;
 };
