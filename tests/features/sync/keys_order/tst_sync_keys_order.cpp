@@ -101,8 +101,7 @@ private slots:
         synced(b);
         synced(a);
         QCOMPARE(marks(a), id + u" 52.0 B+ 0"_s);
-        a.exec(u"UPDATE marks_entry SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
-               {u"2024-07-02T10:00:00.000"_s, id});
+        a.db->run([id](SqlConnection &c) { RecordConventions::softDelete(c, u"marks_entry"_s, id); }).waitForFinished();
         synced(a);
         synced(b);
         QCOMPARE(marks(b), id + u" 52.0 B+ 1"_s);
