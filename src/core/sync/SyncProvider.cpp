@@ -317,7 +317,7 @@ public:
     // the one rule. When the cloud's id is here too, at another key, the
     // record has moved onto this key: a synced copy of it gives way. False
     // when the cloud row must be left alone (both rows here have unpushed
-    // changes, or a synced one beats nothing).
+    // changes).
     bool meetByNaturalKey(bool idExists)
     {
         if (!m_sameRecord)
