@@ -266,7 +266,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key']) then
     delete from public."feature_overrides" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "feature_key" order by "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
+      partition by "school_id", "feature_key" order by updated_at desc nulls last, "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."feature_overrides"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key'] loop
@@ -771,7 +771,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date']) then
     delete from public."staff_attendance" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "staff_type", "shift", "date" order by "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
+      partition by "school_id", "staff_type", "shift", "date" order by updated_at desc nulls last, "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."staff_attendance"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date'] loop
@@ -1113,7 +1113,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."exam_results_final" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
+      partition by "student_id", "exam_id", "grade_level", "batch" order by updated_at desc nulls last, "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."exam_results_final"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch'] loop
@@ -1223,7 +1223,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) then
     delete from public."exam_schedules" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
+      partition by "exam_id", "subject_id", "grade_level" order by updated_at desc nulls last, "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."exam_schedules"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level'] loop
@@ -1324,7 +1324,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name']) then
     delete from public."grading_systems" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "target_grade", "grade_name" order by "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
+      partition by "school_id", "target_grade", "grade_name" order by updated_at desc nulls last, "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."grading_systems"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name'] loop
@@ -1448,7 +1448,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."marks_entry" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
+      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by (coalesce(snapshot_subject_type, '') <> '') desc, updated_at desc nulls last, "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."marks_entry"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch'] loop
@@ -1555,7 +1555,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade']) then
     delete from public."result_promotion_settings" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "target_grade" order by "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
+      partition by "school_id", "target_grade" order by updated_at desc nulls last, "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."result_promotion_settings"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade'] loop
@@ -1968,7 +1968,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) then
     delete from public."student_credits" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
+      partition by "student_id" order by updated_at desc nulls last, "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."student_credits"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id'] loop

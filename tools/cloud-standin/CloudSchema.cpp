@@ -444,8 +444,12 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                       .arg(name, table(name), parts.join(QStringLiteral(",\n")));
     sql += QStringLiteral("alter table %1\n  %2;\n").arg(table(name), added.join(QStringLiteral(",\n  ")));
     // A unique rule the program gained later, or one an older file made with
-    // NULLs apart: the rows an older program let in twice become one (the
-    // latest to arrive stays; NULLs fall in one partition), then the rule holds.
+    // NULLs apart: the rows an older program let in twice become one (the one
+    // the merge rule keeps, then the latest to arrive; NULLs fall in one
+    // partition), then the rule holds.
+    bool ruled = true;
+    for (const QString &column : SyncTables::mergeColumns(local))
+        ruled = ruled && cloudColumns.contains(column);
     for (const UniqueRule &rule : uniques) {
         QStringList literals;
         for (const QString &column : rule.columns)
@@ -457,14 +461,15 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                               "  if not exists (select 1 from pg_index i where i.indrelid = '%1'::regclass and i.indisunique\n"
                               "      and i.indnullsnotdistinct and %2) then\n"
                               "    delete from %1 where ctid in (select ctid from (select ctid, row_number() over (\n"
-                              "      partition by %3 order by \"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
+                              "      partition by %3 order by %4\"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
                               "    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid\n"
                               "        where c.conrelid = '%1'::regclass and c.contype = 'u' and %2 loop\n"
                               "      execute format('alter table %s drop constraint %I', '%1', stale.conname);\n"
                               "    end loop;\n"
                               "    alter table %1 add unique nulls not distinct (%3);\n"
                               "  end if;\nend\n$$;\n")
-                   .arg(table(name), indexColumns, columnList(rule.columns));
+                   .arg(table(name), indexColumns, columnList(rule.columns),
+                        ruled ? SyncTables::keptFirst(local) + QStringLiteral(", ") : QString());
     }
     // The pull pages by (arrival, key): the index walks straight to each page.
     QStringList arrivalKey{QStringLiteral("\"arrived_at\"")};

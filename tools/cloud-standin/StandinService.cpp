@@ -305,9 +305,13 @@ void StandinService::addNullEqualRules(SqlConnection &scratch, const QString &lo
         if (!m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {QString(index).remove(QLatin1Char('"'))}).isNull())
             continue;
+        const QStringList columns = m_db->tableColumns(name);
+        bool ruled = true;
+        for (const QString &column : SyncTables::mergeColumns(localTable))
+            ruled = ruled && columns.contains(column);
         m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
-                                  "(PARTITION BY %2 ORDER BY arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
-                       .arg(quoted(name), target));
+                                  "(PARTITION BY %2 ORDER BY %3arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
+                       .arg(quoted(name), target, ruled ? SyncTables::keptFirst(localTable) + QStringLiteral(", ") : QString()));
         m_db->execScript(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index, quoted(name), target));
     }
 }

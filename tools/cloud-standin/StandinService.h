@@ -65,7 +65,7 @@ private:
     void createCloudTable(SqlConnection &scratch, const QString &table);
     void addArrivalColumn(const QString &table);
     // The cloud's unique rules in which a NULL matches a NULL, as expression
-    // indexes; rows kept twice from before become one (the latest stays).
+    // indexes; rows kept twice from before become one (the one the merge rule keeps).
     void addNullEqualRules(SqlConnection &scratch, const QString &localTable);
     QString arrivalStamp();
     void upgradeSchema();

@@ -132,6 +132,14 @@ QStringList mergeColumns(const QString &table)
     return {QStringLiteral("updated_at")};
 }
 
+QString keptFirst(const QString &table)
+{
+    const QString newer = QStringLiteral("updated_at desc nulls last");
+    if (table != QStringLiteral("marks_entry"))
+        return newer;
+    return QStringLiteral("(coalesce(snapshot_subject_type, '') <> '') desc, ") + newer;
+}
+
 bool pullsSchoolProfiles(const QString &role)
 {
     const QString r = role.toLower();

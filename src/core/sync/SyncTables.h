@@ -33,6 +33,9 @@ QStringList naturalKey(const QString &table);
 QString keepsStored(const QString &table, const QString &stored, const QString &proposed);
 // The columns that condition reads.
 QStringList mergeColumns(const QString &table);
+// The same rule as ORDER BY terms, the version kept first, for making one
+// row of several at once.
+QString keptFirst(const QString &table);
 
 // Roles that may look after the school's accounts: their pull brings every
 // profile of the school, so an offline sign-in on any office knows the latest.

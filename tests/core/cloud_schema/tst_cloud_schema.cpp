@@ -675,10 +675,10 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
   ('g-b', 'Badr_qkldie_10', '5', 'A+', 91, 100, 4.0);
 insert into public.exam_types (id, school_id, name) values ('et-o', 'Badr_qkldie_10', 'Terminal');
 insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-o', 'Badr_qkldie_10', 'et-o', '2081');
-insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
-  ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45);
-insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
-  ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46);
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) values
+  ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45, '2024-07-02T10:00:00+05:45');
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) values
+  ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46, '2024-07-01T10:00:00+05:45');
 )"));
         QVERIFY2(filled.ok, qPrintable(filled.err));
 
@@ -702,12 +702,13 @@ insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, 
             "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
         QVERIFY2(kept.ok, qPrintable(kept.err));
         QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
-        // A mark an older file let in twice (its batch empty) is one, and stays one.
+        // A mark an older file let in twice (its batch empty) is one, the later
+        // edit though it arrived first, and stays one.
         const auto mark = old.psql(QStringLiteral(
             "select string_agg(id, ',') from public.marks_entry;\n"
             "select count(*) from pg_constraint where conrelid = 'public.marks_entry'::regclass and contype = 'u'"));
         QVERIFY2(mark.ok, qPrintable(mark.err));
-        QCOMPARE(mark.out, QStringLiteral("mk-b\n1"));
+        QCOMPARE(mark.out, QStringLiteral("mk-a\n1"));
         const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
                                                                         "subject_id, exam_id, grade_level) values "
                                                                         "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));
