@@ -5,6 +5,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
+#include "core/sync/SyncTables.h"
 
 using SqlUpsert::quoted;
 
@@ -304,6 +305,72 @@ QList<Policy> policies(const QString &name, const QString &school)
             {QStringLiteral("own school changes"), QStringLiteral("update"), own, own}};
 }
 
+// Two versions of one record merge by the one rule, whatever order they
+// arrive in: a kept row is only stamped as arrived again, so that the office
+// whose version lost takes it on its next pull. The project's owner (SQL
+// editor, service key) is not held, so a lock can be lifted by hand.
+QString mergeSql(const QString &local, const QString &name, const QStringList &columns, const QStringList &primary,
+                 const QList<UniqueRule> &uniques)
+{
+    QString sql;
+    bool ruled = true;
+    for (const QString &column : SyncTables::mergeColumns(local))
+        ruled = ruled && columns.contains(column);
+    if (ruled) {
+        const QString keep = quoted(QStringLiteral("keep_") + name);
+        sql += QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
+                              "language plpgsql set search_path = ''\nas $$\nbegin\n"
+                              "  if auth.uid() is not null and %2 then\n    return old;\n  end if;\n  return new;\nend\n$$;\n"
+                              "drop trigger if exists keep_merged on %3;\n"
+                              "create trigger keep_merged before update on %3\n"
+                              "  for each row execute function kolvane_private.%1();\n")
+                   .arg(keep, SyncTables::keepsStored(local, QStringLiteral("old"), QStringLiteral("new")), table(name));
+    }
+    if (uniques.isEmpty() || primary != QStringList{QStringLiteral("id")} || !columns.contains(QStringLiteral("is_deleted")))
+        return sql;
+    // A record whose key columns changed (a student's batch corrected) is
+    // the stored row of its id moving to the new key; where another record
+    // holds that key, the two are one: the moved one is deleted where it
+    // was, as of the move, and the one at the key merges by the rule.
+    QStringList stored;
+    QStringList sent;
+    for (const QString &column : uniques.first().columns) {
+        stored << QStringLiteral("stored.") + quoted(column);
+        sent << QStringLiteral("new.") + quoted(column);
+    }
+    QStringList set;
+    QStringList values;
+    for (const QString &column : columns) {
+        if (column == QLatin1String("id"))
+            continue;
+        set << column;
+        values << QStringLiteral("new.") + quoted(column);
+    }
+    const QString move = quoted(QStringLiteral("move_") + name);
+    sql += QStringLiteral(
+               "create or replace function kolvane_private.%1() returns trigger\n"
+               "language plpgsql set search_path = ''\nas $$\ndeclare\n  stored %2;\n  other_id text;\nbegin\n"
+               "  select * into stored from %2 where \"id\" = new.\"id\";\n"
+               "  if not found or (%3) is not distinct from (%4) then\n    return new;\n  end if;\n"
+               "  select \"id\" into other_id from %2 where (%5) is not distinct from (%4) and \"id\" <> new.\"id\";\n"
+               "  if other_id is null then\n"
+               "    update %2 set (%6) = (%7) where \"id\" = new.\"id\";\n"
+               "  elsif auth.uid() is not null and %8 then\n"
+               "    update %2 set \"id\" = \"id\" where \"id\" = new.\"id\";\n"
+               "  else\n"
+               "    update %2 set \"is_deleted\" = 1, \"updated_at\" = greatest(\"updated_at\", new.\"updated_at\") "
+               "where \"id\" = new.\"id\";\n"
+               "    update %2 set (%6) = (%7) where \"id\" = other_id;\n"
+               "  end if;\n  return null;\nend\n$$;\n"
+               "drop trigger if exists move_record on %2;\n"
+               "create trigger move_record before insert on %2\n"
+               "  for each row execute function kolvane_private.%1();\n")
+               .arg(move, table(name), stored.join(QStringLiteral(", ")), sent.join(QStringLiteral(", ")),
+                    columnList(uniques.first().columns), columnList(set), values.join(QStringLiteral(", ")),
+                    ruled ? SyncTables::keepsStored(local, QStringLiteral("stored"), QStringLiteral("new")) : QStringLiteral("false"));
+    return sql;
+}
+
 QString tableSql(SqlConnection &scratch, const QString &local)
 {
     const QString name = cloudName(local);
@@ -377,8 +444,12 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                       .arg(name, table(name), parts.join(QStringLiteral(",\n")));
     sql += QStringLiteral("alter table %1\n  %2;\n").arg(table(name), added.join(QStringLiteral(",\n  ")));
     // A unique rule the program gained later, or one an older file made with
-    // NULLs apart: the rows an older program let in twice become one (the
-    // latest to arrive stays; NULLs fall in one partition), then the rule holds.
+    // NULLs apart: the rows an older program let in twice become one (the one
+    // the merge rule keeps, then the latest to arrive; NULLs fall in one
+    // partition), then the rule holds.
+    bool ruled = true;
+    for (const QString &column : SyncTables::mergeColumns(local))
+        ruled = ruled && cloudColumns.contains(column);
     for (const UniqueRule &rule : uniques) {
         QStringList literals;
         for (const QString &column : rule.columns)
@@ -390,14 +461,15 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                               "  if not exists (select 1 from pg_index i where i.indrelid = '%1'::regclass and i.indisunique\n"
                               "      and i.indnullsnotdistinct and %2) then\n"
                               "    delete from %1 where ctid in (select ctid from (select ctid, row_number() over (\n"
-                              "      partition by %3 order by \"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
+                              "      partition by %3 order by %4\"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
                               "    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid\n"
                               "        where c.conrelid = '%1'::regclass and c.contype = 'u' and %2 loop\n"
                               "      execute format('alter table %s drop constraint %I', '%1', stale.conname);\n"
                               "    end loop;\n"
                               "    alter table %1 add unique nulls not distinct (%3);\n"
                               "  end if;\nend\n$$;\n")
-                   .arg(table(name), indexColumns, columnList(rule.columns));
+                   .arg(table(name), indexColumns, columnList(rule.columns),
+                        ruled ? SyncTables::keptFirst(local) + QStringLiteral(", ") : QString());
     }
     // The pull pages by (arrival, key): the index walks straight to each page.
     QStringList arrivalKey{QStringLiteral("\"arrived_at\"")};
@@ -417,6 +489,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                           "create trigger stamp_arrival before insert or update on %1\n"
                           "  for each row execute function kolvane_private.stamp_arrival();\n")
                .arg(table(name));
+    sql += mergeSql(local, name, cloudColumns, primary, uniques);
     if (name == QLatin1String("profiles")) {
         sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"
                               "create trigger guard_profile before insert or update on %1\n"

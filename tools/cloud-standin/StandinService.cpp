@@ -21,6 +21,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
+#include "core/sync/SyncTables.h"
 #include "core/utils/AppError.h"
 
 using SqlUpsert::quoted;
@@ -304,9 +305,13 @@ void StandinService::addNullEqualRules(SqlConnection &scratch, const QString &lo
         if (!m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {QString(index).remove(QLatin1Char('"'))}).isNull())
             continue;
+        const QStringList columns = m_db->tableColumns(name);
+        bool ruled = true;
+        for (const QString &column : SyncTables::mergeColumns(localTable))
+            ruled = ruled && columns.contains(column);
         m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
-                                  "(PARTITION BY %2 ORDER BY arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
-                       .arg(quoted(name), target));
+                                  "(PARTITION BY %2 ORDER BY %3arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
+                       .arg(quoted(name), target, ruled ? SyncTables::keptFirst(localTable) + QStringLiteral(", ") : QString()));
         m_db->execScript(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index, quoted(name), target));
     }
 }
@@ -420,7 +425,14 @@ void StandinService::loadTables()
         for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, local)) {
             if (!rule.nullable.isEmpty())
                 table->nullEqualTargets.insert(rule.columns.join(QLatin1Char(',')), nullEqualTarget(rule));
+            if (table->naturalKey.isEmpty())
+                table->naturalKey = rule.columns;
         }
+        bool ruled = true;
+        for (const QString &column : SyncTables::mergeColumns(local))
+            ruled = ruled && table->columns.contains(column);
+        if (ruled)
+            table->ruledAs = local;
     }
 }
 
@@ -1078,10 +1090,20 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     columns.removeAll(kArrivedAt);
     QStringList quotedColumns;
     QStringList updates;
+    // Requests merge by the rule the cloud's triggers hold: where the stored
+    // version stays, it is only stamped as arrived again, so that the office
+    // whose version lost takes it on its next pull.
+    const QString keep = caller && !info.ruledAs.isEmpty()
+                             ? SyncTables::keepsStored(info.ruledAs, quoted(table), QStringLiteral("excluded"))
+                             : QString();
     for (const QString &column : columns) {
         quotedColumns << quoted(column);
-        if (!conflictColumns.contains(column))
+        if (conflictColumns.contains(column))
+            continue;
+        if (keep.isEmpty())
             updates << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
+        else
+            updates << QStringLiteral("%1 = CASE WHEN %2 THEN %3.%1 ELSE excluded.%1 END").arg(quoted(column), keep, quoted(table));
     }
     const bool stamped = info.columns.contains(kArrivedAt);
     if (stamped) {
@@ -1116,6 +1138,9 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
             if (caller)
                 checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
+            if (caller && !info.naturalKey.isEmpty() && info.primaryKey == QStringList{QStringLiteral("id")}
+                && moveRecord(table, row, columns, arrival, *caller))
+                continue;
             QVariantList params;
             for (const QString &column : columns)
                 params << sqlValue(column, row.value(column));
@@ -1230,6 +1255,88 @@ void StandinService::checkRowAccess(const QString &table, const QJsonObject &row
     if (managed && !(CloudSchema::mayManage(caller.role, existing.value(QStringLiteral("role")).toString())
                      && CloudSchema::mayManage(caller.role, newRole)))
         throw manageRefusal();
+}
+
+bool StandinService::moveRecord(const QString &table, const QJsonObject &row, const QStringList &columns,
+                                const QString &arrival, const Caller &caller)
+{
+    const Table &info = m_tables[table];
+    const QString name = quoted(table);
+    const QString school = quoted(CloudSchema::schoolColumn(table, info.columns));
+    const QVariant id = sqlValue(QStringLiteral("id"), row.value(QStringLiteral("id")));
+    // Only the caller's school is seen, as row security shows it.
+    const QVariantMap stored = m_db->queryOne(
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND %2 IS ?").arg(name, school), {id, caller.school});
+    if (stored.isEmpty())
+        return false;
+    bool moved = false;
+    QStringList atKey;
+    QVariantList key;
+    for (const QString &column : info.naturalKey) {
+        moved = moved || differs(column, row.value(column), stored.value(column));
+        atKey << quoted(column) + QStringLiteral(" IS ?");
+        key << sqlValue(column, row.value(column));
+    }
+    if (!moved)
+        return false;
+
+    // Whether the stored row of that id stays against the sent one.
+    const auto stays = [&](const QVariant &storedId) {
+        if (info.ruledAs.isEmpty())
+            return false;
+        QStringList proposed;
+        QVariantList params;
+        for (const QString &column : SyncTables::mergeColumns(info.ruledAs)) {
+            proposed << QStringLiteral("? AS ") + quoted(column);
+            params << sqlValue(column, row.value(column));
+        }
+        params << storedId;
+        return m_db->scalar(QStringLiteral("SELECT %1 FROM %2, (SELECT %3) p WHERE %2.id = ?")
+                                .arg(SyncTables::keepsStored(info.ruledAs, name, QStringLiteral("p")), name,
+                                     proposed.join(QStringLiteral(", "))),
+                            params).toBool();
+    };
+    const auto touch = [&](const QVariant &storedId) {
+        m_db->exec(QStringLiteral("UPDATE %1 SET arrived_at = ? WHERE id = ?").arg(name), {arrival, storedId});
+    };
+    QStringList sets;
+    QVariantList values;
+    for (const QString &column : columns) {
+        if (column == QLatin1String("id"))
+            continue;
+        sets << quoted(column) + QStringLiteral(" = ?");
+        values << sqlValue(column, row.value(column));
+    }
+    sets << QStringLiteral("arrived_at = ?");
+    values << arrival;
+    const auto write = [&](const QVariant &storedId) {
+        m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(name, sets.join(QStringLiteral(", "))),
+                   QVariantList(values) << storedId);
+    };
+
+    if (stays(id)) {
+        touch(id);
+        return true;
+    }
+    const QVariant other = m_db->scalar(QStringLiteral("SELECT id FROM %1 WHERE %2 AND id <> ? AND %3 IS ?")
+                                            .arg(name, atKey.join(QStringLiteral(" AND ")), school),
+                                        QVariantList(key) << id << caller.school);
+    if (other.isNull()) {
+        write(id);
+        return true;
+    }
+    // Another record holds the new key: the two are one now. The moved one
+    // is deleted where it was, as of the move, and the merge rule decides
+    // what the one at the key holds.
+    const QVariant edited = sqlValue(QStringLiteral("updated_at"), row.value(QStringLiteral("updated_at")));
+    m_db->exec(QStringLiteral("UPDATE %1 SET is_deleted = 1, updated_at = coalesce(max(updated_at, ?), ?, updated_at), "
+                              "arrived_at = ? WHERE id = ?").arg(name),
+               {edited, edited, arrival, id});
+    if (stays(other))
+        touch(other);
+    else
+        write(other);
+    return true;
 }
 
 HttpResponse StandinService::upsert(const QString &table, const HttpRequest &request, const Caller &caller)

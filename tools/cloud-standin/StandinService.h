@@ -45,6 +45,12 @@ private:
         // The conflict target of each unique rule with a column that may be
         // NULL ("a,b" -> its index's expressions), where a NULL meets a NULL.
         QHash<QString, QString> nullEqualTargets;
+        // The local table it holds, for the merge rule; empty when the
+        // table lacks what the rule reads.
+        QString ruledAs;
+        // The columns of its unique rule besides the key: one record however
+        // often it is sent, and a record whose key columns change moves.
+        QStringList naturalKey;
     };
     struct Caller {
         QString userId;
@@ -59,7 +65,7 @@ private:
     void createCloudTable(SqlConnection &scratch, const QString &table);
     void addArrivalColumn(const QString &table);
     // The cloud's unique rules in which a NULL matches a NULL, as expression
-    // indexes; rows kept twice from before become one (the latest stays).
+    // indexes; rows kept twice from before become one (the one the merge rule keeps).
     void addNullEqualRules(SqlConnection &scratch, const QString &localTable);
     QString arrivalStamp();
     void upgradeSchema();
@@ -95,6 +101,11 @@ private:
     void checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
                         bool mergeDuplicates, const Caller &caller);
     bool isManager(const Caller &caller) const;
+    // A stored row of the sent id at another natural key: the record moved.
+    // The move is made (or the stored row stands, when the merge rule keeps
+    // it), and true says the row is done with.
+    bool moveRecord(const QString &table, const QJsonObject &row, const QStringList &columns, const QString &arrival,
+                    const Caller &caller);
 
     Options m_options;
     std::unique_ptr<SqlConnection> m_db;

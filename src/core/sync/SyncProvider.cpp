@@ -313,14 +313,17 @@ public:
 
     // A local row with the cloud row's natural key but another id is the
     // same record made on two machines. It takes the cloud's id (with the
-    // audit rows that name it), so that the upsert meets it: a synced one is
-    // then replaced, an unsynced one keeps its values and sends them under
-    // that id. False when the cloud row must be left alone (both ids are
-    // here and the other row has unpushed changes).
+    // audit rows that name it), so that the upsert meets it and merges by
+    // the one rule. When the cloud's id is here too, at another key, the
+    // record has moved onto this key: a synced copy of it gives way. False
+    // when the cloud row must be left alone (both rows here have unpushed
+    // changes).
     bool meetByNaturalKey(bool idExists)
     {
         if (!m_sameRecord)
             return true;
+        const bool idSynced = idExists && !m_lookup.isNull(0) && m_lookup.value(0).toInt() != 0;
+        m_lookup.reset();
         const QString id = m_idAt >= 0 ? m_values[m_idAt].toString() : QString();
         bindSameRecord();
         const bool found = m_sameRecord->step();
@@ -329,13 +332,17 @@ public:
         m_sameRecord->reset();
         if (!found)
             return true;
-        if (idExists && !otherSynced)
-            return false;
-        m_lookup.reset();
+        const QString table = SqlUpsert::quoted(m_table);
+        if (idExists && !otherSynced) {
+            if (!idSynced)
+                return false;
+            m_c.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {id});
+            idExists = false;
+        }
         if (idExists)
-            m_c.exec(QStringLiteral("DELETE FROM ") + SqlUpsert::quoted(m_table) + QStringLiteral(" WHERE id = ?"), {otherId});
+            m_c.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {otherId});
         else
-            m_c.exec(QStringLiteral("UPDATE ") + SqlUpsert::quoted(m_table) + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
+            m_c.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET id = ? WHERE id = ?"), {id, otherId});
         // The audit trail names records by id; it follows the record, and goes up again.
         m_c.exec(QStringLiteral("UPDATE audit_logs SET record_id = ?, is_synced = 0 WHERE table_name = ? AND record_id = ?"),
                  {id, m_table, otherId});
@@ -476,8 +483,17 @@ private:
                                QStringList(names.size(), QStringLiteral("?")).join(u','), keys.join(u','));
         if (updates.isEmpty())
             return sql + QStringLiteral("NOTHING");
-        return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + stored
-               + QStringLiteral("is_synced IS NOT 0 AND (") + differs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        // A stored row with unpushed changes yields only to a version the
+        // merge rule keeps against it; the push sends it otherwise.
+        QString yields = stored + QStringLiteral("is_synced IS NOT 0");
+        bool ruled = true;
+        for (const QString &column : SyncTables::mergeColumns(m_table))
+            ruled = ruled && m_known.contains(column);
+        if (ruled)
+            yields = QLatin1Char('(') + yields + QStringLiteral(" OR ")
+                     + SyncTables::keepsStored(m_table, QStringLiteral("excluded"), SqlUpsert::quoted(m_table)) + QLatin1Char(')');
+        return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + yields
+               + QStringLiteral(" AND (") + differs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
 
     SqlConnection &m_c;

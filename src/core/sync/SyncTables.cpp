@@ -115,6 +115,31 @@ QStringList naturalKey(const QString &table)
     return keys.value(table);
 }
 
+QString keepsStored(const QString &table, const QString &stored, const QString &proposed)
+{
+    const QString newer = QStringLiteral("%1.updated_at > %2.updated_at").arg(stored, proposed);
+    if (table != QStringLiteral("marks_entry"))
+        return QLatin1Char('(') + newer + QLatin1Char(')');
+    // The lock always writes the subject type ("theory" when it has none).
+    const QString locked = QStringLiteral("(coalesce(%1.snapshot_subject_type, '') <> '')");
+    return QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3))").arg(locked.arg(stored), locked.arg(proposed), newer);
+}
+
+QStringList mergeColumns(const QString &table)
+{
+    if (table == QStringLiteral("marks_entry"))
+        return {QStringLiteral("updated_at"), QStringLiteral("snapshot_subject_type")};
+    return {QStringLiteral("updated_at")};
+}
+
+QString keptFirst(const QString &table)
+{
+    const QString newer = QStringLiteral("updated_at desc nulls last");
+    if (table != QStringLiteral("marks_entry"))
+        return newer;
+    return QStringLiteral("(coalesce(snapshot_subject_type, '') <> '') desc, ") + newer;
+}
+
 bool pullsSchoolProfiles(const QString &role)
 {
     const QString r = role.toLower();

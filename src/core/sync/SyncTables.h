@@ -24,6 +24,19 @@ QString keyColumn(const QString &table);
 // on two machines (with two ids) is one row; empty for most tables.
 QStringList naturalKey(const QString &table);
 
+// Which of two versions of one record a merge keeps, as an SQL condition
+// that SQLite and PostgreSQL read alike over two row names: true when the
+// stored version stays against the proposed one. A mark the result lock
+// froze is never replaced by one without the lock; otherwise the later edit
+// stays, whatever order the two arrive in (a tie goes to the proposed one).
+// The cloud, the stand-in and the pull all merge by it.
+QString keepsStored(const QString &table, const QString &stored, const QString &proposed);
+// The columns that condition reads.
+QStringList mergeColumns(const QString &table);
+// The same rule as ORDER BY terms, the version kept first, for making one
+// row of several at once.
+QString keptFirst(const QString &table);
+
 // Roles that may look after the school's accounts: their pull brings every
 // profile of the school, so an offline sign-in on any office knows the latest.
 bool pullsSchoolProfiles(const QString &role);

@@ -538,6 +538,50 @@ private slots:
             << QStringLiteral("select count(*) || ',' || string_agg(id || ':' || marks_obtained, ',') from public.marks_entry "
                               "where student_id = 's-n'")
             << QStringLiteral("1,m-2:52");
+        // Two versions of one record merge by the rule, not by arrival; a
+        // record whose key columns change moves, alone or onto another's key.
+        const QString setup = QStringLiteral("insert into public.exam_types (id, school_id, name) values ('et-k', '%1', 'Terminal');\n"
+                                             "insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-k', '%1', 'et-k', '2081');\n"
+                                             "%2;\n%3").arg(kBadr);
+        const QString keyed = QStringLiteral(R"({"table": "marks_entry", "rows": [{"id": "%1", "school_id": "Badr_qkldie_10", )"
+                                             R"("student_id": "s-k", "subject_id": "sub-k", "exam_id": "ex-k", "grade_level": "7", )"
+                                             R"("batch": %2, "marks_obtained": %3, "snapshot_subject_type": %4, "is_deleted": 0, )"
+                                             R"("updated_at": "%5"}], "on_conflict": ["student_id", "subject_id", "exam_id", )"
+                                             R"("grade_level", "batch"]})");
+        const auto markPush = [&](const QString &id, const QString &batch, int marks, bool locked, const QString &at) {
+            return pushRows(QLatin1Char('[') + keyed.arg(id, batch, QString::number(marks),
+                                                         locked ? QStringLiteral("\"Main\"") : QStringLiteral("null"), at) + QLatin1Char(']'));
+        };
+        const QString marksOf = QStringLiteral("select string_agg(id || ':' || coalesce(batch, '-') || ':' || marks_obtained || ':' "
+                                               "|| coalesce(snapshot_subject_type, '-') || ':' || is_deleted, "
+                                               "',' order by id) from public.marks_entry where student_id = 's-k'");
+        const QString early = QStringLiteral("2024-07-01T10:00:00+05:45");
+        const QString late = QStringLiteral("2024-07-02T10:00:00+05:45");
+        QTest::newRow("push: an earlier edit arriving later leaves the later one")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 46, false, late),
+                                         markPush(QStringLiteral("m-b"), QStringLiteral("\"2081\""), 50, false, early))
+            << QString() << marksOf << QStringLiteral("m-a:2081:46:-:0");
+        QTest::newRow("push: a mark without the lock leaves the locked one")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 46, true, early),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 50, false, late))
+            << QString() << marksOf << QStringLiteral("m-a:2081:46:Main:0");
+        QTest::newRow("push: a later locked mark replaces the unlocked one")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 50, false, early),
+                                         markPush(QStringLiteral("m-b"), QStringLiteral("\"2081\""), 46, true, late))
+            << QString() << marksOf << QStringLiteral("m-b:2081:46:Main:0");
+        QTest::newRow("push: a mark's batch corrected")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, false, early),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, late))
+            << QString() << marksOf << QStringLiteral("m-a:2081:47:-:0");
+        QTest::newRow("push: a mark's batch corrected onto another record")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, false, early) + QStringLiteral(";\n")
+                                             + markPush(QStringLiteral("m-b"), QStringLiteral("\"2081\""), 50, false, early),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, late))
+            << QString() << marksOf << QStringLiteral("m-a:-:46:-:1,m-b:2081:47:-:0");
+        QTest::newRow("push: an earlier batch correction leaves the record where it is")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, false, late),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, early))
+            << QString() << marksOf << QStringLiteral("m-a:-:46:-:0");
         QTest::newRow("push: a batch into the other school")
             << kEverestPrincipal << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-new"), kBadr, QStringLiteral("X"))))
             << rls.arg(QStringLiteral("parents")) << QString() << QString();
@@ -631,10 +675,10 @@ insert into public.grading_systems (id, school_id, target_grade, grade_name, min
   ('g-b', 'Badr_qkldie_10', '5', 'A+', 91, 100, 4.0);
 insert into public.exam_types (id, school_id, name) values ('et-o', 'Badr_qkldie_10', 'Terminal');
 insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-o', 'Badr_qkldie_10', 'et-o', '2081');
-insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
-  ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45);
-insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) values
-  ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46);
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) values
+  ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45, '2024-07-02T10:00:00+05:45');
+insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) values
+  ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46, '2024-07-01T10:00:00+05:45');
 )"));
         QVERIFY2(filled.ok, qPrintable(filled.err));
 
@@ -658,12 +702,13 @@ insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, 
             "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
         QVERIFY2(kept.ok, qPrintable(kept.err));
         QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
-        // A mark an older file let in twice (its batch empty) is one, and stays one.
+        // A mark an older file let in twice (its batch empty) is one, the later
+        // edit though it arrived first, and stays one.
         const auto mark = old.psql(QStringLiteral(
             "select string_agg(id, ',') from public.marks_entry;\n"
             "select count(*) from pg_constraint where conrelid = 'public.marks_entry'::regclass and contype = 'u'"));
         QVERIFY2(mark.ok, qPrintable(mark.err));
-        QCOMPARE(mark.out, QStringLiteral("mk-b\n1"));
+        QCOMPARE(mark.out, QStringLiteral("mk-a\n1"));
         const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
                                                                         "subject_id, exam_id, grade_level) values "
                                                                         "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));

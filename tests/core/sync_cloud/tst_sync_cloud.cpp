@@ -185,13 +185,22 @@ private slots:
         a.run();
         b.run();
         late.run();
-        for (Office *o : {&a, &b, &late}) {
+        // A machine half a day behind edits the family after it has B's edit:
+        // its stamp is the earlier, so B's stays, and comes back to it.
+        Office behind(m_cloud.client());
+        behind.clockSkewUs = -qint64(12) * 3600 * 1000000;
+        behind.run();
+        behind.edit(QStringLiteral("UPDATE parents SET father_name = 'Behind', is_synced = 0, updated_at = ? WHERE id = 'f1'"));
+        behind.run();
+        behind.run();
+        for (Office *o : {&a, &b, &late, &behind}) {
             QCOMPARE(o->failures(), 0);
             QCOMPARE(o->scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'f1'")).toString(), QStringLiteral("Shyam"));
             QCOMPARE(o->scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE id IN ('f2', 'f3')")).toInt(), 2);
         }
         QCOMPARE(b.content(), a.content());
         QCOMPARE(late.content(), a.content());
+        QCOMPARE(behind.content(), a.content());
 
         // The cloud holds the true instant of each edit; the text comes back as it was written.
         const auto cloudRow = waitResult(m_cloud.client()->selectOne(QStringLiteral("parents"), CloudQuery().eq(QStringLiteral("id"), QStringLiteral("f2"))));

@@ -101,8 +101,7 @@ private slots:
         synced(b);
         synced(a);
         QCOMPARE(marks(a), id + u" 52.0 B+ 0"_s);
-        a.exec(u"UPDATE marks_entry SET is_deleted = 1, is_synced = 0, updated_at = ? WHERE id = ?"_s,
-               {u"2024-07-02T10:00:00.000"_s, id});
+        a.db->run([id](SqlConnection &c) { RecordConventions::softDelete(c, u"marks_entry"_s, id); }).waitForFinished();
         synced(a);
         synced(b);
         QCOMPARE(marks(b), id + u" 52.0 B+ 1"_s);
@@ -176,6 +175,136 @@ private slots:
             QVERIFY2(!b.scalar(u"SELECT 1 FROM %1 WHERE %2 = ?"_s.arg(table, key), {made.value(table)}).isNull(), qPrintable(table));
         }
         QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM audit_logs WHERE is_synced = 0"_s).toInt(), 0);
+    }
+    // A key column of a synced row changes on one office (a student's batch
+    // corrected, a day re-dated, a grade renamed), as the forms store it:
+    // every later sync goes through, and both offices hold the same rows.
+    // "onto held" moves a mark onto the key of a record the other office made.
+    void keyColumnChangeSyncs_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("to");
+        QTest::addColumn<bool>("ontoHeld");
+        const QVariantMap changes = {
+            {u"staff_attendance"_s, QVariantMap{{u"staff_type"_s, u"Non-Teaching"_s}, {u"shift"_s, u"Day"_s},
+                                                 {u"date"_s, u"2025-01-06T00:00:00.000"_s}}},
+            {u"marks_entry"_s, QVariantMap{{u"student_id"_s, u"ks2"_s}, {u"subject_id"_s, u"sub2"_s}, {u"exam_id"_s, u"kex2"_s},
+                                            {u"grade_level"_s, u"8"_s}, {u"batch"_s, u"2081"_s}}},
+            {u"exam_results_final"_s, QVariantMap{{u"student_id"_s, u"ks2"_s}, {u"exam_id"_s, u"kex2"_s},
+                                                   {u"grade_level"_s, u"8"_s}, {u"batch"_s, u"2081"_s}}},
+            {u"exam_schedules"_s, QVariantMap{{u"exam_id"_s, u"kex2"_s}, {u"subject_id"_s, u"sub2"_s}, {u"grade_level"_s, u"8"_s}}},
+            {u"result_promotion_settings"_s, QVariantMap{{u"target_grade"_s, u"8"_s}}},
+            {u"student_credits"_s, QVariantMap{{u"student_id"_s, u"ks2"_s}}},
+            {u"grading_systems"_s, QVariantMap{{u"target_grade"_s, u"8"_s}, {u"grade_name"_s, u"A"_s}}},
+        };
+        QStringList covered;
+        for (const QString &table : SyncTables::order()) {
+            if (!SyncTables::isPushed(table))
+                continue;
+            for (const QString &column : SyncTables::naturalKey(table)) {
+                if (column == u"school_id"_s)
+                    continue; // one school: its key never changes
+                QVERIFY2(changes.value(table).toMap().contains(column), qPrintable(table + u"."_s + column + u" has no case"_s));
+                QTest::addRow("%s.%s", qPrintable(table), qPrintable(column))
+                    << table << column << changes.value(table).toMap().value(column) << false;
+            }
+        }
+        QTest::newRow("marks_entry.batch onto held") << u"marks_entry"_s << u"batch"_s << QVariant(u"2081"_s) << true;
+    }
+    void keyColumnChangeSyncs()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QVariant, to);
+        QFETCH(bool, ontoHeld);
+        SignedInStandin cloud;
+        QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+        SyncOffice a(cloud.client());
+        SyncOffice b(cloud.client());
+        const auto synced = [&](SyncOffice &office) {
+            office.run();
+            QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+            const TableSyncResult result = office.sync->tableResults().value(table);
+            QVERIFY2(result.failureCount == 0, qPrintable(result.errors.join(u"; "_s)));
+        };
+        const QString now = RecordConventions::nowTimestamp();
+        a.write([now](SqlConnection &c) {
+            c.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('ket', ?, 'Terminal', ?)"_s, {kSchoolKey, now});
+            for (const QString &exam : {u"kex1"_s, u"kex2"_s})
+                c.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, updated_at) VALUES (?, ?, 'ket', '2081', ?)"_s,
+                       {exam, kSchoolKey, now});
+            for (const QString &student : {u"ks1"_s, u"ks2"_s})
+                c.exec(u"INSERT INTO students (id, school_id, first_name, grade, status, updated_at) VALUES (?, ?, 'Sita', '7', 'active', ?)"_s,
+                       {student, kSchoolKey, now});
+        });
+        // The row as its form stores it: optional fields empty.
+        const QHash<QString, QString> rows = {
+            {u"staff_attendance"_s, u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, updated_at) "
+                                    "VALUES ('k1', ?, 'Teaching', 'Morning', '2025-01-05T00:00:00.000', '{\"st1\":\"P\"}', ?)"_s},
+            {u"exam_results_final"_s, u"INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, batch, "
+                                      "total_obtained, percentage, result_status, updated_at) "
+                                      "VALUES ('k1', ?, 'kex1', 'ks1', '7', '-', '-', 45, 45, 'Pass', ?)"_s},
+            {u"exam_schedules"_s, u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, updated_at) "
+                                  "VALUES ('k1', ?, 'kex1', 'sub1', '7', ?)"_s},
+            {u"result_promotion_settings"_s, u"INSERT INTO result_promotion_settings (id, school_id, target_grade, updated_at) "
+                                             "VALUES ('k1', ?, '7', ?)"_s},
+            {u"student_credits"_s, u"INSERT INTO student_credits (id, school_id, student_id, updated_at) VALUES ('k1', ?, 'ks1', ?)"_s},
+            {u"grading_systems"_s, u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
+                                   "max_percentage, gpa_point, updated_at) VALUES ('k1', ?, '7', 'A+', 90, 100, 4.0, ?)"_s},
+        };
+        const auto mark = [](SyncOffice &office, const QString &id, const QVariantMap &key, double value) {
+            office.write([=](SqlConnection &c) {
+                MarksSaveRecord r;
+                r.marksId = id;
+                r.studentId = key.value(u"student_id"_s, u"ks1"_s).toString();
+                r.subjectId = key.value(u"subject_id"_s, u"sub1"_s).toString();
+                r.examId = key.value(u"exam_id"_s, u"kex1"_s).toString();
+                r.gradeLevel = key.value(u"grade_level"_s, u"7"_s).toString();
+                if (key.contains(u"batch"_s))
+                    r.batch = key.value(u"batch"_s).toString();
+                r.marksObtained = QString::number(value);
+                MarksRepository(c, kSchoolKey).saveBulkMarks({r});
+            });
+        };
+        if (table == u"marks_entry"_s)
+            mark(a, u"k1"_s, {}, 45);
+        else
+            a.write([sql = rows.value(table), now](SqlConnection &c) { c.exec(sql, {kSchoolKey, now}); });
+        synced(a);
+        synced(b);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM %1 WHERE id = 'k1'"_s.arg(table)).toInt(), 1);
+        if (ontoHeld) {
+            mark(b, u"k2"_s, {{column, to}}, 50);
+            synced(b);
+            synced(a);
+            QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM marks_entry"_s).toInt(), 2);
+        }
+
+        // Written as the program's writes meet a stored key: the row there goes.
+        const QString marks = table == u"marks_entry"_s ? u"marks_obtained = 47, "_s : QString();
+        a.exec(u"UPDATE OR REPLACE %1 SET %2 = ?, %3is_synced = 0, updated_at = ? WHERE id = 'k1'"_s.arg(table, column, marks),
+               {to, RecordConventions::nowTimestamp()});
+        for (int round = 0; round < 2; ++round) {
+            synced(a);
+            synced(b);
+        }
+        const QString all = u"SELECT * FROM %1 ORDER BY id"_s.arg(table);
+        auto rowsOf = [&](SyncOffice &office) {
+            QList<QVariantMap> out = office.query(all);
+            for (QVariantMap &r : out)
+                r.remove(u"is_synced"_s);
+            return out;
+        };
+        QCOMPARE(rowsOf(b), rowsOf(a));
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM %1 WHERE %2 = ? AND is_deleted = 0"_s.arg(table, column), {to}).toInt(), 1);
+        if (table == u"marks_entry"_s)
+            QCOMPARE(b.scalar(u"SELECT marks_obtained FROM marks_entry WHERE %1 = ? AND is_deleted = 0"_s.arg(column), {to}).toDouble(), 47.0);
+        const auto inCloud = cloud.client()->select(table, CloudQuery().eq(u"is_deleted"_s, 0));
+        QVERIFY(waitFor(inCloud));
+        QCOMPARE(inCloud.result().size(), b.scalar(u"SELECT COUNT(*) FROM %1 WHERE is_deleted = 0"_s.arg(table)).toInt());
+        for (SyncOffice *o : {&a, &b})
+            QCOMPARE(o->scalar(u"SELECT COUNT(*) FROM %1 WHERE is_synced = 0"_s.arg(table)).toInt(), 0);
     }
 };
 
