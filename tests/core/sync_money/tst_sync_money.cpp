@@ -71,8 +71,10 @@ const QMap<QString, double> kSettledRests = {{QStringLiteral("inv-s1-1"), 0}, {Q
                                              {QStringLiteral("inv-s1-3"), 0}, {QStringLiteral("inv-s1-4"), 30000},
                                              {QStringLiteral("inv-s2-1"), 0}};
 
-// Bills that show money the office holds no rows for, or wallets off their
-// movements: each is a moment at which the office is not whole.
+// Bills that show money the office holds no rows for, wallets off their
+// movements or below 0, payments shown without their effect on the bills
+// and the wallet: each is a moment at which the office is not whole. A share
+// or a wallet use counts once its payment is here.
 int unexplained(SqlConnection &c)
 {
     return c.scalar(QStringLiteral(
@@ -83,9 +85,16 @@ int unexplained(SqlConnection &c)
                "OR (i.status = 'Paid') <> (i.remaining_balance < 0.005))"))
                .toInt()
            + c.scalar(QStringLiteral(
-                 "SELECT COUNT(*) FROM student_credits w WHERE abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
+                 "SELECT COUNT(*) FROM student_credits w WHERE w.balance < 0 OR abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
                  "THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END) FROM student_credit_logs l "
-                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0), 0)) > 0.005"))
+                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0 AND (l.type <> 'USAGE' OR l.transaction_id IS NULL "
+                 "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id))), 0)) > 0.005"))
+                 .toInt()
+           + c.scalar(QStringLiteral(
+                 "SELECT COUNT(*) FROM fee_transactions t WHERE t.is_deleted = 0 AND (abs(t.total_amount - ifnull((SELECT "
+                 "SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) FROM fee_payment_allocations a "
+                 "WHERE a.transaction_id = t.id AND a.is_deleted = 0), 0)) > 0.005 OR (t.advance_amount > 0 AND NOT EXISTS "
+                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'USAGE')))"))
                  .toInt();
 }
 
@@ -295,9 +304,10 @@ private slots:
         QCOMPARE(office.db->run(rows).result(), source.db->run(rows).result());
     }
 
-    // The program stops between a pull and the settling after it: the
-    // office is whole meanwhile (nothing below 0), and the next start
-    // places the surplus it still owed.
+    // The program stops between a pull and the end of its sync: the pull
+    // has already placed the surplus (nothing below 0, no money placed
+    // nowhere), and the next start finishes the settling it still owed and
+    // tells whose money moved.
     void killBetweenPullAndSettleSettlesAtNextStart()
     {
         SyncOffice a(m_cloud.client());
@@ -313,19 +323,23 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 60000);
             QCOMPARE(pulled.result().failureCount, 0);
         }
-        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
-        QCOMPARE(b->scalar(QStringLiteral("SELECT remaining_balance FROM fee_invoices WHERE id = 'inv-s1-3'")).toDouble(), 20000.0);
+        // Hari paid nothing here.
+        QMap<QString, double> settled = kSettledRests;
+        settled[QStringLiteral("inv-s2-1")] = 27500;
+        QCOMPARE(b->db->run(&unexplained).result(), 0);
+        QCOMPARE(b->db->run(&rests).result(), settled);
 
         // The next start: the same file opened again.
         const QString file = b->dir.filePath(QStringLiteral("kolvane.db"));
         b->db.reset();
         DatabaseHelper reopened(file);
         reopened.setFirstOpenJobsEnabled(false);
-        const auto owed = reopened.run(&SyncReconciler::settleOwed).result();
-        QVERIFY(owed.has_value());
-        QVERIFY2(owed->notices.join(u' ').contains(QStringLiteral("Sita Rai")), qPrintable(owed->notices.join(u'\n')));
-        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-3")), 0.0);
-        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-4")), 30000.0);
+        SyncController started;
+        QVERIFY(done(started.settleOwed(reopened)));
+        const QString told = started.notices().join(u'\n');
+        QVERIFY2(told.contains(QStringLiteral("Sita Rai")), qPrintable(told));
+        QCOMPARE(reopened.run(&rests).result(), settled);
+        QCOMPARE(reopened.run(&unexplained).result(), 0);
         QVERIFY(!reopened.run(&SyncReconciler::settleOwed).result().has_value());
     }
 };
