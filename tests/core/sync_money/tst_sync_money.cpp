@@ -51,7 +51,8 @@ QList<QVariantMap> money(SqlConnection &c)
     all << c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices ORDER BY id"));
     all << c.query(QStringLiteral("SELECT id, invoice_id, transaction_id, discount_amount, paid_amount, updated_at, is_deleted "
                                   "FROM fee_payment_allocations ORDER BY id"));
-    all << c.query(QStringLiteral("SELECT id, student_id, balance FROM student_credits ORDER BY student_id"));
+    // A wallet is one per student; which office's id it keeps is no money.
+    all << c.query(QStringLiteral("SELECT student_id, balance FROM student_credits ORDER BY student_id"));
     all << c.query(QStringLiteral("SELECT id, type, amount, remarks, is_deleted FROM student_credit_logs ORDER BY id"));
     return all;
 }
@@ -213,51 +214,83 @@ private slots:
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
 
-    // With a request of the money path failing (a 500, a lost connection),
-    // the office shows no bill paid and no wallet changed without the rows
-    // that did it, at the end of the faulty sync; the next sync completes it.
+    // Two counters take money apart and it comes to a third office in pages
+    // of three rows, with a request of the money path failing (a 500, a lost
+    // connection), the connection lost once a money table is through, or
+    // lost on a table's second page (between a payment and its shares, or
+    // its wallet use). During the faulty sync and after it the office shows
+    // no bill paid, no wallet changed and no payment without the rows that
+    // did it, no money placed nowhere and no wallet below 0; the next sync
+    // brings it level with the counters.
     void faultyPullLeavesTheOfficeWhole_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<int>("count");
-        // The network layer sends a dropped read again once.
+        QTest::addColumn<int>("after");
+        // The network layer sends a dropped read again once. A drop at a
+        // table is a drop after the table before it.
         for (const QString &table : SyncTables::settledTables()) {
-            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << table << 1;
-            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << table << 2;
+            const QString path = QStringLiteral("/rest/v1/") + table;
+            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0;
+            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0;
         }
+        for (const QString &table : {QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
+                                     QStringLiteral("student_credit_logs")})
+            QTest::addRow("drop on its second page %s", qPrintable(table)) << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1;
+        QTest::newRow("drop after the money tables") << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0;
     }
     void faultyPullLeavesTheOfficeWhole()
     {
         QFETCH(QString, mode);
-        QFETCH(QString, table);
+        QFETCH(QString, path);
         QFETCH(int, count);
-        // One school's month: bills, a deposit, payments with cash and wallet.
-        SyncOffice source(m_cloud.client());
-        source.write([](SqlConnection &c) { makeBills(c); });
-        QVERIFY(source.db->run([](SqlConnection &c) {
-            const bool deposited = AdvanceRepository(c, kSchoolKey).depositAdvance(
-                QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(), QStringLiteral("6"), QStringLiteral("B"));
-            pay(c, kSitasBills, 45000);
+        QFETCH(int, after);
+        CloudStandin::Options small;
+        small.maxRows = 3;
+        SignedInStandin paged(small);
+        QVERIFY2(paged.start(), qPrintable(paged.errorString()));
+        SyncOffice a(paged.client());
+        SyncOffice b(paged.client());
+        a.write([](SqlConnection &c) { makeBills(c); });
+        QVERIFY(a.db->run([](SqlConnection &c) {
+            return AdvanceRepository(c, kSchoolKey).depositAdvance(QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(),
+                                                                   QStringLiteral("6"), QStringLiteral("B"));
+        }).result());
+        a.run();
+        b.run();
+        // Both counters overpay Sita's bills and Hari's, and both spend Hari's wallet.
+        a.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 50000);
             FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s2-1")}, QStringLiteral("Cash"), 5000, 0,
                                                                10000, 0, 15000, QString());
-            return deposited;
-        }).result());
-        source.run();
-        QVERIFY(!source.sync->errorMessage());
-        QCOMPARE(source.db->run(&unexplained).result(), 0);
+        }).waitForFinished();
+        b.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 30000);
+            FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s2-1")}, QStringLiteral("Cash"), 3000, 0,
+                                                               17000, 0, 20000, QString());
+        }).waitForFinished();
+        a.run();
+        b.run();
+        a.run();
+        QVERIFY(!a.sync->errorMessage());
+        QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
+        QCOMPARE(a.db->run(&unexplained).result(), 0);
 
-        SyncOffice office(m_cloud.client());
-        QVERIFY(m_cloud.standin().injectFaults(mode, count, QStringLiteral("/rest/v1/") + table));
+        SyncOffice office(paged.client());
+        int worst = 0;
+        QObject::connect(office.sync.get(), &SyncController::changed, office.sync.get(),
+                         [&office, &worst] { worst = std::max(worst, office.db->run(&unexplained).result()); });
+        QVERIFY(paged.standin().injectFaults(mode, count, path, after));
         office.run();
         QVERIFY(office.sync->errorMessage().has_value());
         QCOMPARE(office.db->run(&unexplained).result(), 0);
+        QCOMPARE(worst, 0);
         office.run();
         QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        QCOMPARE(worst, 0);
         QCOMPARE(office.db->run(&unexplained).result(), 0);
-        QCOMPARE(office.db->run(&rests).result(), source.db->run(&rests).result());
-        QCOMPARE(office.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(),
-                 source.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble());
+        QCOMPARE(office.db->run(&money).result(), a.db->run(&money).result());
     }
 
     // Salaries paid on the payroll page of one office come to another in
