@@ -11,6 +11,7 @@
 #include "features/finance/data/FeeRepository.h"
 
 using RecordConventions::kSchoolKey;
+using Figures = QMap<QString, double>; // by invoice or student
 
 namespace {
 
@@ -178,38 +179,85 @@ private slots:
         QCOMPARE(wallet, 0.0);
     }
 
-    // Two counters on two offices each take a payment with every pending bill
-    // selected; after the syncs both offices show the same figures and
-    // wallets, none below 0, and the office that settled says whose money moved.
-    void twoCountersOverpayThroughTheCloud()
+    // Two counters on two offices take money apart (the second offline);
+    // after the syncs both offices show the same figures and wallets, none
+    // below 0, and the office that settled says whose money moved.
+    // - overpaid bills: both take a payment with every pending bill selected.
+    // - wallet spent twice: Sita's wallet of 5,000 is spent whole on one bill
+    //   at the offline counter, and 3,000 of it on another at the online one
+    //   a minute later; that bill owes the 3,000 again.
+    void twoCountersThroughTheCloud_data()
     {
+        QTest::addColumn<bool>("walletSpentTwice");
+        QTest::addColumn<Figures>("settled");
+        QTest::addColumn<Figures>("wallets");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("overpaid bills") << false << kSettledRests
+                                        << Figures{{QStringLiteral("s2"), 12500}}
+                                        << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("Hari Thapa")};
+        QTest::newRow("wallet spent twice") << true
+                                            << Figures{{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 3000},
+                                                                     {QStringLiteral("inv-s1-3"), 20000}, {QStringLiteral("inv-s1-4"), 40000},
+                                                                     {QStringLiteral("inv-s2-1"), 27500}}
+                                            << Figures{{QStringLiteral("s1"), 0}}
+                                            << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("NPR 3,000.00"),
+                                                           QStringLiteral("Transport (2024-01)")};
+    }
+    void twoCountersThroughTheCloud()
+    {
+        QFETCH(bool, walletSpentTwice);
+        QFETCH(Figures, settled);
+        QFETCH(Figures, wallets);
+        QFETCH(QStringList, told);
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
         a.write([](SqlConnection &c) { makeBills(c); });
+        if (walletSpentTwice) {
+            QVERIFY(a.db->run([](SqlConnection &c) {
+                return AdvanceRepository(c, kSchoolKey).depositAdvance(QStringLiteral("s1"), 5000, QStringLiteral("Cash"), QString(),
+                                                                       QStringLiteral("5"), QStringLiteral("A"));
+            }).result());
+        }
         a.run();
         b.run();
         QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt(), kBills.size());
 
-        a.db->run([](SqlConnection &c) {
-            pay(c, kSitasBills, 50000);
-            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
-        }).waitForFinished();
-        b.db->run([](SqlConnection &c) {
-            pay(c, kSitasBills, 30000);
-            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
-        }).waitForFinished();
+        if (walletSpentTwice) {
+            b.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s1-1")}, QStringLiteral("Cash"), 5000, 0,
+                                                                   25000, 0, 30000, QString());
+            }).waitForFinished();
+            g_syncNowUs += qint64(60) * 1000000;
+            a.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s1-2")}, QStringLiteral("Cash"), 3000, 0,
+                                                                   17000, 0, 20000, QString());
+            }).waitForFinished();
+        } else {
+            a.db->run([](SqlConnection &c) {
+                pay(c, kSitasBills, 50000);
+                pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+            }).waitForFinished();
+            b.db->run([](SqlConnection &c) {
+                pay(c, kSitasBills, 30000);
+                pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+            }).waitForFinished();
+        }
         a.run();
         b.run();
-        const QString told = b.sync->notices().join(u'\n');
-        QVERIFY2(told.contains(QStringLiteral("Sita Rai")) && told.contains(QStringLiteral("Hari Thapa")), qPrintable(told));
+        const QString notices = b.sync->notices().join(u'\n');
+        for (const QString &part : told)
+            QVERIFY2(notices.contains(part), qPrintable(notices));
         a.run();
         b.run();
 
         for (SyncOffice *office : {&a, &b}) {
-            QCOMPARE(office->db->run(&rests).result(), kSettledRests);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(), 12500.0);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(), QStringLiteral("Partial"));
+            QCOMPARE(office->db->run(&rests).result(), settled);
+            for (auto it = wallets.cbegin(); it != wallets.cend(); ++it)
+                QCOMPARE(office->scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = ?"), QVariantList{it.key()}).toDouble(),
+                         it.value());
+            QCOMPARE(office->db->run(&unexplained).result(), 0);
+            QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(),
+                     walletSpentTwice ? QStringLiteral("Unpaid") : QStringLiteral("Partial"));
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
