@@ -388,137 +388,229 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString 
     return changed;
 }
 
-// Sums are taken row by row in exact decimals, as the payment itself did, so
-// a rest of half a paisa and a wallet drained to 0.004 come out as the office
-// that wrote them left them. A share counts once the payment it belongs to is
-// held too; a bill its shares overpay reads 0 until the surplus is placed.
-// Scoped to some students (a JSON array) or, with a null scope, all.
-int settleFigures(SqlConnection &c, const QString &now, const QVariant &students, bool markUnsynced)
+// What one pass over the invoices or wallets of a scope found: the figures
+// that differ from those stored, and the students whose moves must be made
+// again first.
+struct Scan {
+    struct Invoice {
+        QString id;
+        QString student;
+        Decimal rest;
+        QString status;
+    };
+    struct Wallet {
+        QString studentId;
+        QString schoolId;
+        Decimal balance;
+        bool exists = false;
+    };
+    QList<Invoice> invoices;
+    QList<Wallet> wallets;
+    QSet<QString> owners;
+};
+
+// Every wallet keeps exactly what its deposits less its uses leave; a
+// deleted wallet is left as it is (a deposit brings it back). A student is
+// an owner when the wallet's own movements come below 0 (spent at two
+// counters beyond what it held), or it holds such moves already.
+void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
 {
-    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
-    int changed = 0;
+    SqlStatement wallets = c.prepare(
+        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
+        "l.is_deleted = 0 AND (l.type <> 'USAGE' OR l.transaction_id IS NULL "
+        "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
+        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
+        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
+        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
+    wallets.bindAll({students});
+    struct Open {
+        Scan::Wallet wallet;
+        bool deleted = false;
+        std::optional<Decimal> stored;
+        Decimal own;
+        bool moved = false;
+    };
+    std::optional<Open> open;
+    const auto close = [&out, &halfPaisa](const Open &w) {
+        if (-w.own >= halfPaisa || w.moved)
+            out.owners.insert(w.wallet.studentId);
+        if (w.wallet.exists && (w.deleted || w.stored == w.wallet.balance))
+            return;
+        out.wallets.append(w.wallet);
+    };
+    while (wallets.step()) {
+        const QString student = wallets.text(0);
+        if (!open || open->wallet.studentId != student) {
+            if (open)
+                close(*open);
+            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4)},
+                        !wallets.isNull(6) && wallets.int64(6) != 0,
+                        Decimal::fromVariant(wallets.value(5)),
+                        Decimal(),
+                        false};
+        }
+        // Withdrawn, or a use whose payment has not arrived yet (it is held
+        // until its shares have): the wallet does not show it.
+        if (wallets.int64(7) == 0)
+            continue;
+        const QString type = wallets.text(2);
+        const qint64 kind = wallets.int64(8);
+        Decimal amount;
+        if (type == u"DEPOSIT"_s)
+            amount = exact(wallets, 3);
+        else if (type == u"USAGE"_s)
+            amount = -exact(wallets, 3);
+        open->wallet.balance += amount;
+        if (kind == 0)
+            open->own += amount;
+        else if (kind == 2)
+            open->moved = true;
+    }
+    if (open)
+        close(*open);
+}
+
+// Every invoice with shares gets the rest and status they leave. Sums are
+// taken row by row in exact decimals, as the payment itself did, so a rest
+// of half a paisa comes out as the office that wrote it left it. A share
+// counts once the payment it belongs to is held too; a withdrawn share still
+// names its invoice, which owes again what it paid. A student is an owner
+// when the payments' shares take more than a bill (it reads 0 until the
+// surplus is placed), or it holds surplus moves already.
+void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
+{
     SqlStatement invoices = c.prepare(
-        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
-        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)) "
+        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
+        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
+        "substr(a.id, 1, 8) = 'SURPLUS-' "
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
         "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) ORDER BY i.id"_s);
     invoices.bindAll({students});
-    struct Settled {
-        QString id;
-        Decimal rest;
-        QString status;
-    };
-    QList<Settled> invoiceChanges;
     struct Open {
         QString id;
+        QString student;
         Decimal due;
         std::optional<Decimal> storedRest;
         QString storedStatus;
         Decimal applied;
+        Decimal paid; // by the payments' own shares
+        bool moved = false;
     };
     std::optional<Open> open;
-    const auto close = [&invoiceChanges, &halfPaisa](const Open &invoice) {
+    const auto close = [&out, &halfPaisa](const Open &invoice) {
+        if (invoice.paid - invoice.due >= halfPaisa || invoice.moved)
+            out.owners.insert(invoice.student);
         Decimal rest = std::max(invoice.due - invoice.applied, Decimal());
         if (rest < halfPaisa)
             rest = Decimal();
         const QString status = invoiceStatus(invoice.due, rest);
         if (invoice.storedRest != rest || invoice.storedStatus != status)
-            invoiceChanges.append({invoice.id, rest, status});
+            out.invoices.append({invoice.id, invoice.student, rest, status});
     };
     while (invoices.step()) {
         const QString id = invoices.text(0);
         if (!open || open->id != id) {
             if (open)
                 close(*open);
-            open = Open{id, exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
-                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal()};
+            open = Open{id, invoices.text(4), exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
+                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal(), Decimal(), false};
         }
-        // A withdrawn share still names its invoice, which owes again what
-        // it paid; so does one whose payment has not arrived yet.
-        if (invoices.int64(6) != 0)
-            open->applied += exact(invoices, 4) + exact(invoices, 5);
+        if (invoices.int64(7) == 0)
+            continue;
+        const Decimal share = exact(invoices, 5) + exact(invoices, 6);
+        open->applied += share;
+        if (invoices.int64(8) != 0)
+            open->moved = true;
+        else
+            open->paid += share;
     }
     if (open)
         close(*open);
-    SqlStatement updateInvoice = c.prepare(
-        markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
-                     : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
-    for (const Settled &s : std::as_const(invoiceChanges)) {
-        updateInvoice.reset();
-        if (markUnsynced)
-            updateInvoice.bindAll({s.rest.toDouble(), s.status, now, s.id});
-        else
-            updateInvoice.bindAll({s.rest.toDouble(), s.status, s.id});
-        updateInvoice.exec();
-        ++changed;
-    }
+}
 
-    // A deleted wallet is left as it is: a deposit brings it back. The wallet
-    // keeps exactly what its deposits less its uses leave.
-    SqlStatement wallets = c.prepare(
-        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, l.is_deleted "
-        "OR (l.type = 'USAGE' AND l.transaction_id IS NOT NULL "
-        "AND NOT EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
-        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
-    wallets.bindAll({students});
-    struct Wallet {
-        QString studentId;
-        QString schoolId;
-        Decimal balance;
-        bool exists;
-        bool deleted;
-        std::optional<Decimal> stored;
-    };
-    QList<Wallet> walletChanges;
-    std::optional<Wallet> wallet;
-    const auto closeWallet = [&walletChanges](const Wallet &w) {
-        if (w.exists && w.deleted)
-            return;
-        if (w.exists && w.stored == w.balance)
-            return;
-        walletChanges.append(w);
-    };
-    while (wallets.step()) {
-        const QString student = wallets.text(0);
-        if (!wallet || wallet->studentId != student) {
-            if (wallet)
-                closeWallet(*wallet);
-            wallet = Wallet{student, wallets.text(1), Decimal(), !wallets.isNull(4),
-                            !wallets.isNull(6) && wallets.int64(6) != 0, Decimal::fromVariant(wallets.value(5))};
+// The figures found, but those of the students left out.
+int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOut, const QString &now, bool markUnsynced)
+{
+    int changed = 0;
+    if (!scan.invoices.isEmpty()) {
+        SqlStatement update = c.prepare(
+            markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
+                         : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
+        for (const Scan::Invoice &s : scan.invoices) {
+            if (leftOut.contains(s.student))
+                continue;
+            update.reset();
+            if (markUnsynced)
+                update.bindAll({s.rest.toDouble(), s.status, now, s.id});
+            else
+                update.bindAll({s.rest.toDouble(), s.status, s.id});
+            update.exec();
+            ++changed;
         }
-        // Withdrawn, or a use whose payment has not arrived yet (it is held
-        // until its shares have): the wallet does not show it.
-        if (wallets.int64(7) != 0)
-            continue;
-        const QString type = wallets.text(2);
-        if (type == u"DEPOSIT"_s)
-            wallet->balance += exact(wallets, 3);
-        else if (type == u"USAGE"_s)
-            wallet->balance -= exact(wallets, 3);
     }
-    if (wallet)
-        closeWallet(*wallet);
-    // A wallet the settling makes has the same id on every machine.
-    SqlStatement updateWallet = c.prepare(
-        markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
-                     : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
-    SqlStatement insertWallet = c.prepare(
-        u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, 0, 0)"_s);
-    for (const Wallet &w : std::as_const(walletChanges)) {
-        SqlStatement &statement = w.exists ? updateWallet : insertWallet;
-        statement.reset();
-        if (w.exists)
-            statement.bindAll({w.balance.toDouble(), now, w.studentId});
-        else
-            statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
-        statement.exec();
-        ++changed;
+    if (!scan.wallets.isEmpty()) {
+        SqlStatement update = c.prepare(
+            markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
+                         : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
+        // A wallet the settling makes has the same id on every machine.
+        SqlStatement insert = c.prepare(
+            u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
+            "VALUES (?, ?, ?, ?, ?, 0, 0)"_s);
+        for (const Scan::Wallet &w : scan.wallets) {
+            if (leftOut.contains(w.studentId))
+                continue;
+            SqlStatement &statement = w.exists ? update : insert;
+            statement.reset();
+            if (w.exists)
+                statement.bindAll({w.balance.toDouble(), now, w.studentId});
+            else
+                statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
+            statement.exec();
+            ++changed;
+        }
     }
     return changed;
 }
+
+// The students in scope (a JSON array, or null: all) settled: wallets spent
+// beyond what they held first, then what payments took beyond a bill (which
+// pays the bills those reopen before any wallet), then every figure. One
+// pass over the wallets and one over the invoices find both the figures and
+// the students with moves to make; only those are read again.
+int settleScope(SqlConnection &c, const QVariant &students, const QString &now, bool markUnsynced, QStringList &notices)
+{
+    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
+    int changed = 0;
+    Scan wallets;
+    scanWallets(c, students, halfPaisa, wallets);
+    QStringList overdrawn(wallets.owners.cbegin(), wallets.owners.cend());
+    overdrawn.sort();
+    for (const QString &owner : std::as_const(overdrawn))
+        changed += settleOverdrawnOf(c, owner, now, halfPaisa, notices);
+    Scan invoices;
+    scanInvoices(c, students, halfPaisa, invoices);
+    QStringList overpaid(invoices.owners.cbegin(), invoices.owners.cend());
+    overpaid.sort();
+    for (const QString &owner : std::as_const(overpaid))
+        changed += settleSurplusOf(c, owner, now, halfPaisa, notices);
+
+    const QSet<QString> moved = wallets.owners + invoices.owners;
+    changed += writeFigures(c, invoices, moved, now, markUnsynced);
+    changed += writeFigures(c, wallets, moved, now, markUnsynced);
+    if (!moved.isEmpty()) {
+        QJsonArray scope;
+        for (const QString &student : moved)
+            scope.append(student);
+        const QString text = QString::fromUtf8(QJsonDocument(scope).toJson(QJsonDocument::Compact));
+        Scan again;
+        scanWallets(c, text, halfPaisa, again);
+        scanInvoices(c, text, halfPaisa, again);
+        changed += writeFigures(c, again, {}, now, markUnsynced);
+    }
+    return changed;
+}
+
 // Pulled figures held back for want of their rows: once this office holds
 // every payment and movement the cloud had, one that still has none is a
 // figure from before payments left shares, and it stands as pulled.
@@ -532,50 +624,6 @@ int applyOwedFigures(SqlConnection &c)
                       "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
                       "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
     c.exec(u"DELETE FROM sync_owed_figures WHERE table_name NOT IN (?, ?)"_s, {kOwedMark, kOwedNotice});
-    return changed;
-}
-
-// The moves of the students in scope (a JSON array, or null: all) made
-// again: wallets spent beyond what they held first, then what payments took
-// beyond a bill, which pays the bills those reopen before any wallet.
-int settleStudents(SqlConnection &c, const QVariant &students, const QString &now, QStringList &notices)
-{
-    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
-    int changed = 0;
-    // Wallets whose own movements come below 0, or that hold moves already;
-    // the exact sums are taken per student.
-    SqlStatement overdrawn = c.prepare(
-        u"SELECT l.student_id FROM student_credit_logs l WHERE l.is_deleted = 0 "
-        "AND (?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1))) "
-        "AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
-        "AND (l.type <> 'USAGE' OR l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
-        "GROUP BY l.student_id HAVING SUM(CASE l.type WHEN 'DEPOSIT' THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END) < -0.004 "
-        "UNION SELECT student_id FROM student_credit_logs WHERE substr(id, 1, 9) = 'UNFUNDED-' AND is_deleted = 0 "
-        "AND (?1 IS NULL OR student_id IN (SELECT value FROM json_each(?1)))"_s);
-    overdrawn.bindAll({students});
-    QStringList owners;
-    while (overdrawn.step())
-        owners << overdrawn.text(0);
-    overdrawn.reset();
-    for (const QString &owner : std::as_const(owners))
-        changed += settleOverdrawnOf(c, owner, now, halfPaisa, notices);
-
-    // Students whose payments took more than a bill, or whose earlier surplus
-    // moves may have to change.
-    SqlStatement overpaid = c.prepare(
-        u"SELECT i.student_id FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
-        "AND a.is_deleted = 0 AND substr(a.id, 1, 8) <> 'SURPLUS-' WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
-        "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) "
-        "GROUP BY i.id HAVING SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) > i.amount_due "
-        "UNION SELECT student_id FROM fee_payment_allocations WHERE substr(id, 1, 8) = 'SURPLUS-' AND is_deleted = 0 "
-        "AND (?1 IS NULL OR student_id IN (SELECT value FROM json_each(?1)))"_s);
-    overpaid.bindAll({students});
-    owners.clear();
-    while (overpaid.step())
-        owners << overpaid.text(0);
-    overpaid.reset();
-    for (const QString &owner : std::as_const(owners))
-        changed += settleSurplusOf(c, owner, now, halfPaisa, notices);
     return changed;
 }
 
@@ -596,8 +644,7 @@ Settlement settleBalances(SqlConnection &c, bool moneyPulled)
     while (told.step())
         done.notices << told.text(0);
     told.reset();
-    changed += settleStudents(c, QVariant(), now, done.notices);
-    changed += settleFigures(c, now, QVariant(), true);
+    changed += settleScope(c, QVariant(), now, true, done.notices);
     if (moneyPulled)
         changed += applyOwedFigures(c);
     c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?)"_s, {kOwedMark, kOwedNotice});
@@ -665,8 +712,7 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
     const QString now = RecordConventions::nowTimestamp();
     const QString scope = QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact));
     QStringList notices;
-    settleStudents(c, scope, now, notices);
-    settleFigures(c, now, scope, false);
+    settleScope(c, scope, now, false, notices);
     c.exec(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, '') ON CONFLICT DO NOTHING"_s, {kOwedMark});
     SqlStatement tell = c.prepare(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, ?) ON CONFLICT DO NOTHING"_s);
     for (const QString &notice : std::as_const(notices)) {
