@@ -674,7 +674,7 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
 
 // The settling after a pull in plain C: the same reads, sums in fixed point
 // (ten-thousandths of a rupee), the same writes where a figure differs. A
-// share or a wallet use counts once its payment is here, and the same scans
+// share or a wallet movement counts once its payment is here, and the same scans
 // find the students with moves to make (the seed's school has none: money
 // taken beyond a bill, a wallet spent beyond what it held).
 int rawSettle(sqlite3 *db)
@@ -750,7 +750,7 @@ int rawSettle(sqlite3 *db)
 
     sqlite3_stmt *wallets = rawPrepare(db, QStringLiteral(
         "SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
-        "l.is_deleted = 0 AND (l.type <> 'USAGE' OR l.transaction_id IS NULL "
+        "l.is_deleted = 0 AND (l.transaction_id IS NULL "
         "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
         "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
         "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "

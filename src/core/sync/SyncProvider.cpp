@@ -535,10 +535,10 @@ const QString kWalletLogs = QStringLiteral("student_credit_logs");
 // wallet, the figures) go up in one request with one arrival time, but come
 // down table by table, and a pull can stop between them. A payment shown
 // must have its effect on its bills and wallet, so every pulled payment
-// waits here (its shares and wallet use count only beside it) until the
+// waits here (its shares and wallet movement count only beside it) until the
 // shares' pull and the wallet movements' pull have both gone past its
 // arrival; it is then written in the transaction of the page that frees it.
-void holdPayments(SqlConnection &c, const QList<QVariantMap> &rows)
+void keepPayments(SqlConnection &c, const QList<QVariantMap> &rows)
 {
     ensureHeldTable(c);
     const QString heldAt = SyncProvider::utcStamp(Clock::nowDateTime());
@@ -586,6 +586,26 @@ QList<QVariantMap> freePayments(SqlConnection &c, const QString &pageEnd)
         forget.exec();
     }
     return freed;
+}
+
+PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
+                            const std::optional<QString> &pageEnd);
+
+// A page of payments waits whole (rows is emptied); a page of wallet
+// movements first writes the payments it frees, in the page's transaction.
+PullOutcome holdPayments(SqlConnection &c, const QString &table, QList<QVariantMap> &rows, const QString &pageEnd)
+{
+    PullOutcome out;
+    if (table == kPayments && !rows.isEmpty()) {
+        keepPayments(c, rows);
+        rows.clear();
+        out.unchanged = true; // taken, if not yet written
+    } else if (table == kWalletLogs) {
+        const QList<QVariantMap> freed = freePayments(c, pageEnd);
+        if (!freed.isEmpty())
+            out = writePulledRows(c, kPayments, freed, std::nullopt);
+    }
+    return out;
 }
 
 // A salary payment's rows (earned, withheld, handed over) go up in one
@@ -646,10 +666,27 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
     return released + now;
 }
 
-// The rows into their table through one writer; counts and errors in out.
-void writeRows(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows, PullOutcome &out)
+// One page of cloud rows into the table in one transaction. A row is one
+// statement, so one the table refuses leaves the others written; a row that
+// meets the same record under another id here is merged inside a savepoint.
+// A page of a pull gives the arrival its last row has, or none when no page
+// follows (see holdSplitPayments and holdPayments).
+PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
+                            const std::optional<QString> &pageEnd = std::nullopt)
 {
     const QString keyColumn = SyncTables::keyColumn(table);
+
+    PullOutcome out;
+    PushOperations::Pause quiet(c); // the cloud's rows are no local operation
+    SqlTransaction tx(c);
+    if (pageEnd) {
+        rows = holdSplitPayments(c, table, rows, *pageEnd);
+        out = holdPayments(c, table, rows, *pageEnd);
+    }
+    if (rows.isEmpty()) {
+        tx.commit();
+        return out;
+    }
     PageWriter writer(c, table);
     for (const QVariantMap &cloudRow : rows) {
         try {
@@ -684,42 +721,7 @@ void writeRows(SqlConnection &c, const QString &table, const QList<QVariantMap> 
                               + QString::fromUtf8(e.what());
         }
     }
-}
-
-// One page of cloud rows into the table in one transaction. A row is one
-// statement, so one the table refuses leaves the others written; a row that
-// meets the same record under another id here is merged inside a savepoint.
-// A page of a pull gives the arrival its last row has, or none when no page
-// follows (see holdSplitPayments and holdPayments).
-PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
-                            const std::optional<QString> &pageEnd = std::nullopt)
-{
-    PullOutcome out;
-    PushOperations::Pause quiet(c); // the cloud's rows are no local operation
-    SqlTransaction tx(c);
-    QList<QVariantMap> payments;
-    if (pageEnd) {
-        rows = holdSplitPayments(c, table, rows, *pageEnd);
-        if (table == kPayments && !rows.isEmpty()) {
-            holdPayments(c, rows);
-            rows.clear();
-            out.unchanged = true; // taken, if not yet written
-        } else if (table == kWalletLogs) {
-            payments = freePayments(c, *pageEnd);
-        }
-    }
-    if (rows.isEmpty() && payments.isEmpty()) {
-        tx.commit();
-        return out;
-    }
-    if (!payments.isEmpty()) {
-        writeRows(c, kPayments, payments, out);
-        SyncReconciler::settlePulled(c, kPayments, payments);
-    }
-    if (!rows.isEmpty()) {
-        writeRows(c, table, rows, out);
-        SyncReconciler::settlePulled(c, table, rows);
-    }
+    SyncReconciler::settlePulled(c, table, rows);
     tx.commit();
     return out;
 }

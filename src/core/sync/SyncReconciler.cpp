@@ -332,7 +332,7 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString 
         SqlStatement logs = c.prepare(
             u"SELECT l.id, l.type, l.amount, l.transaction_id, l.updated_at FROM student_credit_logs l "
             "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
-            "AND (l.type <> 'USAGE' OR l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
+            "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
             "ORDER BY l.updated_at DESC, l.id DESC"_s);
         logs.bindAll({studentId});
         while (logs.step()) {
@@ -417,7 +417,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
 {
     SqlStatement wallets = c.prepare(
         u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
-        "l.is_deleted = 0 AND (l.type <> 'USAGE' OR l.transaction_id IS NULL "
+        "l.is_deleted = 0 AND (l.transaction_id IS NULL "
         "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
         "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
         "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
@@ -449,7 +449,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
                         Decimal(),
                         false};
         }
-        // Withdrawn, or a use whose payment has not arrived yet (it is held
+        // Withdrawn, or a movement whose payment has not arrived yet (held
         // until its shares have): the wallet does not show it.
         if (wallets.int64(7) == 0)
             continue;

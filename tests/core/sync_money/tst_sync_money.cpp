@@ -76,7 +76,7 @@ const QMap<QString, double> kSettledRests = {{QStringLiteral("inv-s1-1"), 0}, {Q
 // Bills that show money the office holds no rows for, wallets off their
 // movements or below 0, payments shown without their effect on the bills
 // and the wallet: each is a moment at which the office is not whole. A share
-// or a wallet use counts once its payment is here.
+// or a wallet movement counts once its payment (or deposit) is here.
 int unexplained(SqlConnection &c)
 {
     return c.scalar(QStringLiteral(
@@ -89,14 +89,16 @@ int unexplained(SqlConnection &c)
            + c.scalar(QStringLiteral(
                  "SELECT COUNT(*) FROM student_credits w WHERE w.balance < 0 OR abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
                  "THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END) FROM student_credit_logs l "
-                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0 AND (l.type <> 'USAGE' OR l.transaction_id IS NULL "
+                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0 AND (l.transaction_id IS NULL "
                  "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id))), 0)) > 0.005"))
                  .toInt()
            + c.scalar(QStringLiteral(
                  "SELECT COUNT(*) FROM fee_transactions t WHERE t.is_deleted = 0 AND (abs(t.total_amount - ifnull((SELECT "
                  "SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) FROM fee_payment_allocations a "
                  "WHERE a.transaction_id = t.id AND a.is_deleted = 0), 0)) > 0.005 OR (t.advance_amount > 0 AND NOT EXISTS "
-                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'USAGE')))"))
+                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'USAGE')) "
+                 "OR (t.total_amount = 0 AND t.paid_amount > 0 AND NOT EXISTS "
+                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'DEPOSIT')))"))
                  .toInt();
 }
 
