@@ -673,15 +673,20 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
 }
 
 // The settling after a pull in plain C: the same reads, sums in fixed point
-// (ten-thousandths of a rupee), the same writes where a figure differs.
+// (ten-thousandths of a rupee), the same writes where a figure differs. A
+// share or a wallet movement counts once its payment is here, and the same scans
+// find the students with moves to make (the seed's school has none: money
+// taken beyond a bill, a wallet spent beyond what it held).
 int rawSettle(sqlite3 *db)
 {
     const auto units = [](sqlite3_stmt *s, int column) { return std::llround(sqlite3_column_double(s, column) * 10000.0); };
     int changed = 0;
     rawExec(db, "BEGIN");
     sqlite3_stmt *invoices = rawPrepare(db, QStringLiteral(
-        "SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount "
-        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id AND a.is_deleted = 0 "
+        "SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
+        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
+        "substr(a.id, 1, 8) = 'SURPLUS-' "
+        "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"));
     sqlite3_stmt *updateInvoice = rawPrepare(db, QStringLiteral(
         "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"));
@@ -692,10 +697,13 @@ int rawSettle(sqlite3 *db)
     };
     std::vector<Pending> changes;
     std::string open;
-    long long due = 0, applied = 0, storedRest = 0;
-    bool hasStoredRest = false;
+    long long due = 0, applied = 0, paid = 0, storedRest = 0;
+    bool hasStoredRest = false, moved = false;
+    int owners = 0;
     std::string storedStatus;
     const auto close = [&] {
+        if (paid - due >= 50 || moved)
+            ++owners;
         long long rest = due - applied;
         if (std::llabs(rest) < 50)
             rest = 0;
@@ -714,9 +722,17 @@ int rawSettle(sqlite3 *db)
             storedRest = units(invoices, 2);
             const auto *status = reinterpret_cast<const char *>(sqlite3_column_text(invoices, 3));
             storedStatus = status ? status : "";
-            applied = 0;
+            applied = paid = 0;
+            moved = false;
         }
-        applied += units(invoices, 4) + units(invoices, 5);
+        if (sqlite3_column_int(invoices, 6) == 0)
+            continue;
+        const long long share = units(invoices, 4) + units(invoices, 5);
+        applied += share;
+        if (sqlite3_column_int(invoices, 7) != 0)
+            moved = true;
+        else
+            paid += share;
     }
     if (!open.empty())
         close();
@@ -733,19 +749,26 @@ int rawSettle(sqlite3 *db)
     sqlite3_finalize(updateInvoice);
 
     sqlite3_stmt *wallets = rawPrepare(db, QStringLiteral(
-        "SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted "
+        "SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
+        "l.is_deleted = 0 AND (l.transaction_id IS NULL "
+        "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
+        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
         "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE l.is_deleted = 0 ORDER BY l.student_id"));
+        "ORDER BY l.student_id"));
     struct Wallet {
         std::string student;
         long long balance = 0;
         bool exists = false;
         bool deleted = false;
         long long stored = 0;
+        long long own = 0;
+        bool moved = false;
     };
     std::vector<Wallet> walletChanges;
     Wallet wallet;
     const auto closeWallet = [&] {
+        if (!wallet.student.empty() && (-wallet.own >= 50 || wallet.moved))
+            ++owners;
         if (!wallet.student.empty() && !(wallet.exists && (wallet.deleted || wallet.stored == wallet.balance)))
             walletChanges.push_back(wallet);
     };
@@ -756,11 +779,20 @@ int rawSettle(sqlite3 *db)
             wallet = Wallet{student, 0, sqlite3_column_type(wallets, 4) != SQLITE_NULL,
                             sqlite3_column_int(wallets, 6) != 0, units(wallets, 5)};
         }
+        if (sqlite3_column_int(wallets, 7) == 0)
+            continue;
         const char *type = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 2));
+        long long amount = 0;
         if (std::strcmp(type, "DEPOSIT") == 0)
-            wallet.balance += units(wallets, 3);
+            amount = units(wallets, 3);
         else if (std::strcmp(type, "USAGE") == 0)
-            wallet.balance -= units(wallets, 3);
+            amount = -units(wallets, 3);
+        wallet.balance += amount;
+        const int kind = sqlite3_column_int(wallets, 8);
+        if (kind == 0)
+            wallet.own += amount;
+        else if (kind == 2)
+            wallet.moved = true;
     }
     closeWallet();
     sqlite3_finalize(wallets);
@@ -784,6 +816,8 @@ int rawSettle(sqlite3 *db)
     }
     sqlite3_finalize(shared);
     rawExec(db, "COMMIT");
+    if (owners > 0)
+        std::fprintf(stderr, "plain C found %d students with moves to make; it makes none\n", owners);
     return changed;
 }
 

@@ -361,6 +361,20 @@ QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
     });
 }
 
+QFuture<void> SyncController::settleOwed(DatabaseHelper &database)
+{
+    return database
+        .run(&SyncReconciler::settleOwed)
+        .then(qApp, whileAlive(this, [this](const std::optional<SyncReconciler::Settlement> &settled) {
+            if (!settled || settled->notices.isEmpty())
+                return;
+            for (const QString &line : settled->notices)
+                qInfo().noquote() << line;
+            addNotices(settled->notices);
+            SyncLogger::logSyncResult(TableResults(), std::nullopt, settled->notices);
+        }));
+}
+
 QFuture<void> SyncController::internalSync(bool keepResults)
 {
     m_isSyncing = true;
@@ -394,7 +408,8 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         }
         // Whether this run brought every payment and wallet movement the cloud had.
         bool moneyPulled = true;
-        for (qsizetype i = 0; i < tables.size(); ++i) {
+        std::optional<QString> stopped;
+        for (qsizetype i = 0; i < tables.size() && !stopped; ++i) {
             const QString table = tables[i];
             const double progress = static_cast<double>(i + 1) / n;
             onUiThread(self, [table, progress](SyncController *c) {
@@ -427,22 +442,27 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 onUiThread(self, [table, sum](SyncController *c) { c->m_tableResults.insert(table, sum); });
                 // Every other table would wait out the same timeout; they are left for the next run.
                 if (sum.cloudUnreachable)
-                    return QStringLiteral("Sync Error: ") + sum.errors.last();
+                    stopped = QStringLiteral("Sync Error: ") + sum.errors.last();
             } catch (const std::exception &e) {
-                return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
+                stopped = QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
             } catch (...) {
-                return QStringLiteral("Sync Error: unknown error");
+                stopped = QStringLiteral("Sync Error: unknown error");
             }
         }
-        // Balances stored for speed follow the payments of every office; the
-        // tables they live in were pushed before the last payments came, so
-        // what settling changed goes up now.
+        // Balances stored for speed follow the payments of every office. The
+        // settling a pull made owed runs however the run ended, so an office
+        // cut off after the money tables has no money placed nowhere; only a
+        // whole run sends what it changed (the tables it lives in were
+        // pushed before the last payments came), a stopped one next time.
         try {
-            const SyncReconciler::Settlement settled =
-                provider ? database->run([moneyPulled](SqlConnection &c) { return SyncReconciler::settleBalances(c, moneyPulled); }).result()
-                         : SyncReconciler::Settlement{};
-            reportSettlement(self, settled);
-            if (settled.changed > 0) {
+            std::optional<SyncReconciler::Settlement> settled;
+            if (provider && !stopped)
+                settled = database->run([moneyPulled](SqlConnection &c) { return SyncReconciler::settleBalances(c, moneyPulled); }).result();
+            else
+                settled = database->run(&SyncReconciler::settleOwed).result();
+            if (settled)
+                reportSettlement(self, *settled);
+            if (provider && !stopped) {
                 for (const QString &table : SyncTables::settledTables()) {
                     const TableSyncResult push = provider->pushTableChanges(table);
                     onUiThread(self, [table, push](SyncController *c) {
@@ -454,9 +474,9 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 }
             }
         } catch (const std::exception &e) {
-            return QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
+            return stopped ? stopped : QStringLiteral("Sync Error: ") + QString::fromUtf8(e.what());
         }
-        return std::nullopt;
+        return stopped;
     });
 
     return work.then(qApp, whileAlive(this, [this](const std::optional<QString> &error) {

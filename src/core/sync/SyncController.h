@@ -58,6 +58,10 @@ public:
     // The last-sync text from the newest pull time.
     QFuture<void> updateLastSyncTime();
     QFuture<TableSyncResult> pullTableChanges(const QString &table);
+    // At start-up: the settling a stopped run or program still owed on the
+    // program's database. Whose money it moved joins the notices and the
+    // sync log, as a run's would.
+    QFuture<void> settleOwed(DatabaseHelper &database);
 
     // Where its collaborators come from; the defaults use AppRoot's cloud client,
     // DatabaseHelper::instance() and AppRoot's current-user source. Tests replace them.

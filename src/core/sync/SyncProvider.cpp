@@ -220,7 +220,7 @@ QVariantList keyValues(const QVariantMap &row, const QStringList &keys)
 
 struct PullOutcome {
     int written = 0;
-    bool unchanged = false; // a row came again as this machine already holds it
+    bool unchanged = false; // a row came again as this machine already holds it, or waits aside
     QStringList errors;
 };
 
@@ -530,6 +530,100 @@ private:
     QStringList m_upsertAdded; // the columns the pull added to the statement's rows
 };
 
+void ensureHeldTable(SqlConnection &c)
+{
+    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_rows (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
+                                "arrived_at TEXT NOT NULL, row TEXT NOT NULL, PRIMARY KEY (table_name, row_id))"));
+    if (!c.tableColumns(QStringLiteral("sync_held_rows")).contains(QStringLiteral("held_at")))
+        c.execScript(QStringLiteral("ALTER TABLE sync_held_rows ADD COLUMN held_at TEXT"));
+}
+
+QVariantMap rowFromJson(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+}
+
+const QString kPayments = QStringLiteral("fee_transactions");
+const QString kShares = QStringLiteral("fee_payment_allocations");
+const QString kWalletLogs = QStringLiteral("student_credit_logs");
+
+// A fee payment's rows (the payment, its shares of the bills, its use of the
+// wallet, the figures) go up in one request with one arrival time, but come
+// down table by table, and a pull can stop between them. A payment shown
+// must have its effect on its bills and wallet, so every pulled payment
+// waits here (its shares and wallet movement count only beside it) until the
+// shares' pull and the wallet movements' pull have both gone past its
+// arrival; it is then written in the transaction of the page that frees it.
+void keepPayments(SqlConnection &c, const QList<QVariantMap> &rows)
+{
+    ensureHeldTable(c);
+    const QString heldAt = SyncProvider::utcStamp(Clock::nowDateTime());
+    SqlStatement keep = c.prepare(QStringLiteral("INSERT OR REPLACE INTO sync_held_rows (table_name, row_id, arrived_at, row, held_at) "
+                                                 "VALUES (?, ?, ?, ?, ?)"));
+    for (const QVariantMap &row : rows) {
+        keep.reset();
+        keep.bindAll({kPayments, row.value(QStringLiteral("id")).toString(), row.value(kArrival).toString(),
+                      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact)), heldAt});
+        keep.exec();
+    }
+}
+
+// The payments a page of wallet movements frees: those that arrived before
+// the page's last arrival (all, when no page follows), held before the
+// shares' last complete pull began.
+QList<QVariantMap> freePayments(SqlConnection &c, const QString &pageEnd)
+{
+    QList<QVariantMap> freed;
+    if (c.tableColumns(QStringLiteral("sync_held_rows")).isEmpty())
+        return freed;
+    ensureHeldTable(c);
+    const QString sharesPulled =
+        c.scalar(QStringLiteral("SELECT MAX(last_pulled_at) FROM sync_info WHERE table_name = ?"), {kShares}).toString();
+    if (sharesPulled.isEmpty())
+        return freed;
+    const QDateTime end = pageEnd.isEmpty() ? QDateTime() : parseStamp(pageEnd);
+    QStringList done;
+    {
+        SqlStatement waiting = c.prepare(QStringLiteral("SELECT row_id, arrived_at, row FROM sync_held_rows WHERE table_name = ? "
+                                                        "AND held_at <= ? ORDER BY arrived_at, rowid"));
+        waiting.bindAll({kPayments, sharesPulled});
+        while (waiting.step()) {
+            if (end.isValid() && !(parseStamp(waiting.text(1)) < end))
+                continue;
+            freed << rowFromJson(waiting.text(2));
+            done << waiting.text(0);
+        }
+        waiting.reset();
+    }
+    SqlStatement forget = c.prepare(QStringLiteral("DELETE FROM sync_held_rows WHERE table_name = ? AND row_id = ?"));
+    for (const QString &rowId : std::as_const(done)) {
+        forget.reset();
+        forget.bindAll({kPayments, rowId});
+        forget.exec();
+    }
+    return freed;
+}
+
+PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
+                            const std::optional<QString> &pageEnd);
+
+// A page of payments waits whole (rows is emptied); a page of wallet
+// movements first writes the payments it frees, in the page's transaction.
+PullOutcome holdPayments(SqlConnection &c, const QString &table, QList<QVariantMap> &rows, const QString &pageEnd)
+{
+    PullOutcome out;
+    if (table == kPayments && !rows.isEmpty()) {
+        keepPayments(c, rows);
+        rows.clear();
+        out.unchanged = true; // taken, if not yet written
+    } else if (table == kWalletLogs) {
+        const QList<QVariantMap> freed = freePayments(c, pageEnd);
+        if (!freed.isEmpty())
+            out = writePulledRows(c, kPayments, freed, std::nullopt);
+    }
+    return out;
+}
+
 // A salary payment's rows (earned, withheld, handed over) go up in one
 // request and share its arrival time, and a page can end among them. The
 // payroll must never read part of a payment, so salary rows at a page's last
@@ -553,8 +647,7 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
     }
     if (hold.isEmpty() && c.tableColumns(held).isEmpty())
         return now;
-    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_rows (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
-                                "arrived_at TEXT NOT NULL, row TEXT NOT NULL, PRIMARY KEY (table_name, row_id))"));
+    ensureHeldTable(c);
     QList<QVariantMap> released;
     QStringList done;
     {
@@ -566,7 +659,7 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
             if (ids.contains(rowId)) {
                 done << rowId; // this page brings it again, as it is now
             } else if (!end.isValid() || parseStamp(waiting.text(1)) < end) {
-                released << QJsonDocument::fromJson(waiting.text(2).toUtf8()).object().toVariantMap();
+                released << rowFromJson(waiting.text(2));
                 done << rowId;
             }
         }
@@ -593,7 +686,7 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
 // statement, so one the table refuses leaves the others written; a row that
 // meets the same record under another id here is merged inside a savepoint.
 // A page of a pull gives the arrival its last row has, or none when no page
-// follows (see holdSplitPayments).
+// follows (see holdSplitPayments and holdPayments).
 PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
                             const std::optional<QString> &pageEnd = std::nullopt)
 {
@@ -602,8 +695,10 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVaria
     PullOutcome out;
     PushOperations::Pause quiet(c); // the cloud's rows are no local operation
     SqlTransaction tx(c);
-    if (pageEnd)
+    if (pageEnd) {
         rows = holdSplitPayments(c, table, rows, *pageEnd);
+        out = holdPayments(c, table, rows, *pageEnd);
+    }
     if (rows.isEmpty()) {
         tx.commit();
         return out;

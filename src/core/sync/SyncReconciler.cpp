@@ -31,14 +31,18 @@ Decimal exact(const SqlStatement &row, int column)
     return Decimal::fromVariant(row.value(column)).value_or(Decimal());
 }
 
-// Rows the settling writes carry this prefix; every other share is a payment's.
+// Rows the settling writes carry these prefixes: a surplus placed counts
+// apart from the payments' shares; what a wallet did not hold is taken off
+// the payment's own share, so it counts with them.
 const QString kSurplusPrefix = u"SURPLUS-"_s;
+const QString kUnfundedPrefix = u"UNFUNDED-"_s;
 
 // Where the figures wait for the rows that make them, across restarts: a
 // pulled figure this office cannot yet explain, and the mark that the whole
 // settling is owed.
 const QString kOwedTable = u"sync_owed_figures"_s;
 const QString kOwedMark = u"*"_s;
+const QString kOwedNotice = u"*notice"_s; // row_id: the sentence
 
 void ensureOwedTable(SqlConnection &c)
 {
@@ -46,11 +50,16 @@ void ensureOwedTable(SqlConnection &c)
                  "amount REAL, status TEXT, PRIMARY KEY (table_name, row_id))"_s);
 }
 
-// One id for one movement on every machine, whatever the invoice ids hold.
-QString surplusId(const QString &from, const QString &to, const QString &side)
+// One id for one movement on every machine, whatever the row ids hold.
+QString digestId(const QString &prefix, const QString &from, const QString &to, const QString &side = QString())
 {
     const QByteArray digest = QCryptographicHash::hash((from + u'\n' + to).toUtf8(), QCryptographicHash::Sha1).toHex();
-    return kSurplusPrefix + QString::fromLatin1(digest.left(32)) + side;
+    return prefix + QString::fromLatin1(digest.left(32)) + side;
+}
+
+QString surplusId(const QString &from, const QString &to, const QString &side)
+{
+    return digestId(kSurplusPrefix, from, to, side);
 }
 
 struct Bill {
@@ -70,6 +79,117 @@ struct Share {
     Decimal amount;
     QString stamp;
 };
+
+struct Deposit {
+    Decimal amount;
+    QString stamp;
+    QString remarks;
+};
+
+// The settling's own rows for one student under one prefix: written where
+// they differ from what is wanted, emptied and marked deleted where no longer
+// wanted, so the cloud forgets them too. Gives the student's name.
+QString writeMoves(SqlConnection &c, const QString &studentId, const QString &prefix, const std::map<QString, Share> &wanted,
+                   const std::map<QString, Deposit> &deposits, const QString &now, int &changed, bool &moved)
+{
+    const QVariantMap student = c.queryOne(
+        u"SELECT school_id, trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')) AS name, grade, section "
+        "FROM students WHERE id = ? LIMIT 1"_s, {studentId});
+    const QString name = student.value(u"name"_s).toString().isEmpty() ? studentId : student.value(u"name"_s).toString();
+    const auto orNa = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? u"N/A"_s : v.toString(); };
+    const QVariantList ownRows{studentId, prefix.size(), prefix};
+    std::map<QString, std::pair<Decimal, bool>> held; // id -> amount, live
+    {
+        SqlStatement existing = c.prepare(u"SELECT id, paid_amount, is_deleted FROM fee_payment_allocations "
+                                          "WHERE student_id = ? AND substr(id, 1, ?) = ?"_s);
+        existing.bindAll(ownRows);
+        while (existing.step())
+            held[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
+    }
+    if (wanted.empty() && deposits.empty() && held.empty()
+        && !c.scalar(u"SELECT 1 FROM student_credit_logs WHERE student_id = ? AND substr(id, 1, ?) = ? LIMIT 1"_s, ownRows).isValid())
+        return name;
+    const QString schoolId = c.scalar(u"SELECT school_id FROM fee_invoices WHERE student_id = ? LIMIT 1"_s, {studentId}).toString();
+    SqlStatement putShare = c.prepare(
+        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
+        "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO UPDATE SET invoice_id = excluded.invoice_id, paid_amount = excluded.paid_amount, "
+        "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+    SqlStatement dropShare = c.prepare(
+        u"UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+    for (const auto &[id, share] : wanted) {
+        const auto it = held.find(id);
+        if (it != held.end() && it->second.second && it->second.first == share.amount)
+            continue;
+        putShare.reset();
+        putShare.bindAll({id, schoolId, share.invoiceId, studentId, share.amount.toDouble(), share.stamp});
+        putShare.exec();
+        ++changed;
+        moved = true;
+    }
+    for (const auto &[id, amount] : held) {
+        if (!amount.second || wanted.count(id))
+            continue;
+        dropShare.reset();
+        dropShare.bindAll({now, id});
+        dropShare.exec();
+        ++changed;
+        moved = true;
+    }
+
+    // The wallet's part: a deposit whose remarks say why.
+    std::map<QString, std::pair<Decimal, bool>> logs;
+    {
+        SqlStatement existing = c.prepare(u"SELECT id, amount, is_deleted FROM student_credit_logs "
+                                          "WHERE student_id = ? AND substr(id, 1, ?) = ?"_s);
+        existing.bindAll(ownRows);
+        while (existing.step())
+            logs[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
+    }
+    SqlStatement balanceWithout = c.prepare(
+        u"SELECT type, amount FROM student_credit_logs WHERE student_id = ? AND is_deleted = 0 AND id <> ?"_s);
+    SqlStatement putLog = c.prepare(
+        u"INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, transaction_id, type, "
+        "amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
+        "VALUES (?, ?, ?, ?, ?, NULL, 'DEPOSIT', ?, ?, ?, ?, ?, 0, 0) "
+        "ON CONFLICT(id) DO UPDATE SET amount = excluded.amount, previous_balance = excluded.previous_balance, "
+        "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
+        "is_synced = 0, is_deleted = 0"_s);
+    SqlStatement dropLog = c.prepare(
+        u"UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+    for (const auto &[id, deposit] : deposits) {
+        const auto it = logs.find(id);
+        if (it != logs.end() && it->second.second && it->second.first == deposit.amount)
+            continue;
+        Decimal previous;
+        balanceWithout.reset();
+        balanceWithout.bindAll({studentId, id});
+        while (balanceWithout.step()) {
+            if (balanceWithout.text(0) == u"DEPOSIT"_s)
+                previous += exact(balanceWithout, 1);
+            else if (balanceWithout.text(0) == u"USAGE"_s)
+                previous -= exact(balanceWithout, 1);
+        }
+        putLog.reset();
+        putLog.bindAll({id, schoolId, studentId, orNa(student.value(u"grade"_s)), orNa(student.value(u"section"_s)),
+                        deposit.amount.toDouble(), previous.toDouble(), (previous + deposit.amount).toDouble(),
+                        deposit.remarks, deposit.stamp});
+        putLog.exec();
+        ++changed;
+        moved = true;
+    }
+    for (const auto &[id, amount] : logs) {
+        if (!amount.second || deposits.count(id))
+            continue;
+        dropLog.reset();
+        dropLog.bindAll({now, id});
+        dropLog.exec();
+        ++changed;
+        moved = true;
+    }
+    return name;
+}
+
 
 // What two counters took beyond a bill, for one student, put where it
 // belongs: the student's other open bills in the order a payment fills them
@@ -168,12 +288,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
     }
 
     int changed = 0;
-    const QVariantMap student = c.queryOne(
-        u"SELECT school_id, trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')) AS name, grade, section "
-        "FROM students WHERE id = ? LIMIT 1"_s, {studentId});
     const QString schoolId = c.scalar(u"SELECT school_id FROM fee_invoices WHERE student_id = ? LIMIT 1"_s, {studentId}).toString();
-    const auto orNa = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? u"N/A"_s : v.toString(); };
-
     SqlStatement opening = c.prepare(
         u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
         "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) ON CONFLICT(id) DO NOTHING"_s);
@@ -185,230 +300,317 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
         opening.exec();
         changed += c.changes();
     }
-
-    // Shares: written where they differ, emptied where no longer wanted.
-    std::map<QString, std::pair<Decimal, bool>> held; // id -> amount, live
-    {
-        SqlStatement existing = c.prepare(u"SELECT id, paid_amount, is_deleted FROM fee_payment_allocations "
-                                          "WHERE student_id = ? AND substr(id, 1, 8) = 'SURPLUS-'"_s);
-        existing.bindAll({studentId});
-        while (existing.step())
-            held[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
+    std::map<QString, Deposit> deposits;
+    for (const auto &[id, share] : credited) {
+        const Bill &b = byId.at(share.invoiceId);
+        deposits[id] = {share.amount, share.stamp, u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id)};
     }
-    SqlStatement putShare = c.prepare(
-        u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
-        "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
-        "ON CONFLICT(id) DO UPDATE SET invoice_id = excluded.invoice_id, paid_amount = excluded.paid_amount, "
-        "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
-    SqlStatement dropShare = c.prepare(
-        u"UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
     bool moved = false;
-    for (const auto &[id, share] : wanted) {
-        const auto it = held.find(id);
-        if (it != held.end() && it->second.second && it->second.first == share.amount)
-            continue;
-        putShare.reset();
-        putShare.bindAll({id, schoolId, share.invoiceId, studentId, share.amount.toDouble(), share.stamp});
-        putShare.exec();
-        ++changed;
-        moved = true;
-    }
-    for (const auto &[id, amount] : held) {
-        if (!amount.second || wanted.count(id))
-            continue;
-        dropShare.reset();
-        dropShare.bindAll({now, id});
-        dropShare.exec();
-        ++changed;
-        moved = true;
-    }
-
-    // The wallet's part: a deposit whose remarks name the bill.
-    std::map<QString, std::pair<Decimal, bool>> logs;
-    {
-        SqlStatement existing = c.prepare(u"SELECT id, amount, is_deleted FROM student_credit_logs "
-                                          "WHERE student_id = ? AND substr(id, 1, 8) = 'SURPLUS-'"_s);
-        existing.bindAll({studentId});
-        while (existing.step())
-            logs[existing.text(0)] = {exact(existing, 1), existing.int64(2) == 0};
-    }
-    SqlStatement balanceWithout = c.prepare(
-        u"SELECT type, amount FROM student_credit_logs WHERE student_id = ? AND is_deleted = 0 AND id <> ?"_s);
-    SqlStatement putLog = c.prepare(
-        u"INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, transaction_id, type, "
-        "amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, NULL, 'DEPOSIT', ?, ?, ?, ?, ?, 0, 0) "
-        "ON CONFLICT(id) DO UPDATE SET amount = excluded.amount, previous_balance = excluded.previous_balance, "
-        "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
-        "is_synced = 0, is_deleted = 0"_s);
-    SqlStatement dropLog = c.prepare(
-        u"UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
-    for (const auto &[id, deposit] : credited) {
-        const auto it = logs.find(id);
-        if (it != logs.end() && it->second.second && it->second.first == deposit.amount)
-            continue;
-        Decimal previous;
-        balanceWithout.reset();
-        balanceWithout.bindAll({studentId, id});
-        while (balanceWithout.step()) {
-            if (balanceWithout.text(0) == u"DEPOSIT"_s)
-                previous += exact(balanceWithout, 1);
-            else if (balanceWithout.text(0) == u"USAGE"_s)
-                previous -= exact(balanceWithout, 1);
-        }
-        const Bill &b = byId.at(deposit.invoiceId);
-        putLog.reset();
-        putLog.bindAll({id, schoolId, studentId, orNa(student.value(u"grade"_s)), orNa(student.value(u"section"_s)),
-                        deposit.amount.toDouble(), previous.toDouble(), (previous + deposit.amount).toDouble(),
-                        u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id), deposit.stamp});
-        putLog.exec();
-        ++changed;
-        moved = true;
-    }
-    for (const auto &[id, amount] : logs) {
-        if (!amount.second || credited.count(id))
-            continue;
-        dropLog.reset();
-        dropLog.bindAll({now, id});
-        dropLog.exec();
-        ++changed;
-        moved = true;
-    }
-    if (moved && !lines.isEmpty()) {
-        const QString name = student.value(u"name"_s).toString();
-        notices << u"Two counters took more than a bill of %1. %2."_s.arg(name.isEmpty() ? studentId : name,
-                                                                         lines.join(u"; "_s));
-    }
+    const QString name = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits, now, changed, moved);
+    if (moved && !lines.isEmpty())
+        notices << u"Two counters took more than a bill of %1. %2."_s.arg(name, lines.join(u"; "_s));
     return changed;
 }
 
-// Sums are taken row by row in exact decimals, as the payment itself did, so
-// a rest of half a paisa and a wallet drained to 0.004 come out as the office
-// that wrote them left them. A share counts once the payment it belongs to is
-// held too; a bill its shares overpay reads 0 until the surplus is placed.
-// Scoped to some students (a JSON array) or, with a null scope, all.
-int settleFigures(SqlConnection &c, const QString &now, const QVariant &students, bool markUnsynced)
+// What a wallet paid beyond what it held (two counters spending it apart)
+// was no money: the newest uses give it back, and the bills they paid owe it
+// again, the last-billed first. Ids and stamps follow from the uses, so every
+// office writes the same rows; a later deposit that covers the wallet takes
+// the moves back.
+int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString &now, const Decimal &halfPaisa,
+                      QStringList &notices)
 {
-    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
+    struct Use {
+        QString id;
+        QString transaction;
+        Decimal amount;
+        QString stamp;
+    };
+    QList<Use> uses; // newest first
+    Decimal balance;
+    {
+        SqlStatement logs = c.prepare(
+            u"SELECT l.id, l.type, l.amount, l.transaction_id, l.updated_at FROM student_credit_logs l "
+            "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
+            "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
+            "ORDER BY l.updated_at DESC, l.id DESC"_s);
+        logs.bindAll({studentId});
+        while (logs.step()) {
+            const QString type = logs.text(1);
+            if (type == u"DEPOSIT"_s) {
+                balance += exact(logs, 2);
+            } else if (type == u"USAGE"_s) {
+                balance -= exact(logs, 2);
+                if (!logs.isNull(3))
+                    uses.append({logs.text(0), logs.text(3), exact(logs, 2), logs.text(4)});
+            }
+        }
+    }
+    Decimal deficit = -balance;
+    std::map<QString, Share> wanted;
+    std::map<QString, Deposit> deposits;
+    QStringList lines;
+    if (deficit >= halfPaisa) {
+        SqlStatement paid = c.prepare(
+            u"SELECT a.invoice_id, a.paid_amount, i.fee_name, i.billing_month FROM fee_payment_allocations a "
+            "JOIN fee_invoices i ON i.id = a.invoice_id WHERE a.transaction_id = ? AND a.is_deleted = 0 AND i.is_deleted = 0 "
+            "ORDER BY i.billing_month DESC, i.id DESC"_s);
+        for (const Use &use : std::as_const(uses)) {
+            if (deficit.sign() <= 0)
+                break;
+            const Decimal take = std::min(deficit, use.amount);
+            Decimal placed;
+            QStringList where;
+            paid.reset();
+            paid.bindAll({use.transaction});
+            while (placed < take && paid.step()) {
+                const Decimal part = std::min(take - placed, exact(paid, 1));
+                if (part.sign() <= 0)
+                    continue;
+                wanted[digestId(kUnfundedPrefix, use.id, paid.text(0))] = {paid.text(0), -part, use.stamp};
+                placed += part;
+                where << u"NPR %1 on %2 (%3)"_s.arg(MoneyText::grouped(part), paid.text(2), paid.text(3));
+            }
+            if (placed.sign() <= 0)
+                continue;
+            const QString receipt = u"Fee Payment #"_s + use.transaction.mid(use.transaction.lastIndexOf(u'-') + 1).toUpper();
+            deposits[digestId(kUnfundedPrefix, use.id, QString())] = {
+                placed, use.stamp, u"Not in the wallet when spent: NPR %1 of %2, owed again on the bill"_s.arg(MoneyText::grouped(placed), receipt)};
+            lines << u"NPR %1 of %2 is owed again: %3"_s.arg(MoneyText::grouped(placed), receipt, where.join(u", "_s));
+            deficit -= placed;
+        }
+    }
     int changed = 0;
+    bool moved = false;
+    const QString name = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits, now, changed, moved);
+    if (moved && !lines.isEmpty())
+        notices << u"The wallet of %1 was spent at two counters beyond what it held. %2."_s.arg(name, lines.join(u"; "_s));
+    return changed;
+}
+
+// What one pass over the invoices or wallets of a scope found: the figures
+// that differ from those stored, and the students whose moves must be made
+// again first.
+struct Scan {
+    struct Invoice {
+        QString id;
+        QString student;
+        Decimal rest;
+        QString status;
+    };
+    struct Wallet {
+        QString studentId;
+        QString schoolId;
+        Decimal balance;
+        bool exists = false;
+    };
+    QList<Invoice> invoices;
+    QList<Wallet> wallets;
+    QSet<QString> owners;
+};
+
+// Every wallet keeps exactly what its deposits less its uses leave; a
+// deleted wallet is left as it is (a deposit brings it back). A student is
+// an owner when the wallet's own movements come below 0 (spent at two
+// counters beyond what it held), or it holds such moves already.
+void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
+{
+    SqlStatement wallets = c.prepare(
+        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
+        "l.is_deleted = 0 AND (l.transaction_id IS NULL "
+        "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
+        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
+        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
+        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
+    wallets.bindAll({students});
+    struct Open {
+        Scan::Wallet wallet;
+        bool deleted = false;
+        std::optional<Decimal> stored;
+        Decimal own;
+        bool moved = false;
+    };
+    std::optional<Open> open;
+    const auto close = [&out, &halfPaisa](const Open &w) {
+        if (-w.own >= halfPaisa || w.moved)
+            out.owners.insert(w.wallet.studentId);
+        if (w.wallet.exists && (w.deleted || w.stored == w.wallet.balance))
+            return;
+        out.wallets.append(w.wallet);
+    };
+    while (wallets.step()) {
+        const QString student = wallets.text(0);
+        if (!open || open->wallet.studentId != student) {
+            if (open)
+                close(*open);
+            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4)},
+                        !wallets.isNull(6) && wallets.int64(6) != 0,
+                        Decimal::fromVariant(wallets.value(5)),
+                        Decimal(),
+                        false};
+        }
+        // Withdrawn, or a movement whose payment has not arrived yet (held
+        // until its shares have): the wallet does not show it.
+        if (wallets.int64(7) == 0)
+            continue;
+        const QString type = wallets.text(2);
+        const qint64 kind = wallets.int64(8);
+        Decimal amount;
+        if (type == u"DEPOSIT"_s)
+            amount = exact(wallets, 3);
+        else if (type == u"USAGE"_s)
+            amount = -exact(wallets, 3);
+        open->wallet.balance += amount;
+        if (kind == 0)
+            open->own += amount;
+        else if (kind == 2)
+            open->moved = true;
+    }
+    if (open)
+        close(*open);
+}
+
+// Every invoice with shares gets the rest and status they leave. Sums are
+// taken row by row in exact decimals, as the payment itself did, so a rest
+// of half a paisa comes out as the office that wrote it left it. A share
+// counts once the payment it belongs to is held too; a withdrawn share still
+// names its invoice, which owes again what it paid. A student is an owner
+// when the payments' shares take more than a bill (it reads 0 until the
+// surplus is placed), or it holds surplus moves already.
+void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
+{
     SqlStatement invoices = c.prepare(
-        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
-        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)) "
+        u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
+        "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
+        "substr(a.id, 1, 8) = 'SURPLUS-' "
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
         "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) ORDER BY i.id"_s);
     invoices.bindAll({students});
-    struct Settled {
-        QString id;
-        Decimal rest;
-        QString status;
-    };
-    QList<Settled> invoiceChanges;
     struct Open {
         QString id;
+        QString student;
         Decimal due;
         std::optional<Decimal> storedRest;
         QString storedStatus;
         Decimal applied;
+        Decimal paid; // by the payments' own shares
+        bool moved = false;
     };
     std::optional<Open> open;
-    const auto close = [&invoiceChanges, &halfPaisa](const Open &invoice) {
+    const auto close = [&out, &halfPaisa](const Open &invoice) {
+        if (invoice.paid - invoice.due >= halfPaisa || invoice.moved)
+            out.owners.insert(invoice.student);
         Decimal rest = std::max(invoice.due - invoice.applied, Decimal());
         if (rest < halfPaisa)
             rest = Decimal();
         const QString status = invoiceStatus(invoice.due, rest);
         if (invoice.storedRest != rest || invoice.storedStatus != status)
-            invoiceChanges.append({invoice.id, rest, status});
+            out.invoices.append({invoice.id, invoice.student, rest, status});
     };
     while (invoices.step()) {
         const QString id = invoices.text(0);
         if (!open || open->id != id) {
             if (open)
                 close(*open);
-            open = Open{id, exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
-                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal()};
+            open = Open{id, invoices.text(4), exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
+                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal(), Decimal(), false};
         }
-        // A withdrawn share still names its invoice, which owes again what
-        // it paid; so does one whose payment has not arrived yet.
-        if (invoices.int64(6) != 0)
-            open->applied += exact(invoices, 4) + exact(invoices, 5);
+        if (invoices.int64(7) == 0)
+            continue;
+        const Decimal share = exact(invoices, 5) + exact(invoices, 6);
+        open->applied += share;
+        if (invoices.int64(8) != 0)
+            open->moved = true;
+        else
+            open->paid += share;
     }
     if (open)
         close(*open);
-    SqlStatement updateInvoice = c.prepare(
-        markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
-                     : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
-    for (const Settled &s : std::as_const(invoiceChanges)) {
-        updateInvoice.reset();
-        if (markUnsynced)
-            updateInvoice.bindAll({s.rest.toDouble(), s.status, now, s.id});
-        else
-            updateInvoice.bindAll({s.rest.toDouble(), s.status, s.id});
-        updateInvoice.exec();
-        ++changed;
-    }
+}
 
-    // A deleted wallet is left as it is: a deposit brings it back. The wallet
-    // keeps exactly what its deposits less its uses leave.
-    SqlStatement wallets = c.prepare(
-        u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, l.is_deleted "
-        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
-    wallets.bindAll({students});
-    struct Wallet {
-        QString studentId;
-        QString schoolId;
-        Decimal balance;
-        bool exists;
-        bool deleted;
-        std::optional<Decimal> stored;
-    };
-    QList<Wallet> walletChanges;
-    std::optional<Wallet> wallet;
-    const auto closeWallet = [&walletChanges](const Wallet &w) {
-        if (w.exists && w.deleted)
-            return;
-        if (w.exists && w.stored == w.balance)
-            return;
-        walletChanges.append(w);
-    };
-    while (wallets.step()) {
-        const QString student = wallets.text(0);
-        if (!wallet || wallet->studentId != student) {
-            if (wallet)
-                closeWallet(*wallet);
-            wallet = Wallet{student, wallets.text(1), Decimal(), !wallets.isNull(4),
-                            !wallets.isNull(6) && wallets.int64(6) != 0, Decimal::fromVariant(wallets.value(5))};
+// The figures found, but those of the students left out.
+int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOut, const QString &now, bool markUnsynced)
+{
+    int changed = 0;
+    if (!scan.invoices.isEmpty()) {
+        SqlStatement update = c.prepare(
+            markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
+                         : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
+        for (const Scan::Invoice &s : scan.invoices) {
+            if (leftOut.contains(s.student))
+                continue;
+            update.reset();
+            if (markUnsynced)
+                update.bindAll({s.rest.toDouble(), s.status, now, s.id});
+            else
+                update.bindAll({s.rest.toDouble(), s.status, s.id});
+            update.exec();
+            ++changed;
         }
-        if (wallets.int64(7) != 0)
-            continue; // withdrawn: the wallet no longer holds it
-        const QString type = wallets.text(2);
-        if (type == u"DEPOSIT"_s)
-            wallet->balance += exact(wallets, 3);
-        else if (type == u"USAGE"_s)
-            wallet->balance -= exact(wallets, 3);
     }
-    if (wallet)
-        closeWallet(*wallet);
-    // A wallet the settling makes has the same id on every machine.
-    SqlStatement updateWallet = c.prepare(
-        markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
-                     : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
-    SqlStatement insertWallet = c.prepare(
-        u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
-        "VALUES (?, ?, ?, ?, ?, 0, 0)"_s);
-    for (const Wallet &w : std::as_const(walletChanges)) {
-        SqlStatement &statement = w.exists ? updateWallet : insertWallet;
-        statement.reset();
-        if (w.exists)
-            statement.bindAll({w.balance.toDouble(), now, w.studentId});
-        else
-            statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
-        statement.exec();
-        ++changed;
+    if (!scan.wallets.isEmpty()) {
+        SqlStatement update = c.prepare(
+            markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
+                         : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
+        // A wallet the settling makes has the same id on every machine.
+        SqlStatement insert = c.prepare(
+            u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
+            "VALUES (?, ?, ?, ?, ?, 0, 0)"_s);
+        for (const Scan::Wallet &w : scan.wallets) {
+            if (leftOut.contains(w.studentId))
+                continue;
+            SqlStatement &statement = w.exists ? update : insert;
+            statement.reset();
+            if (w.exists)
+                statement.bindAll({w.balance.toDouble(), now, w.studentId});
+            else
+                statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
+            statement.exec();
+            ++changed;
+        }
     }
     return changed;
 }
+
+// The students in scope (a JSON array, or null: all) settled: wallets spent
+// beyond what they held first, then what payments took beyond a bill (which
+// pays the bills those reopen before any wallet), then every figure. One
+// pass over the wallets and one over the invoices find both the figures and
+// the students with moves to make; only those are read again.
+int settleScope(SqlConnection &c, const QVariant &students, const QString &now, bool markUnsynced, QStringList &notices)
+{
+    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
+    int changed = 0;
+    Scan wallets;
+    scanWallets(c, students, halfPaisa, wallets);
+    QStringList overdrawn(wallets.owners.cbegin(), wallets.owners.cend());
+    overdrawn.sort();
+    for (const QString &owner : std::as_const(overdrawn))
+        changed += settleOverdrawnOf(c, owner, now, halfPaisa, notices);
+    Scan invoices;
+    scanInvoices(c, students, halfPaisa, invoices);
+    QStringList overpaid(invoices.owners.cbegin(), invoices.owners.cend());
+    overpaid.sort();
+    for (const QString &owner : std::as_const(overpaid))
+        changed += settleSurplusOf(c, owner, now, halfPaisa, notices);
+
+    const QSet<QString> moved = wallets.owners + invoices.owners;
+    changed += writeFigures(c, invoices, moved, now, markUnsynced);
+    changed += writeFigures(c, wallets, moved, now, markUnsynced);
+    if (!moved.isEmpty()) {
+        QJsonArray scope;
+        for (const QString &student : moved)
+            scope.append(student);
+        const QString text = QString::fromUtf8(QJsonDocument(scope).toJson(QJsonDocument::Compact));
+        Scan again;
+        scanWallets(c, text, halfPaisa, again);
+        scanInvoices(c, text, halfPaisa, again);
+        changed += writeFigures(c, again, {}, now, markUnsynced);
+    }
+    return changed;
+}
+
 // Pulled figures held back for want of their rows: once this office holds
 // every payment and movement the cloud had, one that still has none is a
 // figure from before payments left shares, and it stands as pulled.
@@ -421,7 +623,7 @@ int applyOwedFigures(SqlConnection &c)
     changed += c.exec(u"UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
                       "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
                       "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name <> ?"_s, {kOwedMark});
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name NOT IN (?, ?)"_s, {kOwedMark, kOwedNotice});
     return changed;
 }
 
@@ -432,25 +634,20 @@ namespace SyncReconciler {
 Settlement settleBalances(SqlConnection &c, bool moneyPulled)
 {
     const QString now = RecordConventions::nowTimestamp();
-    const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     Settlement done;
     int &changed = done.changed;
     SqlTransaction tx(c);
     ensureOwedTable(c);
 
-    // Students whose payments took more than a bill, or whose earlier surplus
-    // moves may have to change; the exact sums are taken per student.
-    const QList<QVariantMap> surplusOwners = c.query(
-        u"SELECT i.student_id FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
-        "AND a.is_deleted = 0 AND substr(a.id, 1, 8) <> 'SURPLUS-' WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
-        "GROUP BY i.id HAVING SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) > i.amount_due "
-        "UNION SELECT student_id FROM fee_payment_allocations WHERE substr(id, 1, 8) = 'SURPLUS-' AND is_deleted = 0"_s);
-    for (const QVariantMap &owner : surplusOwners)
-        changed += settleSurplusOf(c, owner.value(u"student_id"_s).toString(), now, halfPaisa, done.notices);
-    changed += settleFigures(c, now, QVariant(), true);
+    SqlStatement told = c.prepare(u"SELECT row_id FROM sync_owed_figures WHERE table_name = ? ORDER BY rowid"_s);
+    told.bindAll({kOwedNotice});
+    while (told.step())
+        done.notices << told.text(0);
+    told.reset();
+    changed += settleScope(c, QVariant(), now, true, done.notices);
     if (moneyPulled)
         changed += applyOwedFigures(c);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name = ?"_s, {kOwedMark});
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?)"_s, {kOwedMark, kOwedNotice});
     tx.commit();
     return done;
 }
@@ -508,9 +705,21 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
             }
         }
     }
-    settleFigures(c, RecordConventions::nowTimestamp(),
-                  QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact)), false);
+    // Settled here, in the page's transaction: no page ever reads money
+    // pulled but not yet placed. The whole settling stays owed for the
+    // figures pushed after it, and it tells whose money moved, even after
+    // the program stopped first.
+    const QString now = RecordConventions::nowTimestamp();
+    const QString scope = QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact));
+    QStringList notices;
+    settleScope(c, scope, now, false, notices);
     c.exec(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, '') ON CONFLICT DO NOTHING"_s, {kOwedMark});
+    SqlStatement tell = c.prepare(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, ?) ON CONFLICT DO NOTHING"_s);
+    for (const QString &notice : std::as_const(notices)) {
+        tell.reset();
+        tell.bindAll({kOwedNotice, notice});
+        tell.exec();
+    }
 }
 
 std::optional<Settlement> settleOwed(SqlConnection &c)

@@ -28,9 +28,10 @@ struct Settlement {
 
 // Every invoice with recorded payment shares gets the remaining balance and
 // status those shares leave, and every wallet with movements the balance its
-// deposits and uses add up to. What two counters took beyond a bill pays the
-// student's other open bills, oldest month first, and the rest goes to the
-// wallet; these rows' ids and figures follow from the payments alone, so
+// deposits and uses add up to. What a wallet paid beyond what it held is
+// owed again on the bills it paid; what two counters took beyond a bill pays
+// the student's other open bills, oldest month first, and the rest goes to
+// the wallet. These rows' ids and figures follow from the payments alone, so
 // offices settling apart write the same rows. Rows that change are stamped
 // and left unsynced so the push sends them. With moneyPulled (this run
 // pulled every payment and wallet movement the cloud had), pulled figures
@@ -38,9 +39,10 @@ struct Settlement {
 Settlement settleBalances(SqlConnection &c, bool moneyPulled = false);
 
 // Inside the transaction that wrote a page of pulled rows of a money table:
-// the figures of the students concerned are made again from the rows held,
-// so the office never shows money without the rows that moved it, and the
-// whole settling is noted as owed until settleBalances runs.
+// the students concerned are settled from the rows held, so the office never
+// shows money without the rows that moved it, nor money placed nowhere, and
+// the whole settling is noted as owed until settleBalances runs, which also
+// tells whose money these moved.
 void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMap> &rows);
 
 // The owed settling, when a run or the program stopped before it; none

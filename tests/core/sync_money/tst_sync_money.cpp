@@ -11,6 +11,7 @@
 #include "features/finance/data/FeeRepository.h"
 
 using RecordConventions::kSchoolKey;
+using Figures = QMap<QString, double>; // by invoice or student
 
 namespace {
 
@@ -51,7 +52,8 @@ QList<QVariantMap> money(SqlConnection &c)
     all << c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices ORDER BY id"));
     all << c.query(QStringLiteral("SELECT id, invoice_id, transaction_id, discount_amount, paid_amount, updated_at, is_deleted "
                                   "FROM fee_payment_allocations ORDER BY id"));
-    all << c.query(QStringLiteral("SELECT id, student_id, balance FROM student_credits ORDER BY student_id"));
+    // A wallet is one per student; which office's id it keeps is no money.
+    all << c.query(QStringLiteral("SELECT student_id, balance FROM student_credits ORDER BY student_id"));
     all << c.query(QStringLiteral("SELECT id, type, amount, remarks, is_deleted FROM student_credit_logs ORDER BY id"));
     return all;
 }
@@ -71,8 +73,10 @@ const QMap<QString, double> kSettledRests = {{QStringLiteral("inv-s1-1"), 0}, {Q
                                              {QStringLiteral("inv-s1-3"), 0}, {QStringLiteral("inv-s1-4"), 30000},
                                              {QStringLiteral("inv-s2-1"), 0}};
 
-// Bills that show money the office holds no rows for, or wallets off their
-// movements: each is a moment at which the office is not whole.
+// Bills that show money the office holds no rows for, wallets off their
+// movements or below 0, payments shown without their effect on the bills
+// and the wallet: each is a moment at which the office is not whole. A share
+// or a wallet movement counts once its payment (or deposit) is here.
 int unexplained(SqlConnection &c)
 {
     return c.scalar(QStringLiteral(
@@ -83,9 +87,18 @@ int unexplained(SqlConnection &c)
                "OR (i.status = 'Paid') <> (i.remaining_balance < 0.005))"))
                .toInt()
            + c.scalar(QStringLiteral(
-                 "SELECT COUNT(*) FROM student_credits w WHERE abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
+                 "SELECT COUNT(*) FROM student_credits w WHERE w.balance < 0 OR abs(w.balance - ifnull((SELECT SUM(CASE l.type WHEN 'DEPOSIT' "
                  "THEN l.amount WHEN 'USAGE' THEN -l.amount ELSE 0 END) FROM student_credit_logs l "
-                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0), 0)) > 0.005"))
+                 "WHERE l.student_id = w.student_id AND l.is_deleted = 0 AND (l.transaction_id IS NULL "
+                 "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id))), 0)) > 0.005"))
+                 .toInt()
+           + c.scalar(QStringLiteral(
+                 "SELECT COUNT(*) FROM fee_transactions t WHERE t.is_deleted = 0 AND (abs(t.total_amount - ifnull((SELECT "
+                 "SUM(ifnull(a.discount_amount, 0) + ifnull(a.paid_amount, 0)) FROM fee_payment_allocations a "
+                 "WHERE a.transaction_id = t.id AND a.is_deleted = 0), 0)) > 0.005 OR (t.advance_amount > 0 AND NOT EXISTS "
+                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'USAGE')) "
+                 "OR (t.total_amount = 0 AND t.paid_amount > 0 AND NOT EXISTS "
+                 "(SELECT 1 FROM student_credit_logs l WHERE l.transaction_id = t.id AND l.type = 'DEPOSIT')))"))
                  .toInt();
 }
 
@@ -168,87 +181,166 @@ private slots:
         QCOMPARE(wallet, 0.0);
     }
 
-    // Two counters on two offices each take a payment with every pending bill
-    // selected; after the syncs both offices show the same figures and
-    // wallets, none below 0, and the office that settled says whose money moved.
-    void twoCountersOverpayThroughTheCloud()
+    // Two counters on two offices take money apart (the second offline);
+    // after the syncs both offices show the same figures and wallets, none
+    // below 0, and the office that settled says whose money moved.
+    // - overpaid bills: both take a payment with every pending bill selected.
+    // - wallet spent twice: Sita's wallet of 5,000 is spent whole on one bill
+    //   at the offline counter, and 3,000 of it on another at the online one
+    //   a minute later; that bill owes the 3,000 again.
+    void twoCountersThroughTheCloud_data()
     {
+        QTest::addColumn<bool>("walletSpentTwice");
+        QTest::addColumn<Figures>("settled");
+        QTest::addColumn<Figures>("wallets");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("overpaid bills") << false << kSettledRests
+                                        << Figures{{QStringLiteral("s2"), 12500}}
+                                        << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("Hari Thapa")};
+        QTest::newRow("wallet spent twice") << true
+                                            << Figures{{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 3000},
+                                                                     {QStringLiteral("inv-s1-3"), 20000}, {QStringLiteral("inv-s1-4"), 40000},
+                                                                     {QStringLiteral("inv-s2-1"), 27500}}
+                                            << Figures{{QStringLiteral("s1"), 0}}
+                                            << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("NPR 3,000.00"),
+                                                           QStringLiteral("Transport (2024-01)")};
+    }
+    void twoCountersThroughTheCloud()
+    {
+        QFETCH(bool, walletSpentTwice);
+        QFETCH(Figures, settled);
+        QFETCH(Figures, wallets);
+        QFETCH(QStringList, told);
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
         a.write([](SqlConnection &c) { makeBills(c); });
+        if (walletSpentTwice) {
+            QVERIFY(a.db->run([](SqlConnection &c) {
+                return AdvanceRepository(c, kSchoolKey).depositAdvance(QStringLiteral("s1"), 5000, QStringLiteral("Cash"), QString(),
+                                                                       QStringLiteral("5"), QStringLiteral("A"));
+            }).result());
+        }
         a.run();
         b.run();
         QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt(), kBills.size());
 
-        a.db->run([](SqlConnection &c) {
-            pay(c, kSitasBills, 50000);
-            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
-        }).waitForFinished();
-        b.db->run([](SqlConnection &c) {
-            pay(c, kSitasBills, 30000);
-            pay(c, {QStringLiteral("inv-s2-1")}, 20000);
-        }).waitForFinished();
+        if (walletSpentTwice) {
+            b.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s1-1")}, QStringLiteral("Cash"), 5000, 0,
+                                                                   25000, 0, 30000, QString());
+            }).waitForFinished();
+            g_syncNowUs += qint64(60) * 1000000;
+            a.db->run([](SqlConnection &c) {
+                FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s1-2")}, QStringLiteral("Cash"), 3000, 0,
+                                                                   17000, 0, 20000, QString());
+            }).waitForFinished();
+        } else {
+            a.db->run([](SqlConnection &c) {
+                pay(c, kSitasBills, 50000);
+                pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+            }).waitForFinished();
+            b.db->run([](SqlConnection &c) {
+                pay(c, kSitasBills, 30000);
+                pay(c, {QStringLiteral("inv-s2-1")}, 20000);
+            }).waitForFinished();
+        }
         a.run();
         b.run();
-        const QString told = b.sync->notices().join(u'\n');
-        QVERIFY2(told.contains(QStringLiteral("Sita Rai")) && told.contains(QStringLiteral("Hari Thapa")), qPrintable(told));
+        const QString notices = b.sync->notices().join(u'\n');
+        for (const QString &part : told)
+            QVERIFY2(notices.contains(part), qPrintable(notices));
         a.run();
         b.run();
 
         for (SyncOffice *office : {&a, &b}) {
-            QCOMPARE(office->db->run(&rests).result(), kSettledRests);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(), 12500.0);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
-            QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(), QStringLiteral("Partial"));
+            QCOMPARE(office->db->run(&rests).result(), settled);
+            for (auto it = wallets.cbegin(); it != wallets.cend(); ++it)
+                QCOMPARE(office->scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = ?"), QVariantList{it.key()}).toDouble(),
+                         it.value());
+            QCOMPARE(office->db->run(&unexplained).result(), 0);
+            QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(),
+                     walletSpentTwice ? QStringLiteral("Unpaid") : QStringLiteral("Partial"));
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
 
-    // With a request of the money path failing (a 500, a lost connection),
-    // the office shows no bill paid and no wallet changed without the rows
-    // that did it, at the end of the faulty sync; the next sync completes it.
+    // Two counters take money apart and it comes to a third office in pages
+    // of three rows, with a request of the money path failing (a 500, a lost
+    // connection), the connection lost once a money table is through, or
+    // lost on a table's second page (between a payment and its shares, or
+    // its wallet use). During the faulty sync and after it the office shows
+    // no bill paid, no wallet changed and no payment without the rows that
+    // did it, no money placed nowhere and no wallet below 0; the next sync
+    // brings it level with the counters.
     void faultyPullLeavesTheOfficeWhole_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<int>("count");
-        // The network layer sends a dropped read again once.
+        QTest::addColumn<int>("after");
+        // The network layer sends a dropped read again once. A drop at a
+        // table is a drop after the table before it.
         for (const QString &table : SyncTables::settledTables()) {
-            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << table << 1;
-            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << table << 2;
+            const QString path = QStringLiteral("/rest/v1/") + table;
+            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0;
+            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0;
         }
+        for (const QString &table : {QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
+                                     QStringLiteral("student_credit_logs")})
+            QTest::addRow("drop on its second page %s", qPrintable(table)) << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1;
+        QTest::newRow("drop after the money tables") << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0;
     }
     void faultyPullLeavesTheOfficeWhole()
     {
         QFETCH(QString, mode);
-        QFETCH(QString, table);
+        QFETCH(QString, path);
         QFETCH(int, count);
-        // One school's month: bills, a deposit, payments with cash and wallet.
-        SyncOffice source(m_cloud.client());
-        source.write([](SqlConnection &c) { makeBills(c); });
-        QVERIFY(source.db->run([](SqlConnection &c) {
-            const bool deposited = AdvanceRepository(c, kSchoolKey).depositAdvance(
-                QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(), QStringLiteral("6"), QStringLiteral("B"));
-            pay(c, kSitasBills, 45000);
+        QFETCH(int, after);
+        CloudStandin::Options small;
+        small.maxRows = 3;
+        SignedInStandin paged(small);
+        QVERIFY2(paged.start(), qPrintable(paged.errorString()));
+        SyncOffice a(paged.client());
+        SyncOffice b(paged.client());
+        a.write([](SqlConnection &c) { makeBills(c); });
+        QVERIFY(a.db->run([](SqlConnection &c) {
+            return AdvanceRepository(c, kSchoolKey).depositAdvance(QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(),
+                                                                   QStringLiteral("6"), QStringLiteral("B"));
+        }).result());
+        a.run();
+        b.run();
+        // Both counters overpay Sita's bills and Hari's, and both spend Hari's wallet.
+        a.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 50000);
             FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s2-1")}, QStringLiteral("Cash"), 5000, 0,
                                                                10000, 0, 15000, QString());
-            return deposited;
-        }).result());
-        source.run();
-        QVERIFY(!source.sync->errorMessage());
-        QCOMPARE(source.db->run(&unexplained).result(), 0);
+        }).waitForFinished();
+        b.db->run([](SqlConnection &c) {
+            pay(c, kSitasBills, 30000);
+            FeeRepository(c, kSchoolKey).processPartialPayment({QStringLiteral("inv-s2-1")}, QStringLiteral("Cash"), 3000, 0,
+                                                               17000, 0, 20000, QString());
+        }).waitForFinished();
+        a.run();
+        b.run();
+        a.run();
+        QVERIFY(!a.sync->errorMessage());
+        QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
+        QCOMPARE(a.db->run(&unexplained).result(), 0);
 
-        SyncOffice office(m_cloud.client());
-        QVERIFY(m_cloud.standin().injectFaults(mode, count, QStringLiteral("/rest/v1/") + table));
+        SyncOffice office(paged.client());
+        int worst = 0;
+        QObject::connect(office.sync.get(), &SyncController::changed, office.sync.get(),
+                         [&office, &worst] { worst = std::max(worst, office.db->run(&unexplained).result()); });
+        QVERIFY(paged.standin().injectFaults(mode, count, path, after));
         office.run();
         QVERIFY(office.sync->errorMessage().has_value());
         QCOMPARE(office.db->run(&unexplained).result(), 0);
+        QCOMPARE(worst, 0);
         office.run();
         QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        QCOMPARE(worst, 0);
         QCOMPARE(office.db->run(&unexplained).result(), 0);
-        QCOMPARE(office.db->run(&rests).result(), source.db->run(&rests).result());
-        QCOMPARE(office.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble(),
-                 source.scalar(QStringLiteral("SELECT balance FROM student_credits WHERE student_id = 's2'")).toDouble());
+        QCOMPARE(office.db->run(&money).result(), a.db->run(&money).result());
     }
 
     // Salaries paid on the payroll page of one office come to another in
@@ -295,9 +387,10 @@ private slots:
         QCOMPARE(office.db->run(rows).result(), source.db->run(rows).result());
     }
 
-    // The program stops between a pull and the settling after it: the
-    // office is whole meanwhile (nothing below 0), and the next start
-    // places the surplus it still owed.
+    // The program stops between a pull and the end of its sync: the pull
+    // has already placed the surplus (nothing below 0, no money placed
+    // nowhere), and the next start finishes the settling it still owed and
+    // tells whose money moved.
     void killBetweenPullAndSettleSettlesAtNextStart()
     {
         SyncOffice a(m_cloud.client());
@@ -313,19 +406,23 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 60000);
             QCOMPARE(pulled.result().failureCount, 0);
         }
-        QCOMPARE(b->scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE remaining_balance < 0")).toInt(), 0);
-        QCOMPARE(b->scalar(QStringLiteral("SELECT remaining_balance FROM fee_invoices WHERE id = 'inv-s1-3'")).toDouble(), 20000.0);
+        // Hari paid nothing here.
+        QMap<QString, double> settled = kSettledRests;
+        settled[QStringLiteral("inv-s2-1")] = 27500;
+        QCOMPARE(b->db->run(&unexplained).result(), 0);
+        QCOMPARE(b->db->run(&rests).result(), settled);
 
         // The next start: the same file opened again.
         const QString file = b->dir.filePath(QStringLiteral("kolvane.db"));
         b->db.reset();
         DatabaseHelper reopened(file);
         reopened.setFirstOpenJobsEnabled(false);
-        const auto owed = reopened.run(&SyncReconciler::settleOwed).result();
-        QVERIFY(owed.has_value());
-        QVERIFY2(owed->notices.join(u' ').contains(QStringLiteral("Sita Rai")), qPrintable(owed->notices.join(u'\n')));
-        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-3")), 0.0);
-        QCOMPARE(reopened.run(&rests).result().value(QStringLiteral("inv-s1-4")), 30000.0);
+        SyncController started;
+        QVERIFY(done(started.settleOwed(reopened)));
+        const QString told = started.notices().join(u'\n');
+        QVERIFY2(told.contains(QStringLiteral("Sita Rai")), qPrintable(told));
+        QCOMPARE(reopened.run(&rests).result(), settled);
+        QCOMPARE(reopened.run(&unexplained).result(), 0);
         QVERIFY(!reopened.run(&SyncReconciler::settleOwed).result().has_value());
     }
 };

@@ -10,8 +10,9 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
-#include "core/sync/SyncReconciler.h"
+#include "core/sync/SyncController.h"
 #include "core/theme/AppTheme.h"
+#include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
 #include "features/auth/screens/FirstRunScreen.h"
 #include "features/auth/screens/LoginScreen.h"
@@ -89,12 +90,8 @@ void KolvaneApp::chooseInitialScreen()
                 m_db.performMaintenance();
                 // A settling that a sync stopped short of (the program closed
                 // between a pull and its end) is done now, not at the next sync.
-                m_db.run([](SqlConnection &c) {
-                    try {
-                        SyncReconciler::settleOwed(c);
-                    } catch (const std::exception &e) {
-                        qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
-                    }
+                AppRoot::instance().syncController().settleOwed(m_db).onFailed(this, [](const std::exception &e) {
+                    qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
                 });
             }
         },
