@@ -12,6 +12,7 @@
 #include "core/utils/CsvCodec.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/FinanceReportController.h"
+#include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/utils/FinanceReportExportHelper.h"
@@ -47,6 +48,7 @@ private slots:
     void feeIncomeCountsEachRupeeOnce_data();
     void feeIncomeCountsEachRupeeOnce();
     void feeIncomeOfPaymentsWithoutShares();
+    void feeIncomeLeavesOutWhatAWalletNeverHeld();
     void startAfterEndKeepsOnlyOpeningFigures();
     void salaryPayable_data();
     void salaryPayable();
@@ -189,6 +191,58 @@ void FinanceReportTest::feeIncomeOfPaymentsWithoutShares()
     // A payment whose share was withdrawn put nothing on the bill.
     f.db.exec(u"UPDATE fee_payment_allocations SET is_deleted = 1 WHERE transaction_id IS NOT NULL"_s);
     QCOMPARE(august(f.db).value(u"fee_income"_s).toDouble(), 4000.0 + 3000.0);
+}
+
+void FinanceReportTest::feeIncomeLeavesOutWhatAWalletNeverHeld()
+{
+    // A wallet of 5000 spent whole at this counter and 3000 of it again at
+    // another: the settling reopens the other bill for the 3000, which was
+    // never money the school had.
+    StatementFixture f;
+    f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section) "
+              "VALUES ('hari', 'Badr_qkldie_10', 'Hari', 'Rai', '5', 'A')"_s);
+    for (const auto &[id, due] : {std::pair{u"tuition"_s, 5000}, std::pair{u"transport"_s, 3000}})
+        f.db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                  "remaining_balance, status, updated_at) VALUES (?, 'Badr_qkldie_10', 'hari', 'f1', ?, '2081-04', ?, ?, "
+                  "'Unpaid', '2024-08-01T08:00:00.000')"_s,
+                  {id, id, due, due});
+    const auto at = [](QDate day, int hour) {
+        const qint64 ms = QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch();
+        Clock::setOverride([ms] { return Clock::TimePoint(std::chrono::milliseconds(ms)); });
+    };
+    const auto restoreClock = qScopeGuard([] { Clock::setOverride({}); });
+    at(QDate(2024, 8, 2), 9);
+    f.db.run([](SqlConnection &c) {
+        QString error;
+        QVERIFY2(AdvanceRepository(c, u"Badr_qkldie_10"_s)
+                     .depositAdvance(u"hari"_s, 5000, u"Cash"_s, QString(), u"5"_s, u"A"_s, &error),
+                 qPrintable(error));
+    });
+    at(QDate(2024, 8, 5), 10);
+    f.db.run([](SqlConnection &c) {
+        FeeRepository(c, u"Badr_qkldie_10"_s).processPartialPayment({u"tuition"_s}, u"Cash"_s, 5000, 0, 0, 0, 5000, QString());
+    });
+    // The other counter's use of the same money, as the pull writes it.
+    const QString other = u"2024-08-05T11:00:00.000"_s;
+    f.db.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, advance_amount, "
+              "invoice_ids, payment_date, payment_method, updated_at, is_synced) VALUES ('counter-2', 'Badr_qkldie_10', "
+              "'hari', 3000, 3000, 3000, 'transport', ?, 'Cash', ?, 1)"_s,
+              {other, other});
+    f.db.exec(u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+              "updated_at, is_synced) VALUES ('counter-2-share', 'Badr_qkldie_10', 'counter-2', 'transport', 'hari', 3000, ?, 1)"_s,
+              {other});
+    f.db.exec(u"UPDATE fee_invoices SET remaining_balance = 0, status = 'Paid' WHERE id = 'transport'"_s);
+    f.db.exec(u"INSERT INTO student_credit_logs (id, student_id, school_id, transaction_id, type, amount, "
+              "previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) VALUES ('counter-2-use', 'hari', "
+              "'Badr_qkldie_10', 'counter-2', 'USAGE', 3000, 5000, 2000, 'Used credit for fees', ?, 1, 0)"_s,
+              {other});
+    at(QDate(2024, 8, 6), 12);
+    f.db.run([](SqlConnection &c) { SyncReconciler::settleBalances(c, true); });
+    QCOMPARE(f.db.scalar(u"SELECT remaining_balance FROM fee_invoices WHERE id = 'transport'"_s).toDouble(), 3000.0);
+
+    const QVariantMap month = august(f.db);
+    QCOMPARE(month.value(u"fee_income"_s).toDouble(), 5000.0);
+    QCOMPARE(month.value(u"fee_income"_s).toDouble() + month.value(u"total_outstanding"_s).toDouble(), 8000.0);
 }
 
 void FinanceReportTest::startAfterEndKeepsOnlyOpeningFigures()

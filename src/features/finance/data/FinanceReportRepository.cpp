@@ -43,7 +43,8 @@ const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM
 // what its shares put on bills, on the day it was taken (one whose shares
 // have not arrived, or an older one that left none, what it tendered); the
 // settling's moves count on their own day, so money two counters took beyond
-// a bill counts when the wallet it went to pays one. A deposit settles no
+// a bill counts when the wallet it went to pays one, and money a wallet never
+// held stops counting when the bill it paid reopens. A deposit settles no
 // bill. Opening shares stand for older payments, which count themselves; a
 // withdrawn share puts nothing on its bill.
 const QString kPaidDay = NepalDay::sql(u"t.payment_date"_s);
@@ -57,7 +58,7 @@ const QString kFeeIncome =
     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
     + kPaidDay + u" >= date(?2) AND "_s + kPaidDay + u" <= date(?3)"
                  " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-                 " AND transaction_id IS NULL AND substr(id, 1, 8) = 'SURPLUS-' AND "_s
+                 " AND transaction_id IS NULL AND (substr(id, 1, 8) = 'SURPLUS-' OR substr(id, 1, 9) = 'UNFUNDED-') AND "_s
     + kMovedDay + u" >= date(?2) AND "_s + kMovedDay + u" <= date(?3))"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
