@@ -1731,7 +1731,7 @@ create or replace function kolvane_private."keep_fee_transactions"() returns tri
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
+  if auth.uid() is not null and (false) then
     return old;
   end if;
   return new;
@@ -1799,7 +1799,7 @@ create or replace function kolvane_private."keep_fee_invoices"() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
+  if auth.uid() is not null and (false) then
     return old;
   end if;
   return new;
@@ -1856,7 +1856,7 @@ create or replace function kolvane_private."keep_fee_payment_allocations"() retu
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
+  if auth.uid() is not null and (false) then
     return old;
   end if;
   return new;
@@ -1987,7 +1987,7 @@ create or replace function kolvane_private."keep_student_credits"() returns trig
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
+  if auth.uid() is not null and (false) then
     return old;
   end if;
   return new;
@@ -2010,7 +2010,7 @@ begin
   select "id" into other_id from public."student_credits" where ("student_id") is not distinct from (new."student_id") and "id" <> new."id";
   if other_id is null then
     update public."student_credits" set ("school_id", "student_id", "balance", "updated_at", "is_deleted") = (new."school_id", new."student_id", new."balance", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and (false) then
     update public."student_credits" set "id" = "id" where "id" = new."id";
   else
     update public."student_credits" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -2078,7 +2078,7 @@ create or replace function kolvane_private."keep_student_credit_logs"() returns 
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
+  if auth.uid() is not null and (false) then
     return old;
   end if;
   return new;

@@ -117,6 +117,12 @@ QStringList naturalKey(const QString &table)
 
 QString keepsStored(const QString &table, const QString &stored, const QString &proposed)
 {
+    // The money tables' figures and the settling's own rows are worked out
+    // again from the payments on every office, with stamps taken from the
+    // payments: an older stamp there is no older edit, so the latest to arrive
+    // stays, as the settling expects.
+    if (settledTables().contains(table))
+        return QStringLiteral("(false)");
     const QString newer = QStringLiteral("%1.updated_at > %2.updated_at").arg(stored, proposed);
     if (table != QStringLiteral("marks_entry"))
         return QLatin1Char('(') + newer + QLatin1Char(')');
