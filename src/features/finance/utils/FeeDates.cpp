@@ -1,7 +1,5 @@
 #include "features/finance/utils/FeeDates.h"
 
-#include <QRegularExpression>
-
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 
@@ -11,22 +9,13 @@ namespace FeeDates {
 
 std::optional<QDateTime> parseStamp(const QString &text)
 {
-    static const QRegularExpression stamp(
-        u"^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?)?$"_s);
-    const auto m = stamp.match(text.trimmed());
-    if (!m.hasMatch())
+    const auto at = NepalDay::instantOf(text);
+    if (!at)
         return std::nullopt;
-    const QDate day = QDate::fromString(m.captured(1), u"yyyy-MM-dd"_s);
-    if (!day.isValid())
-        return std::nullopt;
-    if (m.captured(2).isEmpty())
-        return day.startOfDay();
-    // Microseconds are stored but a QTime keeps milliseconds.
-    const int ms = m.captured(5).isEmpty() ? 0 : (m.captured(5) + u"00"_s).left(3).toInt();
-    const QTime time(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), ms);
-    if (!time.isValid())
-        return std::nullopt;
-    return QDateTime(day, time);
+    // A day alone is that calendar day here, not the start of Nepal's.
+    if (!text.contains(u':'))
+        return at->date().startOfDay();
+    return at;
 }
 
 QString bsDate(QDate day)

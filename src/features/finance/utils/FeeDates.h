@@ -12,7 +12,7 @@ namespace FeeDates {
 
 // A stored calendar value ("2024-07-20T10:00:00.000123", with or without the
 // fraction or the time, a billing month) as a local date-time, calendar to
-// calendar; none when it is no date.
+// calendar (a stamp that carries its offset keeps it); none when it is no date.
 std::optional<QDateTime> parseStamp(const QString &text);
 
 // The Bikram Sambat "yyyy-MM-dd" of a Gregorian day; the Gregorian text when
