@@ -313,9 +313,7 @@ QString mergeSql(const QString &local, const QString &name, const QStringList &c
                  const QList<UniqueRule> &uniques)
 {
     QString sql;
-    bool ruled = true;
-    for (const QString &column : SyncTables::mergeColumns(local))
-        ruled = ruled && columns.contains(column);
+    const bool ruled = SyncTables::canMerge(local, columns);
     if (ruled) {
         const QString keep = quoted(QStringLiteral("keep_") + name);
         sql += QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
@@ -447,9 +445,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     // NULLs apart: the rows an older program let in twice become one (the one
     // the merge rule keeps, then the latest to arrive; NULLs fall in one
     // partition), then the rule holds.
-    bool ruled = true;
-    for (const QString &column : SyncTables::mergeColumns(local))
-        ruled = ruled && cloudColumns.contains(column);
+    const bool ruled = SyncTables::canMerge(local, cloudColumns);
     for (const UniqueRule &rule : uniques) {
         QStringList literals;
         for (const QString &column : rule.columns)

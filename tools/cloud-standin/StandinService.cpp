@@ -305,10 +305,7 @@ void StandinService::addNullEqualRules(SqlConnection &scratch, const QString &lo
         if (!m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
                           {QString(index).remove(QLatin1Char('"'))}).isNull())
             continue;
-        const QStringList columns = m_db->tableColumns(name);
-        bool ruled = true;
-        for (const QString &column : SyncTables::mergeColumns(localTable))
-            ruled = ruled && columns.contains(column);
+        const bool ruled = SyncTables::canMerge(localTable, m_db->tableColumns(name));
         m_db->exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
                                   "(PARTITION BY %2 ORDER BY %3arrived_at DESC, rowid DESC) AS n FROM %1) WHERE n > 1)")
                        .arg(quoted(name), target, ruled ? SyncTables::keptFirst(localTable) + QStringLiteral(", ") : QString()));
@@ -428,10 +425,7 @@ void StandinService::loadTables()
             if (table->naturalKey.isEmpty())
                 table->naturalKey = rule.columns;
         }
-        bool ruled = true;
-        for (const QString &column : SyncTables::mergeColumns(local))
-            ruled = ruled && table->columns.contains(column);
-        if (ruled)
+        if (SyncTables::canMerge(local, table->columns))
             table->ruledAs = local;
     }
 }

@@ -486,10 +486,7 @@ private:
         // A stored row with unpushed changes yields only to a version the
         // merge rule keeps against it; the push sends it otherwise.
         QString yields = stored + QStringLiteral("is_synced IS NOT 0");
-        bool ruled = true;
-        for (const QString &column : SyncTables::mergeColumns(m_table))
-            ruled = ruled && m_known.contains(column);
-        if (ruled)
+        if (SyncTables::canMerge(m_table, m_known))
             yields = QLatin1Char('(') + yields + QStringLiteral(" OR ")
                      + SyncTables::keepsStored(m_table, QStringLiteral("excluded"), SqlUpsert::quoted(m_table)) + QLatin1Char(')');
         return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + yields

@@ -86,17 +86,22 @@ struct Deposit {
     QString remarks;
 };
 
+struct Moves {
+    QString name; // the student's, for the notice
+    int written = 0;
+};
+
 // The settling's own rows for one student under one prefix: written where
 // they differ from what is wanted, emptied and marked deleted where no longer
-// wanted, so the cloud forgets them too. Gives the student's name.
-QString writeMoves(SqlConnection &c, const QString &studentId, const QString &prefix, const std::map<QString, Share> &wanted,
-                   const std::map<QString, Deposit> &deposits, const QString &now, int &changed, bool &moved)
+// wanted, so the cloud forgets them too.
+Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &prefix, const std::map<QString, Share> &wanted,
+                 const std::map<QString, Deposit> &deposits, const QString &now)
 {
     const QVariantMap student = c.queryOne(
         u"SELECT school_id, trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')) AS name, grade, section "
         "FROM students WHERE id = ? LIMIT 1"_s, {studentId});
-    const QString name = student.value(u"name"_s).toString().isEmpty() ? studentId : student.value(u"name"_s).toString();
     const auto orNa = [](const QVariant &v) { return v.isNull() || v.toString().isEmpty() ? u"N/A"_s : v.toString(); };
+    Moves done{student.value(u"name"_s).toString().isEmpty() ? studentId : student.value(u"name"_s).toString()};
     const QVariantList ownRows{studentId, prefix.size(), prefix};
     std::map<QString, std::pair<Decimal, bool>> held; // id -> amount, live
     {
@@ -108,7 +113,7 @@ QString writeMoves(SqlConnection &c, const QString &studentId, const QString &pr
     }
     if (wanted.empty() && deposits.empty() && held.empty()
         && !c.scalar(u"SELECT 1 FROM student_credit_logs WHERE student_id = ? AND substr(id, 1, ?) = ? LIMIT 1"_s, ownRows).isValid())
-        return name;
+        return done;
     const QString schoolId = c.scalar(u"SELECT school_id FROM fee_invoices WHERE student_id = ? LIMIT 1"_s, {studentId}).toString();
     SqlStatement putShare = c.prepare(
         u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
@@ -124,8 +129,7 @@ QString writeMoves(SqlConnection &c, const QString &studentId, const QString &pr
         putShare.reset();
         putShare.bindAll({id, schoolId, share.invoiceId, studentId, share.amount.toDouble(), share.stamp});
         putShare.exec();
-        ++changed;
-        moved = true;
+        ++done.written;
     }
     for (const auto &[id, amount] : held) {
         if (!amount.second || wanted.count(id))
@@ -133,8 +137,7 @@ QString writeMoves(SqlConnection &c, const QString &studentId, const QString &pr
         dropShare.reset();
         dropShare.bindAll({now, id});
         dropShare.exec();
-        ++changed;
-        moved = true;
+        ++done.written;
     }
 
     // The wallet's part: a deposit whose remarks say why.
@@ -175,8 +178,7 @@ QString writeMoves(SqlConnection &c, const QString &studentId, const QString &pr
                         deposit.amount.toDouble(), previous.toDouble(), (previous + deposit.amount).toDouble(),
                         deposit.remarks, deposit.stamp});
         putLog.exec();
-        ++changed;
-        moved = true;
+        ++done.written;
     }
     for (const auto &[id, amount] : logs) {
         if (!amount.second || deposits.count(id))
@@ -184,12 +186,10 @@ QString writeMoves(SqlConnection &c, const QString &studentId, const QString &pr
         dropLog.reset();
         dropLog.bindAll({now, id});
         dropLog.exec();
-        ++changed;
-        moved = true;
+        ++done.written;
     }
-    return name;
+    return done;
 }
-
 
 // What two counters took beyond a bill, for one student, put where it
 // belongs: the student's other open bills in the order a payment fills them
@@ -305,11 +305,10 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
         const Bill &b = byId.at(share.invoiceId);
         deposits[id] = {share.amount, share.stamp, u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id)};
     }
-    bool moved = false;
-    const QString name = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits, now, changed, moved);
-    if (moved && !lines.isEmpty())
-        notices << u"Two counters took more than a bill of %1. %2."_s.arg(name, lines.join(u"; "_s));
-    return changed;
+    const Moves moves = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits, now);
+    if (moves.written > 0 && !lines.isEmpty())
+        notices << u"Two counters took more than a bill of %1. %2."_s.arg(moves.name, lines.join(u"; "_s));
+    return changed + moves.written;
 }
 
 // What a wallet paid beyond what it held (two counters spending it apart)
@@ -380,12 +379,10 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString 
             deficit -= placed;
         }
     }
-    int changed = 0;
-    bool moved = false;
-    const QString name = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits, now, changed, moved);
-    if (moved && !lines.isEmpty())
-        notices << u"The wallet of %1 was spent at two counters beyond what it held. %2."_s.arg(name, lines.join(u"; "_s));
-    return changed;
+    const Moves moves = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits, now);
+    if (moves.written > 0 && !lines.isEmpty())
+        notices << u"The wallet of %1 was spent at two counters beyond what it held. %2."_s.arg(moves.name, lines.join(u"; "_s));
+    return moves.written;
 }
 
 // What one pass over the invoices or wallets of a scope found: the figures

@@ -1,5 +1,7 @@
 #include "core/sync/SyncTables.h"
 
+#include <algorithm>
+
 #include <QHash>
 
 namespace SyncTables {
@@ -136,6 +138,12 @@ QStringList mergeColumns(const QString &table)
     if (table == QStringLiteral("marks_entry"))
         return {QStringLiteral("updated_at"), QStringLiteral("snapshot_subject_type")};
     return {QStringLiteral("updated_at")};
+}
+
+bool canMerge(const QString &table, const QStringList &columns)
+{
+    const QStringList read = mergeColumns(table);
+    return std::all_of(read.cbegin(), read.cend(), [&columns](const QString &column) { return columns.contains(column); });
 }
 
 QString keptFirst(const QString &table)

@@ -33,6 +33,8 @@ QStringList naturalKey(const QString &table);
 QString keepsStored(const QString &table, const QString &stored, const QString &proposed);
 // The columns that condition reads.
 QStringList mergeColumns(const QString &table);
+// Whether a table of these columns holds all that the merge rule reads.
+bool canMerge(const QString &table, const QStringList &columns);
 // The same rule as ORDER BY terms, the version kept first, for making one
 // row of several at once.
 QString keptFirst(const QString &table);
