@@ -189,6 +189,15 @@ std::optional<QString> moneyError(const QString &field, const QString &text, Sig
     }
 }
 
+std::optional<Decimal> moneyValue(const QString &text, Sign sign)
+{
+    try {
+        return money(QString(), text, sign);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+}
+
 void checkText(const QString &field, const QString &text, Lines lines, int maxLength)
 {
     if (text.size() > maxLength) {

@@ -45,6 +45,8 @@ Decimal money(const QString &field, const QString &text, Sign sign = Sign::NonNe
 Decimal payment(const QString &field, const QString &text);
 // money for a page that shows the reason itself: the refusal's text, none when the text is an amount.
 std::optional<QString> moneyError(const QString &field, const QString &text, Sign sign = Sign::NonNegative);
+// money for a figure read as it is typed: none when the text is no amount.
+std::optional<Decimal> moneyValue(const QString &text, Sign sign = Sign::NonNegative);
 
 // Throws AppError naming the field for a text longer than maxLength characters or one holding
 // control characters (NUL etc.; tab/CR/LF allowed only with Lines::Multi).

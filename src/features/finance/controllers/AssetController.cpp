@@ -328,7 +328,6 @@ std::optional<qint64> AssetController::readWholeNumber(const QString &text)
 
 std::optional<double> AssetController::readSignedAmount(const QString &text)
 {
-    if (InputRules::moneyError(QString(), text, InputRules::Sign::Signed))
-        return std::nullopt;
-    return InputRules::parseNumber(text, InputRules::Sign::Signed)->toDouble();
+    const std::optional<Decimal> value = InputRules::moneyValue(text, InputRules::Sign::Signed);
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }

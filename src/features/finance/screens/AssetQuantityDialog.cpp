@@ -138,9 +138,7 @@ void AssetQuantityDialog::updateTotal()
 {
     const qint64 units = AssetController::readWholeNumber(m_quantity->text()).value_or(0);
     // Only an amount the sale would take: a rounded 1500.005 is not what was typed.
-    const QString text = m_price->text();
-    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
-                                                                  : InputRules::parseNumber(text).value_or(Decimal());
+    const Decimal price = InputRules::moneyValue(m_price->text()).value_or(Decimal());
     try {
         m_total->setText(u"Rs "_s + MoneyText::thousands(price * units));
     } catch (const AppError &) { // a quantity no stock holds

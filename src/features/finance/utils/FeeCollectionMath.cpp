@@ -134,9 +134,8 @@ std::optional<double> readTyped(const QString &text, double emptyValue)
 {
     if (text.trimmed().isEmpty())
         return emptyValue;
-    if (InputRules::moneyError(QString(), text))
-        return std::nullopt;
-    return InputRules::parseNumber(text)->toDouble();
+    const std::optional<Decimal> value = InputRules::moneyValue(text);
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 QString notAnAmountMessage(const QString &fieldLabel, const QString &text)

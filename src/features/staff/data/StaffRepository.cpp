@@ -24,7 +24,7 @@ void checkTyped(const StaffModel &s)
         {"Assigned Grade", &s.assignedGrade}, {"Assigned Section", &s.assignedSection}};
     for (const auto &[label, text] : texts)
         InputRules::checkText(QString::fromLatin1(label), *text);
-    InputRules::checkText(QStringLiteral("Remarks"), s.remarks, InputRules::Lines::Multi, InputRules::kMaxRemarks);
+    InputRules::checkRemarks(QStringLiteral("Remarks"), s.remarks);
     InputRules::checkMoney(QStringLiteral("Basic Salary"), s.basicSalary);
 }
 
@@ -130,7 +130,7 @@ int StaffRepository::updateStaff(const StaffModel &staff)
 void StaffRepository::updateStatusDetails(const QString &id, const QString &status, const QString &remarks,
                                           const QString &effectiveDate)
 {
-    InputRules::checkText(QStringLiteral("Remarks"), remarks, InputRules::Lines::Multi, InputRules::kMaxRemarks);
+    InputRules::checkRemarks(QStringLiteral("Remarks"), remarks);
     const int changed = m_db.exec(
         QStringLiteral("UPDATE staff SET status = ?, remarks = ?, resigned_at = ?, updated_at = ?, is_synced = 0 "
                        "WHERE id = ?"),

@@ -533,10 +533,8 @@ void StaffRegistrationScreen::save()
         return;
     // Read as the clerk sees it ("30,000" is thirty thousand); anything else
     // is refused here rather than stored as 0.
-    try {
-        InputRules::money(u"Basic Salary"_s, m_salary->text());
-    } catch (const AppError &e) {
-        m_messages->showError(e.message());
+    if (const std::optional<QString> problem = InputRules::moneyError(u"Basic Salary"_s, m_salary->text())) {
+        m_messages->showError(*problem);
         return;
     }
     setSaving(true);

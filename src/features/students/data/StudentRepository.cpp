@@ -45,7 +45,7 @@ void checkTypedColumn(const QString &column, const QVariant &value)
         return;
     const QString text = value.toString();
     if (column == u"remarks")
-        InputRules::checkText(u"Remarks"_s, text, InputRules::Lines::Multi, InputRules::kMaxRemarks);
+        InputRules::checkRemarks(u"Remarks"_s, text);
     else if (column == u"eca_fee") {
         if (text.trimmed().isEmpty())
             return;

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "component/FlowLayout.h"
@@ -42,16 +41,7 @@ QFrame *backupCard()
 BackupRestoreScreen::BackupRestoreScreen(DatabaseHelper &db, bool mayRestore, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("backupRestoreScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("backupRestorePage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = DevCard::scrollingPage(this, QStringLiteral("backupRestorePage"));
     auto *title = new QLabel(QStringLiteral("Backup & Restore"));
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: #0F172A;"));
     layout->addWidget(title);
@@ -70,6 +60,4 @@ BackupRestoreScreen::BackupRestoreScreen(DatabaseHelper &db, bool mayRestore, QW
         layout->addWidget(why);
     }
     layout->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
 }

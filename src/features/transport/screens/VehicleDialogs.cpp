@@ -303,9 +303,7 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
 void SellVehicleModal::updateTotal()
 {
     // Only an amount the sale would take: a rounded 5000.005 is not what was typed.
-    const QString text = m_price->text();
-    const Decimal price = InputRules::moneyError(QString(), text) ? Decimal()
-                                                                  : InputRules::parseNumber(text).value_or(Decimal());
+    const Decimal price = InputRules::moneyValue(m_price->text()).value_or(Decimal());
     m_total->setText(u"Rs "_s + MoneyText::thousands(price));
 }
 

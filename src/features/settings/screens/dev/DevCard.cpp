@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/theme/IconFont.h"
@@ -63,6 +64,23 @@ QFrame *rule()
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
     return line;
+}
+
+QVBoxLayout *scrollingPage(QWidget *owner, const QString &pageName)
+{
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setObjectName(pageName);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(16);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+    return layout;
 }
 
 } // namespace DevCard

@@ -7,6 +7,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class QWidget;
 
 // The white, rounded card every developer tool sits in, and its heading row.
 // UI thread only.
@@ -20,5 +21,7 @@ QHBoxLayout *heading(QVBoxLayout *layout, char16_t glyph, const QColor &color, c
 QLabel *icon(char16_t glyph, int size, const QColor &color);
 QLabel *note(const QString &text);
 QFrame *rule();
+// Fills owner with a frameless scroll area and returns the layout of the page it scrolls.
+QVBoxLayout *scrollingPage(QWidget *owner, const QString &pageName);
 
 } // namespace DevCard

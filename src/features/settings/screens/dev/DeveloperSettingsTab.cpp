@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "component/FlowLayout.h"
@@ -23,16 +22,7 @@ DeveloperSettingsTab::DeveloperSettingsTab(SettingsController &controller, Datab
     if (root.isEmpty())
         root = StudentMediaService::baseDataFolder();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("developerPage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = DevCard::scrollingPage(this, QStringLiteral("developerPage"));
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(DevCard::icon(0xf120, 22, QColor(0x0F, 0x17, 0x2A)));
     auto *title = new QLabel(QStringLiteral("System Control Center"));
@@ -53,8 +43,6 @@ DeveloperSettingsTab::DeveloperSettingsTab(SettingsController &controller, Datab
     flow->addWidget(new DatabaseRestoreCard(db));
     layout->addWidget(cards);
     layout->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
 
     // The two cards follow the typed root at once; a cleared field leaves them on the store's folder.
     connect(m_path, &PathConfigurationCard::mediaRootEdited, this, [this](const QString &text) {
