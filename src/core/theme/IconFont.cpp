@@ -41,12 +41,10 @@ void dropFonts()
 
 const QRawFont &rawFont(int pixelSize)
 {
-    static const QByteArray data = loadIconFontData();
-    static const bool dropped = [] {
+    static const QByteArray data = [] {
         qAddPostRoutine(dropFonts);
-        return true;
+        return loadIconFontData();
     }();
-    Q_UNUSED(dropped);
     auto found = sizes().find(pixelSize);
     if (found == sizes().end())
         found = sizes().insert(pixelSize, QRawFont(data, pixelSize, QFont::PreferNoHinting));

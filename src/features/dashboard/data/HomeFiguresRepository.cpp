@@ -9,6 +9,7 @@
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/utils/FeeDates.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,12 +27,7 @@ QString fullName(const QVariantMap &row)
 
 QDateTime readInstant(const QString &text)
 {
-    QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!value.isValid())
-        value = QDateTime::fromString(text, Qt::ISODate);
-    if (!value.isValid())
-        value = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).startOfDay();
-    return value;
+    return FeeDates::parseStamp(text).value_or(QDateTime());
 }
 
 } // namespace
