@@ -16,6 +16,7 @@
 // pulls, for a profiler)
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -685,15 +686,17 @@ int rawSettle(sqlite3 *db)
     sqlite3_stmt *invoices = rawPrepare(db, QStringLiteral(
         "SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
         "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
-        "substr(a.id, 1, 8) = 'SURPLUS-' "
+        "substr(a.id, 1, 8) = 'SURPLUS-', a.updated_at "
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"));
     sqlite3_stmt *updateInvoice = rawPrepare(db, QStringLiteral(
         "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"));
+    // A figure carries the newest stamp of the rows it adds up.
     struct Pending {
         std::string id;
         long long rest;
         const char *status;
+        std::string stamp;
     };
     std::vector<Pending> changes;
     std::string open;
@@ -701,6 +704,7 @@ int rawSettle(sqlite3 *db)
     bool hasStoredRest = false, moved = false;
     int owners = 0;
     std::string storedStatus;
+    std::string newest;
     const auto close = [&] {
         if (paid - due >= 50 || moved)
             ++owners;
@@ -709,7 +713,7 @@ int rawSettle(sqlite3 *db)
             rest = 0;
         const char *status = rest <= 0 ? "Paid" : rest >= due ? "Unpaid" : "Partial";
         if (!hasStoredRest || storedRest != rest || storedStatus != status)
-            changes.push_back({open, rest, status});
+            changes.push_back({open, rest, status, newest});
     };
     while (sqlite3_step(invoices) == SQLITE_ROW) {
         const char *id = reinterpret_cast<const char *>(sqlite3_column_text(invoices, 0));
@@ -724,7 +728,10 @@ int rawSettle(sqlite3 *db)
             storedStatus = status ? status : "";
             applied = paid = 0;
             moved = false;
+            newest.clear();
         }
+        if (const auto *stamp = reinterpret_cast<const char *>(sqlite3_column_text(invoices, 8)))
+            newest = std::max(newest, std::string(stamp));
         if (sqlite3_column_int(invoices, 6) == 0)
             continue;
         const long long share = units(invoices, 4) + units(invoices, 5);
@@ -737,11 +744,10 @@ int rawSettle(sqlite3 *db)
     if (!open.empty())
         close();
     sqlite3_finalize(invoices);
-    const QByteArray now = RecordConventions::nowTimestamp().toUtf8();
     for (const Pending &p : changes) {
         sqlite3_bind_double(updateInvoice, 1, double(p.rest) / 10000.0);
         sqlite3_bind_text(updateInvoice, 2, p.status, -1, SQLITE_STATIC);
-        sqlite3_bind_text(updateInvoice, 3, now.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(updateInvoice, 3, p.stamp.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(updateInvoice, 4, p.id.c_str(), -1, SQLITE_STATIC);
         rawStep(db, updateInvoice);
         ++changed;
@@ -752,7 +758,7 @@ int rawSettle(sqlite3 *db)
         "SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
         "l.is_deleted = 0 AND (l.transaction_id IS NULL "
         "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
-        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
+        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END, l.updated_at "
         "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
         "ORDER BY l.student_id"));
     struct Wallet {
@@ -763,6 +769,7 @@ int rawSettle(sqlite3 *db)
         long long stored = 0;
         long long own = 0;
         bool moved = false;
+        std::string stamp;
     };
     std::vector<Wallet> walletChanges;
     Wallet wallet;
@@ -779,6 +786,8 @@ int rawSettle(sqlite3 *db)
             wallet = Wallet{student, 0, sqlite3_column_type(wallets, 4) != SQLITE_NULL,
                             sqlite3_column_int(wallets, 6) != 0, units(wallets, 5)};
         }
+        if (const auto *stamp = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 9)))
+            wallet.stamp = std::max(wallet.stamp, std::string(stamp));
         if (sqlite3_column_int(wallets, 7) == 0)
             continue;
         const char *type = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 2));
@@ -801,7 +810,7 @@ int rawSettle(sqlite3 *db)
     for (const Wallet &w : walletChanges) {
         // Every wallet of the seed has its row; a missing one would be inserted.
         sqlite3_bind_double(updateWallet, 1, double(w.balance) / 10000.0);
-        sqlite3_bind_text(updateWallet, 2, now.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(updateWallet, 2, w.stamp.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(updateWallet, 3, w.student.c_str(), -1, SQLITE_STATIC);
         rawStep(db, updateWallet);
         ++changed;

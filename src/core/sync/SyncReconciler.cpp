@@ -43,6 +43,11 @@ const QString kUnfundedPrefix = u"UNFUNDED-"_s;
 const QString kOwedTable = u"sync_owed_figures"_s;
 const QString kOwedMark = u"*"_s;
 const QString kOwedNotice = u"*notice"_s; // row_id: the sentence
+// Figures a pull's settling wrote (row_id: the invoice, or the wallet's
+// student): they go up with the end-of-run settling's own, marked then, so
+// that a later page of the pull still takes the cloud's version of the row.
+const QString kOwedInvoice = u"*invoice"_s;
+const QString kOwedWallet = u"*wallet"_s;
 
 void ensureOwedTable(SqlConnection &c)
 {
@@ -91,11 +96,31 @@ struct Moves {
     int written = 0;
 };
 
+// A row without any stamp to follow (none of its rows has one) keeps its own.
+QVariant stampOrKept(const QString &stamp)
+{
+    return stamp.isEmpty() ? QVariant() : QVariant(stamp);
+}
+
+// The newest stamp of a student's own money rows (the payments' shares and
+// wallet movements, withdrawn ones too, not the settling's): what the
+// settling opens or takes back for the student carries it, so every office
+// holding the same rows writes the same stamp.
+QString newestOwnStamp(SqlConnection &c, const QString &studentId)
+{
+    return c.scalar(u"SELECT max(s) FROM (SELECT max(updated_at) AS s FROM fee_payment_allocations WHERE student_id = ?1 "
+                    "AND substr(id, 1, 8) <> 'SURPLUS-' AND substr(id, 1, 9) <> 'UNFUNDED-' AND substr(id, 1, 5) <> 'OPEN-' "
+                    "UNION ALL SELECT max(updated_at) FROM student_credit_logs WHERE student_id = ?1 "
+                    "AND substr(id, 1, 8) <> 'SURPLUS-' AND substr(id, 1, 9) <> 'UNFUNDED-')"_s,
+                    {studentId})
+        .toString();
+}
+
 // The settling's own rows for one student under one prefix: written where
 // they differ from what is wanted, emptied and marked deleted where no longer
 // wanted, so the cloud forgets them too.
 Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &prefix, const std::map<QString, Share> &wanted,
-                 const std::map<QString, Deposit> &deposits, const QString &now)
+                 const std::map<QString, Deposit> &deposits)
 {
     const QVariantMap student = c.queryOne(
         u"SELECT school_id, trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')) AS name, grade, section "
@@ -120,8 +145,15 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
         "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
         "ON CONFLICT(id) DO UPDATE SET invoice_id = excluded.invoice_id, paid_amount = excluded.paid_amount, "
         "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0"_s);
+    std::optional<QVariant> dropStamp;
+    const auto dropped = [&]() -> const QVariant & {
+        if (!dropStamp)
+            dropStamp = stampOrKept(newestOwnStamp(c, studentId));
+        return *dropStamp;
+    };
     SqlStatement dropShare = c.prepare(
-        u"UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+        u"UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = coalesce(?, updated_at), is_synced = 0, is_deleted = 1 "
+        "WHERE id = ?"_s);
     for (const auto &[id, share] : wanted) {
         const auto it = held.find(id);
         if (it != held.end() && it->second.second && it->second.first == share.amount)
@@ -135,7 +167,7 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
         if (!amount.second || wanted.count(id))
             continue;
         dropShare.reset();
-        dropShare.bindAll({now, id});
+        dropShare.bindAll({dropped(), id});
         dropShare.exec();
         ++done.written;
     }
@@ -159,7 +191,7 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
         "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
         "is_synced = 0, is_deleted = 0"_s);
     SqlStatement dropLog = c.prepare(
-        u"UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
+        u"UPDATE student_credit_logs SET updated_at = coalesce(?, updated_at), is_synced = 0, is_deleted = 1 WHERE id = ?"_s);
     for (const auto &[id, deposit] : deposits) {
         const auto it = logs.find(id);
         if (it != logs.end() && it->second.second && it->second.first == deposit.amount)
@@ -184,7 +216,7 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
         if (!amount.second || deposits.count(id))
             continue;
         dropLog.reset();
-        dropLog.bindAll({now, id});
+        dropLog.bindAll({dropped(), id});
         dropLog.exec();
         ++done.written;
     }
@@ -196,7 +228,7 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
 // (oldest month first), then the wallet. Only the payments' own shares are
 // read, so the plan is the same on every machine that holds them; shares it
 // no longer needs are emptied and marked deleted, so the cloud forgets them too.
-int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &now, const Decimal &halfPaisa,
+int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &halfPaisa,
                     QStringList &notices)
 {
     std::map<QString, Bill> byId;
@@ -292,11 +324,12 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
     SqlStatement opening = c.prepare(
         u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
         "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) ON CONFLICT(id) DO NOTHING"_s);
+    const QString openedAt = opened.isEmpty() ? QString() : newestOwnStamp(c, studentId);
     for (const QString &id : std::as_const(opened)) {
         const Bill &b = byId.at(id);
         opening.reset();
         // What it says was paid before payments left shares, as a payment would keep it.
-        opening.bindAll({u"OPEN-"_s + id, schoolId, id, studentId, b.opening.toDouble(), now});
+        opening.bindAll({u"OPEN-"_s + id, schoolId, id, studentId, b.opening.toDouble(), openedAt});
         opening.exec();
         changed += c.changes();
     }
@@ -305,7 +338,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
         const Bill &b = byId.at(share.invoiceId);
         deposits[id] = {share.amount, share.stamp, u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id)};
     }
-    const Moves moves = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits, now);
+    const Moves moves = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits);
     if (moves.written > 0 && !lines.isEmpty())
         notices << u"Two counters took more than a bill of %1. %2."_s.arg(moves.name, lines.join(u"; "_s));
     return changed + moves.written;
@@ -316,7 +349,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const QString &n
 // again, the last-billed first. Ids and stamps follow from the uses, so every
 // office writes the same rows; a later deposit that covers the wallet takes
 // the moves back.
-int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString &now, const Decimal &halfPaisa,
+int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal &halfPaisa,
                       QStringList &notices)
 {
     struct Use {
@@ -379,7 +412,7 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString 
             deficit -= placed;
         }
     }
-    const Moves moves = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits, now);
+    const Moves moves = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits);
     if (moves.written > 0 && !lines.isEmpty())
         notices << u"The wallet of %1 was spent at two counters beyond what it held. %2."_s.arg(moves.name, lines.join(u"; "_s));
     return moves.written;
@@ -387,19 +420,22 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const QString 
 
 // What one pass over the invoices or wallets of a scope found: the figures
 // that differ from those stored, and the students whose moves must be made
-// again first.
+// again first. A figure carries the newest stamp of the rows it is made of,
+// so every office holding them writes the same row.
 struct Scan {
     struct Invoice {
         QString id;
         QString student;
         Decimal rest;
         QString status;
+        QString stamp;
     };
     struct Wallet {
         QString studentId;
         QString schoolId;
         Decimal balance;
         bool exists = false;
+        QString stamp;
     };
     QList<Invoice> invoices;
     QList<Wallet> wallets;
@@ -416,10 +452,12 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         u"SELECT l.student_id, l.school_id, l.type, l.amount, w.id, w.balance, w.is_deleted, "
         "l.is_deleted = 0 AND (l.transaction_id IS NULL "
         "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
-        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END "
-        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "
-        "WHERE ?1 IS NULL OR l.student_id IN (SELECT value FROM json_each(?1)) ORDER BY l.student_id"_s);
-    wallets.bindAll({students});
+        "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END, l.updated_at "
+        "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id "_s
+        + (students.isNull() ? QString() : u"WHERE l.student_id IN (SELECT value FROM json_each(?)) "_s)
+        + u"ORDER BY l.student_id"_s);
+    if (!students.isNull())
+        wallets.bindAll({students});
     struct Open {
         Scan::Wallet wallet;
         bool deleted = false;
@@ -440,7 +478,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         if (!open || open->wallet.studentId != student) {
             if (open)
                 close(*open);
-            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4)},
+            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4), QString()},
                         !wallets.isNull(6) && wallets.int64(6) != 0,
                         Decimal::fromVariant(wallets.value(5)),
                         Decimal(),
@@ -448,6 +486,8 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         }
         // Withdrawn, or a movement whose payment has not arrived yet (held
         // until its shares have): the wallet does not show it.
+        if (!wallets.isNull(9))
+            open->wallet.stamp = std::max(open->wallet.stamp, wallets.text(9));
         if (wallets.int64(7) == 0)
             continue;
         const QString type = wallets.text(2);
@@ -479,11 +519,13 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
     SqlStatement invoices = c.prepare(
         u"SELECT i.id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
         "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
-        "substr(a.id, 1, 8) = 'SURPLUS-' "
+        "substr(a.id, 1, 8) = 'SURPLUS-', a.updated_at "
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
-        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "
-        "AND (?1 IS NULL OR i.student_id IN (SELECT value FROM json_each(?1))) ORDER BY i.id"_s);
-    invoices.bindAll({students});
+        "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL "_s
+        + (students.isNull() ? QString() : u"AND i.student_id IN (SELECT value FROM json_each(?)) "_s)
+        + u"ORDER BY i.id"_s);
+    if (!students.isNull())
+        invoices.bindAll({students});
     struct Open {
         QString id;
         QString student;
@@ -493,6 +535,7 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
         Decimal applied;
         Decimal paid; // by the payments' own shares
         bool moved = false;
+        QString stamp;
     };
     std::optional<Open> open;
     const auto close = [&out, &halfPaisa](const Open &invoice) {
@@ -503,7 +546,7 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
             rest = Decimal();
         const QString status = invoiceStatus(invoice.due, rest);
         if (invoice.storedRest != rest || invoice.storedStatus != status)
-            out.invoices.append({invoice.id, invoice.student, rest, status});
+            out.invoices.append({invoice.id, invoice.student, rest, status, invoice.stamp});
     };
     while (invoices.step()) {
         const QString id = invoices.text(0);
@@ -511,8 +554,10 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
             if (open)
                 close(*open);
             open = Open{id, invoices.text(4), exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
-                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal(), Decimal(), false};
+                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal(), Decimal(), false, QString()};
         }
+        if (!invoices.isNull(9))
+            open->stamp = std::max(open->stamp, invoices.text(9));
         if (invoices.int64(7) == 0)
             continue;
         const Decimal share = exact(invoices, 5) + exact(invoices, 6);
@@ -526,30 +571,40 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
         close(*open);
 }
 
-// The figures found, but those of the students left out.
-int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOut, const QString &now, bool markUnsynced)
+// The figures found, but those of the students left out. Unless sent with
+// this settling (markUnsynced), each written one is noted to go up with the
+// end-of-run settling's.
+int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOut, bool markUnsynced)
 {
+    const QString synced = markUnsynced ? u"0"_s : u"is_synced"_s;
+    std::optional<SqlStatement> owe;
+    if (!markUnsynced)
+        owe.emplace(c.prepare(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, ?) ON CONFLICT DO NOTHING"_s));
+    const auto noteOwed = [&owe](const QString &kind, const QString &key) {
+        if (!owe)
+            return;
+        owe->reset();
+        owe->bindAll({kind, key});
+        owe->exec();
+    };
     int changed = 0;
     if (!scan.invoices.isEmpty()) {
         SqlStatement update = c.prepare(
-            markUnsynced ? u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s
-                         : u"UPDATE fee_invoices SET remaining_balance = ?, status = ? WHERE id = ?"_s);
+            u"UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = coalesce(?, updated_at), is_synced = %1 "
+              "WHERE id = ?"_s.arg(synced));
         for (const Scan::Invoice &s : scan.invoices) {
             if (leftOut.contains(s.student))
                 continue;
             update.reset();
-            if (markUnsynced)
-                update.bindAll({s.rest.toDouble(), s.status, now, s.id});
-            else
-                update.bindAll({s.rest.toDouble(), s.status, s.id});
+            update.bindAll({s.rest.toDouble(), s.status, stampOrKept(s.stamp), s.id});
             update.exec();
+            noteOwed(kOwedInvoice, s.id);
             ++changed;
         }
     }
     if (!scan.wallets.isEmpty()) {
         SqlStatement update = c.prepare(
-            markUnsynced ? u"UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"_s
-                         : u"UPDATE student_credits SET balance = ?, updated_at = ? WHERE student_id = ?"_s);
+            u"UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), is_synced = %1 WHERE student_id = ?"_s.arg(synced));
         // A wallet the settling makes has the same id on every machine.
         SqlStatement insert = c.prepare(
             u"INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
@@ -560,10 +615,11 @@ int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOu
             SqlStatement &statement = w.exists ? update : insert;
             statement.reset();
             if (w.exists)
-                statement.bindAll({w.balance.toDouble(), now, w.studentId});
+                statement.bindAll({w.balance.toDouble(), stampOrKept(w.stamp), w.studentId});
             else
-                statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), now});
+                statement.bindAll({u"WALLET-"_s + w.studentId, w.schoolId, w.studentId, w.balance.toDouble(), w.stamp});
             statement.exec();
+            noteOwed(kOwedWallet, w.studentId);
             ++changed;
         }
     }
@@ -575,7 +631,7 @@ int writeFigures(SqlConnection &c, const Scan &scan, const QSet<QString> &leftOu
 // pays the bills those reopen before any wallet), then every figure. One
 // pass over the wallets and one over the invoices find both the figures and
 // the students with moves to make; only those are read again.
-int settleScope(SqlConnection &c, const QVariant &students, const QString &now, bool markUnsynced, QStringList &notices)
+int settleScope(SqlConnection &c, const QVariant &students, bool markUnsynced, QStringList &notices)
 {
     const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     int changed = 0;
@@ -584,17 +640,17 @@ int settleScope(SqlConnection &c, const QVariant &students, const QString &now, 
     QStringList overdrawn(wallets.owners.cbegin(), wallets.owners.cend());
     overdrawn.sort();
     for (const QString &owner : std::as_const(overdrawn))
-        changed += settleOverdrawnOf(c, owner, now, halfPaisa, notices);
+        changed += settleOverdrawnOf(c, owner, halfPaisa, notices);
     Scan invoices;
     scanInvoices(c, students, halfPaisa, invoices);
     QStringList overpaid(invoices.owners.cbegin(), invoices.owners.cend());
     overpaid.sort();
     for (const QString &owner : std::as_const(overpaid))
-        changed += settleSurplusOf(c, owner, now, halfPaisa, notices);
+        changed += settleSurplusOf(c, owner, halfPaisa, notices);
 
     const QSet<QString> moved = wallets.owners + invoices.owners;
-    changed += writeFigures(c, invoices, moved, now, markUnsynced);
-    changed += writeFigures(c, wallets, moved, now, markUnsynced);
+    changed += writeFigures(c, invoices, moved, markUnsynced);
+    changed += writeFigures(c, wallets, moved, markUnsynced);
     if (!moved.isEmpty()) {
         QJsonArray scope;
         for (const QString &student : moved)
@@ -603,7 +659,7 @@ int settleScope(SqlConnection &c, const QVariant &students, const QString &now, 
         Scan again;
         scanWallets(c, text, halfPaisa, again);
         scanInvoices(c, text, halfPaisa, again);
-        changed += writeFigures(c, again, {}, now, markUnsynced);
+        changed += writeFigures(c, again, {}, markUnsynced);
     }
     return changed;
 }
@@ -620,7 +676,7 @@ int applyOwedFigures(SqlConnection &c)
     changed += c.exec(u"UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
                       "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
                       "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name NOT IN (?, ?)"_s, {kOwedMark, kOwedNotice});
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN ('fee_invoices', 'student_credits')"_s);
     return changed;
 }
 
@@ -630,7 +686,6 @@ namespace SyncReconciler {
 
 Settlement settleBalances(SqlConnection &c, bool moneyPulled)
 {
-    const QString now = RecordConventions::nowTimestamp();
     Settlement done;
     int &changed = done.changed;
     SqlTransaction tx(c);
@@ -641,10 +696,14 @@ Settlement settleBalances(SqlConnection &c, bool moneyPulled)
     while (told.step())
         done.notices << told.text(0);
     told.reset();
-    changed += settleScope(c, QVariant(), now, true, done.notices);
+    changed += settleScope(c, QVariant(), true, done.notices);
+    changed += c.exec(u"UPDATE fee_invoices SET is_synced = 0 WHERE is_synced IS NOT 0 AND id IN "
+                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?)"_s, {kOwedInvoice});
+    changed += c.exec(u"UPDATE student_credits SET is_synced = 0 WHERE is_synced IS NOT 0 AND student_id IN "
+                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?)"_s, {kOwedWallet});
     if (moneyPulled)
         changed += applyOwedFigures(c);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?)"_s, {kOwedMark, kOwedNotice});
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?, ?, ?)"_s, {kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet});
     tx.commit();
     return done;
 }
@@ -706,10 +765,9 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
     // pulled but not yet placed. The whole settling stays owed for the
     // figures pushed after it, and it tells whose money moved, even after
     // the program stopped first.
-    const QString now = RecordConventions::nowTimestamp();
     const QString scope = QString::fromUtf8(QJsonDocument(students).toJson(QJsonDocument::Compact));
     QStringList notices;
-    settleScope(c, scope, now, false, notices);
+    settleScope(c, scope, false, notices);
     c.exec(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, '') ON CONFLICT DO NOTHING"_s, {kOwedMark});
     SqlStatement tell = c.prepare(u"INSERT INTO sync_owed_figures (table_name, row_id) VALUES (?, ?) ON CONFLICT DO NOTHING"_s);
     for (const QString &notice : std::as_const(notices)) {

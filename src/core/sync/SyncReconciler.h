@@ -32,8 +32,10 @@ struct Settlement {
 // owed again on the bills it paid; what two counters took beyond a bill pays
 // the student's other open bills, oldest month first, and the rest goes to
 // the wallet. These rows' ids and figures follow from the payments alone, so
-// offices settling apart write the same rows. Rows that change are stamped
-// and left unsynced so the push sends them. With moneyPulled (this run
+// offices settling apart write the same rows, stamps included (each takes
+// the newest stamp of the rows it follows from). Rows that change, and the
+// figures a pull's settling wrote meanwhile, are left unsynced so the push
+// sends them. With moneyPulled (this run
 // pulled every payment and wallet movement the cloud had), pulled figures
 // held back for want of their rows stand as pulled when still without any.
 Settlement settleBalances(SqlConnection &c, bool moneyPulled = false);
