@@ -16,16 +16,29 @@ namespace {
 // the system's font configuration) was most of the first screen's build; it
 // fills on a pool thread while start-up does other work. The application's
 // teardown waits for it: the database cannot be filled once that has begun.
-void warmFontDatabase()
+QFuture<void> &fontDatabaseFilling()
 {
     static QFuture<void> filling;
+    return filling;
+}
+
+void warmFontDatabase()
+{
+    QFuture<void> &filling = fontDatabaseFilling();
     if (filling.isValid())
         return;
     filling = QtConcurrent::run([] { QFontDatabase::families(); });
-    qAddPostRoutine([] { filling.waitForFinished(); });
+    qAddPostRoutine([] { fontDatabaseFilling().waitForFinished(); });
 }
 
 } // namespace
+
+void AppTheme::awaitFontDatabase()
+{
+    QFuture<void> &filling = fontDatabaseFilling();
+    if (filling.isValid())
+        filling.waitForFinished();
+}
 
 QFont TextStyle::font() const
 {

@@ -74,6 +74,10 @@ public:
 
     // Installs the light theme on the application.
     static void apply(QApplication &app);
+    // Returns once the font database that apply() fills in the background is
+    // filled (at once without apply()). A font made from bytes before then
+    // sets up the system's font configuration a second time, beside the filling.
+    static void awaitFontDatabase();
     // The one look of every table header on screen, as a style sheet rule;
     // a page with its own style sheet repeats it so it keeps that look.
     static QString tableHeaderStyle();

@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include "core/theme/AppTheme.h"
+
 // Resources of a static library are registered by hand.
 static QByteArray loadIconFontData()
 {
@@ -39,16 +41,29 @@ void dropFonts()
     sizes().clear();
 }
 
+// Every size is the first one made again at another size: making a font from
+// bytes looks the font up in the system's configuration, which costs a few
+// milliseconds a size on the first screen.
 const QRawFont &rawFont(int pixelSize)
 {
+    constexpr int kFirstSize = 16;
     static const QByteArray data = [] {
         qAddPostRoutine(dropFonts);
         return loadIconFontData();
     }();
     auto found = sizes().find(pixelSize);
-    if (found == sizes().end())
-        found = sizes().insert(pixelSize, QRawFont(data, pixelSize, QFont::PreferNoHinting));
-    return *found;
+    if (found != sizes().end())
+        return *found;
+    auto first = sizes().find(kFirstSize);
+    if (first == sizes().end()) {
+        AppTheme::awaitFontDatabase();
+        first = sizes().insert(kFirstSize, QRawFont(data, kFirstSize, QFont::PreferNoHinting));
+    }
+    if (pixelSize == kFirstSize)
+        return *first;
+    QRawFont sized = *first;
+    sized.setPixelSize(pixelSize);
+    return *sizes().insert(pixelSize, sized);
 }
 
 quint32 glyphIndex(const QRawFont &font, char32_t codepoint)

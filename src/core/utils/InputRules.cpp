@@ -89,14 +89,96 @@ QString plainNumber(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
-void checkRange(const QString &field, const QString &shown, int sign, bool aboveMax, bool belowMin, Sign rule)
+// Why a figure is refused and the figure its message shows. The message is
+// written only where someone reads it: a reader called on every keystroke
+// refuses without building text or throwing.
+struct Refusal {
+    enum Kind { None, Required, NotANumber, FinerThanPaisa, AboveMax, BelowZero, BelowMin };
+    Kind kind = None;
+    QString shown;
+
+    explicit operator bool() const { return kind != None; }
+
+    QString message(const QString &field) const
+    {
+        switch (kind) {
+        case Required:
+            return u"%1: a figure is required"_s.arg(field);
+        case NotANumber:
+            return u"%1: %2 is not a number"_s.arg(field, shown);
+        case FinerThanPaisa:
+            return u"%1: %2 has more than two decimals"_s.arg(field, shown);
+        case AboveMax:
+            return u"%1: %2 is more than %3"_s.arg(field, shown, kMaxText);
+        case BelowZero:
+            return u"%1: %2 is below 0"_s.arg(field, shown);
+        case BelowMin:
+            return u"%1: %2 is below -%3"_s.arg(field, shown, kMaxText);
+        case None:
+            break;
+        }
+        return {};
+    }
+
+    void raise(const QString &field) const
+    {
+        if (kind != None)
+            throw AppError(message(field));
+    }
+};
+
+Refusal::Kind rangeRefusal(int sign, bool aboveMax, bool belowMin, Sign rule)
 {
     if (aboveMax)
-        throw AppError(u"%1: %2 is more than %3"_s.arg(field, shown, kMaxText));
+        return Refusal::AboveMax;
     if (rule == Sign::NonNegative && sign < 0)
-        throw AppError(u"%1: %2 is below 0"_s.arg(field, shown));
+        return Refusal::BelowZero;
     if (belowMin)
-        throw AppError(u"%1: %2 is below -%3"_s.arg(field, shown, kMaxText));
+        return Refusal::BelowMin;
+    return Refusal::None;
+}
+
+Refusal decimalRefusal(const Decimal &value, Sign sign)
+{
+    if (const Refusal::Kind kind = rangeRefusal(value.sign(), value > maxMoney(), value < -maxMoney(), sign))
+        return {kind, value.toPlainText()};
+    // Refused, not rounded: a rounded figure would be one the clerk never typed.
+    if (value.rounded(kMoneyDecimals) != value)
+        return {Refusal::FinerThanPaisa, value.toPlainText()};
+    return {};
+}
+
+// A typed amount read into value, or why it is refused.
+Refusal readMoney(const QString &text, Sign sign, Decimal &value)
+{
+    const std::optional<QString> figure = plainFigure(text);
+    if (!figure) {
+        if (text.trimmed().isEmpty())
+            return {Refusal::Required, {}};
+        return {Refusal::NotANumber, quoted(text)};
+    }
+    const bool negative = figure->startsWith(u'-');
+    // Counted on the text: places past the ninth would be rounded away before the bound sees them.
+    if (const qsizetype point = figure->indexOf(u'.'); point >= 0) {
+        QStringView places = QStringView(*figure).mid(point + 1);
+        while (places.endsWith(u'0'))
+            places.chop(1);
+        if (places.size() > kMoneyDecimals)
+            return {Refusal::FinerThanPaisa, quoted(text).mid(1).chopped(1)};
+    }
+    const std::optional<Decimal> read = Decimal::fromText(*figure);
+    if (!read) { // digits past what a Decimal holds: far outside the bound either way
+        if (const Refusal::Kind kind = rangeRefusal(negative ? -1 : 1, !negative, negative, sign))
+            return {kind, *figure};
+        return {Refusal::NotANumber, quoted(text)};
+    }
+    if (Refusal refused = decimalRefusal(*read, sign))
+        return refused;
+    // "-0" carries a sign all the same, in a field that takes none.
+    if (negative && sign == Sign::NonNegative)
+        return {Refusal::BelowZero, u"-"_s + read->toPlainText()};
+    value = *read;
+    return {};
 }
 
 } // namespace
@@ -117,16 +199,13 @@ std::optional<Decimal> parseNumber(const QString &text, Sign sign)
 
 void checkMoney(const QString &field, const Decimal &value, Sign sign)
 {
-    checkRange(field, value.toPlainText(), value.sign(), value > maxMoney(), value < -maxMoney(), sign);
-    // Refused, not rounded: a rounded figure would be one the clerk never typed.
-    if (value.rounded(kMoneyDecimals) != value)
-        throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, value.toPlainText()));
+    decimalRefusal(value, sign).raise(field);
 }
 
 void checkMoney(const QString &field, double value, Sign sign)
 {
     if (!std::isfinite(value))
-        throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(QString::number(value))));
+        Refusal{Refusal::NotANumber, quoted(QString::number(value))}.raise(field);
     if (const std::optional<Decimal> exact = Decimal::fromDouble(value)) {
         checkMoney(field, *exact, sign);
         // Places past the ninth were rounded away in the reading: finer than a paisa all the same.
@@ -135,7 +214,7 @@ void checkMoney(const QString &field, double value, Sign sign)
         return;
     }
     // Beyond what a Decimal holds: far outside the bound either way.
-    checkRange(field, plainNumber(value), value < 0 ? -1 : 1, value > 0, value < 0, sign);
+    Refusal{rangeRefusal(value < 0 ? -1 : 1, value > 0, value < 0, sign), plainNumber(value)}.raise(field);
 }
 
 void checkPayment(const QString &field, double value)
@@ -147,28 +226,9 @@ void checkPayment(const QString &field, double value)
 
 Decimal money(const QString &field, const QString &text, Sign sign)
 {
-    const std::optional<QString> figure = plainFigure(text);
-    if (!figure) {
-        if (text.trimmed().isEmpty())
-            throw AppError(u"%1: a figure is required"_s.arg(field));
-        throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(text)));
-    }
-    const bool negative = figure->startsWith(u'-');
-    // Counted on the text: places past the ninth would be rounded away before checkMoney sees them.
-    if (const qsizetype point = figure->indexOf(u'.'); point >= 0) {
-        QStringView places = QStringView(*figure).mid(point + 1);
-        while (places.endsWith(u'0'))
-            places.chop(1);
-        if (places.size() > kMoneyDecimals)
-            throw AppError(u"%1: %2 has more than two decimals"_s.arg(field, quoted(text).mid(1).chopped(1)));
-    }
-    const std::optional<Decimal> value = Decimal::fromText(*figure);
-    if (!value) { // digits past what a Decimal holds: far outside the bound either way
-        checkRange(field, *figure, negative ? -1 : 1, !negative, negative, sign);
-        throw AppError(u"%1: %2 is not a number"_s.arg(field, quoted(text)));
-    }
-    checkMoney(field, *value, sign);
-    return *value;
+    Decimal value;
+    readMoney(text, sign, value).raise(field);
+    return value;
 }
 
 Decimal payment(const QString &field, const QString &text)
@@ -181,21 +241,18 @@ Decimal payment(const QString &field, const QString &text)
 
 std::optional<QString> moneyError(const QString &field, const QString &text, Sign sign)
 {
-    try {
-        money(field, text, sign);
-        return std::nullopt;
-    } catch (const AppError &e) {
-        return e.message();
-    }
+    Decimal value;
+    if (const Refusal refused = readMoney(text, sign, value))
+        return refused.message(field);
+    return std::nullopt;
 }
 
 std::optional<Decimal> moneyValue(const QString &text, Sign sign)
 {
-    try {
-        return money(QString(), text, sign);
-    } catch (const AppError &) {
+    Decimal value;
+    if (readMoney(text, sign, value))
         return std::nullopt;
-    }
+    return value;
 }
 
 void checkText(const QString &field, const QString &text, Lines lines, int maxLength)

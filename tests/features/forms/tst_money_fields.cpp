@@ -1,7 +1,7 @@
 // Every money field reads a typed amount alike, through the road its page
 // takes to the store: grouped figures are taken, more than two decimals and
-// texts that are no figure ("nan", "inf") are refused with the reason, a
-// payment of 0 is no payment, and what is stored is what was typed.
+// texts that are no figure ("nan", "inf") or carry a sign ("-0") are refused
+// with the reason, a payment of 0 is no payment, and what is stored is what was typed.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -335,6 +335,8 @@ private slots:
             QTest::newRow(name + ": nan") << path << u"nan"_s << notANumber << QString();
             QTest::newRow(name + ": inf") << path << u"inf"_s << notANumber << QString();
             QTest::newRow(name + ": 1,0,0") << path << u"1,0,0"_s << notANumber << QString();
+            // No field here takes a sign, not even on a zero.
+            QTest::newRow(name + ": -0") << path << u"-0"_s << u"-0 is below 0"_s << QString();
             const bool payment = path == u"fee counter" || path == u"penalty" || path == u"expense"
                                  || path == u"other income" || path == u"payroll" || path == u"wallet deposit";
             if (payment)
