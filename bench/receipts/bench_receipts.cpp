@@ -1,7 +1,10 @@
 // The receipt centre's heavy reads over a large school: the fee book
 // directory of 5,000 students (60,000 bills, 40,000 payments) and the wallet
 // summary over 20,000 movements, each beside the same SQL on the SQLite C API
-// in the same run; then a bulk fee statement of 200 students, timed per page.
+// in the same run; one day's payments in the receipt centre and the home
+// page's figures at 40,000 and 160,000 payments beside plain C reading the
+// days shown through the stamps' index; then a bulk fee statement of 200
+// students, timed per page.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -16,20 +19,24 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/NepalDay.h"
+#include "core/utils/NepaliDateTime.h"
+#include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 
 namespace {
 
 constexpr int kStudents = 5'000;
+constexpr int kLargeSchool = 20'000;
 constexpr int kBillsEach = 12;
 constexpr int kPaymentsEach = 8;
 constexpr int kMovementsEach = 4;
 constexpr int kStatementStudents = 200;
 constexpr int kRuns = 3;
 
-void seed(SqlConnection &c)
+void seed(SqlConnection &c, int students)
 {
     SqlTransaction tx(c);
     c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat', ?, 'Tuition', 1500)"),
@@ -48,7 +55,7 @@ void seed(SqlConnection &c)
     SqlStatement move = c.prepare(QStringLiteral(
         "INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, type, amount, "
         "previous_balance, new_balance, remarks, updated_at) VALUES (?, ?, ?, ?, 'A', ?, 300, 0, 300, 'x', ?)"));
-    for (int i = 0; i < kStudents; ++i) {
+    for (int i = 0; i < students; ++i) {
         const QString id = QStringLiteral("st%1").arg(i, 5, 10, QLatin1Char('0'));
         const QString grade = QString::number(1 + i % 10);
         student.bindAll({id, RecordConventions::kSchoolKey, QStringLiteral("Student%1").arg(i),
@@ -62,7 +69,9 @@ void seed(SqlConnection &c)
             bill.reset();
         }
         for (int p = 0; p < kPaymentsEach; ++p) {
-            const QString day = QStringLiteral("2024-%1-10T10:00:00.000").arg(p + 1, 2, 10, QLatin1Char('0'));
+            const QString day = QStringLiteral("2024-%1-%2T10:00:00.000")
+                                    .arg(p + 1, 2, 10, QLatin1Char('0'))
+                                    .arg(1 + (i + p) % 28, 2, 10, QLatin1Char('0'));
             pay.bindAll({QStringLiteral("%1_p%2").arg(id).arg(p), RecordConventions::kSchoolKey, id, grade, day, day});
             pay.exec();
             pay.reset();
@@ -120,6 +129,87 @@ const QByteArray kRangeSql =
     "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND "
     + kMovementDay + " BETWEEN ? AND ?";
 
+// The home page and the receipt centre read the days they show: plain C
+// takes the rows of those days through the index on the stamps, with the day
+// of the one form these stamps take (the machine's wall time).
+#define RAW_DAY "date(t.payment_date, 'utc', '+345 minutes')"
+#define RAW_DAYS "t.payment_date >= date(?2, '-1 day') AND t.payment_date < date(?3, '+2 days') AND " RAW_DAY \
+                 " BETWEEN ?2 AND ?3"
+const char *kDaySummarySql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount) "
+                             "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
+                             "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS;
+const char *kDayHistorySql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section "
+                             "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
+                             "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS " ORDER BY t.payment_date DESC";
+const char *kTakingsSql = "SELECT " RAW_DAY ", SUM(t.paid_amount) FROM fee_transactions t WHERE t.school_id = ?1 "
+                          "AND t.is_deleted = 0 AND " RAW_DAYS " GROUP BY 1";
+#undef RAW_DAY
+#undef RAW_DAYS
+// The home page's other reads, as it makes them.
+const char *kGradesSql = "SELECT grade, COUNT(*) FROM students WHERE school_id = ?1 AND is_deleted = 0 "
+                         "AND LOWER(status) = 'active' GROUP BY grade";
+const char *kLatestPaymentsSql = "SELECT s.first_name, s.last_name, t.paid_amount, t.payment_date FROM fee_transactions t "
+                                 "LEFT JOIN students s ON s.id = t.student_id WHERE t.school_id = ?1 AND t.is_deleted = 0 "
+                                 "AND COALESCE(t.payment_date, '') <> '' ORDER BY t.payment_date DESC LIMIT 3";
+const char *kLatestAdmissionsSql = "SELECT first_name, last_name, grade, admission_date FROM students WHERE school_id = ?1 "
+                                   "AND is_deleted = 0 AND COALESCE(admission_date, '') <> '' "
+                                   "ORDER BY admission_date DESC LIMIT 3";
+
+// One day in the receipt centre (its list and its totals) and the home page
+// on that day, at one school size.
+void dayReads(const QTemporaryDir &dir, int students)
+{
+    const QString path = freshBenchDatabase(dir, [students](SqlConnection &c) { seed(c, students); });
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+    const int payments = students * kPaymentsEach;
+
+    const QDate day(2024, 6, 12);
+    const QByteArray dayText = day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    int found = 0;
+    const SideBySide receipts = alternate(kRuns, [&] {
+        helper.run([day](SqlConnection &c) {
+                  FeeRepository fees(c, RecordConventions::kSchoolKey);
+                  return fees.getTransactionHistory(day, {}, {}, {}, day).size()
+                      + fees.getFeeSummary(day, {}, {}, {}, day).value(QStringLiteral("count")).toInt();
+              }).waitForFinished();
+    }, [&] {
+        found = rawRows(raw, kDayHistorySql, {school, dayText, dayText});
+        rawRows(raw, kDaySummarySql, {school, dayText, dayText});
+    });
+    printRatio(qPrintable(QStringLiteral("receipt centre, one day (%1 of %2 payments), goal <= 2x").arg(found).arg(payments)),
+               receipts);
+
+    // The home page on that day: today's takings and five BS months of them.
+    const QDateTime now(day, QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
+    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
+    qint64 year = bsToday.year(), month = bsToday.month() - 4;
+    if (month < 1) {
+        month += 12;
+        --year;
+    }
+    const QByteArray chartStart = NepaliDateTime(year, month, 1).toGregorianDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    const QByteArray chartEnd = NepaliDateTime(bsToday.year(), bsToday.month(), 1)
+                                    .toGregorianDate()
+                                    .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1)
+                                    .toString(QStringLiteral("yyyy-MM-dd"))
+                                    .toUtf8();
+    const SideBySide home = alternate(kRuns, [&] {
+        helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now).todaysCollection; }).waitForFinished();
+    }, [&] {
+        rawRows(raw, "SELECT name FROM schools WHERE id = ?1", {school});
+        rawRows(raw, kGradesSql, {school});
+        rawRows(raw, kTakingsSql, {school, chartStart, chartEnd});
+        rawRows(raw, kLatestAdmissionsSql, {school});
+        rawRows(raw, kLatestPaymentsSql, {school});
+    });
+    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments), goal <= 2x").arg(payments)), home);
+    sqlite3_close(raw);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,7 +217,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = freshBenchDatabase(dir, seed);
+    const QString path = freshBenchDatabase(dir, [](SqlConnection &c) { seed(c, kStudents); });
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
 
     DatabaseHelper helper(path);
@@ -156,6 +246,9 @@ int main(int argc, char *argv[])
         rawRows(raw, kRangeSql.constData(), {school, "2024-06-01", "2024-12-31"});
     });
     printRatio("wallet summary over a range, goal <= 2x", wallet);
+
+    for (const int students : {kStudents, kLargeSchool})
+        dayReads(dir, students);
 
     // The bulk statement as the fee book tab builds it: reads and drawing in one job.
     const auto students = helper.run([](SqlConnection &c) {

@@ -1,7 +1,10 @@
-// The income-and-expenditure statement over a school's year (fees of 2,000
-// students, 5,000 other incomes, 15,000 expenses with the payroll of 300
-// staff, 1,000 assets, a year of staff attendance), for the whole year and
-// for one month, beside the same reads run on the SQLite C API in the same run.
+// The income-and-expenditure statement over a school's year (fees of 5,000
+// and of 20,000 students, 5,000 other incomes, 15,000 expenses with the
+// payroll of 300 staff, 1,000 assets, a year of staff attendance), for the
+// whole year and for one month, beside plain C on the SQLite C API in the
+// same run: the fee figures read the period's payments through the stamps'
+// index with the day of the stamps this school holds (the machine's wall
+// time), the other figures by the same SELECTs.
 #include <sqlite3.h>
 
 #include <vector>
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr int kStudents = 2000;
+constexpr int kSchoolSizes[] = {5000, 20000};
 constexpr int kIncomes = 5000;
 constexpr int kExpenses = 15000;
 constexpr int kStaff = 300;
@@ -32,7 +35,7 @@ QString stamp(QDate day, int second = 0)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:%1.000").arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
-void seed(SqlConnection &c)
+void seed(SqlConnection &c, int students)
 {
     // The statement only reads: the rows need not point at students or categories.
     c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -51,7 +54,7 @@ void seed(SqlConnection &c)
         "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
         "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     int n = 0;
-    for (int s = 0; s < kStudents; ++s) {
+    for (int s = 0; s < students; ++s) {
         const QString student = QStringLiteral("st%1").arg(s);
         c.exec(QStringLiteral("INSERT INTO student_credits (id, school_id, student_id, balance) VALUES (?, ?, ?, ?)"),
                {QStringLiteral("cr%1").arg(s), school, student, double(s % 500)});
@@ -143,6 +146,26 @@ void seed(SqlConnection &c)
     tx.commit();
 }
 
+// The fee figures as plain C reads them: the period's payments through the
+// index on their stamps, a payment's shares through theirs, with the day of
+// the one form these stamps take.
+#define RAW_DAY(col) "date(" col ", 'utc', '+345 minutes')"
+#define RAW_PERIOD(col) col " >= date(?2, '-1 day') AND " col " < date(?3, '+2 days') AND " RAW_DAY(col) \
+                        " BETWEEN date(?2) AND date(?3)"
+const char *const kRawOpeningFees = "SELECT SUM(cash_amount), SUM(bank_amount) FROM fee_transactions WHERE school_id = ?1 "
+                                    "AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND " RAW_DAY("payment_date")
+                                    " < date(?2)";
+const char *const kRawPeriodFees = "SELECT SUM(cash_amount), SUM(bank_amount), SUM(advance_amount) FROM fee_transactions "
+                                   "WHERE school_id = ?1 AND is_deleted = 0 AND " RAW_PERIOD("payment_date");
+const char *const kRawFeeIncome =
+    "SELECT (SELECT SUM(IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN a.paid_amount ELSE 0 END) "
+    "FROM fee_payment_allocations a WHERE a.transaction_id = t.id), t.total_amount - IFNULL(t.discount_amount, 0))) "
+    "FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " RAW_PERIOD("t.payment_date") "), "
+    "(SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL AND is_deleted = 0 "
+    "AND school_id = ?1 AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') AND " RAW_PERIOD("updated_at") ")";
+#undef RAW_DAY
+#undef RAW_PERIOD
+
 struct RawRead {
     sqlite3_stmt *stmt = nullptr;
     bool accrual = false;
@@ -186,64 +209,67 @@ QByteArray bsText(QDate day)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = freshBenchDatabase(dir, seed);
-    DatabaseHelper db(path);
-    db.setFirstOpenJobsEnabled(false);
+    printAbout("the financial statement's summary through FinanceReportRepository, beside plain C: the fee figures "
+               "through the stamps' index, the rest by the same SELECTs prepared once");
+    for (const int students : kSchoolSizes) {
+        QTemporaryDir dir;
+        const QString path = freshBenchDatabase(dir, [students](SqlConnection &c) { seed(c, students); });
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
 
-    using namespace FinanceReportSql;
-    sqlite3 *raw = openRawDatabase(path);
-    std::vector<RawRead> reads;
-    auto add = [&](const QString &sql, bool accrual = false, bool opening = false) {
-        RawRead r{nullptr, accrual, opening};
-        sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &r.stmt, nullptr);
-        reads.push_back(r);
-    };
-    add(kOpeningFees);
-    add(kOpeningIncomeByMethod);
-    add(kOpeningExpensesByMethod);
-    add(kPeriodFees);
-    add(kFeeIncome);
-    add(kPeriodIncomeByMethod);
-    add(kPeriodExpensesByMethod);
-    add(kBreakdown);
-    add(kWalletCredits);
-    add(kAssetValue);
-    add(kAcquisitions);
-    add(kDisposals);
-    add(kArrears);
-    add(kPeriodDues);
-    add(kSalaryStaff);
-    add(kPresentByMonth, true, false);
-    add(kSalaryPaidRows);
-    add(kAdvanceRows);
+        using namespace FinanceReportSql;
+        sqlite3 *raw = openRawDatabase(path);
+        std::vector<RawRead> reads;
+        auto add = [&](const QByteArray &sql, bool accrual = false, bool opening = false) {
+            RawRead r{nullptr, accrual, opening};
+            if (sqlite3_prepare_v2(raw, sql.constData(), -1, &r.stmt, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(raw));
+            reads.push_back(r);
+        };
+        add(kRawOpeningFees);
+        add(kOpeningIncomeByMethod.toUtf8());
+        add(kOpeningExpensesByMethod.toUtf8());
+        add(kRawPeriodFees);
+        add(kRawFeeIncome);
+        add(kPeriodIncomeByMethod.toUtf8());
+        add(kPeriodExpensesByMethod.toUtf8());
+        add(kBreakdown.toUtf8());
+        add(kWalletCredits.toUtf8());
+        add(kAssetValue.toUtf8());
+        add(kAcquisitions.toUtf8());
+        add(kDisposals.toUtf8());
+        add(kArrears.toUtf8());
+        add(kPeriodDues.toUtf8());
+        add(kSalaryStaff.toUtf8());
+        add(kPresentByMonth.toUtf8(), true, false);
+        add(kSalaryPaidRows.toUtf8());
+        add(kAdvanceRows.toUtf8());
 
-    printAbout("the financial statement's summary through FinanceReportRepository, beside the same SELECTs prepared "
-               "once in C");
-    struct Period {
-        const char *name;
-        QDate first;
-        QDate last;
-    };
-    for (const Period &p : {Period{"getFinancialSummary, whole year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
-                            Period{"getFinancialSummary, August", QDate(2024, 8, 1), QDate(2024, 8, 31)}}) {
-        const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-        const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
-        double sink = 0;
-        const QByteArray s = start.toUtf8(), e = end.toUtf8();
-        const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
-        const SideBySide r = alternate(kRuns, [&] {
-            sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
-                        .result()
-                        .value(QStringLiteral("salary_payable"))
-                        .toDouble();
-        }, [&] { sink += rawSummary(raw, reads, s, e, bsStart, bsBefore, bsEnd); });
-        printRatio(p.name, r);
-        if (sink == 0.123)
-            std::printf("\n");
+        struct Period {
+            const char *name;
+            QDate first;
+            QDate last;
+        };
+        for (const Period &p : {Period{"whole year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
+                                Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)}}) {
+            const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+            const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+            double sink = 0;
+            const QByteArray s = start.toUtf8(), e = end.toUtf8();
+            const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
+            const SideBySide r = alternate(kRuns, [&] {
+                sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
+                            .result()
+                            .value(QStringLiteral("salary_payable"))
+                            .toDouble();
+            }, [&] { sink += rawSummary(raw, reads, s, e, bsStart, bsBefore, bsEnd); });
+            printRatio(qPrintable(QStringLiteral("%1 students, %2 (goal <= 2x)").arg(students).arg(QLatin1String(p.name))), r);
+            if (sink == 0.123)
+                std::printf("\n");
+        }
+        for (RawRead &r : reads)
+            sqlite3_finalize(r.stmt);
+        sqlite3_close(raw);
     }
-    for (RawRead &r : reads)
-        sqlite3_finalize(r.stmt);
-    sqlite3_close(raw);
     return 0;
 }

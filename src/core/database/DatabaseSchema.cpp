@@ -598,10 +598,15 @@ const Index kIndexes[] = {
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_invoice ON fee_payment_allocations (invoice_id)"},
-    // The sync's settling reads one student's shares, and one payment's.
+    // The sync's settling reads one student's shares.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_student ON fee_payment_allocations (student_id)"},
-    {"fee_payment_allocations",
-     "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction ON fee_payment_allocations (transaction_id)"},
+    // A day's or a period's payments (the home page, the receipt centre, the
+    // statement) are one range of stamps.
+    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_at ON fee_transactions (payment_date)"},
+    // A payment's shares (the settling, the statement); the settling's own
+    // moves (no payment) by their day.
+    {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
+                                "ON fee_payment_allocations (transaction_id, updated_at)"},
     {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.

@@ -10,6 +10,8 @@ namespace NepalDay {
 
 namespace {
 constexpr int kOffset = static_cast<int>(NepaliDateTime::kNepalOffsetSeconds);
+// No zone on earth is further than 14 hours from UTC.
+constexpr int kFurthestOffset = 14 * 3600;
 } // namespace
 
 QString stamp(Clock::TimePoint t)
@@ -20,9 +22,9 @@ QString stamp(Clock::TimePoint t)
 
 std::optional<QDateTime> instantOf(const QString &text)
 {
-    static const QRegularExpression form(u"^(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d+))?)?"
-                                         "(Z|[+-]\\d{2}:\\d{2})?)?$"_s);
-    const auto m = form.match(text.trimmed());
+    static const QRegularExpression form(u"^([0-9]{4}-[0-9]{2}-[0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})"
+                                         "(?::([0-9]{2})(?:\\.([0-9]+))?)?(Z|[+-][0-9]{2}:[0-9]{2})?)?$"_s);
+    const auto m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QDate day = QDate::fromString(m.captured(1), u"yyyy-MM-dd"_s);
@@ -42,9 +44,9 @@ std::optional<QDateTime> instantOf(const QString &text)
         return QDateTime(day, time, Qt::UTC);
     const int hours = zone.mid(1, 2).toInt();
     const int minutes = zone.mid(4, 2).toInt();
-    if (hours > 23 || minutes > 59)
-        return std::nullopt;
     const int seconds = (hours * 60 + minutes) * 60;
+    if (minutes > 59 || seconds > kFurthestOffset)
+        return std::nullopt;
     return QDateTime(day, time, Qt::OffsetFromUTC, zone.startsWith(u'-') ? -seconds : seconds);
 }
 
@@ -58,10 +60,34 @@ std::optional<QDate> dayOf(const QString &text)
 
 QString sql(const QString &column)
 {
+    // SQLite's own reading is looser than instantOf (blanks around, hour 24,
+    // 31 February, offsets to 14:59): the guard refuses what instantOf
+    // refuses, so a day reads the same in C++ and in SQL.
     static const QString shift = u"'+%1 minutes'"_s.arg(kOffset / 60);
-    return u"(CASE WHEN length(%1) <= 10 THEN date(%1) "
-           "WHEN substr(%1, -1) = 'Z' OR substr(%1, -6, 1) IN ('+', '-') THEN date(%1, %2) "
+    return u"(CASE WHEN NOT (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+           "AND (length(%1) = 10 OR (length(%1) >= 16 AND substr(%1, 12) NOT GLOB '*[^0-9:.Z+-]*' "
+           "AND substr(%1, 12, 2) < '24')) AND date(substr(%1, 1, 10), '+0 days') = substr(%1, 1, 10)) THEN NULL "
+           "WHEN length(%1) = 10 THEN date(%1) "
+           "WHEN substr(%1, -1) = 'Z' THEN date(%1, %2) "
+           "WHEN substr(%1, -6, 1) IN ('+', '-') THEN CASE WHEN substr(%1, -5) <= '14:00' THEN date(%1, %2) END "
            "ELSE date(%1, 'utc', %2) END)"_s.arg(column, shift);
+}
+
+QString betweenSql(const QString &column, const QString &from, const QString &to)
+{
+    // Every form's text begins with a day at most one before or after its
+    // day in Nepal (offsets and machine zones lie within 14 hours of UTC),
+    // so the rows lie in one text range of the column and only those are read.
+    return u"(%1 >= date(%2, '-1 day') AND %1 < date(%3, '+2 days') AND %4 BETWEEN %2 AND %3)"_s.arg(
+        column, from, to, sql(column));
+}
+
+QString betweenSql(const QString &column, QDate from, QDate to, QVariantList &params)
+{
+    const QString first = from.toString(u"yyyy-MM-dd"_s);
+    const QString last = to.toString(u"yyyy-MM-dd"_s);
+    params << first << last << first << last;
+    return betweenSql(column, u"?"_s, u"?"_s);
 }
 
 } // namespace NepalDay

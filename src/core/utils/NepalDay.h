@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 
 #include "core/utils/Clock.h"
 
@@ -13,6 +14,8 @@
 // that day; a wall time with an offset ("…T10:45:00.000+05:45"), an instant;
 // and a wall time without one, written by this machine's clock before
 // payments carried their offset, read in the machine's zone as it was meant.
+// A stamp is the text alone: blanks around it, an offset beyond 14:00, a
+// day or hour that does not exist make it no stamp, in C++ and SQL alike.
 // Pure; any thread.
 namespace NepalDay {
 
@@ -31,5 +34,12 @@ std::optional<QDate> dayOf(const QString &text);
 // holding stamps. Naive stamps go through the machine's zone as SQLite
 // knows it, the zone the stamp was written in.
 QString sql(const QString &column);
+
+// A condition that holds when the column's stamp falls on Nepal's days
+// `from` to `to` (SQL expressions giving "yyyy-MM-dd", each used twice),
+// read through an index on the column when it has one.
+QString betweenSql(const QString &column, const QString &from, const QString &to);
+// The same with "?" marks, their values appended to `params`.
+QString betweenSql(const QString &column, QDate from, QDate to, QVariantList &params);
 
 } // namespace NepalDay

@@ -455,7 +455,8 @@ KOLVANE_TEST_MAIN(CalendarTest)
 // Every form a payment's stamp takes lands on the same day in Nepal, in C++
 // and in SQL alike, whatever zone this run is under: Nepal's offset as the
 // program writes it now, the machine's wall time as it wrote it before, a
-// zone written elsewhere, and a day alone.
+// zone written elsewhere, and a day alone. Odd texts no path writes read
+// the same both ways too, and the index range finds each day it names.
 void CalendarTest::stampsLandOnNepalsDay_data()
 {
     QTest::addColumn<QString>("stamp");
@@ -474,6 +475,17 @@ void CalendarTest::stampsLandOnNepalsDay_data()
     QTest::newRow("written in Los Angeles") << u"2026-05-14T11:25:00.000-07:00"_s << u"2026-05-15"_s;
     QTest::newRow("a day alone is that day") << u"2026-05-15"_s << u"2026-05-15"_s;
     QTest::newRow("no stamp") << u"soon"_s << QString();
+    QTest::newRow("space for T") << u"2026-05-14 18:25:00Z"_s << u"2026-05-15"_s;
+    QTest::newRow("furthest east, a wall day ahead") << u"2026-05-15T06:00:00+14:00"_s << u"2026-05-14"_s;
+    QTest::newRow("furthest west, a wall day behind") << u"2026-05-14T20:00:00-12:00"_s << u"2026-05-15"_s;
+    const char *none[] = {" 2026-05-14T18:25:00Z", "2026-05-14T18:25:00Z ", " 2026-05-15", "2026-05-15 ",
+                          "2026-05-14T18:25:00 +05:45", "2026-05-14T18:25:00+14:30", "2026-05-14T18:25:00+15:00",
+                          "2026-05-14T18:25:00-23:00", "2026-02-31", "2026-02-31T10:00:00+05:45",
+                          "2026-05-14T24:00:00Z", "2026-05-14T18:25:00z", "2026-05-14T", "2026-05-14T18:25:60Z",
+                          "2026-05-14TT18:25", "2026-05-14T18:25:00.Z", "2026-05-14T18:25:00+0545"};
+    for (const char *odd : none)
+        QTest::newRow(odd) << QString::fromUtf8(odd) << QString();
+    QTest::newRow("Devanagari digits") << u"\u0968\u0966\u0968\u096C-05-15"_s << QString();
 }
 
 void CalendarTest::stampsLandOnNepalsDay()
@@ -486,6 +498,13 @@ void CalendarTest::stampsLandOnNepalsDay()
     SqlConnection c(u":memory:"_s);
     const QVariant sql = c.scalar(u"SELECT "_s + NepalDay::sql(u"?1"_s), {stamp});
     QCOMPARE(sql.isNull() ? QString() : sql.toString(), day);
+    const QString between = u"SELECT "_s + NepalDay::betweenSql(u"?1"_s, u"?2"_s, u"?3"_s);
+    if (!day.isEmpty()) {
+        const QDate d = QDate::fromString(day, u"yyyy-MM-dd"_s);
+        QCOMPARE(c.scalar(between, {stamp, day, day}).toInt(), 1);
+        QCOMPARE(c.scalar(between, {stamp, d.addDays(-3).toString(u"yyyy-MM-dd"_s), d.addDays(-1).toString(u"yyyy-MM-dd"_s)}).toInt(), 0);
+        QCOMPARE(c.scalar(between, {stamp, d.addDays(1).toString(u"yyyy-MM-dd"_s), d.addDays(3).toString(u"yyyy-MM-dd"_s)}).toInt(), 0);
+    }
 }
 
 #include "tst_calendar.moc"

@@ -7,6 +7,7 @@
 
 #include "StatementFixture.h"
 #include "common/NepalEvening.h"
+#include "common/NepalMidnight.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
@@ -56,6 +57,8 @@ private slots:
     void exportedFiguresReadBackWithTwoDecimals();
     void controllerDefaultsAndLatestRangeWins();
     void openingRangeIsNepalsMonth();
+    void paymentsCountOnNepalsDayInEveryZone_data();
+    void paymentsCountOnNepalsDayInEveryZone();
 };
 
 void FinanceReportTest::emptyDatabaseGivesZeros()
@@ -131,6 +134,7 @@ void FinanceReportTest::feeIncomeCountsEachRupeeOnce_data()
     QTest::newRow("the two counters' days") << QDate(2024, 8, 5) << QDate(2024, 8, 6) << 30000.0 << 40000.0 << 0.0;
     QTest::newRow("the second counter's day") << QDate(2024, 8, 6) << QDate(2024, 8, 6) << 0.0 << 10000.0 << 0.0;
     QTest::newRow("the day the wallet paid") << QDate(2024, 8, 20) << QDate(2024, 8, 20) << 10000.0 << 0.0 << 10000.0;
+    QTest::newRow("the year") << QDate(2024, 1, 1) << QDate(2024, 12, 31) << 40000.0 << 40000.0 << 10000.0;
 }
 
 void FinanceReportTest::feeIncomeCountsEachRupeeOnce()
@@ -382,6 +386,40 @@ void FinanceReportTest::openingRangeIsNepalsMonth()
     FinanceReportController controller(f.db.helper());
     QCOMPARE(controller.startDate().date(), first);
     QCOMPARE(controller.endDate().date(), first);
+}
+
+// Payments of both stamp forms either side of Nepal's midnight on a month's
+// first day, on machines far behind and far ahead of Nepal: the month, the
+// month before and the year each count every payment on its day in Nepal.
+void FinanceReportTest::paymentsCountOnNepalsDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Pago Pago, UTC-11") << QByteArray("Pacific/Pago_Pago");
+    QTest::newRow("Kiritimati, UTC+14") << QByteArray("Pacific/Kiritimati");
+}
+
+void FinanceReportTest::paymentsCountOnNepalsDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    const NepalMidnight midnight(zone, 2083, 2);
+    StatementFixture f;
+    for (const NepalMidnight::Payment &p : midnight.payments())
+        f.feeTx(p.amount, p.amount, 0, 0, p.amount, p.stamp);
+    const QDate first = midnight.first();
+    const auto read = [&f](QDate from, QDate to) {
+        return summary(f.db, from.toString(u"yyyy-MM-dd 00:00:00"_s), to.toString(u"yyyy-MM-dd 23:59:59"_s));
+    };
+    const QVariantMap month = read(first, first.addDays(30));
+    QCOMPARE(month.value(u"fee_income"_s).toDouble(), 740.0);
+    QCOMPARE(month.value(u"cash_received"_s).toDouble(), 740.0);
+    QCOMPARE(month.value(u"opening_cash"_s).toDouble(), 1300.0);
+    const QVariantMap before = read(first.addDays(-31), first.addDays(-1));
+    QCOMPARE(before.value(u"fee_income"_s).toDouble(), 1300.0);
+    QCOMPARE(before.value(u"opening_cash"_s).toDouble(), 0.0);
+    const QVariantMap year = read(first.addDays(-200), first.addDays(164));
+    QCOMPARE(year.value(u"fee_income"_s).toDouble(), 2040.0);
+    QCOMPARE(year.value(u"cash_received"_s).toDouble(), 2040.0);
 }
 
 KOLVANE_TEST_MAIN(FinanceReportTest)

@@ -119,11 +119,14 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
     // A payment counts on its day in Nepal, whatever zone stamped it; one
     // pass gives each day's takings over the chart's months, today's included.
     QList<std::pair<QString, Decimal>> takings;
+    QVariantList params{school};
+    const QString shown = NepalDay::betweenSql(u"payment_date"_s, QDate::fromString(chart.first().start, Qt::ISODate),
+                                               QDate::fromString(chart.last().end, Qt::ISODate), params);
     for (const QVariantMap &row :
-         c.query(u"SELECT day, SUM(paid_amount) AS total FROM (SELECT "_s + NepalDay::sql(u"payment_date"_s)
-                     + u" AS day, paid_amount FROM fee_transactions WHERE school_id = ? AND is_deleted = 0) "
-                       "WHERE day BETWEEN ? AND ? GROUP BY day"_s,
-                 {school, chart.first().start, chart.last().end}))
+         c.query(u"SELECT "_s + NepalDay::sql(u"payment_date"_s)
+                     + u" AS day, SUM(paid_amount) AS total FROM fee_transactions WHERE school_id = ? "
+                       "AND is_deleted = 0 AND "_s + shown + u" GROUP BY day"_s,
+                 params))
         takings.append({row.value(u"day"_s).toString(),
                         Decimal::fromVariant(row.value(u"total"_s)).value_or(Decimal())});
     const auto takenBetween = [&takings](const QString &from, const QString &to) {

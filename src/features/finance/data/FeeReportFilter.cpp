@@ -30,8 +30,7 @@ QString FeeReportFilter::conditions(const QString &idColumn, const QString &grad
     }
     if (withRange && hasRange()) {
         // The column holds instants (a payment, a wallet movement): counted on Nepal's day.
-        sql += u" AND "_s + NepalDay::sql(dateColumn) + u" BETWEEN ? AND ?"_s;
-        params << from->toString(u"yyyy-MM-dd"_s) << to->toString(u"yyyy-MM-dd"_s);
+        sql += u" AND "_s + NepalDay::betweenSql(dateColumn, *from, *to, params);
     }
     return sql;
 }

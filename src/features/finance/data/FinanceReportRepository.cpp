@@ -26,8 +26,10 @@ using namespace Qt::StringLiterals;
 namespace FinanceReportSql {
 // A payment is an instant: it counts on its day in Nepal, whatever zone stamped it.
 const QString kPaymentDay = NepalDay::sql(u"payment_date"_s);
+// A stamp's text begins at most a day after its day in Nepal, so the rows
+// before the period lie below one bound of the stamps' index.
 const QString kOpeningFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
-                             "FROM fee_transactions WHERE " KV_LIVE " AND "_s
+                             "FROM fee_transactions WHERE " KV_LIVE " AND payment_date < date(?2, '+1 day') AND "_s
     + kPaymentDay + u" < date(?2)"_s;
 const QString kOpeningIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                        "WHERE " KV_LIVE " AND " KV_BEFORE("income_date")
@@ -38,7 +40,7 @@ const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(a
 const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
                             "COALESCE(SUM(advance_amount), 0) "
                             "FROM fee_transactions WHERE " KV_LIVE " AND "_s
-    + kPaymentDay + u" >= date(?2) AND "_s + kPaymentDay + u" <= date(?3)"_s;
+    + NepalDay::betweenSql(u"payment_date"_s, u"date(?2)"_s, u"date(?3)"_s);
 // Fee income is the money applied to bills, each rupee once: a payment counts
 // what its shares put on bills, on the day it was taken (one whose shares
 // have not arrived, or an older one that left none, what it tendered); the
@@ -47,19 +49,18 @@ const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM
 // held stops counting when the bill it paid reopens. A deposit settles no
 // bill. Opening shares stand for older payments, which count themselves; a
 // withdrawn share puts nothing on its bill.
-const QString kPaidDay = NepalDay::sql(u"t.payment_date"_s);
-const QString kMovedDay = NepalDay::sql(u"updated_at"_s);
+// The period's payments and moves are read through their stamps' indexes,
+// each payment's shares through their own.
 const QString kFeeIncome =
     u"SELECT COALESCE(SUM(applied), 0) FROM ("
-    "SELECT CASE WHEN s.transaction_id IS NULL THEN IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0) "
-    "ELSE s.paid END AS applied FROM fee_transactions t LEFT JOIN (SELECT transaction_id, "
-    "SUM(CASE WHEN is_deleted = 0 THEN IFNULL(paid_amount, 0) ELSE 0 END) AS paid FROM fee_payment_allocations "
-    "WHERE school_id = ?1 AND transaction_id IS NOT NULL GROUP BY transaction_id) s ON s.transaction_id = t.id "
+    "SELECT IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN IFNULL(a.paid_amount, 0) ELSE 0 END) "
+    "FROM fee_payment_allocations a WHERE a.transaction_id = t.id AND a.school_id = ?1), "
+    "IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0)) AS applied FROM fee_transactions t "
     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
-    + kPaidDay + u" >= date(?2) AND "_s + kPaidDay + u" <= date(?3)"
-                 " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-                 " AND transaction_id IS NULL AND (substr(id, 1, 8) = 'SURPLUS-' OR substr(id, 1, 9) = 'UNFUNDED-') AND "_s
-    + kMovedDay + u" >= date(?2) AND "_s + kMovedDay + u" <= date(?3))"_s;
+    + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
+    + u" UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
+      " AND transaction_id IS NULL AND (substr(id, 1, 8) = 'SURPLUS-' OR substr(id, 1, 9) = 'UNFUNDED-') AND "_s
+    + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s) + u")"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;

@@ -685,6 +685,8 @@ void DashboardScreenTest::homeCountsNepalsDayInEveryZone_data()
     QTest::newRow("UTC") << QByteArray("UTC");
     QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
     QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+    QTest::newRow("Pago Pago, UTC-11") << QByteArray("Pacific/Pago_Pago");
+    QTest::newRow("Kiritimati, UTC+14") << QByteArray("Pacific/Kiritimati");
 }
 
 void DashboardScreenTest::homeCountsNepalsDayInEveryZone()
