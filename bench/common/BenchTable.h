@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -41,6 +42,11 @@ struct SideBySide {
     double ratio = 0;
     double low = 0;
     double high = 0;
+    // The same for the CPU time of the whole process (every thread), where a
+    // bench measures it: a wall time well above it is time spent waiting.
+    double productCpuMs = 0;
+    double rawCpuMs = 0;
+    double cpuRatio = 0;
 };
 
 inline double medianOf(std::vector<double> values)
@@ -50,6 +56,14 @@ inline double medianOf(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// CPU time of this process so far, every thread counted.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 inline double timeMs(const std::function<void()> &fn)
@@ -64,16 +78,20 @@ inline double timeMs(const std::function<void()> &fn)
 inline SideBySide alternate(int rounds, const std::function<void()> &product, const std::function<void()> &raw,
                             const std::function<void()> &productSetup = {}, const std::function<void()> &rawSetup = {})
 {
-    std::vector<double> productTimes, rawTimes, ratios;
+    std::vector<double> productTimes, rawTimes, ratios, productCpu, rawCpu, cpuRatios;
     const auto runProduct = [&] {
         if (productSetup)
             productSetup();
+        const double cpu = processCpuMs();
         productTimes.push_back(timeMs(product));
+        productCpu.push_back(processCpuMs() - cpu);
     };
     const auto runRaw = [&] {
         if (rawSetup)
             rawSetup();
+        const double cpu = processCpuMs();
         rawTimes.push_back(timeMs(raw));
+        rawCpu.push_back(processCpuMs() - cpu);
     };
     for (int i = 0; i < std::max(rounds, 1); ++i) {
         if (i % 2 == 0) {
@@ -84,9 +102,11 @@ inline SideBySide alternate(int rounds, const std::function<void()> &product, co
             runProduct();
         }
         ratios.push_back(rawTimes.back() > 0 ? productTimes.back() / rawTimes.back() : 0);
+        cpuRatios.push_back(rawCpu.back() > 0 ? productCpu.back() / rawCpu.back() : 0);
     }
     return {medianOf(productTimes), medianOf(rawTimes), medianOf(ratios),
-            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end())};
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+            medianOf(productCpu), medianOf(rawCpu), medianOf(cpuRatios)};
 }
 
 // The same setup before both sides.
@@ -123,6 +143,15 @@ inline void printRow(const QString &path, int rows, const SideBySide &r, const c
     const QByteArray name = path.toUtf8();
     std::printf("%-58s %8d %11.2f %11.2f %7.2fx  [%5.2f-%5.2f]  %s\n", name.constData(), rows, r.productMs, r.rawMs,
                 r.ratio, r.low, r.high, goal);
+    std::fflush(stdout);
+}
+
+// The CPU side of a row just printed: where wall time well above CPU time is
+// time spent waiting.
+inline void printCpuRow(const SideBySide &r)
+{
+    std::printf("%-58s %8s %11.2f %11.2f %7.2fx\n", "  (CPU time, every thread)", "", r.productCpuMs, r.rawCpuMs,
+                r.cpuRatio);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 // The anchor of the cold start: a process that shows a 1280 x 800 Qt window,
-// paints it once, writes "ready" and ends.
+// paints it once, writes "ready" with its CPU time so far and ends.
 #include <cstdio>
+#include <ctime>
 
 #include <QApplication>
 #include <QWidget>
@@ -17,7 +18,9 @@ int main(int argc, char **argv)
     while (!window.windowHandle()->isExposed())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window.repaint();
-    std::printf("ready\n");
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("ready cpu %.3f\n", double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
     std::fflush(stdout);
     QApplication::processEvents();
     return 0;

@@ -1,12 +1,14 @@
 // Cold start and offline sign-in.
 //
-// Cold start: a new process of the program's start-up, in the order the
+// Cold start: from a fresh home, from a school's home and from one signed in
+// before, a new process of the program's start-up, in the order the
 // program's main() takes it (theme, core services, the window, the cloud
 // client and its session store, the first opening of the database, the
 // choice of the first screen), until the first screen is painted; beside a
 // new process that shows and paints a bare 1280 x 800 Qt window. Each child
 // writes "ready" when its window is painted; the time runs from the launch to
-// that line. Both run on the offscreen platform of this headless machine.
+// that line. Both run on the offscreen platform of this headless machine; each
+// row is followed by the two processes' CPU time to that line.
 //
 // Offline sign-in: AuthService::login on a school whose principal signed in
 // on this machine before, beside plain C on the SQLite API reading the
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -78,13 +81,15 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
             reached = "login";
         else if (qobject_cast<DashboardScreen *>(screen))
             reached = "main";
-        else if (qobject_cast<FirstRunScreen *>(screen) || qobject_cast<StartupErrorScreen *>(screen))
+        else if (qobject_cast<FirstRunScreen *>(screen))
+            reached = "first-run";
+        else if (qobject_cast<StartupErrorScreen *>(screen))
             reached = "another screen"; // the run fails
         else
             return; // the waiting page
         QTimer::singleShot(0, &window, [&] {
             window.repaint();
-            std::printf("ready %s\n", reached.constData());
+            std::printf("ready %s cpu %.3f\n", reached.constData(), processCpuMs());
             std::fflush(stdout);
             QApplication::quit();
         });
@@ -130,11 +135,13 @@ void makeOffice(const QString &path, bool signedIn, const QString &hash)
       }).waitForFinished();
 }
 
-// One child process at a time: the timed part ends at its "ready" line; the
-// wait for its exit comes before the next launch, untimed.
+// One child process at a time: the timed part ends at its "ready" line, which
+// carries the child's CPU time so far (every thread); the wait for its exit
+// comes before the next launch, untimed.
 struct Launcher {
     std::unique_ptr<QProcess> process;
     bool failed = false;
+    std::vector<double> cpuMs;
 
     void finishLast()
     {
@@ -157,6 +164,9 @@ struct Launcher {
             out += process->readAllStandardOutput();
         if (!out.contains("ready"))
             failed = true;
+        const qsizetype cpu = out.indexOf(" cpu ");
+        if (cpu >= 0)
+            cpuMs.push_back(out.mid(cpu + 5).trimmed().split('\n').first().toDouble());
     }
 };
 
@@ -219,22 +229,39 @@ int main(int argc, char **argv)
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return e;
     };
-    Launcher product;
-    Launcher anchor;
+    const QString freshHome = dir.filePath(QStringLiteral("fresh"));
     for (const auto &[home, screen, label] :
-         {std::tuple{loginHome, QStringLiteral("login"), QStringLiteral("cold start to the sign-in screen")},
+         {std::tuple{freshHome, QStringLiteral("first-run"), QStringLiteral("cold start to the first-run screen (fresh home)")},
+          std::tuple{loginHome, QStringLiteral("login"), QStringLiteral("cold start to the sign-in screen")},
           std::tuple{mainHome, QStringLiteral("main"), QStringLiteral("cold start to the main window (signed in before)")}}) {
         const QProcessEnvironment env = environmentFor(home);
-        const SideBySide r = alternate(
+        Launcher product;
+        Launcher anchor;
+        const bool fresh = home == freshHome;
+        SideBySide r = alternate(
             rounds, [&] { product.launch(self, {QStringLiteral("child"), screen}, env); },
-            [&] { anchor.launch(bare, {}, env); }, [&] { product.finishLast(); }, [&] { anchor.finishLast(); });
+            [&] { anchor.launch(bare, {}, env); },
+            [&] {
+                product.finishLast();
+                // Every round from a home that holds nothing yet, untimed.
+                if (fresh)
+                    QDir(home).removeRecursively();
+            },
+            [&] { anchor.finishLast(); });
         product.finishLast();
         anchor.finishLast();
-        if (product.failed || anchor.failed) {
+        if (product.failed || anchor.failed || product.cpuMs.size() != anchor.cpuMs.size()) {
             std::fprintf(stderr, "%s: a child did not reach its window\n", qPrintable(label));
             return 1;
         }
+        std::vector<double> cpuRatios;
+        for (size_t i = 0; i < product.cpuMs.size(); ++i)
+            cpuRatios.push_back(anchor.cpuMs[i] > 0 ? product.cpuMs[i] / anchor.cpuMs[i] : 0);
+        r.productCpuMs = medianOf(product.cpuMs);
+        r.rawCpuMs = medianOf(anchor.cpuMs);
+        r.cpuRatio = medianOf(cpuRatios);
         printRow(label, 1, r, "2x");
+        printCpuRow(r);
     }
 
     // Offline sign-in on the file of a school signed in here before.

@@ -192,6 +192,7 @@ void pushAll(int students)
     if (pushed != rawRows)
         std::printf("  (program marked %lld rows, plain C %lld)\n", static_cast<long long>(pushed), static_cast<long long>(rawRows));
     printRow(QStringLiteral("push, local half: %1 students' rows").arg(students), int(rawRows), r, "<= 3x");
+    printCpuRow(r);
 }
 
 } // namespace

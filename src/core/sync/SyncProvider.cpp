@@ -1215,10 +1215,16 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
     // One job for the seeds and the plan of the turn: a seed is never
     // pending, so neither changes the other.
     auto [seeded, groups] = m_db.run([table](SqlConnection &c) {
+                                    // One transaction over the plan's look-ups (one or two a row):
+                                    // alone, each took and let go of the file's lock and looked for
+                                    // a journal, a few system calls a row.
+                                    SqlTransaction tx(c);
                                     QList<QVariantMap> seeds = c.query(QStringLiteral("SELECT * FROM ") + SqlUpsert::quoted(table)
                                                                            + QStringLiteral(" WHERE is_synced = ?"),
                                                                        {RecordConventions::kSeededNotSynced});
-                                    return std::pair{std::move(seeds), planPush(c, table)};
+                                    QList<PushGroup> plan = planPush(c, table);
+                                    tx.commit();
+                                    return std::pair{std::move(seeds), std::move(plan)};
                                 }).takeResult();
     // Rows this machine made by itself go up only where the cloud has no row
     // of their key; where it has one, that row is taken here instead. Seeds
