@@ -6,6 +6,7 @@
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
 #include "features/academic/controllers/TabulationController.h"
+#include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/TabulationRepository.h"
 
 using namespace Qt::StringLiterals;
@@ -73,6 +74,8 @@ private slots:
     void classWithoutScaleIsRefused_data();
     void classWithoutScaleIsRefused();
     void scaleRemovedBeforeTheLockIsRefused();
+    void classGradedOnlyByLetter_data();
+    void classGradedOnlyByLetter();
 };
 
 void TabulationTest::selectorLists()
@@ -431,6 +434,51 @@ void TabulationTest::scaleRemovedBeforeTheLockIsRefused()
     QVERIFY(!controller.isLocked());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_results_final"_s), 0);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM marks_entry WHERE snapshot_grade IS NOT NULL"_s), 0);
+}
+
+void TabulationTest::classGradedOnlyByLetter_data()
+{
+    QTest::addColumn<bool>("withScale");
+    QTest::newRow("no scale") << false;
+    // A band from 0 would otherwise be given to a percentage of nothing.
+    QTest::newRow("scale from 0") << true;
+}
+
+void TabulationTest::classGradedOnlyByLetter()
+{
+    QFETCH(bool, withScale);
+    TabulationFixture f;
+    f.addExam(u"exam-1"_s, u"First Terminal"_s);
+    f.addSubject(u"exam-1"_s, u"1"_s, u"drw"_s, u"Drawing"_s, u"Main"_s, u"Grade"_s);
+    f.addSubject(u"exam-1"_s, u"1"_s, u"spk"_s, u"Speaking"_s, u"Main"_s, u"Grade"_s, QVariant(), QVariant());
+    f.addStudent(u"s1"_s, u"Asha"_s, u"Rai"_s, u"1"_s, u"A"_s, u"1"_s);
+    f.addMark(u"exam-1"_s, u"1"_s, u"s1"_s, u"drw"_s, u"A+"_s);
+    if (withScale) {
+        f.addRange(u"1"_s, u"A"_s, 80, 100, 3.6);
+        f.addRange(u"1"_s, u"NG"_s, 0, 34.99, 0.0);
+    }
+    QCOMPARE(f.db.run([](SqlConnection &c) { return GradingSystemRepository(c).classesWithoutScale({u"1"_s}); }),
+             QStringList());
+
+    TabulationController controller(f.db.helper());
+    QVERIFY(TabulationFixture::generate(controller, u"exam-1"_s, u"1"_s));
+    QCOMPARE(controller.refusal(), QString());
+    QCOMPARE(controller.sheet().rows.size(), 1);
+    const TabulationRow &row = controller.sheet().rows.first();
+    QCOMPARE(row.percentage, u"0.0"_s);
+    QCOMPARE(row.gradeSymbol, u"N/A"_s);
+    QCOMPARE(row.result, u"Pass"_s);
+    QCOMPARE(row.marks.value(u"drw"_s).display, u"A+"_s);
+    QVERIFY(TabulationFixture::lock(controller));
+    QVERIFY(controller.isLocked());
+    QCOMPARE(f.db.scalar(u"SELECT grade_symbol FROM exam_results_final"_s).toString(), u"N/A"_s);
+
+    // One subject graded by marks makes the scale needed again.
+    if (!withScale) {
+        f.addSubject(u"exam-1"_s, u"1"_s, u"mth"_s, u"Maths"_s);
+        QCOMPARE(f.db.run([](SqlConnection &c) { return GradingSystemRepository(c).classesWithoutScale({u"1"_s}); }),
+                 QStringList{u"1"_s});
+    }
 }
 
 KOLVANE_TEST_MAIN(TabulationTest)

@@ -75,6 +75,8 @@ private slots:
 
     void marksChecks_data();
     void marksChecks();
+    void storedMarksFollowOneRule_data();
+    void storedMarksFollowOneRule();
 
     void subjectSearchAndLinks();
     void libraryRules();
@@ -417,6 +419,88 @@ void ExamsTest::marksChecks()
     const auto got = MarksInput::firstProblem(lines, {{u"10-math"_s, u"100"_s}, {u"10-sci"_s, full}},
                                               {{u"10-math"_s, u"40"_s}, {u"10-sci"_s, pass}});
     QCOMPARE(got.value_or(QString()), problem);
+}
+
+void ExamsTest::storedMarksFollowOneRule_data()
+{
+    QTest::addColumn<QVariant>("full");
+    QTest::addColumn<QVariant>("pass");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("pass above full") << QVariant(50.0) << QVariant(60.0)
+                                     << u"Class 10, Science: pass marks must be between 0 and the full marks (50.0)."_s;
+    QTest::newRow("both 0") << QVariant(0.0) << QVariant(0.0) << u"Class 10, Science: full marks must be above 0."_s;
+    QTest::newRow("full 0") << QVariant(0.0) << QVariant(35.0) << u"Class 10, Science: full marks must be above 0."_s;
+    QTest::newRow("full three decimals") << QVariant(5000.005) << QVariant(35.0)
+                                         << u"Class 10, Science, full marks: 5000.005 has more than two decimals"_s;
+    QTest::newRow("pass three decimals") << QVariant(100.0) << QVariant(35.125)
+                                         << u"Class 10, Science, pass marks: 35.125 has more than two decimals"_s;
+    QTest::newRow("pass below 0") << QVariant(100.0) << QVariant(-5.0)
+                                  << u"Class 10, Science, pass marks: -5 is below 0"_s;
+    QTest::newRow("text that is no number") << QVariant(u"hundred"_s) << QVariant(35.0)
+                                            << u"Class 10, Science, full marks: \"hundred\" is not a number"_s;
+}
+
+void ExamsTest::storedMarksFollowOneRule()
+{
+    // Every path that stores a paper's marks refuses the same pairs with the
+    // same message, and leaves what was stored as it was.
+    QFETCH(QVariant, full);
+    QFETCH(QVariant, pass);
+    QFETCH(QString, problem);
+    ExamFixture f;
+    f.seed();
+    QVERIFY(create(f, {}, {}));
+    const QString examId = onlyExamId(f);
+    const QStringList stored = marksOf(f, examId);
+    const QString fullText = full.toString();
+    const QString passText = pass.toString();
+
+    const auto refusal = [&f](auto &&write) {
+        return f.db.run([&write](SqlConnection &c) {
+            try {
+                SqlTransaction tx(c);
+                write(c);
+                tx.commit();
+            } catch (const AppError &e) {
+                return e.message();
+            }
+            return QString();
+        });
+    };
+    const QList<QVariantMap> routine{
+        {{u"subject_id"_s, u"math"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-02"_s},
+         {u"full_marks"_s, 100.0}, {u"pass_marks"_s, 35.0}},
+        {{u"subject_id"_s, u"sci"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-03"_s},
+         {u"full_marks"_s, full}, {u"pass_marks"_s, pass}}};
+    // The exam wizard: a new exam, then the edit of this one.
+    QCOMPARE(refusal([&](SqlConnection &c) {
+                 ExamRepository(c, kSchool).createExamInstance({{u"10-sci"_s, fullText}}, {{u"10-sci"_s, passText}},
+                                                               u"2024-07-10T00:00:00.000"_s, u"Second Terminal"_s,
+                                                               u"2024-07-01T00:00:00.000"_s, 100.0, 35.0, u"term"_s);
+             }),
+             problem);
+    QCOMPARE(refusal([&](SqlConnection &c) {
+                 ExamRepository(c, kSchool).updateExamInstance({{u"10-sci"_s, fullText}}, {{u"10-sci"_s, passText}},
+                                                               u"2024-07-10T00:00:00.000"_s, examId, u"Renamed"_s, 100.0,
+                                                               35.0, u"2024-07-01T00:00:00.000"_s, u"term"_s);
+             }),
+             problem);
+    // The routine designer's save, and the exam list's marks dialog.
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamRepository(c, kSchool).saveFullRoutine(examId, routine); }), problem);
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamScheduleRepository(c, kSchool).saveFullRoutine(examId, routine); }),
+             problem);
+    // The wizard's own check reads the typed texts by the same rule (a "-"
+    // or letters it refuses as no number before the rule).
+    if (!fullText.contains(u'h') && !passText.startsWith(u'-'))
+        QCOMPARE(MarksInput::firstProblem({{u"10-sci"_s, u"Class 10, Science"_s}}, {{u"10-sci"_s, fullText}},
+                                          {{u"10-sci"_s, passText}})
+                     .value_or(QString()),
+                 problem);
+
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exams"_s), 1);
+    QCOMPARE(f.db.scalar(u"SELECT name FROM exams"_s).toString(), u"First Terminal"_s);
+    QCOMPARE(marksOf(f, examId), stored);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE exam_date IS NOT NULL"_s), 0);
 }
 
 void ExamsTest::subjectSearchAndLinks()

@@ -95,6 +95,8 @@ class ExamsRoutineScreensTest : public QObject {
     Q_OBJECT
 private slots:
     void designRoutineByHand();
+    void refusedMarksSaveNothing_data();
+    void refusedMarksSaveNothing();
     void nothingLostWhileTheRoutineLoads();
     void sessionShowsTheArchive();
     void admitCards();
@@ -171,6 +173,48 @@ void ExamsRoutineScreensTest::designRoutineByHand()
 
     QTest::mouseClick(page.findChild<QToolButton *>(u"routineBackButton"_s), Qt::LeftButton);
     QCOMPARE(asked, QStringList{u"exam_list"_s});
+}
+
+void ExamsRoutineScreensTest::refusedMarksSaveNothing_data()
+{
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("pass above full") << u"50"_s << u"60"_s
+                                     << u"Class 10, Mathematics: pass marks must be between 0 and the full marks (50.0)."_s;
+    QTest::newRow("full 0") << u"0"_s << u"35"_s << u"Class 10, Mathematics: full marks must be above 0."_s;
+    QTest::newRow("three decimals") << u"5000.005"_s << u"35"_s
+                                    << u"Class 10, Mathematics, full marks: 5000.005 has more than two decimals"_s;
+}
+
+void ExamsRoutineScreensTest::refusedMarksSaveNothing()
+{
+    QFETCH(QString, full);
+    QFETCH(QString, pass);
+    QFETCH(QString, problem);
+    RoutineFixture f;
+    f.seedRoutine();
+    ExamScheduleCreateScreen page(f.db.helper(), [](const QString &) {}, f.examId);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(cell(&page, u"10_2024-05-01"_s));
+    drop(&page, u"10_2024-05-01"_s, u"math"_s, u"Mathematics"_s);
+    auto *bar = page.findChild<MessageBar *>();
+    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
+    const QStringList stored = storedRoutine(f);
+
+    auto *fullField = page.findChild<QLineEdit *>(u"routineFullMarks"_s);
+    auto *passField = page.findChild<QLineEdit *>(u"routinePassMarks"_s);
+    fullField->clear();
+    QTest::keyClicks(fullField, full);
+    passField->clear();
+    QTest::keyClicks(passField, pass);
+    QTest::mouseClick(page.findChild<QToolButton *>(u"applyMarksButton"_s), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(bar->text(), u"Routine not saved: "_s + problem);
+    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+    QCOMPARE(storedRoutine(f), stored);
 }
 
 void ExamsRoutineScreensTest::nothingLostWhileTheRoutineLoads()

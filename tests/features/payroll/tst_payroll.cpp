@@ -680,20 +680,19 @@ void PayrollTest::statement()
         {u"2081-08-01"_s, u"Bonus"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
     };
     QCOMPARE(lines, expected);
-    // "Total Paid" is money that went out (the advance and the cash), not the
-    // absence cut, which lowers the earnings instead.
+    // The header's figures are the columns' sums: the absence cut is in "Debit (Paid)".
     StaffStatementTotals totals = StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening());
-    QCOMPARE(totals.earned.toPlainText(), u"23000"_s);
-    QCOMPARE(totals.paid.toPlainText(), u"28000"_s);
+    QCOMPARE(totals.earned.toPlainText(), u"25000"_s);
+    QCOMPARE(totals.paid.toPlainText(), u"30000"_s);
     QCOMPARE(totals.net.toPlainText(), u"-5000"_s);
-    // A month of 1,00,000 with a cut of 3,448.28: 96,551.72 was paid, to the paisa, and nothing is owed.
+    // A month of 1,00,000 with a cut of 3,448.28 and 96,551.72 paid: summed to the paisa, nothing is owed.
     totals = StaffLedgerController::statementTotals(
-        {{u"2081-07-30"_s, u"Salaries"_s, 100000, 0, false},
-         {u"2081-07-30"_s, u"Deduction: 1 days absent"_s, 0, 3448.28, true},
-         {u"2081-07-30"_s, u"Salaries"_s, 0, 96551.72, false}},
+        {{u"2081-07-30"_s, u"Salaries"_s, 100000, 0},
+         {u"2081-07-30"_s, u"Deduction: 1 days absent"_s, 0, 3448.28},
+         {u"2081-07-30"_s, u"Salaries"_s, 0, 96551.72}},
         0.0);
-    QCOMPARE(totals.paid.toPlainText(), u"96551.72"_s);
-    QCOMPARE(totals.earned.toPlainText(), u"96551.72"_s);
+    QCOMPARE(totals.paid.toPlainText(), u"100000"_s);
+    QCOMPARE(totals.earned.toPlainText(), u"100000"_s);
     QVERIFY(totals.net.isZero());
 
     // Kartik only: the advance before it is carried as the opening balance,

@@ -329,9 +329,9 @@ void PayrollScreensTest::statementTab()
     QCOMPARE(column(table, 4),
              (QStringList{u"5,000.00 Dr"_s, u"20,000.00 Cr"_s, u"18,000.00 Cr"_s, u"5,000.00 Dr"_s}));
     QCOMPARE(column(table, 0).at(1), u"2081-07-08"_s);
-    // The absence cut lowers what was earned; only the cash went out.
-    QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 23,000.00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 23,000.00"_s);
+    // The header sums the listed columns: 25,000 earned, the cut and the cash paid.
+    QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 25,000.00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 25,000.00"_s);
     QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 5,000.00 Dr"_s);
     QCOMPARE(child<QLabel>(&screen, u"statementSubtitle"_s)->text(), u"Statement for period: 2081-07-01 to 2081-07-30"_s);
     auto *exportBar = child<DataExportComponent>(&screen, u"statementExport"_s);

@@ -126,11 +126,12 @@ TabulationController::Computed TabulationController::compute(SqlConnection &c, c
     }
 
     out.live = true;
-    const QList<QVariantMap> ranges = GradingSystemRepository(c).fetchGradingScales(grade);
-    if (ranges.isEmpty()) {
+    GradingSystemRepository scales(c);
+    if (!scales.classesWithoutScale({grade}).isEmpty()) {
         out.refusal = GradingSystemRepository::noScaleMessage({grade});
         return out;
     }
+    const QList<QVariantMap> ranges = scales.fetchGradingScales(grade);
     out.bands = ResultComputation::bandsFromRows(ranges);
     if (const std::optional<QVariantMap> rule = PromotionSettingsRepository(c).fetch(grade))
         out.rule = ResultComputation::passRuleFromRow(*rule);

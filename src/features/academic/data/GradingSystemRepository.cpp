@@ -21,12 +21,25 @@ QList<QVariantMap> GradingSystemRepository::fetchGradingScales(const QString &gr
 QStringList GradingSystemRepository::classesWithoutScale(const QStringList &grades)
 {
     QStringList without;
-    SqlStatement st = m_db.prepare(
+    SqlStatement hasScale = m_db.prepare(
         u"SELECT 1 FROM grading_systems WHERE target_grade = ? AND is_deleted = 0 LIMIT 1"_s);
+    // A class whose subjects are all graded by letter has no percentage to
+    // grade; its results need no scale.
+    SqlStatement gradesByMarks = m_db.prepare(
+        u"SELECT 1 FROM class_subjects cs JOIN subjects s ON s.id = cs.subject_id "
+        "WHERE cs.grade_level = ? AND cs.school_id = ? AND cs.is_deleted = 0 "
+        "AND cs.evaluation_type IS NOT 'Grade' LIMIT 1"_s);
     for (const QString &grade : grades) {
-        st.reset();
-        st.bind(1, grade);
-        if (!st.step() && !without.contains(grade))
+        if (without.contains(grade))
+            continue;
+        hasScale.reset();
+        hasScale.bind(1, grade);
+        if (hasScale.step())
+            continue;
+        gradesByMarks.reset();
+        gradesByMarks.bind(1, grade);
+        gradesByMarks.bind(2, RecordConventions::kSchoolKey);
+        if (gradesByMarks.step())
             without << grade;
     }
     return without;

@@ -28,10 +28,10 @@ public:
     // The stored symbols of the class's live ranges.
     QStringList liveSymbols(const QString &grade);
     // Results are graded by the class's scale: without one every passing
-    // mark would print F. The classes of `grades` that have no live range,
-    // in the order given.
+    // mark would print F. The classes of `grades` that grade a subject by
+    // marks and have no live range, in the order given.
     QStringList classesWithoutScale(const QStringList &grades);
-    // Refuses, with noScaleMessage, results for a class that has no live range.
+    // Refuses, with noScaleMessage, results for such a class.
     void requireScale(const QString &grade);
     // What a page says of classes without a scale, and where to set one.
     static QString noScaleMessage(const QStringList &grades);

@@ -343,7 +343,8 @@ TabulationRow SheetRules::Data::compute(const TabulationStudent &student, bool c
     }
 
     const Percentage percentage = Percentage::of(obtained, possible);
-    const GradingBand *band = findBand(bands, percentage, 0);
+    // With no subject graded by marks the percentage is of nothing: no band fits it.
+    const GradingBand *band = possible.isZero() ? nullptr : findBand(bands, percentage, 0);
     row.total = obtained.toDouble();
     row.possibleTotal = possible.toDouble();
     row.percentageValue = percentage.rounded(Decimal::kPlaces).toDouble();

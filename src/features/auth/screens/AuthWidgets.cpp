@@ -190,6 +190,11 @@ QLineEdit *textField(IconFont::Icon icon, const QString &hint, bool isPassword, 
     return field;
 }
 
+QString password(const QLineEdit *field)
+{
+    return field->text().trimmed();
+}
+
 QLabel *badge(IconFont::Icon icon, QWidget *parent)
 {
     auto *label = new QLabel(parent);

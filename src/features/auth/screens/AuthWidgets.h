@@ -82,6 +82,12 @@ inline QColor greyText() { return QColor(0x75, 0x75, 0x75); }
 // show/hide button (action "passwordVisibilityToggle") behind its text.
 QLineEdit *textField(IconFont::Icon icon, const QString &hint, bool isPassword, QWidget *parent = nullptr);
 
+// What a password input hands to a sign-in, on every screen that asks for
+// one: its text without blanks at either end. The login drops them, and the
+// hash kept for signing in offline is of what it sent; the first-run and
+// sync prompts send the same, so one password works on all three.
+QString password(const QLineEdit *field);
+
 // The round badge with an icon in the primary colour.
 QLabel *badge(IconFont::Icon icon, QWidget *parent = nullptr);
 

@@ -129,7 +129,7 @@ void FirstRunScreen::start()
     if (isBusy())
         return;
     const QString email = m_email->text().trimmed();
-    const QString password = m_password->text();
+    const QString password = AuthWidgets::password(m_password);
     if (email.isEmpty() || password.isEmpty()) {
         failWith(QStringLiteral("Please fill in all fields"));
         return;

@@ -102,7 +102,7 @@ void LoginScreen::handleLogin()
     m_messageBox->setMessage(QString());
 
     AuthService auth(AppRoot::instance().cloudClient(), m_db);
-    auth.login(m_email->text().trimmed(), m_password->text().trimmed())
+    auth.login(m_email->text().trimmed(), AuthWidgets::password(m_password))
         .then(qApp, whileAlive(this, [this](const QString &result) {
         if (result.isNull()) {
             // Stays busy until the application replaces this screen.

@@ -86,5 +86,5 @@ SyncPasswordDialog::SyncPasswordDialog(QWidget *parent) : QDialog(parent)
 
 QString SyncPasswordDialog::password() const
 {
-    return m_password->text();
+    return AuthWidgets::password(m_password);
 }

@@ -12,7 +12,8 @@ class SyncPasswordDialog : public QDialog {
 public:
     explicit SyncPasswordDialog(QWidget *parent = nullptr);
 
-    // The text typed so far; meaningful once the dialog is accepted.
+    // The text typed so far, as every sign-in takes it (AuthWidgets::password);
+    // meaningful once the dialog is accepted.
     QString password() const;
 
 private:

@@ -153,6 +153,7 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
 {
     InputRules::checkText(u"Exam Name"_s, name);
     const QString examId = RecordConventions::newUuid();
+    std::optional<QString> refused; // marks the rule refuses: the clerk reads why
     try {
         SqlTransaction tx(m_db);
         const QString stamp = RecordConventions::nowTimestamp();
@@ -166,16 +167,23 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
         ScheduleRowWriter writer(m_db, m_schoolId, examId);
         for (const QVariantMap &link : links) {
             const QString key = MarksInput::lineKey(link);
-            writer.writeMarks(link.value(u"subject_id"_s), link.value(u"grade_level"_s),
-                              MarksInput::valueOr(fullMarks, key, defaultFull), MarksInput::valueOr(passMarks, key, defaultPass),
-                              stamp);
+            const double full = MarksInput::valueOr(fullMarks, key, defaultFull);
+            const double pass = MarksInput::valueOr(passMarks, key, defaultPass);
+            refused = ScheduleRowWriter::marksProblem(m_db, link.value(u"subject_id"_s), link.value(u"grade_level"_s),
+                                                      full, pass);
+            if (refused)
+                break;
+            writer.writeMarks(link.value(u"subject_id"_s), link.value(u"grade_level"_s), full, pass, stamp);
         }
-        tx.commit();
-        return true;
+        if (!refused) {
+            tx.commit();
+            return true;
+        }
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Initialization Error: "_s + QString::fromUtf8(e.what());
         return false;
     }
+    throw AppError(*refused);
 }
 
 bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
@@ -183,6 +191,7 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
                                         double defaultPass, const QString &startDate, const QString &examTypeId)
 {
     InputRules::checkText(u"Exam Name"_s, name);
+    std::optional<QString> refused; // marks the rule refuses: the clerk reads why
     try {
         SqlTransaction tx(m_db);
         const QString stamp = RecordConventions::nowTimestamp();
@@ -199,17 +208,25 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
             // Rows the editor did not hold (holiday markers, later links) stay as stored.
             if (!fullMarks.contains(key) && !passMarks.contains(key))
                 continue;
+            const double full = MarksInput::valueOr(fullMarks, key, defaultFull);
+            const double pass = MarksInput::valueOr(passMarks, key, defaultPass);
+            refused = ScheduleRowWriter::marksProblem(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s),
+                                                      full, pass);
+            if (refused)
+                break;
             update.reset();
-            update.bindAll({MarksInput::valueOr(fullMarks, key, defaultFull), MarksInput::valueOr(passMarks, key, defaultPass),
-                            stamp, row.value(u"id"_s), m_schoolId});
+            update.bindAll({full, pass, stamp, row.value(u"id"_s), m_schoolId});
             update.exec();
         }
-        tx.commit();
-        return true;
+        if (!refused) {
+            tx.commit();
+            return true;
+        }
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Update Error: "_s + QString::fromUtf8(e.what());
         return false;
     }
+    throw AppError(*refused);
 }
 
 void ExamRepository::saveFullRoutine(const QString &examId, const QList<QVariantMap> &rows)

@@ -44,13 +44,15 @@ public:
     // The exam with one marks row per live class link. A key missing from a
     // map, or a text that is not a number, takes the default. False (and
     // nothing stored) on any failure, which goes to the console; a name that
-    // breaks the text rule throws AppError naming the field.
+    // breaks the text rule, or marks that break MarksInput's rule, throw
+    // AppError naming the field, and nothing is stored.
     bool createExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
                             const QString &name, const QString &startDate, double defaultFull, double defaultPass,
                             const QString &examTypeId);
     // Changes the exam and the marks of the rows whose key the maps hold;
     // rows the maps do not name keep their marks. False and nothing stored
-    // on failure; a name that breaks the text rule throws.
+    // on failure; a name that breaks the text rule, or marks that break
+    // MarksInput's rule, throw.
     bool updateExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
                             const QString &examId, const QString &name, double defaultFull, double defaultPass,
                             const QString &startDate, const QString &examTypeId);
@@ -59,7 +61,8 @@ public:
     // class), keeping a stored row's id and marks rows' history. Stored rows
     // not in the list keep their marks and lose day, time and position; a
     // holiday marker not in it is marked removed. Refuses (AppError, nothing
-    // written) a class with one subject twice or a row without a subject.
+    // written) a class with one subject twice, a row without a subject or a
+    // paper's marks against MarksInput's rule.
     // Call inside a transaction.
     void saveFullRoutine(const QString &examId, const QList<QVariantMap> &rows);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QVariantMap>
 
@@ -17,11 +19,18 @@ public:
 
     // Missing keys: a new id, session_index and is_no_exam 0, marks NULL
     // unless given. Stamps updated_at now, is_synced 0, is_deleted 0.
+    // Throws AppError, before writing, for marks against MarksInput's rule.
     void write(const QVariantMap &row, const QString &stamp);
     // An undated marks row under a new id (exam creation, one per class link).
     void writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass, const QString &stamp);
 
+    // Every path that stores a subject's full and pass marks checks them here:
+    // the refusal names the class, the subject and the field; none when fine.
+    static std::optional<QString> marksProblem(SqlConnection &connection, const QVariant &subjectId,
+                                               const QVariant &gradeLevel, const QVariant &full, const QVariant &pass);
+
 private:
+    SqlConnection &m_db;
     SqlStatement m_statement;
     QString m_schoolId;
     QString m_examId;

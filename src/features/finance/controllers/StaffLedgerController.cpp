@@ -340,7 +340,6 @@ QList<StaffStatementRow> StaffLedgerController::toStatementRows(const QList<QVar
             row.cr = amount;
         if (method == u"Cash" || method == u"Adjustment" || category == u"Staff Advance")
             row.dr = amount;
-        row.withheld = method == u"Adjustment";
         rows.append(row);
     }
     return rows;
@@ -350,13 +349,11 @@ StaffStatementTotals StaffLedgerController::statementTotals(const QList<StaffSta
 {
     const auto exact = [](double value) { return Decimal::fromDouble(value).value_or(Decimal()); };
     StaffStatementTotals totals;
+    // The header's figures are the sums of the table's columns, so the page
+    // reads the same whichever one the clerk adds up.
     for (const StaffStatementRow &row : rows) {
         totals.earned += exact(row.cr);
-        // A cut lowers what was earned; counting it as paid would show money that never left.
-        if (row.withheld)
-            totals.earned -= exact(row.dr);
-        else
-            totals.paid += exact(row.dr);
+        totals.paid += exact(row.dr);
     }
     totals.net = exact(opening) + totals.earned - totals.paid;
     return totals;

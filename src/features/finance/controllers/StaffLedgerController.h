@@ -20,12 +20,10 @@ struct StaffStatementRow {
     QString desc;
     double cr = 0.0;
     double dr = 0.0;
-    // An absence cut (Adjustment): it settles what was accrued, but no money went out.
-    bool withheld = false;
 };
 
-// The statement's three figures, in exact decimals: earnings net of absence
-// cuts, the money actually paid (cash and advances), and the balance left.
+// The statement's three figures, in exact decimals: the "Credit (Earned)"
+// column's sum, the "Debit (Paid)" column's sum, and the balance left.
 struct StaffStatementTotals {
     Decimal earned;
     Decimal paid;

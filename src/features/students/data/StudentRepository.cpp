@@ -404,9 +404,10 @@ int StudentRepository::updateStudentStatus(const QString &id, const QString &sta
                                            const std::optional<QString> &remarks,
                                            const std::optional<QString> &exitDate)
 {
+    // A refused remark is the clerk's to mend: its reason reaches the dialog.
+    if (remarks)
+        checkTypedColumn(u"remarks"_s, *remarks);
     try {
-        if (remarks)
-            checkTypedColumn(u"remarks"_s, *remarks);
         const int changed = m_db.exec(
             u"UPDATE students SET status = ?, remarks = ?, exit_date = ?, updated_at = ?, is_synced = 0 WHERE id = ?"_s,
             {status, remarks ? QVariant(*remarks) : QVariant(), exitDate ? QVariant(*exitDate) : QVariant(),

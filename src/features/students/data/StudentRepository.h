@@ -65,7 +65,8 @@ public:
     int updateStudent(const StudentModel &student);
     // An import row matched to a stored student: only the given columns change.
     int updateImportedStudent(const QString &id, const QVariantMap &values);
-    // Rows changed, or -1 on a database error (written to the console).
+    // Rows changed, or -1 on a database error (written to the console). A
+    // remark the text rule refuses throws AppError naming the field.
     int updateStudentStatus(const QString &id, const QString &status, const std::optional<QString> &remarks,
                             const std::optional<QString> &exitDate);
     int deleteStudent(const QString &id);

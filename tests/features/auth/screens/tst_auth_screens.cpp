@@ -242,8 +242,9 @@ private slots:
         QVERIFY2(screen->message().contains(u"Invalid login credentials"_s), qPrintable(screen->message()));
         QCOMPARE(t.scalar(u"SELECT COUNT(*) FROM schools"_s).toInt(), 0);
 
+        // Blanks around the password are dropped, as the login drops them.
         field(*screen, "passwordField")->clear();
-        QTest::keyClicks(field(*screen, "passwordField"), u"Kolvane#2024"_s);
+        QTest::keyClicks(field(*screen, "passwordField"), u" Kolvane#2024  "_s);
         QTest::mouseClick(button(*screen, "connectButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"loginScreen"_s, 15000);
         const QVariantMap school = t.one(u"SELECT * FROM schools"_s);

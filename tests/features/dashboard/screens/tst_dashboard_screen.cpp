@@ -463,7 +463,8 @@ void DashboardScreenTest::syncPasswordPrompt()
     shoot(dialog, QStringLiteral("sync_password"));
     field->findChild<QAction *>(QStringLiteral("passwordVisibilityToggle"))->trigger();
     QCOMPARE(field->echoMode(), QLineEdit::Normal);
-    QTest::keyClicks(field, QStringLiteral("s3cret"));
+    // Blanks at either end are dropped, as the login drops them.
+    QTest::keyClicks(field, QStringLiteral(" s3cret  "));
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY(typed.isFinished());
     QCOMPARE(typed.result(), std::optional<QString>(QStringLiteral("s3cret")));

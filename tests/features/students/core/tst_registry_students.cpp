@@ -12,6 +12,7 @@
 #include "features/parents/utils/ParentImportHelper.h"
 #include "features/students/controllers/StudentListController.h"
 #include "features/students/controllers/StudentRegistrationController.h"
+#include "features/staff/data/StaffRepository.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/students/utils/StudentExportHelper.h"
 #include "features/students/utils/StudentImportHelper.h"
@@ -43,6 +44,8 @@ private slots:
     void snapshotsFromTheTablesMatchTheirRecords();
     void failedImportKeepsTheLoadedRows();
     void importThatStoresNothingFails();
+    void refusedStatusRemarkNamesTheField_data();
+    void refusedStatusRemarkNamesTheField();
     void listReadsBackOnlyWhatTheImportStored();
     void fullReadGivesTheStoredValues();
     void listFiltersAndPages();
@@ -510,6 +513,49 @@ void RegistryStudentsTest::importThatStoresNothingFails()
     }
     QVERIFY2(error.startsWith(u"No student was imported"_s), qPrintable(error));
     QVERIFY(!controller.isLoading());
+}
+
+void RegistryStudentsTest::refusedStatusRemarkNamesTheField_data()
+{
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2,000 characters") << QString(2000, u'a') << QString();
+    QTest::newRow("2,001 characters") << QString(2001, u'a') << u"Remarks: longer than 2000 characters"_s;
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, u'x') << u"Remarks: longer than 2000 characters"_s;
+    QTest::newRow("a NUL") << u"Left\0for Pokhara"_s << u"Remarks: holds a control character"_s;
+}
+
+void RegistryStudentsTest::refusedStatusRemarkNamesTheField()
+{
+    // The dialog shows what the status change fails with: the store's reason,
+    // worded as the staff status change words it.
+    QFETCH(QString, remark);
+    QFETCH(QString, message);
+    const QString id = m_db->addStudent({{u"first_name"_s, u"Asha"_s}});
+    StudentListController controller(m_db->db());
+    auto f = controller.updateStatus(id, u"left"_s, remark, std::nullopt);
+    QVERIFY(waitFor(f));
+    QString error;
+    try {
+        f.waitForFinished();
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    QCOMPARE(error, message);
+    QCOMPARE(m_db->scalar(u"SELECT status FROM students WHERE id = ?"_s, {id}).toString(),
+             message.isEmpty() ? u"left"_s : u"active"_s);
+
+    QString staffError;
+    m_db->db()
+        .run([&](SqlConnection &c) {
+            try {
+                StaffRepository(c).updateStatusDetails(u"sf1"_s, u"resigned"_s, remark, QString());
+            } catch (const AppError &e) {
+                staffError = e.message();
+            }
+        })
+        .waitForFinished();
+    QCOMPARE(staffError, message);
 }
 
 void RegistryStudentsTest::listReadsBackOnlyWhatTheImportStored()
