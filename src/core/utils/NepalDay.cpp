@@ -60,14 +60,15 @@ std::optional<QDate> dayOf(const QString &text)
 
 QString sql(const QString &column)
 {
-    // SQLite's own reading is looser than instantOf (blanks around, hour 24,
-    // 31 February, offsets to 14:59): the guard refuses what instantOf
-    // refuses, so a day reads the same in C++ and in SQL.
+    // SQLite's own reading is looser than instantOf (blanks after the day,
+    // hour 24, 31 February, offsets to 14:59): the checks refuse what
+    // instantOf refuses, so a day reads the same in C++ and in SQL. They run
+    // on every row a range reads, so each is one cheap text test.
     static const QString shift = u"'+%1 minutes'"_s.arg(kOffset / 60);
-    return u"(CASE WHEN NOT (%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-           "AND (length(%1) = 10 OR (length(%1) >= 16 AND substr(%1, 12) NOT GLOB '*[^0-9:.Z+-]*' "
-           "AND substr(%1, 12, 2) < '24')) AND date(substr(%1, 1, 10), '+0 days') = substr(%1, 1, 10)) THEN NULL "
-           "WHEN length(%1) = 10 THEN date(%1) "
+    return u"(CASE WHEN length(%1) = 10 THEN CASE WHEN date(%1, '+0 days') = %1 THEN %1 END "
+           "WHEN NOT (substr(%1, -1) GLOB '[0-9Z]' AND instr(substr(%1, 12), ' ') = 0 "
+           "AND substr(%1, 12, 2) BETWEEN '00' AND '23' "
+           "AND (substr(%1, 9, 2) < '29' OR date(substr(%1, 1, 10), '+0 days') = substr(%1, 1, 10))) THEN NULL "
            "WHEN substr(%1, -1) = 'Z' THEN date(%1, %2) "
            "WHEN substr(%1, -6, 1) IN ('+', '-') THEN CASE WHEN substr(%1, -5) <= '14:00' THEN date(%1, %2) END "
            "ELSE date(%1, 'utc', %2) END)"_s.arg(column, shift);
