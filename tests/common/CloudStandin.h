@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,13 +32,19 @@
 
 #include "core/cloud/CloudClient.h"
 
-// Runs the event loop until the future is finished or the time is up.
+// Runs the event loop until the future is finished or the time is up. It
+// sleeps until something happens rather than polling: a sync sends hundreds
+// of requests through this thread, and each would wait for the next poll.
 template<class T>
 bool waitFor(const QFuture<T> &future, int timeoutMs = 20000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!future.isFinished() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    QFutureWatcher<T> watcher; // wakes the loop when the future finishes
+    watcher.setFuture(future);
+    while (!future.isFinished() && deadline.isActive()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return future.isFinished();

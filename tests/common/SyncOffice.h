@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,30 @@ private:
     QString m_error;
 };
 
+// An office's file as it is before it ever syncs: the school and the seed's
+// principal. Built once per test program; every office starts from a copy,
+// since making the schema is most of an office's start.
+inline QString seededOfficeFile()
+{
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString path = dir.filePath(QStringLiteral("seeded.db"));
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.transaction([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
+                                    "'2024-01-01T00:00:00.000', 1)"),
+                     {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, "
+                                    "is_synced) VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"),
+                     {CloudStandin::seedUserId(), RecordConventions::kSchoolKey, CloudStandin::seedEmail()});
+          }).waitForFinished();
+        db.close().waitForFinished();
+        return path;
+    }();
+    return file;
+}
+
 // One office machine: its own database holding the school and the seed's
 // principal, and its own sync through the given client.
 struct SyncOffice {
@@ -90,14 +115,14 @@ struct SyncOffice {
 
     explicit SyncOffice(CloudClient *cloud)
     {
-        db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
+        const QString file = dir.filePath(QStringLiteral("kolvane.db"));
+        if (!QFile::copy(seededOfficeFile(), file))
+            qFatal("the seeded office file could not be copied");
+        db = std::make_unique<DatabaseHelper>(file);
         db->setFirstOpenJobsEnabled(false);
-        exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
-                            "'2024-01-01T00:00:00.000', 1)"),
-             {RecordConventions::kSchoolKey});
-        exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, updated_at, is_synced) "
-                            "VALUES (?, ?, ?, 'Principal', '$2b$x', 'principal', '2024-01-01T00:00:00.000', 1)"),
-             {CloudStandin::seedUserId(), RecordConventions::kSchoolKey, CloudStandin::seedEmail()});
+        // No office here outlives a power cut: waiting for the disk on every
+        // commit only makes the tests as slow as the machine's busiest neighbour.
+        db->run([](SqlConnection &c) { c.execScript(QStringLiteral("PRAGMA synchronous = OFF")); }).waitForFinished();
         sync = std::make_unique<SyncController>();
         sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
         sync->setDatabase(db.get());
@@ -132,8 +157,7 @@ struct SyncOffice {
     {
         g_syncNowUs += qint64(61) * 60 * 1000000;
         beforeSync();
-        auto future = sync->autoSyncIfStale();
-        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 240000);
+        QVERIFY2(waitFor(sync->autoSyncIfStale(), 240000), "the sync did not finish");
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTestEventLoop>
 
 // Like QTEST_MAIN, but every test runs with QStandardPaths in test mode so
 // that nothing touches the real home folder.
@@ -15,6 +16,9 @@
         /* share the process-wide database file. */                    \
         QApplication::setApplicationName(QStringLiteral("Kolvane-" #TestClass)); \
         app.setAttribute(Qt::AA_Use96Dpi, true);                       \
+        /* Made here, on this thread: the first failure makes it, and */ \
+        /* a timed-out function fails on the watchdog's own thread. */    \
+        QTestEventLoop::instance();                                    \
         TestClass tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                     \
         return QTest::qExec(&tc, argc, argv);                          \

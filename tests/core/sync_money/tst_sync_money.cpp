@@ -264,6 +264,16 @@ private slots:
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
 
+    // The cases of the faulty pull, one function for each kind of fault, so
+    // that no function comes near the test runner's time limit.
+    void faultyRequestLeavesTheOfficeWhole_data() { faultyPullLeavesTheOfficeWhole_data(Fault::Error); }
+    void faultyRequestLeavesTheOfficeWhole() { faultyPullLeavesTheOfficeWhole(); }
+    void lostConnectionLeavesTheOfficeWhole_data() { faultyPullLeavesTheOfficeWhole_data(Fault::Drop); }
+    void lostConnectionLeavesTheOfficeWhole() { faultyPullLeavesTheOfficeWhole(); }
+    void lostSecondPageLeavesTheOfficeWhole_data() { faultyPullLeavesTheOfficeWhole_data(Fault::SecondPage); }
+    void lostSecondPageLeavesTheOfficeWhole() { faultyPullLeavesTheOfficeWhole(); }
+
+private:
     // Two counters take money apart and it comes to a third office in pages
     // of three rows, with a request of the money path failing (a 500, a lost
     // connection), the connection lost once a money table is through, or
@@ -272,7 +282,8 @@ private slots:
     // no bill paid, no wallet changed and no payment without the rows that
     // did it, no money placed nowhere and no wallet below 0; the next sync
     // brings it level with the counters.
-    void faultyPullLeavesTheOfficeWhole_data()
+    enum class Fault { Error, Drop, SecondPage };
+    void faultyPullLeavesTheOfficeWhole_data(Fault kind)
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("path");
@@ -282,13 +293,18 @@ private slots:
         // table is a drop after the table before it.
         for (const QString &table : SyncTables::settledTables()) {
             const QString path = QStringLiteral("/rest/v1/") + table;
-            QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0;
-            QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0;
+            if (kind == Fault::Error)
+                QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0;
+            if (kind == Fault::Drop)
+                QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0;
         }
-        for (const QString &table : {QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
-                                     QStringLiteral("student_credit_logs")})
-            QTest::addRow("drop on its second page %s", qPrintable(table)) << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1;
-        QTest::newRow("drop after the money tables") << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0;
+        if (kind == Fault::SecondPage) {
+            for (const QString &table : {QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
+                                         QStringLiteral("student_credit_logs")})
+                QTest::addRow("drop on its second page %s", qPrintable(table)) << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1;
+        }
+        if (kind == Fault::Drop)
+            QTest::newRow("drop after the money tables") << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0;
     }
     void faultyPullLeavesTheOfficeWhole()
     {
@@ -343,6 +359,7 @@ private slots:
         QCOMPARE(office.db->run(&money).result(), a.db->run(&money).result());
     }
 
+private slots:
     // Salaries paid on the payroll page of one office come to another in
     // pages of two rows, and the second page fails: the other office shows
     // no payment in part meanwhile, and the next sync brings the same rows.

@@ -176,11 +176,31 @@ private slots:
         }
         QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM audit_logs WHERE is_synced = 0"_s).toInt(), 0);
     }
+    // The key changes by the tables they touch, so that no function comes
+    // near the test runner's time limit; a table added later is in the last.
+    void marksKeyColumnChangeSyncs_data() { keyColumnChangeSyncs_data(KeyGroup::Marks); }
+    void marksKeyColumnChangeSyncs() { keyColumnChangeSyncs(); }
+    void examKeyColumnChangeSyncs_data() { keyColumnChangeSyncs_data(KeyGroup::Exams); }
+    void examKeyColumnChangeSyncs() { keyColumnChangeSyncs(); }
+    void otherKeyColumnChangeSyncs_data() { keyColumnChangeSyncs_data(KeyGroup::Others); }
+    void otherKeyColumnChangeSyncs() { keyColumnChangeSyncs(); }
+
+private:
+    enum class KeyGroup { Marks, Exams, Others };
+    static KeyGroup keyGroup(const QString &table)
+    {
+        if (table == u"marks_entry"_s)
+            return KeyGroup::Marks;
+        if (table == u"exam_results_final"_s || table == u"exam_schedules"_s)
+            return KeyGroup::Exams;
+        return KeyGroup::Others;
+    }
+
     // A key column of a synced row changes on one office (a student's batch
     // corrected, a day re-dated, a grade renamed), as the forms store it:
     // every later sync goes through, and both offices hold the same rows.
     // "onto held" moves a mark onto the key of a record the other office made.
-    void keyColumnChangeSyncs_data()
+    void keyColumnChangeSyncs_data(KeyGroup group)
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
@@ -200,7 +220,7 @@ private slots:
         };
         QStringList covered;
         for (const QString &table : SyncTables::order()) {
-            if (!SyncTables::isPushed(table))
+            if (!SyncTables::isPushed(table) || keyGroup(table) != group)
                 continue;
             for (const QString &column : SyncTables::naturalKey(table)) {
                 if (column == u"school_id"_s)
@@ -210,7 +230,8 @@ private slots:
                     << table << column << changes.value(table).toMap().value(column) << false;
             }
         }
-        QTest::newRow("marks_entry.batch onto held") << u"marks_entry"_s << u"batch"_s << QVariant(u"2081"_s) << true;
+        if (group == KeyGroup::Marks)
+            QTest::newRow("marks_entry.batch onto held") << u"marks_entry"_s << u"batch"_s << QVariant(u"2081"_s) << true;
     }
     void keyColumnChangeSyncs()
     {
