@@ -163,19 +163,8 @@ create index if not exists "schools_arrival_key" on public."schools" ("arrived_a
 drop trigger if exists stamp_arrival on public."schools";
 create trigger stamp_arrival before insert or update on public."schools"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_schools"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."schools";
-create trigger keep_merged before update on public."schools"
-  for each row execute function kolvane_private."keep_schools"();
+drop function if exists kolvane_private."keep_schools"();
 alter table public."schools" enable row level security;
 revoke all on public."schools" from anon, authenticated;
 grant select, insert, update on public."schools" to authenticated;
@@ -212,19 +201,8 @@ create index if not exists "document_settings_school_arrival_key" on public."doc
 drop trigger if exists stamp_arrival on public."document_settings";
 create trigger stamp_arrival before insert or update on public."document_settings"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_document_settings"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."document_settings";
-create trigger keep_merged before update on public."document_settings"
-  for each row execute function kolvane_private."keep_document_settings"();
+drop function if exists kolvane_private."keep_document_settings"();
 alter table public."document_settings" enable row level security;
 revoke all on public."document_settings" from anon, authenticated;
 grant select, insert, update on public."document_settings" to authenticated;
@@ -266,7 +244,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key']) then
     delete from public."feature_overrides" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "feature_key" order by updated_at desc nulls last, "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
+      partition by "school_id", "feature_key" order by "arrived_at" desc) as n from public."feature_overrides") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."feature_overrides"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'feature_key'] loop
@@ -281,19 +259,8 @@ create index if not exists "feature_overrides_school_arrival_key" on public."fea
 drop trigger if exists stamp_arrival on public."feature_overrides";
 create trigger stamp_arrival before insert or update on public."feature_overrides"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_feature_overrides"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."feature_overrides";
-create trigger keep_merged before update on public."feature_overrides"
-  for each row execute function kolvane_private."keep_feature_overrides"();
+drop function if exists kolvane_private."keep_feature_overrides"();
 create or replace function kolvane_private."move_feature_overrides"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -308,7 +275,7 @@ begin
   select "id" into other_id from public."feature_overrides" where ("school_id", "feature_key") is not distinct from (new."school_id", new."feature_key") and "id" <> new."id";
   if other_id is null then
     update public."feature_overrides" set ("school_id", "feature_key", "feature_value", "updated_at", "is_deleted") = (new."school_id", new."feature_key", new."feature_value", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."feature_overrides" set "id" = "id" where "id" = new."id";
   else
     update public."feature_overrides" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -360,19 +327,8 @@ create index if not exists "profiles_school_arrival_key" on public."profiles" ("
 drop trigger if exists stamp_arrival on public."profiles";
 create trigger stamp_arrival before insert or update on public."profiles"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_profiles"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."profiles";
-create trigger keep_merged before update on public."profiles"
-  for each row execute function kolvane_private."keep_profiles"();
+drop function if exists kolvane_private."keep_profiles"();
 drop trigger if exists guard_profile on public."profiles";
 create trigger guard_profile before insert or update on public."profiles"
   for each row execute function kolvane_private.guard_profile();
@@ -424,19 +380,8 @@ create index if not exists "parents_school_arrival_key" on public."parents" ("sc
 drop trigger if exists stamp_arrival on public."parents";
 create trigger stamp_arrival before insert or update on public."parents"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_parents"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."parents";
-create trigger keep_merged before update on public."parents"
-  for each row execute function kolvane_private."keep_parents"();
+drop function if exists kolvane_private."keep_parents"();
 alter table public."parents" enable row level security;
 revoke all on public."parents" from anon, authenticated;
 grant select, insert, update on public."parents" to authenticated;
@@ -549,19 +494,8 @@ create index if not exists "staff_school_arrival_key" on public."staff" ("school
 drop trigger if exists stamp_arrival on public."staff";
 create trigger stamp_arrival before insert or update on public."staff"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_staff"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."staff";
-create trigger keep_merged before update on public."staff"
-  for each row execute function kolvane_private."keep_staff"();
+drop function if exists kolvane_private."keep_staff"();
 alter table public."staff" enable row level security;
 revoke all on public."staff" from anon, authenticated;
 grant select, insert, update on public."staff" to authenticated;
@@ -655,19 +589,8 @@ create index if not exists "students_school_arrival_key" on public."students" ("
 drop trigger if exists stamp_arrival on public."students";
 create trigger stamp_arrival before insert or update on public."students"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_students"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."students";
-create trigger keep_merged before update on public."students"
-  for each row execute function kolvane_private."keep_students"();
+drop function if exists kolvane_private."keep_students"();
 alter table public."students" enable row level security;
 revoke all on public."students" from anon, authenticated;
 grant select, insert, update on public."students" to authenticated;
@@ -711,19 +634,8 @@ create index if not exists "student_attendance_school_arrival_key" on public."st
 drop trigger if exists stamp_arrival on public."student_attendance";
 create trigger stamp_arrival before insert or update on public."student_attendance"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_student_attendance"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."student_attendance";
-create trigger keep_merged before update on public."student_attendance"
-  for each row execute function kolvane_private."keep_student_attendance"();
+drop function if exists kolvane_private."keep_student_attendance"();
 alter table public."student_attendance" enable row level security;
 revoke all on public."student_attendance" from anon, authenticated;
 grant select, insert, update on public."student_attendance" to authenticated;
@@ -771,7 +683,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date']) then
     delete from public."staff_attendance" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "staff_type", "shift", "date" order by updated_at desc nulls last, "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
+      partition by "school_id", "staff_type", "shift", "date" order by "arrived_at" desc) as n from public."staff_attendance") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."staff_attendance"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'staff_type', 'shift', 'date'] loop
@@ -786,19 +698,8 @@ create index if not exists "staff_attendance_school_arrival_key" on public."staf
 drop trigger if exists stamp_arrival on public."staff_attendance";
 create trigger stamp_arrival before insert or update on public."staff_attendance"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_staff_attendance"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."staff_attendance";
-create trigger keep_merged before update on public."staff_attendance"
-  for each row execute function kolvane_private."keep_staff_attendance"();
+drop function if exists kolvane_private."keep_staff_attendance"();
 create or replace function kolvane_private."move_staff_attendance"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -813,7 +714,7 @@ begin
   select "id" into other_id from public."staff_attendance" where ("school_id", "staff_type", "shift", "date") is not distinct from (new."school_id", new."staff_type", new."shift", new."date") and "id" <> new."id";
   if other_id is null then
     update public."staff_attendance" set ("school_id", "staff_type", "shift", "date", "attendance_data", "remarks", "updated_at", "is_deleted") = (new."school_id", new."staff_type", new."shift", new."date", new."attendance_data", new."remarks", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."staff_attendance" set "id" = "id" where "id" = new."id";
   else
     update public."staff_attendance" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -866,19 +767,8 @@ create index if not exists "subjects_school_arrival_key" on public."subjects" ("
 drop trigger if exists stamp_arrival on public."subjects";
 create trigger stamp_arrival before insert or update on public."subjects"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_subjects"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."subjects";
-create trigger keep_merged before update on public."subjects"
-  for each row execute function kolvane_private."keep_subjects"();
+drop function if exists kolvane_private."keep_subjects"();
 alter table public."subjects" enable row level security;
 revoke all on public."subjects" from anon, authenticated;
 grant select, insert, update on public."subjects" to authenticated;
@@ -923,19 +813,8 @@ create index if not exists "class_subjects_school_arrival_key" on public."class_
 drop trigger if exists stamp_arrival on public."class_subjects";
 create trigger stamp_arrival before insert or update on public."class_subjects"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_class_subjects"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."class_subjects";
-create trigger keep_merged before update on public."class_subjects"
-  for each row execute function kolvane_private."keep_class_subjects"();
+drop function if exists kolvane_private."keep_class_subjects"();
 alter table public."class_subjects" enable row level security;
 revoke all on public."class_subjects" from anon, authenticated;
 grant select, insert, update on public."class_subjects" to authenticated;
@@ -973,19 +852,8 @@ create index if not exists "exam_types_school_arrival_key" on public."exam_types
 drop trigger if exists stamp_arrival on public."exam_types";
 create trigger stamp_arrival before insert or update on public."exam_types"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_exam_types"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."exam_types";
-create trigger keep_merged before update on public."exam_types"
-  for each row execute function kolvane_private."keep_exam_types"();
+drop function if exists kolvane_private."keep_exam_types"();
 alter table public."exam_types" enable row level security;
 revoke all on public."exam_types" from anon, authenticated;
 grant select, insert, update on public."exam_types" to authenticated;
@@ -1034,19 +902,8 @@ create index if not exists "exams_school_arrival_key" on public."exams" ("school
 drop trigger if exists stamp_arrival on public."exams";
 create trigger stamp_arrival before insert or update on public."exams"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_exams"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."exams";
-create trigger keep_merged before update on public."exams"
-  for each row execute function kolvane_private."keep_exams"();
+drop function if exists kolvane_private."keep_exams"();
 alter table public."exams" enable row level security;
 revoke all on public."exams" from anon, authenticated;
 grant select, insert, update on public."exams" to authenticated;
@@ -1113,7 +970,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."exam_results_final" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "exam_id", "grade_level", "batch" order by updated_at desc nulls last, "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
+      partition by "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."exam_results_final"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch'] loop
@@ -1128,19 +985,8 @@ create index if not exists "exam_results_final_school_arrival_key" on public."ex
 drop trigger if exists stamp_arrival on public."exam_results_final";
 create trigger stamp_arrival before insert or update on public."exam_results_final"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_exam_results_final"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."exam_results_final";
-create trigger keep_merged before update on public."exam_results_final"
-  for each row execute function kolvane_private."keep_exam_results_final"();
+drop function if exists kolvane_private."keep_exam_results_final"();
 create or replace function kolvane_private."move_exam_results_final"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -1155,7 +1001,7 @@ begin
   select "id" into other_id from public."exam_results_final" where ("student_id", "exam_id", "grade_level", "batch") is not distinct from (new."student_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
   if other_id is null then
     update public."exam_results_final" set ("school_id", "exam_id", "student_id", "grade_level", "section", "batch", "total_obtained", "total_possible", "percentage", "grade_symbol", "result_status", "rank_in_section", "main_fails_count", "opt_fails_count", "final_remarks", "updated_at", "is_deleted") = (new."school_id", new."exam_id", new."student_id", new."grade_level", new."section", new."batch", new."total_obtained", new."total_possible", new."percentage", new."grade_symbol", new."result_status", new."rank_in_section", new."main_fails_count", new."opt_fails_count", new."final_remarks", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."exam_results_final" set "id" = "id" where "id" = new."id";
   else
     update public."exam_results_final" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -1223,7 +1069,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) then
     delete from public."exam_schedules" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "exam_id", "subject_id", "grade_level" order by updated_at desc nulls last, "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
+      partition by "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."exam_schedules"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level'] loop
@@ -1238,19 +1084,8 @@ create index if not exists "exam_schedules_school_arrival_key" on public."exam_s
 drop trigger if exists stamp_arrival on public."exam_schedules";
 create trigger stamp_arrival before insert or update on public."exam_schedules"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_exam_schedules"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."exam_schedules";
-create trigger keep_merged before update on public."exam_schedules"
-  for each row execute function kolvane_private."keep_exam_schedules"();
+drop function if exists kolvane_private."keep_exam_schedules"();
 create or replace function kolvane_private."move_exam_schedules"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -1265,7 +1100,7 @@ begin
   select "id" into other_id from public."exam_schedules" where ("exam_id", "subject_id", "grade_level") is not distinct from (new."exam_id", new."subject_id", new."grade_level") and "id" <> new."id";
   if other_id is null then
     update public."exam_schedules" set ("school_id", "exam_id", "subject_id", "grade_level", "exam_date", "start_time", "session_index", "is_no_exam", "full_marks", "pass_marks", "updated_at", "is_deleted") = (new."school_id", new."exam_id", new."subject_id", new."grade_level", new."exam_date", new."start_time", new."session_index", new."is_no_exam", new."full_marks", new."pass_marks", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."exam_schedules" set "id" = "id" where "id" = new."id";
   else
     update public."exam_schedules" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -1324,7 +1159,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name']) then
     delete from public."grading_systems" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "target_grade", "grade_name" order by updated_at desc nulls last, "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
+      partition by "school_id", "target_grade", "grade_name" order by "arrived_at" desc) as n from public."grading_systems") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."grading_systems"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade', 'grade_name'] loop
@@ -1339,19 +1174,8 @@ create index if not exists "grading_systems_school_arrival_key" on public."gradi
 drop trigger if exists stamp_arrival on public."grading_systems";
 create trigger stamp_arrival before insert or update on public."grading_systems"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_grading_systems"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."grading_systems";
-create trigger keep_merged before update on public."grading_systems"
-  for each row execute function kolvane_private."keep_grading_systems"();
+drop function if exists kolvane_private."keep_grading_systems"();
 create or replace function kolvane_private."move_grading_systems"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -1366,7 +1190,7 @@ begin
   select "id" into other_id from public."grading_systems" where ("school_id", "target_grade", "grade_name") is not distinct from (new."school_id", new."target_grade", new."grade_name") and "id" <> new."id";
   if other_id is null then
     update public."grading_systems" set ("school_id", "target_grade", "grade_name", "min_percentage", "max_percentage", "gpa_point", "updated_at", "is_deleted") = (new."school_id", new."target_grade", new."grade_name", new."min_percentage", new."max_percentage", new."gpa_point", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."grading_systems" set "id" = "id" where "id" = new."id";
   else
     update public."grading_systems" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -1448,7 +1272,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."marks_entry" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by (coalesce(snapshot_subject_type, '') <> '') desc, updated_at desc nulls last, "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
+      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by (coalesce(snapshot_subject_type, '') <> '') desc, "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."marks_entry"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch'] loop
@@ -1467,7 +1291,7 @@ create or replace function kolvane_private."keep_marks_entry"() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
-  if auth.uid() is not null and ((coalesce(old.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '') OR ((coalesce(old.snapshot_subject_type, '') <> '') = (coalesce(new.snapshot_subject_type, '') <> '') AND old.updated_at > new.updated_at)) then
+  if auth.uid() is not null and ((coalesce(old.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '')) then
     return old;
   end if;
   return new;
@@ -1490,7 +1314,7 @@ begin
   select "id" into other_id from public."marks_entry" where ("student_id", "subject_id", "exam_id", "grade_level", "batch") is not distinct from (new."student_id", new."subject_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
   if other_id is null then
     update public."marks_entry" set ("school_id", "student_id", "subject_id", "exam_id", "grade_level", "section", "batch", "marks_obtained", "snapshot_subject_name", "snapshot_subject_type", "snapshot_fm", "snapshot_pm", "snapshot_gp", "snapshot_grade", "snapshot_credit", "is_absent", "remarks", "updated_at", "is_deleted") = (new."school_id", new."student_id", new."subject_id", new."exam_id", new."grade_level", new."section", new."batch", new."marks_obtained", new."snapshot_subject_name", new."snapshot_subject_type", new."snapshot_fm", new."snapshot_pm", new."snapshot_gp", new."snapshot_grade", new."snapshot_credit", new."is_absent", new."remarks", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and ((coalesce(stored.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '') OR ((coalesce(stored.snapshot_subject_type, '') <> '') = (coalesce(new.snapshot_subject_type, '') <> '') AND stored.updated_at > new.updated_at)) then
+  elsif auth.uid() is not null and ((coalesce(stored.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '')) then
     update public."marks_entry" set "id" = "id" where "id" = new."id";
   else
     update public."marks_entry" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -1555,7 +1379,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade']) then
     delete from public."result_promotion_settings" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "school_id", "target_grade" order by updated_at desc nulls last, "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
+      partition by "school_id", "target_grade" order by "arrived_at" desc) as n from public."result_promotion_settings") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."result_promotion_settings"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'target_grade'] loop
@@ -1570,19 +1394,8 @@ create index if not exists "result_promotion_settings_school_arrival_key" on pub
 drop trigger if exists stamp_arrival on public."result_promotion_settings";
 create trigger stamp_arrival before insert or update on public."result_promotion_settings"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_result_promotion_settings"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."result_promotion_settings";
-create trigger keep_merged before update on public."result_promotion_settings"
-  for each row execute function kolvane_private."keep_result_promotion_settings"();
+drop function if exists kolvane_private."keep_result_promotion_settings"();
 create or replace function kolvane_private."move_result_promotion_settings"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -1597,7 +1410,7 @@ begin
   select "id" into other_id from public."result_promotion_settings" where ("school_id", "target_grade") is not distinct from (new."school_id", new."target_grade") and "id" <> new."id";
   if other_id is null then
     update public."result_promotion_settings" set ("school_id", "target_grade", "min_overall_percentage", "max_main_fails_allowed", "max_optional_fails_allowed", "pass_remark_default", "fail_remark_default", "show_symbol", "show_fail_counts", "updated_at", "is_deleted") = (new."school_id", new."target_grade", new."min_overall_percentage", new."max_main_fails_allowed", new."max_optional_fails_allowed", new."pass_remark_default", new."fail_remark_default", new."show_symbol", new."show_fail_counts", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (stored.updated_at > new.updated_at) then
+  elsif auth.uid() is not null and false then
     update public."result_promotion_settings" set "id" = "id" where "id" = new."id";
   else
     update public."result_promotion_settings" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -1652,19 +1465,8 @@ create index if not exists "fee_categories_school_arrival_key" on public."fee_ca
 drop trigger if exists stamp_arrival on public."fee_categories";
 create trigger stamp_arrival before insert or update on public."fee_categories"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_fee_categories"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."fee_categories";
-create trigger keep_merged before update on public."fee_categories"
-  for each row execute function kolvane_private."keep_fee_categories"();
+drop function if exists kolvane_private."keep_fee_categories"();
 alter table public."fee_categories" enable row level security;
 revoke all on public."fee_categories" from anon, authenticated;
 grant select, insert, update on public."fee_categories" to authenticated;
@@ -1727,19 +1529,8 @@ create index if not exists "fee_transactions_school_arrival_key" on public."fee_
 drop trigger if exists stamp_arrival on public."fee_transactions";
 create trigger stamp_arrival before insert or update on public."fee_transactions"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_fee_transactions"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (false) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."fee_transactions";
-create trigger keep_merged before update on public."fee_transactions"
-  for each row execute function kolvane_private."keep_fee_transactions"();
+drop function if exists kolvane_private."keep_fee_transactions"();
 alter table public."fee_transactions" enable row level security;
 revoke all on public."fee_transactions" from anon, authenticated;
 grant select, insert, update on public."fee_transactions" to authenticated;
@@ -1795,19 +1586,8 @@ create index if not exists "fee_invoices_school_arrival_key" on public."fee_invo
 drop trigger if exists stamp_arrival on public."fee_invoices";
 create trigger stamp_arrival before insert or update on public."fee_invoices"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_fee_invoices"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (false) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."fee_invoices";
-create trigger keep_merged before update on public."fee_invoices"
-  for each row execute function kolvane_private."keep_fee_invoices"();
+drop function if exists kolvane_private."keep_fee_invoices"();
 alter table public."fee_invoices" enable row level security;
 revoke all on public."fee_invoices" from anon, authenticated;
 grant select, insert, update on public."fee_invoices" to authenticated;
@@ -1852,19 +1632,8 @@ create index if not exists "fee_payment_allocations_school_arrival_key" on publi
 drop trigger if exists stamp_arrival on public."fee_payment_allocations";
 create trigger stamp_arrival before insert or update on public."fee_payment_allocations"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_fee_payment_allocations"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (false) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."fee_payment_allocations";
-create trigger keep_merged before update on public."fee_payment_allocations"
-  for each row execute function kolvane_private."keep_fee_payment_allocations"();
+drop function if exists kolvane_private."keep_fee_payment_allocations"();
 alter table public."fee_payment_allocations" enable row level security;
 revoke all on public."fee_payment_allocations" from anon, authenticated;
 grant select, insert, update on public."fee_payment_allocations" to authenticated;
@@ -1913,19 +1682,8 @@ create index if not exists "scholarships_school_arrival_key" on public."scholars
 drop trigger if exists stamp_arrival on public."scholarships";
 create trigger stamp_arrival before insert or update on public."scholarships"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_scholarships"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."scholarships";
-create trigger keep_merged before update on public."scholarships"
-  for each row execute function kolvane_private."keep_scholarships"();
+drop function if exists kolvane_private."keep_scholarships"();
 alter table public."scholarships" enable row level security;
 revoke all on public."scholarships" from anon, authenticated;
 grant select, insert, update on public."scholarships" to authenticated;
@@ -1968,7 +1726,7 @@ begin
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) then
     delete from public."student_credits" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id" order by updated_at desc nulls last, "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
+      partition by "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
         where c.conrelid = 'public."student_credits"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
            join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id'] loop
@@ -1983,19 +1741,8 @@ create index if not exists "student_credits_school_arrival_key" on public."stude
 drop trigger if exists stamp_arrival on public."student_credits";
 create trigger stamp_arrival before insert or update on public."student_credits"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_student_credits"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (false) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."student_credits";
-create trigger keep_merged before update on public."student_credits"
-  for each row execute function kolvane_private."keep_student_credits"();
+drop function if exists kolvane_private."keep_student_credits"();
 create or replace function kolvane_private."move_student_credits"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -2010,7 +1757,7 @@ begin
   select "id" into other_id from public."student_credits" where ("student_id") is not distinct from (new."student_id") and "id" <> new."id";
   if other_id is null then
     update public."student_credits" set ("school_id", "student_id", "balance", "updated_at", "is_deleted") = (new."school_id", new."student_id", new."balance", new."updated_at", new."is_deleted") where "id" = new."id";
-  elsif auth.uid() is not null and (false) then
+  elsif auth.uid() is not null and false then
     update public."student_credits" set "id" = "id" where "id" = new."id";
   else
     update public."student_credits" set "is_deleted" = 1, "updated_at" = greatest("updated_at", new."updated_at") where "id" = new."id";
@@ -2074,19 +1821,8 @@ create index if not exists "student_credit_logs_school_arrival_key" on public."s
 drop trigger if exists stamp_arrival on public."student_credit_logs";
 create trigger stamp_arrival before insert or update on public."student_credit_logs"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_student_credit_logs"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (false) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."student_credit_logs";
-create trigger keep_merged before update on public."student_credit_logs"
-  for each row execute function kolvane_private."keep_student_credit_logs"();
+drop function if exists kolvane_private."keep_student_credit_logs"();
 alter table public."student_credit_logs" enable row level security;
 revoke all on public."student_credit_logs" from anon, authenticated;
 grant select, insert, update on public."student_credit_logs" to authenticated;
@@ -2124,19 +1860,8 @@ create index if not exists "expense_categories_school_arrival_key" on public."ex
 drop trigger if exists stamp_arrival on public."expense_categories";
 create trigger stamp_arrival before insert or update on public."expense_categories"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_expense_categories"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."expense_categories";
-create trigger keep_merged before update on public."expense_categories"
-  for each row execute function kolvane_private."keep_expense_categories"();
+drop function if exists kolvane_private."keep_expense_categories"();
 alter table public."expense_categories" enable row level security;
 revoke all on public."expense_categories" from anon, authenticated;
 grant select, insert, update on public."expense_categories" to authenticated;
@@ -2191,19 +1916,8 @@ create index if not exists "expenses_school_arrival_key" on public."expenses" ("
 drop trigger if exists stamp_arrival on public."expenses";
 create trigger stamp_arrival before insert or update on public."expenses"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_expenses"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."expenses";
-create trigger keep_merged before update on public."expenses"
-  for each row execute function kolvane_private."keep_expenses"();
+drop function if exists kolvane_private."keep_expenses"();
 alter table public."expenses" enable row level security;
 revoke all on public."expenses" from anon, authenticated;
 grant select, insert, update on public."expenses" to authenticated;
@@ -2262,19 +1976,8 @@ create index if not exists "assets_school_arrival_key" on public."assets" ("scho
 drop trigger if exists stamp_arrival on public."assets";
 create trigger stamp_arrival before insert or update on public."assets"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_assets"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."assets";
-create trigger keep_merged before update on public."assets"
-  for each row execute function kolvane_private."keep_assets"();
+drop function if exists kolvane_private."keep_assets"();
 alter table public."assets" enable row level security;
 revoke all on public."assets" from anon, authenticated;
 grant select, insert, update on public."assets" to authenticated;
@@ -2325,19 +2028,8 @@ create index if not exists "other_income_school_arrival_key" on public."other_in
 drop trigger if exists stamp_arrival on public."other_income";
 create trigger stamp_arrival before insert or update on public."other_income"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_other_income"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."other_income";
-create trigger keep_merged before update on public."other_income"
-  for each row execute function kolvane_private."keep_other_income"();
+drop function if exists kolvane_private."keep_other_income"();
 alter table public."other_income" enable row level security;
 revoke all on public."other_income" from anon, authenticated;
 grant select, insert, update on public."other_income" to authenticated;
@@ -2386,19 +2078,8 @@ create index if not exists "transport_vehicles_school_arrival_key" on public."tr
 drop trigger if exists stamp_arrival on public."transport_vehicles";
 create trigger stamp_arrival before insert or update on public."transport_vehicles"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_transport_vehicles"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."transport_vehicles";
-create trigger keep_merged before update on public."transport_vehicles"
-  for each row execute function kolvane_private."keep_transport_vehicles"();
+drop function if exists kolvane_private."keep_transport_vehicles"();
 alter table public."transport_vehicles" enable row level security;
 revoke all on public."transport_vehicles" from anon, authenticated;
 grant select, insert, update on public."transport_vehicles" to authenticated;
@@ -2443,19 +2124,8 @@ create index if not exists "transport_stops_school_arrival_key" on public."trans
 drop trigger if exists stamp_arrival on public."transport_stops";
 create trigger stamp_arrival before insert or update on public."transport_stops"
   for each row execute function kolvane_private.stamp_arrival();
-create or replace function kolvane_private."keep_transport_stops"() returns trigger
-language plpgsql set search_path = ''
-as $$
-begin
-  if auth.uid() is not null and (old.updated_at > new.updated_at) then
-    return old;
-  end if;
-  return new;
-end
-$$;
 drop trigger if exists keep_merged on public."transport_stops";
-create trigger keep_merged before update on public."transport_stops"
-  for each row execute function kolvane_private."keep_transport_stops"();
+drop function if exists kolvane_private."keep_transport_stops"();
 alter table public."transport_stops" enable row level security;
 revoke all on public."transport_stops" from anon, authenticated;
 grant select, insert, update on public."transport_stops" to authenticated;
@@ -2501,6 +2171,8 @@ create index if not exists "audit_logs_school_arrival_key" on public."audit_logs
 drop trigger if exists stamp_arrival on public."audit_logs";
 create trigger stamp_arrival before insert or update on public."audit_logs"
   for each row execute function kolvane_private.stamp_arrival();
+drop trigger if exists keep_merged on public."audit_logs";
+drop function if exists kolvane_private."keep_audit_logs"();
 alter table public."audit_logs" enable row level security;
 revoke all on public."audit_logs" from anon, authenticated;
 grant select, insert, update on public."audit_logs" to authenticated;

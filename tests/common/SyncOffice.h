@@ -46,12 +46,26 @@ inline bool done(const QFuture<void> &future)
 // staleness, so that every run() really syncs.
 inline std::atomic<qint64> g_syncNowUs{0};
 
+// How far the clock of the office at work reads off the others (see OfficeClock).
+inline std::atomic<qint64> g_officeClockOffsetUs{0};
+
 // Sets the test clock to now and makes the program read it.
 inline void startSyncClock()
 {
     g_syncNowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
-    Clock::setOverride([] { return Clock::TimePoint(std::chrono::microseconds(g_syncNowUs.load())); });
+    Clock::setOverride(
+        [] { return Clock::TimePoint(std::chrono::microseconds(g_syncNowUs.load() + g_officeClockOffsetUs.load())); });
 }
+
+// While in scope, what an office stamps and syncs reads a clock the given
+// minutes off the others': wrap everything that office does in one.
+class OfficeClock {
+public:
+    explicit OfficeClock(qint64 offsetMinutes) { g_officeClockOffsetUs = offsetMinutes * 60 * 1000000; }
+    ~OfficeClock() { g_officeClockOffsetUs = 0; }
+    OfficeClock(const OfficeClock &) = delete;
+    OfficeClock &operator=(const OfficeClock &) = delete;
+};
 
 // The stand-in with the seed's principal signed in.
 class SignedInStandin {

@@ -308,7 +308,9 @@ QList<Policy> policies(const QString &name, const QString &school)
 // Two versions of one record merge by the one rule, whatever order they
 // arrive in: a kept row is only stamped as arrived again, so that the office
 // whose version lost takes it on its next pull. The project's owner (SQL
-// editor, service key) is not held, so a lock can be lifted by hand.
+// editor, service key) is not held, so a lock can be lifted by hand. A table
+// the rule never holds a row for takes the version that arrives last; a
+// project made by an older file loses the trigger it had there.
 QString mergeSql(const QString &local, const QString &name, const QStringList &columns, const QStringList &primary,
                  const QList<UniqueRule> &uniques)
 {
@@ -323,6 +325,10 @@ QString mergeSql(const QString &local, const QString &name, const QStringList &c
                               "create trigger keep_merged before update on %3\n"
                               "  for each row execute function kolvane_private.%1();\n")
                    .arg(keep, SyncTables::keepsStored(local, QStringLiteral("old"), QStringLiteral("new")), table(name));
+    } else {
+        sql += QStringLiteral("drop trigger if exists keep_merged on %1;\n"
+                              "drop function if exists kolvane_private.%2();\n")
+                   .arg(table(name), quoted(QStringLiteral("keep_") + name));
     }
     if (uniques.isEmpty() || primary != QStringList{QStringLiteral("id")} || !columns.contains(QStringLiteral("is_deleted")))
         return sql;

@@ -484,11 +484,15 @@ private:
         if (updates.isEmpty())
             return sql + QStringLiteral("NOTHING");
         // A stored row with unpushed changes yields only to a version the
-        // merge rule keeps against it; the push sends it otherwise.
+        // merge rule keeps against it (the push sends it otherwise), and no
+        // stored row yields to one the rule keeps it against.
         QString yields = stored + QStringLiteral("is_synced IS NOT 0");
-        if (SyncTables::canMerge(m_table, m_known))
-            yields = QLatin1Char('(') + yields + QStringLiteral(" OR ")
-                     + SyncTables::keepsStored(m_table, QStringLiteral("excluded"), SqlUpsert::quoted(m_table)) + QLatin1Char(')');
+        if (SyncTables::canMerge(m_table, m_known)) {
+            const QString table = SqlUpsert::quoted(m_table);
+            yields = QStringLiteral("(%1 OR %2) AND NOT %3")
+                         .arg(yields, SyncTables::keepsStored(m_table, QStringLiteral("excluded"), table),
+                              SyncTables::keepsStored(m_table, table, QStringLiteral("excluded")));
+        }
         return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + yields
                + QStringLiteral(" AND (") + differs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
@@ -603,6 +607,22 @@ QList<QVariantMap> freePayments(SqlConnection &c, const QString &pageEnd)
 
 PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVariantMap> rows,
                             const std::optional<QString> &pageEnd);
+
+// A payment pushed from here reached the cloud after every version held
+// for it, so a held one is no longer the cloud's and must not be written
+// over this office's own when freed.
+void forgetHeldPayments(SqlConnection &c, const QList<QVariantMap> &pushed)
+{
+    if (c.tableColumns(QStringLiteral("sync_held_rows")).isEmpty())
+        return;
+    SqlStatement forget = c.prepare(QStringLiteral("DELETE FROM sync_held_rows WHERE table_name = ? AND row_id = ?"));
+    for (const QVariantMap &row : pushed) {
+        forget.reset();
+        forget.bindAll({kPayments, row.value(QStringLiteral("id")).toString()});
+        forget.exec();
+    }
+}
+
 
 // A page of payments waits whole (rows is emptied); a page of wallet
 // movements first writes the payments it frees, in the page's transaction.
@@ -1402,6 +1422,8 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
                                                 if (t.marks.isEmpty())
                                                     continue;
                                                 counts[t.table] += markSynced(c, t.table, SyncTables::keyColumns(t.table), t.marks, 0);
+                                                if (t.table == kPayments)
+                                                    forgetHeldPayments(c, t.marks);
                                                 // The first row's school names the table's push time.
                                                 const QVariant school = t.marks.first().value(QStringLiteral("school_id"));
                                                 notePushed(c, school.isNull() ? QStringLiteral("GLOBAL") : school.toString(), t.table, now);

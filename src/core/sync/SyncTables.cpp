@@ -119,39 +119,34 @@ QStringList naturalKey(const QString &table)
 
 QString keepsStored(const QString &table, const QString &stored, const QString &proposed)
 {
-    // The money tables' figures and the settling's own rows are worked out
-    // again from the payments on every office, with stamps taken from the
-    // payments: an older stamp there is no older edit, so the latest to arrive
-    // stays, as the settling expects.
-    if (settledTables().contains(table))
-        return QStringLiteral("(false)");
-    const QString newer = QStringLiteral("%1.updated_at > %2.updated_at").arg(stored, proposed);
+    // Nothing else is decided here: which version stays is the order the
+    // versions reach the cloud, never a stamp from some machine's clock.
     if (table != QStringLiteral("marks_entry"))
-        return QLatin1Char('(') + newer + QLatin1Char(')');
+        return QStringLiteral("(false)");
     // The lock always writes the subject type ("theory" when it has none).
     const QString locked = QStringLiteral("(coalesce(%1.snapshot_subject_type, '') <> '')");
-    return QStringLiteral("(%1 > %2 OR (%1 = %2 AND %3))").arg(locked.arg(stored), locked.arg(proposed), newer);
+    return QStringLiteral("(%1 > %2)").arg(locked.arg(stored), locked.arg(proposed));
 }
 
 QStringList mergeColumns(const QString &table)
 {
     if (table == QStringLiteral("marks_entry"))
-        return {QStringLiteral("updated_at"), QStringLiteral("snapshot_subject_type")};
-    return {QStringLiteral("updated_at")};
+        return {QStringLiteral("snapshot_subject_type")};
+    return {};
 }
 
 bool canMerge(const QString &table, const QStringList &columns)
 {
     const QStringList read = mergeColumns(table);
-    return std::all_of(read.cbegin(), read.cend(), [&columns](const QString &column) { return columns.contains(column); });
+    return !read.isEmpty()
+           && std::all_of(read.cbegin(), read.cend(), [&columns](const QString &column) { return columns.contains(column); });
 }
 
 QString keptFirst(const QString &table)
 {
-    const QString newer = QStringLiteral("updated_at desc nulls last");
     if (table != QStringLiteral("marks_entry"))
-        return newer;
-    return QStringLiteral("(coalesce(snapshot_subject_type, '') <> '') desc, ") + newer;
+        return {};
+    return QStringLiteral("(coalesce(snapshot_subject_type, '') <> '') desc");
 }
 
 bool pullsSchoolProfiles(const QString &role)

@@ -26,17 +26,18 @@ QStringList naturalKey(const QString &table);
 
 // Which of two versions of one record a merge keeps, as an SQL condition
 // that SQLite and PostgreSQL read alike over two row names: true when the
-// stored version stays against the proposed one. A mark the result lock
-// froze is never replaced by one without the lock; otherwise the later edit
-// stays, whatever order the two arrive in (a tie goes to the proposed one).
+// stored version stays against the proposed one. The only such case: a mark
+// the result lock froze is never replaced by one without the lock. Otherwise
+// the version that reaches the cloud last is the cloud's, and an office keeps
+// its own change until it has pushed it; no machine's clock decides.
 // The cloud, the stand-in and the pull all merge by it.
 QString keepsStored(const QString &table, const QString &stored, const QString &proposed);
-// The columns that condition reads.
+// The columns that condition reads; empty for a table it never holds a row for.
 QStringList mergeColumns(const QString &table);
-// Whether a table of these columns holds all that the merge rule reads.
+// Whether the condition can hold for a table of these columns.
 bool canMerge(const QString &table, const QStringList &columns);
 // The same rule as ORDER BY terms, the version kept first, for making one
-// row of several at once.
+// row of several at once; the latest to arrive follows them.
 QString keptFirst(const QString &table);
 
 // Roles that may look after the school's accounts: their pull brings every

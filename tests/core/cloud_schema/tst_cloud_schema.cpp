@@ -538,8 +538,9 @@ private slots:
             << QStringLiteral("select count(*) || ',' || string_agg(id || ':' || marks_obtained, ',') from public.marks_entry "
                               "where student_id = 's-n'")
             << QStringLiteral("1,m-2:52");
-        // Two versions of one record merge by the rule, not by arrival; a
-        // record whose key columns change moves, alone or onto another's key.
+        // Two versions of one record: the one that arrives last stays, whatever
+        // its stamp, save that a locked mark stays against one without the
+        // lock; a record whose key columns change moves, alone or onto another's key.
         const QString setup = QStringLiteral("insert into public.exam_types (id, school_id, name) values ('et-k', '%1', 'Terminal');\n"
                                              "insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-k', '%1', 'et-k', '2081');\n"
                                              "%2;\n%3").arg(kBadr);
@@ -557,10 +558,14 @@ private slots:
                                                "',' order by id) from public.marks_entry where student_id = 's-k'");
         const QString early = QStringLiteral("2024-07-01T10:00:00+05:45");
         const QString late = QStringLiteral("2024-07-02T10:00:00+05:45");
-        QTest::newRow("push: an earlier edit arriving later leaves the later one")
+        QTest::newRow("push: an edit stamped earlier but arriving later stays")
             << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 46, false, late),
                                          markPush(QStringLiteral("m-b"), QStringLiteral("\"2081\""), 50, false, early))
-            << QString() << marksOf << QStringLiteral("m-a:2081:46:-:0");
+            << QString() << marksOf << QStringLiteral("m-b:2081:50:-:0");
+        QTest::newRow("push: a locked mark arriving later replaces the locked one, whatever its stamp")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 46, true, late),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 50, true, early))
+            << QString() << marksOf << QStringLiteral("m-a:2081:50:Main:0");
         QTest::newRow("push: a mark without the lock leaves the locked one")
             << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 46, true, early),
                                          markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 50, false, late))
@@ -578,10 +583,14 @@ private slots:
                                              + markPush(QStringLiteral("m-b"), QStringLiteral("\"2081\""), 50, false, early),
                                          markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, late))
             << QString() << marksOf << QStringLiteral("m-a:-:46:-:1,m-b:2081:47:-:0");
-        QTest::newRow("push: an earlier batch correction leaves the record where it is")
+        QTest::newRow("push: a batch correction stamped earlier moves the record")
             << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, false, late),
                                          markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, early))
-            << QString() << marksOf << QStringLiteral("m-a:-:46:-:0");
+            << QString() << marksOf << QStringLiteral("m-a:2081:47:-:0");
+        QTest::newRow("push: a batch correction without the lock leaves the locked record")
+            << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, true, early),
+                                         markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, late))
+            << QString() << marksOf << QStringLiteral("m-a:-:46:Main:0");
         QTest::newRow("push: a batch into the other school")
             << kEverestPrincipal << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-new"), kBadr, QStringLiteral("X"))))
             << rls.arg(QStringLiteral("parents")) << QString() << QString();
@@ -702,13 +711,15 @@ insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, 
             "select count(*) from pg_indexes where tablename = 'parents' and indexdef like '%arrived_at, id)'"));
         QVERIFY2(kept.ok, qPrintable(kept.err));
         QCOMPARE(kept.out, QStringLiteral("Tuition,1500,none\ng-b\np-badr:0,p-everest:0\n1"));
-        // A mark an older file let in twice (its batch empty) is one, the later
-        // edit though it arrived first, and stays one.
+        // A mark an older file let in twice (its batch empty) is one, the
+        // later to arrive though its stamp is the earlier, and stays one; no
+        // table but the marks keeps the older file's merge trigger.
         const auto mark = old.psql(QStringLiteral(
             "select string_agg(id, ',') from public.marks_entry;\n"
-            "select count(*) from pg_constraint where conrelid = 'public.marks_entry'::regclass and contype = 'u'"));
+            "select count(*) from pg_constraint where conrelid = 'public.marks_entry'::regclass and contype = 'u';\n"
+            "select string_agg(distinct event_object_table, ',') from information_schema.triggers where trigger_name = 'keep_merged'"));
         QVERIFY2(mark.ok, qPrintable(mark.err));
-        QCOMPARE(mark.out, QStringLiteral("mk-a\n1"));
+        QCOMPARE(mark.out, QStringLiteral("mk-b\n1\nmarks_entry"));
         const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
                                                                         "subject_id, exam_id, grade_level) values "
                                                                         "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));

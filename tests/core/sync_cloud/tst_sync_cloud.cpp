@@ -185,17 +185,20 @@ private slots:
         a.run();
         b.run();
         late.run();
+        QCOMPARE(late.scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'f1'")).toString(), QStringLiteral("Shyam"));
         // A machine half a day behind edits the family after it has B's edit:
-        // its stamp is the earlier, so B's stays, and comes back to it.
+        // its stamp is the earlier, yet its edit reached the cloud last, so it stays.
         Office behind(m_cloud.client());
         behind.clockSkewUs = -qint64(12) * 3600 * 1000000;
         behind.run();
         behind.edit(QStringLiteral("UPDATE parents SET father_name = 'Behind', is_synced = 0, updated_at = ? WHERE id = 'f1'"));
         behind.run();
+        for (Office *o : {&a, &b, &late})
+            o->run();
         behind.run();
         for (Office *o : {&a, &b, &late, &behind}) {
             QCOMPARE(o->failures(), 0);
-            QCOMPARE(o->scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'f1'")).toString(), QStringLiteral("Shyam"));
+            QCOMPARE(o->scalar(QStringLiteral("SELECT father_name FROM parents WHERE id = 'f1'")).toString(), QStringLiteral("Behind"));
             QCOMPARE(o->scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE id IN ('f2', 'f3')")).toInt(), 2);
         }
         QCOMPARE(b.content(), a.content());

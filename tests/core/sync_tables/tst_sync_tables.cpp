@@ -2,6 +2,8 @@
 // stand-in: made on one, edited on the other, deleted; the same record and
 // the same defaults made on both before their first sync. A table added to
 // the list is walked without a change here.
+#include <functional>
+
 #include <QJsonDocument>
 
 #include "common/SyncOffice.h"
@@ -383,6 +385,117 @@ private slots:
         QCOMPARE(b.content(), a.content());
         compareWithCloud(a);
         QVERIFY(!cloudRows(QStringLiteral("audit_logs")).isEmpty());
+    }
+
+    // Office B's clock reads off A's. Each office edits, a minute after they
+    // were made, the rows of every table the other made, and both edit rows A
+    // made; they sync in either order. Every edit stays, whatever the clocks:
+    // where both edited one row, the version that reached the cloud last.
+    void editsHoldWhateverTheClocks_data()
+    {
+        QTest::addColumn<int>("clockB"); // minutes B's clock reads off A's
+        QTest::addColumn<bool>("aFirst");
+        QTest::newRow("B 10 min behind, A syncs first") << -10 << true;
+        QTest::newRow("B 10 min behind, B syncs first") << -10 << false;
+        QTest::newRow("B 12 h ahead, A syncs first") << 12 * 60 << true;
+        QTest::newRow("B 12 h ahead, B syncs first") << 12 * 60 << false;
+    }
+    void editsHoldWhateverTheClocks()
+    {
+        QFETCH(int, clockB);
+        QFETCH(bool, aFirst);
+        const QString tag = QStringLiteral("clock%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())), 0, 16);
+        Office a(m_cloud.client());
+        Office b(m_cloud.client());
+        const auto onB = [clockB](const std::function<void()> &work) {
+            OfficeClock clock(clockB);
+            work();
+        };
+        const auto syncA = [&] { runClean(a); };
+        const auto syncB = [&] { onB([&] { runClean(b); }); };
+
+        // Made on each: a row of every table; on A also the rows both will edit.
+        QHash<QString, Column> edits;
+        const qint64 made = g_syncNowUs;
+        for (const QString &table : SyncTables::order()) {
+            if (table == QStringLiteral("schools") || table == QStringLiteral("feature_overrides"))
+                continue;
+            const QList<Column> columns = a.db->run([table](SqlConnection &c) { return columnsOf(c, table); }).result();
+            if (const auto edit = editable(table, columns); edit && SyncTables::isPulled(table))
+                edits.insert(table, *edit);
+            for (const QString &who : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("both")}) {
+                const QString rowTag = tag + QLatin1Char('-') + who;
+                QVariantMap extra;
+                if (table == QStringLiteral("users"))
+                    extra = {{QStringLiteral("email"), rowTag + QStringLiteral("@badr-school.test")}};
+                if (table == QStringLiteral("document_settings"))
+                    extra = {{QStringLiteral("doc_type"), rowTag}};
+                if (who == QStringLiteral("b"))
+                    onB([&] { b.make(table, rowTag, extra); });
+                else
+                    a.make(table, rowTag, extra);
+            }
+        }
+        syncA();
+        syncB();
+        syncA();
+        const auto key = [&](const QString &table, const QString &who) {
+            return table == QStringLiteral("document_settings") ? tag + QLatin1Char('-') + who
+                                                                : table + QLatin1Char('-') + tag + QLatin1Char('-') + who;
+        };
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+            QVERIFY2(!b.scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 = ?").arg(it.key(), SyncTables::keyColumn(it.key())),
+                               {key(it.key(), QStringLiteral("a"))}).isNull(), qPrintable(it.key()));
+
+        // The syncs took no time on the offices' clocks: the edits come a
+        // minute after the rows were made.
+        const qint64 resume = g_syncNowUs;
+        g_syncNowUs = made + qint64(60) * 1000000;
+        const auto value = [](const Column &c, const QString &by) {
+            return c.type == QStringLiteral("TEXT") ? QVariant(QStringLiteral("edited on ") + by) : QVariant(by == QStringLiteral("A") ? 7 : 8);
+        };
+        const auto editOn = [&](Office &o, const QString &by, const QString &who) {
+            for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
+                const QString table = it.key();
+                QCOMPARE(o.exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ?, updated_at = ?, is_synced = 0 WHERE %3 = ?")
+                                    .arg(table, it->name, SyncTables::keyColumn(table)),
+                                {value(*it, by), RecordConventions::nowTimestamp(), key(table, who)}),
+                         1);
+            }
+        };
+        editOn(a, QStringLiteral("A"), QStringLiteral("b"));
+        editOn(a, QStringLiteral("A"), QStringLiteral("both"));
+        onB([&] {
+            editOn(b, QStringLiteral("B"), QStringLiteral("a"));
+            editOn(b, QStringLiteral("B"), QStringLiteral("both"));
+        });
+        g_syncNowUs = resume;
+        if (aFirst) {
+            syncA();
+            syncB();
+            syncA();
+        } else {
+            syncB();
+            syncA();
+            syncB();
+        }
+
+        const QString last = aFirst ? QStringLiteral("B") : QStringLiteral("A");
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
+            const QString table = it.key();
+            const QString read = QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 = ?").arg(it->name, table, SyncTables::keyColumn(table));
+            for (Office *o : {&a, &b}) {
+                const QString where = table + (o == &a ? QStringLiteral(" on A") : QStringLiteral(" on B"));
+                QVERIFY2(comparable(o->scalar(read, {key(table, QStringLiteral("a"))})) == comparable(value(*it, QStringLiteral("B"))),
+                         qPrintable(where + QStringLiteral(": B's edit of A's row")));
+                QVERIFY2(comparable(o->scalar(read, {key(table, QStringLiteral("b"))})) == comparable(value(*it, QStringLiteral("A"))),
+                         qPrintable(where + QStringLiteral(": A's edit of B's row")));
+                QVERIFY2(comparable(o->scalar(read, {key(table, QStringLiteral("both"))})) == comparable(value(*it, last)),
+                         qPrintable(where + QStringLiteral(": the edit that went up last")));
+            }
+        }
+        QCOMPARE(b.content(), a.content());
+        compareWithCloud(a);
     }
 
     // A new office opened after the school changed its defaults takes the

@@ -146,26 +146,37 @@ private slots:
 
     // Office 2 saves the class's marks offline (the first student's 50);
     // office 1 saves them too, edits that student's and, in some cases, locks
-    // the class. Whatever order the offices then sync in, both hold the same
-    // mark: the locked one when there is a lock (even against an edit made
-    // after it), otherwise the later edit; and the locked results agree with it.
+    // the class. Whatever order the offices then sync in, and however far
+    // office 2's clock is off, both hold the same mark: the locked one when
+    // there is a lock (even against an edit made after it), otherwise the
+    // edit that reached the cloud last; and the locked results agree with it.
     void lockIsFinalWhateverTheOrder_data()
     {
         QTest::addColumn<bool>("sharedIds");    // office 2 had office 1's rows before it edited
         QTest::addColumn<bool>("locked");       // office 1 locks after its edit
         QTest::addColumn<bool>("office2Later"); // office 2 edits after office 1
         QTest::addColumn<QString>("order");     // the offices' syncs
+        QTest::addColumn<int>("clock2");        // minutes office 2's clock reads off office 1's
         QTest::addColumn<QString>("expected");  // the first student's mark, frozen grade, total and percentage
         const QString locked46 = u"46.0 C 46.0 46.0"_s;
-        QTest::newRow("lock, own ids, 1-2-1") << false << true << false << u"121"_s << locked46;
-        QTest::newRow("lock, own ids, 2-1-2") << false << true << false << u"212"_s << locked46;
-        QTest::newRow("lock, own ids, 1-1-2-2") << false << true << false << u"1122"_s << locked46;
-        QTest::newRow("lock, shared ids, 1-2-1") << true << true << false << u"121"_s << locked46;
-        QTest::newRow("lock, office 2 edits after it, 1-2-1") << true << true << true << u"121"_s << locked46;
-        QTest::newRow("lock, office 2 edits after it, 2-1-2") << false << true << true << u"212"_s << locked46;
-        QTest::newRow("no lock, later edit synced first") << false << false << false << u"121"_s << u"46.0 - - -"_s;
-        QTest::newRow("no lock, earlier edit synced first") << true << false << true << u"121"_s << u"50.0 - - -"_s;
-        QTest::newRow("no lock, own ids, earlier edit synced last") << false << false << true << u"212"_s << u"50.0 - - -"_s;
+        const int ahead12h = 12 * 60;
+        QTest::newRow("lock, own ids, 1-2-1") << false << true << false << u"121"_s << 0 << locked46;
+        QTest::newRow("lock, own ids, 2-1-2") << false << true << false << u"212"_s << 0 << locked46;
+        QTest::newRow("lock, own ids, 1-1-2-2") << false << true << false << u"1122"_s << 0 << locked46;
+        QTest::newRow("lock, shared ids, 1-2-1") << true << true << false << u"121"_s << 0 << locked46;
+        QTest::newRow("lock, office 2 edits after it, 1-2-1") << true << true << true << u"121"_s << 0 << locked46;
+        QTest::newRow("lock, office 2 edits after it, 2-1-2") << false << true << true << u"212"_s << 0 << locked46;
+        QTest::newRow("lock, office 2 12 h ahead edits before it, 2-1-2") << false << true << false << u"212"_s << ahead12h << locked46;
+        QTest::newRow("lock, office 2 12 h ahead edits after it, 1-2-1") << true << true << true << u"121"_s << ahead12h << locked46;
+        QTest::newRow("lock, office 2 12 h behind edits after it, 2-1-2") << true << true << true << u"212"_s << -ahead12h << locked46;
+        QTest::newRow("lock, office 2 10 min behind edits after it, 1-2-1") << false << true << true << u"121"_s << -10 << locked46;
+        QTest::newRow("no lock, later edit synced first") << false << false << false << u"121"_s << 0 << u"50.0 - - -"_s;
+        QTest::newRow("no lock, earlier edit synced first") << true << false << true << u"121"_s << 0 << u"50.0 - - -"_s;
+        QTest::newRow("no lock, own ids, earlier edit synced last") << false << false << true << u"212"_s << 0 << u"46.0 - - -"_s;
+        QTest::newRow("no lock, office 2 10 min behind edits later, synced last")
+            << true << false << true << u"121"_s << -10 << u"50.0 - - -"_s;
+        QTest::newRow("no lock, office 2 12 h ahead edits earlier, synced first")
+            << false << false << false << u"212"_s << ahead12h << u"46.0 - - -"_s;
     }
     void lockIsFinalWhateverTheOrder()
     {
@@ -173,19 +184,27 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, office2Later);
         QFETCH(QString, order);
+        QFETCH(int, clock2);
         QFETCH(QString, expected);
         const QString exam = u"e-"_s + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())), 16);
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
+        const auto runB = [&] {
+            OfficeClock clock(clock2);
+            b.run();
+        };
         a.write([exam](SqlConnection &c) { makeClass(c, exam, false); });
         a.run();
-        b.run();
+        runB();
         if (sharedIds) {
             saveMarks(a, exam, {40, 60, 75});
             a.run();
-            b.run();
+            runB();
         }
-        const auto office2 = [&] { saveMarks(b, exam, {50, 60, 75}, sharedIds ? markIds(b, exam) : QStringList()); };
+        const auto office2 = [&] {
+            OfficeClock clock(clock2);
+            saveMarks(b, exam, {50, 60, 75}, sharedIds ? markIds(b, exam) : QStringList());
+        };
         const auto office1 = [&] {
             if (!sharedIds)
                 saveMarks(a, exam, {40, 60, 75});
@@ -206,6 +225,7 @@ private slots:
         }
         for (const QChar office : order) {
             SyncOffice &o = office == u'1' ? a : b;
+            OfficeClock clock(office == u'2' ? clock2 : 0);
             o.run();
             QVERIFY2(!o.sync->errorMessage(), qPrintable(o.sync->errorMessage().value_or(QString())));
         }
