@@ -736,11 +736,15 @@ int main(int argc, char **argv)
         {
             DatabaseHelper db(source);
             db.setFirstOpenJobsEnabled(false);
-            db.transaction([students](SqlConnection &c) {
+            db.run([students](SqlConnection &c) {
+                  // The held payment is not in the file: its share names none there.
+                  c.execScript(QStringLiteral("PRAGMA foreign_keys = OFF"));
+                  SqlTransaction tx(c);
                   SchoolSeed::seed(c, students, kStamp, true);
                   c.exec(QStringLiteral("UPDATE fee_transactions SET is_synced = 1"));
                   c.exec(QStringLiteral("UPDATE fee_payment_allocations SET is_synced = 1"));
                   addCounterMoves(c, students);
+                  tx.commit();
               }).waitForFinished();
         }
         std::unique_ptr<DatabaseHelper> db;
