@@ -13,6 +13,7 @@
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
@@ -57,9 +58,8 @@ const QString kFeeIncome =
     "WHERE school_id = ?1 AND transaction_id IS NOT NULL GROUP BY transaction_id) s ON s.transaction_id = t.id "
     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
     + kPaidDay + u" >= date(?2) AND "_s + kPaidDay + u" <= date(?3)"
-                 " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-                 " AND transaction_id IS NULL AND (substr(id, 1, 8) = 'SURPLUS-' OR substr(id, 1, 9) = 'UNFUNDED-') AND "_s
-    + kMovedDay + u" >= date(?2) AND "_s + kMovedDay + u" <= date(?3))"_s;
+                 " UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE " AND "_s
+    + SettlingMoves::condition() + u" AND "_s + kMovedDay + u" >= date(?2) AND "_s + kMovedDay + u" <= date(?3))"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;
