@@ -309,7 +309,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
         [this, guard, stack, generate, row](const QList<QVariantMap> &book) {
             if (!guard)
                 return;
-            const auto totals = StudentLedgerRepository::totalsOf(book);
+            const auto sums = StudentLedgerRepository::totalsOf(book);
             auto *page = new QWidget;
             auto *layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
@@ -325,9 +325,9 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
                 box->addWidget(v);
                 totals->addLayout(box, 1);
             };
-            total(u"Total Dues"_s, u"Rs. "_s + MoneyText::fixed(totals.debit, 0), kRed, u"totalDues"_s);
-            total(u"Total Paid"_s, u"Rs. "_s + MoneyText::fixed(totals.credit, 0), kGreen, u"totalPaid"_s);
-            total(u"Balance"_s, u"Rs. "_s + MoneyText::fixed(totals.balance(), 1), kBlue, u"passbookBalance"_s);
+            total(u"Total Dues"_s, u"Rs. "_s + MoneyText::fixed(sums.debit, 0), kRed, u"totalDues"_s);
+            total(u"Total Paid"_s, u"Rs. "_s + MoneyText::fixed(sums.credit, 0), kGreen, u"totalPaid"_s);
+            total(u"Balance"_s, u"Rs. "_s + MoneyText::fixed(sums.balance(), 1), kBlue, u"passbookBalance"_s);
             layout->addLayout(totals);
 
             auto *table = new QTableWidget(int(book.size()), 7);
