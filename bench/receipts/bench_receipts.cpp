@@ -1,10 +1,10 @@
 // The receipt centre's heavy reads over a large school: the fee book
-// directory of 5,000 students (60,000 bills, 40,000 payments) and the wallet
-// summary over 20,000 movements, each beside the same SQL on the SQLite C API
-// in the same run; one day's payments in the receipt centre and the home
-// page's figures at 40,000 and 160,000 payments beside plain C reading the
-// days shown through the stamps' index; then a bulk fee statement of 200
-// students, timed per page.
+// directory of 5,000 students (60,000 bills, 40,000 payments, 500 moves of
+// the settling) and the wallet summary over 20,000 movements, each beside
+// the same SQL on the SQLite C API in the same run; one day's payments in the
+// receipt centre and the home page's figures at 40,000 and 160,000 payments
+// beside plain C reading the days shown through the stamps' index; then a
+// bulk fee statement of 200 students, timed per page.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -52,6 +52,10 @@ void seed(SqlConnection &c, int students)
         "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
         "discount_amount, advance_amount, paid_amount, cash_amount, payment_date, payment_method, updated_at) "
         "VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, ?, 'Cash', ?)"));
+    // Now and then a surplus the settling took off a bill to the wallet.
+    SqlStatement surplus = c.prepare(QStringLiteral(
+        "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+        "updated_at) VALUES (?, ?, NULL, ?, ?, -300, '2024-03-10T10:00:00.000')"));
     SqlStatement move = c.prepare(QStringLiteral(
         "INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, type, amount, "
         "previous_balance, new_balance, remarks, updated_at) VALUES (?, ?, ?, ?, 'A', ?, 300, 0, 300, 'x', ?)"));
@@ -67,6 +71,12 @@ void seed(SqlConnection &c, int students)
                           QStringLiteral("2024-%1").arg(m + 1, 2, 10, QLatin1Char('0'))});
             bill.exec();
             bill.reset();
+        }
+        if (i % 10 == 0) {
+            surplus.bindAll({QStringLiteral("SURPLUS-%1-WALLET").arg(id), RecordConventions::kSchoolKey,
+                             QStringLiteral("%1_0").arg(id), id});
+            surplus.exec();
+            surplus.reset();
         }
         for (int p = 0; p < kPaymentsEach; ++p) {
             const QString day = QStringLiteral("2024-%1-%2T10:00:00.000")
@@ -110,12 +120,15 @@ int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
 
 const char *kDirectorySql =
     "SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
-    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) AS current_balance FROM students s "
+    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance FROM students s "
     "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
     "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
     "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
     "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
     "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
+    "LEFT JOIN (SELECT student_id, SUM(paid_amount) AS moved FROM fee_payment_allocations "
+    "  WHERE is_deleted = 0 AND school_id = ? AND transaction_id IS NULL "
+    "  AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') GROUP BY student_id) mv ON mv.student_id = s.id "
     "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.first_name COLLATE BINARY";
 
 // A movement counts on its day in Nepal, as the product reads it.
@@ -233,7 +246,7 @@ int main(int argc, char *argv[])
         rows = int(helper.run([](SqlConnection &c) {
                           return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory({}, {}, {});
                       }).result().size());
-    }, [&] { rawRows(raw, kDirectorySql, {school, school, school}); });
+    }, [&] { rawRows(raw, kDirectorySql, {school, school, school, school}); });
     printRatio(qPrintable(QStringLiteral("fee book directory (%1 rows), goal <= 2x").arg(rows)), directory);
 
     const QDate from(2024, 6, 1), to(2024, 12, 31);

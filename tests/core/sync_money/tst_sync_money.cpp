@@ -8,7 +8,9 @@
 #include "core/sync/SyncTables.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/data/DueRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/StudentLedgerRepository.h"
 
 using RecordConventions::kSchoolKey;
 using Figures = QMap<QString, double>; // by invoice or student
@@ -64,6 +66,24 @@ QMap<QString, double> rests(SqlConnection &c)
     for (const QVariantMap &r : c.query(QStringLiteral("SELECT id, remaining_balance FROM fee_invoices")))
         out.insert(r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("remaining_balance")).toDouble());
     return out;
+}
+
+// What a student still owes, as every page that shows it reads it.
+Figures owedAsShown(SqlConnection &c, const QString &student)
+{
+    StudentLedgerRepository ledger(c, kSchoolKey);
+    const QList<QVariantMap> book = ledger.getStudentFeeBook(student);
+    Figures shown{{QStringLiteral("counter"), FeeRepository(c, kSchoolKey).getStudentRemainingDues(student)},
+                  {QStringLiteral("due report"), 0.0},
+                  {QStringLiteral("fee book"), book.isEmpty() ? 0.0 : book.last().value(QStringLiteral("balance")).toDouble()},
+                  {QStringLiteral("statement"), StudentLedgerRepository::totalsOf(book).balance().toDouble()}};
+    for (const QVariantMap &r : DueRepository(c, kSchoolKey).getOutstandingDues({}, {}, {}, {}))
+        if (r.value(QStringLiteral("student_id")).toString() == student)
+            shown[QStringLiteral("due report")] = r.value(QStringLiteral("total_outstanding")).toDouble();
+    for (const QVariantMap &r : ledger.getStudentDirectory({}, {}, {}))
+        if (r.value(QStringLiteral("id")).toString() == student)
+            shown[QStringLiteral("directory")] = r.value(QStringLiteral("current_balance")).toDouble();
+    return shown;
 }
 
 // After both counters took their money: Sita's 30,000 beyond January's
@@ -260,6 +280,18 @@ private slots:
             QCOMPARE(office->db->run(&unexplained).result(), 0);
             QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(),
                      walletSpentTwice ? QStringLiteral("Unpaid") : QStringLiteral("Partial"));
+            // The fee book and the statement count the settling's moves: the
+            // student owes what the bills leave open on every page.
+            for (const QString &student : {QStringLiteral("s1"), QStringLiteral("s2")}) {
+                double open = 0;
+                for (const auto &bill : kBills)
+                    if (std::get<1>(bill) == student)
+                        open += settled.value(std::get<0>(bill));
+                const Figures shown = office->db->run([student](SqlConnection &c) { return owedAsShown(c, student); }).result();
+                QCOMPARE(shown, (Figures{{QStringLiteral("counter"), open}, {QStringLiteral("due report"), open},
+                                         {QStringLiteral("fee book"), open}, {QStringLiteral("statement"), open},
+                                         {QStringLiteral("directory"), open}}));
+            }
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }

@@ -54,12 +54,23 @@ struct ReceiptFixture {
     }
 
     void movement(const QString &id, const QString &student, const QString &type, double amount, double before,
-                  const QString &date, const QVariant &remarks = QVariant(), const QString &grade = QStringLiteral("5"))
+                  const QString &date, const QVariant &remarks = QVariant(), const QString &grade = QStringLiteral("5"),
+                  const QVariant &transaction = QVariant())
     {
         const double after = type == QStringLiteral("DEPOSIT") ? before + amount : qMax(0.0, before - amount);
         db.exec(QStringLiteral("INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, "
-                               "student_section, type, amount, previous_balance, new_balance, remarks, updated_at) "
-                               "VALUES (?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, ?)"),
-                {id, RecordConventions::kSchoolKey, student, grade, type, amount, before, after, remarks, date});
+                               "student_section, type, amount, previous_balance, new_balance, remarks, updated_at, "
+                               "transaction_id) VALUES (?, ?, ?, ?, 'A', ?, ?, ?, ?, ?, ?, ?)"),
+                {id, RecordConventions::kSchoolKey, student, grade, type, amount, before, after, remarks, date,
+                 transaction});
+    }
+
+    // A payment's share of one bill, as the counter that took it wrote it.
+    void share(const QString &id, const QString &transaction, const QString &invoice, const QString &student,
+               double paid, const QString &date)
+    {
+        db.exec(QStringLiteral("INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, "
+                               "student_id, paid_amount, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {id, RecordConventions::kSchoolKey, transaction, invoice, student, paid, date});
     }
 };

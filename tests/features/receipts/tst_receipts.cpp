@@ -5,7 +5,9 @@
 #include "common/NepalMidnight.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
+#include "core/sync/SyncReconciler.h"
 #include "core/utils/AppError.h"
+#include "features/finance/data/DueRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
@@ -83,6 +85,8 @@ private slots:
     void directoryBalancesAndOrder();
     void feeBookClosesOnTheDirectoryBalance();
     void feeBookDatesABillByItsMonth();
+    void feeBookAfterTheSettling_data();
+    void feeBookAfterTheSettling();
 
     void billingMonthTexts_data();
     void billingMonthTexts();
@@ -391,6 +395,103 @@ void ReceiptsTest::feeBookDatesABillByItsMonth()
     QCOMPARE(book.at(1).value(u"display_date"_s).toString(), u"2024-08-01"_s);
     QCOMPARE(book.at(1).value(u"month"_s).toString(), u"Annual"_s);
     QCOMPARE(book.at(2).value(u"type"_s).toString(), u"PAYMENT"_s);
+}
+
+// After the settling of two counters the book, its totals, the directory,
+// the due report, the counter and the statement read the one figure the
+// bills leave open, and each rupee is paid once.
+// - overpaid: 10,000 and 5,000 taken on 12,500 of bills; 2,500 goes to the
+//   wallet, which later pays 2,000 of a Late Fee. The settling then reads
+//   that use as money the wallet never held and pays the Late Fee from the
+//   surplus instead: 500 stays moved to the wallet.
+// - wallet spent twice: a wallet of 5,000 spent whole on Tuition and 2,500
+//   of it on the Annual Fee, which owes the 2,500 again.
+void ReceiptsTest::feeBookAfterTheSettling_data()
+{
+    QTest::addColumn<bool>("walletSpentTwice");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QList<double>>("balances");
+    QTest::addColumn<QString>("totals");
+    QTest::addColumn<QString>("moveLine");
+    QTest::newRow("overpaid")
+        << false
+        << QStringList{u"DUE"_s, u"DUE"_s, u"PAYMENT"_s, u"PAYMENT"_s, u"TO_WALLET"_s, u"DUE"_s, u"CREDIT_USED"_s,
+                       u"OWED_AGAIN"_s}
+        << QList<double>{10000, 12500, 2500, -2500, -2000, 0, -2000, 0} << u"Rs. 14500 Rs. 14500 Rs. 0"_s
+        << u"2024-07-21 Paid beyond the bills, moved to the wallet - -500 -2000.00"_s;
+    QTest::newRow("wallet spent twice")
+        << true
+        << QStringList{u"DUE"_s, u"DUE"_s, u"PAYMENT"_s, u"CREDIT_USED"_s, u"PAYMENT"_s, u"CREDIT_USED"_s,
+                       u"OWED_AGAIN"_s}
+        << QList<double>{10000, 22000, 17000, 12000, 9500, 7000, 9500} << u"Rs. 22000 Rs. 12500 Rs. 9500"_s
+        << u"2024-07-21 Not in the wallet when spent, owed again - -2500 9500.00"_s;
+}
+
+void ReceiptsTest::feeBookAfterTheSettling()
+{
+    QFETCH(bool, walletSpentTwice);
+    QFETCH(QStringList, types);
+    QFETCH(QList<double>, balances);
+    QFETCH(QString, totals);
+    QFETCH(QString, moveLine);
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    const QString first = u"2024-07-20T10:00:00.000"_s;
+    const QString second = u"2024-07-21T10:00:00.000"_s;
+    if (!walletSpentTwice) {
+        f.invoice(u"tuition"_s, u"s1"_s, 10000, 0, u"2024-07"_s, first, u"Paid"_s);
+        f.invoice(u"bus"_s, u"s1"_s, 2500, 2500, u"2024-07"_s, first, u"Unpaid"_s, u"Bus"_s);
+        // Each counter put its money on the first bill it found open.
+        f.payment(u"p1"_s, u"s1"_s, first, 10000, 0, 0, 0, u"tuition,bus"_s);
+        f.share(u"p1a"_s, u"p1"_s, u"tuition"_s, u"s1"_s, 10000, first);
+        f.payment(u"p2"_s, u"s1"_s, second, 5000, 0, 0, 0, u"tuition,bus"_s);
+        f.share(u"p2a"_s, u"p2"_s, u"tuition"_s, u"s1"_s, 5000, second);
+        f.db.run([](SqlConnection &c) { SyncReconciler::settleBalances(c); });
+        const QString later = u"2024-08-20T10:00:00.000"_s;
+        f.invoice(u"late"_s, u"s1"_s, 2000, 0, u"2024-08"_s, later, u"Paid"_s, u"Late Fee"_s);
+        f.payment(u"p3"_s, u"s1"_s, later, 0, 0, 2000, 0, u"late"_s);
+        f.share(u"p3a"_s, u"p3"_s, u"late"_s, u"s1"_s, 2000, later);
+        f.movement(u"use3"_s, u"s1"_s, u"USAGE"_s, 2000, 2500, later, u"Used credit for fees"_s, u"5"_s, u"p3"_s);
+    } else {
+        f.invoice(u"tuition"_s, u"s1"_s, 10000, 0, u"2024-07"_s, first, u"Paid"_s);
+        f.invoice(u"annual"_s, u"s1"_s, 12000, 7000, u"2024-07"_s, second, u"Partial"_s, u"Annual Fee"_s);
+        f.deposit(u"d1"_s, u"s1"_s, u"2024-07-01T10:00:00.000"_s, 5000);
+        f.movement(u"dep1"_s, u"s1"_s, u"DEPOSIT"_s, 5000, 0, u"2024-07-01T10:00:00.000"_s, {}, u"5"_s, u"d1"_s);
+        // Neither counter knew of the other's use of the wallet.
+        f.payment(u"p1"_s, u"s1"_s, first, 5000, 0, 5000, 0, u"tuition"_s);
+        f.share(u"p1a"_s, u"p1"_s, u"tuition"_s, u"s1"_s, 10000, first);
+        f.movement(u"use1"_s, u"s1"_s, u"USAGE"_s, 5000, 5000, first, {}, u"5"_s, u"p1"_s);
+        f.payment(u"p2"_s, u"s1"_s, second, 2500, 0, 2500, 0, u"annual"_s);
+        f.share(u"p2a"_s, u"p2"_s, u"annual"_s, u"s1"_s, 5000, second);
+        f.movement(u"use2"_s, u"s1"_s, u"USAGE"_s, 2500, 5000, second, {}, u"5"_s, u"p2"_s);
+    }
+    f.db.run([](SqlConnection &c) { SyncReconciler::settleBalances(c); });
+
+    const auto [book, directory, dues, counter, wallet] = f.db.run([](SqlConnection &c) {
+        StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+        const auto report = DueRepository(c, RecordConventions::kSchoolKey).getOutstandingDues({}, {}, {}, {});
+        return std::make_tuple(ledger.getStudentFeeBook(u"s1"_s), ledger.getStudentDirectory({}, {}, {}),
+                               report.isEmpty() ? 0.0 : report.first().value(u"total_outstanding"_s).toDouble(),
+                               FeeRepository(c, RecordConventions::kSchoolKey).getStudentRemainingDues(u"s1"_s),
+                               c.scalar(u"SELECT balance FROM student_credits WHERE student_id = 's1'"_s).toDouble());
+    });
+    QCOMPARE(idsOf(book, u"type"_s), types);
+    QList<double> running;
+    for (const QVariantMap &r : book)
+        running << r.value(u"balance"_s).toDouble();
+    QCOMPARE(running, balances);
+    const auto sums = StudentLedgerRepository::totalsOf(book);
+    QCOMPARE(sums.balance().toDouble(), balances.last());
+    QCOMPARE(directory.first().value(u"current_balance"_s).toDouble(), balances.last());
+    QCOMPARE(dues, balances.last());
+    QCOMPARE(counter, balances.last());
+    QCOMPARE(wallet, walletSpentTwice ? 0.0 : 500.0);
+
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    const QString text = flat(PdfText::Bytes(FeeBookPdfService::generateFeeBookBytes(book, std::nullopt, directory, {})).text());
+    QVERIFY2(text.contains(totals), qPrintable(text));
+    QVERIFY2(text.contains(moveLine), qPrintable(text));
 }
 
 void ReceiptsTest::billingMonthTexts_data()

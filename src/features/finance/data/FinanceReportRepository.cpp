@@ -13,6 +13,7 @@
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
@@ -59,7 +60,8 @@ const QString kFeeIncome =
     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
     + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
     + u" UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-      " AND transaction_id IS NULL AND (substr(id, 1, 8) = 'SURPLUS-' OR substr(id, 1, 9) = 'UNFUNDED-') AND "_s
+      " AND "_s
+    + SettlingMoves::condition() + u" AND "_s
     + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s) + u")"_s;
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")

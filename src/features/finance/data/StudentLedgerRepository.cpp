@@ -1,36 +1,49 @@
 #include "features/finance/data/StudentLedgerRepository.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/database/SqlConnection.h"
 #include "core/utils/BillingMonth.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateFormat.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/FeeDates.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Balances come from two grouped sums, so the directory is one pass over
-// each table however many students there are.
+// Balances come from grouped sums, so the directory is one pass over each
+// table however many students there are. The settling's moves count as the
+// book counts them, so the balance is what the student's bills leave open.
 const QString kDirectorySql =
     u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
-    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) AS current_balance FROM students s "
+    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance FROM students s "
     "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
     "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
     "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
     "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
     "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
-    "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+    "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0)) AS moved FROM fee_payment_allocations "
+    "  WHERE is_deleted = 0 AND school_id = ? AND "_s
+    + SettlingMoves::condition() + u" GROUP BY student_id) mv ON mv.student_id = s.id "
+                                   "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+
+// A student's moves, found through the bills they stand on.
+const QString kMovesSql = u"SELECT id, paid_amount, updated_at FROM fee_payment_allocations WHERE invoice_id IN "
+                          "(SELECT id FROM fee_invoices WHERE student_id = ?1) AND student_id = ?1 AND school_id = ?2 "
+                          "AND is_deleted = 0 AND "_s
+    + SettlingMoves::condition();
 
 bool filters(const std::optional<QString> &value)
 {
     return value && *value != u"All"_s;
 }
 
-double realOf(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+Decimal exact(const QVariant &v) { return Decimal::fromVariant(v).value_or(Decimal()); }
 
 QString textOr(const QVariant &v, const QString &fallback)
 {
@@ -68,7 +81,7 @@ QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optio
                                                                 const std::optional<QString> &section)
 {
     QString sql = kDirectorySql;
-    QVariantList params{m_schoolId, m_schoolId, m_schoolId};
+    QVariantList params{m_schoolId, m_schoolId, m_schoolId, m_schoolId};
     if (filters(grade)) {
         sql += u" AND s.grade = ?"_s;
         params << *grade;
@@ -85,7 +98,7 @@ QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optio
     sql += u" ORDER BY s.first_name COLLATE BINARY"_s;
     QList<QVariantMap> rows = m_db.query(sql, params);
     for (QVariantMap &row : rows)
-        row[u"current_balance"_s] = realOf(row.value(u"current_balance"_s));
+        row[u"current_balance"_s] = exact(row.value(u"current_balance"_s)).rounded(2).toDouble();
     return rows;
 }
 
@@ -120,14 +133,21 @@ QList<QVariantMap> StudentLedgerRepository::getStudentFeeBook(const QString &stu
         "AND total_amount > 0 ORDER BY rowid"_s,
         {studentId, m_schoolId});
 
+    const QList<QVariantMap> moves = m_db.query(kMovesSql, {studentId, m_schoolId});
+
     auto entry = [](const QDateTime &date, const QString &type, int priority, const QString &description,
-                    const QString &particulars, const QString &grade, const QString &month, double debit,
-                    double credit) {
+                    const QString &particulars, const QString &grade, const QString &month, const Decimal &debit,
+                    const Decimal &credit) {
         return QVariantMap{{u"date"_s, date},          {u"type"_s, type},
                            {u"priority"_s, priority},  {u"description"_s, description},
                            {u"particulars"_s, particulars}, {u"grade"_s, grade},
-                           {u"month"_s, month},        {u"debit"_s, debit},
-                           {u"credit"_s, credit}};
+                           {u"month"_s, month},        {u"debit"_s, debit.toDouble()},
+                           {u"credit"_s, credit.toDouble()}};
+    };
+    // A payment stands on its day in Nepal, as every other page counts it.
+    auto dayOf = [](const QVariant &stamp) {
+        const auto instant = NepalDay::instantOf(stamp.toString());
+        return instant ? instant->toOffsetFromUtc(kNepal) : QDateTime();
     };
 
     QList<QVariantMap> book;
@@ -135,27 +155,42 @@ QList<QVariantMap> StudentLedgerRepository::getStudentFeeBook(const QString &stu
         book << entry(dueDate(inv), u"DUE"_s, 1, textOr(inv.value(u"fee_name"_s), u"School Fee"_s),
                       u"Class Bill"_s, textOr(inv.value(u"student_grade"_s), u"-"_s),
                       monthNameOf(textOr(inv.value(u"billing_month"_s), QString())),
-                      realOf(inv.value(u"amount_due"_s)), 0.0);
+                      exact(inv.value(u"amount_due"_s)), Decimal());
     }
     for (const QVariantMap &pay : payments) {
-        // A payment stands on its day in Nepal, as every other page counts it.
-        const auto stamp = NepalDay::instantOf(pay.value(u"payment_date"_s).toString());
-        const QDateTime date = stamp ? stamp->toOffsetFromUtc(kNepal) : QDateTime();
+        const QDateTime date = dayOf(pay.value(u"payment_date"_s));
         const QString grade = textOr(pay.value(u"student_grade"_s), u"-"_s);
-        const double paid = realOf(pay.value(u"paid_amount"_s));
-        const double wallet = realOf(pay.value(u"advance_amount"_s));
-        const double discount = realOf(pay.value(u"discount_amount"_s));
-        if (paid > 0)
+        const Decimal paid = exact(pay.value(u"paid_amount"_s));
+        const Decimal wallet = exact(pay.value(u"advance_amount"_s));
+        const Decimal discount = exact(pay.value(u"discount_amount"_s));
+        if (paid.sign() > 0)
             book << entry(date, u"PAYMENT"_s, 2, u"Fee Receipt: "_s + pay.value(u"payment_method"_s).toString(),
-                          u"Cash Paid"_s, grade, u"-"_s, 0.0, paid);
-        if (wallet > 0)
+                          u"Cash Paid"_s, grade, u"-"_s, Decimal(), paid);
+        if (wallet.sign() > 0)
             book << entry(date, u"CREDIT_USED"_s, 3, u"Adjusted from Wallet"_s, u"Credit Used"_s, grade, u"-"_s,
-                          0.0, wallet);
+                          Decimal(), wallet);
         // The directory subtracts discounts; without this line the book would
         // close on a different balance than the one the office is shown.
-        if (discount > 0)
-            book << entry(date, u"DISCOUNT"_s, 4, u"Discount / Scholarship"_s, u"Discount"_s, grade, u"-"_s, 0.0,
+        if (discount.sign() > 0)
+            book << entry(date, u"DISCOUNT"_s, 4, u"Discount / Scholarship"_s, u"Discount"_s, grade, u"-"_s, Decimal(),
                           discount);
+    }
+    // The settling's moves, one line per move: what they took off the bills
+    // is a negative credit, so the book counts each rupee once, as the
+    // income statement does. A surplus placed on the student's other bills
+    // nets to nothing and shows no line.
+    std::map<std::pair<bool, QString>, Decimal> moved; // (owed again, stamp) -> amount
+    for (const QVariantMap &m : moves)
+        moved[{SettlingMoves::isOwedAgain(m.value(u"id"_s).toString()), m.value(u"updated_at"_s).toString()}] +=
+            exact(m.value(u"paid_amount"_s));
+    for (const auto &[key, amount] : moved) {
+        if (amount.isZero())
+            continue;
+        const auto &[owedAgain, stamp] = key;
+        book << (owedAgain ? entry(dayOf(stamp), u"OWED_AGAIN"_s, 6, u"Not in the wallet when spent, owed again"_s,
+                                   u"Owed Again"_s, u"-"_s, u"-"_s, Decimal(), amount)
+                           : entry(dayOf(stamp), u"TO_WALLET"_s, 5, u"Paid beyond the bills, moved to the wallet"_s,
+                                   u"Moved to Wallet"_s, u"-"_s, u"-"_s, Decimal(), amount));
     }
 
     std::stable_sort(book.begin(), book.end(), [](const QVariantMap &a, const QVariantMap &b) {
@@ -166,11 +201,21 @@ QList<QVariantMap> StudentLedgerRepository::getStudentFeeBook(const QString &stu
         return a.value(u"priority"_s).toInt() < b.value(u"priority"_s).toInt();
     });
 
-    double balance = 0.0;
+    Decimal balance;
     for (QVariantMap &row : book) {
-        balance += row.value(u"debit"_s).toDouble() - row.value(u"credit"_s).toDouble();
-        row[u"balance"_s] = balance;
+        balance += exact(row.value(u"debit"_s)) - exact(row.value(u"credit"_s));
+        row[u"balance"_s] = balance.toDouble();
         row[u"display_date"_s] = row.value(u"date"_s).toDateTime().date().toString(u"yyyy-MM-dd"_s);
     }
     return book;
+}
+
+StudentLedgerRepository::Totals StudentLedgerRepository::totalsOf(const QList<QVariantMap> &book)
+{
+    Totals t;
+    for (const QVariantMap &row : book) {
+        t.debit += exact(row.value(u"debit"_s));
+        t.credit += exact(row.value(u"credit"_s));
+    }
+    return t;
 }

@@ -6,11 +6,14 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/utils/Decimal.h"
+
 class SqlConnection;
 
 // The student directory with what each student still owes, and one
-// student's fee book: every bill, payment, wallet use and discount in date
-// order with a running balance that ends at the directory's balance.
+// student's fee book: every bill, payment, wallet use, discount and move of
+// the settling in date order, with a running balance that ends at the
+// directory's balance, which is what the student's bills leave open.
 // Runs on the database worker; errors reach the caller.
 class StudentLedgerRepository {
 public:
@@ -19,14 +22,23 @@ public:
     // Live students (grade or section none or "All" filter nothing; the
     // search matches names and id), first name ascending by character code,
     // each with current_balance = live dues - (paid + wallet + discount) of
-    // live fee payments.
+    // live fee payments - the settling's moves.
     QList<QVariantMap> getStudentDirectory(const std::optional<QString> &grade, const QString &search,
                                            const std::optional<QString> &section);
 
     // Rows with date, description, particulars, grade, month, debit, credit,
-    // type ("DUE", "PAYMENT", "CREDIT_USED", "DISCOUNT"), priority, balance
-    // and display_date (Gregorian "yyyy-MM-dd"), in book order.
+    // type ("DUE", "PAYMENT", "CREDIT_USED", "DISCOUNT", and the settling's
+    // "TO_WALLET" and "OWED_AGAIN", whose credit is negative), priority,
+    // balance and display_date (Gregorian "yyyy-MM-dd"), in book order.
     QList<QVariantMap> getStudentFeeBook(const QString &studentId);
+
+    // A book's totals, as the fee book tab and the statement print them.
+    struct Totals {
+        Decimal debit;
+        Decimal credit;
+        Decimal balance() const { return debit - credit; }
+    };
+    static Totals totalsOf(const QList<QVariantMap> &book);
 
     // The Bikram Sambat month name a bill's billing_month stands for ("-"
     // for none); text that cannot be read stays as it is.

@@ -6,6 +6,7 @@
 #include "core/pdf/PdfSignatureBlock.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/MoneyText.h"
+#include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeDocumentParts.h"
 
 using namespace Qt::StringLiterals;
@@ -24,7 +25,7 @@ double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 struct Student {
     QString name, classLine;
     QList<QVariantMap> rows;
-    double debit = 0, credit = 0;
+    StudentLedgerRepository::Totals totals;
 };
 
 // One pass over the whole document. The first pass paints nothing and only
@@ -122,11 +123,11 @@ private:
             p.restore();
             const struct {
                 QString label;
-                double amount;
+                Decimal amount;
                 QColor color;
-            } totals[] = {{u"TOTAL DUE"_s, s.debit, QColor(0xD3, 0x2F, 0x2F)},
-                          {u"TOTAL PAID"_s, s.credit, QColor(0x38, 0x8E, 0x3C)},
-                          {u"BALANCE"_s, s.debit - s.credit, QColor(0x0D, 0x47, 0xA1)}};
+            } totals[] = {{u"TOTAL DUE"_s, s.totals.debit, QColor(0xD3, 0x2F, 0x2F)},
+                          {u"TOTAL PAID"_s, s.totals.credit, QColor(0x38, 0x8E, 0x3C)},
+                          {u"BALANCE"_s, s.totals.balance(), QColor(0x0D, 0x47, 0xA1)}};
             const qreal cell = boxWidth / 3;
             for (int i = 0; i < 3; ++i) {
                 const qreal x = boxLeft + i * cell;
@@ -160,7 +161,7 @@ private:
             const Parts::Row row{{{str(r.value(u"display_date"_s))},
                                   {str(r.value(u"description"_s))},
                                   {debit > 0 ? MoneyText::fixed(debit, 0) : u"-"_s, Qt::AlignRight},
-                                  {credit > 0 ? MoneyText::fixed(credit, 0) : u"-"_s, Qt::AlignRight},
+                                  {credit != 0 ? MoneyText::fixed(credit, 0) : u"-"_s, Qt::AlignRight},
                                   {MoneyText::fixed(num(r.value(u"balance"_s)), 2), Qt::AlignRight}},
                                  {}};
             // A long book goes on over the next pages, each with its header.
@@ -209,10 +210,7 @@ QByteArray FeeBookPdfService::generateFeeBookBytes(const std::optional<QList<QVa
     for (const QVariantMap &st : students) {
         Student s;
         s.rows = singleLedger ? *singleLedger : feeBookOf(str(st.value(u"id"_s)));
-        for (const QVariantMap &r : s.rows) {
-            s.debit += num(r.value(u"debit"_s));
-            s.credit += num(r.value(u"credit"_s));
-        }
+        s.totals = StudentLedgerRepository::totalsOf(s.rows);
         s.name = (str(st.value(u"first_name"_s)) + u" "_s + str(st.value(u"last_name"_s))).toUpper();
         const QString roll = str(st.value(u"roll_no"_s));
         s.classLine = u"Class: "_s + str(st.value(u"grade"_s)) + u"-"_s + str(st.value(u"section"_s)) +

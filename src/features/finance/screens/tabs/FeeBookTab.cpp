@@ -309,11 +309,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
         [this, guard, stack, generate, row](const QList<QVariantMap> &book) {
             if (!guard)
                 return;
-            double debit = 0, credit = 0;
-            for (const QVariantMap &r : book) {
-                debit += num(r.value(u"debit"_s));
-                credit += num(r.value(u"credit"_s));
-            }
+            const auto sums = StudentLedgerRepository::totalsOf(book);
             auto *page = new QWidget;
             auto *layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
@@ -329,9 +325,9 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
                 box->addWidget(v);
                 totals->addLayout(box, 1);
             };
-            total(u"Total Dues"_s, u"Rs. "_s + MoneyText::fixed(debit, 0), kRed, u"totalDues"_s);
-            total(u"Total Paid"_s, u"Rs. "_s + MoneyText::fixed(credit, 0), kGreen, u"totalPaid"_s);
-            total(u"Balance"_s, u"Rs. "_s + MoneyText::fixed(debit - credit, 1), kBlue, u"passbookBalance"_s);
+            total(u"Total Dues"_s, u"Rs. "_s + MoneyText::fixed(sums.debit, 0), kRed, u"totalDues"_s);
+            total(u"Total Paid"_s, u"Rs. "_s + MoneyText::fixed(sums.credit, 0), kGreen, u"totalPaid"_s);
+            total(u"Balance"_s, u"Rs. "_s + MoneyText::fixed(sums.balance(), 1), kBlue, u"passbookBalance"_s);
             layout->addLayout(totals);
 
             auto *table = new QTableWidget(int(book.size()), 7);
@@ -356,7 +352,8 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
                                                      : u"-"_s));
                 table->setItem(r, 3, Parts::cell(str(e.value(u"description"_s)), Qt::AlignLeft, {}, d > 0));
                 table->setItem(r, 4, Parts::cell(d > 0 ? MoneyText::fixed(d, 0) : u"-"_s, Qt::AlignRight, kRed));
-                table->setItem(r, 5, Parts::cell(cr > 0 ? MoneyText::fixed(cr, 0) : u"-"_s, Qt::AlignRight, kGreen));
+                // The settling's moves take money back off the bills: a negative credit.
+                table->setItem(r, 5, Parts::cell(cr != 0 ? MoneyText::fixed(cr, 0) : u"-"_s, Qt::AlignRight, kGreen));
                 table->setItem(r, 6, Parts::cell(MoneyText::fixed(num(e.value(u"balance"_s)), 1), Qt::AlignRight, {}, true));
             }
             layout->addWidget(table, 1);

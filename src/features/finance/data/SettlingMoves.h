@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The settling's own rows among fee_payment_allocations: what two counters
+// took beyond a bill, put on the student's other bills or taken to the
+// wallet, and what a wallet paid without holding it, owed again on the bill.
+// They belong to no payment and count on their own day; a negative
+// paid_amount is money that left the bills. Every figure that counts money
+// applied to a student's bills reads them through this. Any thread.
+namespace SettlingMoves {
+
+// An SQL condition true for a move, over the allocation columns qualified
+// by `alias` ("a" for "a.id"; empty for the bare names).
+QString condition(const QString &alias = QString());
+
+// A move of a wallet that did not hold the money (owed again on the bill);
+// every other move is a surplus placed.
+bool isOwedAgain(const QString &allocationId);
+
+} // namespace SettlingMoves
