@@ -484,15 +484,13 @@ private:
         if (updates.isEmpty())
             return sql + QStringLiteral("NOTHING");
         // A stored row with unpushed changes yields only to a version the
-        // merge rule keeps against it (the push sends it otherwise), and no
-        // stored row yields to one the rule keeps it against.
+        // merge rule keeps against it (a locked mark); the push sends it
+        // otherwise. A synced row takes the cloud's, which holds the rule
+        // itself (a lock lifted there by hand reaches every office).
         QString yields = stored + QStringLiteral("is_synced IS NOT 0");
-        if (SyncTables::canMerge(m_table, m_known)) {
-            const QString table = SqlUpsert::quoted(m_table);
-            yields = QStringLiteral("(%1 OR %2) AND NOT %3")
-                         .arg(yields, SyncTables::keepsStored(m_table, QStringLiteral("excluded"), table),
-                              SyncTables::keepsStored(m_table, table, QStringLiteral("excluded")));
-        }
+        if (SyncTables::canMerge(m_table, m_known))
+            yields = QLatin1Char('(') + yields + QStringLiteral(" OR ")
+                     + SyncTables::keepsStored(m_table, QStringLiteral("excluded"), SqlUpsert::quoted(m_table)) + QLatin1Char(')');
         return sql + QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + yields
                + QStringLiteral(" AND (") + differs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
