@@ -45,17 +45,49 @@ void pay(SqlConnection &c, const QStringList &invoices, double cash)
     FeeRepository(c, kSchoolKey).processPartialPayment(invoices, QStringLiteral("Cash"), 0, 0, cash, 0, cash, QString());
 }
 
-// What must agree between offices: every figure and every row that moves money.
+// What must agree between offices: every figure and every row that moves
+// money, with the stamps the settling gave them.
 QList<QVariantMap> money(SqlConnection &c)
 {
     QList<QVariantMap> all;
-    all << c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices ORDER BY id"));
+    all << c.query(QStringLiteral("SELECT id, remaining_balance, status, updated_at FROM fee_invoices ORDER BY id"));
     all << c.query(QStringLiteral("SELECT id, invoice_id, transaction_id, discount_amount, paid_amount, updated_at, is_deleted "
                                   "FROM fee_payment_allocations ORDER BY id"));
     // A wallet is one per student; which office's id it keeps is no money.
-    all << c.query(QStringLiteral("SELECT student_id, balance FROM student_credits ORDER BY student_id"));
+    all << c.query(QStringLiteral("SELECT student_id, balance, updated_at FROM student_credits ORDER BY student_id"));
     all << c.query(QStringLiteral("SELECT id, type, amount, remarks, is_deleted FROM student_credit_logs ORDER BY id"));
     return all;
+}
+
+// Every bill's rest and status and every wallet's balance, a line each, as
+// an office stores them or as the cloud does.
+QStringList figureLines(const QList<QVariantMap> &bills, const QList<QVariantMap> &wallets)
+{
+    QStringList out;
+    for (const QVariantMap &b : bills)
+        out << QStringLiteral("%1 %2 %3").arg(b.value(QStringLiteral("id")).toString(),
+                                              QString::number(b.value(QStringLiteral("remaining_balance")).toDouble(), 'f', 2),
+                                              b.value(QStringLiteral("status")).toString());
+    for (const QVariantMap &w : wallets)
+        out << QStringLiteral("wallet of %1 %2").arg(w.value(QStringLiteral("student_id")).toString(),
+                                                     QString::number(w.value(QStringLiteral("balance")).toDouble(), 'f', 2));
+    out.sort();
+    return out;
+}
+
+QStringList officeFigures(SqlConnection &c)
+{
+    return figureLines(c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices")),
+                       c.query(QStringLiteral("SELECT student_id, balance FROM student_credits")));
+}
+
+QStringList cloudFigures(CloudClient *cloud)
+{
+    const auto bills = cloud->select(QStringLiteral("fee_invoices"), CloudQuery().columns(QStringLiteral("id,remaining_balance,status")));
+    const auto wallets = cloud->select(QStringLiteral("student_credits"), CloudQuery().columns(QStringLiteral("id,student_id,balance")));
+    if (!waitFor(bills) || !waitFor(wallets))
+        return {QStringLiteral("the cloud did not answer")};
+    return figureLines(bills.result(), wallets.result());
 }
 
 QMap<QString, double> rests(SqlConnection &c)
@@ -260,6 +292,8 @@ private slots:
             QCOMPARE(office->db->run(&unexplained).result(), 0);
             QCOMPARE(office->scalar(QStringLiteral("SELECT status FROM fee_invoices WHERE id = 'inv-s1-4'")).toString(),
                      walletSpentTwice ? QStringLiteral("Unpaid") : QStringLiteral("Partial"));
+            // The figures the settling wrote went up too.
+            QCOMPARE(cloudFigures(m_cloud.client()), office->db->run(&officeFigures).result());
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
@@ -341,6 +375,7 @@ private slots:
         QCOMPARE(worst, 0);
         QCOMPARE(office.db->run(&unexplained).result(), 0);
         QCOMPARE(office.db->run(&money).result(), a.db->run(&money).result());
+        QCOMPARE(cloudFigures(paged.client()), office.db->run(&officeFigures).result());
     }
 
     // Salaries paid on the payroll page of one office come to another in
