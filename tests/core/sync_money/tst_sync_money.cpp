@@ -47,17 +47,49 @@ void pay(SqlConnection &c, const QStringList &invoices, double cash)
     FeeRepository(c, kSchoolKey).processPartialPayment(invoices, QStringLiteral("Cash"), 0, 0, cash, 0, cash, QString());
 }
 
-// What must agree between offices: every figure and every row that moves money.
+// What must agree between offices: every figure and every row that moves
+// money, with the stamps the settling gave them.
 QList<QVariantMap> money(SqlConnection &c)
 {
     QList<QVariantMap> all;
-    all << c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices ORDER BY id"));
+    all << c.query(QStringLiteral("SELECT id, remaining_balance, status, updated_at FROM fee_invoices ORDER BY id"));
     all << c.query(QStringLiteral("SELECT id, invoice_id, transaction_id, discount_amount, paid_amount, updated_at, is_deleted "
                                   "FROM fee_payment_allocations ORDER BY id"));
     // A wallet is one per student; which office's id it keeps is no money.
-    all << c.query(QStringLiteral("SELECT student_id, balance FROM student_credits ORDER BY student_id"));
+    all << c.query(QStringLiteral("SELECT student_id, balance, updated_at FROM student_credits ORDER BY student_id"));
     all << c.query(QStringLiteral("SELECT id, type, amount, remarks, is_deleted FROM student_credit_logs ORDER BY id"));
     return all;
+}
+
+// Every bill's rest and status and every wallet's balance, a line each, as
+// an office stores them or as the cloud does.
+QStringList figureLines(const QList<QVariantMap> &bills, const QList<QVariantMap> &wallets)
+{
+    QStringList out;
+    for (const QVariantMap &b : bills)
+        out << QStringLiteral("%1 %2 %3").arg(b.value(QStringLiteral("id")).toString(),
+                                              QString::number(b.value(QStringLiteral("remaining_balance")).toDouble(), 'f', 2),
+                                              b.value(QStringLiteral("status")).toString());
+    for (const QVariantMap &w : wallets)
+        out << QStringLiteral("wallet of %1 %2").arg(w.value(QStringLiteral("student_id")).toString(),
+                                                     QString::number(w.value(QStringLiteral("balance")).toDouble(), 'f', 2));
+    out.sort();
+    return out;
+}
+
+QStringList officeFigures(SqlConnection &c)
+{
+    return figureLines(c.query(QStringLiteral("SELECT id, remaining_balance, status FROM fee_invoices")),
+                       c.query(QStringLiteral("SELECT student_id, balance FROM student_credits")));
+}
+
+QStringList cloudFigures(CloudClient *cloud)
+{
+    const auto bills = cloud->select(QStringLiteral("fee_invoices"), CloudQuery().columns(QStringLiteral("id,remaining_balance,status")));
+    const auto wallets = cloud->select(QStringLiteral("student_credits"), CloudQuery().columns(QStringLiteral("id,student_id,balance")));
+    if (!waitFor(bills) || !waitFor(wallets))
+        return {QStringLiteral("the cloud did not answer")};
+    return figureLines(bills.result(), wallets.result());
 }
 
 QMap<QString, double> rests(SqlConnection &c)
@@ -292,6 +324,8 @@ private slots:
                                          {QStringLiteral("fee book"), open}, {QStringLiteral("statement"), open},
                                          {QStringLiteral("directory"), open}}));
             }
+            // The figures the settling wrote went up too.
+            QCOMPARE(cloudFigures(m_cloud.client()), office->db->run(&officeFigures).result());
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
@@ -389,6 +423,7 @@ private:
         QCOMPARE(worst, 0);
         QCOMPARE(office.db->run(&unexplained).result(), 0);
         QCOMPARE(office.db->run(&money).result(), a.db->run(&money).result());
+        QCOMPARE(cloudFigures(paged.client()), office.db->run(&officeFigures).result());
     }
 
 private slots:
