@@ -12,6 +12,7 @@
 #include "component/MessageBar.h"
 #include "core/utils/AppError.h"
 #include "core/utils/WhileAlive.h"
+#include "core/theme/IconFont.h"
 
 QString DataImportComponent::failureText(const std::exception &e)
 {
@@ -40,8 +41,9 @@ DataImportComponent::DataImportComponent(const QString &label, std::function<voi
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("importMenuButton"));
-    m_button->setText(QStringLiteral("⤓ ") + label);
-    m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_button->setText(label);
+    m_button->setIcon(IconFont::icon(IconFont::Icon::Download, 13, QColor(0x26, 0x32, 0x38)));
+    m_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setStyleSheet(QStringLiteral(

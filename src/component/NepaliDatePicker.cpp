@@ -11,6 +11,10 @@
 
 #include "core/theme/AppTheme.h"
 #include "core/utils/NepaliDateFormat.h"
+#include "core/theme/IconFont.h"
+
+constexpr auto kCaretUpIcon = static_cast<IconFont::Icon>(0xf0d8);
+constexpr auto kCaretDownIcon = static_cast<IconFont::Icon>(0xf0d7);
 
 namespace {
 
@@ -59,6 +63,9 @@ void NepaliDatePicker::buildUi()
     m_yearButton = new QToolButton(header);
     m_yearButton->setObjectName(QStringLiteral("yearButton"));
     m_yearButton->setAutoRaise(true);
+    // The caret after the year, as a menu's would be.
+    m_yearButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_yearButton->setLayoutDirection(Qt::RightToLeft);
     m_yearButton->setCursor(Qt::PointingHandCursor);
     m_yearButton->setToolTip(QStringLiteral("Choose a year"));
     QFont yearFont = m_yearButton->font();
@@ -151,7 +158,9 @@ DayCellStyle NepaliDatePicker::styleOf(const NepaliDateTime &day) const
 
 void NepaliDatePicker::refresh()
 {
-    m_yearButton->setText(QStringLiteral("%1 BS  %2").arg(m_view.year).arg(QChar(m_yearListOpen ? u'▴' : u'▾')));
+    m_yearButton->setText(QStringLiteral("%1 BS").arg(m_view.year));
+    m_yearButton->setIcon(IconFont::icon(m_yearListOpen ? kCaretUpIcon : kCaretDownIcon, 12,
+                                         Qt::white));
     QString headline = QStringLiteral("Select Date");
     if (m_selected) {
         try {

@@ -7,9 +7,14 @@
 
 // Like QTEST_MAIN, but every test runs with QStandardPaths in test mode so
 // that nothing touches the real home folder.
-#define KOLVANE_TEST_MAIN(TestClass)                                   \
+#define KOLVANE_TEST_MAIN(TestClass) KOLVANE_TEST_MAIN_AFTER(TestClass, )
+
+// The same, running `before` (statements) ahead of the application: to give
+// the platform its displays, say.
+#define KOLVANE_TEST_MAIN_AFTER(TestClass, before)                     \
     int main(int argc, char *argv[])                                   \
     {                                                                  \
+        before                                                         \
         QStandardPaths::setTestModeEnabled(true);                      \
         QApplication app(argc, argv);                                  \
         /* Own data folder per test program, so parallel runs never */ \

@@ -1,7 +1,8 @@
 // Class 1 A grown to a real size: forty students (the four the school seed
 // puts there and thirty-six more), each with the locked exam's marks, a
-// result, bills and today's attendance, so every list of the class shows
-// whether a page of rows fits the smallest window.
+// result, bills, today's attendance and, for most, a payment at the counter
+// on one busy day, so every list of the class shows whether a page of rows
+// fits the smallest window.
 
 #include "DemoSchool.h"
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kFirst = 100; // ids apart from the school seed's students
 constexpr int kJoining = 36;
 constexpr int kFirstRoll = 5;
+constexpr int kPaying = 24; // a busy day at the counter
 
 QString demoId(const char *kind, int n)
 {
@@ -54,6 +56,15 @@ void seedRealClass(SqlConnection &c)
         u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, fee_name, "
         "billing_month, amount_due, remaining_balance, status, updated_at) "
         "SELECT ?, ?, ?, '1', 'A', id, name, ?, amount, COALESCE(?, amount), ?, ? FROM fee_categories WHERE id = ?"_s);
+    // A paid month and the payment that settled it, on the busy day.
+    SqlStatement paidBill = c.prepare(
+        u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, fee_name, "
+        "billing_month, amount_due, remaining_balance, status, updated_at) "
+        "SELECT ?, ?, ?, '1', 'A', id, name, '2026-07', 1500, 0, 'Paid', ? FROM fee_categories WHERE id = 'demo-due-cat-0'"_s);
+    SqlStatement payment = c.prepare(
+        u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+        "discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, invoice_ids, payment_date, "
+        "payment_method, updated_at) VALUES (?, ?, ?, '1', 'A', 1500, 0, 0, 1500, 1500, 0, ?, ?, 'Cash', ?)"_s);
     SqlStatement present = c.prepare(
         u"UPDATE student_attendance SET attendance_data = json_set(attendance_data, '$.' || ?, ?) "
         "WHERE grade = '1' AND section = 'A'"_s);
@@ -101,6 +112,16 @@ void seedRealClass(SqlConnection &c)
                           partial ? u"Partial"_s : u"Unpaid"_s, stamp, category});
             bill.exec();
             bill.reset();
+        }
+        if (k < kPaying) {
+            const QString paid = u"demo-class-paid-%1"_s.arg(n);
+            paidBill.bindAll({paid, school, id, stamp});
+            paidBill.exec();
+            paidBill.reset();
+            const QString at = u"2026-12-01T%1:%2:00.000"_s.arg(9 + k / 6, 2, 10, QLatin1Char('0')).arg(k % 6 * 10, 2, 10, QLatin1Char('0'));
+            payment.bindAll({demoId("class-pay", n), school, id, paid, at, at});
+            payment.exec();
+            payment.reset();
         }
         present.bindAll({u"\"%1\""_s.arg(id), marked.at(k % marked.size())});
         present.exec();

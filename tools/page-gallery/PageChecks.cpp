@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGlyphRun>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +16,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -164,9 +169,112 @@ void checkHeader(const QHeaderView *header, const QWidget *page, QStringList &fa
     Q_UNUSED(page);
 }
 
+// Whether a font the text would fall back to has a glyph for the character:
+// Qt draws the empty box of glyph 0 when none has.
+bool drawable(const QFont &font, char32_t character)
+{
+    static QHash<QString, QHash<char32_t, bool>> known;
+    QHash<char32_t, bool> &ofFont = known[font.key()];
+    if (const auto found = ofFont.constFind(character); found != ofFont.cend())
+        return *found;
+    QTextLayout layout(QString::fromUcs4(&character, 1), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    bool drawn = !runs.isEmpty();
+    for (const QGlyphRun &run : runs)
+        drawn = drawn && !run.glyphIndexes().contains(0);
+    ofFont.insert(character, drawn);
+    return drawn;
+}
+
+// A character that stands alone in a text: not a space, a joiner, a
+// variation selector or a mark drawn with the letter before it.
+bool standsAlone(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return false;
+    default:
+        // An image in rich text (an icon) stands in the text as U+FFFC.
+        return c != 0xFFFC;
+    }
+}
+
+void checkGlyphs(const QWidget *w, const QFont &font, const QString &text, QStringList &faults)
+{
+    const QString plain = Qt::mightBeRichText(text) ? [&] {
+        QTextDocument document;
+        document.setHtml(text);
+        return document.toPlainText();
+    }()
+                                                    : text;
+    QString missing;
+    for (const char32_t c : plain.toUcs4()) {
+        if (standsAlone(c) && !drawable(font, c) && !missing.contains(QString::fromUcs4(&c, 1)))
+            missing += QString::fromUcs4(&c, 1);
+    }
+    if (missing.isEmpty())
+        return;
+    QStringList codes;
+    for (const char32_t c : missing.toUcs4())
+        codes << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    faults << QStringLiteral("%1 draws %2 as empty boxes").arg(describe(w, text), codes.join(QLatin1Char(' ')));
+}
+
+// Rows of a list the gallery reads for their characters: a page's worth.
+constexpr int kRowsRead = 30;
+
 } // namespace
 
 namespace PageChecks {
+
+QStringList undrawnCharacters(const QScrollArea &slot)
+{
+    QStringList faults;
+    QWidget *page = slot.widget();
+    if (!page)
+        return faults;
+    for (const QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(page))
+            continue;
+        const QFont &font = w->font();
+        if (const auto *label = qobject_cast<const QLabel *>(w)) {
+            checkGlyphs(w, font, label->text(), faults);
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+            checkGlyphs(w, font, button->text(), faults);
+        } else if (const auto *tabs = qobject_cast<const QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                checkGlyphs(w, font, tabs->tabText(i), faults);
+        } else if (const auto *group = qobject_cast<const QGroupBox *>(w)) {
+            checkGlyphs(w, font, group->title(), faults);
+        } else if (const auto *field = qobject_cast<const QLineEdit *>(w)) {
+            checkGlyphs(w, font, field->text() + field->placeholderText(), faults);
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+            checkGlyphs(w, font, combo->currentText(), faults);
+        } else if (const auto *header = qobject_cast<const QHeaderView *>(w)) {
+            for (int i = 0; header->model() && i < header->count(); ++i)
+                checkGlyphs(w, font, header->model()->headerData(i, header->orientation()).toString(), faults);
+        } else if (const auto *view = qobject_cast<const QAbstractItemView *>(w); view && view->model()) {
+            const QAbstractItemModel *model = view->model();
+            for (int row = 0; row < std::min(model->rowCount(), kRowsRead); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column)
+                    checkGlyphs(w, font, model->index(row, column).data().toString(), faults);
+            }
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 
 QStringList check(const QScrollArea &slot, bool widthToo)
 {

@@ -14,4 +14,10 @@ namespace PageChecks {
 // page fit the slot's width (at the window's smallest size).
 QStringList check(const QScrollArea &slot, bool widthToo);
 
+// Every character the page's captions, fields, tabs, headers and list rows
+// show that no font on the machine draws (an empty box), with the control
+// that shows it. Symbols are images from the program's own font, so on a
+// machine with only plain text fonts this finds any symbol left in a text.
+QStringList undrawnCharacters(const QScrollArea &slot);
+
 } // namespace PageChecks

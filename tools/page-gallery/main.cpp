@@ -1,13 +1,16 @@
 // Opens the main window offscreen on a made-up school, visits every page the
 // router knows and writes one picture per page at the window's smallest size
-// (1024 × 640) and at 1600 × 1000, and one more per loaded state of the pages
+// (1024 × 640), at two sizes between (a 1366 × 768 laptop at 125 %, and
+// 1280 × 720) and at 1600 × 1000, and one more per loaded state of the pages
 // whose first screen is a prompt (<page>~<state>.png, see LoadedStates.cpp):
-//   page-gallery <folder>    pictures into <folder>/min and <folder>/1600x1000
+//   page-gallery <folder>    pictures into <folder>/min, <folder>/1093x640,
+//                            <folder>/1280x720 and <folder>/1600x1000
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, anything warns while it is shown,
-// a page is wider than the smallest window, a list shows too few rows in it,
-// or a control's text does not fit it, loses an "&" or draws an icon the
-// program's icon font lacks or from the machine's (see PageChecks.cpp), except
+// a page is wider than a window of up to 1280 px, a list shows too few rows in it,
+// or a control's text does not fit it, loses an "&", draws an icon the
+// program's icon font lacks or from the machine's, or shows a character no
+// font on the machine has (see PageChecks.cpp), except
 // the faults listed in the file GALLERY_KNOWN names.
 
 #include <algorithm>
@@ -157,9 +160,19 @@ int main(int argc, char *argv[])
     }
 
     const QDir out(args.first());
-    const QString smallest = out.filePath(QStringLiteral("min"));
-    const QString large = out.filePath(QStringLiteral("1600x1000"));
-    for (const QString &folder : {smallest, large}) {
+    // Largest first, as a clerk narrows the window. Between the largest and
+    // the smallest, cards and bars wrap: two sizes there are checked too.
+    struct Size {
+        QString folder;
+        QSize size;
+        bool widthToo;
+    };
+    const QList<Size> sizes{{QStringLiteral("1600x1000"), QSize(1600, 1000), false},
+                            {QStringLiteral("1280x720"), QSize(1280, 720), true},
+                            {QStringLiteral("1093x640"), QSize(1093, KolvaneApp::kMinHeight), true},
+                            {QStringLiteral("min"), QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), true}};
+    for (const Size &size : sizes) {
+        const QString folder = out.filePath(size.folder);
         if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) {
             std::fprintf(stderr, "page-gallery: cannot prepare %s\n", qPrintable(folder));
             return 2;
@@ -196,23 +209,21 @@ int main(int argc, char *argv[])
         QMutexLocker lock(&g_lock);
         g_page = name;
     };
-    // Pictures the page as it stands at both sizes and checks it at each.
+    // Pictures the page as it stands at every size and checks it at each.
     const auto photograph = [&](const QString &name) {
         int saved = 0;
-        window.resize(1600, 1000);
-        settle();
-        for (const QString &fault : PageChecks::check(*slot, false))
-            report(name, QStringLiteral("1600x1000: ") + fault);
-        saved += save(window, large, name) ? 1 : 0;
-
-        window.resize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight);
-        settle();
-        if (window.width() != KolvaneApp::kMinWidth || window.height() != KolvaneApp::kMinHeight)
-            report(name, QStringLiteral("the window grew to %1x%2").arg(window.width()).arg(window.height()));
-        for (const QString &fault : PageChecks::check(*slot, true))
-            report(name, QStringLiteral("min: ") + fault);
-        saved += save(window, smallest, name) ? 1 : 0;
-        std::printf("%-40s min %dx%d\n", qPrintable(name), window.width(), window.height());
+        for (const Size &size : sizes) {
+            window.resize(size.size);
+            settle();
+            if (window.size() != size.size)
+                report(name, QStringLiteral("%1: the window grew to %2x%3").arg(size.folder).arg(window.width()).arg(window.height()));
+            for (const QString &fault : PageChecks::check(*slot, size.widthToo))
+                report(name, size.folder + QStringLiteral(": ") + fault);
+            saved += save(window, out.filePath(size.folder), name) ? 1 : 0;
+        }
+        for (const QString &fault : PageChecks::undrawnCharacters(*slot))
+            report(name, fault);
+        std::printf("%-40s %d pictures\n", qPrintable(name), saved);
         return saved;
     };
     const auto open = [&](const QString &page) {
@@ -235,7 +246,7 @@ int main(int argc, char *argv[])
         if (!only.match(page).hasMatch())
             continue;
         setPage(page);
-        expected += 2;
+        expected += int(sizes.size());
         if (!open(page)) {
             report(page, QStringLiteral("the router showed the home page instead"));
             continue;
@@ -247,7 +258,7 @@ int main(int argc, char *argv[])
                 continue;
             const QString name = page + QLatin1Char('~') + state.name;
             setPage(name);
-            expected += 2;
+            expected += int(sizes.size());
             open(page);
             const QStringList missed = LoadedStates::drive(slot->widget(), state.steps, settle);
             for (const QString &step : missed)

@@ -67,6 +67,7 @@ private slots:
     void routineReads();
     void deleteExamStampsEverythingOnce();
     void examsAndCategories();
+    void admitCardsInRollOrder();
 
     void slotFromMap_data();
     void slotFromMap();
@@ -335,6 +336,25 @@ void ExamsTest::examsAndCategories()
     QCOMPARE(names, (QStringList{u"Board=1"_s, u"Terminal Exam=10"_s, u"Unit Test=10"_s, u"Weekly=20"_s}));
     QCOMPARE(sessions, (QStringList{u"SESSION-2081"_s, u"SESSION-2080"_s}));
     QCOMPARE(f.db.scalar(u"SELECT is_synced FROM exam_types WHERE id = 'term'"_s).toInt(), 0);
+}
+
+// A class of more than ten: its cards come out 1, 2, … 10, 11, not 1, 10, 11, 2.
+void ExamsTest::admitCardsInRollOrder()
+{
+    ExamFixture f;
+    const QStringList rolls{u"10"_s, u"2"_s, u"101"_s, u"1"_s, u"11"_s, u"3"_s, u"100"_s, u"9"_s, u"12"_s, u"4"_s, u"20"_s, u"5"_s};
+    for (const QString &roll : rolls)
+        f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, updated_at) "
+                  "VALUES (?, ?, 'N', 'S', '8', 'A', ?, 'active', ?)"_s,
+                  {u"r"_s + roll, kSchool, roll, RecordConventions::nowTimestamp()});
+    const QList<SqlRow> cards = f.db.run([](SqlConnection &c) {
+        return ExamRepository(c, kSchool).getFilteredStudents(u"8"_s, QString(), u"A"_s);
+    });
+    QStringList order;
+    for (const SqlRow &row : cards)
+        order << row.value(u"roll_no"_s).toString();
+    QCOMPARE(order, (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s, u"20"_s,
+                                 u"100"_s, u"101"_s}));
 }
 
 void ExamsTest::slotFromMap_data()

@@ -11,14 +11,17 @@ if(page_count LESS 2)
   message(FATAL_ERROR "the router lists too few pages: ${pages}")
 endif()
 
-# The icon fonts are hidden indeed, or the run proves nothing about them.
+# Only the plain text fonts are shown indeed, or the run proves nothing
+# about the symbols a page draws.
 find_program(FC_LIST fc-list)
 if(FC_LIST AND DEFINED ENV{FONTCONFIG_FILE})
-  execute_process(COMMAND ${FC_LIST} : family file OUTPUT_VARIABLE fonts)
-  string(REGEX MATCH "[^\n]*[Aa]wesome[^\n]*" shown "${fonts}")
-  if(shown)
-    message(FATAL_ERROR "an icon font of the machine is still shown: ${shown}")
-  endif()
+  execute_process(COMMAND ${FC_LIST} : family OUTPUT_VARIABLE fonts)
+  string(REPLACE "\n" ";" fonts "${fonts}")
+  foreach(family IN LISTS fonts)
+    if(family AND NOT family MATCHES "^(Noto Sans|Noto Sans Devanagari|Liberation (Sans|Serif|Mono))$")
+      message(FATAL_ERROR "a font other than the plain text ones is still shown: ${family}")
+    endif()
+  endforeach()
 endif()
 
 execute_process(COMMAND ${GALLERY} ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -29,7 +32,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "page-gallery failed (${rc}):\n  ${faults}\n${err}")
 endif()
 
-foreach(size min 1600x1000)
+foreach(size min 1093x640 1280x720 1600x1000)
   foreach(page IN LISTS pages)
     if(NOT EXISTS ${OUT}/${size}/${page}.png)
       message(FATAL_ERROR "${size}: no picture of ${page}")

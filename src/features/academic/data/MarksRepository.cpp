@@ -8,6 +8,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/StudentOrder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,7 @@ const QString &studentsSql(bool bySection)
             u"SELECT s.id, CASE WHEN s.last_name IS NULL THEN s.first_name ELSE s.first_name || ' ' || s.last_name END, "
             "s.roll_no, s.batch, s.grade, s.section FROM students s "
             "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.grade = ?"_s;
-        const QString order = u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id"_s;
+        const QString order = u" ORDER BY "_s + StudentOrder::byRoll(u"s."_s);
         return std::array<QString, 2>{sql + order, sql + u" AND s.section = ?"_s + order};
     }();
     return texts[bySection ? 1 : 0];
@@ -60,7 +61,7 @@ const QString &lockedSql(bool bySubject, bool bySection)
                 sql += u" AND m.subject_id = ?"_s;
             if (i & 1)
                 sql += u" AND s.section = ?"_s;
-            out[static_cast<size_t>(i)] = sql + u" ORDER BY CAST(s.roll_no AS INTEGER), s.first_name, s.id, m.rowid"_s;
+            out[static_cast<size_t>(i)] = sql + u" ORDER BY "_s + StudentOrder::byRoll(u"s."_s) + u", m.rowid"_s;
         }
         return out;
     }();

@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/StudentOrder.h"
 #include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
 #include "features/academic/data/ExamLock.h"
@@ -58,8 +59,8 @@ QList<PromotionCandidate> PromotionRepository::getStudentsWithStatus(const QStri
     SqlStatement st = m_db.prepare(
         u"SELECT id, CASE WHEN last_name IS NULL OR trim(last_name) = '' THEN first_name "
         "ELSE first_name || ' ' || last_name END, roll_no, COALESCE(status, 'active'), grade, section, batch "
-        "FROM students WHERE grade = ? AND school_id = ? AND is_deleted = 0 AND (? = 0 OR batch = ?) "
-        "ORDER BY CAST(roll_no AS INTEGER), first_name, id"_s);
+        "FROM students WHERE grade = ? AND school_id = ? AND is_deleted = 0 AND (? = 0 OR batch = ?) ORDER BY "_s
+        + StudentOrder::byRoll());
     st.bind(1, grade);
     st.bind(2, m_schoolId);
     st.bind(3, batch ? 1 : 0);

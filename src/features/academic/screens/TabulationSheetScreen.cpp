@@ -209,7 +209,8 @@ QWidget *TabulationSheetScreen::buildSheet()
     m_lock = new QPushButton(IconFont::icon(kUnlockIcon, 14, kRed), u"Lock"_s);
     m_lock->setObjectName(u"lockButton"_s);
     connect(m_lock, &QPushButton::clicked, this, &TabulationSheetScreen::confirmLock);
-    m_locked = StudentScreenStyle::badge(u"🔒 LOCKED"_s, u"#ffffff"_s, u"#2d6a4f"_s);
+    m_locked = StudentScreenStyle::badge(IconFont::html(IconFont::Icon::Lock, 11, Qt::white) + u"&nbsp;&nbsp;LOCKED"_s,
+                                         u"#ffffff"_s, u"#2d6a4f"_s);
     m_locked->setObjectName(u"lockedBadge"_s);
     auto *lockBox = new QWidget;
     auto *lockRow = new QHBoxLayout(lockBox);

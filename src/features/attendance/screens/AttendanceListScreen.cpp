@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/ButtonCaret.h"
 #include "component/DataListComponent.h"
 #include "component/FilterFold.h"
 #include "component/MessageBar.h"
@@ -81,6 +82,8 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     m_date = AttendanceWidgets::dateField(
         u"dateField"_s, datePair, [this] { return m_controller->day(); },
         [this](const NepaliDateTime &d) { m_controller->setDay(d); });
+    ButtonCaret::attach(m_date, QColor(0x54, 0x6E, 0x7A));
+    m_date->setProperty("baseStyle", u"QPushButton { padding-right: %1px; }"_s.arg(ButtonCaret::kRoom));
     dateLayout->addWidget(dateCaption);
     dateLayout->addWidget(m_date);
     m_list->addBarWidget(datePair);
@@ -178,7 +181,7 @@ void AttendanceListScreen::refresh()
     m_subtitle->setText(kind.headerLine.arg(c->first(), c->second(), c->updatedLabel()));
     fillChoices(m_first, c->firstChoices(), c->first());
     fillChoices(m_second, c->secondChoices(), c->second());
-    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()) + u"   ▾"_s);
+    AttendanceWidgets::fitText(m_date, AttendanceWidgets::dayText(c->day()));
     const qsizetype active = (c->first() != AttendanceRules::kAll) + (c->second() != AttendanceRules::kAll)
                              + c->chipKeys().size();
     m_filtersToggle->setActiveCount(active);

@@ -25,6 +25,8 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr auto kCheckIcon = static_cast<IconFont::Icon>(0xf00c);
+
 namespace {
 const QColor kGreyText(0x6b, 0x77, 0x85);
 const QColor kGreyBorder(0xcf, 0xd6, 0xde);
@@ -342,9 +344,11 @@ QList<QToolButton *> chips(bool withLate, std::function<void(const QString &)> o
         button->setObjectName(u"chip_"_s + QString(chip.key).replace(u' ', u'_'));
         button->setProperty("chip", true);
         button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         const auto restyle = [button, chip] {
             const bool on = button->isChecked();
-            button->setText(on ? u"✓ "_s + chip.label : chip.label);
+            button->setText(chip.label);
+            button->setIcon(on ? IconFont::icon(kCheckIcon, 11, chip.color) : QIcon());
             QColor tint = chip.color;
             tint.setAlphaF(0.08f);
             QColor border = chip.color;

@@ -63,15 +63,24 @@ void KolvaneApp::showWhenReady()
         QRect area = screen->availableGeometry();
         if (area.isEmpty())
             area = screen->geometry();
-        resize(std::max(kMinWidth, std::min(kWidth, area.width())), std::max(kMinHeight, std::min(kHeight, area.height())));
-        QRect frame = geometry();
-        frame.moveCenter(area.center());
-        move(frame.topLeft());
+        const QRect opening = openingGeometry(area);
+        setMinimumSize(std::min(kMinWidth, opening.width()), std::min(kMinHeight, opening.height()));
+        resize(opening.size());
+        move(opening.topLeft());
     }
     show();
     raise();
     activateWindow();
     setFocus();
+}
+
+QRect KolvaneApp::openingGeometry(const QRect &area)
+{
+    QRect frame(0, 0, std::min(kWidth, area.width()), std::min(kHeight, area.height()));
+    frame.moveCenter(area.center());
+    // moveCenter rounds down; an odd size left over must not cross the top or left edge.
+    frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    return frame;
 }
 
 void KolvaneApp::chooseInitialScreen()

@@ -28,6 +28,11 @@ public:
     // Sizes the window (1280 x 800, less on a smaller display), centres it on the display under the mouse cursor,
     // shows it and gives it the keyboard focus.
     void showWhenReady();
+    // Where the window opens on a display whose free area (less its taskbars)
+    // is `area`: its usual size where that fits, else no bigger than the area,
+    // and always inside it, so the title bar can be reached. On a display
+    // smaller than the smallest window, the pages scroll inside the window.
+    static QRect openingGeometry(const QRect &area);
 
     QWidget *currentScreen() const { return m_screen; }
 

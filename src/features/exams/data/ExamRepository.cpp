@@ -7,6 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/database/StudentOrder.h"
 #include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/exams/data/ScheduleRowWriter.h"
@@ -93,7 +94,7 @@ QList<SqlRow> ExamRepository::getFilteredStudents(const std::optional<QString> &
         const QString pattern = u'%' + search + u'%';
         params << pattern << pattern << pattern;
     }
-    return m_db.queryRows(sql + u" ORDER BY roll_no ASC"_s, params);
+    return m_db.queryRows(sql + u" ORDER BY "_s + StudentOrder::byRoll(), params);
 }
 
 QStringList ExamRepository::getUniqueSections(const std::optional<QString> &grade)

@@ -13,11 +13,14 @@
 #include "component/TextLimits.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
+#include "core/theme/IconFont.h"
 #include "features/exams/controllers/SubjectListController.h"
 #include "features/exams/utils/SubjectLibraryRules.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 
 namespace {
 const QStringList kCategories{u"Theory"_s, u"Practical"_s, u"Lab"_s, u"Viva"_s, u"Project"_s};
@@ -38,7 +41,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     auto *title = new QLabel(windowTitle());
     title->setStyleSheet(u"font-size: 20px; font-weight: bold;"_s);
     head->addWidget(title, 1);
-    auto *close = new QPushButton(u"✕"_s);
+    auto *close = new QPushButton(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)), QString());
     close->setObjectName(u"closeSubjectModal"_s);
     close->setFlat(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

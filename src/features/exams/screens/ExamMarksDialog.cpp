@@ -9,11 +9,14 @@
 
 #include "component/MessageBar.h"
 #include "core/utils/Await.h"
+#include "core/theme/IconFont.h"
 #include "features/exams/controllers/ExamListController.h"
 #include "features/exams/screens/MarksConfigView.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 
 ExamMarksDialog::ExamMarksDialog(ExamListController *controller, const QVariantMap &exam, const QList<QVariantMap> &rows,
                                  QWidget *parent)
@@ -35,7 +38,7 @@ ExamMarksDialog::ExamMarksDialog(ExamListController *controller, const QVariantM
     header->addLayout(StudentScreenStyle::pageHeading(u"Configure Marks: "_s + exam.value(u"name"_s).toString(),
                                                       u"Adjust full and pass marks for this exam instance"_s),
                       1);
-    auto *close = new QPushButton(u"✕"_s);
+    auto *close = new QPushButton(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)), QString());
     close->setObjectName(u"closeMarksDialog"_s);
     close->setFlat(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -26,6 +26,8 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr auto kArrowLeftIcon = static_cast<IconFont::Icon>(0xf060);
+
 namespace {
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
 
@@ -59,7 +61,7 @@ ExamRegistrationScreen::ExamRegistrationScreen(DatabaseHelper &db, std::optional
     auto *appBar = new QHBoxLayout;
     auto *back = new QToolButton;
     back->setObjectName(u"wizardBackButton"_s);
-    back->setText(u"←"_s);
+    back->setIcon(IconFont::icon(kArrowLeftIcon, 18, QColor(0x1b, 0x43, 0x32)));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, &ExamRegistrationScreen::backArrow);
     appBar->addWidget(back);

@@ -25,6 +25,8 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+
 namespace {
 const QColor kSystem(0xEF, 0x6C, 0x00);
 const QColor kUser(0x15, 0x65, 0xC0);
@@ -176,7 +178,7 @@ void ExpenseCategoryScreen::showCategoryDialog(const std::optional<QVariantMap> 
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     auto *close = new QToolButton;
-    close->setText(u"✕"_s);
+    close->setIcon(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)));
     close->setAutoRaise(true);
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);

@@ -20,6 +20,7 @@
 #include "core/theme/IconFont.h"
 #include "component/MessageBar.h"
 #include "component/NepaliMonthPicker.h"
+#include "component/ButtonCaret.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/Decimal.h"
@@ -30,6 +31,8 @@
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
 
 namespace {
 
@@ -84,11 +87,11 @@ IncomeExpenditureScreen::IncomeExpenditureScreen(DatabaseHelper &db, QWidget *pa
         u"QLabel#lineTag { color: #757575; background: #EEEEEE; border-radius: 4px; padding: 1px 6px; "
         "font-size: 10px; font-weight: 700; }"
         "QPushButton#startMonthButton, QPushButton#endMonthButton { background: white; border: 1px solid #CFD8DC; "
-        "border-radius: 6px; padding: 6px 12px; font-weight: 600; }"
+        "border-radius: 6px; padding: 6px %1px 6px 12px; font-weight: 600; }"
         "QLabel#statusVerified { color: #2E7D32; font-weight: 700; font-size: 11px; }"
         "QLabel#statusGenerated { color: #757575; font-size: 10px; }"
         "QProgressBar#breakdownBar { background: #ECEFF1; border: none; border-radius: 3px; }"
-        "QProgressBar#breakdownBar::chunk { background: #1B4332; border-radius: 3px; }"_s);
+        "QProgressBar#breakdownBar::chunk { background: #1B4332; border-radius: 3px; }"_s.arg(ButtonCaret::kRoom));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 20);
@@ -100,7 +103,7 @@ IncomeExpenditureScreen::IncomeExpenditureScreen(DatabaseHelper &db, QWidget *pa
     titleRow->addStretch(1);
     auto *refreshButton = new QToolButton;
     refreshButton->setObjectName(u"refreshButton"_s);
-    refreshButton->setText(u"⟳"_s);
+    refreshButton->setIcon(IconFont::icon(kRefreshIcon, 16, QColor(0x2D, 0x6A, 0x4F)));
     refreshButton->setToolTip(u"Refresh"_s);
     titleRow->addWidget(refreshButton, 0, Qt::AlignTop);
     root->addLayout(titleRow);
@@ -146,8 +149,10 @@ QWidget *IncomeExpenditureScreen::makeStatementTab()
     m_endButton = new QPushButton;
     m_endButton->setObjectName(u"endMonthButton"_s);
     // The emoji calendar is missing from the embedded fonts; the icon font has one.
-    for (QPushButton *button : {m_startButton, m_endButton})
+    for (QPushButton *button : {m_startButton, m_endButton}) {
         button->setIcon(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)));
+        ButtonCaret::attach(button, QColor(0x54, 0x6E, 0x7A));
+    }
     auto *arrow = new QLabel(u"→"_s);
     flow->addWidget(m_startButton);
     flow->addWidget(arrow);
@@ -348,8 +353,8 @@ void IncomeExpenditureScreen::rebuildBreakdown(double totalExpense)
 void IncomeExpenditureScreen::refresh()
 {
     const QVariantMap &report = m_controller->reportData();
-    m_startButton->setText(monthLabel(m_controller->startDate()) + u"  ▾"_s);
-    m_endButton->setText(monthLabel(m_controller->endDate()) + u"  ▾"_s);
+    m_startButton->setText(monthLabel(m_controller->startDate()));
+    m_endButton->setText(monthLabel(m_controller->endDate()));
     m_stack->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
     for (auto it = m_amounts.cbegin(); it != m_amounts.cend(); ++it)
         it.value()->setText(u"Npr "_s + MoneyText::thousands(report.value(it.key(), 0.0).toDouble()));

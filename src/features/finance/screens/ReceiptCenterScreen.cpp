@@ -49,7 +49,8 @@ QWidget *card(const QString &label, const QString &value, const QString &objectN
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
-    frame->setMinimumWidth(100);
+    // No fixed minimum: the card is never narrower than its caption and
+    // figure, and the row of cards moves under the titles instead.
     frame->setStyleSheet(u"QFrame#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s.arg(objectName));
     // Caption and figure on one line: a slim row of cards leaves the list
     // its rows on a short window.

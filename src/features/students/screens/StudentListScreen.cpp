@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include <QComboBox>
+#include <QHash>
 #include <QtConcurrent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/WhileAlive.h"
+#include "core/theme/IconFont.h"
 #include "features/auth/data/AuthService.h"
 #include "features/students/controllers/StudentListController.h"
 #include "features/students/screens/StudentProfileDialog.h"
@@ -36,6 +38,11 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+constexpr auto kDotCircleIcon = static_cast<IconFont::Icon>(0xf192);
+constexpr auto kCircleOutlineIcon = static_cast<IconFont::Icon>(0xf10c);
+constexpr auto kExchangeIcon = static_cast<IconFont::Icon>(0xf0ec);
+
 namespace {
 
 const QStringList kStatuses = {u"active"_s, u"passed_out"_s, u"terminated"_s, u"left"_s, u"hold"_s};
@@ -45,12 +52,32 @@ constexpr char kPhotoKey[] = "photoKey";
 
 enum Column { PhotoColumn, RollColumn, NameColumn, ClassColumn, BatchColumn, PhoneColumn, ActionsColumn };
 
-QToolButton *actionButton(const QString &objectName, const QString &glyph, const QString &tooltip, bool enabled,
+// Made once a kind: each of a page's sixty buttons shares its pictures,
+// which go with the application, not after it at exit.
+QHash<QString, QIcon> &actionIcons()
+{
+    static QHash<QString, QIcon> icons;
+    [[maybe_unused]] static const bool dropped = [] {
+        qAddPostRoutine([] { actionIcons().clear(); });
+        return true;
+    }();
+    return icons;
+}
+
+QToolButton *actionButton(const QString &objectName, IconFont::Icon glyph, const QString &tooltip, bool enabled,
                           const QString &colour)
 {
+    QHash<QString, QIcon> &icons = actionIcons();
+    auto found = icons.find(objectName);
+    if (found == icons.end()) {
+        QIcon icon(IconFont::pixmap(glyph, 15, QColor(colour)));
+        icon.addPixmap(IconFont::pixmap(glyph, 15, QColor(0xc3, 0xc9, 0xd1)), QIcon::Disabled);
+        found = icons.insert(objectName, icon);
+    }
     auto *b = new QToolButton;
     b->setObjectName(objectName);
-    b->setText(glyph);
+    b->setIcon(*found);
+    b->setIconSize(QSize(15, 15));
     b->setToolTip(tooltip);
     b->setEnabled(enabled);
     b->setCursor(Qt::PointingHandCursor);
@@ -65,11 +92,8 @@ QToolButton *actionButton(const QString &objectName, const QString &glyph, const
 // The row buttons' look, set once on the page.
 QString actionButtonStyle()
 {
-    QString style = u"QToolButton[tone] { font-size: 15px; border-radius: 6px; }"
-                    "QToolButton[tone]:hover { background: #eef2f7; }"_s;
-    for (const char *colour : {"#2563eb", "#d97706", "#2d6a4f", "#dc2626"})
-        style += u"QToolButton[tone=\"%1\"] { color: %1; }"_s.arg(QString::fromLatin1(colour));
-    return style + u"QToolButton[tone]:disabled { color: #c3c9d1; }"_s;
+    return u"QToolButton[tone] { border-radius: 6px; }"
+           "QToolButton[tone]:hover { background: #eef2f7; }"_s;
 }
 
 } // namespace
@@ -160,6 +184,7 @@ void StudentListScreen::buildUi()
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setCheckable(true);
+    m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_photoToggle->setCursor(Qt::PointingHandCursor);
     connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
     // With the page's actions, so the search bar keeps to one row.
@@ -196,7 +221,7 @@ void StudentListScreen::buildUi()
     m_section = makeFilter(u"sectionFilter"_s, &StudentListController::setSectionFilter);
     m_batch = makeFilter(u"batchFilter"_s, &StudentListController::setBatchFilter);
     m_status = makeFilter(u"statusFilter"_s, &StudentListController::setStatusFilter);
-    m_clearFilters = new QPushButton(u"✕  Clear"_s);
+    m_clearFilters = new QPushButton(IconFont::icon(kCloseIcon, 12, QColor(0x64, 0x74, 0x8b)), u"Clear"_s);
     m_clearFilters->setObjectName(u"clearFiltersButton"_s);
     m_clearFilters->setProperty("flat", true);
     connect(m_clearFilters, &QPushButton::clicked, m_controller, &StudentListController::resetFilters);
@@ -278,7 +303,9 @@ void StudentListScreen::rebuildFilters()
     m_clearFilters->setVisible(m_controller->hasActiveFilter());
     const bool photos = m_controller->showPhotos();
     m_photoToggle->setChecked(photos);
-    m_photoToggle->setText(photos ? u"◉  Photos"_s : u"○  Photos"_s);
+    m_photoToggle->setText(u"Photos"_s);
+    m_photoToggle->setIcon(IconFont::icon(photos ? kDotCircleIcon : kCircleOutlineIcon, 14,
+                                          QColor(0x2d, 0x6a, 0x4f)));
     m_photoToggle->setToolTip(photos ? u"Hide photos"_s : u"Show photos"_s);
 }
 
@@ -329,10 +356,10 @@ void StudentListScreen::showPhoto(int row, const StudentModel &student)
 
 void StudentListScreen::addRowActions(int row)
 {
-    auto *view = actionButton(u"viewAction"_s, u"👁"_s, u"View Profile"_s, true, u"#2563eb"_s);
-    auto *status = actionButton(u"statusAction"_s, u"⇄"_s, {}, false, u"#d97706"_s);
-    auto *edit = actionButton(u"editAction"_s, u"✎"_s, {}, false, u"#2d6a4f"_s);
-    auto *del = actionButton(u"deleteAction"_s, u"🗑"_s, {}, false, u"#dc2626"_s);
+    auto *view = actionButton(u"viewAction"_s, IconFont::Icon::Eye, u"View Profile"_s, true, u"#2563eb"_s);
+    auto *status = actionButton(u"statusAction"_s, kExchangeIcon, {}, false, u"#d97706"_s);
+    auto *edit = actionButton(u"editAction"_s, IconFont::Icon::Pencil, {}, false, u"#2d6a4f"_s);
+    auto *del = actionButton(u"deleteAction"_s, IconFont::Icon::Trash, {}, false, u"#dc2626"_s);
     // The buttons stay with the row from page to page: each acts on the
     // student the row shows when it is clicked, taken as a copy since the
     // action may reload the page under it.

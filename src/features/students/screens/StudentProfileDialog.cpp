@@ -14,10 +14,15 @@
 #include <QWheelEvent>
 
 #include "core/utils/WhileAlive.h"
+#include "core/theme/IconFont.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kDiamondIcon = static_cast<IconFont::Icon>(0xf219);
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
 
 namespace {
 
@@ -72,9 +77,10 @@ void addDetail(QGridLayout *grid, const QString &label, QLabel *value)
     grid->addWidget(value, row, 1);
 }
 
-QWidget *sectionTitle(const QString &glyph, const QString &title)
+QWidget *sectionTitle(const QString &title)
 {
-    auto *label = new QLabel(glyph + u"  "_s + title.toUpper());
+    auto *label = new QLabel(IconFont::html(kDiamondIcon, 11, QColor(0x2d, 0x6a, 0x4f)) + u"&nbsp;&nbsp;"_s
+                             + title.toUpper().toHtmlEscaped());
     label->setStyleSheet(u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #2d6a4f;"_s);
     return label;
 }
@@ -113,8 +119,8 @@ StudentProfileDialog::StudentProfileDialog(const StudentModel &student, PictureL
     bar->setStyleSheet(u"background: #f1f5f4; border-bottom: 1px solid #e3e8ee;"_s);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 10, 12, 10);
-    auto *badgeIcon = new QLabel(u"◆"_s);
-    badgeIcon->setStyleSheet(u"color: #2d6a4f;"_s);
+    auto *badgeIcon = new QLabel;
+    badgeIcon->setPixmap(IconFont::pixmap(kDiamondIcon, 14, QColor(0x2d, 0x6a, 0x4f)));
     m_profileCrumb = new QPushButton(u"PROFILE"_s);
     m_profileCrumb->setObjectName(u"profileCrumb"_s);
     m_profileCrumb->setFlat(true);
@@ -134,7 +140,7 @@ StudentProfileDialog::StudentProfileDialog(const StudentModel &student, PictureL
     m_chip->setVisible(!orText(m_student.dobDocPath).isEmpty());
     connect(m_chip, &QPushButton::clicked, this, [this] { setShowDocument(!m_showDocument); });
     barLayout->addWidget(m_chip);
-    auto *close = new QPushButton(u"✕"_s);
+    auto *close = new QPushButton(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)), QString());
     close->setObjectName(u"closeButton"_s);
     close->setFlat(true);
     close->setToolTip(u"Close"_s);
@@ -269,7 +275,7 @@ QWidget *StudentProfileDialog::buildProfileView()
     header->addLayout(titleBlock, 1);
     layout->addLayout(header);
 
-    layout->addWidget(sectionTitle(u"◆"_s, u"Enrollment Status"_s));
+    layout->addWidget(sectionTitle(u"Enrollment Status"_s));
     auto *enrolment = new QFrame;
     enrolment->setObjectName(u"card"_s);
     auto *enrolLayout = new QVBoxLayout(enrolment);
@@ -291,7 +297,7 @@ QWidget *StudentProfileDialog::buildProfileView()
     }
     layout->addWidget(enrolment);
 
-    layout->addWidget(sectionTitle(u"◆"_s, u"Academic Records"_s));
+    layout->addWidget(sectionTitle(u"Academic Records"_s));
     auto *academic = new QHBoxLayout;
     academic->addWidget(box(u"Grade"_s, valueLabel(u"gradeValue"_s, orText(s.grade, u"-"_s))));
     academic->addWidget(box(u"Section"_s, valueLabel(u"sectionValue"_s, orText(s.section, u"-"_s))));
@@ -301,12 +307,12 @@ QWidget *StudentProfileDialog::buildProfileView()
 
     auto *cards = new QHBoxLayout;
     cards->setSpacing(14);
-    auto makeCard = [](const QString &glyph, const QString &title, QGridLayout **grid) {
+    auto makeCard = [](const QString &title, QGridLayout **grid) {
         auto *card = new QFrame;
         card->setObjectName(u"card"_s);
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(16, 12, 16, 14);
-        v->addWidget(sectionTitle(glyph, title));
+        v->addWidget(sectionTitle(title));
         *grid = new QGridLayout;
         (*grid)->setVerticalSpacing(8);
         v->addLayout(*grid);
@@ -315,8 +321,8 @@ QWidget *StudentProfileDialog::buildProfileView()
     };
     QGridLayout *family = nullptr;
     QGridLayout *personal = nullptr;
-    cards->addWidget(makeCard(u"◆"_s, u"Family Details"_s, &family), 1);
-    cards->addWidget(makeCard(u"◆"_s, u"Personal & Health"_s, &personal), 1);
+    cards->addWidget(makeCard(u"Family Details"_s, &family), 1);
+    cards->addWidget(makeCard(u"Personal & Health"_s, &personal), 1);
     addDetail(family, u"Father's Name"_s, valueLabel(u"fatherValue"_s, orNA(s.fatherName)));
     addDetail(family, u"Mother's Name"_s, valueLabel(u"motherValue"_s, orNA(s.motherName)));
     addDetail(family, u"Guardian"_s, valueLabel(u"guardianValue"_s, orNA(s.guardianName)));
@@ -350,9 +356,9 @@ QWidget *StudentProfileDialog::buildDocumentView()
     missing->setObjectName(u"documentMissingPanel"_s);
     auto *m = new QVBoxLayout(missing);
     m->addStretch();
-    auto *icon = new QLabel(u"⟳"_s);
+    auto *icon = new QLabel;
+    icon->setPixmap(IconFont::pixmap(kRefreshIcon, 48, QColor(0xd9, 0x77, 0x06)));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(u"font-size: 48px; color: #d97706;"_s);
     auto *title = new QLabel(u"Document Not Synchronized"_s);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);

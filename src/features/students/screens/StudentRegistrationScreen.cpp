@@ -18,12 +18,19 @@
 #include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
+#include "core/theme/IconFont.h"
 #include "features/students/data/StudentRepository.h"
 #include "features/students/screens/ParentSearchDialog.h"
 #include "features/students/screens/StudentDates.h"
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kWarningIcon = static_cast<IconFont::Icon>(0xf071);
+constexpr auto kHourglassIcon = static_cast<IconFont::Icon>(0xf254);
+constexpr auto kCheckIcon = static_cast<IconFont::Icon>(0xf00c);
+constexpr auto kFileIcon = static_cast<IconFont::Icon>(0xf15b);
+constexpr auto kPhotoCameraIcon = static_cast<IconFont::Icon>(0xf030);
 
 namespace {
 
@@ -48,9 +55,15 @@ QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr)
     return StudentScreenStyle::labelled(caption, field, error);
 }
 
+// Rich text of an icon before a plain text (escaped: a name may hold "<").
+QString withIcon(IconFont::Icon icon, int pixelSize, const QColor &color, const QString &text)
+{
+    return IconFont::html(icon, pixelSize, color) + u"&nbsp;&nbsp;"_s + text.toHtmlEscaped();
+}
+
 QLabel *notice(const QString &name, const QString &text)
 {
-    auto *label = new QLabel(u"⚠  "_s + text);
+    auto *label = new QLabel(withIcon(kWarningIcon, 13, QColor(0x92, 0x40, 0x0e), text));
     label->setObjectName(name);
     label->setStyleSheet(u"QLabel { color: #92400e; background: #fef3c7; border: 1px solid #fcd34d; "
                          "border-radius: 6px; padding: 7px 10px; font-weight: 600; }"_s);
@@ -310,8 +323,9 @@ void StudentRegistrationScreen::refresh()
 {
     m_refreshing = true;
     m_saveButton->setEnabled(!m_con->isLoading());
-    m_saveButton->setText(m_con->isLoading() ? u"⏳  Saving…"_s
+    m_saveButton->setText(m_con->isLoading() ? u"Saving…"_s
                                              : (m_student ? u"UPDATE PROFILE"_s : u"REGISTER STUDENT"_s));
+    m_saveButton->setIcon(m_con->isLoading() ? IconFont::icon(kHourglassIcon, 14, Qt::white) : QIcon());
     m_gender->setCurrentIndex(m_gender->findText(m_con->selectedGender()));
     m_dob->setText(m_con->selectedDob()
                        ? StudentDates::formatDate(*m_con->selectedDob(), u"yyyy-MM-dd"_s)
@@ -360,7 +374,8 @@ void StudentRegistrationScreen::refreshBanner()
         m_banner->setProperty("linked", true);
         m_banner->setStyleSheet(u"QFrame#familyBanner { background: #e8f5ee; border: 1px solid #95d5b2; border-radius: 10px; }"
                                 "QLabel { color: #1b4332; }"_s);
-        m_bannerTitle->setText(u"✔  Linked Parent: "_s + parent->fatherName);
+        m_bannerTitle->setText(
+            withIcon(kCheckIcon, 14, QColor(0x1b, 0x43, 0x32), u"Linked Parent: "_s + parent->fatherName));
         m_bannerTitle->setStyleSheet(u"font-weight: 700; font-size: 14px;"_s);
         m_bannerLine->setText(u"Contact: "_s + parent->phone);
         m_bannerButton->setText(u"Change"_s);
@@ -368,7 +383,8 @@ void StudentRegistrationScreen::refreshBanner()
         m_banner->setProperty("linked", false);
         m_banner->setStyleSheet(u"QFrame#familyBanner { background: #fff7e6; border: 1px solid #fcd34d; border-radius: 10px; }"
                                 "QLabel { color: #92400e; }"_s);
-        m_bannerTitle->setText(u"⚠  Guardian Connection Missing"_s);
+        m_bannerTitle->setText(
+            withIcon(kWarningIcon, 14, QColor(0x92, 0x40, 0x0e), u"Guardian Connection Missing"_s));
         m_bannerTitle->setStyleSheet(u"font-weight: 700; font-size: 14px;"_s);
         m_bannerLine->setText(u"You must link a parent to register a student."_s);
         m_bannerButton->setText(u"Link Now"_s);
@@ -386,14 +402,14 @@ void StudentRegistrationScreen::refreshMedia()
             const QImage image(picked);
             content->setPixmap(QPixmap::fromImage(image.scaled(180, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         } else if (!picked.isEmpty()) {
-            content->setText(u"📄  "_s + QFileInfo(picked).fileName());
+            content->setText(withIcon(kFileIcon, 14, QColor(0x9a, 0xa5, 0xb1), QFileInfo(picked).fileName()));
         } else if (stored) {
-            content->setText(u"<span style='font-size:30px;color:#2d6a4f'>✔</span><br>Stored"_s);
+            content->setText(IconFont::html(kCheckIcon, 30, QColor(0x2d, 0x6a, 0x4f)) + u"<br>Stored"_s);
         } else {
-            content->setText(document ? u"<span style='font-size:28px;color:#9aa5b1'>📄</span><br>"
-                                        "<span style='color:#6b7785'>Birth certificate (jpg, png)</span>"_s
-                                      : u"<span style='font-size:28px;color:#9aa5b1'>📷</span><br>"
-                                        "<span style='color:#6b7785'>Click to choose a photo</span>"_s);
+            content->setText(IconFont::html(document ? kFileIcon : kPhotoCameraIcon, 28,
+                                            QColor(0x9a, 0xa5, 0xb1))
+                             + (document ? u"<br><span style='color:#6b7785'>Birth certificate (jpg, png)</span>"_s
+                                         : u"<br><span style='color:#6b7785'>Click to choose a photo</span>"_s));
         }
     };
     fill(m_photoCard, false);

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "core/theme/IconFont.h"
+
 using namespace Qt::StringLiterals;
+
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 
 namespace TransportStyle {
 
@@ -24,7 +28,7 @@ QHBoxLayout *dialogTitle(QDialog *dialog, const QString &title)
     head->addWidget(label, 1);
     auto *close = new QToolButton;
     close->setObjectName(u"dialogClose"_s);
-    close->setText(u"✕"_s);
+    close->setIcon(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)));
     close->setToolTip(u"Close"_s);
     close->setAutoRaise(true);
     QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);

@@ -26,6 +26,8 @@
 
 using namespace Qt::StringLiterals;
 
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+
 namespace {
 
 QLabel *sectionHeader(const QString &title)
@@ -85,7 +87,7 @@ VehicleViewModal::VehicleViewModal(const QVariantMap &row, QWidget *parent) : QD
     head->addWidget(title, 1);
     auto *close = new QToolButton;
     close->setObjectName(u"dialogClose"_s);
-    close->setText(u"✕"_s);
+    close->setIcon(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)));
     close->setToolTip(u"Close"_s);
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,8 @@
 #include <ctime>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -40,6 +43,8 @@
 #include "features/dashboard/screens/SyncPasswordDialog.h"
 #include "features/dashboard/utils/SidebarMenu.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -129,6 +134,10 @@ private slots:
     void charts();
     void pagesNeverGrowTheWindow();
     void syncWithNewRowsRefreshesThePage();
+    void opensWithinTheFreeArea_data();
+    void opensWithinTheFreeArea();
+    void smallScreenReachesEveryButton_data();
+    void smallScreenReachesEveryButton();
 };
 
 // Rows a sync brought show on the open page, unless the clerk is typing there.
@@ -883,5 +892,113 @@ void DashboardScreenTest::pagesNeverGrowTheWindow()
     sync.setRemote(nullptr);
 }
 
-KOLVANE_TEST_MAIN(DashboardScreenTest)
+void DashboardScreenTest::opensWithinTheFreeArea_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("desk") << QRect(0, 0, 1920, 1040) << QRect(320, 120, 1280, 800);
+    QTest::newRow("1366x768 less a taskbar") << QRect(0, 0, 1366, 728) << QRect(43, 0, 1280, 728);
+    QTest::newRow("150 %") << QRect(0, 0, 911, 512) << QRect(0, 0, 911, 512);
+    QTest::newRow("150 % less a taskbar") << QRect(0, 0, 911, 480) << QRect(0, 0, 911, 480);
+    QTest::newRow("125 %") << QRect(0, 0, 1093, 614) << QRect(0, 0, 1093, 614);
+    QTest::newRow("1024x600, taskbar on top") << QRect(0, 40, 1024, 560) << QRect(0, 40, 1024, 560);
+    QTest::newRow("second display, odd size") << QRect(1920, -200, 1023, 599) << QRect(1920, -200, 1023, 599);
+}
+
+// However small the display, the window opens inside its free area, so the
+// title bar (to move, shrink or close it) is never above or beside it.
+void DashboardScreenTest::opensWithinTheFreeArea()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, window);
+    QCOMPARE(KolvaneApp::openingGeometry(area), window);
+}
+
+void DashboardScreenTest::smallScreenReachesEveryButton_data()
+{
+    QTest::addColumn<QString>("screenName");
+    for (const char *name : {"laptop150", "laptop125", "netbook"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// On a display smaller than the smallest window (the offscreen displays of
+// tests/data/screens), the window opens inside it and every button of the
+// login screen and of the main window's pages is on screen or scrolls into
+// view: no part of the window is out of reach.
+void DashboardScreenTest::smallScreenReachesEveryButton()
+{
+    QFETCH(QString, screenName);
+    QScreen *screen = nullptr;
+    for (QScreen *s : QGuiApplication::screens())
+        screen = s->name() == screenName ? s : screen;
+    if (!screen)
+        QSKIP("the offscreen platform was not given the test displays");
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    QCursor::setPos(screen->geometry().center());
+    KolvaneApp window(DatabaseHelper::instance());
+    window.showWhenReady();
+    window.showLogin();
+    const QRect area = screen->availableGeometry();
+
+    // Out of reach: cut by a parent that does not scroll, or outside the window.
+    const auto unreachable = [&window] {
+        QStringList out;
+        for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(&window) || button->isWindow())
+                continue;
+            QRect r = button->geometry();
+            const QWidget *at = button->parentWidget();
+            for (; at && at != &window; at = at->parentWidget()) {
+                if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(at->parentWidget());
+                    scroll && scroll->viewport() == at) {
+                    r = scroll->geometry();
+                    at = scroll;
+                    continue;
+                }
+                if (!at->rect().adjusted(-1, -1, 1, 1).contains(r))
+                    break;
+                r.translate(at->pos());
+            }
+            if (at != &window || !window.rect().adjusted(-1, -1, 1, 1).contains(r))
+                out << (button->objectName().isEmpty() ? button->text() : button->objectName());
+        }
+        return out;
+    };
+    const auto inside = [&] {
+        QTest::qWait(300); // the page fills and the layouts settle
+        QVERIFY2(area.contains(window.geometry()),
+                 qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(screenName).arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
+        QCOMPARE(window.findChild<CustomTitleBar *>()->mapToGlobal(QPoint(0, 0)).y(), area.top());
+    };
+    inside();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(unreachable(), QStringList());
+
+    window.showDashboard();
+    auto *dashboard = qobject_cast<DashboardScreen *>(window.currentScreen());
+    QVERIFY(dashboard);
+    QTRY_VERIFY(!dashboard->isLoading());
+    for (const QString &page : {u"home"_s, u"fee_collection"_s, u"student_list"_s, u"student_reg"_s}) {
+        dashboard->navigate(page);
+        QTRY_COMPARE(dashboard->currentPageId(), page);
+        inside();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(unreachable().isEmpty(), qPrintable(page + u": "_s + unreachable().join(u", "_s)));
+        shoot(&window, u"small-%1-%2"_s.arg(screenName, page));
+    }
+}
+
+namespace {
+// The offscreen displays of a 1366 x 768 laptop at 150 % and 125 % and of a
+// 1024 x 600 netbook, beside a desk display that stays the first.
+void giveTheTestDisplays()
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == u"offscreen"_s && qEnvironmentVariableIsSet("KOLVANE_SOURCE_DIR"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + qgetenv("KOLVANE_SOURCE_DIR") + "/tests/data/screens/laptops.json");
+}
+} // namespace
+
+KOLVANE_TEST_MAIN_AFTER(DashboardScreenTest, giveTheTestDisplays();)
 #include "tst_dashboard_screen.moc"

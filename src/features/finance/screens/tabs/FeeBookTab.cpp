@@ -31,6 +31,8 @@
 #include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
+
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 namespace Parts = ReceiptTableParts;
 
 namespace {
@@ -284,7 +286,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
     head->addLayout(who, 1);
     auto *close = new QToolButton;
     close->setObjectName(u"closePassbookButton"_s);
-    close->setText(u"✕"_s);
+    close->setIcon(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8b)));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, dialog, &QDialog::close);
     head->addWidget(close, 0, Qt::AlignTop);
