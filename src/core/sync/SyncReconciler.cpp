@@ -48,11 +48,19 @@ const QString kOwedNotice = u"*notice"_s; // row_id: the sentence
 // that a later page of the pull still takes the cloud's version of the row.
 const QString kOwedInvoice = u"*invoice"_s;
 const QString kOwedWallet = u"*wallet"_s;
+// The figure and stamp the cloud gave a bill or wallet this run: one the
+// settling comes back to is no change, and is not sent again (a second send
+// would part the bill from the payment it arrived with).
+const QString kCloudInvoice = u"*cloud invoice"_s;
+const QString kCloudWallet = u"*cloud wallet"_s;
 
 void ensureOwedTable(SqlConnection &c)
 {
     c.execScript(u"CREATE TABLE IF NOT EXISTS sync_owed_figures (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
-                 "amount REAL, status TEXT, PRIMARY KEY (table_name, row_id))"_s);
+                 "amount REAL, status TEXT, stamp TEXT, PRIMARY KEY (table_name, row_id))"_s);
+    // Files from before the cloud's figures were kept.
+    if (!c.tableColumns(kOwedTable).contains(u"stamp"_s))
+        c.exec(u"ALTER TABLE sync_owed_figures ADD COLUMN stamp TEXT"_s);
 }
 
 // One id for one movement on every machine, whatever the row ids hold.
@@ -698,12 +706,19 @@ Settlement settleBalances(SqlConnection &c, bool moneyPulled)
     told.reset();
     changed += settleScope(c, QVariant(), true, done.notices);
     changed += c.exec(u"UPDATE fee_invoices SET is_synced = 0 WHERE is_synced IS NOT 0 AND id IN "
-                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?)"_s, {kOwedInvoice});
+                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?1) AND NOT EXISTS "
+                      "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = ?2 AND k.row_id = fee_invoices.id "
+                      "AND k.amount IS fee_invoices.remaining_balance AND k.status IS fee_invoices.status "
+                      "AND k.stamp IS fee_invoices.updated_at)"_s, {kOwedInvoice, kCloudInvoice});
     changed += c.exec(u"UPDATE student_credits SET is_synced = 0 WHERE is_synced IS NOT 0 AND student_id IN "
-                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?)"_s, {kOwedWallet});
+                      "(SELECT row_id FROM sync_owed_figures WHERE table_name = ?1) AND NOT EXISTS "
+                      "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = ?2 AND k.row_id = student_credits.student_id "
+                      "AND k.amount IS student_credits.balance AND k.stamp IS student_credits.updated_at)"_s,
+                      {kOwedWallet, kCloudWallet});
     if (moneyPulled)
         changed += applyOwedFigures(c);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?, ?, ?)"_s, {kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet});
+    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?, ?, ?, ?, ?)"_s,
+           {kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet, kCloudInvoice, kCloudWallet});
     tx.commit();
     return done;
 }
@@ -728,10 +743,14 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
         const bool invoices = table == u"fee_invoices"_s;
         SqlStatement held = c.prepare(
             invoices ? u"SELECT i.amount_due, i.remaining_balance, i.status, "
-                       "EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE a.invoice_id = i.id) "
+                       "EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE a.invoice_id = i.id), i.updated_at "
                        "FROM fee_invoices i WHERE i.id = ? AND i.is_synced = 1"_s
-                     : u"SELECT 0, w.balance, NULL, EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = w.student_id) "
-                       "FROM student_credits w WHERE w.student_id = ? AND w.is_synced = 1"_s);
+                     : u"SELECT 0, w.balance, NULL, EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = w.student_id), "
+                       "w.updated_at FROM student_credits w WHERE w.student_id = ? AND w.is_synced = 1"_s);
+        SqlStatement cloud = c.prepare(
+            u"INSERT INTO sync_owed_figures (table_name, row_id, amount, status, stamp) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (table_name, row_id) DO UPDATE SET amount = excluded.amount, status = excluded.status, "
+            "stamp = excluded.stamp"_s);
         SqlStatement owe = c.prepare(
             u"INSERT INTO sync_owed_figures (table_name, row_id, amount, status) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (table_name, row_id) DO UPDATE SET amount = excluded.amount, status = excluded.status"_s);
@@ -744,6 +763,9 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
             held.bindAll({key});
             if (!held.step())
                 continue; // a local change not yet pushed kept its place
+            cloud.reset();
+            cloud.bindAll({invoices ? kCloudInvoice : kCloudWallet, key, held.value(1), held.value(2), held.value(4)});
+            cloud.exec();
             const Decimal due = exact(held, 0);
             const Decimal figure = exact(held, 1);
             const bool saysPaid = invoices ? (figure < due || held.text(2) != u"Unpaid"_s) : !figure.isZero();
