@@ -447,6 +447,22 @@ private slots:
             QVERIFY2(!b.scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 = ?").arg(it.key(), SyncTables::keyColumn(it.key())),
                                {key(it.key(), QStringLiteral("a"))}).isNull(), qPrintable(it.key()));
 
+        // A wallet's balance is what its movements make: every office's
+        // settling puts an edit of it back, so it holds the settled figure.
+        const auto settled = [](const QString &table, const QString &column) {
+            return table == QStringLiteral("student_credits") && column == QStringLiteral("balance");
+        };
+        QHash<QString, QVariant> settledBefore;
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it) {
+            if (!settled(it.key(), it->name))
+                continue;
+            for (const QString &who : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("both")})
+                settledBefore.insert(key(it.key(), who),
+                                     a.scalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 = ?")
+                                                  .arg(it->name, it.key(), SyncTables::keyColumn(it.key())),
+                                              {key(it.key(), who)}));
+        }
+
         // The syncs took no time on the offices' clocks: the edits come a
         // minute after the rows were made.
         const qint64 resume = g_syncNowUs;
@@ -486,6 +502,12 @@ private slots:
             const QString read = QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 = ?").arg(it->name, table, SyncTables::keyColumn(table));
             for (Office *o : {&a, &b}) {
                 const QString where = table + (o == &a ? QStringLiteral(" on A") : QStringLiteral(" on B"));
+                if (settled(table, it->name)) {
+                    for (const QString &who : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("both")})
+                        QVERIFY2(comparable(o->scalar(read, {key(table, who)})) == comparable(settledBefore.value(key(table, who))),
+                                 qPrintable(where + QStringLiteral(": the settled figure of ") + who));
+                    continue;
+                }
                 QVERIFY2(comparable(o->scalar(read, {key(table, QStringLiteral("a"))})) == comparable(value(*it, QStringLiteral("B"))),
                          qPrintable(where + QStringLiteral(": B's edit of A's row")));
                 QVERIFY2(comparable(o->scalar(read, {key(table, QStringLiteral("b"))})) == comparable(value(*it, QStringLiteral("A"))),
