@@ -286,6 +286,11 @@ void DocumentsScreensTest::classWithoutScaleSaysWhereToSetIt()
                {DocumentsFixture::key()});
     f->mark(u"s1"_s, u"eng"_s, u"English"_s, 3.6, 4.0);
     f->student({u"n1"_s, u"Nina"_s, u"Rai"_s, u"9"_s, u"A"_s, u"1"_s});
+    // Class 9 grades English by marks, so its results need a scale.
+    f->subject(u"eng"_s, u"English"_s, 4.0);
+    f->db.exec(u"INSERT INTO class_subjects (id, school_id, grade_level, subject_id, evaluation_type) "
+               "VALUES ('link-9-eng', ?, '9', 'eng', 'Marks')"_s,
+               {DocumentsFixture::key()});
     f->db.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained) "
                "VALUES ('n1-eng', ?, 'n1', 'eng', ?, '9', 50)"_s,
                {DocumentsFixture::key(), DocumentsFixture::kExam});
