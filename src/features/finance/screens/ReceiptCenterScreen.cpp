@@ -36,6 +36,8 @@ namespace {
 constexpr auto kBackIcon = static_cast<IconFont::Icon>(0xf060);
 constexpr auto kChartIcon = static_cast<IconFont::Icon>(0xf080);
 const QString kPrimary = u"#1B4332"_s;
+// Narrower than this, the centre's title gives its room to the tabs.
+constexpr int kWideTitles = 820;
 
 bool g_hasNextRange = false;
 std::optional<GregorianDateRange> g_nextRange;
@@ -76,7 +78,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
         this, u"receiptCenterScreen"_s,
         u"QPushButton#loadDataButton { background: #1B4332; color: white; font-weight: 700; border-radius: 8px; "
         "padding: 6px 18px; min-height: 24px; }"
-        "QTabBar::tab { padding: 6px 18px; margin-right: 6px; border-radius: 16px; color: #455A64; font-weight: 600; "
+        "QTabBar::tab { padding: 5px 14px; margin-right: 4px; border-radius: 16px; color: #455A64; font-weight: 600; "
         "background: transparent; }"
         "QTabBar::tab:selected { background: #1B4332; color: white; }"_s);
     // The page scrolls only on a window shorter than the smallest one; the
@@ -97,8 +99,8 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     column->setContentsMargins(20, 6, 20, 8);
     column->setSpacing(6);
 
-    // Back, both titles and the summary cards on one line; the cards wrap
-    // under the titles when the line is too narrow for them.
+    // Back, both titles and the tabs on one line, the tabs wrapping under
+    // the titles when the line is too narrow; the summary cards below.
     auto *titleHolder = new QWidget;
     titleHolder->setObjectName(u"receiptTitleRow"_s);
     auto *titleBar = new BarFlowLayout(titleHolder);
@@ -113,7 +115,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
             m_onBack();
     });
     titleBar->addWidget(back);
-    auto *title = new QLabel(u"FINANCE CENTER"_s);
+    auto *title = m_centreTitle = new QLabel(u"FINANCE CENTER"_s);
     title->setObjectName(u"financeCenterTitle"_s);
     title->setStyleSheet(u"font-weight: 800; letter-spacing: 1px; color: #1B4332;"_s);
     titleBar->addWidget(title);
@@ -125,20 +127,25 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     m_subtitle->setObjectName(u"pageSubtitle"_s);
     titleBar->addWidget(m_subtitle);
     titleBar->addStretch(1);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(u"receiptTabs"_s);
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    titleBar->addWidget(m_tabs);
+    column->addWidget(titleHolder);
     m_cardsArea = new QWidget;
     m_cardsArea->setObjectName(u"summaryCards"_s);
     m_cards = new QHBoxLayout(m_cardsArea);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(8);
-    titleBar->addWidget(m_cardsArea);
-    column->addWidget(titleHolder);
+    column->addWidget(m_cardsArea);
 
     auto *filters = new QFrame;
     filters->setObjectName(u"receiptFilterBar"_s);
     filters->setStyleSheet(u"QFrame#receiptFilterBar { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"_s);
     // One row on a wide window, wrapping on a narrow one.
     auto *filterRow = new BarFlowLayout(filters);
-    filterRow->setContentsMargins(10, 6, 10, 6);
+    filterRow->setContentsMargins(10, 4, 10, 4);
     filterRow->setSpacing(8);
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(u"receiptSearch"_s);
@@ -149,7 +156,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
         m_search = text;
         refresh(true);
     });
-    m_searchField->setMinimumWidth(220);
+    m_searchField->setMinimumWidth(150);
     filterRow->addWidget(m_searchField, 1);
     m_dateButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 13, QColor(kPrimary)), u"Select Date"_s);
     m_dateButton->setObjectName(u"dateRangeButton"_s);
@@ -158,7 +165,7 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     auto combo = [&](const QString &name, std::optional<QString> ReceiptCenterScreen::*field) {
         auto *box = new QComboBox;
         box->setObjectName(name);
-        box->setMinimumWidth(130);
+        box->setMinimumWidth(100);
         connect(box, &QComboBox::activated, this, [this, box, field](int index) {
             this->*field = index <= 0 ? std::nullopt : std::optional<QString>(box->itemText(index));
             m_loaded = false;
@@ -176,13 +183,9 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     filterRow->addWidget(load);
     column->addWidget(filters);
 
-    m_tabs = new QTabBar;
-    m_tabs->setObjectName(u"receiptTabs"_s);
-    m_tabs->setDrawBase(false);
     for (const QString &name : {u"FEES"_s, u"FEE BOOK"_s, u"WALLET"_s, u"INCOME"_s, u"EXPENSES"_s})
         m_tabs->addTab(name);
     connect(m_tabs, &QTabBar::currentChanged, this, &ReceiptCenterScreen::onTabChanged);
-    column->addWidget(m_tabs);
 
     m_content = new QStackedWidget;
     auto *placeholder = new QWidget;
@@ -214,6 +217,9 @@ void ReceiptCenterScreen::resizeEvent(QResizeEvent *event)
     // On a short window the cards take the subtitle's place beside the titles.
     const bool roomy = height() >= TableSizing::kRoomyHeight;
     m_subtitle->setVisible(roomy);
+    // On the narrowest window the page's own title leaves the tabs room
+    // beside it; the path above the page names the centre already.
+    m_centreTitle->setVisible(width() >= kWideTitles);
     m_heading->setToolTip(roomy ? QString() : m_subtitle->text());
 }
 
@@ -433,6 +439,7 @@ void ReceiptCenterScreen::rebuildCards()
     default:
         break;
     }
+    m_cards->addStretch(1);
 }
 
 QWidget *ReceiptCenterScreen::makeTabView(int index)

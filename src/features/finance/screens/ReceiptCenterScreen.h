@@ -85,6 +85,7 @@ private:
     QComboBox *m_categoryBox = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_subtitle = nullptr;
+    QLabel *m_centreTitle = nullptr;
     QTabBar *m_tabs = nullptr;
     QWidget *m_cardsArea = nullptr;
     QHBoxLayout *m_cards = nullptr;

@@ -7,8 +7,14 @@
 #include <QTableWidget>
 
 #include "component/DataListComponent.h"
+#include "core/theme/IconFont.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kBoxIcon = static_cast<IconFont::Icon>(0xf096);
+constexpr auto kTickedBoxIcon = static_cast<IconFont::Icon>(0xf046);
+} // namespace
 
 namespace DocumentListParts {
 
@@ -52,7 +58,11 @@ void setHeaderTick(QTableWidget *table, bool allTicked)
         header = new QTableWidgetItem;
         table->setHorizontalHeaderItem(0, header);
     }
-    header->setText(allTicked ? u"\u2611"_s : u"\u2610"_s);
+    // From the carried font: a text ballot box is an empty box on machines
+    // whose fonts lack it.
+    header->setText(QString());
+    header->setIcon(IconFont::icon(allTicked ? kTickedBoxIcon : kBoxIcon, 14,
+                                   QColor(0x2D, 0x6A, 0x4F)));
     header->setToolTip(allTicked ? u"Clear this page"_s : u"Tick every row of this page"_s);
 }
 

@@ -43,6 +43,8 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kPhotoKey = u"show_staff_photos"_s;
 const QColor kPrimary(0x2D, 0x6A, 0x4F);
+// Below this width the header's buttons no longer fit beside the heading.
+constexpr int kNarrowHeader = 800;
 const QColor kBlue(0x19, 0x76, 0xD2);
 const QColor kOrange(0xEF, 0x6C, 0x00);
 const QColor kRed(0xE6, 0x39, 0x46);
@@ -244,6 +246,14 @@ void StaffListScreen::applyFilters()
     reload();
 }
 
+void StaffListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On the narrowest window the toggle is its icon alone, so the header's
+    // buttons stay beside the heading and the list keeps a page of rows.
+    m_photoToggle->setToolButtonStyle(width() < kNarrowHeader ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
 void StaffListScreen::togglePhotos()
 {
     m_showPhotos = !m_showPhotos;
@@ -254,6 +264,7 @@ void StaffListScreen::togglePhotos()
 void StaffListScreen::refresh()
 {
     m_photoToggle->setText(m_showPhotos ? u"HIDE PHOTOS"_s : u"SHOW PHOTOS"_s);
+    m_photoToggle->setToolTip(m_photoToggle->text());
     if (m_controller->isLoading()) {
         m_list->setState(DataListComponent::State::Loading);
         return;

@@ -37,6 +37,9 @@ public:
     // The import action handed to the import button (public for tests).
     QFuture<ImportResult> importRows(const QList<CsvRecord> &rows);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void reload();
     void refresh();

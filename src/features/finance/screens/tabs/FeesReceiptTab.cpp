@@ -101,12 +101,22 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     menu->addAction(u"Standard Receipts"_s, this, [this] { exportReceipts(m_selection, ReceiptType::full); });
     menu->addAction(u"Compact Summary"_s, this, [this] { exportReceipts(m_selection, ReceiptType::compact); });
     m_export->setMenu(menu);
-    m_list->addBarWidget(m_export);
+    // The clerk's most used list: its one button sits in the pager's row
+    // rather than a bar of its own, so a short window shows a page of rows.
+    m_list->setCompact(true);
+    m_list->setBarVisible(false);
+    if (auto *pager = qobject_cast<QBoxLayout *>(m_list->footerLabel()->parentWidget()->layout()))
+        pager->insertWidget(1, m_export);
 
     m_table = m_list->table();
     m_table->setObjectName(u"receiptTable"_s);
     m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
+    // Just the two lines (name, transaction); taller rows cost the list rows.
+    // No padding above and below a cell: it would take the student's lines.
+    m_table->setStyleSheet(m_table->styleSheet() + u"QTableWidget::item { padding: 0px 4px; }"_s);
+    m_table->verticalHeader()->setDefaultSectionSize(36);
+    TableSizing::keepRowsInView(m_table, 3, 36);
     m_table->setHorizontalHeaderLabels({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s,
                                         u"CURRENT CLASS"_s, u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
