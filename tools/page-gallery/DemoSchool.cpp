@@ -146,7 +146,8 @@ void seedExams(SqlConnection &c)
                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                {id("subject", s), RecordConventions::kSchoolKey, names.at(s), codes.at(s),
                 s == 3 ? QStringLiteral("Practical") : QStringLiteral("Theory"), s == 4 ? 3.0 : 4.0, kUpdated});
-        for (int grade = 1; grade <= 3; ++grade)
+        // Class 4 takes the subjects but has no scale: the tabulation's refusal.
+        for (int grade = 1; grade <= 4; ++grade)
             c.exec(QStringLiteral("INSERT INTO class_subjects (id, school_id, grade_level, subject_id, subject_type, "
                                   "credit_hours, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                    {id("link", grade * 10 + s), RecordConventions::kSchoolKey, QString::number(grade), id("subject", s),
