@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include <openssl/evp.h>
-
 #include "core/utils/AppError.h"
+#include "core/utils/CryptoLibrary.h"
 
 namespace BackupCipher {
 
@@ -12,7 +11,7 @@ namespace {
 constexpr int kBlock = 16;
 
 struct CtxFree {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { CryptoLibrary::instance().EVP_CIPHER_CTX_free(ctx); }
 };
 } // namespace
 
@@ -23,12 +22,13 @@ QByteArray ctrTransform(const QByteArray &data, const QByteArray &key, const QBy
     if (iv.size() != kBlock)
         throw AppError(QStringLiteral("The backup initialisation vector must be 16 bytes."));
 
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    const CryptoLibrary &crypto = CryptoLibrary::instance();
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(crypto.EVP_CIPHER_CTX_new());
     if (!ctx)
         throw AppError(QStringLiteral("The cipher could not be set up."));
     const auto *keyBytes = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *ivBytes = reinterpret_cast<const unsigned char *>(iv.constData());
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, keyBytes, ivBytes) != 1)
+    if (crypto.EVP_EncryptInit_ex(ctx.get(), crypto.EVP_aes_256_ctr(), nullptr, keyBytes, ivBytes) != 1)
         throw AppError(QStringLiteral("The cipher could not be set up."));
 
     QByteArray out(data.size(), Qt::Uninitialized);
@@ -40,12 +40,12 @@ QByteArray ctrTransform(const QByteArray &data, const QByteArray &key, const QBy
     while (done < data.size()) {
         const int len = static_cast<int>(std::min(kSlice, data.size() - done));
         int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), outBytes + done, &written, inBytes + done, len) != 1 || written != len)
+        if (crypto.EVP_EncryptUpdate(ctx.get(), outBytes + done, &written, inBytes + done, len) != 1 || written != len)
             throw AppError(QStringLiteral("The cipher failed."));
         done += len;
     }
     int tail = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), outBytes + done, &tail) != 1)
+    if (crypto.EVP_EncryptFinal_ex(ctx.get(), outBytes + done, &tail) != 1)
         throw AppError(QStringLiteral("The cipher failed."));
     return out;
 }

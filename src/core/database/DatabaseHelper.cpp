@@ -144,7 +144,13 @@ void DatabaseHelper::openDatabase()
             DatabaseSchema::upgrade(*connection);
             tx.commit();
         }
-        DatabaseSchema::createIndexes(*connection);
+        {
+            // One transaction: on a new file each index was its own commit,
+            // with its own journal and syncs to disk.
+            SqlTransaction tx(*connection);
+            DatabaseSchema::createIndexes(*connection);
+            tx.commit();
+        }
         PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");

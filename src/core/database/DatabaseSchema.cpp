@@ -1,6 +1,9 @@
 #include "core/database/DatabaseSchema.h"
 
+#include <optional>
+
 #include <QDebug>
+#include <QHash>
 #include <QString>
 
 #include "core/database/SqlConnection.h"
@@ -655,16 +658,29 @@ void upgrade(SqlConnection &connection)
     // The CREATE texts are the one description of the schema: a scratch
     // in-memory copy tells which tables and columns a file made by an older
     // program lacks.
-    SqlConnection scratch(QStringLiteral(":memory:"));
+    // A table whose stored CREATE text is still ours has every column, so
+    // only the others are compared (the scratch copy of all of them cost
+    // every start about 10 ms).
+    QHash<QString, QString> storedTexts;
+    for (const QVariantMap &row : connection.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'")))
+        storedTexts.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
+    std::optional<SqlConnection> scratch;
     for (const Table &table : kTables) {
         const QString name = QString::fromLatin1(table.name);
+        // SQLite keeps the text without IF NOT EXISTS.
+        const QString ours = QString::fromUtf8(table.sql).replace(QStringLiteral("CREATE TABLE IF NOT EXISTS "), QStringLiteral("CREATE TABLE "));
+        const auto stored = storedTexts.constFind(name);
+        if (stored != storedTexts.constEnd() && *stored == ours)
+            continue;
         if (connection.tableColumns(name).isEmpty()) {
             connection.execScript(QString::fromUtf8(table.sql));
             continue;
         }
-        scratch.execScript(QString::fromUtf8(table.sql));
+        if (!scratch)
+            scratch.emplace(QStringLiteral(":memory:"));
+        scratch->execScript(QString::fromUtf8(table.sql));
         const QStringList have = connection.tableColumns(name);
-        const QList<QVariantMap> wanted = scratch.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"), {name});
+        const QList<QVariantMap> wanted = scratch->query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"), {name});
         for (const QVariantMap &column : wanted) {
             const QString columnName = column.value(QStringLiteral("name")).toString();
             if (have.contains(columnName))

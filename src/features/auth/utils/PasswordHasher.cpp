@@ -5,13 +5,11 @@
 #include <array>
 #include <memory>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include <QByteArray>
 #include <QRegularExpression>
 
 #include "core/utils/AppError.h"
+#include "core/utils/CryptoLibrary.h"
 
 namespace {
 
@@ -33,7 +31,7 @@ namespace PasswordHasher {
 QString hash(const QString &password)
 {
     std::array<unsigned char, 16> salt{};
-    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+    if (CryptoLibrary::instance().RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         throw AppError(QStringLiteral("The password could not be stored."));
 
     std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> setting{};
@@ -53,7 +51,7 @@ bool verify(const QString &password, const QString &storedHash)
 
     const QByteArray stored = storedHash.toLatin1();
     const QByteArray computed = runCrypt(password.toUtf8(), stored);
-    return computed.size() == stored.size() && CRYPTO_memcmp(computed.constData(), stored.constData(), stored.size()) == 0;
+    return computed.size() == stored.size() && CryptoLibrary::instance().CRYPTO_memcmp(computed.constData(), stored.constData(), stored.size()) == 0;
 }
 
 } // namespace PasswordHasher

@@ -1,0 +1,57 @@
+#include "core/utils/CryptoLibrary.h"
+
+#include <mutex>
+
+#include <QLibrary>
+
+#include "core/utils/AppError.h"
+
+namespace {
+template <typename F>
+bool resolve(QLibrary &lib, F &slot, const char *name)
+{
+    slot = reinterpret_cast<F>(lib.resolve(name));
+    return slot != nullptr;
+}
+
+bool load(QLibrary &lib)
+{
+    lib.setFileNameAndVersion(QStringLiteral("crypto"), 3);
+    if (lib.load())
+        return true;
+    // The names the OpenSSL 3 builds for Windows give it, then any version.
+    for (const QString &name : {QStringLiteral("libcrypto-3-x64"), QStringLiteral("libcrypto-3"), QStringLiteral("crypto")}) {
+        lib.setFileName(name);
+        if (lib.load())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+const CryptoLibrary &CryptoLibrary::instance()
+{
+    static CryptoLibrary table;
+    static QString failure;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static QLibrary lib;
+        if (!load(lib)) {
+            failure = QStringLiteral("The cipher library (OpenSSL libcrypto) could not be loaded: ") + lib.errorString();
+            return;
+        }
+        const bool ok = resolve(lib, table.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new")
+            && resolve(lib, table.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free")
+            && resolve(lib, table.EVP_aes_256_ctr, "EVP_aes_256_ctr")
+            && resolve(lib, table.EVP_EncryptInit_ex, "EVP_EncryptInit_ex")
+            && resolve(lib, table.EVP_EncryptUpdate, "EVP_EncryptUpdate")
+            && resolve(lib, table.EVP_EncryptFinal_ex, "EVP_EncryptFinal_ex")
+            && resolve(lib, table.RAND_bytes, "RAND_bytes")
+            && resolve(lib, table.CRYPTO_memcmp, "CRYPTO_memcmp");
+        if (!ok)
+            failure = QStringLiteral("The cipher library (OpenSSL libcrypto) is missing functions: ") + lib.errorString();
+    });
+    if (!failure.isEmpty())
+        throw AppError(failure);
+    return table;
+}
