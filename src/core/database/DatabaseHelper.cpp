@@ -125,8 +125,11 @@ void DatabaseHelper::openDatabase()
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
         const int openedVersion = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
-        if (openedVersion != kSchemaVersion) {
-            SqlTransaction tx(*connection, /*exclusive=*/true);
+        // One transaction for the tables and the indexes: on a new file each
+        // index was a commit of its own, with its own journal and disk syncs.
+        const bool current = openedVersion == kSchemaVersion;
+        SqlTransaction tx(*connection, /*exclusive=*/!current);
+        if (!current) {
             const int version = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
             if (version == 0) {
                 qInfo().noquote() << QStringLiteral("⚡ onCreate: Creating all tables...");
@@ -136,21 +139,12 @@ void DatabaseHelper::openDatabase()
                 qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
             }
             connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-            tx.commit();
-        }
-        // Only a file of this version is completed; another layout is left as it came.
-        if (openedVersion == kSchemaVersion) {
-            SqlTransaction tx(*connection);
+        } else {
+            // Only a file of this version is completed; another layout is left as it came.
             DatabaseSchema::upgrade(*connection);
-            tx.commit();
         }
-        {
-            // One transaction: on a new file each index was its own commit,
-            // with its own journal and syncs to disk.
-            SqlTransaction tx(*connection);
-            DatabaseSchema::createIndexes(*connection);
-            tx.commit();
-        }
+        DatabaseSchema::createIndexes(*connection);
+        tx.commit();
         PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include "core/database/SqlConnection.h"
@@ -628,19 +629,36 @@ const Index kIndexes[] = {
      "CREATE UNIQUE INDEX IF NOT EXISTS idx_grading_systems_symbol ON grading_systems (school_id, target_grade, grade_name)"},
 };
 
+// The name in "CREATE [UNIQUE] INDEX IF NOT EXISTS <name> ON ...".
+QString indexName(const QString &sql)
+{
+    static const QLatin1String marker("IF NOT EXISTS ");
+    const qsizetype start = sql.indexOf(marker) + marker.size();
+    return sql.mid(start, sql.indexOf(QLatin1Char(' '), start) - start);
+}
+
 } // namespace
 
 void createIndexes(SqlConnection &connection)
 {
     // Indexes that a longer one above took over; each only slowed the writes.
     connection.execScript(QStringLiteral("DROP INDEX IF EXISTS idx_students_class"));
+    // One read of the schema instead of a look per index: an index already
+    // there is left (its IF NOT EXISTS would do nothing).
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    for (const QVariantMap &row : connection.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
+        QSet<QString> &names = row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes;
+        names.insert(row.value(QStringLiteral("name")).toString());
+    }
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     for (const Index &index : kIndexes) {
-        if (connection.tableColumns(QString::fromLatin1(index.table)).isEmpty())
+        const QString sql = QString::fromUtf8(index.sql);
+        if (!tables.contains(QString::fromLatin1(index.table)) || indexes.contains(indexName(sql)))
             continue;
         try {
-            connection.execScript(QString::fromUtf8(index.sql));
+            connection.execScript(sql);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Index not created: ") + QString::fromUtf8(e.what());
         }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@
 
 AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
 {
+    // Every pixel is painted, so nothing needs filling beneath it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -65,24 +68,27 @@ AuthBackdrop *AuthBackdrop::fillScreen(QWidget *screen, int cardWidth)
 
 void AuthBackdrop::fitLabels()
 {
+    // A hidden label is fitted when it is given a text to show (no font is
+    // set up for it before then).
     for (QLabel *label : m_card->findChildren<QLabel *>()) {
-        if (label->wordWrap() && label->objectName() != QStringLiteral("messageText"))
+        if (label->wordWrap() && !label->isHidden() && label->objectName() != QStringLiteral("messageText"))
             AuthWidgets::fitHeight(label, m_contentWidth);
     }
 }
 
-void AuthBackdrop::paintEvent(QPaintEvent *)
+void AuthBackdrop::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
-    // The first stop is see-through: the page colour shows under it.
-    p.fillRect(rect(), AppTheme::background());
+    // The first stop is the primary colour at 80 % over the page colour, mixed
+    // here: one opaque pass instead of the page colour and a blend over it.
+    const QColor page = AppTheme::background();
+    const QColor primary = AppTheme::primary();
+    const auto mix = [](int over, int under) { return qRound(0.8 * over + 0.2 * under); };
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    QColor start = AppTheme::primary();
-    start.setAlphaF(0.8f);
-    gradient.setColorAt(0.0, start);
-    gradient.setColorAt(0.5, AppTheme::primary());
+    gradient.setColorAt(0.0, QColor(mix(primary.red(), page.red()), mix(primary.green(), page.green()), mix(primary.blue(), page.blue())));
+    gradient.setColorAt(0.5, primary);
     gradient.setColorAt(1.0, AuthWidgets::slate());
-    p.fillRect(rect(), gradient);
+    QPainter p(this);
+    p.fillRect(event->rect(), gradient);
 }
 
 AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_textWidth(width - 14 * 2 - 20 - 10)

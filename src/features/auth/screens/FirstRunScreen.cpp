@@ -28,7 +28,8 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     title->setAlignment(Qt::AlignHCenter);
     card->addWidget(title);
     card->addSpacing(4);
-    auto *subtitle = AuthWidgets::label(QStringLiteral("Set up this computer for your school"), 15, QFont::Medium,
+    // Regular, as the fields are: one font less to set up before the first paint.
+    auto *subtitle = AuthWidgets::label(QStringLiteral("Set up this computer for your school"), 15, QFont::Normal,
                                         AuthWidgets::greyText());
     subtitle->setAlignment(Qt::AlignHCenter);
     card->addWidget(subtitle);
@@ -72,6 +73,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     m_status->setObjectName(QStringLiteral("statusText"));
     m_status->setAlignment(Qt::AlignHCenter);
     m_status->setVisible(false);
+    m_statusWidth = backdrop->contentWidth();
     card->addWidget(m_status);
     backdrop->fitLabels();
 }
@@ -89,6 +91,9 @@ QString FirstRunScreen::status() const
 void FirstRunScreen::setStatus(const QString &status)
 {
     m_status->setText(status);
+    // Fitted to each text it shows: a long status wraps instead of being cut.
+    if (!status.isEmpty())
+        AuthWidgets::fitHeight(m_status, m_statusWidth);
     m_status->setVisible(!status.isEmpty());
 }
 

@@ -40,5 +40,6 @@ private:
     QLineEdit *m_password;
     AuthMessageBox *m_messageBox;
     QLabel *m_status;
+    int m_statusWidth = 0;
     BusyButton *m_connectButton;
 };

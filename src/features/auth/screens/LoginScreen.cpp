@@ -30,7 +30,8 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     title->setAlignment(Qt::AlignHCenter);
     card->addWidget(title);
     card->addSpacing(4);
-    auto *subtitle = AuthWidgets::label(QStringLiteral("School Management System"), 15, QFont::Medium,
+    // Regular, as the fields are: one font less to set up before the first paint.
+    auto *subtitle = AuthWidgets::label(QStringLiteral("School Management System"), 15, QFont::Normal,
                                         AuthWidgets::greyText());
     subtitle->setAlignment(Qt::AlignHCenter);
     card->addWidget(subtitle);
