@@ -344,7 +344,9 @@ QWidget *AppSidebar::buildMenu()
         " QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 2px; min-height: 30px; }"
         " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
         " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
-    auto *menu = new QWidget;
+    // Made inside the scroll area: put there once filled, every entry's style
+    // was worked out a second time.
+    auto *menu = new QWidget(scroll->viewport());
     menu->setObjectName(QStringLiteral("menu"));
     menu->setStyleSheet(QStringLiteral("#menu { background: transparent; }"));
     auto *column = new QVBoxLayout(menu);

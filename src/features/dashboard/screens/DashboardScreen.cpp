@@ -198,7 +198,8 @@ void DashboardScreen::buildPage()
     QWidget *page = route ? route->build(*this) : nullptr;
     if (!page) {
         route = nullptr;
-        page = new HomePage(m_session, [this](const QString &id) { goTo(id); });
+        // Made where it is shown, so its widgets' styles are worked out once.
+        page = new HomePage(m_session, [this](const QString &id) { goTo(id); }, m_pageSlot->viewport());
     }
 
     // The old page may be the one whose callback brought us here: let it finish first.
