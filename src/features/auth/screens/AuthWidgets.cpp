@@ -22,7 +22,9 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto *scroll = new QScrollArea;
+    // Each part is made inside its parent: a part moved in after it is made
+    // has its style worked out again.
+    auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -31,13 +33,13 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
-    auto *content = new QWidget;
+    auto *content = new QWidget(scroll->viewport());
     auto *centre = new QVBoxLayout(content);
     centre->setContentsMargins(24, 32, 24, 32);
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget() turned it on
 
-    m_card = new QFrame;
+    m_card = new QFrame(content);
     m_card->setObjectName(QStringLiteral("authCard"));
     m_card->setFixedWidth(cardWidth);
     // Always as tall as its content, whichever rows are shown.
@@ -61,7 +63,7 @@ AuthBackdrop *AuthBackdrop::fillScreen(QWidget *screen, int cardWidth)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(new CustomTitleBar(screen));
-    auto *backdrop = new AuthBackdrop(cardWidth);
+    auto *backdrop = new AuthBackdrop(cardWidth, screen);
     page->addWidget(backdrop, 1);
     return backdrop;
 }
@@ -102,12 +104,12 @@ AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_t
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
 
-    auto *icon = new QLabel;
+    auto *icon = new QLabel(this);
     icon->setPixmap(IconFont::pixmap(IconFont::Icon::ErrorCircle, 18, QColor(0xDC, 0x26, 0x26)));
     icon->setFixedSize(20, 20);
     row->addWidget(icon, 0, Qt::AlignTop);
 
-    m_text = new QLabel;
+    m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("messageText"));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
@@ -120,7 +122,7 @@ AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_t
 void AuthMessageBox::addTo(QVBoxLayout *column, int gapBelow)
 {
     column->addWidget(this);
-    m_gap = new QWidget;
+    m_gap = new QWidget(column->parentWidget());
     m_gap->setFixedHeight(gapBelow);
     m_gap->setVisible(false);
     column->addWidget(m_gap);

@@ -20,42 +20,45 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("firstRunScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 480);
     QVBoxLayout *card = backdrop->cardLayout();
+    // Every part is made inside the card: one moved in after it is made has
+    // its style worked out again.
+    QWidget *host = card->parentWidget();
 
-    card->addWidget(AuthWidgets::badge(IconFont::Icon::Cloud), 0, Qt::AlignHCenter);
+    card->addWidget(AuthWidgets::badge(IconFont::Icon::Cloud, host), 0, Qt::AlignHCenter);
     card->addSpacing(20);
     auto *title = AuthWidgets::label(QStringLiteral("Welcome to Kolvane"), AppTheme::headlineMedium().pixelSize,
-                                     QFont::Black, AuthWidgets::slate());
+                                     QFont::Black, AuthWidgets::slate(), host);
     title->setAlignment(Qt::AlignHCenter);
     card->addWidget(title);
     card->addSpacing(4);
     // Regular, as the fields are: one font less to set up before the first paint.
     auto *subtitle = AuthWidgets::label(QStringLiteral("Set up this computer for your school"), 15, QFont::Normal,
-                                        AuthWidgets::greyText());
+                                        AuthWidgets::greyText(), host);
     subtitle->setAlignment(Qt::AlignHCenter);
     card->addWidget(subtitle);
     card->addSpacing(28);
 
-    card->addWidget(AuthWidgets::label(QStringLiteral("Connect School"), 22, QFont::Bold, AuthWidgets::slate()));
+    card->addWidget(AuthWidgets::label(QStringLiteral("Connect School"), 22, QFont::Bold, AuthWidgets::slate(), host));
     card->addSpacing(6);
     card->addWidget(AuthWidgets::label(
         QStringLiteral("Sign in with your school's cloud account. Kolvane will download the school profile and "
                        "document settings and keep them on this computer."),
-        14, QFont::Normal, AuthWidgets::greyText()));
+        14, QFont::Normal, AuthWidgets::greyText(), host));
     card->addSpacing(24);
 
-    m_messageBox = new AuthMessageBox(backdrop->contentWidth());
+    m_messageBox = new AuthMessageBox(backdrop->contentWidth(), host);
     m_messageBox->addTo(card, 16);
 
-    m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("School Account Email"), false);
+    m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("School Account Email"), false, host);
     m_email->setObjectName(QStringLiteral("emailField"));
     card->addWidget(m_email);
     card->addSpacing(16);
-    m_password = AuthWidgets::textField(IconFont::Icon::Lock, QStringLiteral("Password"), true);
+    m_password = AuthWidgets::textField(IconFont::Icon::Lock, QStringLiteral("Password"), true, host);
     m_password->setObjectName(QStringLiteral("passwordField"));
     card->addWidget(m_password);
     card->addSpacing(24);
 
-    m_connectButton = new BusyButton(QStringLiteral("Connect and Download"));
+    m_connectButton = new BusyButton(QStringLiteral("Connect and Download"), host);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     connect(m_connectButton, &QPushButton::clicked, this, &FirstRunScreen::start);
     // Enter signs in from the password, and from the e-mail once a password is typed.
@@ -69,7 +72,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     card->addWidget(m_connectButton);
     card->addSpacing(12);
 
-    m_status = AuthWidgets::label(QString(), 13, QFont::Normal, AuthWidgets::greyText());
+    m_status = AuthWidgets::label(QString(), 13, QFont::Normal, AuthWidgets::greyText(), host);
     m_status->setObjectName(QStringLiteral("statusText"));
     m_status->setAlignment(Qt::AlignHCenter);
     m_status->setVisible(false);

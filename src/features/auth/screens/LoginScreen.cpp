@@ -18,12 +18,15 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     setObjectName(QStringLiteral("loginScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 450);
     QVBoxLayout *card = backdrop->cardLayout();
+    // Every part is made inside the card: one moved in after it is made has
+    // its style worked out again.
+    QWidget *host = card->parentWidget();
 
-    card->addWidget(AuthWidgets::badge(IconFont::Icon::School), 0, Qt::AlignHCenter);
+    card->addWidget(AuthWidgets::badge(IconFont::Icon::School, host), 0, Qt::AlignHCenter);
     card->addSpacing(20);
 
     auto *title = AuthWidgets::label(QStringLiteral("Kolvane"), AppTheme::headlineMedium().pixelSize, QFont::Black,
-                                     AuthWidgets::slate());
+                                     AuthWidgets::slate(), host);
     QFont titleFont = title->font();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, AppTheme::headlineMedium().letterSpacing);
     title->setFont(titleFont);
@@ -32,31 +35,31 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     card->addSpacing(4);
     // Regular, as the fields are: one font less to set up before the first paint.
     auto *subtitle = AuthWidgets::label(QStringLiteral("School Management System"), 15, QFont::Normal,
-                                        AuthWidgets::greyText());
+                                        AuthWidgets::greyText(), host);
     subtitle->setAlignment(Qt::AlignHCenter);
     card->addWidget(subtitle);
     card->addSpacing(32);
 
-    card->addWidget(AuthWidgets::label(QStringLiteral("Sign In"), 22, QFont::Bold, AuthWidgets::slate()));
+    card->addWidget(AuthWidgets::label(QStringLiteral("Sign In"), 22, QFont::Bold, AuthWidgets::slate(), host));
     card->addSpacing(6);
     card->addWidget(AuthWidgets::label(QStringLiteral("Enter your credentials to access your dashboard"), 14,
-                                       QFont::Normal, AuthWidgets::greyText()));
+                                       QFont::Normal, AuthWidgets::greyText(), host));
     card->addSpacing(24);
 
-    m_messageBox = new AuthMessageBox(backdrop->contentWidth());
+    m_messageBox = new AuthMessageBox(backdrop->contentWidth(), host);
     m_messageBox->addTo(card, 16);
 
-    m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("Email Address"), false);
+    m_email = AuthWidgets::textField(IconFont::Icon::Envelope, QStringLiteral("Email Address"), false, host);
     m_email->setObjectName(QStringLiteral("emailField"));
     card->addWidget(m_email);
     card->addSpacing(16);
 
-    m_password = AuthWidgets::textField(IconFont::Icon::Lock, QStringLiteral("Password"), true);
+    m_password = AuthWidgets::textField(IconFont::Icon::Lock, QStringLiteral("Password"), true, host);
     m_password->setObjectName(QStringLiteral("passwordField"));
     card->addWidget(m_password);
     card->addSpacing(8);
 
-    auto *forgot = new QPushButton(QStringLiteral("Forgot Password?"));
+    auto *forgot = new QPushButton(QStringLiteral("Forgot Password?"), host);
     forgot->setObjectName(QStringLiteral("forgotPasswordButton"));
     forgot->setFlat(true);
     forgot->setCursor(Qt::PointingHandCursor);
@@ -64,7 +67,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     card->addWidget(forgot, 0, Qt::AlignRight);
     card->addSpacing(20);
 
-    m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"));
+    m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"), host);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
     // Enter signs in from the password, and from the e-mail once a password is typed.

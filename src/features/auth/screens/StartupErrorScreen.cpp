@@ -11,8 +11,11 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
     setObjectName(QStringLiteral("startupErrorScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 480);
     QVBoxLayout *card = backdrop->cardLayout();
+    // Every part is made inside the card: one moved in after it is made has
+    // its style worked out again.
+    QWidget *host = card->parentWidget();
 
-    auto *icon = new QLabel;
+    auto *icon = new QLabel(host);
     icon->setObjectName(QStringLiteral("errorBadge"));
     icon->setFixedSize(80, 80);
     icon->setAlignment(Qt::AlignCenter);
@@ -22,24 +25,24 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
     card->addSpacing(20);
 
     auto *title = AuthWidgets::label(QStringLiteral("The school's records could not be opened"), 22, QFont::Bold,
-                                     AuthWidgets::slate());
+                                     AuthWidgets::slate(), host);
     title->setAlignment(Qt::AlignHCenter);
     card->addWidget(title);
     card->addSpacing(10);
     auto *hint = AuthWidgets::label(
         QStringLiteral("Nothing has been changed. Another program may be using the database, or the disk may be "
                        "unavailable. Close other copies of Kolvane and try again."),
-        14, QFont::Normal, AuthWidgets::greyText());
+        14, QFont::Normal, AuthWidgets::greyText(), host);
     hint->setAlignment(Qt::AlignHCenter);
     card->addWidget(hint);
     card->addSpacing(20);
 
-    auto *message = new AuthMessageBox(backdrop->contentWidth());
+    auto *message = new AuthMessageBox(backdrop->contentWidth(), host);
     message->setMessage(error);
     card->addWidget(message);
     card->addSpacing(24);
 
-    auto *retry = new BusyButton(QStringLiteral("Try Again"));
+    auto *retry = new BusyButton(QStringLiteral("Try Again"), host);
     retry->setObjectName(QStringLiteral("retryButton"));
     connect(retry, &QPushButton::clicked, this, [this, retry] {
         retry->setBusy(true);
