@@ -5,15 +5,7 @@
 #include <QLibrary>
 
 #include "core/utils/AppError.h"
-
-namespace {
-template <typename F>
-bool resolve(QLibrary &lib, F &slot, const char *name)
-{
-    slot = reinterpret_cast<F>(lib.resolve(name));
-    return slot != nullptr;
-}
-} // namespace
+#include "core/utils/LibrarySymbols.h"
 
 const XlsxWriterLibrary &XlsxWriterLibrary::instance()
 {
@@ -37,15 +29,15 @@ const XlsxWriterLibrary &XlsxWriterLibrary::instance()
             failure = QStringLiteral("The Excel writer (libxlsxwriter) could not be loaded: ") + lib.errorString();
             return;
         }
-        const bool ok = resolve(lib, table.workbook_new, "workbook_new")
-            && resolve(lib, table.workbook_add_worksheet, "workbook_add_worksheet")
-            && resolve(lib, table.workbook_add_format, "workbook_add_format")
-            && resolve(lib, table.workbook_close, "workbook_close")
-            && resolve(lib, table.format_set_bold, "format_set_bold")
-            && resolve(lib, table.format_set_align, "format_set_align")
-            && resolve(lib, table.format_set_border, "format_set_border")
-            && resolve(lib, table.worksheet_write_string, "worksheet_write_string")
-            && resolve(lib, table.lxw_strerror, "lxw_strerror");
+        const bool ok = resolveSymbol(lib, table.workbook_new, "workbook_new")
+            && resolveSymbol(lib, table.workbook_add_worksheet, "workbook_add_worksheet")
+            && resolveSymbol(lib, table.workbook_add_format, "workbook_add_format")
+            && resolveSymbol(lib, table.workbook_close, "workbook_close")
+            && resolveSymbol(lib, table.format_set_bold, "format_set_bold")
+            && resolveSymbol(lib, table.format_set_align, "format_set_align")
+            && resolveSymbol(lib, table.format_set_border, "format_set_border")
+            && resolveSymbol(lib, table.worksheet_write_string, "worksheet_write_string")
+            && resolveSymbol(lib, table.lxw_strerror, "lxw_strerror");
         if (!ok)
             failure = QStringLiteral("The Excel writer (libxlsxwriter) is missing functions: ") + lib.errorString();
     });

@@ -5,14 +5,9 @@
 #include <QLibrary>
 
 #include "core/utils/AppError.h"
+#include "core/utils/LibrarySymbols.h"
 
 namespace {
-template <typename F>
-bool resolve(QLibrary &lib, F &slot, const char *name)
-{
-    slot = reinterpret_cast<F>(lib.resolve(name));
-    return slot != nullptr;
-}
 
 bool load(QLibrary &lib)
 {
@@ -40,14 +35,14 @@ const CryptoLibrary &CryptoLibrary::instance()
             failure = QStringLiteral("The cipher library (OpenSSL libcrypto) could not be loaded: ") + lib.errorString();
             return;
         }
-        const bool ok = resolve(lib, table.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new")
-            && resolve(lib, table.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free")
-            && resolve(lib, table.EVP_aes_256_ctr, "EVP_aes_256_ctr")
-            && resolve(lib, table.EVP_EncryptInit_ex, "EVP_EncryptInit_ex")
-            && resolve(lib, table.EVP_EncryptUpdate, "EVP_EncryptUpdate")
-            && resolve(lib, table.EVP_EncryptFinal_ex, "EVP_EncryptFinal_ex")
-            && resolve(lib, table.RAND_bytes, "RAND_bytes")
-            && resolve(lib, table.CRYPTO_memcmp, "CRYPTO_memcmp");
+        const bool ok = resolveSymbol(lib, table.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new")
+            && resolveSymbol(lib, table.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free")
+            && resolveSymbol(lib, table.EVP_aes_256_ctr, "EVP_aes_256_ctr")
+            && resolveSymbol(lib, table.EVP_EncryptInit_ex, "EVP_EncryptInit_ex")
+            && resolveSymbol(lib, table.EVP_EncryptUpdate, "EVP_EncryptUpdate")
+            && resolveSymbol(lib, table.EVP_EncryptFinal_ex, "EVP_EncryptFinal_ex")
+            && resolveSymbol(lib, table.RAND_bytes, "RAND_bytes")
+            && resolveSymbol(lib, table.CRYPTO_memcmp, "CRYPTO_memcmp");
         if (!ok)
             failure = QStringLiteral("The cipher library (OpenSSL libcrypto) is missing functions: ") + lib.errorString();
     });
