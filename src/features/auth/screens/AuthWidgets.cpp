@@ -22,7 +22,7 @@ AuthBackdrop::AuthBackdrop(int cardWidth, QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    // Each part is made inside its parent: a part moved in after it is made
+    // Each widget is made inside its parent: one moved in after it is made
     // has its style worked out again.
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

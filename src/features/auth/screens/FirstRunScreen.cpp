@@ -20,7 +20,7 @@ FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("firstRunScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 480);
     QVBoxLayout *card = backdrop->cardLayout();
-    // Every part is made inside the card: one moved in after it is made has
+    // Every widget is made inside the card: one moved in after it is made has
     // its style worked out again.
     QWidget *host = card->parentWidget();
 

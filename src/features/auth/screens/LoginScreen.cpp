@@ -18,7 +18,7 @@ LoginScreen::LoginScreen(DatabaseHelper &db, const QString &initialMessage, QWid
     setObjectName(QStringLiteral("loginScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 450);
     QVBoxLayout *card = backdrop->cardLayout();
-    // Every part is made inside the card: one moved in after it is made has
+    // Every widget is made inside the card: one moved in after it is made has
     // its style worked out again.
     QWidget *host = card->parentWidget();
 
