@@ -621,7 +621,6 @@ void forgetHeldPayments(SqlConnection &c, const QList<QVariantMap> &pushed)
     }
 }
 
-
 // A page of payments waits whole (rows is emptied); a page of wallet
 // movements first writes the payments it frees, in the page's transaction.
 PullOutcome holdPayments(SqlConnection &c, const QString &table, QList<QVariantMap> &rows, const QString &pageEnd)

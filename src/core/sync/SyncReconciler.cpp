@@ -13,6 +13,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/sync/SettlingIds.h"
 #include "core/sync/SyncTables.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
@@ -34,8 +35,8 @@ Decimal exact(const SqlStatement &row, int column)
 // Rows the settling writes carry these prefixes: a surplus placed counts
 // apart from the payments' shares; what a wallet did not hold is taken off
 // the payment's own share, so it counts with them.
-const QString kSurplusPrefix = u"SURPLUS-"_s;
-const QString kUnfundedPrefix = u"UNFUNDED-"_s;
+const QString kSurplusPrefix = SettlingIds::kSurplus.toString();
+const QString kUnfundedPrefix = SettlingIds::kUnfunded.toString();
 
 // Where the figures wait for the rows that make them, across restarts: a
 // pulled figure this office cannot yet explain, and the mark that the whole

@@ -202,6 +202,13 @@ void checkMoney(const QString &field, const Decimal &value, Sign sign)
     decimalRefusal(value, sign).raise(field);
 }
 
+std::optional<QString> moneyProblem(const QString &field, const Decimal &value, Sign sign)
+{
+    if (const Refusal refused = decimalRefusal(value, sign))
+        return refused.message(field);
+    return std::nullopt;
+}
+
 void checkMoney(const QString &field, double value, Sign sign)
 {
     if (!std::isfinite(value))

@@ -34,6 +34,8 @@ std::optional<Decimal> parseNumber(const QString &text, Sign sign = Sign::NonNeg
 // Throws AppError naming the field when the value is outside 0..max (or -max..max) or has
 // more than two decimals.
 void checkMoney(const QString &field, const Decimal &value, Sign sign = Sign::NonNegative);
+// checkMoney for a caller that shows the reason itself: the refusal's text, none when fine.
+std::optional<QString> moneyProblem(const QString &field, const Decimal &value, Sign sign = Sign::NonNegative);
 // Same for a stored double: NaN and infinity are refused too.
 void checkMoney(const QString &field, double value, Sign sign = Sign::NonNegative);
 // checkMoney, and an amount of 0 is refused too: it pays nothing.

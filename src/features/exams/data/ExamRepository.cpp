@@ -154,7 +154,6 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
 {
     InputRules::checkText(u"Exam Name"_s, name);
     const QString examId = RecordConventions::newUuid();
-    std::optional<QString> refused; // marks the rule refuses: the clerk reads why
     try {
         SqlTransaction tx(m_db);
         const QString stamp = RecordConventions::nowTimestamp();
@@ -168,23 +167,18 @@ bool ExamRepository::createExamInstance(const MarksTexts &fullMarks, const Marks
         ScheduleRowWriter writer(m_db, m_schoolId, examId);
         for (const QVariantMap &link : links) {
             const QString key = MarksInput::lineKey(link);
-            const double full = MarksInput::valueOr(fullMarks, key, defaultFull);
-            const double pass = MarksInput::valueOr(passMarks, key, defaultPass);
-            refused = ScheduleRowWriter::marksProblem(m_db, link.value(u"subject_id"_s), link.value(u"grade_level"_s),
-                                                      full, pass);
-            if (refused)
-                break;
-            writer.writeMarks(link.value(u"subject_id"_s), link.value(u"grade_level"_s), full, pass, stamp);
+            writer.writeMarks(link.value(u"subject_id"_s), link.value(u"grade_level"_s),
+                              MarksInput::valueOr(fullMarks, key, defaultFull), MarksInput::valueOr(passMarks, key, defaultPass),
+                              stamp);
         }
-        if (!refused) {
-            tx.commit();
-            return true;
-        }
+        tx.commit();
+        return true;
+    } catch (const ScheduleRowWriter::MarksRefused &) {
+        throw; // the clerk reads why; the transaction stored nothing
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Initialization Error: "_s + QString::fromUtf8(e.what());
         return false;
     }
-    throw AppError(*refused);
 }
 
 bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const MarksTexts &passMarks, const QString &endDate,
@@ -192,7 +186,6 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
                                         double defaultPass, const QString &startDate, const QString &examTypeId)
 {
     InputRules::checkText(u"Exam Name"_s, name);
-    std::optional<QString> refused; // marks the rule refuses: the clerk reads why
     try {
         SqlTransaction tx(m_db);
         const QString stamp = RecordConventions::nowTimestamp();
@@ -211,23 +204,19 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
                 continue;
             const double full = MarksInput::valueOr(fullMarks, key, defaultFull);
             const double pass = MarksInput::valueOr(passMarks, key, defaultPass);
-            refused = ScheduleRowWriter::marksProblem(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s),
-                                                      full, pass);
-            if (refused)
-                break;
+            ScheduleRowWriter::checkMarks(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s), full, pass);
             update.reset();
             update.bindAll({full, pass, stamp, row.value(u"id"_s), m_schoolId});
             update.exec();
         }
-        if (!refused) {
-            tx.commit();
-            return true;
-        }
+        tx.commit();
+        return true;
+    } catch (const ScheduleRowWriter::MarksRefused &) {
+        throw; // the clerk reads why; the transaction stored nothing
     } catch (const std::exception &e) {
         qWarning().noquote() << u"Update Error: "_s + QString::fromUtf8(e.what());
         return false;
     }
-    throw AppError(*refused);
 }
 
 void ExamRepository::saveFullRoutine(const QString &examId, const QList<QVariantMap> &rows)

@@ -2,7 +2,6 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
-#include "core/utils/AppError.h"
 #include "features/exams/utils/MarksInput.h"
 
 using namespace Qt::StringLiterals;
@@ -29,26 +28,23 @@ ScheduleRowWriter::ScheduleRowWriter(SqlConnection &connection, QString schoolId
 {
 }
 
-std::optional<QString> ScheduleRowWriter::marksProblem(SqlConnection &connection, const QVariant &subjectId,
-                                                      const QVariant &gradeLevel, const QVariant &full,
-                                                      const QVariant &pass)
+void ScheduleRowWriter::checkMarks(SqlConnection &connection, const QVariant &subjectId, const QVariant &gradeLevel,
+                                   const QVariant &full, const QVariant &pass)
 {
-    return MarksInput::storedProblem(full, pass, [&] {
-        const QVariant name =
-            connection.scalar(u"SELECT name FROM subjects WHERE id = ?"_s, {subjectId});
-        return u"Class %1, %2"_s.arg(gradeLevel.toString(),
-                                     name.isNull() ? subjectId.toString() : name.toString());
+    const std::optional<QString> problem = MarksInput::storedProblem(full, pass, [&] {
+        const QVariant name = connection.scalar(u"SELECT name FROM subjects WHERE id = ?"_s, {subjectId});
+        return u"Class %1, %2"_s.arg(gradeLevel.toString(), name.isNull() ? subjectId.toString() : name.toString());
     });
+    if (problem)
+        throw MarksRefused(*problem);
 }
 
 void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
 {
     // A holiday marker holds no paper.
-    if (orDefault(row, u"is_no_exam"_s, 0).toInt() != 1) {
-        if (auto problem = marksProblem(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s),
-                                        row.value(u"full_marks"_s), row.value(u"pass_marks"_s)))
-            throw AppError(*problem);
-    }
+    if (orDefault(row, u"is_no_exam"_s, 0).toInt() != 1)
+        checkMarks(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s), row.value(u"full_marks"_s),
+                   row.value(u"pass_marks"_s));
     m_statement.reset();
     const QString id = orDefault(row, u"id"_s, {}).toString();
     m_statement.bindAll({id.isEmpty() ? RecordConventions::newUuid() : id, m_schoolId, m_examId, row.value(u"subject_id"_s),
@@ -61,8 +57,7 @@ void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
 void ScheduleRowWriter::writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass,
                                    const QString &stamp)
 {
-    if (auto problem = marksProblem(m_db, subjectId, gradeLevel, full, pass))
-        throw AppError(*problem);
+    checkMarks(m_db, subjectId, gradeLevel, full, pass);
     m_statement.reset();
     m_statement.bindAll({RecordConventions::newUuid(), m_schoolId, m_examId, subjectId, gradeLevel, QVariant(), QVariant(), 0,
                          0, full, pass, stamp});

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 #include <QVariantMap>
+
+#include "core/utils/AppError.h"
 
 #include "core/database/SqlStatement.h"
 
@@ -24,10 +24,16 @@ public:
     // An undated marks row under a new id (exam creation, one per class link).
     void writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass, const QString &stamp);
 
-    // Every path that stores a subject's full and pass marks checks them here:
-    // the refusal names the class, the subject and the field; none when fine.
-    static std::optional<QString> marksProblem(SqlConnection &connection, const QVariant &subjectId,
-                                               const QVariant &gradeLevel, const QVariant &full, const QVariant &pass);
+    // A paper's marks against MarksInput's rule: its own type, so that a
+    // caller that turns database failures into false still lets it through.
+    class MarksRefused : public AppError {
+    public:
+        using AppError::AppError;
+    };
+    // Every path that stores a subject's full and pass marks checks them here;
+    // throws MarksRefused naming the class, the subject and the field.
+    static void checkMarks(SqlConnection &connection, const QVariant &subjectId, const QVariant &gradeLevel,
+                           const QVariant &full, const QVariant &pass);
 
 private:
     SqlConnection &m_db;

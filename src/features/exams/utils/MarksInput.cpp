@@ -1,6 +1,5 @@
 #include "features/exams/utils/MarksInput.h"
 
-#include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
 #include "core/utils/MoneyText.h"
 
@@ -58,12 +57,10 @@ std::optional<QString> firstProblem(const QList<Line> &lines, const QMap<QString
 
 std::optional<QString> limitsProblem(const QString &label, const Decimal &full, const Decimal &pass)
 {
-    try {
-        InputRules::checkMoney(label + u", full marks"_s, full);
-        InputRules::checkMoney(label + u", pass marks"_s, pass);
-    } catch (const AppError &e) {
-        return e.message();
-    }
+    if (auto problem = InputRules::moneyProblem(label + u", full marks"_s, full))
+        return problem;
+    if (auto problem = InputRules::moneyProblem(label + u", pass marks"_s, pass))
+        return problem;
     if (full.sign() <= 0)
         return label + u": full marks must be above 0."_s;
     if (pass > full)

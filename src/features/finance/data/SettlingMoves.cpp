@@ -1,15 +1,11 @@
 #include "features/finance/data/SettlingMoves.h"
 
+#include "core/sync/SettlingIds.h"
+
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The prefixes the settling gives its rows' ids. Plain literals: other
-// files build their constant SQL from these before main runs.
-constexpr QStringView kSurplus = u"SURPLUS-";
-constexpr QStringView kUnfunded = u"UNFUNDED-";
-
-} // namespace
+using SettlingIds::kSurplus;
+using SettlingIds::kUnfunded;
 
 QString SettlingMoves::condition(const QString &alias)
 {
