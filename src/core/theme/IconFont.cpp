@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QResource>
 
 #include "core/theme/AppTheme.h"
 
@@ -16,6 +17,11 @@
 static QByteArray loadIconFontData()
 {
     Q_INIT_RESOURCE(icons);
+    // The file is carried uncompressed, so the font reads it where it lies in
+    // the program instead of a copy made at every start.
+    const QResource resource(IconFont::resourcePath());
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
     QFile file(IconFont::resourcePath());
     if (!file.open(QIODevice::ReadOnly))
         qFatal("IconFont: the program's icon font %s is missing", qPrintable(IconFont::resourcePath()));
