@@ -641,8 +641,6 @@ QString indexName(const QString &sql)
 
 void createIndexes(SqlConnection &connection)
 {
-    // Indexes that a longer one above took over; each only slowed the writes.
-    connection.execScript(QStringLiteral("DROP INDEX IF EXISTS idx_students_class"));
     // One read of the schema instead of a look per index: an index already
     // there is left (its IF NOT EXISTS would do nothing).
     QSet<QString> tables;
@@ -651,6 +649,9 @@ void createIndexes(SqlConnection &connection)
         QSet<QString> &names = row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes;
         names.insert(row.value(QStringLiteral("name")).toString());
     }
+    // Indexes that a longer one above took over; each only slowed the writes.
+    if (indexes.contains(QStringLiteral("idx_students_class")))
+        connection.execScript(QStringLiteral("DROP INDEX idx_students_class"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     for (const Index &index : kIndexes) {
@@ -688,12 +689,12 @@ void upgrade(SqlConnection &connection)
         // SQLite keeps the text without IF NOT EXISTS.
         const QString ours = QString::fromUtf8(table.sql).replace(QStringLiteral("CREATE TABLE IF NOT EXISTS "), QStringLiteral("CREATE TABLE "));
         const auto stored = storedTexts.constFind(name);
-        if (stored != storedTexts.constEnd() && *stored == ours)
-            continue;
-        if (connection.tableColumns(name).isEmpty()) {
+        if (stored == storedTexts.constEnd()) {
             connection.execScript(QString::fromUtf8(table.sql));
             continue;
         }
+        if (*stored == ours)
+            continue;
         if (!scratch)
             scratch.emplace(QStringLiteral(":memory:"));
         scratch->execScript(QString::fromUtf8(table.sql));

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
@@ -17,15 +16,12 @@
 static QByteArray loadIconFontData()
 {
     Q_INIT_RESOURCE(icons);
-    // The file is carried uncompressed, so the font reads it where it lies in
-    // the program instead of a copy made at every start.
+    // Carried uncompressed, the bytes are used where they lie in the program
+    // rather than decompressed into a copy at every start.
     const QResource resource(IconFont::resourcePath());
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0)
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
-    QFile file(IconFont::resourcePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!resource.isValid())
         qFatal("IconFont: the program's icon font %s is missing", qPrintable(IconFont::resourcePath()));
-    return file.readAll();
+    return resource.uncompressedData();
 }
 
 namespace IconFont {

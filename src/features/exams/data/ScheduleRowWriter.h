@@ -3,9 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "core/utils/AppError.h"
-
 #include "core/database/SqlStatement.h"
+#include "core/utils/AppError.h"
 
 class SqlConnection;
 
