@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,22 @@ void waitFor(QFuture<T> future)
         loop.exec();
 }
 
+// Calls `painted` once, from the event loop, after the first paint of the
+// widget it watches (the paint is flushed to the window before then).
+struct FirstPaint : QObject {
+    std::function<void()> painted;
+    bool seen = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            QTimer::singleShot(0, this, painted);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The child: the program's start-up until the expected first screen is painted.
 int programStartUp(int argc, char **argv, const QByteArray &expected)
 {
@@ -76,6 +93,7 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
 
     KolvaneApp window(DatabaseHelper::instance());
     QByteArray reached;
+    FirstPaint firstPaint;
     QObject::connect(&window, &KolvaneApp::screenChanged, &window, [&](QWidget *screen) {
         if (qobject_cast<LoginScreen *>(screen))
             reached = "login";
@@ -87,13 +105,15 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
             reached = "another screen"; // the run fails
         else
             return; // the waiting page
-        QTimer::singleShot(0, &window, [&] {
-            window.repaint();
-            std::printf("ready %s cpu %.3f\n", reached.constData(), processCpuMs());
-            std::fflush(stdout);
-            QApplication::quit();
-        });
+        screen->installEventFilter(&firstPaint);
     });
+    // "ready" once the screen's first paint has reached the window: a
+    // repaint forced here would paint it a second time inside the timing.
+    firstPaint.painted = [&] {
+        std::printf("ready %s cpu %.3f\n", reached.constData(), processCpuMs());
+        std::fflush(stdout);
+        QApplication::quit();
+    };
     QTimer::singleShot(0, &window, &KolvaneApp::showWhenReady);
 
     CloudConfig config;
@@ -106,10 +126,13 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
     options.url = config.url;
     options.anonKey = config.anonKey;
     CloudClient cloud(options, &sessionStore);
-    // The first opening runs on the worker while the keychain answers, as in main().
+    // The first opening runs on the worker and the font database fills while
+    // the keychain answers, as in main().
     QFuture<QVariant> probe = DatabaseHelper::instance().run(
         [](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); });
-    waitFor(cloud.initialize());
+    QFuture<void> cloudReady = cloud.initialize();
+    AppTheme::fillFontDatabase();
+    waitFor(cloudReady);
     probe.waitForFinished();
     AppRoot::instance().setCloudClient(&cloud);
     window.chooseInitialScreen();

@@ -82,7 +82,10 @@ int main(int argc, char *argv[])
     options.anonKey = config.anonKey;
     CloudClient cloud(options, &sessionStore);
     const QFuture<bool> probe = startStaffTableProbe();
-    waitFor(cloud.initialize());
+    const QFuture<void> cloudReady = cloud.initialize();
+    // This thread would only wait for the keychain and the worker here.
+    AppTheme::fillFontDatabase();
+    waitFor(cloudReady);
     reportStaffTableProbe(probe);
 
     AppRoot::instance().setCloudClient(&cloud);

@@ -4,40 +4,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QFuture>
 #include <QWidget>
-#include <QtConcurrent>
 
 #include "core/theme/WheelGuard.h"
 
-namespace {
-
-// The font database is shared by every thread, and its first filling (reading
-// the system's font configuration) was most of the first screen's build; it
-// fills on a pool thread while start-up does other work. The application's
-// teardown waits for it: the database cannot be filled once that has begun.
-QFuture<void> &fontDatabaseFilling()
+void AppTheme::fillFontDatabase()
 {
-    static QFuture<void> filling;
-    return filling;
-}
-
-void warmFontDatabase()
-{
-    QFuture<void> &filling = fontDatabaseFilling();
-    if (filling.isValid())
-        return;
-    filling = QtConcurrent::run([] { QFontDatabase::families(); });
-    qAddPostRoutine([] { fontDatabaseFilling().waitForFinished(); });
-}
-
-} // namespace
-
-void AppTheme::awaitFontDatabase()
-{
-    QFuture<void> &filling = fontDatabaseFilling();
-    if (filling.isValid())
-        filling.waitForFinished();
+    QFontDatabase::families();
 }
 
 QFont TextStyle::font() const
@@ -201,7 +174,6 @@ QString AppTheme::tableHeaderStyle()
 
 void AppTheme::apply(QApplication &app)
 {
-    warmFontDatabase();
     const Theme theme = lightTheme();
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);

@@ -74,10 +74,11 @@ public:
 
     // Installs the light theme on the application.
     static void apply(QApplication &app);
-    // Returns once the font database that apply() fills in the background is
-    // filled (at once without apply()). A font made from bytes before then
-    // sets up the system's font configuration a second time, beside the filling.
-    static void awaitFontDatabase();
+    // Reads the system's font configuration and font list into the font
+    // database now, on this thread, rather than at the first text laid out.
+    // Start-up calls it while the keychain and the worker answer: filled on a
+    // thread of its own beside the rest of start-up, it cost a third more.
+    static void fillFontDatabase();
     // The one look of every table header on screen, as a style sheet rule;
     // a page with its own style sheet repeats it so it keeps that look.
     static QString tableHeaderStyle();

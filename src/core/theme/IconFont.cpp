@@ -10,7 +10,6 @@
 #include <QRawFont>
 #include <QResource>
 
-#include "core/theme/AppTheme.h"
 
 // Resources of a static library are registered by hand.
 static QByteArray loadIconFontData()
@@ -57,10 +56,8 @@ const QRawFont &rawFont(int pixelSize)
     if (found != sizes().end())
         return *found;
     auto first = sizes().find(kFirstSize);
-    if (first == sizes().end()) {
-        AppTheme::awaitFontDatabase();
+    if (first == sizes().end())
         first = sizes().insert(kFirstSize, QRawFont(data, kFirstSize, QFont::PreferNoHinting));
-    }
     if (pixelSize == kFirstSize)
         return *first;
     QRawFont sized = *first;
