@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QResource>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -106,6 +107,7 @@ class DatabaseTest : public QObject {
 private slots:
     void initTestCase();
     void newFileGetsSchemaOnce();
+    void newFileIsTheSchemaMadeInPlace();
     void openingExistingFiles_data();
     void openingExistingFiles();
     void schemaMatchesLayout_data();
@@ -203,6 +205,50 @@ void DatabaseTest::newFileGetsSchemaOnce()
     const QStringList secondLog = takeLog();
     QVERIFY(secondLog.contains(QStringLiteral("⚙️ Foreign Keys Enabled")));
     QVERIFY(!secondLog.contains(QStringLiteral("⚡ onCreate: Creating all tables...")));
+}
+
+// A new file is copied from the empty file the build carries; it must be the
+// file these statements make, whatever a crash left beside it.
+void DatabaseTest::newFileIsTheSchemaMadeInPlace()
+{
+    QVERIFY(QResource(QStringLiteral(":/database/empty-schema.db")).isValid());
+    const QString path = m_dir.filePath(QStringLiteral("copied.db"));
+    {
+        QFile leftOver(path + QStringLiteral(".new"));
+        QVERIFY(leftOver.open(QIODevice::WriteOnly));
+        leftOver.write("half a file from a crash");
+    }
+    const auto schema = [](SqlConnection &c) {
+        QStringList rows;
+        for (const QVariantMap &row : c.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name")))
+            rows << QStringList{row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("name")).toString(),
+                                row.value(QStringLiteral("tbl_name")).toString(), row.value(QStringLiteral("sql")).toString()}
+                        .join(QLatin1Char('|'));
+        return rows;
+    };
+    QStringList copied;
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        copied = db.run(schema).result();
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("PRAGMA user_version")).toInt(); }).result(), 1);
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES ('s', 'Copied')"));
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role) "
+                                    "VALUES ('u', 's', 'a@b.np', 'A', 'x', 'principal')"));
+          }).waitForFinished();
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+
+    SqlConnection inPlace(QStringLiteral(":memory:"));
+    DatabaseSchema::create(inPlace);
+    DatabaseSchema::createIndexes(inPlace);
+    QCOMPARE(copied, schema(inPlace));
+    QVERIFY(copied.size() > 60);
+
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    QCOMPARE(again.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT count(*) FROM users WHERE school_id = 's'")).toInt(); }).result(), 1);
 }
 
 void DatabaseTest::openingExistingFiles_data()
