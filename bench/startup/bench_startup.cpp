@@ -7,8 +7,9 @@
 // choice of the first screen), until the first screen is painted; beside a
 // new process that shows and paints a bare 1280 x 800 Qt window. Each child
 // writes "ready" when its window is painted; the time runs from the launch to
-// that line. Both run on the offscreen platform of this headless machine; each
-// row is followed by the two processes' CPU time to that line.
+// that line. Both run on the offscreen platform of this headless machine, on a
+// screen where the program's window opens at 1280 x 800 too; each row is
+// followed by the two processes' CPU time to that line.
 //
 // Offline sign-in: AuthService::login on a school whose principal signed in
 // on this machine before, beside plain C on the SQLite API reading the
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -110,6 +112,9 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
     // "ready" once the screen's first paint has reached the window: a
     // repaint forced here would paint it a second time inside the timing.
     firstPaint.painted = [&] {
+        // Paints of another size than the bare window's are not compared.
+        if (window.size() != QSize(1280, 800))
+            reached = "a window of another size";
         std::printf("ready %s cpu %.3f\n", reached.constData(), processCpuMs());
         std::fflush(stdout);
         QApplication::quit();
@@ -246,10 +251,24 @@ int main(int argc, char **argv)
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
-    const auto environmentFor = [](const QString &home) {
+    // The offscreen platform's own screen is 800 x 800, where the program's
+    // window opens at that size (it fits its window to the screen) while the
+    // bare one stays 1280 x 800: both run on a screen that holds 1280 x 800.
+    const QString screenConfig = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile config(screenConfig);
+        if (!config.open(QIODevice::WriteOnly)
+            || config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                            R"( "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})")
+                   < 0) {
+            std::fprintf(stderr, "the screen configuration could not be written\n");
+            return 1;
+        }
+    }
+    const auto environmentFor = [&screenConfig](const QString &home) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), home);
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screenConfig);
         return e;
     };
     const QString freshHome = dir.filePath(QStringLiteral("fresh"));
