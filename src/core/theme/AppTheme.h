@@ -77,7 +77,8 @@ public:
     // Reads the system's font configuration and font list into the font
     // database now, on this thread, rather than at the first text laid out.
     // Start-up calls it while the keychain and the worker answer: filled on a
-    // thread of its own beside the rest of start-up, it cost a third more.
+    // thread of its own beside the rest of start-up, it took half as much
+    // CPU time again or more.
     static void fillFontDatabase();
     // The one look of every table header on screen, as a style sheet rule;
     // a page with its own style sheet repeats it so it keeps that look.

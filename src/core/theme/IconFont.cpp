@@ -10,7 +10,6 @@
 #include <QRawFont>
 #include <QResource>
 
-
 // Resources of a static library are registered by hand.
 static QByteArray loadIconFontData()
 {
