@@ -4,37 +4,22 @@
 #include <ctime>
 
 #include <QApplication>
-#include <QEvent>
 #include <QWidget>
-#include <QWindow>
 
-namespace {
-
-struct PaintCount : QObject {
-    int count = 0;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
+#include "common/FirstPaint.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QWidget window;
-    PaintCount paints;
-    window.installEventFilter(&paints);
+    bool painted = false;
+    FirstPaint firstPaint;
+    firstPaint.painted = [&painted] { painted = true; };
+    window.installEventFilter(&firstPaint);
     window.resize(1280, 800);
     window.show();
-    // A window paints only once the platform has exposed it (the exposure
-    // paints it); before that a repaint does nothing, and "ready" would come
-    // before any painting.
-    while (!window.windowHandle()->isExposed() || paints.count == 0)
+    // The window paints once the platform has exposed it.
+    while (!painted)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);

@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +35,7 @@
 #include <QTimer>
 
 #include "common/BenchTable.h"
+#include "common/FirstPaint.h"
 #include "common/RawDatabase.h"
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/CloudConfig.h"
@@ -69,22 +69,6 @@ void waitFor(QFuture<T> future)
         loop.exec();
 }
 
-// Calls `painted` once, from the event loop, after the first paint of the
-// widget it watches (the paint is flushed to the window before then).
-struct FirstPaint : QObject {
-    std::function<void()> painted;
-    bool seen = false;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !seen) {
-            seen = true;
-            QTimer::singleShot(0, this, painted);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The child: the program's start-up until the expected first screen is painted.
 int programStartUp(int argc, char **argv, const QByteArray &expected)
 {
@@ -109,8 +93,7 @@ int programStartUp(int argc, char **argv, const QByteArray &expected)
             return; // the waiting page
         screen->installEventFilter(&firstPaint);
     });
-    // "ready" once the screen's first paint has reached the window: a
-    // repaint forced here would paint it a second time inside the timing.
+    // "ready" once the screen's first paint has reached the window.
     firstPaint.painted = [&] {
         // Paints of another size than the bare window's are not compared.
         if (window.size() != QSize(1280, 800))

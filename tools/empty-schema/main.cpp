@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 
 #include "core/database/DatabaseHelper.h"
-#include "core/database/SqlConnection.h"
 
 int main(int argc, char **argv)
 {
@@ -26,7 +25,7 @@ int main(int argc, char **argv)
     try {
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
-        db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("PRAGMA user_version")); }).waitForFinished();
+        db.open().waitForFinished();
         db.close().waitForFinished();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kolvane-empty-schema: %s\n", e.what());

@@ -15,6 +15,9 @@
 namespace {
 constexpr int kSchemaVersion = 1;
 const auto kAuditRetention = std::chrono::seconds(7'776'000);
+// A new file's console lines, whether it was copied or made here.
+const QString kCreating = QStringLiteral("⚡ onCreate: Creating all tables...");
+const QString kCreated = QStringLiteral("✅ Database Schema initialized successfully");
 
 // A new file starts as a copy of the empty file that this helper made at
 // build time (tools/empty-schema): making the tables and indexes here cost
@@ -156,8 +159,8 @@ void DatabaseHelper::openDatabase()
 
         const int openedVersion = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
         if (fromEmptyFile) {
-            qInfo().noquote() << QStringLiteral("⚡ onCreate: Creating all tables...");
-            qInfo().noquote() << QStringLiteral("✅ Database Schema initialized successfully");
+            qInfo().noquote() << kCreating;
+            qInfo().noquote() << kCreated;
         }
         // One transaction for the tables and the indexes: on a new file each
         // index was a commit of its own, with its own journal and disk syncs.
@@ -166,9 +169,9 @@ void DatabaseHelper::openDatabase()
         if (!current) {
             const int version = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
             if (version == 0) {
-                qInfo().noquote() << QStringLiteral("⚡ onCreate: Creating all tables...");
+                qInfo().noquote() << kCreating;
                 DatabaseSchema::create(*connection);
-                qInfo().noquote() << QStringLiteral("✅ Database Schema initialized successfully");
+                qInfo().noquote() << kCreated;
             } else if (version < 0) {
                 qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
             }
