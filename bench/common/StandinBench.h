@@ -20,6 +20,7 @@ inline int runWithStandin(int argc, char **argv, int requestTimeoutMs, CloudClie
     if (qEnvironmentVariableIsEmpty("KOLVANE_BINARY_DIR"))
         qputenv("KOLVANE_BINARY_DIR", KOLVANE_DEFAULT_BINARY_DIR);
     QCoreApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(KOLVANE_MODULE_DIR));
 
     CloudStandin standin;
     if (!standin.start()) {

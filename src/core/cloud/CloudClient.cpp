@@ -7,14 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
+#include "core/cloud/HttpModule.h"
 #include "core/cloud/SessionStore.h"
 #include "core/utils/Clock.h"
 
@@ -178,7 +176,7 @@ CloudQuery &CloudQuery::columns(const QString &list)
 // ---- CloudClient ----
 
 CloudClient::CloudClient(Options options, SessionStore *store, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_store(store), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_options(std::move(options)), m_store(store)
 {
     while (m_options.url.endsWith(QLatin1Char('/')))
         m_options.url.chop(1);
@@ -398,54 +396,53 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
         return;
     }
 
-    QNetworkRequest netRequest(url);
-    netRequest.setRawHeader("apikey", m_options.anonKey.toUtf8());
+    if (!m_transport) {
+        QString why;
+        HttpModule *module = HttpModule::load(&why);
+        if (!module) {
+            failed(CloudError(CloudError::Kind::Other,
+                              QStringLiteral("The program's network module could not be loaded: %1").arg(why)));
+            return;
+        }
+        m_transport = module->createTransport(this);
+    }
+
+    HttpExchange exchange;
+    exchange.method = request.method;
+    exchange.url = url;
+    exchange.body = request.body;
+    exchange.timeoutMs = m_options.timeoutMs;
+    exchange.headers.append({"apikey", m_options.anonKey.toUtf8()});
     QString bearer = request.bearerOverride;
     if (bearer.isEmpty())
         bearer = request.useSession && m_session ? m_session->accessToken : m_options.anonKey;
-    netRequest.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    exchange.headers.append({"Authorization", "Bearer " + bearer.toUtf8()});
     bool typed = false;
     for (const auto &[name, value] : request.headers) {
-        netRequest.setRawHeader(name, value);
+        exchange.headers.append(qMakePair(name, value));
         typed = typed || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
     if (!typed && (!request.body.isEmpty() || request.method == "POST"))
-        netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-
-    QNetworkReply *reply = m_network->sendCustomRequest(netRequest, request.method, request.body);
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty("kolvaneTimedOut", true);
-        reply->abort();
-    });
-    timer->start(m_options.timeoutMs);
+        exchange.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
 
     const QString sentBearer = bearer;
-    connect(reply, &QNetworkReply::finished, this, [=, this] {
-        reply->deleteLater();
-        timer->stop();
-        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (reply->property("kolvaneTimedOut").toBool()) {
+    m_transport->send(exchange, [=, this](const HttpAnswer &answer) {
+        if (answer.outcome == HttpAnswer::Outcome::TimedOut) {
             failed(CloudError(CloudError::Kind::NoConnection,
                               QStringLiteral("The cloud service did not answer in time.")));
             return;
         }
-        if (!statusAttr.isValid()) {
-            const auto error = reply->error();
-            const bool other = error == QNetworkReply::SslHandshakeFailedError
-                               || error == QNetworkReply::ProtocolUnknownError
-                               || error == QNetworkReply::ProtocolInvalidOperationError;
-            failed(CloudError(other ? CloudError::Kind::Other : CloudError::Kind::NoConnection,
-                              QStringLiteral("Could not reach the cloud service: %1").arg(reply->errorString())));
+        if (answer.outcome != HttpAnswer::Outcome::Answered) {
+            failed(CloudError(answer.outcome == HttpAnswer::Outcome::Refused ? CloudError::Kind::Other
+                                                                               : CloudError::Kind::NoConnection,
+                              QStringLiteral("Could not reach the cloud service: %1").arg(answer.errorText)));
             return;
         }
         Response response;
-        response.status = statusAttr.toInt();
-        response.body = reply->readAll();
-        response.contentRange = reply->rawHeader("Content-Range");
-        response.date = reply->rawHeader("Date");
+        response.status = answer.status;
+        response.body = answer.body;
+        response.contentRange = answer.header("Content-Range");
+        response.date = answer.header("Date");
         if (response.status >= 200 && response.status < 300) {
             done(response);
             return;

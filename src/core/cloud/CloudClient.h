@@ -22,7 +22,7 @@
 #include "core/cloud/CloudError.h"
 #include "core/cloud/CloudSession.h"
 
-class QNetworkAccessManager;
+class HttpTransport;
 class SessionStore;
 
 // Filters of a table select: every filter must hold (AND). Column names are
@@ -237,7 +237,7 @@ private:
 
     Options m_options;
     SessionStore *m_store;
-    QNetworkAccessManager *m_network;
+    HttpTransport *m_transport = nullptr; // made at the first request
     mutable QMutex m_sessionMutex; // guards m_session against readers on other threads
     std::optional<CloudSession> m_session;
     QTimer m_refreshTimer;

@@ -1,6 +1,6 @@
 #include "core/cloud/NetworkStatus.h"
 
-#include <QNetworkInformation>
+#include "core/cloud/HttpModule.h"
 
 NetworkStatus &NetworkStatus::instance()
 {
@@ -10,12 +10,9 @@ NetworkStatus &NetworkStatus::instance()
 
 NetworkStatus::NetworkStatus()
 {
-    m_hasBackend = QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()
-                   && QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability);
-    if (m_hasBackend) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                &NetworkStatus::reachabilityChanged);
-    }
+    // Without the network module nothing could be sent anyway; the cloud call says why.
+    m_module = HttpModule::load();
+    m_hasBackend = m_module && m_module->watchReachability(this, [this] { reachabilityChanged(); });
     m_lastOnline = isOnline();
 }
 
@@ -25,7 +22,7 @@ bool NetworkStatus::isOnline() const
         return *m_override;
     if (!m_hasBackend)
         return true;
-    return QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return !m_module->reportsDisconnected();
 }
 
 void NetworkStatus::setOverride(std::optional<bool> online)

@@ -4,7 +4,9 @@
 
 #include <QObject>
 
-// Whether the machine has a network connection, from QNetworkInformation
+class HttpModule;
+
+// Whether the machine has a network connection, from Qt's network information
 // where the platform has a backend. Without a backend, or while the backend
 // cannot tell, the machine counts as connected and the cloud call itself
 // finds out. Only a reported disconnection counts as offline: a local-only
@@ -27,6 +29,7 @@ private:
     NetworkStatus();
     void reachabilityChanged();
 
+    HttpModule *m_module = nullptr;
     bool m_hasBackend = false;
     std::optional<bool> m_override;
     bool m_lastOnline = true;

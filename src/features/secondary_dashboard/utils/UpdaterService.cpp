@@ -3,21 +3,18 @@
 #include <memory>
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "core/cloud/HttpModule.h"
 #include "core/utils/AppError.h"
 
-UpdaterService::UpdaterService(QNetworkAccessManager *network, QUrl manifestUrl, QString ownVersion)
-    : m_network(network), m_manifestUrl(std::move(manifestUrl)), m_ownVersion(std::move(ownVersion))
+UpdaterService::UpdaterService(QObject *owner, QUrl manifestUrl, QString ownVersion)
+    : m_owner(owner), m_manifestUrl(std::move(manifestUrl)), m_ownVersion(std::move(ownVersion))
 {
 }
 
@@ -70,7 +67,8 @@ QString UpdaterService::refusedManifestUrl(const QUrl &url)
         return QStringLiteral("the manifest address \"%1\" is not a valid address").arg(url.toString());
     if (url.scheme() == QLatin1String("https"))
         return {};
-    const bool loopback = url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback();
+    const HttpModule *module = HttpModule::load();
+    const bool loopback = module && module->isLoopbackHost(url.host());
     if (url.scheme() == QLatin1String("http") && loopback)
         return {};
     return QStringLiteral("the manifest address %1 is not an https address").arg(url.toDisplayString());
@@ -88,25 +86,31 @@ QFuture<UpdateResult> UpdaterService::checkForUpdate()
     if (const QString refused = refusedManifestUrl(m_manifestUrl); !refused.isEmpty())
         return QtFuture::makeReadyFuture(failed(refused));
 
+    QString why;
+    HttpModule *module = HttpModule::load(&why);
+    if (!module)
+        return QtFuture::makeReadyFuture(failed(QStringLiteral("the network module could not be loaded (%1)").arg(why)));
+
     auto promise = std::make_shared<QPromise<UpdateResult>>();
     promise->start();
     QFuture<UpdateResult> future = promise->future();
 
-    QNetworkRequest request(m_manifestUrl);
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = m_network->get(request);
+    HttpExchange exchange;
+    exchange.method = "GET";
+    exchange.url = m_manifestUrl;
+    exchange.idleTimeoutMs = 15000;
+    HttpTransport *transport = module->createTransport(m_owner);
     const QString own = m_ownVersion;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, own, failed] {
-        reply->deleteLater();
+    transport->send(exchange, [transport, promise, own, failed](const HttpAnswer &answer) {
+        transport->deleteLater();
         UpdateResult result;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0) {
-            result = failed(QStringLiteral("the update server could not be reached (%1)").arg(reply->errorString()));
-        } else if (status != 200) {
-            result = failed(QStringLiteral("the update server answered HTTP %1").arg(status));
+        if (answer.outcome != HttpAnswer::Outcome::Answered) {
+            result = failed(QStringLiteral("the update server could not be reached (%1)").arg(answer.errorText));
+        } else if (answer.status != 200) {
+            result = failed(QStringLiteral("the update server answered HTTP %1").arg(answer.status));
         } else {
             try {
-                result = evaluate(reply->readAll(), own);
+                result = evaluate(answer.body, own);
             } catch (const AppError &e) {
                 result = failed(e.message());
             }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class QObject;
 
 // What the update check found: the version, patch address and changelog are
 // set only when there is an update; error only when the check failed.
@@ -22,7 +22,8 @@ struct UpdateResult {
 // version. UI thread only (its network replies are served there).
 class UpdaterService {
 public:
-    UpdaterService(QNetworkAccessManager *network, QUrl manifestUrl, QString ownVersion);
+    // The check's network work lives under `owner` and stops with it.
+    UpdaterService(QObject *owner, QUrl manifestUrl, QString ownVersion);
 
     // The manifest address from the settings ("updates/manifest_url"), or the default.
     static QUrl configuredManifestUrl();
@@ -39,7 +40,7 @@ public:
     static UpdateResult evaluate(const QByteArray &body, const QString &ownVersion);
 
 private:
-    QNetworkAccessManager *m_network;
+    QObject *m_owner;
     QUrl m_manifestUrl;
     QString m_ownVersion;
 };

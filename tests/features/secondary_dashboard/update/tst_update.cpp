@@ -2,7 +2,6 @@
 #include <QScopeGuard>
 #include <QDialog>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
@@ -69,8 +68,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, hasUpdate);
         FixedServer server(status, body);
-        QNetworkAccessManager network;
-        UpdaterService service(&network, server.url(), QStringLiteral("1.0.4"));
+        QObject owner;
+        UpdaterService service(&owner, server.url(), QStringLiteral("1.0.4"));
         auto future = service.checkForUpdate();
         QTRY_VERIFY(future.isFinished());
         const UpdateResult result = future.result();
@@ -85,8 +84,8 @@ private slots:
 
     void unreachable()
     {
-        QNetworkAccessManager network;
-        UpdaterService service(&network, QUrl(QStringLiteral("http://127.0.0.1:1/m.json")), QStringLiteral("1.0.4"));
+        QObject owner;
+        UpdaterService service(&owner, QUrl(QStringLiteral("http://127.0.0.1:1/m.json")), QStringLiteral("1.0.4"));
         auto future = service.checkForUpdate();
         QTRY_VERIFY(future.isFinished());
         QVERIFY(!future.result().hasUpdate);

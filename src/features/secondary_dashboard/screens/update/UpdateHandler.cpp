@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -95,8 +94,7 @@ void UpdateHandler::startUpdateFlow(QWidget *context)
     waiting->setAttribute(Qt::WA_DeleteOnClose);
     waiting->open();
 
-    auto *network = new QNetworkAccessManager(waiting);
-    auto service = std::make_shared<UpdaterService>(network, UpdaterService::configuredManifestUrl(),
+    auto service = std::make_shared<UpdaterService>(waiting, UpdaterService::configuredManifestUrl(),
                                                     QCoreApplication::applicationVersion());
     QPointer<QDialog> dialog(waiting);
     service->checkForUpdate().then(qApp, whileAlive(waiting, [service, screen, dialog](const UpdateResult &result) {
