@@ -784,7 +784,7 @@ int rawSettle(sqlite3 *db)
         if (wallet.student != student) {
             closeWallet();
             wallet = Wallet{student, 0, sqlite3_column_type(wallets, 4) != SQLITE_NULL,
-                            sqlite3_column_int(wallets, 6) != 0, units(wallets, 5)};
+                            sqlite3_column_int(wallets, 6) != 0, units(wallets, 5), 0, false, {}};
         }
         if (const auto *stamp = reinterpret_cast<const char *>(sqlite3_column_text(wallets, 9)))
             wallet.stamp = std::max(wallet.stamp, std::string(stamp));
