@@ -89,7 +89,9 @@ bool draws(char32_t codepoint)
         return *found;
     const QRawFont &raw = rawFont(16);
     const quint32 glyph = raw.isValid() && raw.supportsCharacter(codepoint) ? glyphIndex(raw, codepoint) : 0;
-    const bool drawn = glyph != 0 && !raw.pathForGlyph(glyph).isEmpty();
+    // The glyph's box, not its outline: an empty glyph has none, and the box
+    // is read from the metrics without building a path.
+    const bool drawn = glyph != 0 && !raw.boundingRect(glyph).isEmpty();
     known.insert(codepoint, drawn);
     return drawn;
 }

@@ -164,6 +164,8 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
         // A codepoint past the 4.7 font's last glyph is known to be missing.
         QVERIFY(!IconFont::draws(0xf2e1));
+        // The font's space has a glyph with nothing in it.
+        QVERIFY(!IconFont::draws(0x20));
     }
 
     // Icons reach the screen from the carried font: painted, as a pixmap and
