@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 namespace {
-std::optional<QMessageBox::StandardButton> g_nextAnswer;
+QList<QMessageBox::StandardButton> g_nextAnswers;
 std::optional<QMessageBox::StandardButton> g_autoAnswer;
 QString g_lastTitle;
 QString g_lastText;
@@ -34,7 +34,8 @@ MessageBoxes::Button MessageBoxes::critical(QWidget *parent, const QString &titl
     return ask(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
 }
 
-void MessageBoxes::setNextAnswer(Button answer) { g_nextAnswer = answer; }
+void MessageBoxes::setNextAnswer(Button answer) { g_nextAnswers = {answer}; }
+void MessageBoxes::setNextAnswers(const QList<Button> &answers) { g_nextAnswers = answers; }
 void MessageBoxes::setAutoAnswer(std::optional<Button> answer) { g_autoAnswer = answer; }
 QString MessageBoxes::lastTitle() { return g_lastTitle; }
 QString MessageBoxes::lastText() { return g_lastText; }
@@ -61,11 +62,8 @@ MessageBoxes::Button MessageBoxes::ask(QMessageBox::Icon icon, QWidget *parent, 
     g_lastTitle = title;
     g_lastText = text;
     ++g_count;
-    if (g_nextAnswer) {
-        const Button answer = *g_nextAnswer;
-        g_nextAnswer.reset();
-        return answer;
-    }
+    if (!g_nextAnswers.isEmpty())
+        return g_nextAnswers.takeFirst();
     if (g_autoAnswer)
         return *g_autoAnswer;
 

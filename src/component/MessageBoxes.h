@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
 
     // Tests: the next box is not shown and returns this answer instead.
     static void setNextAnswer(Button answer);
+    // Tests: the next boxes, in turn; for a box that may come up before the
+    // click that leads to it has returned (a step already finished).
+    static void setNextAnswers(const QList<Button> &answers);
     // Tests: every box is answered with this until cleared (nullopt).
     static void setAutoAnswer(std::optional<Button> answer);
     // Tests: title and text of the last box asked for, shown or answered.

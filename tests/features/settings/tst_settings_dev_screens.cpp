@@ -266,10 +266,13 @@ private slots:
         DatabaseRestoreCard card(db.helper(), [] { return kKeys; }, [&exits] { ++exits; });
         QSignalSpy finished(&card, &DatabaseRestoreCard::restoreFinished);
         FileDialogs::setNextFileName(archive);
-        MessageBoxes::setNextAnswer(QMessageBox::Yes); // the file's own question
-        QTest::mouseClick(find<QPushButton>(&card, QStringLiteral("selectBackupButton")), Qt::LeftButton);
+        // The file's own question, then the school's: the check may finish
+        // before the click returns, and its question come up inside it.
         if (answer >= 0)
-            MessageBoxes::setNextAnswer(static_cast<QMessageBox::StandardButton>(answer));
+            MessageBoxes::setNextAnswers({QMessageBox::Yes, static_cast<QMessageBox::StandardButton>(answer)});
+        else
+            MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(find<QPushButton>(&card, QStringLiteral("selectBackupButton")), Qt::LeftButton);
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toBool(), replaced);
         QCOMPARE(MessageBoxes::shownCount(), answer >= 0 ? 2 : 1);
