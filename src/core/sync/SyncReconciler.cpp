@@ -35,8 +35,17 @@ Decimal exact(const SqlStatement &row, int column)
 // Rows the settling writes carry these prefixes: a surplus placed counts
 // apart from the payments' shares; what a wallet did not hold is taken off
 // the payment's own share, so it counts with them.
-const QString kSurplusPrefix = SettlingIds::kSurplus.toString();
-const QString kUnfundedPrefix = SettlingIds::kUnfunded.toString();
+const QString &surplusPrefix()
+{
+    static const QString prefix = SettlingIds::kSurplus.toString();
+    return prefix;
+}
+
+const QString &unfundedPrefix()
+{
+    static const QString prefix = SettlingIds::kUnfunded.toString();
+    return prefix;
+}
 
 // Where the figures wait for the rows that make them, across restarts: a
 // pulled figure this office cannot yet explain, and the mark that the whole
@@ -73,7 +82,7 @@ QString digestId(const QString &prefix, const QString &from, const QString &to, 
 
 QString surplusId(const QString &from, const QString &to, const QString &side)
 {
-    return digestId(kSurplusPrefix, from, to, side);
+    return digestId(surplusPrefix(), from, to, side);
 }
 
 struct Bill {
@@ -347,7 +356,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
         const Bill &b = byId.at(share.invoiceId);
         deposits[id] = {share.amount, share.stamp, u"Overpaid %1 (%2), invoice %3"_s.arg(b.name, b.month, b.id)};
     }
-    const Moves moves = writeMoves(c, studentId, kSurplusPrefix, wanted, deposits);
+    const Moves moves = writeMoves(c, studentId, surplusPrefix(), wanted, deposits);
     if (moves.written > 0 && !lines.isEmpty())
         notices << u"Two counters took more than a bill of %1. %2."_s.arg(moves.name, lines.join(u"; "_s));
     return changed + moves.written;
@@ -408,20 +417,20 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal 
                 const Decimal part = std::min(take - placed, exact(paid, 1));
                 if (part.sign() <= 0)
                     continue;
-                wanted[digestId(kUnfundedPrefix, use.id, paid.text(0))] = {paid.text(0), -part, use.stamp};
+                wanted[digestId(unfundedPrefix(), use.id, paid.text(0))] = {paid.text(0), -part, use.stamp};
                 placed += part;
                 where << u"NPR %1 on %2 (%3)"_s.arg(MoneyText::grouped(part), paid.text(2), paid.text(3));
             }
             if (placed.sign() <= 0)
                 continue;
             const QString receipt = u"Fee Payment #"_s + use.transaction.mid(use.transaction.lastIndexOf(u'-') + 1).toUpper();
-            deposits[digestId(kUnfundedPrefix, use.id, QString())] = {
+            deposits[digestId(unfundedPrefix(), use.id, QString())] = {
                 placed, use.stamp, u"Not in the wallet when spent: NPR %1 of %2, owed again on the bill"_s.arg(MoneyText::grouped(placed), receipt)};
             lines << u"NPR %1 of %2 is owed again: %3"_s.arg(MoneyText::grouped(placed), receipt, where.join(u", "_s));
             deficit -= placed;
         }
     }
-    const Moves moves = writeMoves(c, studentId, kUnfundedPrefix, wanted, deposits);
+    const Moves moves = writeMoves(c, studentId, unfundedPrefix(), wanted, deposits);
     if (moves.written > 0 && !lines.isEmpty())
         notices << u"The wallet of %1 was spent at two counters beyond what it held. %2."_s.arg(moves.name, lines.join(u"; "_s));
     return moves.written;

@@ -50,8 +50,8 @@ public:
     static constexpr int kFirstDayOfFirstMonth = 18;
     static constexpr qint64 kNepalOffsetSeconds = 20700;
 
-    NepaliDateTime(qint64 year, qint64 month, qint64 day, qint64 hour = 0, qint64 minute = 0,
-                   qint64 second = 0, qint64 millisecond = 0, qint64 microsecond = 0)
+    constexpr NepaliDateTime(qint64 year, qint64 month, qint64 day, qint64 hour = 0, qint64 minute = 0,
+                             qint64 second = 0, qint64 millisecond = 0, qint64 microsecond = 0)
         : m_year(year), m_month(month), m_day(day), m_hour(hour), m_minute(minute), m_second(second),
           m_millisecond(millisecond), m_microsecond(microsecond)
     {

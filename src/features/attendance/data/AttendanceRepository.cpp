@@ -25,13 +25,22 @@ const QString kActiveStudentsFrom =
     "WHERE s.school_id = ? AND s.is_deleted = 0 AND s.status = 'active'"_s;
 
 // Only what the attendance pages show: a whole school comes through here.
-const QString kStudentsSql = u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
-                             "s.status, s.updated_at, p.phone AS guardian_phone"_s
-                             + kActiveStudentsFrom;
+const QString &studentsSql()
+{
+    static const QString sql = u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, "
+                               "s.status, s.updated_at, p.phone AS guardian_phone"_s
+                               + kActiveStudentsFrom;
+    return sql;
+}
 
 // The shown fields of the same students.
-const QString kListedSql =
-    u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone"_s + kActiveStudentsFrom;
+const QString &listedSql()
+{
+    static const QString sql =
+        u"SELECT s.id, s.first_name, s.last_name, s.gender, s.grade, s.section, s.roll_no, p.phone"_s
+        + kActiveStudentsFrom;
+    return sql;
+}
 
 // The filter of one class and section; "All" or none leaves either open.
 QString classFilter(const std::optional<QString> &grade, const std::optional<QString> &section, QVariantList &values)
@@ -109,9 +118,9 @@ QList<StudentModel> AttendanceRepository::readStudents(const QString &extraFilte
         m_db.scalar(u"SELECT COUNT(*) FROM students s WHERE s.school_id = ? AND s.is_deleted = 0 "
                     "AND s.status = 'active'"_s + extraFilter, values)
             .toLongLong();
-    SqlStatement statement = m_db.prepare(kStudentsSql + extraFilter + u" ORDER BY s.rowid"_s);
+    SqlStatement statement = m_db.prepare(studentsSql() + extraFilter + u" ORDER BY s.rowid"_s);
     statement.bindAll(values);
-    // Columns by their place in kStudentsSql; a NULL leaves the field as
+    // Columns by their place in studentsSql(); a NULL leaves the field as
     // StudentModel::fromMap would.
     const auto optional = [&statement](int column) {
         return statement.isNull(column) ? std::nullopt : std::optional<QString>(statement.text(column));
@@ -151,7 +160,7 @@ void AttendanceRepository::forEachListedStudent(const QString &grade, const QStr
 {
     QVariantList values{m_schoolId};
     const QString filter = classFilter(grade, section, values);
-    SqlStatement statement = m_db.prepare(kListedSql + filter + u" ORDER BY s.rowid"_s);
+    SqlStatement statement = m_db.prepare(listedSql() + filter + u" ORDER BY s.rowid"_s);
     statement.bindAll(values);
     // Classes, sections, genders and rolls repeat down a school: shared, not a string each.
     RepeatedTexts genders, grades, sections, rolls;

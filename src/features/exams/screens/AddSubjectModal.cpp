@@ -23,8 +23,12 @@ using namespace Qt::StringLiterals;
 constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 
 namespace {
-const QStringList kCategories{u"Theory"_s, u"Practical"_s, u"Lab"_s, u"Viva"_s, u"Project"_s};
+const QStringList &categories()
+{
+    static const QStringList names{u"Theory"_s, u"Practical"_s, u"Lab"_s, u"Viva"_s, u"Project"_s};
+    return names;
 }
+} // namespace
 
 AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::optional<QVariantMap> &subject, QWidget *parent)
     : QDialog(parent), m_controller(controller)
@@ -75,7 +79,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     line->addWidget(StudentScreenStyle::labelled(u"Code"_s, m_code), 1);
     m_category = new QComboBox;
     m_category->setObjectName(u"subjectCategoryCombo"_s);
-    m_category->addItems(kCategories);
+    m_category->addItems(categories());
     line->addWidget(StudentScreenStyle::labelled(u"Type"_s, m_category), 1);
     column->addLayout(line);
 
@@ -119,7 +123,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
         if (!stored.isNull())
             hours = stored.toDouble();
         const QString category = subject->value(u"category"_s).toString();
-        m_category->setCurrentIndex(std::max(0, int(kCategories.indexOf(category.isEmpty() ? u"Theory"_s : category))));
+        m_category->setCurrentIndex(std::max(0, int(categories().indexOf(category.isEmpty() ? u"Theory"_s : category))));
     }
     m_credits->setValue(qRound(hours * 2));
     m_creditChip->setText(MoneyText::shortest(creditHours()) + u" Units"_s);

@@ -36,7 +36,12 @@ const QColor kRed(0xE6, 0x39, 0x46);
 constexpr auto kTrashIcon = static_cast<IconFont::Icon>(0xf1f8);
 constexpr auto kLinkIcon = static_cast<IconFont::Icon>(0xf0c1);
 constexpr auto kCopyIcon = static_cast<IconFont::Icon>(0xf0c5);
-const QStringList kTypes{u"Main"_s, u"Optional"_s, u"Extra"_s};
+
+const QStringList &subjectTypes()
+{
+    static const QStringList types{u"Main"_s, u"Optional"_s, u"Extra"_s};
+    return types;
+}
 } // namespace
 
 ClassSubjectSetupScreen::ClassSubjectSetupScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent)
@@ -267,10 +272,11 @@ void ClassSubjectSetupScreen::openOverride(const QVariantMap &row)
     column->addLayout(creditRow);
     auto *type = new QComboBox;
     type->setObjectName(u"overrideTypeCombo"_s);
-    type->addItems(kTypes);
+    const QStringList &types = subjectTypes();
+    type->addItems(types);
     int index = 0;
-    for (int i = 0; i < kTypes.size(); ++i) {
-        if (kTypes.at(i).compare(row.value(u"subject_type"_s).toString(), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < types.size(); ++i) {
+        if (types.at(i).compare(row.value(u"subject_type"_s).toString(), Qt::CaseInsensitive) == 0)
             index = i;
     }
     type->setCurrentIndex(index);

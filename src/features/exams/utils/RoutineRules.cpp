@@ -12,8 +12,12 @@ using namespace Qt::StringLiterals;
 namespace RoutineRules {
 
 namespace {
-const QStringList kMonths{u"Baisakh"_s, u"Jestha"_s, u"Ashad"_s,  u"Shrawan"_s, u"Bhadra"_s, u"Ashwin"_s,
-                          u"Kartik"_s,  u"Mangsir"_s, u"Poush"_s, u"Magh"_s,    u"Falgun"_s, u"Chaitra"_s};
+const QStringList &monthNames()
+{
+    static const QStringList names{u"Baisakh"_s, u"Jestha"_s,  u"Ashad"_s, u"Shrawan"_s, u"Bhadra"_s, u"Ashwin"_s,
+                                   u"Kartik"_s,  u"Mangsir"_s, u"Poush"_s, u"Magh"_s,    u"Falgun"_s, u"Chaitra"_s};
+    return names;
+}
 
 // Compares two digit runs as numbers of any length.
 int compareNumbers(QString a, QString b)
@@ -132,7 +136,7 @@ QString dateHeader(const QDate &day)
 {
     const NepaliDateTime bs = NepaliDateTime::fromGregorianDate(day);
     const QString weekday = QLocale(QLocale::English).dayName(day.dayOfWeek());
-    const QString month = kMonths.value(int(bs.month()) - 1);
+    const QString month = monthNames().value(int(bs.month()) - 1);
     return (weekday + u", "_s + QString::number(bs.day()) + u' ' + month).toUpper();
 }
 

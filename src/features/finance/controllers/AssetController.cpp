@@ -21,8 +21,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kSelectSql = u"SELECT "_s + AssetModel::columns().join(u", "_s)
-    + u" FROM assets WHERE is_deleted = 0 AND school_id = ? AND status IN (?, ?, ?, ?) ORDER BY purchase_date DESC"_s;
+const QString &selectSql()
+{
+    static const QString sql = u"SELECT "_s + AssetModel::columns().join(u", "_s)
+        + u" FROM assets WHERE is_deleted = 0 AND school_id = ? AND status IN (?, ?, ?, ?) ORDER BY purchase_date DESC"_s;
+    return sql;
+}
 
 struct Loaded {
     QList<AssetModel> assets;
@@ -32,7 +36,7 @@ struct Loaded {
 Loaded loadAssets(SqlConnection &c)
 {
     Loaded loaded;
-    SqlStatement statement = c.prepare(kSelectSql);
+    SqlStatement statement = c.prepare(selectSql());
     statement.bindAll({RecordConventions::kSchoolKey, u"Active"_s, u"Sold"_s, u"Damaged"_s, u"Void"_s});
     const int columns = int(AssetModel::columns().size());
     QVariantList values(columns);

@@ -5,12 +5,21 @@
 #include "core/utils/InputRules.h"
 
 namespace {
-const QString kInsertSql = QStringLiteral("INSERT INTO assets (") + AssetModel::columns().join(QStringLiteral(", "))
-    + QStringLiteral(", updated_at) VALUES (") + QStringList(AssetModel::columns().size() + 1, QStringLiteral("?")).join(u',')
-    + u')';
+const QString &insertSql()
+{
+    static const QString sql = QStringLiteral("INSERT INTO assets (") + AssetModel::columns().join(QStringLiteral(", "))
+        + QStringLiteral(", updated_at) VALUES (")
+        + QStringList(AssetModel::columns().size() + 1, QStringLiteral("?")).join(u',') + u')';
+    return sql;
+}
 
-const QString kUpdateSql = QStringLiteral("UPDATE assets SET ") + AssetModel::columns().join(QStringLiteral(" = ?, "))
-    + QStringLiteral(" = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
+const QString &updateSql()
+{
+    static const QString sql = QStringLiteral("UPDATE assets SET ")
+        + AssetModel::columns().join(QStringLiteral(" = ?, "))
+        + QStringLiteral(" = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
+    return sql;
+}
 } // namespace
 
 AssetRepository::AssetRepository(SqlConnection &connection) : m_db(connection) {}
@@ -46,7 +55,7 @@ QString AssetRepository::addAsset(const AssetModel &asset)
     withId.id = id;
     QVariantList values = asset.copyWith(withId).toValues();
     values << RecordConventions::nowTimestamp();
-    m_db.exec(kInsertSql, values);
+    m_db.exec(insertSql(), values);
     return id;
 }
 
@@ -56,5 +65,5 @@ int AssetRepository::updateAsset(const AssetModel &asset)
     checkAmounts(asset);
     QVariantList values = asset.toValues();
     values << RecordConventions::nowTimestamp() << (asset.id ? QVariant(*asset.id) : QVariant());
-    return m_db.exec(kUpdateSql, values);
+    return m_db.exec(updateSql(), values);
 }

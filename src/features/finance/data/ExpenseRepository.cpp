@@ -13,7 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Never change it: machines seeded before and after would make two rows again.
-const QUuid kDefaultCategoryNamespace(u"6b0f4a52-93c1-4d8e-9a57-2f1d3c8e7b40"_s);
+const QUuid &defaultCategoryNamespace()
+{
+    static const QUuid space(u"6b0f4a52-93c1-4d8e-9a57-2f1d3c8e7b40"_s);
+    return space;
+}
 
 const QString kInsertSql
     = u"INSERT INTO expenses (id, school_id, category_id, amount, payment_method, expense_date, paid_to, "
@@ -105,7 +109,7 @@ QString ExpenseRepository::shownRemarks(const QVariant &remarks)
 
 QString ExpenseRepository::defaultCategoryId(const QString &name)
 {
-    return RecordConventions::nameBasedId(kDefaultCategoryNamespace, RecordConventions::kSchoolKey, name);
+    return RecordConventions::nameBasedId(defaultCategoryNamespace(), RecordConventions::kSchoolKey, name);
 }
 
 ExpenseRepository::ExpenseRepository(SqlConnection &connection) : m_db(connection) {}

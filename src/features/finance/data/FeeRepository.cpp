@@ -38,10 +38,18 @@ const QString kTransport = u"Transport"_s;
 
 // The namespace of the default categories' name-based ids; never change it,
 // or machines seeded before and after would create different rows again.
-const QUuid kDefaultCategoryNamespace(u"1f670272-c359-47df-8cd6-a2dcc45328ed"_s);
+const QUuid &defaultCategoryNamespace()
+{
+    static const QUuid space(u"1f670272-c359-47df-8cd6-a2dcc45328ed"_s);
+    return space;
+}
 
 // The columns the fee setup may change on a category.
-const QStringList kEditableColumns{u"name"_s, u"frequency"_s, u"amount"_s, u"applied_to_grade"_s};
+const QStringList &editableColumns()
+{
+    static const QStringList columns{u"name"_s, u"frequency"_s, u"amount"_s, u"applied_to_grade"_s};
+    return columns;
+}
 
 // A category's name is copied into every bill made from it.
 void checkCategoryTexts(const QVariantMap &row)
@@ -82,7 +90,7 @@ FeeRepository::FeeRepository(SqlConnection &connection, QString schoolId)
 
 QString FeeRepository::defaultCategoryId(const QString &schoolId, const QString &name)
 {
-    return RecordConventions::nameBasedId(kDefaultCategoryNamespace, schoolId, name);
+    return RecordConventions::nameBasedId(defaultCategoryNamespace(), schoolId, name);
 }
 
 QString FeeRepository::normalizedGrade(const QString &grade)
@@ -180,7 +188,7 @@ void FeeRepository::updateFeeCategory(const QString &id, const QVariantMap &chan
     QStringList sets;
     QVariantList values;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (!kEditableColumns.contains(it.key()))
+        if (!editableColumns().contains(it.key()))
             throw AppError(u"The fee field \"%1\" cannot be changed."_s.arg(it.key()));
         sets << SqlUpsert::quoted(it.key()) + u" = ?"_s;
         values << it.value();
@@ -430,9 +438,18 @@ void FeeRepository::createManualInvoice(const QString &feeName, const QString &g
 namespace {
 
 // A rest below half a paisa cannot be collected: the bill is settled.
-const Decimal kHalfPaisa = *Decimal::fromText(u"0.005");
+const Decimal &halfPaisa()
+{
+    static const Decimal half = *Decimal::fromText(u"0.005");
+    return half;
+}
+
 // What a payment may leave unapplied: the counter accepts a 0.01 surplus.
-const Decimal kUnappliedTolerance = *Decimal::fromText(u"0.01");
+const Decimal &unappliedTolerance()
+{
+    static const Decimal tolerance = *Decimal::fromText(u"0.01");
+    return tolerance;
+}
 
 Decimal requiredAmount(SqlStatement &statement, int column, const QString &what)
 {
@@ -561,7 +578,7 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
             paymentPool -= paidPart;
             rest -= paidPart;
         }
-        if (rest.abs() < kHalfPaisa)
+        if (rest.abs() < halfPaisa())
             rest = Decimal();
         const QString status = rest.sign() <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
         updateInvoice.reset();
@@ -571,12 +588,12 @@ std::optional<QString> FeeRepository::processPartialPayment(const QStringList &i
             continue;
         hasShares.reset();
         hasShares.bindAll({id});
-        if (!hasShares.step() && due - before >= kHalfPaisa)
+        if (!hasShares.step() && due - before >= halfPaisa())
             recordShare(u"OPEN-"_s + id, QVariant(), id, 0.0, (due - before).toDouble());
         hasShares.reset();
         recordShare(RecordConventions::newUuid(), transactionId, id, discountPart.toDouble(), paidPart.toDouble());
     }
-    if (discountPool > kUnappliedTolerance || paymentPool > kUnappliedTolerance)
+    if (discountPool > unappliedTolerance() || paymentPool > unappliedTolerance())
         throw AppError(u"The selected invoices owe less than the amount entered; NPR %1 would go to no invoice."_s.arg(
             MoneyText::fixed(std::max(discountPool, Decimal()) + std::max(paymentPool, Decimal()), 2)));
 

@@ -25,23 +25,33 @@ using namespace Qt::StringLiterals;
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
 
 namespace FinanceReportSql {
-// A payment is an instant: it counts on its day in Nepal, whatever zone stamped it.
-const QString kPaymentDay = NepalDay::sql(u"payment_date"_s);
 // A stamp's text begins at most a day after its day in Nepal, so the rows
-// before the period lie below one bound of the stamps' index.
-const QString kOpeningFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
-                             "FROM fee_transactions WHERE " KV_LIVE " AND payment_date < date(?2, '+1 day') AND "_s
-    + kPaymentDay + u" < date(?2)"_s;
+// before the period lie below one bound of the stamps' index. A payment is an
+// instant: it counts on its day in Nepal, whatever zone stamped it.
+const QString &openingFees()
+{
+    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
+                               "FROM fee_transactions WHERE " KV_LIVE " AND payment_date < date(?2, '+1 day') AND "_s
+        + NepalDay::sql(u"payment_date"_s) + u" < date(?2)"_s;
+    return sql;
+}
+
 const QString kOpeningIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                        "WHERE " KV_LIVE " AND " KV_BEFORE("income_date")
                                        " GROUP BY payment_method"_s;
 const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
                                          "WHERE " KV_LIVE " AND status = 'Active' AND " KV_BEFORE("expense_date")
                                          " GROUP BY payment_method"_s;
-const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
-                            "COALESCE(SUM(advance_amount), 0) "
-                            "FROM fee_transactions WHERE " KV_LIVE " AND "_s
-    + NepalDay::betweenSql(u"payment_date"_s, u"date(?2)"_s, u"date(?3)"_s);
+
+const QString &periodFees()
+{
+    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
+                               "COALESCE(SUM(advance_amount), 0) "
+                               "FROM fee_transactions WHERE " KV_LIVE " AND "_s
+        + NepalDay::betweenSql(u"payment_date"_s, u"date(?2)"_s, u"date(?3)"_s);
+    return sql;
+}
+
 // Fee income is the money applied to bills, each rupee once: a payment counts
 // what its shares put on bills, on the day it was taken (one whose shares
 // have not arrived, or an older one that left none, what it tendered); the
@@ -52,17 +62,22 @@ const QString kPeriodFees = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM
 // withdrawn share puts nothing on its bill.
 // The period's payments and moves are read through their stamps' indexes,
 // each payment's shares through their own.
-const QString kFeeIncome =
-    u"SELECT COALESCE(SUM(applied), 0) FROM ("
-    "SELECT IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN IFNULL(a.paid_amount, 0) ELSE 0 END) "
-    "FROM fee_payment_allocations a WHERE a.transaction_id = t.id AND a.school_id = ?1), "
-    "IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0)) AS applied FROM fee_transactions t "
-    "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
-    + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
-    + u" UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-      " AND "_s
-    + SettlingMoves::condition() + u" AND "_s
-    + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s) + u")"_s;
+const QString &feeIncome()
+{
+    static const QString sql =
+        u"SELECT COALESCE(SUM(applied), 0) FROM ("
+        "SELECT IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN IFNULL(a.paid_amount, 0) ELSE 0 END) "
+        "FROM fee_payment_allocations a WHERE a.transaction_id = t.id AND a.school_id = ?1), "
+        "IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0)) AS applied FROM fee_transactions t "
+        "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
+        + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
+        + u" UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
+          " AND "_s
+        + SettlingMoves::condition() + u" AND "_s
+        + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s) + u")"_s;
+    return sql;
+}
+
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;
@@ -314,7 +329,7 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     double openingFeeCash = 0.0;
     double openingFeeBank = 0.0;
     {
-        SqlStatement st = statement(FinanceReportSql::kOpeningFees);
+        SqlStatement st = statement(FinanceReportSql::openingFees());
         if (st.step()) {
             openingFeeCash = st.real(0);
             openingFeeBank = st.real(1);
@@ -325,14 +340,14 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
 
     double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0;
     {
-        SqlStatement st = statement(FinanceReportSql::kPeriodFees);
+        SqlStatement st = statement(FinanceReportSql::periodFees());
         if (st.step()) {
             feeCash = st.real(0);
             feeBank = st.real(1);
             walletUsage = st.real(2);
         }
     }
-    const double feeIncome = one(FinanceReportSql::kFeeIncome);
+    const double feeIncome = one(FinanceReportSql::feeIncome());
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
 

@@ -38,11 +38,11 @@ private:
 // take the Gregorian bounds, the accrual the Bikram Sambat days. Shared with
 // the benchmark so both paths run the same SQL.
 namespace FinanceReportSql {
-extern const QString kOpeningFees;
+const QString &openingFees();
 extern const QString kOpeningIncomeByMethod;
 extern const QString kOpeningExpensesByMethod;
-extern const QString kPeriodFees;
-extern const QString kFeeIncome;
+const QString &periodFees();
+const QString &feeIncome();
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
 extern const QString kBreakdown;

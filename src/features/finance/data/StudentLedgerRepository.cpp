@@ -19,24 +19,32 @@ namespace {
 // Balances come from grouped sums, so the directory is one pass over each
 // table however many students there are. The settling's moves count as the
 // book counts them, so the balance is what the student's bills leave open.
-const QString kDirectorySql =
-    u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
-    "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance FROM students s "
-    "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
-    "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
-    "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
-    "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
-    "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
-    "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0)) AS moved FROM fee_payment_allocations "
-    "  WHERE is_deleted = 0 AND school_id = ? AND "_s
-    + SettlingMoves::condition() + u" GROUP BY student_id) mv ON mv.student_id = s.id "
-                                   "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+const QString &directorySql()
+{
+    static const QString sql =
+        u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
+        "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance FROM students s "
+        "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
+        "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
+        "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
+        "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
+        "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
+        "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0)) AS moved FROM fee_payment_allocations "
+        "  WHERE is_deleted = 0 AND school_id = ? AND "_s
+        + SettlingMoves::condition() + u" GROUP BY student_id) mv ON mv.student_id = s.id "
+                                       "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+    return sql;
+}
 
 // A student's moves, found through the bills they stand on.
-const QString kMovesSql = u"SELECT id, paid_amount, updated_at FROM fee_payment_allocations WHERE invoice_id IN "
-                          "(SELECT id FROM fee_invoices WHERE student_id = ?1) AND student_id = ?1 AND school_id = ?2 "
-                          "AND is_deleted = 0 AND "_s
-    + SettlingMoves::condition();
+const QString &movesSql()
+{
+    static const QString sql = u"SELECT id, paid_amount, updated_at FROM fee_payment_allocations WHERE invoice_id IN "
+                               "(SELECT id FROM fee_invoices WHERE student_id = ?1) AND student_id = ?1 "
+                               "AND school_id = ?2 AND is_deleted = 0 AND "_s
+        + SettlingMoves::condition();
+    return sql;
+}
 
 bool filters(const std::optional<QString> &value)
 {
@@ -80,7 +88,7 @@ QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optio
                                                                 const QString &search,
                                                                 const std::optional<QString> &section)
 {
-    QString sql = kDirectorySql;
+    QString sql = directorySql();
     QVariantList params{m_schoolId, m_schoolId, m_schoolId, m_schoolId};
     if (filters(grade)) {
         sql += u" AND s.grade = ?"_s;
@@ -133,7 +141,7 @@ QList<QVariantMap> StudentLedgerRepository::getStudentFeeBook(const QString &stu
         "AND total_amount > 0 ORDER BY rowid"_s,
         {studentId, m_schoolId});
 
-    const QList<QVariantMap> moves = m_db.query(kMovesSql, {studentId, m_schoolId});
+    const QList<QVariantMap> moves = m_db.query(movesSql(), {studentId, m_schoolId});
 
     auto entry = [](const QDateTime &date, const QString &type, int priority, const QString &description,
                     const QString &particulars, const QString &grade, const QString &month, const Decimal &debit,

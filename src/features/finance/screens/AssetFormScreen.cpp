@@ -29,7 +29,11 @@ constexpr auto kBackIcon = static_cast<IconFont::Icon>(0xf060);
 constexpr auto kCheckCircleIcon = static_cast<IconFont::Icon>(0xf058);
 constexpr auto kSaveIcon = static_cast<IconFont::Icon>(0xf0c7);
 
-const QStringList kCategories{u"Furniture"_s, u"Electronics"_s, u"Vehicles"_s, u"Sports"_s, u"Library"_s};
+const QStringList &categories()
+{
+    static const QStringList names{u"Furniture"_s, u"Electronics"_s, u"Vehicles"_s, u"Sports"_s, u"Library"_s};
+    return names;
+}
 
 QLabel *sectionCaption(const QString &text)
 {
@@ -110,10 +114,10 @@ QFrame#formTopBar { background: #ffffff; border-bottom: 1px solid #e3e8ee; }
     form->addWidget(sectionCaption(u"Step 1: Classification"_s));
     m_category = new QComboBox;
     m_category->setObjectName(u"categoryField"_s);
-    m_category->addItems(kCategories);
+    m_category->addItems(categories());
     // A stored category outside the five (one born from an expense) is shown
     // and kept unless another is chosen.
-    if (editing && !m_asset->category.isEmpty() && !kCategories.contains(m_asset->category))
+    if (editing && !m_asset->category.isEmpty() && !categories().contains(m_asset->category))
         m_category->insertItem(0, m_asset->category);
     m_category->setPlaceholderText(u"Select a category"_s);
     m_category->setCurrentIndex(editing ? m_category->findText(m_asset->category) : -1);

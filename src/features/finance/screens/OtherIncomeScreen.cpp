@@ -34,8 +34,8 @@ constexpr auto kSync = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kCaretDown = static_cast<IconFont::Icon>(0xf0d7);
 constexpr int kAllRows = 999999;
 const QColor kGreen(0x2E, 0x7D, 0x32);
-const NepaliDateTime kFirstPick(2070, 1, 1);
-const NepaliDateTime kLastPick(2095, 1, 1);
+constexpr NepaliDateTime kFirstPick(2070, 1, 1);
+constexpr NepaliDateTime kLastPick(2095, 1, 1);
 
 NepaliDateTime dayOf(const NepaliDateTime &d) { return NepaliDateTime(d.year(), d.month(), d.day()); }
 } // namespace

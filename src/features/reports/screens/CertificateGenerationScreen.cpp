@@ -32,8 +32,19 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr auto kRefreshIcon = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kPrintIcon = static_cast<IconFont::Icon>(0xf02f);
-const QStringList kConducts{u"Excellent"_s, u"Very Good"_s, u"Good"_s, u"Satisfactory"_s};
-const QStringList kReasons{u"Higher Studies"_s, u"Personal Reasons"_s, u"Family Migration"_s, u"Course Completion"_s};
+
+const QStringList &conducts()
+{
+    static const QStringList names{u"Excellent"_s, u"Very Good"_s, u"Good"_s, u"Satisfactory"_s};
+    return names;
+}
+
+const QStringList &reasons()
+{
+    static const QStringList names{u"Higher Studies"_s, u"Personal Reasons"_s, u"Family Migration"_s,
+                                   u"Course Completion"_s};
+    return names;
+}
 
 struct Options {
     QStringList grades, sections, batches;
@@ -334,12 +345,12 @@ QDialog *CertificateGenerationScreen::detailsDialog(const QString &title, const 
     }
     auto *conduct = new QComboBox;
     conduct->setObjectName(u"conductBox"_s);
-    conduct->addItems(kConducts);
+    conduct->addItems(conducts());
     column->addWidget(StudentScreenStyle::labelled(u"Character / Conduct"_s, conduct));
     if (m_docType == u"transfer_cert") {
         auto *reason = new QComboBox;
         reason->setObjectName(u"reasonBox"_s);
-        reason->addItems(kReasons);
+        reason->addItems(reasons());
         column->addWidget(StudentScreenStyle::labelled(u"Reason for Leaving"_s, reason));
     }
     auto *buttons = new QDialogButtonBox;
@@ -360,7 +371,7 @@ std::pair<QString, QString> choicesOf(QDialog *dialog)
 {
     const auto *conduct = dialog->findChild<QComboBox *>(u"conductBox"_s);
     const auto *reason = dialog->findChild<QComboBox *>(u"reasonBox"_s);
-    return {conduct->currentText(), reason ? reason->currentText() : kReasons.first()};
+    return {conduct->currentText(), reason ? reason->currentText() : reasons().first()};
 }
 } // namespace
 

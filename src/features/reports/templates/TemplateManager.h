@@ -14,7 +14,7 @@
 // built off the UI thread).
 class TemplateManager {
 public:
-    static inline const QColor kFixedColor = QColor::fromRgba(0xFF2D6A4F);
+    static constexpr QColor kFixedColor{0x2D, 0x6A, 0x4F};
 
     // A4 portrait with 32-point margins.
     static PdfPageSetup marksheetPage();

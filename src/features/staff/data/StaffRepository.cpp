@@ -29,18 +29,30 @@ void checkTyped(const StaffModel &s)
 }
 
 // Every column but id is written by an update.
-const QStringList kUpdatedColumns = [] {
-    QStringList columns = StaffModel::columns();
-    columns.removeOne(QStringLiteral("id"));
+const QStringList &updatedColumns()
+{
+    static const QStringList columns = [] {
+        QStringList all = StaffModel::columns();
+        all.removeOne(QStringLiteral("id"));
+        return all;
+    }();
     return columns;
-}();
+}
 
-const QString kInsertSql = QStringLiteral("INSERT INTO staff (") + StaffModel::columns().join(QStringLiteral(", "))
-    + QStringLiteral(") VALUES (") + QStringList(StaffModel::columns().size(), QStringLiteral("?")).join(QLatin1Char(','))
-    + QLatin1Char(')');
+const QString &insertSql()
+{
+    static const QString sql = QStringLiteral("INSERT INTO staff (") + StaffModel::columns().join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (")
+        + QStringList(StaffModel::columns().size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    return sql;
+}
 
-const QString kUpdateSql = QStringLiteral("UPDATE staff SET ") + kUpdatedColumns.join(QStringLiteral(" = ?, "))
-    + QStringLiteral(" = ? WHERE id = ? AND school_id = ?");
+const QString &updateSql()
+{
+    static const QString sql = QStringLiteral("UPDATE staff SET ") + updatedColumns().join(QStringLiteral(" = ?, "))
+        + QStringLiteral(" = ? WHERE id = ? AND school_id = ?");
+    return sql;
+}
 }
 
 StaffRepository::StaffRepository(SqlConnection &connection) : m_db(connection) {}
@@ -97,7 +109,7 @@ qint64 StaffRepository::registerStaff(const StaffModel &staff)
     QVariantList values;
     for (const QString &c : StaffModel::columns())
         values << row.value(c);
-    m_db.exec(kInsertSql, values);
+    m_db.exec(insertSql(), values);
     const qint64 rowId = m_db.lastInsertId();
     if (rowId > 0 && staff.importBatchId.isEmpty()) {
         AuditService::log(m_db, QStringLiteral("INSERT"), staff.id, QStringLiteral("staff"),
@@ -116,10 +128,10 @@ int StaffRepository::updateStaff(const StaffModel &staff)
     row[QStringLiteral("updated_at")] = RecordConventions::nowTimestamp();
     row[QStringLiteral("is_synced")] = 0;
     QVariantList values;
-    for (const QString &c : kUpdatedColumns)
+    for (const QString &c : updatedColumns())
         values << row.value(c);
     values << staff.id << RecordConventions::kSchoolKey;
-    const int changed = m_db.exec(kUpdateSql, values);
+    const int changed = m_db.exec(updateSql(), values);
     if (changed > 0) {
         AuditService::log(m_db, QStringLiteral("UPDATE"), staff.id, QStringLiteral("staff"),
                           {{QStringLiteral("name"), staff.firstName + QLatin1Char(' ') + staff.lastName}});

@@ -58,20 +58,28 @@ void checkTypedColumn(const QString &column, const QVariant &value)
         InputRules::checkText(*label, text);
 }
 
-const QString kInsertSql = [] {
-    const QStringList &cols = StudentModel::columns();
-    QStringList marks;
-    for (qsizetype i = 0; i < cols.size(); ++i)
-        marks << u"?"_s;
-    return u"INSERT INTO students (%1) VALUES (%2)"_s.arg(cols.join(u", "_s), marks.join(u", "_s));
-}();
+const QString &insertSql()
+{
+    static const QString sql = [] {
+        const QStringList &cols = StudentModel::columns();
+        QStringList marks;
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            marks << u"?"_s;
+        return u"INSERT INTO students (%1) VALUES (%2)"_s.arg(cols.join(u", "_s), marks.join(u", "_s));
+    }();
+    return sql;
+}
 
-const QString kUpdateSql = [] {
-    QStringList sets;
-    for (const QString &c : StudentModel::columns())
-        sets << c + u" = ?"_s;
-    return u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s));
-}();
+const QString &updateSql()
+{
+    static const QString sql = [] {
+        QStringList sets;
+        for (const QString &c : StudentModel::columns())
+            sets << c + u" = ?"_s;
+        return u"UPDATE students SET %1 WHERE id = ?"_s.arg(sets.join(u", "_s));
+    }();
+    return sql;
+}
 
 // Students with their family fields; rowid is the order of admission.
 const QString kWithFamilySql =
@@ -81,7 +89,11 @@ const QString kWithFamilySql =
 // The live ones of the school. An office's file holds its own school, so
 // nearly every row is one: a scan meets them in admission order, where a
 // search of the school's index would sort them all afterwards.
-const QString kLiveWithFamilySql = kWithFamilySql + u"WHERE +s.is_deleted = 0 AND +s.school_id = ?"_s;
+const QString &liveWithFamilySql()
+{
+    static const QString sql = kWithFamilySql + u"WHERE +s.is_deleted = 0 AND +s.school_id = ?"_s;
+    return sql;
+}
 
 QVariant nullable(const StudentModel::Text &value)
 {
@@ -134,14 +146,14 @@ QList<StudentModel> StudentRepository::getAllStudents()
     // growing it would copy every record read so far, each a kilobyte.
     const qsizetype expected =
         m_db.scalar(u"SELECT count(*) FROM students WHERE is_deleted = 0 AND school_id = ?"_s, {m_schoolId}).toLongLong();
-    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
+    SqlStatement statement = m_db.prepare(liveWithFamilySql() + u" ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
     return readStudents(statement, expected);
 }
 
 void StudentRepository::visitAllStudents(const std::function<void(const SqlStatement &)> &visit)
 {
-    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid"_s);
+    SqlStatement statement = m_db.prepare(liveWithFamilySql() + u" ORDER BY s.rowid"_s);
     statement.bind(1, m_schoolId);
     while (statement.step())
         visit(statement);
@@ -164,7 +176,7 @@ QList<StudentModel> StudentRepository::getStudentsByIds(const QStringList &ids)
 
 QList<StudentModel> StudentRepository::getRecentStudents(int count)
 {
-    SqlStatement statement = m_db.prepare(kLiveWithFamilySql + u" ORDER BY s.rowid DESC LIMIT ?"_s);
+    SqlStatement statement = m_db.prepare(liveWithFamilySql() + u" ORDER BY s.rowid DESC LIMIT ?"_s);
     statement.bind(1, m_schoolId);
     statement.bind(2, count);
     return readStudents(statement);
@@ -353,7 +365,7 @@ qint64 StudentRepository::registerStudent(const StudentModel &student)
     if (orText(student.admissionDate).isEmpty())
         values[kAdmission] = RecordConventions::nowTimestamp();
     values[kStatus] = u"active"_s;
-    m_db.exec(kInsertSql, values);
+    m_db.exec(insertSql(), values);
     const qint64 rowId = m_db.lastInsertId();
     if (rowId > 0 && orText(student.importBatchId).isEmpty())
         audit(u"INSERT"_s, student.id,
@@ -371,7 +383,7 @@ int StudentRepository::updateStudent(const StudentModel &student)
             map[u"school_id"_s] = m_schoolId;
         QVariantList params = valuesOf(map);
         params << student.id;
-        const int changed = m_db.exec(kUpdateSql, params);
+        const int changed = m_db.exec(updateSql(), params);
         if (changed > 0)
             audit(u"UPDATE"_s, student.id);
         return changed;

@@ -45,7 +45,12 @@ constexpr auto kExchangeIcon = static_cast<IconFont::Icon>(0xf0ec);
 
 namespace {
 
-const QStringList kStatuses = {u"active"_s, u"passed_out"_s, u"terminated"_s, u"left"_s, u"hold"_s};
+const QStringList &statuses()
+{
+    static const QStringList names{u"active"_s, u"passed_out"_s, u"terminated"_s, u"left"_s, u"hold"_s};
+    return names;
+}
+
 const QString kDenied = u"Access Denied: Missing Permission"_s;
 // Which photo (and of which load) a row's picture label shows or waits for.
 constexpr char kPhotoKey[] = "photoKey";
@@ -290,7 +295,7 @@ void StudentListScreen::rebuildFilters()
                                       m_controller->sectionFilter());
         DataListComponent::fillFilter(m_batch, u"All Batch"_s, m_controller->availableBatches(),
                                       m_controller->batchFilter());
-        DataListComponent::fillFilter(m_status, u"All Status"_s, kStatuses, m_controller->statusFilter());
+        DataListComponent::fillFilter(m_status, u"All Status"_s, statuses(), m_controller->statusFilter());
     }
     // Keep each box on the controller's value (a reset clears them all).
     for (const auto &[box, value] :
