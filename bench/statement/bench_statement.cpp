@@ -233,7 +233,7 @@ int main(int argc, char *argv[])
         add(kRawFeeIncome);
         add(kPeriodIncomeByMethod.toUtf8());
         add(kPeriodExpensesByMethod.toUtf8());
-        add(kBreakdown.toUtf8());
+        add(breakdown().toUtf8());
         add(kWalletCredits.toUtf8());
         add(kAssetValue.toUtf8());
         add(kAcquisitions.toUtf8());

@@ -85,13 +85,18 @@ const QString kPeriodExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(am
                                         "WHERE " KV_LIVE " AND status = 'Active' AND " KV_IN_PERIOD("expense_date")
                                         " GROUP BY payment_method"_s;
 // Money that left the school, by the rule every total of money spent shares.
-const QString kBreakdown = u"SELECT c.name, SUM(e.amount) FROM expenses e JOIN expense_categories c "
-                           "ON e.category_id = c.id WHERE e.school_id = ?1 AND e.is_deleted = 0 "
-                           "AND e.status = 'Active' AND "_s
-    + ExpenseRepository::leftTheSchoolSql(u"e.payment_method"_s)
-    + u" AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
-                           "AND date(replace(e.expense_date, 'T', ' ')) <= date(?3) "
-                           "GROUP BY c.name ORDER BY c.name"_s;
+const QString &breakdown()
+{
+    static const QString sql = u"SELECT c.name, SUM(e.amount) FROM expenses e JOIN expense_categories c "
+                               "ON e.category_id = c.id WHERE e.school_id = ?1 AND e.is_deleted = 0 "
+                               "AND e.status = 'Active' AND "_s
+        + ExpenseRepository::leftTheSchoolSql(u"e.payment_method"_s)
+        + u" AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
+          "AND date(replace(e.expense_date, 'T', ' ')) <= date(?3) "
+          "GROUP BY c.name ORDER BY c.name"_s;
+    return sql;
+}
+
 const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits WHERE " KV_LIVE ""_s;
 const QString kAssetValue = u"SELECT COALESCE(SUM(purchase_price * quantity), 0) FROM assets "
                             "WHERE " KV_LIVE " AND status = 'Active'"_s;
@@ -354,7 +359,7 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     QVariantList breakdown;
     double totalExpense = 0.0;
     {
-        SqlStatement st = statement(FinanceReportSql::kBreakdown);
+        SqlStatement st = statement(FinanceReportSql::breakdown());
         while (st.step()) {
             const QString category = st.text(0);
             const double total = st.real(1);

@@ -45,7 +45,7 @@ const QString &periodFees();
 const QString &feeIncome();
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
-extern const QString kBreakdown;
+const QString &breakdown();
 extern const QString kWalletCredits;
 extern const QString kAssetValue;
 extern const QString kAcquisitions;
