@@ -44,6 +44,32 @@ bool startFromEmptyFile(const QString &path)
     }
     return true;
 }
+
+// Makes a new file's schema, or completes an existing file of this version.
+void completeSchema(SqlConnection &connection)
+{
+    const int openedVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    // One transaction for the tables and the indexes: on a new file each
+    // index was a commit of its own, with its own journal and disk syncs.
+    const bool current = openedVersion == kSchemaVersion;
+    SqlTransaction tx(connection, /*exclusive=*/!current);
+    if (!current) {
+        const int version = connection.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+        if (version == 0) {
+            qInfo().noquote() << kCreating;
+            DatabaseSchema::create(connection);
+            qInfo().noquote() << kCreated;
+        } else if (version < 0) {
+            qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
+        }
+        connection.execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    } else {
+        // Only a file of this version is completed; another layout is left as it came.
+        DatabaseSchema::upgrade(connection);
+    }
+    DatabaseSchema::createIndexes(connection);
+    tx.commit();
+}
 } // namespace
 
 DatabaseHelper &DatabaseHelper::instance()
@@ -157,31 +183,13 @@ void DatabaseHelper::openDatabase()
         connection->execScript(QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536"));
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
-        const int openedVersion = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
         if (fromEmptyFile) {
+            // This build's own complete schema: nothing to add or check.
             qInfo().noquote() << kCreating;
             qInfo().noquote() << kCreated;
-        }
-        // One transaction for the tables and the indexes: on a new file each
-        // index was a commit of its own, with its own journal and disk syncs.
-        const bool current = openedVersion == kSchemaVersion;
-        SqlTransaction tx(*connection, /*exclusive=*/!current);
-        if (!current) {
-            const int version = connection->scalar(QStringLiteral("PRAGMA user_version")).toInt();
-            if (version == 0) {
-                qInfo().noquote() << kCreating;
-                DatabaseSchema::create(*connection);
-                qInfo().noquote() << kCreated;
-            } else if (version < 0) {
-                qInfo().noquote() << QStringLiteral("🔄 Upgrading from %1 to %2...").arg(version).arg(kSchemaVersion);
-            }
-            connection->execScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         } else {
-            // Only a file of this version is completed; another layout is left as it came.
-            DatabaseSchema::upgrade(*connection);
+            completeSchema(*connection);
         }
-        DatabaseSchema::createIndexes(*connection);
-        tx.commit();
         PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");

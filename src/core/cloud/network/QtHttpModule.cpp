@@ -27,18 +27,17 @@ public:
         QNetworkReply *reply = exchange.method == "GET" && exchange.body.isEmpty()
                                    ? m_network->get(request)
                                    : m_network->sendCustomRequest(request, exchange.method, exchange.body);
-        auto *timer = new QTimer(reply);
         if (exchange.timeoutMs > 0) {
-            timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, reply, [reply] {
+            // Dropped with the reply; a finished one is left as it is.
+            QTimer::singleShot(exchange.timeoutMs, reply, [reply] {
+                if (reply->isFinished())
+                    return;
                 reply->setProperty("kolvaneTimedOut", true);
                 reply->abort();
             });
-            timer->start(exchange.timeoutMs);
         }
-        connect(reply, &QNetworkReply::finished, this, [reply, timer, answered = std::move(answered)] {
+        connect(reply, &QNetworkReply::finished, this, [reply, answered = std::move(answered)] {
             reply->deleteLater();
-            timer->stop();
             answered(answerOf(reply));
         });
     }
