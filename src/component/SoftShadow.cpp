@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include "component/BandFill.h"
+
 namespace {
 
 constexpr int kStops = 8;
@@ -109,7 +111,7 @@ void SoftShadow::paintEvent(QPaintEvent *)
 
     QPainter p(this);
     p.setPen(Qt::NoPen);
-    p.fillRect(QRectF(QPointF(xl, yt), QPointF(xr, yb)), colour);
+    BandFill::fillRect(p, QRectF(QPointF(xl, yt), QPointF(xr, yb)), colour);
 
     // Corners: the fade runs from r - h to r + h around each corner's centre.
     const qreal reach = r + h;
@@ -122,14 +124,14 @@ void SoftShadow::paintEvent(QPaintEvent *)
     for (int i = 0; i < 4; ++i) {
         QRadialGradient g(centres[i], reach);
         setFade(g, colour, inner, 1);
-        p.fillRect(corners[i], g);
+        BandFill::fillRect(p, corners[i], g);
     }
 
     // Sides: a straight fade across each edge, from h inside to h outside.
     const auto side = [&](const QRectF &band, QPointF in, QPointF out) {
         QLinearGradient g(in, out);
         setFade(g, colour, 0, 1);
-        p.fillRect(band, g);
+        BandFill::fillRect(p, band, g);
     };
     side(QRectF(QPointF(xl, outer.top()), QPointF(xr, yt)), {0, shape.top() + h}, {0, outer.top()});
     side(QRectF(QPointF(xl, yb), QPointF(xr, outer.bottom() + 1)), {0, shape.bottom() + 1 - h},

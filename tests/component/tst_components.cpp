@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "common/TestMain.h"
+#include "component/BandFill.h"
 #include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
 #include "component/LazyPagePreview.h"
@@ -22,6 +25,7 @@
 #include "component/SoftShadow.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/DesktopServices.h"
+#include "features/dashboard/screens/BusySpinner.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +33,9 @@ class TestComponents : public QObject {
     Q_OBJECT
 private slots:
     void softShadowFollowsItsCard();
+    void bandsFillAsOneRect_data();
+    void bandsFillAsOneRect();
+    void spinnerRingIsWhole();
     void messageBoxAnswersInAdvance();
     void fileDialogAnswersInAdvance();
     void desktopServicesRecords();
@@ -439,6 +446,65 @@ void TestComponents::softShadowFollowsItsCard()
     QCOMPARE(shadow->geometry(), SoftShadow::extent(card->geometry(), look));
     delete card;
     QTRY_VERIFY(shadow.isNull());
+}
+
+void TestComponents::bandsFillAsOneRect_data()
+{
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("gradient");
+    QTest::newRow("tall, translucent colour") << QRectF(3, 2, 50, 290) << false;
+    QTest::newRow("tall, gradient") << QRectF(0, 0, 64, 300) << true;
+    QTest::newRow("halves on the edges") << QRectF(2.5, 10.5, 40, 200.5) << true;
+    QTest::newRow("drawn bottom up") << QRectF(5, 250, 30, -230) << false;
+    QTest::newRow("short") << QRectF(1, 1, 20, 30) << true;
+    QTest::newRow("past the image") << QRectF(-10, -20, 90, 400) << true;
+}
+
+void TestComponents::bandsFillAsOneRect()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(bool, gradient);
+    QLinearGradient g(0, 0, 40, 300);
+    g.setColorAt(0, QColor(45, 106, 79));
+    g.setColorAt(1, QColor(30, 41, 59, 200));
+    const QBrush brush = gradient ? QBrush(g) : QBrush(QColor(0, 0, 0, 60));
+    const auto paint = [&](bool bands) {
+        QImage image(70, 320, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(240, 244, 243));
+        QPainter p(&image);
+        if (bands)
+            BandFill::fillRect(p, rect, brush);
+        else
+            p.fillRect(rect, brush);
+        return image;
+    };
+    QCOMPARE(paint(true), paint(false));
+}
+
+void TestComponents::spinnerRingIsWhole()
+{
+    // The ring is drawn in quarters; no seam may show where they meet.
+    for (const int diameter : {12, 16, 22, 40}) {
+        BusySpinner spinner(diameter, QColor(45, 106, 79), 4.0);
+        spinner.resize(diameter, diameter);
+        QImage drawn(spinner.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        spinner.render(&drawn, {}, {}, QWidget::DrawChildren);
+
+        QImage ring(spinner.size(), QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::white);
+        QPainter p(&ring);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(ring.rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        p.setPen(QPen(QColor(45, 106, 79, 51), 4.0));
+        p.drawEllipse(box);
+        QPen arc(QColor(45, 106, 79), 4.0);
+        arc.setCapStyle(Qt::RoundCap);
+        p.setPen(arc);
+        p.drawArc(box, 0, 100 * 16);
+        p.end();
+        QCOMPARE(drawn, ring);
+    }
 }
 
 #include "tst_components.moc"

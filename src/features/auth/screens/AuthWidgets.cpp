@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "component/BandFill.h"
 #include "component/SoftShadow.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/CustomTitleBar.h"
@@ -90,7 +91,7 @@ void AuthBackdrop::paintEvent(QPaintEvent *event)
     gradient.setColorAt(0.5, primary);
     gradient.setColorAt(1.0, AuthWidgets::slate());
     QPainter p(this);
-    p.fillRect(event->rect(), gradient);
+    BandFill::fillRect(p, event->rect(), gradient);
 }
 
 AuthMessageBox::AuthMessageBox(int width, QWidget *parent) : QFrame(parent), m_textWidth(width - 14 * 2 - 20 - 10)
@@ -234,6 +235,12 @@ void fitHeight(QLabel *label, int width)
 {
     label->setFixedWidth(width);
     label->setFixedHeight(qMax(label->heightForWidth(width), label->fontMetrics().height()));
+    // Its size is fixed now: without height-for-width the layouts stop asking
+    // for it on every pass, each ask laying the text out again. A new text
+    // gives the flag back (QLabel sets it) until the label is fitted again.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHeightForWidth(false);
+    label->setSizePolicy(policy);
 }
 
 } // namespace AuthWidgets

@@ -23,8 +23,12 @@ void BusySpinner::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QColor track = m_color;
     track.setAlphaF(0.2);
-    p.setPen(QPen(track, m_stroke));
-    p.drawEllipse(box);
+    // In quarters: a whole ring is enough spans for the raster engine to start
+    // its thread pool during the first paint. The quarters meet on the centre's
+    // row and column, so the pixels are the ring's.
+    p.setPen(QPen(track, m_stroke, Qt::SolidLine, Qt::FlatCap));
+    for (int quarter = 0; quarter < 4; ++quarter)
+        p.drawArc(box, quarter * 90 * 16, 90 * 16);
     QPen arc(m_color, m_stroke);
     arc.setCapStyle(Qt::RoundCap);
     p.setPen(arc);
