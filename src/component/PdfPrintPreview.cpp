@@ -1,40 +1,45 @@
 #include "component/PdfPrintPreview.h"
 
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QtDebug>
+#include <QPagedPaintDevice>
+
+#include "component/PrintModule.h"
+#include "core/utils/AppError.h"
 
 namespace {
-void preparePrinter(QPrinter &printer, const PdfPageSetup &setup)
-{
-    // Page coordinates start at the paper's corner, as on the PDF writer;
-    // the drawing keeps its own margins.
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
-}
-} // namespace
 
-void PdfPrintPreview::print(QPrinter &printer, const PdfPageSetup &setup, const PdfDrawing &drawing)
+PrintModule &module()
 {
-    preparePrinter(printer, setup);
-    PdfRenderer::render(printer, setup, drawing);
+    QString why;
+    PrintModule *loaded = PrintModule::load(&why);
+    if (!loaded)
+        throw AppError(QStringLiteral("The program's print module could not be loaded: ") + why);
+    return *loaded;
 }
+
+QPageLayout layoutOf(const PdfPageSetup &setup)
+{
+    return QPageLayout(setup.pageSize, setup.orientation, QMarginsF());
+}
+
+PrintModule::Draw drawOn(const PdfPageSetup &setup, const PdfDrawing &drawing)
+{
+    return [&setup, &drawing](QPagedPaintDevice &device) { PdfRenderer::render(device, setup, drawing); };
+}
+
+} // namespace
 
 void PdfPrintPreview::preview(QWidget *parent, const PdfPageSetup &setup, const PdfDrawing &drawing,
                               const QString &title)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
-    preparePrinter(printer, setup);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("printPreviewDialog"));
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
-        try {
-            print(*target, setup, drawing);
-        } catch (const std::exception &e) {
-            qWarning().noquote() << QStringLiteral("Print Error: ") + QString::fromUtf8(e.what());
-        }
-    });
-    dialog.exec();
+    module().preview(parent, title, layoutOf(setup), drawOn(setup, drawing));
+}
+
+bool PdfPrintPreview::print(QWidget *parent, const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
+    return module().print(parent, title, layoutOf(setup), drawOn(setup, drawing));
+}
+
+void PdfPrintPreview::printToPdfFile(const QString &path, const PdfPageSetup &setup, const PdfDrawing &drawing)
+{
+    module().printToPdfFile(path, QString(), layoutOf(setup), drawOn(setup, drawing));
 }

@@ -21,7 +21,7 @@
         /* share the process-wide database file. */                    \
         QApplication::setApplicationName(QStringLiteral("Kolvane-" #TestClass)); \
         app.setAttribute(Qt::AA_Use96Dpi, true);                       \
-        /* The program's network module, where the build makes it. */ \
+        /* The program's modules, where the build makes them. */   \
         QApplication::addLibraryPath(QStringLiteral(KOLVANE_MODULE_DIR)); \
         /* Made here, on this thread: the first failure makes it, and */ \
         /* a timed-out function fails on the watchdog's own thread. */    \

@@ -1,15 +1,16 @@
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,7 @@ private slots:
     void pdfRunsOverPages();
     void tabulationPdf();
     void printerDrawsTheSameDocument();
+    void cancelledPrintDialogPrintsNothing();
     void barScreenshot();
 };
 
@@ -388,6 +390,22 @@ void TestExportBar::tabulationPdf()
     QVERIFY(text.contains(u"with a rather long"_s));
 }
 
+void TestExportBar::cancelledPrintDialogPrintsNothing()
+{
+    bool drawn = false;
+    const PdfDrawing drawing = [&drawn](PdfCanvas &) { drawn = true; };
+    bool asked = false;
+    QTimer::singleShot(0, this, [&asked] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        asked = dialog != nullptr;
+        if (dialog)
+            dialog->reject();
+    });
+    QVERIFY(!PdfPrintPreview::print(nullptr, PdfPageSetup(), drawing, u"Admit Cards"_s));
+    QVERIFY(asked);
+    QVERIFY(!drawn);
+}
+
 void TestExportBar::printerDrawsTheSameDocument()
 {
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
@@ -399,10 +417,7 @@ void TestExportBar::printerDrawsTheSameDocument()
     const PdfDrawing drawing = [](PdfCanvas &canvas) {
         PdfTable::draw(canvas, {u"Name"_s, u"Fee"_s}, {{u"राम"_s, u"1500"_s}}, PdfTableStyle());
     };
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(u"printed.pdf"_s));
-    PdfPrintPreview::print(printer, setup, drawing);
+    PdfPrintPreview::printToPdfFile(dir.filePath(u"printed.pdf"_s), setup, drawing);
     const QString path = writeTemp(dir, u"written.pdf"_s, PdfRenderer::toPdf(setup, drawing));
     bool ok = false;
     const QString written = runTool(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s}, &ok);

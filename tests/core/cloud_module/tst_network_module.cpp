@@ -4,10 +4,12 @@
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/HttpModule.h"
 #include "core/cloud/NetworkStatus.h"
+#include "component/PdfPrintPreview.h"
+#include "core/utils/AppError.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
 
-// A program whose network module is missing or broken: every request fails
-// with a text that says so, and nothing else changes.
+// A program whose network or print module is missing or broken: every request
+// or print fails with a text that says so, and nothing else changes.
 class TestNetworkModule : public QObject {
     Q_OBJECT
 private slots:
@@ -49,6 +51,23 @@ private slots:
         // Nothing can tell the connection is down: counted as connected.
         QVERIFY(!NetworkStatus::instance().hasBackend());
         QVERIFY(NetworkStatus::instance().isOnline());
+    }
+
+    void missingPrintModuleSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+        bool drawn = false;
+        const PdfDrawing drawing = [&drawn](PdfCanvas &) { drawn = true; };
+        try {
+            PdfPrintPreview::printToPdfFile(path, PdfPageSetup(), drawing);
+            QFAIL("printing did not fail");
+        } catch (const AppError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("The program's print module could not be loaded: ")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!drawn);
+        QVERIFY(!QFile::exists(path));
     }
 };
 

@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -450,13 +448,9 @@ void AdmitCardGenerationScreen::printAll()
 {
     if (!m_document)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(u"Admit Cards"_s);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     try {
-        PdfPrintPreview::print(printer, AdmitCardHelper::pageSetup(), AdmitCardHelper::drawing(m_document));
+        PdfPrintPreview::print(this, AdmitCardHelper::pageSetup(), AdmitCardHelper::drawing(m_document),
+                               u"Admit Cards"_s);
     } catch (const std::exception &e) {
         m_messages->showError(u"Error: "_s + QString::fromUtf8(e.what()));
     }

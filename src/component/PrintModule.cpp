@@ -1,0 +1,14 @@
+#include "component/PrintModule.h"
+
+#include <QPluginLoader>
+
+PrintModule *PrintModule::load(QString *error)
+{
+    // Loaded once and never unloaded; a failure is kept too (the same file is
+    // not there on a second look).
+    static QPluginLoader *loader = new QPluginLoader(QStringLiteral("kolvane_print"));
+    static PrintModule *module = qobject_cast<PrintModule *>(loader->instance());
+    if (!module && error)
+        *error = loader->errorString();
+    return module;
+}
