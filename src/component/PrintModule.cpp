@@ -4,8 +4,7 @@
 
 PrintModule *PrintModule::load(QString *error)
 {
-    // Loaded once and never unloaded; a failure is kept too (the same file is
-    // not there on a second look).
+    // Loaded once and never unloaded; a failed load is not tried again.
     static QPluginLoader *loader = new QPluginLoader(QStringLiteral("kolvane_print"));
     static PrintModule *module = qobject_cast<PrintModule *>(loader->instance());
     if (!module && error)
