@@ -33,8 +33,7 @@ public:
         dialog.setWindowTitle(title);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
             try {
-                target->setFullPage(true);
-                target->setPageLayout(layout);
+                prepare(*target, title, layout);
                 draw(*target);
             } catch (const std::exception &e) {
                 qWarning().noquote() << QStringLiteral("Print Error: ") + QString::fromUtf8(e.what());
