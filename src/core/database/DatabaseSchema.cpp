@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/database/SqlConnection.h"
+#include "core/utils/PlainStamps.h"
 
 namespace DatabaseSchema {
 
@@ -618,6 +619,9 @@ const Index kIndexes[] = {
     // The lock check, the tabulation and the promotion read one class's results of an exam.
     {"exam_results_final", "CREATE INDEX IF NOT EXISTS idx_exam_results_final_exam_class ON exam_results_final (exam_id, grade_level)"},
     {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_class_date ON student_attendance (grade, section, date)"},
+    // A day's records of every class (the list and the marking page for
+    // "All"), without a pass over every day the school has marked.
+    {"student_attendance", "CREATE INDEX IF NOT EXISTS idx_student_attendance_date ON student_attendance (date)"},
     {"audit_logs", "CREATE INDEX IF NOT EXISTS idx_audit_logs_timestamp ON audit_logs (timestamp)"},
     {"sync_operations", "CREATE INDEX IF NOT EXISTS idx_sync_operations_table ON sync_operations (table_name)"},
     // Files made before a class's symbol was unique: of two rows of one symbol
@@ -654,16 +658,24 @@ void createIndexes(SqlConnection &connection)
         connection.execScript(QStringLiteral("DROP INDEX idx_students_class"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
-    for (const Index &index : kIndexes) {
-        const QString sql = QString::fromUtf8(index.sql);
-        if (!tables.contains(QString::fromLatin1(index.table)) || indexes.contains(indexName(sql)))
-            continue;
+    auto create = [&](const QString &table, const QString &sql) {
+        if (!tables.contains(table) || indexes.contains(indexName(sql)))
+            return;
         try {
             connection.execScript(sql);
         } catch (const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Index not created: ") + QString::fromUtf8(e.what());
         }
-    }
+    };
+    for (const Index &index : kIndexes)
+        create(QString::fromLatin1(index.table), QString::fromUtf8(index.sql));
+    // The payments whose stamp is not of a plain form (none, or a few from
+    // elsewhere): a balance sums the years before its period by the stamps'
+    // text and looks at these one by one.
+    create(QStringLiteral("fee_transactions"),
+           QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_transactions_odd_stamp ON fee_transactions (payment_date) "
+                          "WHERE NOT ")
+               + PlainStamps::sql(QStringLiteral("payment_date")));
 }
 
 void create(SqlConnection &connection)

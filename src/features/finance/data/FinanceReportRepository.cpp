@@ -1,6 +1,7 @@
 #include "features/finance/data/FinanceReportRepository.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDate>
 #include <QDebug>
@@ -10,8 +11,10 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Decimal.h"
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/PlainStamps.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/PayrollMath.h"
@@ -25,14 +28,26 @@ using namespace Qt::StringLiterals;
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
 
 namespace FinanceReportSql {
-// A stamp's text begins at most a day after its day in Nepal, so the rows
-// before the period lie below one bound of the stamps' index. A payment is an
-// instant: it counts on its day in Nepal, whatever zone stamped it.
+// A stamp's text begins at most a day from its day in Nepal, so a stamp
+// whose text's day is two or more before the start lies before the period:
+// those years are summed by their text alone (no day worked out for each),
+// less the rows there that are no stamp, found among the few of no plain
+// form; the two days around the start count by their day in Nepal. A payment
+// is an instant: it counts on its day in Nepal, whatever zone stamped it.
 const QString &openingFees()
 {
-    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
-                               "FROM fee_transactions WHERE " KV_LIVE " AND payment_date < date(?2, '+1 day') AND "_s
-        + NepalDay::sql(u"payment_date"_s) + u" < date(?2)"_s;
+    static const QString day = NepalDay::sql(u"payment_date"_s);
+    static const QString sql =
+        u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM ("
+        "SELECT cash_amount, bank_amount FROM fee_transactions WHERE " KV_LIVE
+        " AND payment_date < date(?2, '-1 day') "
+        "UNION ALL SELECT -cash_amount, -bank_amount FROM fee_transactions WHERE " KV_LIVE
+        " AND payment_date < date(?2, '-1 day') AND NOT "_s
+        + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day
+        + u" IS NULL "
+          "UNION ALL SELECT cash_amount, bank_amount FROM fee_transactions WHERE " KV_LIVE
+          " AND payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s
+        + day + u" < date(?2))"_s;
     return sql;
 }
 
@@ -60,8 +75,8 @@ const QString &periodFees()
 // held stops counting when the bill it paid reopens. A deposit settles no
 // bill. Opening shares stand for older payments, which count themselves; a
 // withdrawn share puts nothing on its bill.
-// The period's payments and moves are read through their stamps' indexes,
-// each payment's shares through their own.
+// This reads the period's payments and moves through their stamps' indexes,
+// each payment's shares through their own: the plan for a short period.
 const QString &feeIncome()
 {
     static const QString sql =
@@ -71,12 +86,38 @@ const QString &feeIncome()
         "IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0)) AS applied FROM fee_transactions t "
         "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
         + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
-        + u" UNION ALL SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE
-          " AND "_s
-        + SettlingMoves::condition() + u" AND "_s
-        + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s) + u")"_s;
+        + u" UNION ALL "_s + settlingMoves() + u")"_s;
     return sql;
 }
+
+const QString &settlingMoves()
+{
+    static const QString sql = u"SELECT IFNULL(paid_amount, 0) FROM fee_payment_allocations WHERE " KV_LIVE " AND "_s
+        + SettlingMoves::condition() + u" AND "_s
+        + NepalDay::betweenSql(u"updated_at"_s, u"date(?2)"_s, u"date(?3)"_s);
+    return sql;
+}
+
+// The same figure for a long period, in parts: the period's payments, then
+// every share in one pass (matched to its payment in memory), then the moves.
+const QString &periodPayments()
+{
+    static const QString sql = u"SELECT t.id, t.total_amount, t.discount_amount FROM fee_transactions t "
+                               "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
+        + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s);
+    return sql;
+}
+
+// NULL for a withdrawn share, which still marks its payment as settled.
+const QString kPaymentShares = u"SELECT transaction_id, CASE WHEN is_deleted = 0 THEN IFNULL(paid_amount, 0) END "
+                               "FROM fee_payment_allocations NOT INDEXED "
+                               "WHERE school_id = ?1 AND transaction_id IS NOT NULL"_s;
+
+// What the plan is chosen by: the period's payments by the text of their
+// stamps (a few more than the period's), and the shares ever written.
+const QString kPaymentsAround = u"SELECT COUNT(*) FROM fee_transactions "
+                                "WHERE payment_date >= date(?2, '-1 day') AND payment_date < date(?3, '+2 days')"_s;
+const QString kSharesWritten = u"SELECT IFNULL(MAX(rowid), 0) FROM fee_payment_allocations"_s;
 
 const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM other_income "
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
@@ -298,6 +339,75 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
     return debt;
 }
 
+double FinanceReportRepository::feeIncomeOf(const QVariantList &bounds)
+{
+    const auto scalar = [&](const QString &sql, int used) {
+        SqlStatement st = m_db.prepare(sql);
+        st.bindAll(bounds.mid(0, used));
+        return st.step() ? st.int64(0) : 0;
+    };
+    // A payment's shares found through their index cost about what twenty-five
+    // shares read in one pass do. A period that holds a fair part of the
+    // history (a year of a young school) reads every share once, at most
+    // eight times its own and still the cheaper; a month of a longer history
+    // reads only its own.
+    constexpr qint64 kOnePassFactor = 8;
+    const qint64 payments = scalar(FinanceReportSql::kPaymentsAround, 3);
+    if (payments == 0 || scalar(FinanceReportSql::kSharesWritten, 0) > kOnePassFactor * payments) {
+        SqlStatement st = m_db.prepare(FinanceReportSql::feeIncome());
+        st.bindAll(bounds);
+        return st.step() ? st.real(0) : 0.0;
+    }
+
+    const auto exact = [](double value) { return Decimal::fromDouble(value).value_or(Decimal()); };
+    struct Payment {
+        Decimal tendered;
+        Decimal applied;
+        bool settled = false;
+    };
+    std::vector<Payment> period;
+    QHash<QByteArray, qsizetype> byId;
+    Decimal total;
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::periodPayments());
+        st.bindAll(bounds);
+        while (st.step()) {
+            const Decimal tendered = exact(st.real(1)) - exact(st.real(2));
+            // No share can name a payment without an id.
+            if (st.isNull(0)) {
+                total += tendered;
+                continue;
+            }
+            const QUtf8StringView id = st.utf8(0);
+            byId.insert(QByteArray(id.data(), id.size()), qsizetype(period.size()));
+            period.push_back({tendered, Decimal(), false});
+        }
+    }
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::kPaymentShares);
+        st.bindAll(bounds.mid(0, 1));
+        while (st.step()) {
+            const QUtf8StringView id = st.utf8(0);
+            const auto found = byId.constFind(QByteArray::fromRawData(id.data(), id.size()));
+            if (found == byId.cend())
+                continue;
+            Payment &payment = period[size_t(*found)];
+            payment.settled = true;
+            if (!st.isNull(1))
+                payment.applied += exact(st.real(1));
+        }
+    }
+    for (const Payment &payment : period)
+        total += payment.settled ? payment.applied : payment.tendered;
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::settlingMoves());
+        st.bindAll(bounds);
+        while (st.step())
+            total += exact(st.real(0));
+    }
+    return total.toDouble();
+}
+
 QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, const QString &start)
 {
     const QDate startDay = dayOf(start);
@@ -352,7 +462,7 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
             walletUsage = st.real(2);
         }
     }
-    const double feeIncome = one(FinanceReportSql::feeIncome());
+    const double feeIncome = feeIncomeOf(bounds);
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
 

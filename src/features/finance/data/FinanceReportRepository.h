@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 class SqlConnection;
@@ -29,6 +30,8 @@ private:
     // month up to `lastDay` (Gregorian); the attendance part counts as 0 when
     // it cannot be read.
     double salaryDebt(QDate lastDay);
+    // Fee income of the period; bounds as getFinancialSummary binds them.
+    double feeIncomeOf(const QVariantList &bounds);
 
     SqlConnection &m_db;
 };
@@ -43,6 +46,8 @@ extern const QString kOpeningIncomeByMethod;
 extern const QString kOpeningExpensesByMethod;
 const QString &periodFees();
 const QString &feeIncome();
+const QString &settlingMoves();
+const QString &periodPayments();
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
 const QString &breakdown();
