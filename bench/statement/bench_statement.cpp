@@ -1,12 +1,19 @@
-// The income-and-expenditure statement over a school's year (fees of 5,000
-// and of 20,000 students, 5,000 other incomes, 15,000 expenses with the
-// payroll of 300 staff, 1,000 assets, a year of staff attendance), for the
-// whole year and for one month, beside plain C on the SQLite C API in the
-// same run: the fee figures read the period's payments through the stamps'
+// The income-and-expenditure statement of a school (fees of 5,000, 10,000
+// and 20,000 students over one year, and of 5,000 over ten; 5,000 other
+// incomes, 15,000 expenses with the payroll of 300 staff, 1,000 assets, a
+// year of staff attendance), for its last year and for one month, beside
+// plain C on the SQLite C API in the same run. Plain C reads what it needs
+// as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
-// time), the other figures by the same SELECTs.
+// time), the balance before the period by the stamps' text and the two days
+// around its start by their day, each payment's shares through their index
+// or all shares in one pass matched in a hash map, whichever is faster for
+// the period (tried once, untimed); the other figures by the same SELECTs.
+// Run it pinned (taskset -c N,M): both sides share the machine's load alike.
 #include <sqlite3.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QCoreApplication>
@@ -23,7 +30,11 @@
 
 namespace {
 
-constexpr int kSchoolSizes[] = {5000, 20000};
+struct School {
+    int students;
+    int years;
+};
+constexpr School kSchools[] = {{5000, 1}, {10000, 1}, {20000, 1}, {5000, 10}};
 constexpr int kIncomes = 5000;
 constexpr int kExpenses = 15000;
 constexpr int kStaff = 300;
@@ -35,13 +46,16 @@ QString stamp(QDate day, int second = 0)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:%1.000").arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
-void seed(SqlConnection &c, int students)
+// Payments go in as a school takes them, month by month; the statement
+// looks at the last year.
+void seed(SqlConnection &c, int students, int years)
 {
     // The statement only reads: the rows need not point at students or categories.
     c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     SqlTransaction tx(c);
     const QString school = RecordConventions::kSchoolKey;
     const QDate jan(2024, 1, 1);
+    const QDate first = jan.addYears(1 - years);
     SqlStatement tr = c.prepare(QStringLiteral(
         "INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, bank_amount, "
         "advance_amount, paid_amount, payment_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -53,13 +67,14 @@ void seed(SqlConnection &c, int students)
     SqlStatement share = c.prepare(QStringLiteral(
         "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
         "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    int n = 0;
-    for (int s = 0; s < students; ++s) {
-        const QString student = QStringLiteral("st%1").arg(s);
+    for (int s = 0; s < students; ++s)
         c.exec(QStringLiteral("INSERT INTO student_credits (id, school_id, student_id, balance) VALUES (?, ?, ?, ?)"),
-               {QStringLiteral("cr%1").arg(s), school, student, double(s % 500)});
-        for (int m = 0; m < 12; ++m) {
-            const QDate day = jan.addMonths(m).addDays(s % 28);
+               {QStringLiteral("cr%1").arg(s), school, QStringLiteral("st%1").arg(s), double(s % 500)});
+    int n = 0;
+    for (int m = 0; m < 12 * years; ++m) {
+        for (int s = 0; s < students; ++s) {
+            const QString student = QStringLiteral("st%1").arg(s);
+            const QDate day = first.addMonths(m).addDays(s % 28);
             const bool deposit = (s + m) % 10 == 0;
             tr.bindAll({QStringLiteral("t%1").arg(++n), school, student, deposit ? 0.0 : 1500.0,
                         s % 2 ? 1500.0 : 0.0, s % 2 ? 0.0 : 1200.0, s % 2 ? 0.0 : 300.0, 1500.0, stamp(day, s)});
@@ -152,19 +167,99 @@ void seed(SqlConnection &c, int students)
 #define RAW_DAY(col) "date(" col ", 'utc', '+345 minutes')"
 #define RAW_PERIOD(col) col " >= date(?2, '-1 day') AND " col " < date(?3, '+2 days') AND " RAW_DAY(col) \
                         " BETWEEN date(?2) AND date(?3)"
-const char *const kRawOpeningFees = "SELECT SUM(cash_amount), SUM(bank_amount) FROM fee_transactions WHERE school_id = ?1 "
-                                    "AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND " RAW_DAY("payment_date")
-                                    " < date(?2)";
+// Before the period: the years by their text, the two days around the start by their day.
+const char *const kRawOpeningFees =
+    "SELECT SUM(c), SUM(b) FROM (SELECT cash_amount AS c, bank_amount AS b FROM fee_transactions "
+    "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date < date(?2, '-1 day') "
+    "UNION ALL SELECT cash_amount, bank_amount FROM fee_transactions WHERE school_id = ?1 AND is_deleted = 0 "
+    "AND payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND " RAW_DAY("payment_date")
+    " < date(?2))";
 const char *const kRawPeriodFees = "SELECT SUM(cash_amount), SUM(bank_amount), SUM(advance_amount) FROM fee_transactions "
                                    "WHERE school_id = ?1 AND is_deleted = 0 AND " RAW_PERIOD("payment_date");
+// Fee income, each payment's shares through their index.
 const char *const kRawFeeIncome =
     "SELECT (SELECT SUM(IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN a.paid_amount ELSE 0 END) "
     "FROM fee_payment_allocations a WHERE a.transaction_id = t.id), t.total_amount - IFNULL(t.discount_amount, 0))) "
     "FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " RAW_PERIOD("t.payment_date") "), "
     "(SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL AND is_deleted = 0 "
     "AND school_id = ?1 AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') AND " RAW_PERIOD("updated_at") ")";
+// The same in parts, for one pass over the shares.
+const char *const kRawPayments = "SELECT t.id, t.total_amount - IFNULL(t.discount_amount, 0) FROM fee_transactions t "
+                                 "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " RAW_PERIOD("t.payment_date");
+const char *const kRawShares = "SELECT transaction_id, is_deleted, paid_amount FROM fee_payment_allocations NOT INDEXED "
+                               "WHERE school_id = ?1 AND transaction_id IS NOT NULL";
+const char *const kRawMoves = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
+                              "AND is_deleted = 0 AND school_id = ?1 AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') "
+                              "AND " RAW_PERIOD("updated_at");
 #undef RAW_DAY
 #undef RAW_PERIOD
+
+void bindBounds(sqlite3_stmt *st, const QByteArray &start, const QByteArray &end)
+{
+    static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    const int params = sqlite3_bind_parameter_count(st);
+    sqlite3_bind_text(st, 1, school.constData(), int(school.size()), SQLITE_STATIC);
+    if (params >= 2)
+        sqlite3_bind_text(st, 2, start.constData(), int(start.size()), SQLITE_STATIC);
+    if (params >= 3)
+        sqlite3_bind_text(st, 3, end.constData(), int(end.size()), SQLITE_STATIC);
+}
+
+double stepSum(sqlite3_stmt *st)
+{
+    double total = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int col = 0; col < sqlite3_column_count(st); ++col)
+            total += sqlite3_column_double(st, col);
+    sqlite3_reset(st);
+    return total;
+}
+
+// Fee income in C: the index plan in one statement, or the period's payments
+// in a hash map, every share matched in one pass, then the settling's moves.
+struct RawFeeIncome {
+    sqlite3_stmt *indexed = nullptr;
+    sqlite3_stmt *payments = nullptr;
+    sqlite3_stmt *shares = nullptr;
+    sqlite3_stmt *moves = nullptr;
+    bool onePass = false;
+
+    double run(const QByteArray &start, const QByteArray &end) const
+    {
+        if (!onePass) {
+            bindBounds(indexed, start, end);
+            return stepSum(indexed);
+        }
+        struct Payment {
+            double tendered = 0;
+            double applied = 0;
+            bool settled = false;
+        };
+        std::unordered_map<std::string, Payment> period;
+        bindBounds(payments, start, end);
+        while (sqlite3_step(payments) == SQLITE_ROW)
+            period[reinterpret_cast<const char *>(sqlite3_column_text(payments, 0))].tendered =
+                sqlite3_column_double(payments, 1);
+        sqlite3_reset(payments);
+        bindBounds(shares, start, end);
+        std::string id;
+        while (sqlite3_step(shares) == SQLITE_ROW) {
+            id.assign(reinterpret_cast<const char *>(sqlite3_column_text(shares, 0)), size_t(sqlite3_column_bytes(shares, 0)));
+            const auto found = period.find(id);
+            if (found == period.end())
+                continue;
+            found->second.settled = true;
+            if (sqlite3_column_int(shares, 1) == 0)
+                found->second.applied += sqlite3_column_double(shares, 2);
+        }
+        sqlite3_reset(shares);
+        double total = 0;
+        for (const auto &[key, payment] : period)
+            total += payment.settled ? payment.applied : payment.tendered;
+        bindBounds(moves, start, end);
+        return total + stepSum(moves);
+    }
+};
 
 struct RawRead {
     sqlite3_stmt *stmt = nullptr;
@@ -174,8 +269,8 @@ struct RawRead {
 
 // The same reads on the C API: each statement prepared once, bound and
 // stepped, every column of every row summed.
-double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const QByteArray &start, const QByteArray &end,
-                  const QByteArray &bsStart, const QByteArray &bsBeforeStart, const QByteArray &bsEnd)
+double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const RawFeeIncome &feeIncome, const QByteArray &start,
+                  const QByteArray &end, const QByteArray &bsStart, const QByteArray &bsBeforeStart, const QByteArray &bsEnd)
 {
     static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
@@ -195,6 +290,7 @@ double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const QByteArray &st
                 total += sqlite3_column_double(r.stmt, col);
         sqlite3_reset(r.stmt);
     }
+    total += feeIncome.run(start, end);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return total;
 }
@@ -209,28 +305,31 @@ QByteArray bsText(QDate day)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    printAbout("the financial statement's summary through FinanceReportRepository, beside plain C: the fee figures "
-               "through the stamps' index, the rest by the same SELECTs prepared once");
-    for (const int students : kSchoolSizes) {
+    printAbout("the financial statement's summary through FinanceReportRepository, and its fee balance before the "
+               "period alone, beside plain C: the fee figures through the stamps' index, fee income by the faster of "
+               "two plans, the rest by the same SELECTs prepared once");
+    for (const School &school : kSchools) {
         QTemporaryDir dir;
-        const QString path = freshBenchDatabase(dir, [students](SqlConnection &c) { seed(c, students); });
+        const QString path = freshBenchDatabase(dir, [school](SqlConnection &c) { seed(c, school.students, school.years); });
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
 
         using namespace FinanceReportSql;
         sqlite3 *raw = openRawDatabase(path);
+        const auto prepare = [&](const QByteArray &sql) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(raw));
+            return st;
+        };
         std::vector<RawRead> reads;
         auto add = [&](const QByteArray &sql, bool accrual = false, bool opening = false) {
-            RawRead r{nullptr, accrual, opening};
-            if (sqlite3_prepare_v2(raw, sql.constData(), -1, &r.stmt, nullptr) != SQLITE_OK)
-                std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(raw));
-            reads.push_back(r);
+            reads.push_back(RawRead{prepare(sql), accrual, opening});
         };
         add(kRawOpeningFees);
         add(kOpeningIncomeByMethod.toUtf8());
         add(kOpeningExpensesByMethod.toUtf8());
         add(kRawPeriodFees);
-        add(kRawFeeIncome);
         add(kPeriodIncomeByMethod.toUtf8());
         add(kPeriodExpensesByMethod.toUtf8());
         add(breakdown().toUtf8());
@@ -244,32 +343,58 @@ int main(int argc, char *argv[])
         add(kPresentByMonth.toUtf8(), true, false);
         add(kSalaryPaidRows.toUtf8());
         add(kAdvanceRows.toUtf8());
+        RawFeeIncome feeIncome{prepare(kRawFeeIncome), prepare(kRawPayments), prepare(kRawShares), prepare(kRawMoves)};
+        sqlite3_stmt *opening = prepare(kRawOpeningFees);
 
+        const QString history = school.years == 1 ? QStringLiteral("one year") : QStringLiteral("%1 years").arg(school.years);
         struct Period {
             const char *name;
             QDate first;
             QDate last;
         };
-        for (const Period &p : {Period{"whole year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
+        for (const Period &p : {Period{"last year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
                                 Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)}}) {
             const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
             const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
             double sink = 0;
             const QByteArray s = start.toUtf8(), e = end.toUtf8();
             const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
+            // Plain C takes the faster of its two fee-income plans for this period.
+            double fastest[2] = {0, 0};
+            for (int plan = 0; plan < 2; ++plan) {
+                feeIncome.onePass = plan == 1;
+                fastest[plan] = bestMs(2, [&] { sink += feeIncome.run(s, e); });
+            }
+            feeIncome.onePass = fastest[1] < fastest[0];
+            const QString what = QStringLiteral("%1 students, %2 of history, %3").arg(school.students).arg(history).arg(QLatin1String(p.name));
             const SideBySide r = alternate(kRuns, [&] {
                 sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
                             .result()
                             .value(QStringLiteral("salary_payable"))
                             .toDouble();
-            }, [&] { sink += rawSummary(raw, reads, s, e, bsStart, bsBefore, bsEnd); });
-            printRatio(qPrintable(QStringLiteral("%1 students, %2 (goal <= 2x)").arg(students).arg(QLatin1String(p.name))), r);
+            }, [&] { sink += rawSummary(raw, reads, feeIncome, s, e, bsStart, bsBefore, bsEnd); });
+            printRatio(qPrintable(what + (feeIncome.onePass ? QStringLiteral(" (C: one pass)") : QStringLiteral(" (C: index)"))), r);
+            // The fee balance before the period on its own, the read that grows with the history.
+            const SideBySide b = alternate(kRuns, [&] {
+                sink += db.run([&](SqlConnection &c) {
+                              SqlStatement st = c.prepare(openingFees());
+                              st.bindAll({RecordConventions::kSchoolKey, start});
+                              return st.step() ? st.real(0) + st.real(1) : 0.0;
+                          }).result();
+            }, [&] {
+                bindBounds(opening, s, e);
+                sink += stepSum(opening);
+            });
+            printRatio(qPrintable(QStringLiteral("  fee balance before it")), b);
             if (sink == 0.123)
                 std::printf("\n");
         }
         for (RawRead &r : reads)
             sqlite3_finalize(r.stmt);
+        for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, opening})
+            sqlite3_finalize(st);
         sqlite3_close(raw);
     }
+    std::printf("The goal: each statement row within 2x.\n");
     return 0;
 }
