@@ -1,7 +1,8 @@
 // The class-"All" day of a 2,000-student school (40 records merged) through
-// the pages' read, and the payroll report's grouped present-day count for 100
-// staff over a BS year of records; beside each, the same SELECTs straight on
-// the SQLite C API in the same run, keeping what they read.
+// the pages' read, with a month and with ten years of school days marked
+// before it, and the payroll report's grouped present-day count for 100 staff
+// over a BS year of records; beside each, the same SELECTs straight on the
+// SQLite C API in the same run, keeping what they read.
 // On a shared machine a whole run can find one of the two threads (the
 // program's database worker, or the main thread running C) on a CPU another
 // job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
@@ -37,6 +38,8 @@ constexpr int kRounds = 10;
 // The list takes a few ms a round: more rounds steady its median on a busy machine.
 constexpr int kListRounds = 31;
 const QString kDay = QStringLiteral("2024-05-01");
+// School days marked up to kDay: a month, and ten years of about 250 each.
+constexpr int kHistories[] = {25, 2500};
 
 QStringList yearOfDays()
 {
@@ -47,7 +50,7 @@ QStringList yearOfDays()
     return days;
 }
 
-void seed(SqlConnection &c)
+void seed(SqlConnection &c, int days)
 {
     SqlStatement parent = c.prepare(QStringLiteral("INSERT INTO parents (id, school_id, phone) VALUES (?, ?, ?)"));
     SqlStatement student = c.prepare(QStringLiteral(
@@ -72,14 +75,25 @@ void seed(SqlConnection &c)
     }
     SqlStatement record = c.prepare(QStringLiteral(
         "INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, '2024-05-01T09:07:00.000')"));
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const QStringList key = it.key().split(u'|');
-        record.bindAll({RecordConventions::kSchoolKey + u'_' + key[0] + u'_' + key[1] + u'_' + kDay,
-                        RecordConventions::kSchoolKey, key[0], key[1], kDay,
-                        QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact))});
-        record.exec();
-        record.reset();
+        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QList<std::pair<QStringList, QString>> classes;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        classes.append({it.key().split(u'|'), QString::fromUtf8(QJsonDocument(it.value()).toJson(QJsonDocument::Compact))});
+    // Each earlier day as the office marks it, class after class; five school days a week.
+    QDate day = QDate::fromString(kDay, Qt::ISODate);
+    QStringList dates;
+    while (dates.size() < days) {
+        if (day.dayOfWeek() != Qt::Saturday && day.dayOfWeek() != Qt::Sunday)
+            dates.prepend(day.toString(Qt::ISODate));
+        day = day.addDays(-1);
+    }
+    for (const QString &date : std::as_const(dates)) {
+        for (const auto &[key, map] : std::as_const(classes)) {
+            record.bindAll({RecordConventions::kSchoolKey + u'_' + key[0] + u'_' + key[1] + u'_' + date,
+                            RecordConventions::kSchoolKey, key[0], key[1], date, map, date + QStringLiteral("T09:07:00.000")});
+            record.exec();
+            record.reset();
+        }
     }
     SqlStatement staffDay = c.prepare(QStringLiteral(
         "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, remarks, updated_at) "
@@ -99,16 +113,13 @@ void seed(SqlConnection &c)
     }
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The list on a school with `days` school days marked; the payroll's count too when asked.
+void benchHistory(int days, bool payroll)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.debug=false"));
     QTemporaryDir dir;
-    const QString path = freshBenchDatabase(dir, [](SqlConnection &c) {
+    const QString path = freshBenchDatabase(dir, [days](SqlConnection &c) {
         SqlTransaction tx(c);
-        seed(c);
+        seed(c, days);
         tx.commit();
     });
     DatabaseHelper db(path);
@@ -118,9 +129,6 @@ int main(int argc, char **argv)
     sqlite3 *raw = openRawDatabase(path);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QByteArray day = kDay.toUtf8();
-    printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
-                "as the list and marking pages call it) and the payroll report's present-day count of every member, "
-                "beside the same SELECTs in C keeping the same values");
 
     // 1. The class-"All" list of the day.
     const SideBySide list = alternate(kListRounds, [&] {
@@ -185,7 +193,11 @@ int main(int argc, char **argv)
         if (people.size() != size_t(kStudents) || statuses.size() != size_t(kStudents) || stamp.empty())
             std::fprintf(stderr, "unexpected C list: %zu students\n", people.size());
     });
-    printRow(QStringLiteral("class-All list, 40 records merged"), kStudents, list, "2x");
+    printRow(QStringLiteral("class-All list, 40 records merged, %1 days marked").arg(days), kStudents, list, "2x");
+    if (!payroll) {
+        sqlite3_close(raw);
+        return;
+    }
 
     // 2. Present days of every staff member over the year, as the payroll
     // report reads them: one grouped query after the readability check.
@@ -228,5 +240,18 @@ int main(int argc, char **argv)
     });
     printRow(QStringLiteral("present days of 100 staff over a BS year (grouped)"), kStaff, count, "2x");
     sqlite3_close(raw);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.debug=false"));
+    printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
+                "as the list and marking pages call it) after a month and after ten years of marked days, and the "
+                "payroll report's present-day count of every member, beside the same SELECTs in C keeping the same values");
+    for (const int days : kHistories)
+        benchHistory(days, days == kHistories[0]);
     return 0;
 }
