@@ -19,6 +19,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/RowTexts.h"
 #include "core/database/SqlUpsert.h"
+#include "core/utils/PlainStamps.h"
 #include "features/auth/data/CoreServices.h"
 #include "features/finance/data/FeeRepository.h"
 #include "ExpectedSchema.h"
@@ -1164,6 +1165,14 @@ void DatabaseTest::hotLookupsSearchTheirIndexes_data()
         << QStringLiteral("SELECT student_id, subject_id, marks_obtained FROM marks_entry "
                           "WHERE exam_id = ? AND grade_level = ? AND is_deleted = 0 ORDER BY rowid")
         << QStringLiteral("idx_marks_entry_exam_class") << 2;
+    QTest::newRow("a day's attendance records of every class")
+        << QStringLiteral("SELECT a.updated_at FROM student_attendance a WHERE a.school_id = ? AND a.date = ? "
+                          "AND a.is_deleted = 0 AND (? = 'All' OR a.grade = ?) ORDER BY a.rowid DESC LIMIT 1")
+        << QStringLiteral("idx_student_attendance_date") << 1;
+    QTest::newRow("the payments of no plain stamp before a day")
+        << QStringLiteral("SELECT SUM(cash_amount) FROM fee_transactions WHERE school_id = ? AND is_deleted = 0 "
+                          "AND payment_date < ? AND NOT ") + PlainStamps::sql(QStringLiteral("payment_date"))
+        << QStringLiteral("idx_fee_transactions_odd_stamp") << 0;
 }
 
 void DatabaseTest::hotLookupsSearchTheirIndexes()

@@ -61,6 +61,8 @@ private slots:
     void studentsByClass();
     void studentDayShowsEachStudentsCells();
     void classListsAndEmptyDays();
+    void aDayAmongMonthsOfRecords_data();
+    void aDayAmongMonthsOfRecords();
     void staffRecordsIgnoreCaseAndKeepOneRowPerKey();
     void staffByTypeAndShift_data();
     void staffByTypeAndShift();
@@ -277,6 +279,60 @@ void AttendanceRecordsTest::classListsAndEmptyDays()
     QCOMPARE(pairs[0].value(QStringLiteral("grade")).toString(), QStringLiteral("7"));
     QCOMPARE(pairs[0].value(QStringLiteral("section")).toString(), QStringLiteral("C"));
     QVERIFY(db.run([](SqlConnection &c) { return AttendanceRepository(c).getAllAttendanceByDate(kDay); }).isEmpty());
+}
+
+// Two months of records, one day's saved again after the later days: each
+// selection of that day shows that day's statuses only, merged in the order
+// the records were last written, as before the date had an index.
+void AttendanceRecordsTest::aDayAmongMonthsOfRecords_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<Statuses>("statuses");
+    QTest::addColumn<QString>("updatedAt");
+    QTest::newRow("every class") << QStringLiteral("All") << QStringLiteral("All")
+                                 << Statuses{{QStringLiteral("a1"), QStringLiteral("Late")}, {QStringLiteral("b1"), QStringLiteral("Absent")},
+                                             {QStringLiteral("c1"), QStringLiteral("Present")}}
+                                 << QStringLiteral("2024-07-01T08:00:00.000");
+    QTest::newRow("every section of 10") << QStringLiteral("10") << QStringLiteral("All")
+                                         << Statuses{{QStringLiteral("a1"), QStringLiteral("Late")}, {QStringLiteral("b1"), QStringLiteral("Absent")}}
+                                         << QStringLiteral("2024-07-01T08:00:00.000");
+    QTest::newRow("10 A") << QStringLiteral("10") << QStringLiteral("A")
+                          << Statuses{{QStringLiteral("a1"), QStringLiteral("Late")}, {QStringLiteral("b1"), QStringLiteral("Absent")}}
+                          << QStringLiteral("2024-07-01T08:00:00.000");
+    QTest::newRow("9 A") << QStringLiteral("9") << QStringLiteral("A")
+                         << Statuses{{QStringLiteral("c1"), QStringLiteral("Present")}} << QStringLiteral("2024-05-01T09:00:00.000");
+}
+
+void AttendanceRecordsTest::aDayAmongMonthsOfRecords()
+{
+    QFETCH(QString, grade);
+    QFETCH(QString, section);
+    QFETCH(Statuses, statuses);
+    QFETCH(QString, updatedAt);
+    AttendanceDb db;
+    const auto save = [&db](const QString &day, const QString &g, const QString &s, const QString &map, const QString &at) {
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO student_attendance (id, school_id, grade, section, date, attendance_data, "
+                               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {StudentAttendanceModel::generateId(day, g, s), RecordConventions::kSchoolKey, g, s, day, map, at});
+    };
+    for (int d = 0; d < 60; ++d) {
+        const QString day = QDate(2024, 4, 1).addDays(d).toString(Qt::ISODate);
+        const QString at = day + QStringLiteral("T09:00:00.000");
+        save(day, QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("{\"a1\":\"Absent\",\"b1\":\"Absent\"}"), at);
+        save(day, QStringLiteral("10"), QStringLiteral("B"), QStringLiteral("{\"b1\":\"Holiday\"}"), at);
+        save(day, QStringLiteral("9"), QStringLiteral("A"), QStringLiteral("{\"c1\":\"Present\"}"), at);
+    }
+    // 10 A of the day saved again weeks later: it is now the day's last
+    // written, so its b1 wins over 10 B's.
+    save(kDay, QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("{\"a1\":\"Late\",\"b1\":\"Absent\"}"),
+         QStringLiteral("2024-07-01T08:00:00.000"));
+    const AttendanceRepository::DayStatuses read = db.run([grade, section](SqlConnection &c) {
+        return AttendanceRepository(c).statusesOf(grade, section, kDay);
+    });
+    QVERIFY(read.found);
+    QCOMPARE(read.statuses, statuses);
+    QCOMPARE(read.updatedAt, std::optional<QString>(updatedAt));
 }
 
 void AttendanceRecordsTest::staffRecordsIgnoreCaseAndKeepOneRowPerKey()

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <tuple>
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -6,11 +7,13 @@
 #include <QTest>
 
 #include "StatementFixture.h"
+#include "common/MachineZone.h"
 #include "common/NepalEvening.h"
 #include "common/NepalMidnight.h"
 #include "common/TestMain.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -59,6 +62,8 @@ private slots:
     void openingRangeIsNepalsMonth();
     void paymentsCountOnNepalsDayInEveryZone_data();
     void paymentsCountOnNepalsDayInEveryZone();
+    void longHistoryReadsAsBefore_data();
+    void longHistoryReadsAsBefore();
 };
 
 void FinanceReportTest::emptyDatabaseGivesZeros()
@@ -420,6 +425,104 @@ void FinanceReportTest::paymentsCountOnNepalsDayInEveryZone()
     const QVariantMap year = read(first.addDays(-200), first.addDays(164));
     QCOMPARE(year.value(u"fee_income"_s).toDouble(), 2040.0);
     QCOMPARE(year.value(u"cash_received"_s).toDouble(), 2040.0);
+}
+
+// Three years of payments of every kind of share and stamp, on machines
+// behind, at and ahead of UTC: a month (its payments' shares looked up one
+// by one), a year and the whole history (every share in one pass) give the
+// fee income and the balance before them that reading each payment's day in
+// Nepal gives, odd stamps and all.
+void FinanceReportTest::longHistoryReadsAsBefore_data()
+{
+    paymentsCountOnNepalsDayInEveryZone_data();
+}
+
+void FinanceReportTest::longHistoryReadsAsBefore()
+{
+    QFETCH(QByteArray, zone);
+    const MachineZone machine(zone);
+    StatementFixture f;
+    const auto pay = [&f](const QVariant &id, const QVariant &stamp, double total, double discount, bool bank,
+                          int deleted = 0) {
+        f.db.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, discount_amount, cash_amount, "
+                  "bank_amount, paid_amount, payment_date, is_deleted) VALUES (?, 'Badr_qkldie_10', 's1', ?, ?, ?, ?, ?, ?, ?)"_s,
+                  {id, total, discount, bank ? 0.0 : total - discount, bank ? total - discount : 0.0, total - discount,
+                   stamp, deleted});
+    };
+    const auto share = [&f](const QString &id, const QVariant &payment, double paid, const QVariant &deleted,
+                            const QString &school = u"Badr_qkldie_10"_s, const QString &stamp = u"2022-01-01"_s) {
+        f.db.exec(u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                  "paid_amount, updated_at, is_deleted) VALUES (?, ?, ?, 'bill', 's1', ?, ?, ?)"_s,
+                  {id, school, payment, paid, stamp, deleted});
+    };
+    // Texts that are no stamp, and stamps of forms the program does not write.
+    const QStringList odd{u""_s, u"garbage"_s, u"%1-02-30T10:00:00.000"_s, u"%1-%2-05T10:00:00.000+15:00"_s,
+                          u"%1-%2-05 10:00:00"_s, u"%1-%2-05"_s, u"%1-%2-05T24:00:00"_s, u" %1-%2-05T10:00:00.000"_s,
+                          u"%1-%2-05T10:00:00.000000"_s, u"%1-%2-05T10:00:00Z"_s, u"%1-%2-29T10:00:00.000"_s};
+    for (int m = 0; m < 36; ++m) {
+        const QDate first = QDate(2022, 1, 1).addMonths(m);
+        const auto at = [&first](int days, const char *time) {
+            return first.addDays(days).toString(u"yyyy-MM-dd"_s) + QLatin1String(time);
+        };
+        const QString id = u"m%1-"_s.arg(m);
+        const double step = 0.15 * m;
+        pay(id + u'1', at(5, "T10:00:00.000"), 1000.1 + step, 0, false);
+        share(id + u"1a"_s, id + u'1', 1000.1 + step, 0);
+        pay(id + u'2', at(10, "T09:30:00.000+05:45"), 1000.2, 0, true);
+        share(id + u"2a"_s, id + u'2', 700.05, 0);
+        share(id + u"2b"_s, id + u'2', 300.15, 1);
+        // Either side of midnight, in the machine's zone and in Nepal's.
+        pay(id + u'3', at(0, "T00:30:00.000"), 900.3 + step, 100.1, false);
+        pay(id + u'4', at(-1, "T23:30:00.000"), 800.4, 0, true);
+        share(id + u"4a"_s, id + u'4', 800.4, 1);
+        pay(id + u'5', at(0, "T00:10:00.000+05:45"), 700.5, 0, false);
+        share(id + u"5a"_s, id + u'5', 700.5, QVariant());
+        pay(id + u'6', at(-1, "T18:20:00Z"), 600.6 + step, 0, true);
+        share(id + u"6a"_s, id + u'6', 600.6 + step, 0, u"Other_school"_s);
+        const QString oddStamp = QString(odd.at(m % odd.size()))
+                                     .replace(u"%1"_s, QString::number(first.year()))
+                                     .replace(u"%2"_s, first.toString(u"MM"_s));
+        pay(id + u'7', oddStamp, 500.7, 0, m % 2 == 1);
+        share(id + u"7a"_s, id + u'7', 450.7, 0);
+        pay(id + u'8', at(12, "T10:00:00.000+05:45"), 400.8, 0, false, 1);
+        share(u"SURPLUS-%1-WALLET"_s.arg(m), QVariant(), -50.25, 0, u"Badr_qkldie_10"_s, at(7, "T11:00:00.000+05:45"));
+    }
+    pay(QVariant(), u"2023-06-10T10:00:00.000+05:45"_s, 300.9, 0, false);
+    pay(u"no day"_s, QVariant(), 200.1, 0, false);
+
+    const QString before = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM fee_transactions "
+                           "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND "_s
+        + NepalDay::sql(u"payment_date"_s) + u" < date(?2)"_s;
+    struct Period {
+        QDate first;
+        QDate last;
+    };
+    for (const Period &p : {Period{QDate(2023, 6, 1), QDate(2023, 6, 30)}, Period{QDate(2023, 1, 1), QDate(2023, 12, 31)},
+                            Period{QDate(2022, 1, 1), QDate(2024, 12, 31)}, Period{QDate(2024, 3, 6), QDate(2024, 4, 5)},
+                            Period{QDate(2024, 12, 1), QDate(2025, 1, 31)}}) {
+        const QString start = p.first.toString(u"yyyy-MM-dd 00:00:00"_s);
+        const QString end = p.last.toString(u"yyyy-MM-dd 23:59:59"_s);
+        const auto [income, cash, bank] = f.db.run([&](SqlConnection &c) {
+            const QVariantList bounds{u"Badr_qkldie_10"_s, start, end};
+            SqlStatement fees = c.prepare(FinanceReportSql::feeIncome());
+            fees.bindAll(bounds);
+            fees.step();
+            SqlStatement opening = c.prepare(before);
+            opening.bindAll(bounds.mid(0, 2));
+            opening.step();
+            return std::tuple{fees.real(0), opening.real(0), opening.real(1)};
+        });
+        const QVariantMap s = summary(f.db, start, end);
+        const QByteArray period = start.toLatin1() + " to " + end.toLatin1();
+        const auto same = [&s](const QString &key, double expected) {
+            const double actual = s.value(key).toDouble();
+            return qFuzzyIsNull(expected) ? qFuzzyIsNull(actual) : qFuzzyCompare(actual, expected);
+        };
+        QVERIFY2(same(u"fee_income"_s, income), period.constData());
+        QVERIFY2(same(u"opening_cash"_s, cash), period.constData());
+        QVERIFY2(same(u"opening_bank"_s, bank), period.constData());
+        QVERIFY2(income > 0 && (cash > 0 || p.first.year() == 2022), period.constData());
+    }
 }
 
 KOLVANE_TEST_MAIN(FinanceReportTest)
