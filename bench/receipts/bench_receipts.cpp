@@ -324,6 +324,8 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     helper.setFirstOpenJobsEnabled(false);
     helper.open().waitForFinished();
     sqlite3 *raw = openRawDatabase(path);
+    // The program's page cache, so both sides' peaks count the same cache.
+    sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
 
     struct Path {
