@@ -3,17 +3,24 @@
 // the settling) and the wallet summary over 20,000 movements, each beside
 // the same SQL on the SQLite C API in the same run; one day's payments in the
 // receipt centre and the home page's figures at 40,000 and 160,000 payments
-// beside plain C reading the days shown through the stamps' index; then a
-// bulk fee statement of 200 students, timed per page.
+// beside plain C reading the days shown through the stamps' index; the
+// receipt centre's pages (LOAD DATA on FEES with and without a class, a name
+// search, the first window of EXPENSES) at three months and at ten years of
+// a school's history, in time to the first rows and in peak memory above the
+// opened file, beside plain C reading the same page; then a bulk fee
+// statement of 200 students, timed per page.
 #include <sqlite3.h>
 
 #include <cstdio>
+
+#include <functional>
 
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -23,6 +30,7 @@
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 
@@ -35,6 +43,12 @@ constexpr int kPaymentsEach = 8;
 constexpr int kMovementsEach = 4;
 constexpr int kStatementStudents = 200;
 constexpr int kRuns = 3;
+constexpr int kPageRuns = 5;
+// A school's three months and ten years of payments and expenses.
+constexpr int kShortPayments = 26'133;
+constexpr int kLongPayments = 400'000;
+constexpr int kShortExpenses = 850;
+constexpr int kLongExpenses = 34'300;
 
 void seed(SqlConnection &c, int students)
 {
@@ -223,6 +237,167 @@ void dayReads(const QTemporaryDir &dir, int students)
     sqlite3_close(raw);
 }
 
+// ---- The receipt centre's pages at a school's real size ----
+
+// Five thousand students; the payments spread evenly over `days` days up to
+// the last one, stamped as the counter writes them; expenses likewise.
+void seedHistory(SqlConnection &c, int payments, int expenses, int days)
+{
+    SqlTransaction tx(c);
+    SqlStatement student = c.prepare(QStringLiteral(
+        "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 'active')"));
+    for (int i = 0; i < kStudents; ++i) {
+        student.bindAll({QStringLiteral("st%1").arg(i, 5, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                         QStringLiteral("Student%1").arg(i), QStringLiteral("Family%1").arg(i / 2),
+                         QString::number(1 + i % 10), QString(QChar(u'A' + i / 10 % 4)), QString::number(i % 40 + 1)});
+        student.exec();
+        student.reset();
+    }
+    const QDate last(2026, 12, 15);
+    SqlStatement pay = c.prepare(QStringLiteral(
+        "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+        "discount_amount, advance_amount, paid_amount, cash_amount, invoice_ids, payment_date, payment_method, "
+        "updated_at) VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, '', ?, 'Cash', ?)"));
+    for (int p = 0; p < payments; ++p) {
+        const int student = int((qint64(p) * 7919) % kStudents);
+        const QDate day = last.addDays(-qint64(days) + 1 + qint64(p) * days / payments);
+        const QString stamp = day.toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral("T%1:%2:00.000+05:45").arg(9 + p % 8, 2, 10, QLatin1Char('0')).arg(p % 60, 2, 10, QLatin1Char('0'));
+        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                     QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0')), QString::number(1 + student % 10), stamp,
+                     stamp});
+        pay.exec();
+        pay.reset();
+    }
+    for (int k = 0; k < 4; ++k)
+        c.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES (?, ?, ?)"),
+               {QStringLiteral("cat%1").arg(k), RecordConventions::kSchoolKey, QStringLiteral("Category %1").arg(k)});
+    SqlStatement expense = c.prepare(QStringLiteral(
+        "INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+        "reference_no, remarks, updated_at) VALUES (?, ?, ?, ?, 'Cash', ?, ?, ?, 'bill', ?)"));
+    for (int e = 0; e < expenses; ++e) {
+        const QString stamp =
+            last.addDays(-qint64(days) + 1 + qint64(e) * days / expenses).toString(QStringLiteral("yyyy-MM-dd")) +
+            QStringLiteral("T10:00:00.000");
+        expense.bindAll({QStringLiteral("ex%1").arg(e, 6, 10, QLatin1Char('0')), QStringLiteral("cat%1").arg(e % 4),
+                         RecordConventions::kSchoolKey, 100.0 + e % 900, stamp, QStringLiteral("Payee %1").arg(e % 500),
+                         QStringLiteral("B-%1").arg(e), stamp});
+        expense.exec();
+        expense.reset();
+    }
+    tx.commit();
+}
+
+// Plain C reads of one page: the rows shown, in order, and their number
+// (the footer's "of N"), through the same indexes; the summary cards' sums.
+#define RAW_FROM " FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 " \
+                 "AND t.school_id = ?1 AND t.total_amount > 0"
+#define RAW_SEARCH " AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN " \
+                   "(SELECT m.id FROM students m WHERE m.first_name LIKE ?2 OR m.last_name LIKE ?2) " \
+                   "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?2)"
+#define RAW_PAGE "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section" RAW_FROM
+#define RAW_ORDER " ORDER BY t.payment_date DESC, t.rowid DESC LIMIT 15"
+const char *kRawCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount)" RAW_FROM;
+const char *kRawCountSql = "SELECT COUNT(*)" RAW_FROM;
+const char *kRawPageSql = RAW_PAGE RAW_ORDER;
+const char *kRawClassCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount)" RAW_FROM
+                                " AND t.student_grade = ?2";
+const char *kRawClassCountSql = "SELECT COUNT(*)" RAW_FROM " AND s.grade = ?2";
+const char *kRawClassPageSql = RAW_PAGE " AND s.grade = ?2" RAW_ORDER;
+const char *kRawSearchCountSql = "SELECT COUNT(*)" RAW_FROM RAW_SEARCH;
+const char *kRawSearchPageSql = RAW_PAGE RAW_SEARCH RAW_ORDER;
+const char *kRawExpenseCountSql = "SELECT COUNT(*) FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                                  "WHERE e.school_id = ?1 AND e.is_deleted = 0";
+const char *kRawExpenseWindowSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                                   "WHERE e.school_id = ?1 AND e.is_deleted = 0 ORDER BY e.expense_date DESC, e.rowid ASC LIMIT 100";
+#undef RAW_FROM
+#undef RAW_SEARCH
+#undef RAW_PAGE
+#undef RAW_ORDER
+
+void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
+{
+    const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+    // The program's page cache, so both sides' peaks count the same cache.
+    sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
+
+    struct Path {
+        const char *name;
+        std::function<void()> product;
+        std::function<void()> raw;
+    };
+    const QString grade = QStringLiteral("5");
+    const QString search = QStringLiteral("Student123");
+    const QList<Path> paths{
+        {"FEES, LOAD DATA: cards and first page",
+         [&] {
+             helper.run([](SqlConnection &c) {
+                       FeeRepository fees(c, RecordConventions::kSchoolKey);
+                       fees.getFeeSummary({}, {}, {}, {}, {});
+                       return FeeHistoryReads::page(c, RecordConventions::kSchoolKey, FeeReportFilter{}, 15, 0).rows.size();
+                   }).waitForFinished();
+         },
+         [&] {
+             rawRows(raw, kRawCardsSql, {school});
+             rawRows(raw, kRawCountSql, {school});
+             rawRows(raw, kRawPageSql, {school});
+         }},
+        {"FEES, one class: cards and first page",
+         [&] {
+             helper.run([grade](SqlConnection &c) {
+                       FeeRepository fees(c, RecordConventions::kSchoolKey);
+                       fees.getFeeSummary({}, grade, {}, {}, {});
+                       return FeeHistoryReads::page(c, RecordConventions::kSchoolKey, FeeReportFilter{{}, grade, {}, {}, {}}, 15, 0)
+                           .rows.size();
+                   }).waitForFinished();
+         },
+         [&] {
+             rawRows(raw, kRawClassCardsSql, {school, grade.toUtf8()});
+             rawRows(raw, kRawClassCountSql, {school, grade.toUtf8()});
+             rawRows(raw, kRawClassPageSql, {school, grade.toUtf8()});
+         }},
+        {"FEES, a name typed: first page",
+         [&] {
+             helper.run([search](SqlConnection &c) {
+                       return FeeHistoryReads::page(c, RecordConventions::kSchoolKey, FeeReportFilter{{}, {}, search, {}, {}}, 15, 0)
+                           .rows.size();
+                   }).waitForFinished();
+         },
+         [&] {
+             const QByteArray pattern = "%" + search.toUtf8() + "%";
+             rawRows(raw, kRawSearchCountSql, {school, pattern});
+             rawRows(raw, kRawSearchPageSql, {school, pattern});
+         }},
+        {"EXPENSES: first window",
+         [&] {
+             helper.run([](SqlConnection &c) {
+                       ExpenseVoucherReads::count(c, {}, {}, {});
+                       return ExpenseVoucherReads::window(c, {}, {}, {}, 100, 0).size();
+                   }).waitForFinished();
+         },
+         [&] {
+             rawRows(raw, kRawExpenseCountSql, {school});
+             rawRows(raw, kRawExpenseWindowSql, {school});
+         }},
+    };
+    for (const Path &p : paths) {
+        // Memory first, each side once from the same state, then the times.
+        const double productMiB = peakAboveMiB(p.product);
+        const double rawMiB = peakAboveMiB(p.raw);
+        const SideBySide times = alternate(kPageRuns, p.product, p.raw);
+        printRatio(qPrintable(QStringLiteral("%1, goal <= 2x").arg(QLatin1String(p.name))), times);
+        std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
+    }
+    sqlite3_close(raw);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -230,6 +405,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
+    // "pages": the receipt centre's pages alone.
+    if (app.arguments().contains(QStringLiteral("pages"))) {
+        pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
+        pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+        return 0;
+    }
     const QString path = freshBenchDatabase(dir, [](SqlConnection &c) { seed(c, kStudents); });
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
 
@@ -262,6 +443,11 @@ int main(int argc, char *argv[])
 
     for (const int students : {kStudents, kLargeSchool})
         dayReads(dir, students);
+
+    printAbout("the receipt centre's pages: the program's reads of the page shown (and the cards) on the database "
+               "worker, beside plain C on the SQLite API reading the same page and sums");
+    pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
+    pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
 
     // The bulk statement as the fee book tab builds it: reads and drawing in one job.
     const auto students = helper.run([](SqlConnection &c) {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "component/MessageBar.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Await.h"
 #include "core/utils/WhileAlive.h"
 
 namespace {
@@ -90,13 +92,13 @@ DataExportComponent::DataExportComponent(const QString &title, const QStringList
         layout->addWidget(button);
     };
     addButton(QStringLiteral("exportCopyButton"), QStringLiteral("Copy"), copyIcon(),
-              [this] { copyToClipboard(); });
+              [this] { startExport(QString()); });
     addButton(QStringLiteral("exportPdfButton"), QStringLiteral("PDF"), badgeIcon(QStringLiteral("PDF"), QColor(0xC6, 0x28, 0x28)),
-              [this] { handleDownload(QStringLiteral("pdf")); });
+              [this] { startExport(QStringLiteral("pdf")); });
     addButton(QStringLiteral("exportExcelButton"), QStringLiteral("Excel"), badgeIcon(QStringLiteral("XLSX"), QColor(0x2E, 0x7D, 0x32)),
-              [this] { handleDownload(QStringLiteral("xlsx")); });
+              [this] { startExport(QStringLiteral("xlsx")); });
     addButton(QStringLiteral("exportCsvButton"), QStringLiteral("CSV"), badgeIcon(QStringLiteral("CSV"), QColor(0x15, 0x65, 0xC0)),
-              [this] { handleDownload(QStringLiteral("csv")); });
+              [this] { startExport(QStringLiteral("csv")); });
 
     setData(title, headers, currentRows, allRows);
     setShowAll(false);
@@ -110,22 +112,36 @@ void DataExportComponent::setData(const QString &title, const QStringList &heade
     m_currentRows = currentRows;
     m_allRows = allRows;
     m_source = nullptr;
+    m_asyncSource = nullptr;
 }
 
 void DataExportComponent::setRowSource(const QString &title, const QStringList &headers, RowSource source)
 {
-    m_title = title;
-    m_headers = headers;
-    m_currentRows.clear();
-    m_allRows.clear();
+    setData(title, headers, {}, {});
     m_source = std::move(source);
+}
+
+void DataExportComponent::setAsyncRowSource(const QString &title, const QStringList &headers, AsyncRowSource source)
+{
+    setData(title, headers, {}, {});
+    m_asyncSource = std::move(source);
 }
 
 QList<QStringList> DataExportComponent::activeData() const
 {
-    if (m_source)
-        return m_source(m_showAll);
-    return m_showAll ? m_allRows : m_currentRows;
+    return activeRows().result();
+}
+
+QFuture<QList<QStringList>> DataExportComponent::activeRows() const
+{
+    if (m_asyncSource)
+        return m_asyncSource(m_showAll);
+    // Not makeReadyFuture: given a list it makes one result per row.
+    QPromise<QList<QStringList>> ready;
+    ready.start();
+    ready.addResult(m_source ? m_source(m_showAll) : m_showAll ? m_allRows : m_currentRows);
+    ready.finish();
+    return ready.future();
 }
 
 void DataExportComponent::setShowAll(bool showAll)
@@ -136,34 +152,70 @@ void DataExportComponent::setShowAll(bool showAll)
     m_chip->setText(showAll ? QStringLiteral("All Loaded") : QStringLiteral("Search Results"));
 }
 
-QByteArray DataExportComponent::generatePdfBytes() const
+DataExportComponent::PdfBuilder DataExportComponent::pdfBuilder() const
 {
-    return TableExportWriter::tablePdf(m_title, m_headers, activeData());
+    return [title = m_title, headers = m_headers](const QList<QStringList> &rows) {
+        return TableExportWriter::tablePdf(title, headers, rows);
+    };
 }
 
-QByteArray DataExportComponent::generateExcelBytes() const
+void DataExportComponent::startExport(const QString &extension)
 {
-    return TableExportWriter::xlsxBytes(m_headers, activeData());
+    if (m_busy)
+        return;
+    m_busy = true;
+    // What the build needs is copied now: the page may hand the bar new rows
+    // or a new title while the file is made.
+    std::function<QByteArray(const QList<QStringList> &)> build;
+    if (extension.isEmpty()) {
+        build = [headers = m_headers](const QList<QStringList> &rows) {
+            return TableExportWriter::clipboardText(headers, rows).toUtf8();
+        };
+    } else if (extension == QLatin1String("pdf")) {
+        build = pdfBuilder();
+    } else if (extension == QLatin1String("xlsx")) {
+        build = [headers = m_headers](const QList<QStringList> &rows) { return TableExportWriter::xlsxBytes(headers, rows); };
+    } else {
+        build = [headers = m_headers](const QList<QStringList> &rows) { return TableExportWriter::csvBytes(headers, rows); };
+    }
+    auto fail = [this](const std::exception_ptr &error) {
+        m_busy = false;
+        reportFailure(errorText(error));
+    };
+    QFuture<QList<QStringList>> rows;
+    try {
+        rows = activeRows();
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    await(
+        rows,
+        [this, build, extension, fail](const QList<QStringList> &active) {
+            // Through the promise, so a builder's error keeps its text.
+            await(QtConcurrent::run([build, active](QPromise<QByteArray> &promise) {
+                      try {
+                          promise.addResult(build(active));
+                      } catch (...) {
+                          promise.setException(std::current_exception());
+                      }
+                  }),
+                  [this, extension](const QByteArray &bytes) { finishBuild(extension, bytes); }, fail, this);
+        },
+        fail, this);
 }
 
-void DataExportComponent::copyToClipboard()
+void DataExportComponent::finishBuild(const QString &extension, const QByteArray &bytes)
 {
-    QGuiApplication::clipboard()->setText(TableExportWriter::clipboardText(m_headers, activeData()));
-    if (MessageBar *bar = MessageBar::forWidget(this))
-        bar->showInfo(QStringLiteral("Data copied to clipboard"), 4000);
-}
-
-void DataExportComponent::handleDownload(const QString &extension)
-{
-    QByteArray bytes;
+    m_busy = false;
+    if (extension.isEmpty()) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes));
+        if (MessageBar *bar = MessageBar::forWidget(this))
+            bar->showInfo(QStringLiteral("Data copied to clipboard"), 4000);
+        return;
+    }
     QString path;
     try {
-        if (extension == QLatin1String("pdf"))
-            bytes = generatePdfBytes();
-        else if (extension == QLatin1String("xlsx"))
-            bytes = generateExcelBytes();
-        else
-            bytes = TableExportWriter::csvBytes(m_headers, activeData());
         const QString filter = QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
         path = FileDialogs::getSaveFileName(this, QStringLiteral("Save file"),
                                             TableExportWriter::suggestedFileName(m_title, extension), filter);
@@ -194,7 +246,9 @@ void DataExportComponent::reportFailure(const QString &error)
     emit exportFailed(error);
 }
 
-QByteArray TabulationExportComponent::generatePdfBytes() const
+DataExportComponent::PdfBuilder TabulationExportComponent::pdfBuilder() const
 {
-    return TableExportWriter::tabulationPdf(headers(), activeData(), m_heading);
+    return [headers = headers(), heading = m_heading](const QList<QStringList> &rows) {
+        return TableExportWriter::tabulationPdf(headers, rows, heading);
+    };
 }

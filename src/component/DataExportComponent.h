@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QFuture>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -11,8 +12,11 @@ class QPushButton;
 // The export bar a table page places beside its table: a chip that chooses
 // the page's filtered rows or all loaded rows, then Copy, PDF, Excel and CSV.
 // The page hands in its rows with setData(), or, for a list that can be long,
-// a source with setRowSource() that builds them only when an export is asked
-// for. The chip's choice survives either. UI thread only.
+// a source with setRowSource() (or setAsyncRowSource() for rows read from the
+// database) that builds them only when an export is asked for. The chip's
+// choice survives either. The files and the clipboard text are built on a
+// pool thread, so the page stays usable while a long list is written.
+// UI thread only.
 class DataExportComponent : public QWidget {
     Q_OBJECT
 public:
@@ -23,15 +27,24 @@ public:
     void setData(const QString &title, const QStringList &headers, const QList<QStringList> &currentRows,
                  const QList<QStringList> &allRows);
 
-    // all: every loaded row rather than the page's matches.
+    // all: every loaded row rather than the page's matches. Called on the UI
+    // thread when an export starts: it maps the page's own rows, no more.
     using RowSource = std::function<QList<QStringList>(bool all)>;
     void setRowSource(const QString &title, const QStringList &headers, RowSource source);
+    // For rows that come from the database: called on the UI thread, it
+    // starts the read on the database worker and hands back its future.
+    using AsyncRowSource = std::function<QFuture<QList<QStringList>>(bool all)>;
+    void setAsyncRowSource(const QString &title, const QStringList &headers, AsyncRowSource source);
 
     bool showAll() const { return m_showAll; }
     void setShowAll(bool showAll);
+    // The rows an export would write now (an asynchronous source is waited for).
     QList<QStringList> activeData() const;
     QString title() const { return m_title; }
     QStringList headers() const { return m_headers; }
+    // A file or the clipboard text is being built, off the UI thread; a
+    // click meanwhile is ignored rather than start a second one.
+    bool isBusy() const { return m_busy; }
 
 signals:
     // After a file was written (the path) or an export failed (the error).
@@ -39,13 +52,16 @@ signals:
     void exportFailed(const QString &error);
 
 protected:
-    virtual QByteArray generatePdfBytes() const;
-    QByteArray generateExcelBytes() const;
+    // Draws the PDF from the rows; runs on a pool thread, so it keeps copies
+    // of what it needs rather than reading the bar.
+    using PdfBuilder = std::function<QByteArray(const QList<QStringList> &rows)>;
+    virtual PdfBuilder pdfBuilder() const;
 
 private:
-    void copyToClipboard();
-    // extension: "pdf", "xlsx" or "csv".
-    void handleDownload(const QString &extension);
+    // extension: "pdf", "xlsx" or "csv"; empty for the clipboard.
+    void startExport(const QString &extension);
+    QFuture<QList<QStringList>> activeRows() const;
+    void finishBuild(const QString &extension, const QByteArray &bytes);
     void reportFailure(const QString &error);
 
     QString m_title;
@@ -53,7 +69,9 @@ private:
     QList<QStringList> m_currentRows;
     QList<QStringList> m_allRows;
     RowSource m_source;
+    AsyncRowSource m_asyncSource;
     bool m_showAll = false;
+    bool m_busy = false;
     QPushButton *m_chip = nullptr;
 };
 
@@ -68,7 +86,7 @@ public:
     void setHeading(const QStringList &lines) { m_heading = lines; }
 
 protected:
-    QByteArray generatePdfBytes() const override;
+    PdfBuilder pdfBuilder() const override;
 
 private:
     QStringList m_heading;

@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QPromise>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <atomic>
 
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
@@ -80,6 +85,7 @@ private slots:
     void csvSavedThroughDialog();
     void cancelWritesNothing();
     void failedWriteIsShown();
+    void buildsOffTheUiThreadOnceAtATime();
     void xlsxReadBackByOurReader();
     void xlsxReadBackByOpenpyxl();
     void xlsxReaderFirstSheetAndTypes();
@@ -121,7 +127,7 @@ void TestExportBar::clipboardText()
     layout->addWidget(bar);
     layout->addWidget(messages);
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCopyButton"_s), Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"A\tB\n1\tx\n2\ty"_s);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"A\tB\n1\tx\n2\ty"_s);
     QCOMPARE(messages->text(), u"Data copied to clipboard"_s);
 }
 
@@ -134,9 +140,9 @@ void TestExportBar::csvSavedThroughDialog()
     const QString target = dir.filePath(u"out.csv"_s);
     FileDialogs::setNextFileName(target);
     QTest::mouseClick(bar.findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
     QCOMPARE(FileDialogs::lastSuggestedName(), u"Student_Report_1765432109876.csv"_s);
     QCOMPARE(FileDialogs::lastFilter(), u"CSV (*.csv)"_s);
-    QTRY_COMPARE(saved.count(), 1);
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), (u"ID,Name,Address,Fee\n\"1\",\"राम बहादुर\",\"Kathmandu, Ward 4\",\"1500\""_s).toUtf8());
@@ -152,7 +158,7 @@ void TestExportBar::cancelWritesNothing()
     QSignalSpy failed(bar, &DataExportComponent::exportFailed);
     FileDialogs::setNextFileName(QString());
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportExcelButton"_s), Qt::LeftButton);
-    QCOMPARE(FileDialogs::shownCount(), 1);
+    QTRY_COMPARE(FileDialogs::shownCount(), 1);
     QCOMPARE(FileDialogs::lastFilter(), u"XLSX (*.xlsx)"_s);
     QTest::qWait(50);
     QCOMPARE(saved.count() + failed.count(), 0);
@@ -173,6 +179,70 @@ void TestExportBar::failedWriteIsShown()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(messages->kind(), MessageBar::Kind::Error);
     QVERIFY(messages->text().startsWith(u"Export Error: "_s));
+}
+
+// The file is made on a pool thread from rows a database source reads on
+// its own thread; the page's event loop runs meanwhile, a second click while
+// one is made starts nothing, and a failing source is reported as before.
+void TestExportBar::buildsOffTheUiThreadOnceAtATime()
+{
+    QTemporaryDir dir;
+    QWidget page;
+    auto *bar = new DataExportComponent(u"R"_s, {}, {}, {}, &page);
+    new MessageBar(&page);
+    QThread *uiThread = QThread::currentThread();
+    std::atomic<bool> sourceOffUi = false;
+    QPromise<Rows> pending;
+    int asked = 0;
+    bar->setAsyncRowSource(u"Dues"_s, kHeaders, [&](bool all) {
+        ++asked;
+        if (all)
+            return QtConcurrent::run([&sourceOffUi, uiThread] {
+                sourceOffUi = QThread::currentThread() != uiThread;
+                return kAll;
+            });
+        return pending.future();
+    });
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QSignalSpy failed(bar, &DataExportComponent::exportFailed);
+    FileDialogs::setNextFileName(dir.filePath(u"a.csv"_s));
+    auto *csv = bar->findChild<QToolButton *>(u"exportCsvButton"_s);
+    QTest::mouseClick(csv, Qt::LeftButton);
+    QVERIFY(bar->isBusy());
+    QTest::mouseClick(csv, Qt::LeftButton);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(asked, 1);
+    QCOMPARE(FileDialogs::shownCount(), 0);
+    pending.start();
+    pending.addResult(kCurrent);
+    pending.finish();
+    QTRY_COMPARE(saved.count(), 1);
+    QVERIFY(!bar->isBusy());
+    QFile a(dir.filePath(u"a.csv"_s));
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), TableExportWriter::csvBytes(kHeaders, kCurrent));
+
+    bar->setShowAll(true);
+    FileDialogs::setNextFileName(dir.filePath(u"b.xlsx"_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportExcelButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 2);
+    QVERIFY(sourceOffUi);
+    QCOMPARE(XlsxReader::readFirstSheet(dir.filePath(u"b.xlsx"_s)).rows.size(), int(kAll.size()) + 1);
+
+    bar->setAsyncRowSource(u"Dues"_s, kHeaders, [](bool) {
+        QPromise<Rows> failing;
+        failing.start();
+        failing.setException(std::make_exception_ptr(AppError(u"The list could not be read."_s)));
+        failing.finish();
+        return failing.future();
+    });
+    QTest::ignoreMessage(QtWarningMsg, "Export Error: The list could not be read.");
+    QTest::mouseClick(csv, Qt::LeftButton);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), u"The list could not be read."_s);
+    QVERIFY(!bar->isBusy());
+    QCOMPARE(FileDialogs::shownCount(), 2);
 }
 
 void TestExportBar::xlsxReadBackByOurReader()
@@ -376,9 +446,9 @@ void TestExportBar::tabulationPdf()
     FileDialogs::setNextFileName(path);
     QSignalSpy saved(&bar, &DataExportComponent::exportSaved);
     QTest::mouseClick(bar.findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
     QVERIFY(FileDialogs::lastSuggestedName().startsWith(u"Anything_"_s));
     QVERIFY(FileDialogs::lastSuggestedName().endsWith(u".pdf"_s));
-    QTRY_COMPARE(saved.count(), 1);
     keep(path, u"tabulation.pdf"_s);
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("poppler-utils is not installed");

@@ -84,6 +84,7 @@ private slots:
 
     void selectionExportsInPickedOrder();
     void headerBoxSelectsAllAndClears();
+    void longListReadsAWindowAtATime();
     void rowIconExportsThatRowAlone();
     void cancelledSaveWritesNothing();
     void failedReadIsNotAnEmptyList();
@@ -135,12 +136,49 @@ void VoucherTabsTest::headerBoxSelectsAllAndClears()
     QTRY_COMPARE(tab.rows().size(), 12);
     QVERIFY(tab.selectAllBox()->isVisible());
     QTest::mouseClick(tab.selectAllBox(), Qt::LeftButton);
-    QCOMPARE(tab.selection().size(), 12);
+    QTRY_COMPARE(tab.selection().size(), 12);
     QCOMPARE(tab.exportButton()->text(), u"Export PDF (12)"_s);
     QCOMPARE(tab.view()->model()->index(7, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QTest::mouseClick(tab.selectAllBox(), Qt::LeftButton);
     QVERIFY(tab.selection().isEmpty());
     QVERIFY(!tab.exportButton()->isVisible());
+}
+
+// A long list holds the rows scrolled through: the first window, then the
+// next as the list reaches its end, in the search's order; the heading box
+// still takes every row, and the tab's first showing with its inputs is one read.
+void VoucherTabsTest::longListReadsAWindowAtATime()
+{
+    IncomeFixture f;
+    for (int i = 0; i < 230; ++i)
+        f.addIncome(incomeId(i), u"Canteen"_s, 100 + i,
+                    u"2024-%1-%2T10:00:00.000"_s.arg(1 + i / 28 % 12, 2, 10, QChar(u'0')).arg(1 + i % 14, 2, 10, QChar(u'0')));
+    QStringList whole;
+    for (const QVariantMap &row : f.db.run([](SqlConnection &c) {
+             return OtherIncomeRepository(c).searchOtherIncome(std::nullopt, QString(), std::nullopt);
+         }))
+        whole << row.value(u"id"_s).toString();
+    OtherIncomeTab tab(f.db.helper());
+    Shown shown(tab);
+    tab.setInputs(QString(), std::nullopt, std::nullopt);
+    QTRY_COMPARE(shown.loaded.count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(shown.loaded.count(), 1);
+    QCOMPARE(tab.total(), 230);
+    QVERIFY(tab.rows().size() < 230);
+    for (int i = 0; i < 20 && tab.rows().size() < 230; ++i) {
+        tab.view()->scrollToBottom();
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(tab.rows().size(), 230);
+    QStringList listed;
+    for (const QVariantMap &row : tab.rows())
+        listed << row.value(u"id"_s).toString();
+    QCOMPARE(listed, whole);
+
+    QTest::mouseClick(tab.selectAllBox(), Qt::LeftButton);
+    QTRY_COMPARE(tab.selection(), whole);
+    QVERIFY(tab.selectAllBox()->isChecked());
 }
 
 void VoucherTabsTest::rowIconExportsThatRowAlone()

@@ -11,6 +11,7 @@
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 #include "features/finance/utils/FeeDates.h"
@@ -75,6 +76,7 @@ class ReceiptsTest : public QObject {
 private slots:
     void transactionHistoryFilters_data();
     void transactionHistoryFilters();
+    void historyPagesKeepOneOrder();
     void feeSummaryCountsByRecordedClass();
     void paymentsCountOnNepalsDay_data();
     void paymentsCountOnNepalsDay();
@@ -159,6 +161,26 @@ void ReceiptsTest::transactionHistoryFilters()
         return FeeRepository(c, RecordConventions::kSchoolKey).getTransactionHistory(day(from), grade, search, section, day(to));
     });
     QCOMPARE(idsOf(rows), ids);
+
+    // The receipt centre reads the same list a page at a time, with its
+    // count; the heading box's ids and the export's rows come in its order.
+    const FeeReportFilter filter{day(from), grade, search, section, day(to)};
+    const auto paged = f.db.run([&](SqlConnection &c) {
+        const QString school = RecordConventions::kSchoolKey;
+        QStringList out;
+        for (int page = 0; page < 3; ++page) {
+            const FeeHistoryReads::Page p = FeeHistoryReads::page(c, school, filter, 2, page);
+            if (p.index == page)
+                out += idsOf(p.rows);
+            if (p.total != int(ids.size()))
+                return QStringList{u"count %1"_s.arg(p.total)};
+        }
+        QStringList visited;
+        FeeHistoryReads::forEach(c, school, FeeHistoryReads::ids(c, school, filter),
+                                 [&visited](const QVariantMap &row) { visited << row.value(u"id"_s).toString(); });
+        return QStringList{out.join(u","_s), visited.join(u","_s)};
+    });
+    QCOMPARE(paged, (QStringList{ids.join(u","_s), ids.join(u","_s)}));
     if (!rows.isEmpty() && ids.contains(u"p1"_s)) {
         const QVariantMap p1 = rows.at(ids.indexOf(u"p1"_s));
         QCOMPARE(p1.value(u"student_name"_s).toString(), u"Asha Thapa"_s);
@@ -218,6 +240,35 @@ void ReceiptsTest::paymentsCountOnNepalsDay()
     const QString a = eve.toString(u"yyyy-MM-dd"_s);
     const QString b = first.toString(u"yyyy-MM-dd"_s);
     QCOMPARE(bookDays, (QStringList{a, a, b, b}));
+}
+
+// Payments of one instant: pages neither repeat nor skip one, a page past
+// the end shows the last, and the export reads chosen ids in their order.
+void ReceiptsTest::historyPagesKeepOneOrder()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    for (const QString &id : {u"m"_s, u"c"_s, u"x"_s, u"a"_s, u"q"_s})
+        f.payment(id, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 100);
+    f.payment(u"late"_s, u"s1"_s, u"2024-07-21T10:00:00.000"_s, 100);
+    const auto result = f.db.run([](SqlConnection &c) {
+        const QString school = RecordConventions::kSchoolKey;
+        const QStringList whole = idsOf(FeeRepository(c, school).getTransactionHistory({}, {}, {}, {}, {}));
+        QStringList paged;
+        for (int page = 0; page < 3; ++page)
+            paged += idsOf(FeeHistoryReads::page(c, school, {}, 2, page).rows);
+        const FeeHistoryReads::Page past = FeeHistoryReads::page(c, school, {}, 4, 9);
+        QStringList chosen;
+        FeeHistoryReads::forEach(c, school, {u"q"_s, u"nope"_s, u"late"_s, u"m"_s},
+                                 [&chosen](const QVariantMap &row) { chosen << row.value(u"id"_s).toString(); });
+        return QList<QStringList>{whole, paged, {QString::number(past.index)}, idsOf(past.rows), chosen};
+    });
+    QCOMPARE(result.at(0).size(), 6);
+    QCOMPARE(result.at(0).first(), u"late"_s);
+    QCOMPARE(result.at(1), result.at(0));
+    QCOMPARE(result.at(2), QStringList{u"1"_s});
+    QCOMPARE(result.at(3), result.at(0).mid(4));
+    QCOMPARE(result.at(4), (QStringList{u"q"_s, u"late"_s, u"m"_s}));
 }
 
 void ReceiptsTest::feeSummaryCountsByRecordedClass()

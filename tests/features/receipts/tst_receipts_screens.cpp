@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -92,7 +93,7 @@ void ReceiptScreensTest::helpers_data()
     QTest::newRow("Baisakh spelling") << FeeBookTab::formatNepaliMonth(u"Baisakh"_s) << u"वैशाख"_s;
     QTest::newRow("no month") << FeeBookTab::formatNepaliMonth(u"-"_s) << u"-"_s;
     QTest::newRow("unknown month") << FeeBookTab::formatNepaliMonth(u"Annual"_s) << u"Annual"_s;
-    QTest::newRow("receipt file") << FeesReceiptTab::receiptFileName({{{u"id"_s, u"abcdef"_s}}}, 42) << u"Receipt_abcde_42.pdf"_s;
+    QTest::newRow("receipt file") << FeesReceiptTab::receiptFileName({u"abcdef"_s, u"zz"_s}, 42) << u"Receipt_abcde_42.pdf"_s;
     QTest::newRow("batch file") << FeesReceiptTab::receiptFileName({}, 42) << u"Receipt_batch_42.pdf"_s;
     QTest::newRow("statement stem") << WalletHistoryTab::statementStem({{u"student_name"_s, u"Ram Bahadur K/C"_s}})
                                     << u"Statement_Ram_Bahadur_K_C"_s;
@@ -231,8 +232,14 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     tab.setInputs({}, {}, {}, {}, {});
     QVERIFY(arrived(shown));
     auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
+    // Each page is read from the database as it is asked for.
+    QCOMPARE(tab.rows().size(), 15);
+    QCOMPARE(tab.total(), 31);
     QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(arrived(shown));
+    QCOMPARE(tab.rows().first().value(u"id"_s).toString(), u"p13"_s);
     QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(arrived(shown));
     QCOMPARE(child<QLabel>(&tab, u"pageFooter"_s)->text(), u"Showing 31 to 31 of 31"_s);
     QCOMPARE(child<QLabel>(&tab, u"pageNumber"_s)->text(), u"Page 3 of 3"_s);
     QVERIFY(!next->isEnabled());
@@ -242,8 +249,11 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     QCOMPARE(table->item(0, 6)->text(), u"0"_s); // no credit, no minus
 
     // The heading tick on page 3 takes every page; the export button counts them.
+    QSignalSpy selected(&tab, &FeesReceiptTab::selectionShown);
     child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
+    QVERIFY(arrived(selected));
     QCOMPARE(tab.selection().size(), 31);
+    QCOMPARE(tab.selection().first(), u"p00"_s);
     QCOMPARE(child<QToolButton>(&tab, u"exportSelectedButton"_s)->text(), u"Export PDF (31)"_s);
 
     // A narrower filter leaves one row: the page falls back to the last one,
@@ -307,6 +317,20 @@ void ReceiptScreensTest::receiptDialogAndExport()
     QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"rowPdfButton"_s), Qt::LeftButton);
     QVERIFY(arrived(exported));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
+
+    // The heading box and "Standard Receipts": one file, the receipts in the
+    // list's order, each read with its bill lines as it is drawn.
+    QSignalSpy selected(&tab, &FeesReceiptTab::selectionShown);
+    child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
+    QVERIFY(arrived(selected));
+    QCOMPARE(tab.selection(), (QStringList{u"p1"_s, u"p2"_s}));
+    const QString bulk = dir.filePath(u"bulk.pdf"_s);
+    FileDialogs::setNextFileName(bulk);
+    child<QMenu>(&tab, u"exportMenu"_s)->actions().first()->trigger();
+    QVERIFY(arrived(exported));
+    const QString both = PdfText::fileText(bulk).simplified();
+    QVERIFY2(both.indexOf(u"ID: P1"_s) >= 0 && both.indexOf(u"ID: P1"_s) < both.indexOf(u"ID: P2"_s), qPrintable(both));
+    QVERIFY(both.contains(u"Shrawan 2081"_s));
 
     // A dues read that fails says so instead of showing a false nought.
     f.db.exec(u"UPDATE fee_transactions SET invoice_ids = '' WHERE id = 'p2'"_s);

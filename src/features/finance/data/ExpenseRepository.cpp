@@ -1,6 +1,8 @@
 #include "features/finance/data/ExpenseRepository.h"
 
 #include "core/database/RecordConventions.h"
+#include "core/database/RowsById.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
 #include "core/utils/InputRules.h"
@@ -35,6 +37,10 @@ void checkTyped(const QString &paidTo, const QString &referenceNo, const QString
 }
 
 const QString kJoin = u" FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id WHERE "_s;
+const QString kVoucherSelect = u"SELECT e.*, c.name AS category_name"_s;
+// Vouchers of one date in the order they were stored, so windows of the list
+// neither repeat nor skip one.
+const QString kVoucherOrder = u" ORDER BY e.expense_date DESC, e.rowid ASC"_s;
 
 // The shared condition of the search and the summary, with its values.
 QString searchCondition(const std::optional<QDateTime> &from, const QString &search,
@@ -150,10 +156,44 @@ QList<SqlRow> ExpenseRepository::getAllExpenses()
 QList<QVariantMap> ExpenseRepository::searchExpenses(const std::optional<QDateTime> &from, const QString &search,
                                                      const std::optional<QDateTime> &to)
 {
+    return ExpenseVoucherReads::window(m_db, from, search, to, -1, 0);
+}
+
+QList<QVariantMap> ExpenseVoucherReads::window(SqlConnection &db, const std::optional<QDateTime> &from,
+                                               const QString &search, const std::optional<QDateTime> &to, int limit,
+                                               int offset)
+{
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    return m_db.query(u"SELECT e.*, c.name AS category_name"_s + kJoin + where + u" ORDER BY e.expense_date DESC"_s,
-                      params);
+    params << limit << offset;
+    return db.query(kVoucherSelect + kJoin + where + kVoucherOrder + u" LIMIT ? OFFSET ?"_s, params);
+}
+
+int ExpenseVoucherReads::count(SqlConnection &db, const std::optional<QDateTime> &from, const QString &search,
+                               const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    return db.scalar(u"SELECT COUNT(*)"_s + kJoin + where, params).toInt();
+}
+
+QStringList ExpenseVoucherReads::ids(SqlConnection &db, const std::optional<QDateTime> &from, const QString &search,
+                                     const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    SqlStatement st = db.prepare(u"SELECT e.id"_s + kJoin + where + kVoucherOrder);
+    st.bindAll(params);
+    QStringList out;
+    while (st.step())
+        out << st.text(0);
+    return out;
+}
+
+QList<QVariantMap> ExpenseVoucherReads::byIds(SqlConnection &db, const QStringList &ids)
+{
+    return RowsById::read(db, kVoucherSelect + kJoin + u"e.school_id = ? AND e.is_deleted = 0"_s,
+                          {RecordConventions::kSchoolKey}, u"e.id"_s, ids);
 }
 
 QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> &from, const QString &search,

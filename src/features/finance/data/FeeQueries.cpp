@@ -2,8 +2,12 @@
 // members kept apart from the bill run's writes.
 #include "features/finance/data/FeeRepository.h"
 
+#include <algorithm>
+
+#include "core/database/RowsById.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/data/FeeReportFilter.h"
+#include "features/finance/data/ReceiptListReads.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +21,12 @@ FeeReportFilter filterOf(const std::optional<QDate> &from, const std::optional<Q
 
 // Either part missing gives no name, as the receipts expect.
 const QString kStudentName = u"s.first_name || ' ' || s.last_name AS student_name"_s;
+
+const QString kHistorySelect = u"SELECT t.*, "_s + kStudentName +
+                                u", s.roll_no, s.grade AS current_grade, s.section AS current_section"_s;
+// Payments of one instant keep one order, so pages neither repeat nor skip
+// one; the stamps' index walked backwards gives this order as it is.
+const QString kHistoryOrder = u" ORDER BY t.payment_date DESC, t.rowid DESC"_s;
 
 const QString kPaymentsFrom = u" FROM fee_transactions t JOIN students s ON s.id = t.student_id "
                               "WHERE t.is_deleted = 0 AND t.school_id = ? AND t.total_amount > 0"_s;
@@ -36,6 +46,35 @@ QStringList distinctValues(SqlConnection &db, const QString &sql, const QString 
     return out;
 }
 
+// The history's conditions after its base WHERE. A search finds the matching
+// students and the matching payment ids first, so the payments are read
+// through their student index rather than by walking every payment of every
+// year with its student.
+QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
+{
+    FeeReportFilter rest = filter;
+    rest.search.clear();
+    QString sql;
+    if (!filter.search.isEmpty()) {
+        sql = u" AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN "
+              "(SELECT m.id FROM students m WHERE m.first_name LIKE ? OR m.last_name LIKE ?) "
+              "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?)"_s;
+        const QString pattern = u"%"_s + filter.search + u"%"_s;
+        params << pattern << pattern << pattern;
+    }
+    return sql + rest.conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
+}
+
+// limit -1: every row from offset.
+QList<QVariantMap> historyRows(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int limit,
+                               int offset)
+{
+    QVariantList params{schoolId};
+    const QString where = historyConditions(filter, params);
+    params << limit << offset;
+    return db.query(kHistorySelect + kPaymentsFrom + where + kHistoryOrder + u" LIMIT ? OFFSET ?"_s, params);
+}
+
 } // namespace
 
 QList<QVariantMap> FeeRepository::getTransactionHistory(const std::optional<QDate> &from,
@@ -43,13 +82,42 @@ QList<QVariantMap> FeeRepository::getTransactionHistory(const std::optional<QDat
                                                         const std::optional<QString> &section,
                                                         const std::optional<QDate> &to)
 {
-    QVariantList params{m_schoolId};
-    const QString where = filterOf(from, grade, search, section, to)
-                              .conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
-    return m_db.query(u"SELECT t.*, "_s + kStudentName +
-                          u", s.roll_no, s.grade AS current_grade, s.section AS current_section"_s + kPaymentsFrom +
-                          where + u" ORDER BY t.payment_date DESC"_s,
-                      params);
+    return historyRows(m_db, m_schoolId, filterOf(from, grade, search, section, to), -1, 0);
+}
+
+FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter,
+                                            int rowsPerPage, int pageIndex)
+{
+    Page page;
+    QVariantList params{schoolId};
+    const QString where = historyConditions(filter, params);
+    page.total = db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+    if (rowsPerPage <= 0) {
+        page.rows = historyRows(db, schoolId, filter, -1, 0);
+        return page;
+    }
+    const int pages = std::max(1, (page.total + rowsPerPage - 1) / rowsPerPage);
+    page.index = std::clamp(pageIndex, 0, pages - 1);
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage, page.index * rowsPerPage);
+    return page;
+}
+
+QStringList FeeHistoryReads::ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
+    QVariantList params{schoolId};
+    const QString where = historyConditions(filter, params);
+    SqlStatement st = db.prepare(u"SELECT t.id"_s + kPaymentsFrom + where + kHistoryOrder);
+    st.bindAll(params);
+    QStringList out;
+    while (st.step())
+        out << st.text(0);
+    return out;
+}
+
+void FeeHistoryReads::forEach(SqlConnection &db, const QString &schoolId, const QStringList &ids,
+                              const std::function<void(const QVariantMap &row)> &visit)
+{
+    RowsById::visit(db, kHistorySelect + kPaymentsFrom, {schoolId}, u"t.id"_s, ids, visit);
 }
 
 QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,

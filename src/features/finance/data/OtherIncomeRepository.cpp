@@ -1,6 +1,8 @@
 #include "features/finance/data/OtherIncomeRepository.h"
 
 #include "core/database/RecordConventions.h"
+#include "core/database/RowsById.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
 #include "core/utils/InputRules.h"
@@ -8,6 +10,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Incomes of one date in the order they were stored, so windows of the list
+// neither repeat nor skip one.
+const QString kVoucherOrder = u" ORDER BY income_date DESC, rowid ASC"_s;
+
 // The condition shared by the search and the summary, so both always see the
 // same rows; values are bound, never spliced.
 QString searchCondition(const std::optional<QDateTime> &from, const QString &search,
@@ -79,9 +85,44 @@ QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<
                                                             const QString &search,
                                                             const std::optional<QDateTime> &to)
 {
+    return IncomeVoucherReads::window(m_db, from, search, to, -1, 0);
+}
+
+QList<QVariantMap> IncomeVoucherReads::window(SqlConnection &db, const std::optional<QDateTime> &from,
+                                              const QString &search, const std::optional<QDateTime> &to, int limit,
+                                              int offset)
+{
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    return m_db.query(u"SELECT * FROM other_income WHERE "_s + where + u" ORDER BY income_date DESC"_s, params);
+    params << limit << offset;
+    return db.query(u"SELECT * FROM other_income WHERE "_s + where + kVoucherOrder + u" LIMIT ? OFFSET ?"_s, params);
+}
+
+int IncomeVoucherReads::count(SqlConnection &db, const std::optional<QDateTime> &from, const QString &search,
+                              const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    return db.scalar(u"SELECT COUNT(*) FROM other_income WHERE "_s + where, params).toInt();
+}
+
+QStringList IncomeVoucherReads::ids(SqlConnection &db, const std::optional<QDateTime> &from, const QString &search,
+                                    const std::optional<QDateTime> &to)
+{
+    QVariantList params;
+    const QString where = searchCondition(from, search, to, params);
+    SqlStatement st = db.prepare(u"SELECT id FROM other_income WHERE "_s + where + kVoucherOrder);
+    st.bindAll(params);
+    QStringList out;
+    while (st.step())
+        out << st.text(0);
+    return out;
+}
+
+QList<QVariantMap> IncomeVoucherReads::byIds(SqlConnection &db, const QStringList &ids)
+{
+    return RowsById::read(db, u"SELECT * FROM other_income WHERE school_id = ? AND is_deleted = 0"_s,
+                          {RecordConventions::kSchoolKey}, u"id"_s, ids);
 }
 
 QVariantMap OtherIncomeRepository::getIncomeSummary(const std::optional<QDateTime> &from, const QString &search,

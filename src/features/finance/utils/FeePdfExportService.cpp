@@ -310,13 +310,24 @@ QString FeePdfExportService::formatBillingMonth(const QVariant &key)
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const QList<QVariantMap> &transactions,
                                                         const QVariantMap &schoolHeader, ReceiptType type)
 {
+    return generateReceiptPdfBytes(
+        [&transactions](const Sink &sink) {
+            for (const QVariantMap &tx : transactions)
+                sink(tx);
+        },
+        schoolHeader, type);
+}
+
+QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader,
+                                                        ReceiptType type)
+{
     const School school = schoolOf(schoolHeader);
     PdfPageSetup setup;
     setup.margins = QMarginsF(25, 25, 25, 25);
     return PdfRenderer::toPdf(
         setup,
         [&](PdfCanvas &c) {
-            for (const QVariantMap &tx : transactions) {
+            feed([&](const QVariantMap &tx) {
                 auto draw = [&](qreal top, bool paint) {
                     return type == ReceiptType::compact ? compactReceipt(c, top, tx, school, paint)
                                                         : fullVoucher(c, top, tx, school, paint);
@@ -327,7 +338,7 @@ QByteArray FeePdfExportService::generateReceiptPdfBytes(const QList<QVariantMap>
                     c.y() > c.contentRect().top())
                     c.newPage();
                 c.advance(draw(c.y(), true));
-            }
+            });
         },
         u"Fee Receipts"_s);
 }

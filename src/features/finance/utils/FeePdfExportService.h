@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,6 +20,11 @@ class FeePdfExportService {
 public:
     static QByteArray generateReceiptPdfBytes(const QList<QVariantMap> &transactions, const QVariantMap &schoolHeader,
                                               ReceiptType type);
+    // The same, the transactions handed to the sink one at a time as the
+    // receipts are drawn, so a long batch is never held whole.
+    using Sink = std::function<void(const QVariantMap &transaction)>;
+    using Feed = std::function<void(const Sink &sink)>;
+    static QByteArray generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type);
 
     // "Shrawan 2081" for "2024-07"; "N/A" for none; a key that cannot be
     // read comes back unchanged.

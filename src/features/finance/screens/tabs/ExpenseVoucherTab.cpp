@@ -2,6 +2,7 @@
 
 #include "core/database/SqlConnection.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/utils/ExpensePdfService.h"
 #include "features/finance/utils/VoucherText.h"
 
@@ -10,11 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 enum { RefColumn = 3, MethodColumn = 4, AmountColumn = 5 };
 
-QList<QVariantMap> searchExpenses(SqlConnection &c, const std::optional<QDateTime> &from, const QString &search,
-                                  const std::optional<QDateTime> &to)
-{
-    return ExpenseRepository(c).searchExpenses(from, search, to);
-}
+const VoucherListWidget::Reads kReads{&ExpenseVoucherReads::window, &ExpenseVoucherReads::count, &ExpenseVoucherReads::ids, &ExpenseVoucherReads::byIds};
 
 QString bsDate(const QVariantMap &row)
 {
@@ -28,7 +25,7 @@ ExpenseVoucherTab::ExpenseVoucherTab(DatabaseHelper &db, QWidget *parent)
                          u"Save Expense Voucher"_s, u"Expense_"_s, u"Export Error: "_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / PAYEE"_s, 4}, {u"REF NO"_s, 2}, {u"METHOD"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
-                        &searchExpenses, &ExpensePdfService::generateExpensePdfBytes, parent)
+                        kReads, &ExpensePdfService::generateExpensePdfBytes, parent)
 {
     setObjectName(u"expenseVoucherTab"_s);
 }

@@ -31,6 +31,7 @@
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeDates.h"
@@ -78,15 +79,15 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
         m_rowsPerPage = rows;
         m_page = 0;
-        render();
+        reload();
     });
     connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         m_page = qMax(0, m_page - 1);
-        render();
+        reload();
     });
     connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         ++m_page;
-        render();
+        reload();
     });
 
     m_export = new QToolButton;
@@ -135,10 +136,7 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     for (int c : {Subtotal, Credit, Paid})
         m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
-    connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
-        m_selection = on ? m_rows : QList<QVariantMap>();
-        render();
-    });
+    connect(m_all, &QCheckBox::clicked, this, &FeesReceiptTab::selectAll);
 }
 
 QString FeesReceiptTab::toBS(const QVariant &stamp)
@@ -147,10 +145,9 @@ QString FeesReceiptTab::toBS(const QVariant &stamp)
     return text.isEmpty() ? u"-"_s : FeeDates::bsDate(text);
 }
 
-QString FeesReceiptTab::receiptFileName(const QList<QVariantMap> &transactions, qint64 msecsSinceEpoch)
+QString FeesReceiptTab::receiptFileName(const QStringList &transactionIds, qint64 msecsSinceEpoch)
 {
-    const QString stem =
-        transactions.isEmpty() ? u"batch"_s : FileNames::safePart(str(transactions.first().value(u"id"_s)).left(5));
+    const QString stem = transactionIds.isEmpty() ? u"batch"_s : FileNames::safePart(transactionIds.first().left(5));
     return u"Receipt_"_s + stem + u"_"_s + QString::number(msecsSinceEpoch) + u".pdf"_s;
 }
 
@@ -171,18 +168,19 @@ void FeesReceiptTab::reload()
     const quint64 generation = ++m_generation;
     if (m_rows.isEmpty())
         m_list->setState(DataListComponent::State::Loading);
-    const auto search = m_search;
-    const auto grade = m_grade, section = m_section;
-    const auto start = m_start, end = m_end;
+    const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
+    const int rowsPerPage = m_rowsPerPage, pageIndex = m_page;
     await(
         m_db.run([=](SqlConnection &c) {
-            return FeeRepository(c, RecordConventions::kSchoolKey).getTransactionHistory(start, grade, search, section, end);
+            return FeeHistoryReads::page(c, RecordConventions::kSchoolKey, filter, rowsPerPage, pageIndex);
         }),
-        [this, generation](const QList<QVariantMap> &rows) {
+        [this, generation](const FeeHistoryReads::Page &page) {
             // Typing runs a query per key; only the newest answer counts.
             if (generation != m_generation)
                 return;
-            m_rows = rows;
+            m_rows = page.rows;
+            m_total = page.total;
+            m_page = page.index;
             render();
             emit rowsShown();
         },
@@ -191,35 +189,62 @@ void FeesReceiptTab::reload()
                 return;
             qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
             m_rows.clear();
+            m_total = 0;
             render();
             emit rowsShown();
         },
         this);
 }
 
-bool FeesReceiptTab::isSelected(const QString &id) const
-{
-    for (const QVariantMap &r : m_selection)
-        if (str(r.value(u"id"_s)) == id)
-            return true;
-    return false;
-}
+bool FeesReceiptTab::isSelected(const QString &id) const { return m_selected.contains(id); }
 
-void FeesReceiptTab::toggle(const QVariantMap &row, bool on)
+void FeesReceiptTab::toggle(const QString &id, bool on)
 {
-    const QString id = str(row.value(u"id"_s));
     if (on) {
-        if (!isSelected(id))
-            m_selection << row;
-    } else {
-        m_selection.removeIf([&id](const QVariantMap &r) { return str(r.value(u"id"_s)) == id; });
+        if (!isSelected(id)) {
+            m_selection << id;
+            m_selected.insert(id);
+        }
+    } else if (m_selected.remove(id)) {
+        m_selection.removeAll(id);
     }
     render();
 }
 
+void FeesReceiptTab::selectAll(bool on)
+{
+    const quint64 generation = ++m_selectGeneration;
+    if (!on) {
+        m_selection.clear();
+        m_selected.clear();
+        render();
+        return;
+    }
+    // Every page's rows, in list order: their ids come from the worker.
+    const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
+    await(
+        m_db.run([filter](SqlConnection &c) {
+            return FeeHistoryReads::ids(c, RecordConventions::kSchoolKey, filter);
+        }),
+        [this, generation](const QStringList &ids) {
+            if (generation != m_selectGeneration)
+                return;
+            m_selection = ids;
+            m_selected = QSet<QString>(ids.cbegin(), ids.cend());
+            render();
+            emit selectionShown();
+        },
+        [this, generation](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
+            if (generation == m_selectGeneration)
+                render();
+        },
+        this);
+}
+
 void FeesReceiptTab::render()
 {
-    if (m_rows.isEmpty()) {
+    if (m_total == 0) {
         m_list->setState(DataListComponent::State::Empty);
         m_list->setPagerVisible(false);
         return;
@@ -231,31 +256,27 @@ void FeesReceiptTab::render()
     m_export->setText(u"Export PDF ("_s + QString::number(m_selection.size()) + u")"_s);
     {
         const QSignalBlocker block(m_all);
-        m_all->setChecked(!m_rows.isEmpty() && m_selection.size() == m_rows.size());
+        m_all->setChecked(m_total > 0 && m_selection.size() == m_total);
     }
     renderPage();
 }
 
 void FeesReceiptTab::renderPage()
 {
-    // A narrower filter may leave the page past the end: show the last one.
-    const DataListComponent::Page page = DataListComponent::pageOf(m_rows.size(), m_rowsPerPage, m_page);
-    m_page = page.index;
-    const qsizetype first = page.start;
-    const qsizetype last = page.end;
+    // The worker read this page already, past-the-end fallback included.
+    const DataListComponent::Page page = DataListComponent::pageOf(m_total, m_rowsPerPage, m_page);
 
     m_table->setRowCount(0);
-    m_table->setRowCount(int(last - first));
-    for (qsizetype i = first; i < last; ++i) {
-        const QVariantMap &row = m_rows.at(i);
-        const int r = int(i - first);
+    m_table->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariantMap &row = m_rows.at(r);
         const QString id = str(row.value(u"id"_s));
         const bool selected = isSelected(id);
 
         auto *tick = new QCheckBox;
         tick->setObjectName(u"rowCheck"_s);
         tick->setChecked(selected);
-        connect(tick, &QCheckBox::clicked, this, [this, row](bool on) { toggle(row, on); });
+        connect(tick, &QCheckBox::clicked, this, [this, id](bool on) { toggle(id, on); });
         m_table->setCellWidget(r, Tick, Parts::centred(tick));
         m_table->setItem(r, Date, Parts::cell(toBS(row.value(u"payment_date"_s))));
         m_table->setItem(r, Roll, Parts::cell(str(row.value(u"roll_no"_s)).isEmpty() ? u"-"_s : str(row.value(u"roll_no"_s))));
@@ -279,7 +300,7 @@ void FeesReceiptTab::renderPage()
                                                     u"View receipt"_s);
         connect(view, &QToolButton::clicked, this, [this, row] { showReceiptDetail(row); });
         auto *pdf = StudentScreenStyle::iconButton(u"rowPdfButton"_s, kPdfIcon, QColor(0xC6, 0x28, 0x28), u"Receipt PDF"_s);
-        connect(pdf, &QToolButton::clicked, this, [this, row] { exportReceipts({row}, ReceiptType::full); });
+        connect(pdf, &QToolButton::clicked, this, [this, id] { exportReceipts({id}, ReceiptType::full); });
         m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({view, pdf}));
 
         if (selected)
@@ -401,7 +422,8 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
             auto *print = new QPushButton(IconFont::icon(kPrintIcon, 13, Qt::white), u"PRINT"_s);
             print->setObjectName(u"printReceiptButton"_s);
             print->setProperty("primary", true);
-            connect(print, &QPushButton::clicked, this, [this, row] { exportReceipts({row}, ReceiptType::full); });
+            connect(print, &QPushButton::clicked, this,
+                    [this, id = str(row.value(u"id"_s))] { exportReceipts({id}, ReceiptType::full); });
             buttons->addWidget(close);
             buttons->addWidget(print);
             column->addLayout(buttons);
@@ -414,7 +436,7 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
         this);
 }
 
-void FeesReceiptTab::exportReceipts(const QList<QVariantMap> &transactions, ReceiptType type)
+void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType type)
 {
     QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Receipt PDF..."_s);
     auto closeBusy = [busy] {
@@ -429,12 +451,14 @@ void FeesReceiptTab::exportReceipts(const QList<QVariantMap> &transactions, Rece
             const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
                                            .getSchoolInfo()
                                            .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
-            QList<QVariantMap> copies;
-            for (QVariantMap tx : transactions) {
-                tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
-                copies << tx;
-            }
-            return FeePdfExportService::generateReceiptPdfBytes(copies, header, type);
+            // Each receipt's row and invoice lines are read as it is drawn.
+            auto feed = [&c, &fees, &transactions](const FeePdfExportService::Sink &sink) {
+                FeeHistoryReads::forEach(c, RecordConventions::kSchoolKey, transactions, [&](QVariantMap tx) {
+                    tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
+                    sink(tx);
+                });
+            };
+            return FeePdfExportService::generateReceiptPdfBytes(feed, header, type);
         }),
         [this, transactions, closeBusy](const QByteArray &bytes) {
             closeBusy();

@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -20,8 +22,9 @@ class QTableWidget;
 class QToolButton;
 
 // The "FEES" tab of the receipt centre: the fee payments of the centre's
-// filters, paged, with ticks, the on-screen receipt and the receipt PDFs.
-// Writes nothing. UI thread only.
+// filters, paged in SQL (the tab holds the page it shows and the ticked ids),
+// with ticks, the on-screen receipt and the receipt PDFs, whose rows are read
+// as they are drawn. Writes nothing. UI thread only.
 class FeesReceiptTab : public QWidget {
     Q_OBJECT
 public:
@@ -31,17 +34,22 @@ public:
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section,
                    const std::optional<QDate> &start, const std::optional<QDate> &end);
 
+    // The rows of the page shown, and how many the filters match.
     const QList<QVariantMap> &rows() const { return m_rows; }
-    const QList<QVariantMap> &selection() const { return m_selection; }
+    int total() const { return m_total; }
+    // Ticked transactions by id, in the order ticked.
+    const QStringList &selection() const { return m_selection; }
 
     // A stored stamp as its Bikram Sambat "yyyy-MM-dd"; "-" for none.
     static QString toBS(const QVariant &stamp);
     // The suggested name of a receipt file.
-    static QString receiptFileName(const QList<QVariantMap> &transactions, qint64 msecsSinceEpoch);
+    static QString receiptFileName(const QStringList &transactionIds, qint64 msecsSinceEpoch);
 
 signals:
     // A query's rows are on screen (or its failure is).
     void rowsShown();
+    // The heading box's "every row" has been applied.
+    void selectionShown();
     // An export ended: saved or not, or failed.
     void exportFinished();
 
@@ -50,8 +58,9 @@ private:
     void render();
     void renderPage();
     bool isSelected(const QString &id) const;
-    void toggle(const QVariantMap &row, bool on);
-    void exportReceipts(const QList<QVariantMap> &transactions, ReceiptType type);
+    void toggle(const QString &id, bool on);
+    void selectAll(bool on);
+    void exportReceipts(const QStringList &transactionIds, ReceiptType type);
     void showReceiptDetail(const QVariantMap &row);
 
     DatabaseHelper &m_db;
@@ -59,9 +68,12 @@ private:
     std::optional<QString> m_grade, m_section;
     std::optional<QDate> m_start, m_end;
     quint64 m_generation = 0;
+    quint64 m_selectGeneration = 0;
 
     QList<QVariantMap> m_rows;
-    QList<QVariantMap> m_selection;
+    int m_total = 0;
+    QStringList m_selection;
+    QSet<QString> m_selected;
     int m_rowsPerPage = 15;
     int m_page = 0;
 

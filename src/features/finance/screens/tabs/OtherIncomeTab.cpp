@@ -2,6 +2,7 @@
 
 #include "core/database/SqlConnection.h"
 #include "features/finance/data/OtherIncomeRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/utils/OtherIncomePdfService.h"
 #include "features/finance/utils/VoucherText.h"
 
@@ -10,11 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 enum { MethodColumn = 3, RefColumn = 4, AmountColumn = 5 };
 
-QList<QVariantMap> searchIncome(SqlConnection &c, const std::optional<QDateTime> &from, const QString &search,
-                                const std::optional<QDateTime> &to)
-{
-    return OtherIncomeRepository(c).searchOtherIncome(from, search, to);
-}
+const VoucherListWidget::Reads kReads{&IncomeVoucherReads::window, &IncomeVoucherReads::count, &IncomeVoucherReads::ids, &IncomeVoucherReads::byIds};
 
 QString bsDate(const QVariantMap &row)
 {
@@ -28,7 +25,7 @@ OtherIncomeTab::OtherIncomeTab(DatabaseHelper &db, QWidget *parent)
                          u"Save Voucher"_s, u"Income_Voucher_"_s, u"Error: "_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / SOURCE / ID"_s, 6}, {u"METHOD"_s, 2}, {u"REF NO"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
-                        &searchIncome, &OtherIncomeTab::buildVouchers, parent)
+                        kReads, &OtherIncomeTab::buildVouchers, parent)
 {
     setObjectName(u"otherIncomeTab"_s);
 }

@@ -38,6 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kActionWidth = 100;
+// Rows read per window as the list scrolls: a few screens' worth.
+constexpr int kWindow = 100;
 constexpr int kRowHeight = 64;
 // Rows slimmer than the roomy ones when the list would show fewer than
 // kRowsShown of those.
@@ -91,6 +93,20 @@ public:
         beginResetModel();
         rows = list;
         endResetModel();
+    }
+    void appendRows(const QList<QVariantMap> &more)
+    {
+        if (more.isEmpty())
+            return;
+        beginInsertRows({}, int(rows.size()), int(rows.size() + more.size()) - 1);
+        rows += more;
+        endInsertRows();
+    }
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_owner->canFetchMore(); }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!parent.isValid())
+            m_owner->fetchMore();
     }
     void selectionChanged()
     {
@@ -279,7 +295,7 @@ public:
                 return true;
             }
             if (VoucherListWidget::pdfIconRect(option.rect).contains(at)) {
-                later([row](VoucherListWidget *w) { w->exportRows({row}); });
+                later([id = row.value(u"id"_s).toString()](VoucherListWidget *w) { w->exportIds({id}); });
                 return true;
             }
         }
@@ -293,8 +309,8 @@ private:
 } // namespace
 
 VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns,
-                                     Query query, PdfBuilder pdf, QWidget *parent)
-    : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_query(query), m_pdf(pdf)
+                                     Reads reads, PdfBuilder pdf, QWidget *parent)
+    : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_reads(reads), m_pdf(pdf)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -370,7 +386,7 @@ VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, con
     m_view->viewport()->installEventFilter(this);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &VoucherListWidget::placeSelectAll);
     connect(m_view->horizontalHeader(), &QHeaderView::geometriesChanged, this, &VoucherListWidget::placeSelectAll);
-    connect(m_export, &QPushButton::clicked, this, [this] { exportRows(m_selection); });
+    connect(m_export, &QPushButton::clicked, this, [this] { exportIds(m_selection); });
     m_centre->setText(m_texts.emptyText);
     m_stack->setCurrentIndex(1);
 }
@@ -417,22 +433,45 @@ void VoucherListWidget::showEvent(QShowEvent *event)
 
 void VoucherListWidget::reload()
 {
+    // Shown and handed new inputs in one go (the centre's LOAD DATA) is one read.
+    if (m_readQueued)
+        return;
+    m_readQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readQueued = false;
+            read();
+        },
+        Qt::QueuedConnection);
+}
+
+void VoucherListWidget::read()
+{
     const quint64 generation = ++m_generation;
+    m_fetching = false;
     m_stack->setCurrentIndex(0);
+    struct Window {
+        QList<QVariantMap> rows;
+        int total = 0;
+    };
     await(
-        m_db.run([query = m_query, from = m_from, search = m_search, to = m_to](SqlConnection &c) {
-            return query(c, from, search, to);
+        m_db.run([reads = m_reads, from = m_from, search = m_search, to = m_to](SqlConnection &c) {
+            Window w;
+            w.total = reads.count(c, from, search, to);
+            w.rows = reads.window(c, from, search, to, kWindow, 0);
+            return w;
         }),
-        [this, generation](const QList<QVariantMap> &rows) {
+        [this, generation](const Window &w) {
             if (generation != m_generation)
                 return;
-            applyRows(rows);
+            applyRows(w.rows, w.total);
             emit rowsLoaded();
         },
         [this, generation](const std::exception_ptr &error) {
             if (generation != m_generation)
                 return;
-            applyRows({});
+            applyRows({}, 0);
             // Not the empty text: a failed read must not look like an empty ledger.
             const QString text = errorText(error);
             m_centre->setText(text);
@@ -442,8 +481,41 @@ void VoucherListWidget::reload()
         this);
 }
 
-void VoucherListWidget::applyRows(const QList<QVariantMap> &rows)
+bool VoucherListWidget::canFetchMore() const { return !m_fetching && m_model->rows.size() < m_total; }
+
+void VoucherListWidget::fetchMore()
 {
+    if (!canFetchMore())
+        return;
+    m_fetching = true;
+    const quint64 generation = m_generation;
+    const int offset = int(m_model->rows.size());
+    await(
+        m_db.run([reads = m_reads, from = m_from, search = m_search, to = m_to, offset](SqlConnection &c) {
+            return reads.window(c, from, search, to, kWindow, offset);
+        }),
+        [this, generation](const QList<QVariantMap> &rows) {
+            if (generation != m_generation)
+                return;
+            m_fetching = false;
+            m_model->appendRows(rows);
+            // Rows gone since the count end the list here.
+            if (rows.size() < kWindow)
+                m_total = int(m_model->rows.size());
+        },
+        [this, generation](const std::exception_ptr &error) {
+            if (generation != m_generation)
+                return;
+            m_fetching = false;
+            m_total = int(m_model->rows.size());
+            MessageBar::forWidget(this)->showError(errorText(error));
+        },
+        this);
+}
+
+void VoucherListWidget::applyRows(const QList<QVariantMap> &rows, int total)
+{
+    m_total = total;
     m_model->setRows(rows);
     m_centre->setText(m_texts.emptyText);
     m_stack->setCurrentIndex(rows.isEmpty() ? 1 : 2);
@@ -455,22 +527,43 @@ void VoucherListWidget::setRowSelected(const QVariantMap &row, bool selected)
 {
     const QString id = row.value(u"id"_s).toString();
     if (selected && !m_selectedIds.contains(id)) {
-        m_selection.append(row);
+        m_selection.append(id);
         m_selectedIds.insert(id);
-    } else if (!selected) {
-        m_selection.removeIf([&id](const QVariantMap &r) { return r.value(u"id"_s).toString() == id; });
-        m_selectedIds.remove(id);
+    } else if (!selected && m_selectedIds.remove(id)) {
+        m_selection.removeAll(id);
     }
     selectionChanged();
 }
 
 void VoucherListWidget::setAllSelected(bool selected)
 {
-    m_selection = selected ? m_model->rows : QList<QVariantMap>();
-    m_selectedIds.clear();
-    for (const QVariantMap &row : std::as_const(m_selection))
-        m_selectedIds.insert(row.value(u"id"_s).toString());
-    selectionChanged();
+    const quint64 generation = ++m_selectGeneration;
+    if (!selected) {
+        m_selection.clear();
+        m_selectedIds.clear();
+        selectionChanged();
+        emit selectionApplied();
+        return;
+    }
+    await(
+        m_db.run([reads = m_reads, from = m_from, search = m_search, to = m_to](SqlConnection &c) {
+            return reads.ids(c, from, search, to);
+        }),
+        [this, generation](const QStringList &ids) {
+            if (generation != m_selectGeneration)
+                return;
+            m_selection = ids;
+            m_selectedIds = QSet<QString>(ids.cbegin(), ids.cend());
+            selectionChanged();
+            emit selectionApplied();
+        },
+        [this, generation](const std::exception_ptr &error) {
+            if (generation != m_selectGeneration)
+                return;
+            selectionChanged();
+            MessageBar::forWidget(this)->showError(errorText(error));
+        },
+        this);
 }
 
 void VoucherListWidget::selectionChanged()
@@ -480,7 +573,7 @@ void VoucherListWidget::selectionChanged()
     m_export->setVisible(n > 0);
     {
         const QSignalBlocker block(m_selectAll);
-        m_selectAll->setChecked(!m_model->rows.isEmpty() && n == m_model->rows.size());
+        m_selectAll->setChecked(m_total > 0 && n == m_total);
     }
     m_model->selectionChanged();
 }
@@ -526,7 +619,15 @@ void VoucherListWidget::copyId(const QVariantMap &row)
 
 void VoucherListWidget::exportRows(const QList<QVariantMap> &rows)
 {
-    if (rows.isEmpty())
+    QStringList ids;
+    for (const QVariantMap &row : rows)
+        ids << row.value(u"id"_s).toString();
+    exportIds(ids);
+}
+
+void VoucherListWidget::exportIds(const QStringList &ids)
+{
+    if (ids.isEmpty())
         return;
     QPointer<BusyCard> card = new BusyCard(m_texts.progressText, this);
     card->open();
@@ -557,12 +658,19 @@ void VoucherListWidget::exportRows(const QList<QVariantMap> &rows)
         reload();
         emit exportFinished();
     };
+    struct Batch {
+        QList<QVariantMap> rows;
+        QVariantMap school;
+    };
     await(
-        m_db.run([](SqlConnection &c) {
-            return AdvanceRepository(c, RecordConventions::kSchoolKey).getSchoolInfo().value_or(QVariantMap());
+        m_db.run([ids, byIds = m_reads.byIds](SqlConnection &c) {
+            Batch b;
+            b.school = AdvanceRepository(c, RecordConventions::kSchoolKey).getSchoolInfo().value_or(QVariantMap());
+            b.rows = byIds(c, ids);
+            return b;
         }),
-        [this, rows, written, fail](const QVariantMap &school) {
-            await(QtConcurrent::run([pdf = m_pdf, rows, school] { return pdf(rows, school); }), written, fail, this);
+        [this, written, fail](const Batch &b) {
+            await(QtConcurrent::run([pdf = m_pdf, b] { return pdf(b.rows, b.school); }), written, fail, this);
         },
         fail, this);
 }

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -25,26 +26,47 @@ class VoucherListModel;
 // (kept by id, in the order picked, across reads and filter changes), opens
 // one in a detail dialog, copies its full id and saves one or many as a PDF.
 // Rows are read afresh when the tab is shown, when the host hands new inputs
-// and after an export. A subclass says what to read, how a row reads and how
-// the PDF is drawn. UI thread only.
+// and after an export (requests of one moment make one read), a window at a
+// time as the list scrolls: the tab holds the rows scrolled through, the
+// ticked ids and the count. A subclass says what to read, how a row reads
+// and how the PDF is drawn. UI thread only.
 class VoucherListWidget : public QWidget {
     Q_OBJECT
 public:
     enum Column { SelectColumn = 0, DateColumn = 1, DetailsColumn = 2 };
 
+    // The reads, run on the database worker: a window of the search's rows
+    // (limit -1: all), their number, all their ids in order, and the rows of
+    // chosen ids in the order given.
+    struct Reads {
+        QList<QVariantMap> (*window)(SqlConnection &connection, const std::optional<QDateTime> &from,
+                                     const QString &search, const std::optional<QDateTime> &to, int limit, int offset);
+        int (*count)(SqlConnection &connection, const std::optional<QDateTime> &from, const QString &search,
+                     const std::optional<QDateTime> &to);
+        QStringList (*ids)(SqlConnection &connection, const std::optional<QDateTime> &from, const QString &search,
+                           const std::optional<QDateTime> &to);
+        QList<QVariantMap> (*byIds)(SqlConnection &connection, const QStringList &ids);
+    };
+
     void setInputs(const QString &search, const std::optional<QDate> &start, const std::optional<QDate> &end);
     // Reads the rows for the current inputs.
     void reload();
 
+    // The rows read so far (the list's first window, and more as it scrolls)
+    // and how many the filters match.
     const QList<QVariantMap> &rows() const;
-    const QList<QVariantMap> &selection() const { return m_selection; }
+    int total() const { return m_total; }
+    // Ticked vouchers by id, in the order ticked.
+    const QStringList &selection() const { return m_selection; }
     bool isSelected(const QString &id) const { return m_selectedIds.contains(id); }
     void setRowSelected(const QVariantMap &row, bool selected);
-    // A copy of every listed row, or nothing.
+    // Every listed row (its ids read on the worker), or nothing.
     void setAllSelected(bool selected);
 
-    // Saves the rows as one PDF through the save dialog, then opens it.
+    // Saves the vouchers as one PDF through the save dialog, then opens it;
+    // their rows are read when the PDF is made.
     void exportRows(const QList<QVariantMap> &rows);
+    void exportIds(const QStringList &ids);
     // Copies a row's full id and says so for one second.
     void copyId(const QVariantMap &row);
     void openDetails(const QVariantMap &row) { showDetails(row); }
@@ -65,6 +87,8 @@ public:
 signals:
     // A read ended (rows shown, nothing found or failed).
     void rowsLoaded();
+    // The heading box's "every row" has been applied.
+    void selectionApplied();
     // An export flow ended, written, cancelled or failed.
     void exportFinished();
 
@@ -89,15 +113,12 @@ protected:
         QColor numberColor;
     };
 
-    // The read, run on the database worker.
-    using Query = QList<QVariantMap> (*)(SqlConnection &connection, const std::optional<QDateTime> &from,
-                                         const QString &search, const std::optional<QDateTime> &to);
     // The document, drawn off the UI thread; throws AppError.
     using PdfBuilder = QByteArray (*)(const QList<QVariantMap> &rows, const QVariantMap &school);
 
     // columns: the data columns after the select column; the 100-point
     // "ACTION" column is added after them.
-    VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Query query,
+    VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Reads reads,
                       PdfBuilder pdf, QWidget *parent);
 
     DatabaseHelper &db() const { return m_db; }
@@ -119,7 +140,10 @@ protected:
 
 private:
     friend class VoucherListModel;
-    void applyRows(const QList<QVariantMap> &rows);
+    void read();
+    void fetchMore();
+    bool canFetchMore() const;
+    void applyRows(const QList<QVariantMap> &rows, int total);
     void selectionChanged();
     void layoutColumns();
     void placeSelectAll();
@@ -127,14 +151,18 @@ private:
     DatabaseHelper &m_db;
     Texts m_texts;
     QList<ColumnDef> m_columns;
-    Query m_query;
+    Reads m_reads;
     PdfBuilder m_pdf;
     QString m_search;
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;
-    QList<QVariantMap> m_selection;
+    QStringList m_selection;
     QSet<QString> m_selectedIds;
+    int m_total = 0;
     quint64 m_generation = 0;
+    quint64 m_selectGeneration = 0;
+    bool m_readQueued = false;
+    bool m_fetching = false;
 
     VoucherListModel *m_model = nullptr;
     QStackedWidget *m_stack = nullptr;

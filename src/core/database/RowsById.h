@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+class SqlConnection;
+
+// The rows of a list of ids in the order of the list, read a slice at a time
+// so a long selection (every row of a ten-year list ticked) is never held
+// whole. `select` is constant SQL ending in a WHERE clause (its values in
+// `params`); " AND <idColumn> IN (?, …)" is added per slice. Ids without a
+// row are skipped. Runs on the database worker.
+namespace RowsById {
+void visit(SqlConnection &db, const QString &select, const QVariantList &params, const QString &idColumn,
+           const QStringList &ids, const std::function<void(const QVariantMap &row)> &visit);
+QList<QVariantMap> read(SqlConnection &db, const QString &select, const QVariantList &params, const QString &idColumn,
+                        const QStringList &ids);
+} // namespace RowsById
