@@ -161,9 +161,8 @@ DataExportComponent::PdfBuilder DataExportComponent::pdfBuilder() const
 
 void DataExportComponent::startExport(const QString &extension)
 {
-    if (m_busy)
-        return;
-    m_busy = true;
+    // Each press is its own export: the bar stays usable while one is made.
+    ++m_running;
     // What the build needs is copied now: the page may hand the bar new rows
     // or a new title while the file is made.
     std::function<QByteArray(const QList<QStringList> &)> build;
@@ -179,7 +178,7 @@ void DataExportComponent::startExport(const QString &extension)
         build = [headers = m_headers](const QList<QStringList> &rows) { return TableExportWriter::csvBytes(headers, rows); };
     }
     auto fail = [this](const std::exception_ptr &error) {
-        m_busy = false;
+        --m_running;
         reportFailure(errorText(error));
     };
     QFuture<QList<QStringList>> rows;
@@ -207,7 +206,7 @@ void DataExportComponent::startExport(const QString &extension)
 
 void DataExportComponent::finishBuild(const QString &extension, const QByteArray &bytes)
 {
-    m_busy = false;
+    --m_running;
     if (extension.isEmpty()) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes));
         if (MessageBar *bar = MessageBar::forWidget(this))

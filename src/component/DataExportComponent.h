@@ -43,8 +43,8 @@ public:
     QString title() const { return m_title; }
     QStringList headers() const { return m_headers; }
     // A file or the clipboard text is being built, off the UI thread; a
-    // click meanwhile is ignored rather than start a second one.
-    bool isBusy() const { return m_busy; }
+    // click meanwhile starts a second, independent export.
+    bool isBusy() const { return m_running > 0; }
 
 signals:
     // After a file was written (the path) or an export failed (the error).
@@ -71,7 +71,7 @@ private:
     RowSource m_source;
     AsyncRowSource m_asyncSource;
     bool m_showAll = false;
-    bool m_busy = false;
+    int m_running = 0;
     QPushButton *m_chip = nullptr;
 };
 

@@ -85,7 +85,7 @@ private slots:
     void csvSavedThroughDialog();
     void cancelWritesNothing();
     void failedWriteIsShown();
-    void buildsOffTheUiThreadOnceAtATime();
+    void buildsOffTheUiThreadEachPressItsOwn();
     void xlsxReadBackByOurReader();
     void xlsxReadBackByOpenpyxl();
     void xlsxReaderFirstSheetAndTypes();
@@ -184,7 +184,7 @@ void TestExportBar::failedWriteIsShown()
 // The file is made on a pool thread from rows a database source reads on
 // its own thread; the page's event loop runs meanwhile, a second click while
 // one is made starts nothing, and a failing source is reported as before.
-void TestExportBar::buildsOffTheUiThreadOnceAtATime()
+void TestExportBar::buildsOffTheUiThreadEachPressItsOwn()
 {
     QTemporaryDir dir;
     QWidget page;
@@ -192,7 +192,8 @@ void TestExportBar::buildsOffTheUiThreadOnceAtATime()
     new MessageBar(&page);
     QThread *uiThread = QThread::currentThread();
     std::atomic<bool> sourceOffUi = false;
-    QPromise<Rows> pending;
+    QPromise<Rows> first;
+    QPromise<Rows> second;
     int asked = 0;
     bar->setAsyncRowSource(u"Dues"_s, kHeaders, [&](bool all) {
         ++asked;
@@ -201,32 +202,41 @@ void TestExportBar::buildsOffTheUiThreadOnceAtATime()
                 sourceOffUi = QThread::currentThread() != uiThread;
                 return kAll;
             });
-        return pending.future();
+        return (asked == 1 ? first : second).future();
     });
     QSignalSpy saved(bar, &DataExportComponent::exportSaved);
     QSignalSpy failed(bar, &DataExportComponent::exportFailed);
-    FileDialogs::setNextFileName(dir.filePath(u"a.csv"_s));
     auto *csv = bar->findChild<QToolButton *>(u"exportCsvButton"_s);
     QTest::mouseClick(csv, Qt::LeftButton);
     QVERIFY(bar->isBusy());
+    QVERIFY(csv->isEnabled());
     QTest::mouseClick(csv, Qt::LeftButton);
-    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
     QTest::qWait(20);
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, 2);
     QCOMPARE(FileDialogs::shownCount(), 0);
-    pending.start();
-    pending.addResult(kCurrent);
-    pending.finish();
+    FileDialogs::setNextFileName(dir.filePath(u"a.csv"_s));
+    first.start();
+    first.addResult(kCurrent);
+    first.finish();
     QTRY_COMPARE(saved.count(), 1);
+    QVERIFY(bar->isBusy());
+    FileDialogs::setNextFileName(dir.filePath(u"b.csv"_s));
+    second.start();
+    second.addResult(kAll);
+    second.finish();
+    QTRY_COMPARE(saved.count(), 2);
     QVERIFY(!bar->isBusy());
     QFile a(dir.filePath(u"a.csv"_s));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), TableExportWriter::csvBytes(kHeaders, kCurrent));
+    QFile b(dir.filePath(u"b.csv"_s));
+    QVERIFY(b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), TableExportWriter::csvBytes(kHeaders, kAll));
 
     bar->setShowAll(true);
     FileDialogs::setNextFileName(dir.filePath(u"b.xlsx"_s));
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportExcelButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(saved.count(), 2);
+    QTRY_COMPARE(saved.count(), 3);
     QVERIFY(sourceOffUi);
     QCOMPARE(XlsxReader::readFirstSheet(dir.filePath(u"b.xlsx"_s)).rows.size(), int(kAll.size()) + 1);
 
@@ -242,7 +252,7 @@ void TestExportBar::buildsOffTheUiThreadOnceAtATime()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), u"The list could not be read."_s);
     QVERIFY(!bar->isBusy());
-    QCOMPARE(FileDialogs::shownCount(), 2);
+    QCOMPARE(FileDialogs::shownCount(), 3);
 }
 
 void TestExportBar::xlsxReadBackByOurReader()
