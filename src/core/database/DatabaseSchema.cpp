@@ -612,6 +612,9 @@ const Index kIndexes[] = {
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
                                 "ON fee_payment_allocations (transaction_id, updated_at)"},
     {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
+    // The expense log shows a page of the latest written rows: a walk down
+    // this index that stops at the page, not a sort of every expense.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_written ON expenses (updated_at)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
