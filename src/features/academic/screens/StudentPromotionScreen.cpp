@@ -175,6 +175,8 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
+    // Columns fit the rows a screen shows, not every student of a class.
+    m_table->horizontalHeader()->setResizeContentsPrecision(60);
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<>(&StudentPromotionScreen::placeRowWidgets));
     m_table->viewport()->installEventFilter(this);
@@ -319,9 +321,11 @@ void StudentPromotionScreen::refreshSelection()
             box->setChecked(on);
             box->setEnabled(m_controller->isSelectable(row) || on);
         }
-        const QColor back = row.archived() ? kArchivedBack : on ? kSelectedBack : QColor(Qt::white);
+        // Each change repaints and tells the view: only cells whose tint changes.
+        const QBrush back = row.archived() ? QBrush(kArchivedBack) : on ? QBrush(kSelectedBack) : QBrush();
         for (int c = 0; c < ColumnCount; ++c) {
-            if (QTableWidgetItem *item = m_table->item(r, c))
+            QTableWidgetItem *item = m_table->item(r, c);
+            if (item && item->background() != back)
                 item->setBackground(back);
         }
     }
