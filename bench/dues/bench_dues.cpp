@@ -1,6 +1,8 @@
 // The due report's reads on a school of 5,000 students and 60,000 bills
 // (every third one open), beside the same SQL on the SQLite C API, and the
-// due notice PDF of 1,000 students.
+// due notice PDF of 1,000 students. Then its list on three months and on ten
+// years of monthly bills (15,000 and 600,000; the same bills of the last
+// three months open, every third one), where only what is owed should be read.
 
 #include <cstdio>
 
@@ -32,9 +34,9 @@ const char *kOutstandingSql =
 const char *kBreakdownSql = "SELECT * FROM fee_invoices WHERE student_id = ? AND school_id = ? AND is_deleted = 0 "
                             "AND remaining_balance > 0 ORDER BY billing_month ASC";
 
-void seed(SqlConnection &c)
+// The fee category and the school's students, inside the caller's transaction.
+void seedStudents(SqlConnection &c)
 {
-    SqlTransaction transaction(c);
     c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, frequency, amount) "
                           "VALUES ('cat', ?, 'Tuition', 'Monthly', 1500)"),
            {RecordConventions::kSchoolKey});
@@ -47,6 +49,12 @@ void seed(SqlConnection &c)
         student.exec();
         student.reset();
     }
+}
+
+void seed(SqlConnection &c)
+{
+    SqlTransaction transaction(c);
+    seedStudents(c);
     SqlStatement invoice = c.prepare(QStringLiteral(
         "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, category_id, fee_name, billing_month, "
         "amount_due, remaining_balance, status) VALUES (?, ?, ?, '5', 'cat', 'Tuition', ?, 1500, ?, 'Unpaid')"));
@@ -76,6 +84,70 @@ int drain(sqlite3_stmt *s)
         ++rows;
     }
     return rows;
+}
+
+// Monthly bills back from the newest month, all settled but every third of
+// the last three months.
+void seedHistory(SqlConnection &c, int bills)
+{
+    SqlTransaction transaction(c);
+    seedStudents(c);
+    SqlStatement invoice = c.prepare(QStringLiteral(
+        "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, category_id, fee_name, billing_month, "
+        "amount_due, remaining_balance, status) VALUES (?, ?, ?, '5', 'cat', 'Tuition', ?, 1500, ?, ?)"));
+    for (int i = 0; i < bills; ++i) {
+        const int monthsBack = i / kStudents;
+        const bool open = monthsBack < 3 && i % 3 == 0;
+        invoice.bindAll({QStringLiteral("i%1").arg(i), RecordConventions::kSchoolKey, QStringLiteral("s%1").arg(i % kStudents),
+                         QStringLiteral("%1-%2").arg(2081 - monthsBack / 12).arg(12 - monthsBack % 12, 2, 10, QLatin1Char('0')),
+                         open ? 1500.0 : 0.0, open ? QStringLiteral("Unpaid") : QStringLiteral("Paid")});
+        invoice.exec();
+        invoice.reset();
+    }
+    transaction.commit();
+}
+
+void historyRow(const QTemporaryDir &dir, int bills, const char *history)
+{
+    const QString path = freshBenchDatabase(dir, [bills](SqlConnection &c) { seedHistory(c, bills); });
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished(); // the indexes; not timed
+    sqlite3 *raw = openRawDatabase(path);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(raw, kOutstandingSql, -1, &s, nullptr);
+    qsizetype rows = 0;
+    int rawRows = 0;
+    const SideBySide list = alternate(
+        7,
+        [&] {
+            rows = db.run([](SqlConnection &c) {
+                         return DueRepository(c, RecordConventions::kSchoolKey)
+                             .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt)
+                             .size();
+                     }).result();
+        },
+        [&] {
+            sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
+            rawRows = drain(s);
+            sqlite3_reset(s);
+        });
+    if (rows != rawRows)
+        std::printf("  (students who owe: %lld, raw %d)\n", static_cast<long long>(rows), rawRows);
+    printRow(QStringLiteral("due report list, %1").arg(QLatin1String(history)), bills, list, "<= 2x");
+    // The file as it was before the index of what is owed: every bill read.
+    sqlite3_finalize(s);
+    sqlite3_exec(raw, "DROP INDEX idx_fee_invoices_owed", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(raw, kOutstandingSql, -1, &s, nullptr);
+    const double before = bestMs(7, [&] {
+        sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
+        drain(s);
+        sqlite3_reset(s);
+    });
+    printSolo(QStringLiteral("  the same SELECT in C without that index (before)"), bills, before, "-");
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
 }
 
 } // namespace
@@ -150,5 +222,10 @@ int main(int argc, char *argv[])
     std::printf("due notice PDF, %d vouchers: %.0f ms (%.2f ms a voucher, %lld KiB)\n", kNoticeStudents, pdfMs,
                 pdfMs / kNoticeStudents, static_cast<long long>(pdf.size() / 1024));
     sqlite3_close(raw);
+
+    std::printf("%-58s %8s %11s %11s %8s %15s  %s\n", "path", "bills", "program ms", "raw C ms", "ratio", "range",
+                "goal");
+    historyRow(dir, kStudents * 3, "three months");
+    historyRow(dir, kStudents * 120, "ten years");
     return 0;
 }

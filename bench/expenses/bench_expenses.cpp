@@ -1,31 +1,40 @@
-// The expense log's read over 50,000 expenses with their category names, and
-// 1,000 expenses recorded as fixed-asset vehicles (expense, asset and fleet
-// row in one transaction each), each beside the same SQL prepared once on the
-// SQLite C API over the same kind of database in the same run. Prints both
-// times and the ratio.
+// The expense log opened on a school with three months and with ten years
+// of the same rate of expenses (858 and 34,300 rows; the last three months
+// alike), then a search typed into it: time beside plain C on the SQLite API
+// reading the same figures (count and total of the match, the first page of
+// 15 rows, the category names), and the memory each side takes meanwhile.
+// Then 1,000 expenses recorded as fixed-asset vehicles (expense, asset and
+// fleet row in one transaction each) beside the same SQL prepared once.
+// Prints both times and the ratio.
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
+#include "common/PageMeasures.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/SqlConnection.h"
 #include "features/finance/controllers/ExpenseFormController.h"
+#include "features/finance/controllers/ExpenseListController.h"
 #include "features/finance/data/ExpenseRepository.h"
 
 namespace {
 
-constexpr int kExpenses = 50'000;
+constexpr int kLongHistory = 34'300;      // ten years
+constexpr int kShortHistory = 34'300 / 40; // the last three months of them
 constexpr int kSaves = 1'000;
 constexpr int kRuns = 5;
 constexpr int kSaveRounds = 5; // each of kSaves / kSaveRounds saves
@@ -39,22 +48,25 @@ void seedCategories(SqlConnection &c)
                 RecordConventions::nowTimestamp()});
 }
 
-QString expensesDatabase(const QTemporaryDir &dir)
+// One expense every 2.55 hours back from 10 April 2025, so
+// both files end with the same three months.
+QString expensesDatabase(const QTemporaryDir &dir, int count)
 {
-    return freshBenchDatabase(dir, [](SqlConnection &c) {
+    return freshBenchDatabase(dir, [count](SqlConnection &c) {
         seedCategories(c);
         SqlTransaction tx(c);
         SqlStatement insert = c.prepare(QStringLiteral(
             "INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
-            "reference_no, remarks, updated_at) VALUES (?, ?, ?, ?, 'Cash', ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kExpenses; ++i) {
-            const QString stamp = QStringLiteral("2024-%1-%2T10:00:%3.000")
-                                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
+            "reference_no, remarks, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QDateTime last(QDate(2025, 4, 10), QTime(16, 0));
+        for (int i = 0; i < count; ++i) {
+            const QString stamp = last.addSecs(-qint64(i) * 9'180).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
             insert.bindAll({QStringLiteral("ex%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("cat%1").arg(i % 4),
-                            RecordConventions::kSchoolKey, 100.0 + i % 900, stamp, QStringLiteral("Payee %1").arg(i % 500),
-                            QStringLiteral("B-%1").arg(i), QStringLiteral("bill"), stamp});
+                            RecordConventions::kSchoolKey, 100.5 + i % 900,
+                            i % 50 == 0 ? QStringLiteral("Accrual") : QStringLiteral("Cash"), stamp,
+                            QStringLiteral("Payee %1").arg(i % 500), QStringLiteral("B-%1").arg(i),
+                            QStringLiteral("bill"), i % 97 == 0 ? QStringLiteral("Void") : QStringLiteral("Active"),
+                            stamp});
             insert.exec();
             insert.reset();
         }
@@ -76,23 +88,128 @@ std::string text(sqlite3_stmt *s, int i)
     return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-// Every cell kept as a string; the column names are the statement's, read
-// once, as a C program filling its own records would.
-size_t rawReadAll(sqlite3_stmt *s)
-{
-    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
-    std::vector<std::vector<std::string>> rows;
-    const int columns = sqlite3_column_count(s);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i)
-            row.push_back(text(s, i));
-        rows.push_back(std::move(row));
+// What the log shows, read as a C program would: the match's count and
+// total in one statement, the first page of 15 rows (every cell kept as a
+// string), the category names.
+struct RawLog {
+    sqlite3_stmt *summary = nullptr;
+    sqlite3_stmt *page = nullptr;
+    sqlite3_stmt *categories = nullptr;
+
+    explicit RawLog(sqlite3 *db)
+    {
+        const char *where = " FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                            "WHERE e.is_deleted = 0 AND e.school_id = ?1 AND e.status = 'Active' "
+                            "AND (?2 = '' OR instr(lower(ifnull(e.paid_to, '')), lower(?2)) > 0)";
+        sqlite3_prepare_v2(db,
+                           (std::string("SELECT COUNT(*), SUM(CASE WHEN lower(ifnull(e.status, '')) != 'void' AND "
+                                        "e.payment_method NOT IN ('Accrual', 'Adjustment') THEN e.amount END)")
+                            + where)
+                               .c_str(),
+                           -1, &summary, nullptr);
+        sqlite3_prepare_v2(db,
+                           (std::string("SELECT e.*, c.name") + where
+                            + " ORDER BY e.updated_at DESC, e.rowid DESC LIMIT 15")
+                               .c_str(),
+                           -1, &page, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT c.name, MAX(e.updated_at) AS last FROM expenses e JOIN expense_categories c "
+                           "ON e.category_id = c.id WHERE e.is_deleted = 0 AND e.school_id = ? "
+                           "GROUP BY c.name ORDER BY last DESC, c.name",
+                           -1, &categories, nullptr);
     }
-    sqlite3_reset(s);
-    return rows.size();
+    ~RawLog()
+    {
+        sqlite3_finalize(summary);
+        sqlite3_finalize(page);
+        sqlite3_finalize(categories);
+    }
+
+    // Returns the count; the rest goes where a page would keep it.
+    long long read(const char *search, bool withCategories)
+    {
+        const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+        for (sqlite3_stmt *s : {summary, page}) {
+            sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, search, -1, SQLITE_STATIC);
+        }
+        long long count = 0;
+        if (sqlite3_step(summary) == SQLITE_ROW) {
+            count = sqlite3_column_int64(summary, 0);
+            total = sqlite3_column_double(summary, 1);
+        }
+        sqlite3_reset(summary);
+        rows.clear();
+        const int columns = sqlite3_column_count(page);
+        while (sqlite3_step(page) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            row.reserve(size_t(columns));
+            for (int i = 0; i < columns; ++i)
+                row.push_back(text(page, i));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(page);
+        if (withCategories) {
+            names.clear();
+            sqlite3_bind_text(categories, 1, school.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(categories) == SQLITE_ROW)
+                names.push_back(text(categories, 0));
+            sqlite3_reset(categories);
+        }
+        return count;
+    }
+
+    double total = 0;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> names;
+};
+
+// The log opened (its figures, first page and categories) and a search
+// typed into it, at one history size.
+void logRows(const QTemporaryDir &dir, int count, const char *history)
+{
+    const QString path = expensesDatabase(dir, count);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished(); // the indexes; not timed
+    sqlite3 *raw = openRaw(path);
+    RawLog rawLog(raw);
+    std::unique_ptr<ExpenseListController> log;
+    qsizetype shown = 0;
+    long long rawShown = 0;
+    const auto open = [&] {
+        log = std::make_unique<ExpenseListController>(db);
+        blockOn(log->fetchExpenses());
+        shown = log->matchCount();
+    };
+    const SideBySide opened = alternate(kRuns, open, [&] { rawShown = rawLog.read("", true); });
+    if (shown != rawShown || log->pageRows().size() != qsizetype(rawLog.rows.size()))
+        std::fprintf(stderr, "  (log shows %lld, C %lld)\n", qlonglong(shown), rawShown);
+    printRow(QStringLiteral("expense log opened, %1").arg(QLatin1String(history)), count, opened, "<= 2x");
+    ExpenseListController::Filter search;
+    search.search = QStringLiteral("payee 12");
+    const SideBySide searched = alternate(
+        kRuns, [&] { blockOn(log->showPage(search, 15, 0)); }, [&] { rawLog.read("payee 12", false); });
+    printRow(QStringLiteral("  a search typed into it"), count, searched, "<= 2x");
+    log.reset();
+    const double productMiB = peakAboveMiB(open);
+    const double rawMiB = peakAboveMiB([&] { rawLog.read("", true); });
+    std::printf("%-58s %8d %11.1f %11.1f  MiB peak above the opened file\n", "  its memory", count, productMiB, rawMiB);
+    // What the log held before it held a page: every expense, read at opening.
+    QList<SqlRow> held;
+    const double beforeMiB = peakAboveMiB([&] {
+        held = db.run([](SqlConnection &c) {
+                     return c.queryRows(QStringLiteral("SELECT e.*, c.name AS category_name FROM expenses e LEFT JOIN "
+                                                       "expense_categories c ON e.category_id = c.id WHERE "
+                                                       "e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"),
+                                        {RecordConventions::kSchoolKey});
+                 }).result();
+    });
+    std::printf("%-58s %8d %11.1f %11s  MiB (every expense held, as before)\n", "  its memory before", count, beforeMiB,
+                "-");
+    std::fflush(stdout);
+    log.reset();
+    sqlite3_close(raw);
 }
 
 void bindText(sqlite3_stmt *s, int i, const QString &value)
@@ -107,33 +224,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    printAbout("the expense log's read through ExpenseRepository and fixed-asset saves through ExpenseFormController, "
-               "beside the same SQL prepared once in C");
-    {
-        const QString path = expensesDatabase(dir);
-        DatabaseHelper db(path);
-        db.setFirstOpenJobsEnabled(false);
-        db.open().waitForFinished();
-        qsizetype read = 0;
-        sqlite3 *raw = openRaw(path);
-        sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "SELECT e.*, c.name AS category_name FROM expenses e LEFT JOIN expense_categories c "
-                           "ON e.category_id = c.id WHERE e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC",
-                           -1, &s, nullptr);
-        size_t rawRead = 0;
-        const SideBySide r = alternate(
-            kRuns,
-            [&] { read = db.run([](SqlConnection &c) { return ExpenseRepository(c).getAllExpenses(); }).result().size(); },
-            [&] { rawRead = rawReadAll(s); });
-        if (read != kExpenses)
-            std::fprintf(stderr, "getAllExpenses read %lld rows\n", static_cast<long long>(read));
-        if (rawRead != size_t(kExpenses))
-            std::fprintf(stderr, "raw read %zu rows\n", rawRead);
-        sqlite3_finalize(s);
-        sqlite3_close(raw);
-        printRatio("getAllExpenses, 50,000 rows", r);
-    }
+    printAbout("the expense log's page through ExpenseListController and fixed-asset saves through "
+               "ExpenseFormController, beside plain C on the SQLite API");
+    std::printf("%-58s %8s %11s %11s %8s %15s  %s\n", "path", "rows", "program ms", "raw C ms", "ratio", "range",
+                "goal");
+    logRows(dir, kShortHistory, "three months");
+    logRows(dir, kLongHistory, "ten years");
     {
         const QString path = freshBenchDatabase(dir, seedCategories);
         DatabaseHelper db(path);

@@ -2,11 +2,16 @@
 // computed from the marks) and promoting all 500 in one transaction, each
 // through the program's repository on the database worker beside the same
 // SELECTs and UPDATEs on the SQLite C API over a copy of the same database in
-// the same run. Prints both times and the ratio.
+// the same run. Prints both times and the ratio. Then the page itself: the
+// longest the UI thread goes without running its events while the class
+// loads into its table, and while the promoted class loads again.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
@@ -14,12 +19,14 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/academic/data/MarksRepository.h"
 #include "features/academic/data/PromotionRepository.h"
 #include "features/academic/data/PromotionSettingsRepository.h"
+#include "features/academic/screens/StudentPromotionScreen.h"
 #include "features/academic/utils/ResultComputation.h"
 #include "features/academic/utils/PromotionRules.h"
 
@@ -243,9 +250,55 @@ void rawPromote(sqlite3 *db, const QList<PromotionEntry> &entries)
 
 } // namespace
 
+void pageStalls(const QString &source)
+{
+    std::vector<double> loads, promotions;
+    for (int round = 0; round < 5; ++round) {
+        DatabaseHelper db(copyBenchDatabase(*g_dir, source));
+        db.setFirstOpenJobsEnabled(false);
+        db.run([](SqlConnection &) {}).waitForFinished();
+        StudentPromotionScreen screen(db);
+        screen.resize(1280, 800);
+        screen.show();
+        PromotionController *c = screen.controller();
+        while (c->sourceGrades().isEmpty() || c->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        c->setMode(PromotionController::Mode::Exam);
+        c->setSourceGrade(kGrade);
+        c->setExamId(kExam);
+        c->setCurrentBatch(QStringLiteral("2081"));
+        loads.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                c->fetchStudentsWithResults();
+            }
+            return !c->isLoading() && c->rows().size() == kStudents;
+        }));
+        // The round written, then the class read again, as CONFIRM does.
+        bool written = false;
+        promotions.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                c->executePromotionBatch().then(qApp, [&written, c](bool) {
+                    written = true;
+                    c->fetchStudentsWithResults();
+                });
+            }
+            return written && !c->isLoading();
+        }));
+    }
+    std::sort(loads.begin(), loads.end());
+    std::sort(promotions.begin(), promotions.end());
+    printSolo(QStringLiteral("Promotion page: class loaded, longest UI-thread stall"), kStudents, loads.back(),
+              "<= 100 ms");
+    printSolo(QStringLiteral("  the class promoted and read again, longest stall"), kStudents, promotions.back(),
+              "<= 100 ms");
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QTemporaryDir dir;
     g_dir = &dir;
@@ -328,5 +381,6 @@ int main(int argc, char *argv[])
         sqlite3_close(raw);
         printRow(QStringLiteral("Promote the whole class in one transaction"), kStudents, promote, "within 2x");
     }
+    pageStalls(source);
     return 0;
 }

@@ -28,17 +28,7 @@ constexpr int kCompactGap = 6;
 
 DataListComponent::Page DataListComponent::pageOf(qsizetype total, int rowsPerPage, int pageIndex)
 {
-    Page page;
-    page.total = std::max<qsizetype>(total, 0);
-    if (rowsPerPage <= 0) {
-        page.end = int(page.total);
-        return page;
-    }
-    page.count = std::max(1, int((page.total + rowsPerPage - 1) / rowsPerPage));
-    page.index = std::clamp(pageIndex, 0, page.count - 1);
-    page.start = page.index * rowsPerPage;
-    page.end = int(std::min<qsizetype>(page.start + qsizetype(rowsPerPage), page.total));
-    return page;
+    return ListPage::of(total, rowsPerPage, pageIndex);
 }
 
 DataListComponent::DataListComponent(QWidget *parent)

@@ -8,6 +8,7 @@
 
 #include "component/DataExportComponent.h"
 #include "component/FilterFold.h"
+#include "core/utils/ListPage.h"
 
 class BarFlowLayout;
 class QComboBox;
@@ -34,20 +35,8 @@ class QVBoxLayout;
 class DataListComponent : public QWidget {
     Q_OBJECT
 public:
-    // The rows of one page, worked out once for every list: positions count
-    // from 1 for the footer, and a page past the end falls back to the last.
-    struct Page {
-        int index = 0;     // zero-based, within 0 .. count - 1
-        int count = 1;     // at least 1, also with no rows
-        int start = 0;     // zero-based position of the page's first row
-        int end = 0;       // one past its last row
-        qsizetype total = 0;
-        int firstShown() const { return total == 0 ? 0 : start + 1; }
-        int lastShown() const { return end; }
-        bool hasPrevious() const { return index > 0; }
-        bool hasNext() const { return end < total; }
-    };
-    // rowsPerPage 0 or below: every row on one page.
+    // The rows of one page (core/utils/ListPage.h).
+    using Page = ListPage;
     static Page pageOf(qsizetype total, int rowsPerPage, int pageIndex);
 
     // A table of items the page fills one page at a time.

@@ -602,6 +602,10 @@ const Index kIndexes[] = {
     {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},
+    // What is still owed, and only that: the due report and its totals by
+    // fee read these few rows whatever the years of settled bills behind them.
+    {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_owed ON fee_invoices "
+                     "(student_id, school_id, remaining_balance, fee_name, id) WHERE is_deleted = 0 AND remaining_balance > 0"},
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_invoice ON fee_payment_allocations (invoice_id)"},
     // The sync's settling reads one student's shares.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_student ON fee_payment_allocations (student_id)"},
@@ -613,6 +617,9 @@ const Index kIndexes[] = {
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
                                 "ON fee_payment_allocations (transaction_id, updated_at)"},
     {"student_credit_logs", "CREATE INDEX IF NOT EXISTS idx_student_credit_logs_student ON student_credit_logs (student_id)"},
+    // The expense log shows a page of the latest written rows: a walk down
+    // this index that stops at the page, not a sort of every expense.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_written ON expenses (updated_at)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},

@@ -456,38 +456,58 @@ void ExpensesTest::pickedDateStored()
 
 void ExpensesTest::logFilters()
 {
-    auto row = [](const QString &paidTo, const QString &category, double amount, const QString &status,
-                  const QString &updated) {
-        return SqlRow(QVariantMap{{u"paid_to"_s, paidTo}, {u"category_name"_s, category}, {u"amount"_s, amount},
-                                  {u"payment_method"_s, u"Cash"_s}, {u"status"_s, status}, {u"updated_at"_s, updated}});
-    };
-    const QList<SqlRow> rows{
-        row(u"Ram"_s, u"Utilities"_s, 100, u"Active"_s, u"2024-05-01T08:00:00.000"_s),
-        row(u"Shyam"_s, u"Stationery"_s, 40, u"Void"_s, u"2024-05-01T12:00:00.000"_s),
-        row(u"Hari"_s, u"Utilities"_s, 7, u"Active"_s, u"2024-05-02T00:00:00.000"_s),
-        row(u"Gita"_s, u"Stationery"_s, 9, u"Active"_s, u"2024-05-02T00:00:00.001"_s),
+    ExpenseFixture f;
+    f.addCategory(u"u"_s, u"Utilities"_s);
+    f.addCategory(u"s"_s, u"Stationery"_s);
+    f.addExpense(u"e1"_s, u"u"_s, 100, u"2024-04-01"_s, u"Ram"_s, u"R1"_s, u"2024-05-01T08:00:00.000"_s);
+    f.addExpense(u"e2"_s, u"s"_s, 40, u"2024-04-01"_s, u"Shyam"_s, u"R2"_s, u"2024-05-01T12:00:00.000"_s, u"Void"_s);
+    f.addExpense(u"e3"_s, u"u"_s, 7, u"2024-04-01"_s, u"Hari"_s, u"R3"_s, u"2024-05-02T00:00:00.000"_s);
+    f.addExpense(u"e4"_s, u"s"_s, 9, u"2024-04-01"_s, u"Gita"_s, u"R4"_s, u"2024-05-02T00:00:00.001"_s);
+    // Two more rows of one millisecond: written later comes first, and no
+    // page repeats or skips either.
+    f.addExpense(u"e5"_s, u"s"_s, 0.1, u"2024-04-01"_s, u"Sita"_s, u"R5"_s, u"2024-05-03T09:00:00.000"_s);
+    f.addExpense(u"e6"_s, u"s"_s, 0.2, u"2024-04-01"_s, u"Mina"_s, u"R6"_s, u"2024-05-03T09:00:00.000"_s);
+    f.db.exec(u"UPDATE expenses SET is_deleted = 1 WHERE id = 'e6'"_s);
+    f.addExpense(u"e7"_s, u"s"_s, 0.2, u"2024-04-01"_s, u"Bina"_s, u"R7"_s, u"2024-05-03T09:00:00.000"_s);
+    const auto read = [&f](const ExpenseListController::Filter &filter, int offset = 0, int limit = -1) {
+        return f.db.run([&](SqlConnection &c) {
+            ExpenseRepository expenses(c);
+            return std::pair(namesOf(expenses.getLogRows(filter, offset, limit), u"paid_to"_s),
+                             expenses.getLogSummary(filter));
+        });
     };
     ExpenseListController::Filter filter;
     filter.from = QDate(2024, 5, 1);
     filter.to = QDate(2024, 5, 1);
-    auto result = ExpenseListController::filterExpenses(rows, filter);
     // The next midnight is still inside the "to" day.
-    QCOMPARE(namesOf(result.rows, u"paid_to"_s), (QStringList{u"Ram"_s, u"Hari"_s}));
-    QCOMPARE(result.total, 107.0);
+    auto [names, summary] = read(filter);
+    QCOMPARE(names, (QStringList{u"Hari"_s, u"Ram"_s}));
+    QCOMPARE(summary.count, 2);
+    QCOMPARE(summary.total, Decimal(107));
     filter.status = u"All"_s;
-    result = ExpenseListController::filterExpenses(rows, filter);
-    QCOMPARE(result.rows.size(), 3);
-    QCOMPARE(result.total, 107.0);
+    std::tie(names, summary) = read(filter);
+    QCOMPARE(names, (QStringList{u"Hari"_s, u"Shyam"_s, u"Ram"_s}));
+    QCOMPARE(summary.total, Decimal(107));
     // A voided expense is listed but counts in no total, even filtered for.
     filter.status = u"Void"_s;
-    result = ExpenseListController::filterExpenses(rows, filter);
-    QCOMPARE(result.rows.size(), 1);
-    QCOMPARE(result.total, 0.0);
+    std::tie(names, summary) = read(filter);
+    QCOMPARE(names, QStringList{u"Shyam"_s});
+    QCOMPARE(summary.total, Decimal());
     ExpenseListController::Filter byName;
     byName.search = u"RA"_s;
     byName.category = u"Utilities"_s;
-    QCOMPARE(namesOf(ExpenseListController::filterExpenses(rows, byName).rows, u"paid_to"_s), QStringList{u"Ram"_s});
-    QCOMPARE(ExpenseListController::categoryNames(rows), (QStringList{u"Utilities"_s, u"Stationery"_s}));
+    QCOMPARE(read(byName).first, QStringList{u"Ram"_s});
+    // Tenths add up exactly: 0.1 + 0.2 is 0.3.
+    ExpenseListController::Filter third;
+    third.from = QDate(2024, 5, 3);
+    QCOMPARE(read(third).second.total, *Decimal::fromText(u"0.3"));
+    const QStringList all{u"Bina"_s, u"Sita"_s, u"Gita"_s, u"Hari"_s, u"Ram"_s};
+    QCOMPARE(read({}).first, all);
+    QCOMPARE(read({}, 0, 2).first + read({}, 2, 2).first + read({}, 4, 2).first, all);
+    QCOMPARE(read(ExpenseListController::Filter::everything()).second.count, 6);
+    const QStringList categories
+        = f.db.run([](SqlConnection &c) { return ExpenseRepository(c).getLogCategoryNames(); });
+    QCOMPARE(categories, (QStringList{u"Stationery"_s, u"Utilities"_s}));
 }
 
 void ExpensesTest::logExport()

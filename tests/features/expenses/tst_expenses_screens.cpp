@@ -15,6 +15,7 @@
 
 #include "../assets/AssetFixture.h"
 #include "common/TestMain.h"
+#include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/theme/WheelGuard.h"
@@ -219,7 +220,9 @@ void ExpenseScreensTest::logPagingAndTotals()
     QCOMPARE(cells(0), (QStringList{u"2081-01-19"_s, u"Hari 49"_s, u"Utilities"_s, u"Rs 1.00"_s, u"Active"_s}));
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
     QTest::mouseClick(child<QToolButton>(&screen, u"nextPageButton"_s), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);
+    QTRY_COMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"3"_s);
+    QCOMPARE(child<QLabel>(&screen, u"pageFooter"_s)->text(), u"Showing 31 to 45 of 50 entries"_s);
+    QCOMPARE(cells(0).at(1), u"Hari 19"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"searchField"_s), u"ram"_s);
     QTRY_COMPARE(table->rowCount(), 12);
     QCOMPARE(child<QLabel>(&screen, u"pageNumber"_s)->text(), u"1"_s);
@@ -227,6 +230,16 @@ void ExpenseScreensTest::logPagingAndTotals()
     // Most recently written first: the 1234.5 row (written first) is last.
     QCOMPARE(table->item(11, 3)->text(), u"Rs 1,234.50"_s);
     QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 1,245.50"_s);
+    // The export reads the whole match (every page) or every live expense.
+    auto *exportBar = child<DataExportComponent>(&screen, u"exportBar"_s);
+    exportBar->setShowAll(false);
+    const QList<QStringList> matched = exportBar->activeData();
+    QCOMPARE(matched.size(), 12);
+    QCOMPARE(matched.first().at(1), u"Ram 11"_s);
+    QCOMPARE(matched.last().at(4), u"1234.5"_s);
+    exportBar->setShowAll(true);
+    QCOMPARE(exportBar->activeData().size(), 51);
+    exportBar->setShowAll(false);
     child<QLineEdit>(&screen, u"searchField"_s)->clear();
     child<QComboBox>(&screen, u"expenseStatusFilter"_s)->setCurrentText(u"Void"_s);
     QTRY_COMPARE(table->rowCount(), 1);

@@ -635,10 +635,11 @@ void PayrollTest::totalsCountMoneyThatLeft()
     const double spent = 52000.5;
 
     ExpenseListController log(db.helper());
+    log.setView({}, 0, 0);
     QCOMPARE(settle(log.fetchExpenses()), QString());
-    const ExpenseListController::Filtered shown = ExpenseListController::filterExpenses(log.expenses(), {});
-    QCOMPARE(shown.rows.size(), 7); // the payroll's Accrual and Adjustment rows stay listed
-    QCOMPARE(shown.total, spent);
+    QCOMPARE(log.pageRows().size(), 7); // the payroll's Accrual and Adjustment rows stay listed
+    QCOMPARE(log.matchCount(), 7);
+    QCOMPARE(log.matchTotal().toDouble(), spent);
 
     const QDateTime first = kFrom.toGregorianDate().startOfDay();
     const QDateTime last = kTo.toGregorianDate().startOfDay();

@@ -7,6 +7,7 @@
 #include "common/TestMain.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/utils/AppError.h"
+#include "core/utils/MoneyText.h"
 #include "features/finance/data/DueRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
@@ -19,6 +20,8 @@
 #include "features/finance/utils/WalletPdfExportService.h"
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FeeReportFilter)
 
 namespace {
 using Opt = std::optional<QString>;
@@ -82,6 +85,8 @@ private slots:
     void paymentsCountOnNepalsDay();
     void walletSummaryOpensBeforeTheRange();
     void creditLogsFilterByRecordedClass();
+    void walletLinesMatchTheMovements_data();
+    void walletLinesMatchTheMovements();
     void invoicesOfATransaction();
     void remainingDuesAndDistinctClasses();
     void directoryBalancesAndOrder();
@@ -336,6 +341,67 @@ void ReceiptsTest::creditLogsFilterByRecordedClass()
     };
     QCOMPARE(logs({}), (QStringList{u"new"_s, u"old"_s}));
     QCOMPARE(logs(u"5"_s), QStringList{u"old"_s});
+}
+
+void ReceiptsTest::walletLinesMatchTheMovements_data()
+{
+    QTest::addColumn<FeeReportFilter>("filter");
+    QTest::newRow("everything") << FeeReportFilter{};
+    QTest::newRow("class 5") << FeeReportFilter{{}, u"5"_s, {}, {}, {}};
+    QTest::newRow("a name") << FeeReportFilter{{}, {}, u"Bik"_s, {}, {}};
+    QTest::newRow("July") << FeeReportFilter{QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31)};
+}
+
+// Each line is what the tab made of the student's movements before it held
+// lines only: name, class and remaining from the newest, the opening from
+// the oldest, the usage summed; students by their newest movement.
+void ReceiptsTest::walletLinesMatchTheMovements()
+{
+    QFETCH(FeeReportFilter, filter);
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s, u"6"_s);
+    f.student(u"s2"_s, u"Bikash"_s, u"5"_s);
+    f.movement(u"a1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s, {}, u"5"_s);
+    f.movement(u"a2"_s, u"s1"_s, u"USAGE"_s, 100.1, 500, u"2024-07-01T10:00:00.000"_s, {}, u"6"_s);
+    f.movement(u"a3"_s, u"s1"_s, u"USAGE"_s, 0.2, 399.9, u"2024-07-05T10:00:00.000"_s, {}, u"6"_s);
+    f.movement(u"b1"_s, u"s2"_s, u"DEPOSIT"_s, 300, 0, u"2024-07-02T10:00:00.000"_s);
+    // Written in one millisecond: the later row is the newer.
+    f.movement(u"b2"_s, u"s2"_s, u"USAGE"_s, 50, 300, u"2024-07-20T10:00:00.000"_s);
+    f.movement(u"b3"_s, u"s2"_s, u"USAGE"_s, 25, 250, u"2024-07-20T10:00:00.000"_s);
+    const auto [moves, lines] = f.db.run([&](SqlConnection &c) {
+        AdvanceRepository wallets(c, RecordConventions::kSchoolKey);
+        return std::pair(wallets.getAllCreditLogs(filter.from, filter.grade, filter.search, filter.section, filter.to),
+                         wallets.getWalletLines(filter));
+    });
+    QStringList expected;
+    QStringList seen;
+    for (const QVariantMap &m : moves) {
+        const QString id = m.value(u"student_id"_s).toString();
+        if (seen.contains(id))
+            continue;
+        seen << id;
+        Decimal used;
+        QVariant opening;
+        for (const QVariantMap &n : moves) {
+            if (n.value(u"student_id"_s) != id)
+                continue;
+            opening = n.value(u"previous_balance"_s);
+            if (n.value(u"type"_s) == u"USAGE"_s)
+                used += *Decimal::fromVariant(n.value(u"amount"_s));
+        }
+        expected << QStringList{id, m.value(u"student_name"_s).toString(), m.value(u"student_grade"_s).toString(),
+                                MoneyText::shortest(*Decimal::fromVariant(opening)), MoneyText::shortest(used),
+                                MoneyText::shortest(*Decimal::fromVariant(m.value(u"new_balance"_s)))}
+                        .join(u'|');
+    }
+    QStringList got;
+    for (const AdvanceRepository::WalletLine &line : lines)
+        got << QStringList{line.studentId, line.newest.value(u"student_name"_s).toString(),
+                           line.newest.value(u"student_grade"_s).toString(), MoneyText::shortest(line.opening),
+                           MoneyText::shortest(line.used), MoneyText::shortest(line.remaining)}
+                   .join(u'|');
+    QVERIFY(!got.isEmpty());
+    QCOMPARE(got, expected);
 }
 
 void ReceiptsTest::invoicesOfATransaction()

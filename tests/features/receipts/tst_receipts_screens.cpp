@@ -460,16 +460,21 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     QSignalSpy shown(&tab, &WalletHistoryTab::groupsShown);
     tab.setInputs({}, {}, {}, {}, {});
     QVERIFY(arrived(shown));
-    auto *table = child<QTableWidget>(&tab, u"walletTable"_s);
-    QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(table->item(0, 1)->text(), u"ASHA THAPA"_s); // newest movement first
-    QCOMPARE(table->item(0, 4)->text(), u"0"_s);
-    QCOMPARE(table->item(0, 5)->text(), u"400"_s);
-    QCOMPARE(table->item(0, 6)->text(), u"600"_s);
-    QCOMPARE(table->item(1, 6)->text(), u"500"_s);
+    auto *table = child<QTableView>(&tab, u"walletTable"_s);
+    const auto text = [table](int row, int column) { return table->model()->index(row, column).data().toString(); };
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(text(0, 1), u"ASHA THAPA"_s); // newest movement first
+    QCOMPARE(text(0, 4), u"0"_s);
+    QCOMPARE(text(0, 5), u"400"_s);
+    QCOMPARE(text(0, 6), u"600"_s);
+    QCOMPARE(text(1, 6), u"500"_s);
 
     // Ticking each line by hand ticks the heading; unticking one clears it.
-    auto tick = [&](int row) { table->cellWidget(row, 0)->findChild<QCheckBox *>()->click(); };
+    auto tick = [&](int row) {
+        const QModelIndex box = table->model()->index(row, 0);
+        const bool on = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        table->model()->setData(box, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    };
     tick(0);
     tick(1);
     QVERIFY(child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
@@ -478,7 +483,12 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     tick(1);
     QVERIFY(!child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
 
-    QTest::mouseClick(table->cellWidget(0, 7)->findChild<QToolButton *>(u"viewStatementButton"_s), Qt::LeftButton);
+    // A movement written after the lines were read is in neither the
+    // statement nor the export of the lines shown.
+    f.movement(u"m4"_s, u"s1"_s, u"USAGE"_s, 100, 600, u"2024-07-25T10:00:00.000"_s);
+    QSignalSpy statement(&tab, &WalletHistoryTab::statementShown);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 7)).center());
+    QVERIFY(arrived(statement));
     QDialog *dialog = openDialog(u"walletStatementDialog"_s);
     QVERIFY(dialog);
     auto *lines = child<QTableWidget>(dialog, u"statementTable"_s);
@@ -487,6 +497,7 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     QCOMPARE(lines->item(1, 5)->text(), u"1000.00"_s);
     QCOMPARE(lines->item(2, 4)->text(), u"400"_s);
     QCOMPARE(lines->item(2, 5)->text(), u"600.00"_s);
+    QCOMPARE(lines->rowCount(), 3);
 
     // Saved but refused by the system's opener: reported as saved, not opened.
     DesktopServices::recordCalls(false);

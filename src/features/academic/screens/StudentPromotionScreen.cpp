@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -173,6 +175,11 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
+    // Columns fit the rows a screen shows, not every student of a class.
+    m_table->horizontalHeader()->setResizeContentsPrecision(60);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            qOverload<>(&StudentPromotionScreen::placeRowWidgets));
+    m_table->viewport()->installEventFilter(this);
     m_body->addWidget(m_table);
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -314,9 +321,11 @@ void StudentPromotionScreen::refreshSelection()
             box->setChecked(on);
             box->setEnabled(m_controller->isSelectable(row) || on);
         }
-        const QColor back = row.archived() ? kArchivedBack : on ? kSelectedBack : QColor(Qt::white);
+        // Each change repaints and tells the view: only cells whose tint changes.
+        const QBrush back = row.archived() ? QBrush(kArchivedBack) : on ? QBrush(kSelectedBack) : QBrush();
         for (int c = 0; c < ColumnCount; ++c) {
-            if (QTableWidgetItem *item = m_table->item(r, c))
+            QTableWidgetItem *item = m_table->item(r, c);
+            if (item && item->background() != back)
                 item->setBackground(back);
         }
     }
@@ -359,9 +368,9 @@ void StudentPromotionScreen::rebuildTable()
     m_boxes.clear();
     m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
+    m_placed = QList<bool>(rows.size(), false);
     for (int r = 0; r < rows.size(); ++r) {
         const PromotionRow &row = rows.at(r);
-        const QString id = row.id;
         const bool archived = row.archived();
         auto text = [&](int column, const QString &value, bool bold = false, const QColor &colour = QColor()) {
             auto *item = new QTableWidgetItem(value);
@@ -375,17 +384,6 @@ void StudentPromotionScreen::rebuildTable()
             m_table->setItem(r, column, item);
         };
         m_table->setItem(r, Select, new QTableWidgetItem);
-        if (archived) {
-            auto *lock = new QLabel;
-            lock->setPixmap(IconFont::pixmap(IconFont::Icon::Lock, 14, kGrey));
-            m_table->setCellWidget(r, Select, centred(lock));
-        } else {
-            auto *box = new QCheckBox;
-            box->setObjectName(u"select_"_s + id);
-            connect(box, &QCheckBox::clicked, m_controller, [this, id] { m_controller->toggleStudentSelection(id); });
-            m_table->setCellWidget(r, Select, centred(box));
-            m_boxes.insert(id, box);
-        }
         text(Roll, orDash(row.rollNo));
         text(Name, row.studentName, true);
         text(Grade, orDash(row.currentGrade));
@@ -394,45 +392,92 @@ void StudentPromotionScreen::rebuildTable()
             text(CurrentBatch, u"Graduated ("_s + row.currentBatch + u')', true, QColor(0x6a, 0x1b, 0x9a));
         else
             text(CurrentBatch, orDash(row.currentBatch));
-
-        if (archived) {
-            m_table->setCellWidget(r, TargetGrade, centred(tag(u"ALUMNI"_s, QColor(0x54, 0x6e, 0x7a))));
+        if (archived || row.graduating())
             text(TargetSec, u"-"_s);
+        if (archived)
             text(TargetBatch, u"ARCHIVED"_s);
-        } else if (row.graduating()) {
-            m_table->setCellWidget(r, TargetGrade, centred(tag(u"GRADUATING"_s, QColor(0x6a, 0x1b, 0x9a))));
-            text(TargetSec, u"-"_s);
-        } else {
-            QComboBox *grade = targetChoice(u"targetGrade_"_s + id, m_controller->schoolGrades(), row.targetGrade);
-            connect(grade, &QComboBox::activated, m_controller, [this, id, grade](int index) {
-                m_controller->setRowTarget(id, PromotionController::Target::Grade, grade->itemText(index));
-            });
-            m_table->setCellWidget(r, TargetGrade, grade);
-            QComboBox *section =
-                targetChoice(u"targetSection_"_s + id, m_controller->schoolSections(), row.targetSection);
-            connect(section, &QComboBox::activated, m_controller, [this, id, section](int index) {
-                m_controller->setRowTarget(id, PromotionController::Target::Section, section->itemText(index));
-            });
-            m_table->setCellWidget(r, TargetSec, section);
-        }
-        if (!archived) {
-            auto *batch = new QLineEdit(row.targetBatch);
-            batch->setObjectName(u"targetBatch_"_s + id);
-            TextLimits::limitLine(batch, u"Batch"_s);
-            connect(batch, &QLineEdit::textEdited, m_controller, [this, id](const QString &value) {
-                m_controller->setRowTarget(id, PromotionController::Target::Batch, value);
-            });
-            m_table->setCellWidget(r, TargetBatch, batch);
-        }
         m_table->setItem(r, Result, new QTableWidgetItem);
-        m_table->setCellWidget(r, Result, resultCell(row));
     }
+    placeRowWidgets();
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
     for (int c : {TargetGrade, TargetSec, TargetBatch})
         m_table->setColumnWidth(c, std::max(m_table->columnWidth(c), 120));
     m_table->setUpdatesEnabled(true);
     refreshSelection();
+}
+
+bool StudentPromotionScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeRowWidgets();
+    return QWidget::eventFilter(watched, event);
+}
+
+void StudentPromotionScreen::placeRowWidgets()
+{
+    const int count = int(m_placed.size());
+    if (count == 0)
+        return;
+    // A table not laid out yet counts as a tall window's screenful.
+    const int rowHeight = std::max(1, m_table->verticalHeader()->defaultSectionSize());
+    const int height = m_table->viewport()->height();
+    const int first = std::max(0, m_table->rowAt(0));
+    const int inView = height > 0 ? height / rowHeight + 1 : 0;
+    const int last = std::min(count - 1, first + std::max(inView, 30) + 10);
+    for (int r = first; r <= last; ++r)
+        placeRowWidgets(r);
+}
+
+void StudentPromotionScreen::placeRowWidgets(int r)
+{
+    const QList<PromotionRow> &rows = m_controller->rows();
+    if (r >= m_placed.size() || r >= rows.size() || m_placed.at(r))
+        return;
+    m_placed[r] = true;
+    const PromotionRow &row = rows.at(r);
+    const QString id = row.id;
+    const bool archived = row.archived();
+    if (archived) {
+        auto *lock = new QLabel;
+        lock->setPixmap(IconFont::pixmap(IconFont::Icon::Lock, 14, kGrey));
+        m_table->setCellWidget(r, Select, centred(lock));
+    } else {
+        auto *box = new QCheckBox;
+        box->setObjectName(u"select_"_s + id);
+        const bool on = m_controller->selectedIds().contains(id);
+        box->setChecked(on);
+        box->setEnabled(m_controller->isSelectable(row) || on);
+        connect(box, &QCheckBox::clicked, m_controller, [this, id] { m_controller->toggleStudentSelection(id); });
+        m_table->setCellWidget(r, Select, centred(box));
+        m_boxes.insert(id, box);
+    }
+    if (archived) {
+        m_table->setCellWidget(r, TargetGrade, centred(tag(u"ALUMNI"_s, QColor(0x54, 0x6e, 0x7a))));
+    } else if (row.graduating()) {
+        m_table->setCellWidget(r, TargetGrade, centred(tag(u"GRADUATING"_s, QColor(0x6a, 0x1b, 0x9a))));
+    } else {
+        QComboBox *grade = targetChoice(u"targetGrade_"_s + id, m_controller->schoolGrades(), row.targetGrade);
+        connect(grade, &QComboBox::activated, m_controller, [this, id, grade](int index) {
+            m_controller->setRowTarget(id, PromotionController::Target::Grade, grade->itemText(index));
+        });
+        m_table->setCellWidget(r, TargetGrade, grade);
+        QComboBox *section = targetChoice(u"targetSection_"_s + id, m_controller->schoolSections(), row.targetSection);
+        connect(section, &QComboBox::activated, m_controller, [this, id, section](int index) {
+            m_controller->setRowTarget(id, PromotionController::Target::Section, section->itemText(index));
+        });
+        m_table->setCellWidget(r, TargetSec, section);
+    }
+    if (!archived) {
+        auto *batch = new QLineEdit(row.targetBatch);
+        batch->setObjectName(u"targetBatch_"_s + id);
+        TextLimits::limitLine(batch, u"Batch"_s);
+        connect(batch, &QLineEdit::textEdited, m_controller, [this, id](const QString &value) {
+            m_controller->setRowTarget(id, PromotionController::Target::Batch, value);
+        });
+        m_table->setCellWidget(r, TargetBatch, batch);
+    }
+    m_table->setCellWidget(r, Result, resultCell(row));
 }
 
 void StudentPromotionScreen::confirm()

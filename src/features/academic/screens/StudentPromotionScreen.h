@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QWidget>
 
 #include "features/academic/controllers/PromotionController.h"
@@ -25,10 +26,18 @@ public:
 
     PromotionController *controller() const { return m_controller; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void fillChoices();
     void rebuildTable();
+    // The editors and badges of the rows in view (and a few past them); a
+    // class's other rows get theirs when scrolled to, so a load of hundreds
+    // of students builds a screenful of widgets, not hundreds of rows of them.
+    void placeRowWidgets();
+    void placeRowWidgets(int row);
     void refreshSelection();
     void confirm();
     QWidget *resultCell(const PromotionRow &row);
@@ -50,5 +59,6 @@ private:
     MessageBar *m_messages = nullptr;
     PromotionController::Mode m_tableMode = PromotionController::Mode::Exam;
     QString m_shownTargetBatch;
-    QHash<QString, QCheckBox *> m_boxes; // row id → its tick box
+    QHash<QString, QCheckBox *> m_boxes; // row id → its tick box, once placed
+    QList<bool> m_placed;                // row → its widgets are in the table
 };

@@ -4,11 +4,10 @@
 
 #include <QDebug>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
-#include "features/finance/data/ExpenseRepository.h"
+#include "core/utils/ListPage.h"
 #include "features/finance/utils/ExpenseListExportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -18,15 +17,52 @@ ExpenseListController::ExpenseListController(DatabaseHelper &db, QObject *parent
 QFuture<void> ExpenseListController::fetchExpenses()
 {
     m_loading = true;
-    const quint64 generation = ++m_generation;
+    m_categoriesDue = true;
     emit changed();
+    return read();
+}
+
+void ExpenseListController::setView(const Filter &filter, int rowsPerPage, int pageIndex)
+{
+    m_filter = filter;
+    m_rowsPerPage = rowsPerPage;
+    m_pageIndex = pageIndex;
+}
+
+QFuture<void> ExpenseListController::showPage(const Filter &filter, int rowsPerPage, int pageIndex)
+{
+    setView(filter, rowsPerPage, pageIndex);
+    return read();
+}
+
+QFuture<void> ExpenseListController::read()
+{
+    // A page asked for while a fetch runs overtakes it, and brings its
+    // categories along.
+    const bool withCategories = m_categoriesDue;
+    const quint64 generation = ++m_generation;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     await(
-        m_db.run([](SqlConnection &c) { return ExpenseRepository(c).getAllExpenses(); }),
-        [this, promise, generation](const QList<SqlRow> &rows) {
+        m_db.run([filter = m_filter, rowsPerPage = m_rowsPerPage, pageIndex = m_pageIndex,
+                  withCategories](SqlConnection &c) {
+            ExpenseRepository expenses(c);
+            Page page;
+            page.summary = expenses.getLogSummary(filter);
+            const ListPage at = ListPage::of(page.summary.count, rowsPerPage, pageIndex);
+            page.index = at.index;
+            page.rows = expenses.getLogRows(filter, at.start, at.end - at.start);
+            if (withCategories)
+                page.categories = expenses.getLogCategoryNames();
+            return page;
+        }),
+        [this, promise, generation](const Page &page) {
             if (generation == m_generation) {
-                m_expenses = rows;
+                m_page = page;
+                if (page.categories) {
+                    m_categories = *page.categories;
+                    m_categoriesDue = false;
+                }
                 m_loading = false;
                 emit changed();
             }
@@ -44,46 +80,11 @@ QFuture<void> ExpenseListController::fetchExpenses()
     return promise->future();
 }
 
-ExpenseListController::Filtered ExpenseListController::filterExpenses(const QList<SqlRow> &rows,
-                                                                      const Filter &filter)
+QList<QStringList> ExpenseListController::exportRows(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    const QString search = filter.search.toLower();
-    const QDateTime from = filter.from ? filter.from->startOfDay() : QDateTime();
-    const QDateTime toEnd = filter.to ? filter.to->startOfDay().addSecs(86400) : QDateTime();
-    Filtered out;
-    for (const SqlRow &row : rows) {
-        if (!row.value(u"paid_to"_s).toString().toLower().contains(search))
-            continue;
-        if (filter.category != u"All" && row.value(u"category_name"_s).toString() != filter.category)
-            continue;
-        const QString status = row.value(u"status"_s).toString();
-        if (filter.status != u"All" && status != filter.status)
-            continue;
-        if (filter.from || filter.to) {
-            const QDateTime written = ExpenseListExportHelper::writtenAt(row);
-            if ((filter.from && written < from) || (filter.to && written > toEnd))
-                continue;
-        }
-        out.rows.append(row);
-        // Payroll bookkeeping rows stay listed but are not money spent.
-        if (!ExpenseRepository::isVoid(row) && ExpenseRepository::leftTheSchool(row.value(u"payment_method"_s)))
-            out.total += row.value(u"amount"_s).toDouble();
-    }
-    return out;
-}
-
-QFuture<ExpenseListController::Filtered> ExpenseListController::applyFilter(const Filter &filter) const
-{
-    return QtConcurrent::run([rows = m_expenses, filter] { return filterExpenses(rows, filter); });
-}
-
-QStringList ExpenseListController::categoryNames(const QList<SqlRow> &rows)
-{
-    QStringList names;
-    for (const SqlRow &row : rows) {
-        const QVariant name = row.value(u"category_name"_s);
-        if (!name.isNull() && !names.contains(name.toString()))
-            names << name.toString();
-    }
-    return names;
+    return db
+        .run([filter = all ? Filter::everything() : filter](SqlConnection &c) {
+            return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, 0, -1));
+        })
+        .result();
 }

@@ -8,6 +8,8 @@
 #include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -60,6 +62,25 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
+
+// One constant text for every filter: an unset part binds NULL (or an empty
+// search) and drops out. Stamps are compared as text to the millisecond, as
+// the log reads them.
+const QString kLogWhere
+    = u"e.is_deleted = 0 AND e.school_id = ?1 "
+      "AND (ifnull(?2, '') = '' OR instr(lower(ifnull(e.paid_to, '')), lower(?2)) > 0) "
+      "AND (?3 IS NULL OR c.name = ?3) AND (?4 IS NULL OR e.status = ?4) "
+      "AND (?5 IS NULL OR substr(e.updated_at, 1, 23) >= ?5) AND (?6 IS NULL OR substr(e.updated_at, 1, 23) <= ?6)"_s;
+
+QVariantList logParams(const ExpenseRepository::LogFilter &filter)
+{
+    const auto stamp = [](const std::optional<QDate> &day, int addDays) {
+        return day ? QVariant(day->addDays(addDays).toString(u"yyyy-MM-dd'T'00:00:00.000"_s)) : QVariant();
+    };
+    const auto unlessAll = [](const QString &value) { return value == u"All" ? QVariant() : QVariant(value); };
+    return {RecordConventions::kSchoolKey, filter.search, unlessAll(filter.category), unlessAll(filter.status),
+            stamp(filter.from, 0), stamp(filter.to, 1)};
+}
 
 bool isVoidStatus(const QVariant &status)
 {
@@ -146,11 +167,49 @@ void ExpenseRepository::addPayrollExpense(const QString &categoryId, const QStri
                            paymentMethod, now, paidTo, referenceNo, remarks, now, periodFromBs, periodToBs});
 }
 
-QList<SqlRow> ExpenseRepository::getAllExpenses()
+ExpenseRepository::LogFilter ExpenseRepository::LogFilter::everything()
 {
-    return m_db.queryRows(u"SELECT e.*, c.name AS category_name"_s + kJoin
-                          + u"e.is_deleted = 0 AND e.school_id = ? ORDER BY e.updated_at DESC"_s,
-                      {RecordConventions::kSchoolKey});
+    LogFilter all;
+    all.status = u"All"_s;
+    return all;
+}
+
+ExpenseRepository::LogSummary ExpenseRepository::getLogSummary(const LogFilter &filter)
+{
+    // Each counted amount is added exactly; only the few that count are read.
+    SqlStatement statement = m_db.prepare(u"SELECT CASE WHEN "_s + notVoidSql(u"e.status"_s) + u" AND "_s
+                                          + leftTheSchoolSql(u"e.payment_method"_s) + u" THEN e.amount END"_s + kJoin
+                                          + kLogWhere);
+    statement.bindAll(logParams(filter));
+    LogSummary summary;
+    while (statement.step()) {
+        ++summary.count;
+        if (!statement.isNull(0))
+            summary.total += Decimal::fromVariant(statement.value(0)).value_or(Decimal());
+    }
+    return summary;
+}
+
+QList<SqlRow> ExpenseRepository::getLogRows(const LogFilter &filter, int offset, int limit)
+{
+    QVariantList params = logParams(filter);
+    params << limit << std::max(offset, 0);
+    // rowid settles rows written in the same millisecond, so pages never overlap.
+    return m_db.queryRows(u"SELECT e.*, c.name AS category_name"_s + kJoin + kLogWhere
+                              + u" ORDER BY e.updated_at DESC, e.rowid DESC LIMIT ?7 OFFSET ?8"_s,
+                          params);
+}
+
+QStringList ExpenseRepository::getLogCategoryNames()
+{
+    QStringList names;
+    for (const QVariantMap &row :
+         m_db.query(u"SELECT c.name, MAX(e.updated_at) AS last_used"_s + kJoin
+                        + u"e.is_deleted = 0 AND e.school_id = ? AND c.name IS NOT NULL GROUP BY c.name "
+                          "ORDER BY last_used DESC, c.name"_s,
+                    {RecordConventions::kSchoolKey}))
+        names << row.value(u"name"_s).toString();
+    return names;
 }
 
 QList<QVariantMap> ExpenseRepository::searchExpenses(const std::optional<QDateTime> &from, const QString &search,

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 
 #include "core/database/SqlRow.h"
+#include "core/utils/Decimal.h"
 
 class SqlConnection;
 
@@ -55,8 +57,29 @@ public:
                     const std::optional<QString> &id = std::nullopt,
                     const std::optional<QDateTime> &customDate = std::nullopt);
 
-    // Most recently written first.
-    QList<SqlRow> getAllExpenses();
+    // The expense log's filter. It dates a row by when it was written
+    // (`updated_at` as local wall time), the "to" day counting up to and
+    // including the next midnight; the payee matches case aside.
+    struct LogFilter {
+        QString search;
+        QString category = QStringLiteral("All");
+        QString status = QStringLiteral("Active");
+        std::optional<QDate> from;
+        std::optional<QDate> to;
+        // Every live expense: the log's "all loaded rows".
+        static LogFilter everything();
+    };
+    struct LogSummary {
+        qsizetype count = 0;
+        // Money that left the school (leftTheSchool), "Void" rows left out.
+        Decimal total;
+    };
+    LogSummary getLogSummary(const LogFilter &filter);
+    // The matching rows, most recently written first, from `offset`; a
+    // negative limit reads to the end.
+    QList<SqlRow> getLogRows(const LogFilter &filter, int offset, int limit);
+    // Category names of the live expenses, the most recently used first.
+    QStringList getLogCategoryNames();
     // `search` (used as typed, so % and _ are wildcards) against category
     // name, payee and reference; the range counts calendar days and applies
     // only when both ends are given. Latest expense date first.

@@ -20,7 +20,8 @@
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
-#include "core/utils/Await.h"
+#include "core/utils/Decimal.h"
+#include "core/utils/ListPage.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
@@ -134,8 +135,8 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     // As tall as the search beside it, so the bar keeps to one row.
     StudentScreenStyle::slimButton(load);
     m_list->addBarWidget(load);
-    m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this](bool all) {
-        return ExpenseListExportHelper::mapExpensesToData(all ? m_controller->expenses() : m_filtered.rows);
+    m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this, &db](bool all) {
+        return ExpenseListController::exportRows(db, m_filter, all);
     });
     QTableWidget *table = m_list->table();
     table->setObjectName(u"expenseTable"_s);
@@ -177,15 +178,15 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
         m_rowsPerPage = rows;
         m_page = 0;
-        redraw();
+        showPage();
     });
     connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         m_page = std::max(0, m_page - 1);
-        redraw();
+        showPage();
     });
     connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         ++m_page;
-        redraw();
+        showPage();
     });
     connect(m_controller, &ExpenseListController::changed, this, [this] {
         const QString current = m_filter.category;
@@ -193,16 +194,19 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
             const QSignalBlocker block(m_category);
             m_category->clear();
             m_category->addItem(u"All"_s);
-            m_category->addItems(ExpenseListController::categoryNames(m_controller->expenses()));
+            m_category->addItems(m_controller->categoryNames());
             // A value missing from the list shows the first entry but still filters.
             m_category->setCurrentIndex(std::max(0, m_category->findText(current)));
         }
-        refilter();
+        if (!m_controller->isLoading())
+            m_page = m_controller->pageIndex();
+        redraw();
     });
 
     setFromDate({});
     setToDate({});
     redraw();
+    m_controller->setView(m_filter, m_rowsPerPage, m_page);
     m_controller->fetchExpenses();
 }
 
@@ -251,38 +255,34 @@ void ExpenseListScreen::handleLoadData()
     m_loaded = true;
     m_page = 0;
     redraw();
+    m_controller->setView(m_filter, m_rowsPerPage, m_page);
     m_controller->fetchExpenses();
 }
 
 void ExpenseListScreen::refilter()
 {
     m_page = 0;
-    const quint64 generation = ++m_filterGeneration;
-    await(
-        m_controller->applyFilter(m_filter),
-        [this, generation](const ExpenseListController::Filtered &filtered) {
-            if (generation != m_filterGeneration)
-                return;
-            m_filtered = filtered;
-            redraw();
-        },
-        [](const std::exception_ptr &) {}, this);
+    showPage();
+}
+
+void ExpenseListScreen::showPage()
+{
+    m_controller->showPage(m_filter, m_rowsPerPage, m_page);
 }
 
 void ExpenseListScreen::redraw()
 {
     // Nothing is counted or summed until the user loads the data.
-    m_total->setText(u"NPR "_s + MoneyText::thousands(m_loaded ? m_filtered.total : 0.0));
-    const int total = m_loaded ? int(m_filtered.rows.size()) : 0;
-    const int start = std::min(m_page * m_rowsPerPage, total);
-    const int end = std::min(start + m_rowsPerPage, total);
+    m_total->setText(u"NPR "_s + MoneyText::thousands(m_loaded ? m_controller->matchTotal() : Decimal()));
+    const qsizetype total = m_loaded ? m_controller->matchCount() : 0;
+    const QList<SqlRow> &rows = m_loaded ? m_controller->pageRows() : QList<SqlRow>();
+    const ListPage page = ListPage::of(total, m_rowsPerPage, m_controller->pageIndex());
     QTableWidget *table = m_list->table();
-    table->setRowCount(end - start);
+    table->setRowCount(int(rows.size()));
     QFont bold = table->font();
     bold.setBold(true);
-    for (int i = start; i < end; ++i) {
-        const SqlRow &row = m_filtered.rows.at(i);
-        const int r = i - start;
+    for (int r = 0; r < rows.size(); ++r) {
+        const SqlRow &row = rows.at(r);
         table->setItem(r, 0, new QTableWidgetItem(bsDate(row)));
         table->setItem(r, 1, new QTableWidgetItem(textOr(row.value(u"paid_to"_s), u"-"_s)));
         table->setItem(r, 2, new QTableWidgetItem(textOr(row.value(u"category_name"_s), u"-"_s)));
@@ -314,7 +314,7 @@ void ExpenseListScreen::redraw()
     } else {
         m_list->setState(DataListComponent::State::Rows);
     }
-    m_list->setPaging(total == 0 ? 0 : start + 1, end, total, m_page, 0, m_page >= 1, end < total);
+    m_list->setPaging(page);
 }
 
 void ExpenseListScreen::showDetails(const SqlRow &row)

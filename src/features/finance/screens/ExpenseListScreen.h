@@ -28,6 +28,7 @@ public:
 private:
     void handleLoadData();
     void refilter();
+    void showPage();
     void redraw();
     void showDetails(const SqlRow &row);
     QDate pickDate(const QDate &initial);
@@ -40,9 +41,7 @@ private:
     QComboBox *m_category = nullptr;
     QComboBox *m_status = nullptr;
     ExpenseListController::Filter m_filter;
-    ExpenseListController::Filtered m_filtered;
     bool m_loaded = false;
     int m_rowsPerPage = 15;
     int m_page = 0;
-    quint64 m_filterGeneration = 0;
 };

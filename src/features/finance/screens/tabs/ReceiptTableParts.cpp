@@ -44,7 +44,7 @@ private:
 
 namespace ReceiptTableParts {
 
-void styleTable(QTableWidget *table)
+void styleTable(QTableView *table)
 {
     table->setShowGrid(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,11 +55,11 @@ void styleTable(QTableWidget *table)
     table->setAlternatingRowColors(false);
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setMinimumSectionSize(36);
-    table->setStyleSheet(u"QTableWidget { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"
-                         "QTableWidget::item { border-bottom: 1px solid #F0F0F0; padding: 4px; }"_s);
+    table->setStyleSheet(u"QTableView { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"
+                         "QTableView::item { border-bottom: 1px solid #F0F0F0; padding: 4px; }"_s);
 }
 
-QCheckBox *headerCheckBox(QTableWidget *table, const QString &objectName)
+QCheckBox *headerCheckBox(QTableView *table, const QString &objectName)
 {
     auto *box = new QCheckBox(table->horizontalHeader());
     box->setObjectName(objectName);

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCheckBox;
+class QTableView;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -12,9 +13,9 @@ class QWidget;
 namespace ReceiptTableParts {
 
 // A table with the centre's look: no grid, no editing, rows selected whole.
-void styleTable(QTableWidget *table);
+void styleTable(QTableView *table);
 // A tick box drawn over the first column's heading; it follows the column.
-QCheckBox *headerCheckBox(QTableWidget *table, const QString &objectName);
+QCheckBox *headerCheckBox(QTableView *table, const QString &objectName);
 // A tick box centred in a cell.
 QWidget *centred(QCheckBox *box);
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft, const QColor &color = {},

@@ -1,18 +1,19 @@
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
 
 #include <algorithm>
+#include <functional>
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/MessageBar.h"
@@ -49,29 +50,126 @@ double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
 enum Column { Tick, Name, Class, Roll, Opening, Used, Remaining, View, ColumnCount };
 
-// Newest first in, grouped by student in the order students first appear.
-QList<WalletHistoryTab::Group> groupByStudent(const QList<QVariantMap> &moves)
-{
-    QList<WalletHistoryTab::Group> groups;
-    QHash<QString, qsizetype> index;
-    for (const QVariantMap &m : moves) {
-        const QString id = str(m.value(u"student_id"_s));
-        auto it = index.constFind(id);
-        if (it == index.constEnd()) {
-            index.insert(id, groups.size());
-            groups.append({id, {m}});
-        } else {
-            groups[*it].second.append(m);
-        }
-    }
-    return groups;
-}
-
 QString classOf(const QVariantMap &m)
 {
     return strOr(m.value(u"student_grade"_s), u"N/A"_s) + u"-"_s + strOr(m.value(u"student_section"_s), u"N/A"_s);
 }
 } // namespace
+
+// The tab's lines for its view: a line's texts are made only when painted,
+// so a school's every wallet costs no widget per line.
+class WalletLineModel : public QAbstractTableModel {
+public:
+    using Ticked = std::function<bool(const QString &)>;
+    using Toggle = std::function<void(const QString &, bool)>;
+
+    WalletLineModel(Ticked ticked, Toggle toggle, QObject *parent)
+        : QAbstractTableModel(parent), m_ticked(std::move(ticked)), m_toggle(std::move(toggle))
+    {
+    }
+
+    void setLines(const QList<WalletHistoryTab::Line> &lines)
+    {
+        beginResetModel();
+        m_lines = lines;
+        endResetModel();
+    }
+    // The ticks and tints after the selection changed.
+    void refreshTicks()
+    {
+        if (!m_lines.isEmpty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                             {Qt::CheckStateRole, Qt::BackgroundRole});
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        static const QStringList titles{QString(), u"STUDENT NAME"_s, u"CLASS"_s, u"ROLL"_s, u"OPENING"_s, u"USED"_s,
+                                        u"REMAINING"_s, u"VIEW"_s};
+        if (role == Qt::DisplayRole)
+            return titles.value(section);
+        if (role == Qt::TextAlignmentRole && section >= Opening && section <= Remaining)
+            return (Qt::AlignRight | Qt::AlignVCenter).toInt();
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return index.column() == Tick ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.column() != Tick || role != Qt::CheckStateRole)
+            return false;
+        m_toggle(m_lines.at(index.row()).studentId, value.toInt() == Qt::Checked);
+        return true;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const WalletHistoryTab::Line &line = m_lines.at(index.row());
+        const int column = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+            case Name:
+                return str(line.newest.value(u"student_name"_s)).toUpper();
+            case Class:
+                return classOf(line.newest);
+            case Roll:
+                return strOr(line.newest.value(u"roll_no"_s), u"-"_s);
+            case Opening:
+                return MoneyText::fixed(line.opening, 0);
+            case Used:
+                return MoneyText::fixed(line.used, 0);
+            case Remaining:
+                return MoneyText::fixed(line.remaining, 0);
+            default:
+                return {};
+            }
+        case Qt::CheckStateRole:
+            return column == Tick ? QVariant(m_ticked(line.studentId) ? Qt::Checked : Qt::Unchecked) : QVariant();
+        case Qt::DecorationRole:
+            if (column == View) {
+                static const QIcon eye = IconFont::icon(IconFont::Icon::Eye, 15, QColor(0x15, 0x65, 0xC0));
+                return eye;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            return column == View ? QVariant(u"Wallet statement"_s) : QVariant();
+        case Qt::TextAlignmentRole:
+            return ((column >= Opening && column <= Remaining ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter).toInt();
+        case Qt::ForegroundRole:
+            return column == Used ? QVariant(kRed) : column == Remaining ? QVariant(kGreen) : QVariant();
+        case Qt::FontRole:
+            if (column == Name || column == Remaining) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::BackgroundRole:
+            return m_ticked(line.studentId) ? QVariant(kTint) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    Ticked m_ticked;
+    Toggle m_toggle;
+    QList<WalletHistoryTab::Line> m_lines;
+};
 
 WalletHistoryTab::WalletHistoryTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
@@ -102,27 +200,37 @@ WalletHistoryTab::WalletHistoryTab(DatabaseHelper &db, QWidget *parent) : QWidge
     bar->addWidget(m_export);
     body->addLayout(bar);
 
-    m_table = new QTableWidget(0, ColumnCount);
+    m_model = new WalletLineModel([this](const QString &id) { return isSelected(id); },
+                                  [this](const QString &id, bool on) { setTicked(id, on); }, this);
+    m_table = new QTableView;
     m_table->setObjectName(u"walletTable"_s);
+    m_table->setModel(m_model);
     Parts::styleTable(m_table);
-    m_table->setHorizontalHeaderLabels({QString(), u"STUDENT NAME"_s, u"CLASS"_s, u"ROLL"_s, u"OPENING"_s, u"USED"_s,
-                                        u"REMAINING"_s, u"VIEW"_s});
     auto *header = m_table->horizontalHeader();
     header->resizeSection(Tick, 44);
     header->resizeSection(Class, 80);
     header->resizeSection(Roll, 60);
-    for (int c : {Opening, Used, Remaining}) {
+    for (int c : {Opening, Used, Remaining})
         header->resizeSection(c, 110);
-        m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
     header->setSectionResizeMode(View, QHeaderView::Fixed);
     header->resizeSection(View, 80);
     TableSizing::fitHeaders(header);
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
-        m_selection = on ? m_groups : QList<Group>();
+        m_selection.clear();
+        m_selectedIds.clear();
+        if (on) {
+            for (const Line &line : std::as_const(m_lines)) {
+                m_selection.append(entryFor(line.studentId));
+                m_selectedIds.insert(line.studentId);
+            }
+        }
         render();
+    });
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == View && index.row() < m_lines.size())
+            openStatement(m_lines.at(index.row()));
     });
     body->addWidget(m_table, 1);
 }
@@ -142,33 +250,33 @@ void WalletHistoryTab::setInputs(const QString &search, const std::optional<QStr
                                  const std::optional<QString> &section, const std::optional<QDate> &start,
                                  const std::optional<QDate> &end)
 {
-    m_search = search;
-    m_grade = grade;
-    m_section = section;
-    m_start = start;
-    m_end = end;
+    m_filter = FeeReportFilter{start, grade, search, section, end};
     reload();
 }
 
 void WalletHistoryTab::reload()
 {
     const quint64 generation = ++m_generation;
-    if (m_groups.isEmpty())
+    if (m_lines.isEmpty())
         m_stack->setCurrentIndex(0);
-    const auto search = m_search;
-    const auto grade = m_grade, section = m_section;
-    const auto start = m_start, end = m_end;
-    auto apply = [this, generation](const QList<Group> &groups) {
+    struct Read {
+        QList<Line> lines;
+        qint64 asOf = 0;
+    };
+    auto apply = [this, generation](const Read &read) {
         if (generation != m_generation)
             return;
-        m_groups = groups;
+        m_lines = read.lines;
+        m_asOf = read.asOf;
+        m_model->setLines(m_lines);
         render();
         emit groupsShown();
     };
     await(
-        m_db.run([=](SqlConnection &c) {
-            return groupByStudent(
-                AdvanceRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs(start, grade, search, section, end));
+        m_db.run([filter = m_filter](SqlConnection &c) {
+            Read read;
+            read.lines = AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletLines(filter, std::nullopt, &read.asOf);
+            return read;
         }),
         apply,
         [apply](const std::exception_ptr &error) {
@@ -180,65 +288,60 @@ void WalletHistoryTab::reload()
 
 bool WalletHistoryTab::isSelected(const QString &studentId) const
 {
-    return std::any_of(m_selection.begin(), m_selection.end(), [&](const Group &g) { return g.first == studentId; });
+    return m_selectedIds.contains(studentId);
+}
+
+WalletHistoryTab::Entry WalletHistoryTab::entryFor(const QString &studentId) const
+{
+    return {studentId, m_filter, m_asOf};
+}
+
+void WalletHistoryTab::setTicked(const QString &studentId, bool on)
+{
+    if (on) {
+        m_selection.append(entryFor(studentId));
+        m_selectedIds.insert(studentId);
+    } else {
+        m_selection.removeIf([&studentId](const Entry &e) { return e.studentId == studentId; });
+        m_selectedIds.remove(studentId);
+    }
+    render();
 }
 
 void WalletHistoryTab::render()
 {
     m_export->setVisible(!m_selection.isEmpty());
     m_export->setText(u"Save && Open Selected (%1)"_s.arg(m_selection.size()));
-    if (m_groups.isEmpty()) {
+    if (m_lines.isEmpty()) {
         m_stack->setCurrentIndex(1);
         return;
     }
     m_stack->setCurrentIndex(2);
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(m_groups.size()));
-    for (int r = 0; r < m_groups.size(); ++r) {
-        const Group &group = m_groups.at(r);
-        const QVariantMap &newest = group.second.first();
-        const double opening = num(group.second.last().value(u"previous_balance"_s));
-        double used = 0;
-        for (const QVariantMap &m : group.second)
-            if (str(m.value(u"type"_s)) == u"USAGE"_s)
-                used += num(m.value(u"amount"_s));
-        const double remaining = num(newest.value(u"new_balance"_s));
-        const bool selected = isSelected(group.first);
-
-        auto *tick = new QCheckBox;
-        tick->setObjectName(u"rowCheck"_s);
-        tick->setChecked(selected);
-        connect(tick, &QCheckBox::clicked, this, [this, group](bool on) {
-            if (on)
-                m_selection.append(group);
-            else
-                m_selection.removeIf([&group](const Group &g) { return g.first == group.first; });
-            render();
-        });
-        m_table->setCellWidget(r, Tick, Parts::centred(tick));
-        m_table->setItem(r, Name, Parts::cell(str(newest.value(u"student_name"_s)).toUpper(), Qt::AlignLeft, {}, true));
-        m_table->setItem(r, Class, Parts::cell(classOf(newest)));
-        m_table->setItem(r, Roll, Parts::cell(strOr(newest.value(u"roll_no"_s), u"-"_s)));
-        m_table->setItem(r, Opening, Parts::cell(MoneyText::fixed(opening, 0), Qt::AlignRight));
-        m_table->setItem(r, Used, Parts::cell(MoneyText::fixed(used, 0), Qt::AlignRight, kRed));
-        m_table->setItem(r, Remaining, Parts::cell(MoneyText::fixed(remaining, 0), Qt::AlignRight, kGreen, true));
-        auto *view = StudentScreenStyle::iconButton(u"viewStatementButton"_s, IconFont::Icon::Eye, QColor(0x15, 0x65, 0xC0),
-                                                    u"Wallet statement"_s);
-        connect(view, &QToolButton::clicked, this, [this, group] { showStatement(group); });
-        m_table->setCellWidget(r, View, StudentScreenStyle::actionCell({view}));
-        if (selected)
-            for (int c = 0; c < ColumnCount; ++c)
-                if (auto *item = m_table->item(r, c))
-                    item->setBackground(kTint);
-    }
+    m_model->refreshTicks();
     const QSignalBlocker block(m_all);
-    m_all->setChecked(m_selection.size() == m_groups.size());
+    m_all->setChecked(m_selection.size() == m_lines.size());
 }
 
-void WalletHistoryTab::showStatement(const Group &group)
+void WalletHistoryTab::openStatement(const Line &line)
 {
-    QList<QVariantMap> moves = group.second;
-    const QVariantMap newest = moves.first();
+    const Entry entry = entryFor(line.studentId);
+    await(
+        m_db.run([entry](SqlConnection &c) {
+            return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                .getWalletMovements(entry.studentId, entry.filter, entry.asOf);
+        }),
+        [this, entry, newest = line.newest](const QList<QVariantMap> &moves) {
+            if (!moves.isEmpty())
+                showStatement(newest, moves, entry);
+        },
+        [](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Wallet statement failed: "_s + errorText(error);
+        },
+        this);
+}
+
+void WalletHistoryTab::showStatement(const QVariantMap &newest, QList<QVariantMap> moves, const Entry &entry)
+{
     std::reverse(moves.begin(), moves.end());
     const double opening = num(moves.first().value(u"previous_balance"_s));
 
@@ -277,7 +380,7 @@ void WalletHistoryTab::showStatement(const Group &group)
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int c = 3; c < 6; ++c)
         table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    table->setItem(0, 0, Parts::cell(m_start ? FeeDates::bsDate(*m_start) : u"-"_s));
+    table->setItem(0, 0, Parts::cell(entry.filter.from ? FeeDates::bsDate(*entry.filter.from) : u"-"_s));
     table->setItem(0, 1, Parts::cell(u"OPENING BALANCE"_s, Qt::AlignLeft, {}, true));
     table->setItem(0, 2, Parts::cell(u"-"_s));
     table->setItem(0, 3, Parts::cell(u"-"_s, Qt::AlignRight));
@@ -305,17 +408,18 @@ void WalletHistoryTab::showStatement(const Group &group)
     auto *save = new QPushButton(u"SAVE && OPEN PDF"_s);
     save->setObjectName(u"saveStatementButton"_s);
     save->setProperty("primary", true);
-    connect(save, &QPushButton::clicked, this, [this, dialog, group, newest] {
+    connect(save, &QPushButton::clicked, this, [this, dialog, entry, newest] {
         dialog->close();
-        exportPdf({group}, statementStem(newest));
+        exportPdf({entry}, statementStem(newest));
     });
     buttons->addWidget(close);
     buttons->addWidget(save);
     column->addLayout(buttons);
     dialog->open();
+    emit statementShown();
 }
 
-void WalletHistoryTab::exportPdf(const QList<Group> &entries, const QString &stem)
+void WalletHistoryTab::exportPdf(const QList<Entry> &entries, const QString &stem)
 {
     QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Generating PDF Report..."_s, u"Please wait a moment"_s);
     auto closeBusy = [busy] {
@@ -326,12 +430,17 @@ void WalletHistoryTab::exportPdf(const QList<Group> &entries, const QString &ste
     };
     await(
         m_db.run([entries](SqlConnection &c) {
-            const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
-                                           .getSchoolInfo()
+            AdvanceRepository wallets(c, RecordConventions::kSchoolKey);
+            // Each ticked student's movements as its line was read.
+            QList<WalletPdfExportService::Entry> moves;
+            moves.reserve(entries.size());
+            for (const Entry &entry : entries)
+                moves.append({entry.studentId, wallets.getWalletMovements(entry.studentId, entry.filter, entry.asOf)});
+            const QVariantMap header = wallets.getSchoolInfo()
                                            .value_or(QVariantMap{{u"name"_s, u"Kolvane School"_s},
                                                                  {u"address"_s, QString()},
                                                                  {u"phone"_s, QString()}});
-            return WalletPdfExportService::generateWalletReport(header, entries);
+            return WalletPdfExportService::generateWalletReport(header, moves);
         }),
         [this, stem, closeBusy](const QByteArray &bytes) {
             closeBusy();

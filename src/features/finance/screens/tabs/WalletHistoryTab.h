@@ -5,33 +5,45 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+
+#include "features/finance/data/AdvanceRepository.h"
 
 class DatabaseHelper;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
+class WalletLineModel;
 
 // The "WALLET" tab of the receipt centre: one line per student wallet
 // (opening, used, remaining) over the centre's filters, a statement dialog
-// and the wallet statement PDFs. Writes nothing. UI thread only.
+// and the wallet statement PDFs. It holds the lines, not the movements: a
+// statement or an export reads its student's movements when asked, as they
+// were when the lines were read. Writes nothing. UI thread only.
 class WalletHistoryTab : public QWidget {
     Q_OBJECT
 public:
-    // A student id with that student's movements, newest first.
-    using Group = QPair<QString, QList<QVariantMap>>;
+    using Line = AdvanceRepository::WalletLine;
+    // A ticked student: the filter and the last movement its line was read
+    // with, so the export gives the movements the line was made of.
+    struct Entry {
+        QString studentId;
+        FeeReportFilter filter;
+        qint64 asOf = 0;
+    };
 
     explicit WalletHistoryTab(DatabaseHelper &db, QWidget *parent = nullptr);
 
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section,
                    const std::optional<QDate> &start, const std::optional<QDate> &end);
 
-    const QList<Group> &groups() const { return m_groups; }
-    const QList<Group> &selection() const { return m_selection; }
+    const QList<Line> &lines() const { return m_lines; }
+    const QList<Entry> &selection() const { return m_selection; }
 
     // A stored stamp as its Bikram Sambat "yyyy-MM-dd"; "-" for none.
     static QString toBS(const QVariant &stamp);
@@ -40,26 +52,31 @@ public:
 
 signals:
     void groupsShown();
+    void statementShown();
     void exportFinished();
 
 private:
     void reload();
     void render();
     bool isSelected(const QString &studentId) const;
-    void showStatement(const Group &group);
-    void exportPdf(const QList<Group> &entries, const QString &stem);
+    void setTicked(const QString &studentId, bool on);
+    void openStatement(const Line &line);
+    void showStatement(const QVariantMap &newest, QList<QVariantMap> moves, const Entry &entry);
+    void exportPdf(const QList<Entry> &entries, const QString &stem);
+    Entry entryFor(const QString &studentId) const;
 
     DatabaseHelper &m_db;
-    QString m_search;
-    std::optional<QString> m_grade, m_section;
-    std::optional<QDate> m_start, m_end;
+    FeeReportFilter m_filter;
     quint64 m_generation = 0;
 
-    QList<Group> m_groups;
-    QList<Group> m_selection;
+    QList<Line> m_lines;
+    qint64 m_asOf = 0;
+    QList<Entry> m_selection;
+    QSet<QString> m_selectedIds; // the selection's students, for painting
 
     QStackedWidget *m_stack = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
+    WalletLineModel *m_model = nullptr;
     QCheckBox *m_all = nullptr;
     QPushButton *m_export = nullptr;
 };

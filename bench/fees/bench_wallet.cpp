@@ -1,0 +1,203 @@
+// The receipt centre's wallet tab on a school of 5,000 students with three
+// months and with ten years of wallet movements at the same rate (512 and
+// 20,500; the last three months alike): its lines (opening, used, remaining
+// per student) beside plain C on the SQLite API making the same lines from
+// the same rows, the memory each side takes meanwhile, and the longest the
+// UI thread goes without running its events while the tab opens. Prints
+// both times and the ratio.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include "common/BenchDatabase.h"
+#include "common/BenchTable.h"
+#include "common/PageMeasures.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/screens/tabs/WalletHistoryTab.h"
+
+namespace {
+
+constexpr int kStudents = 5'000;
+constexpr int kLongHistory = 20'500;
+constexpr int kShortHistory = 20'500 / 40;
+constexpr int kRuns = 7;
+
+// Movements back from 10 April 2025, one every 4.27 hours, each student's
+// in turn: a deposit, then usages until the wallet is spent.
+QString walletDatabase(const QTemporaryDir &dir, int count)
+{
+    return freshBenchDatabase(dir, [count](SqlConnection &c) {
+        SqlTransaction tx(c);
+        SqlStatement student = c.prepare(QStringLiteral(
+            "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, 'active', '2024-01-01T00:00:00.000')"));
+        for (int i = 0; i < kStudents; ++i) {
+            student.bindAll({QStringLiteral("st%1").arg(i, 5, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                             QStringLiteral("Student%1").arg(i), QStringLiteral("Family%1").arg(i / 2),
+                             QString::number(1 + i % 10), QString(QChar(u'A' + i % 3)), QString::number(i / 30 + 1)});
+            student.exec();
+            student.reset();
+        }
+        SqlStatement move = c.prepare(QStringLiteral(
+            "INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, type, amount, "
+            "previous_balance, new_balance, remarks, updated_at) VALUES (?, ?, ?, ?, 'A', ?, ?, ?, ?, 'bench', ?)"));
+        const QDateTime last(QDate(2025, 4, 10), QTime(16, 0));
+        // Oldest first, so rowids grow with the stamps as they do when written.
+        for (int i = count - 1; i >= 0; --i) {
+            const int studentNo = (i * 7) % kStudents;
+            const int step = i % 4; // 3 deposit, 2, 1, 0 usages: newest first
+            const bool deposit = step == 3;
+            const double before = deposit ? 0 : 400.0 - 100.0 * (2 - step);
+            const double amount = deposit ? 400.0 : 100.5;
+            move.bindAll({QStringLiteral("mv%1").arg(i, 6, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                          QStringLiteral("st%1").arg(studentNo, 5, 10, QLatin1Char('0')), QString::number(1 + studentNo % 10),
+                          deposit ? QStringLiteral("DEPOSIT") : QStringLiteral("USAGE"), amount, before,
+                          deposit ? before + amount : before - amount,
+                          last.addSecs(-qint64(i) * 15'372).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))});
+            move.exec();
+            move.reset();
+        }
+        tx.commit();
+    });
+}
+
+std::string text(sqlite3_stmt *s, int i)
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+// The lines as a C program makes them: the movements newest first, the
+// first of a student opening its line, the last one seen its opening.
+struct RawLine {
+    std::string studentId, name, roll, grade, section;
+    double opening = 0, used = 0, remaining = 0;
+};
+
+size_t rawLines(sqlite3_stmt *s, std::vector<RawLine> &lines)
+{
+    lines.clear();
+    std::unordered_map<std::string, size_t> lineOf;
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::string id = text(s, 0);
+        auto found = lineOf.find(id);
+        if (found == lineOf.end()) {
+            found = lineOf.emplace(id, lines.size()).first;
+            lines.push_back({std::move(id), text(s, 7), text(s, 8), text(s, 5), text(s, 6), 0, 0,
+                             sqlite3_column_double(s, 4)});
+        }
+        RawLine &line = lines[found->second];
+        line.opening = sqlite3_column_double(s, 3);
+        if (std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(s, 1))) == "USAGE")
+            line.used += sqlite3_column_double(s, 2);
+    }
+    sqlite3_reset(s);
+    return lines.size();
+}
+
+void walletRows(const QTemporaryDir &dir, int count, const char *history)
+{
+    const QString path = walletDatabase(dir, count);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished(); // the indexes; not timed
+    sqlite3 *raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "SELECT l.student_id, l.type, l.amount, l.previous_balance, l.new_balance, l.student_grade, "
+                       "l.student_section, s.first_name || ' ' || s.last_name, s.roll_no FROM student_credit_logs l "
+                       "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? "
+                       "ORDER BY l.updated_at DESC, l.rowid DESC",
+                       -1, &s, nullptr);
+    std::vector<RawLine> raws;
+    qsizetype lines = 0;
+    size_t rawCount = 0;
+    const SideBySide read = alternate(
+        kRuns,
+        [&] {
+            lines = db.run([](SqlConnection &c) {
+                          return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletLines({}).size();
+                      }).result();
+        },
+        [&] { rawCount = rawLines(s, raws); });
+    if (size_t(lines) != rawCount)
+        std::fprintf(stderr, "  (program %lld lines, C %zu)\n", qlonglong(lines), rawCount);
+    printRow(QStringLiteral("wallet lines, %1").arg(QLatin1String(history)), count, read, "<= 2x");
+
+    // The tab opened as the receipt centre opens it, timed to its lines shown.
+    double stall = 0;
+    std::unique_ptr<WalletHistoryTab> tab;
+    const auto open = [&] {
+        tab = std::make_unique<WalletHistoryTab>(db);
+        tab->resize(1280, 720);
+        tab->show();
+        bool shown = false;
+        QObject::connect(tab.get(), &WalletHistoryTab::groupsShown, [&shown] { shown = true; });
+        stall = longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                tab->setInputs({}, {}, {}, {}, {});
+            }
+            return shown;
+        });
+    };
+    std::vector<double> stalls;
+    const SideBySide opened = alternate(
+        kRuns,
+        [&] {
+            open();
+            stalls.push_back(stall);
+            tab.reset();
+        },
+        [&] { rawLines(s, raws); });
+    printRow(QStringLiteral("  the tab opened to its lines shown"), count, opened, "<= 2x");
+    std::sort(stalls.begin(), stalls.end());
+    printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), count, stalls.back(), "<= 100 ms");
+    const double productMiB = peakAboveMiB(open);
+    tab.reset();
+    const double rawMiB = peakAboveMiB([&] { rawLines(s, raws); });
+    std::printf("%-58s %8d %11.1f %11.1f  MiB peak above the opened file\n", "  its memory", count, productMiB, rawMiB);
+    // What the tab held before it held lines: every movement, as maps.
+    QList<QVariantMap> held;
+    const double beforeMiB = peakAboveMiB([&] {
+        held = db.run([](SqlConnection &c) {
+                     return AdvanceRepository(c, RecordConventions::kSchoolKey).getAllCreditLogs({}, {}, {}, {}, {});
+                 }).result();
+    });
+    std::printf("%-58s %8d %11.1f %11s  MiB (every movement held, as before)\n", "  its memory before", count, beforeMiB,
+                "-");
+    std::fflush(stdout);
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
+    QTemporaryDir dir;
+    printHeader("the receipt centre's wallet tab (its lines through AdvanceRepository, the tab opened), beside plain "
+                "C on the SQLite API making the same lines");
+    walletRows(dir, kShortHistory, "three months");
+    walletRows(dir, kLongHistory, "ten years");
+    return 0;
+}
