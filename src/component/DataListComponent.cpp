@@ -256,6 +256,12 @@ void DataListComponent::setExportSource(const QString &title, const QStringList 
     m_export->setRowSource(title, headers, std::move(source));
 }
 
+void DataListComponent::setAsyncExportSource(const QString &title, const QStringList &headers,
+                                             DataExportComponent::AsyncRowSource source)
+{
+    m_export->setAsyncRowSource(title, headers, std::move(source));
+}
+
 void DataListComponent::addSidePanel(QWidget *panel, int stretch)
 {
     m_body->addWidget(panel, stretch);

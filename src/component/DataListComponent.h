@@ -71,6 +71,9 @@ public:
 
     DataExportComponent *exportBar() const { return m_export; }
     void setExportSource(const QString &title, const QStringList &headers, DataExportComponent::RowSource source);
+    // For rows read from the database: the source answers from the worker.
+    void setAsyncExportSource(const QString &title, const QStringList &headers,
+                              DataExportComponent::AsyncRowSource source);
 
     // The item table; null for a list built on a model.
     QTableWidget *table() const { return m_table; }

@@ -80,11 +80,9 @@ QFuture<void> ExpenseListController::read()
     return promise->future();
 }
 
-QList<QStringList> ExpenseListController::exportRows(DatabaseHelper &db, const Filter &filter, bool all)
+QFuture<QList<QStringList>> ExpenseListController::exportRows(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    return db
-        .run([filter = all ? Filter::everything() : filter](SqlConnection &c) {
-            return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, 0, -1));
-        })
-        .result();
+    return db.run([filter = all ? Filter::everything() : filter](SqlConnection &c) {
+        return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, 0, -1));
+    });
 }

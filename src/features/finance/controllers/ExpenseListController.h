@@ -45,7 +45,7 @@ public:
 
     // Export rows, read when asked: the filter's every row or every live
     // expense. Blocks on the worker; safe on any thread but the worker's.
-    static QList<QStringList> exportRows(DatabaseHelper &db, const Filter &filter, bool all);
+    static QFuture<QList<QStringList>> exportRows(DatabaseHelper &db, const Filter &filter, bool all);
 
 signals:
     void changed();

@@ -135,7 +135,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     // As tall as the search beside it, so the bar keeps to one row.
     StudentScreenStyle::slimButton(load);
     m_list->addBarWidget(load);
-    m_list->setExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this, &db](bool all) {
+    m_list->setAsyncExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this, &db](bool all) {
         return ExpenseListController::exportRows(db, m_filter, all);
     });
     QTableWidget *table = m_list->table();
