@@ -163,6 +163,11 @@ const char *const kRawFeeIncome =
     "FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " RAW_PERIOD("t.payment_date") "), "
     "(SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL AND is_deleted = 0 "
     "AND school_id = ?1 AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') AND " RAW_PERIOD("updated_at") ")";
+// The wallet money spent: the payments' wallet parts (above) less what the
+// settling owed again on the bills.
+const char *const kRawOwedAgain = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
+                                  "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' AND "
+                                  RAW_PERIOD("updated_at");
 #undef RAW_DAY
 #undef RAW_PERIOD
 
@@ -231,6 +236,7 @@ int main(int argc, char *argv[])
         add(kOpeningExpensesByMethod.toUtf8());
         add(kRawPeriodFees);
         add(kRawFeeIncome);
+        add(kRawOwedAgain);
         add(kPeriodIncomeByMethod.toUtf8());
         add(kPeriodExpensesByMethod.toUtf8());
         add(breakdown().toUtf8());

@@ -13,6 +13,7 @@
 #include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/PayrollMath.h"
 
@@ -343,15 +344,18 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
 
-    double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0;
+    double feeCash = 0.0, feeBank = 0.0;
     {
         SqlStatement st = statement(FinanceReportSql::periodFees());
         if (st.step()) {
             feeCash = st.real(0);
             feeBank = st.real(1);
-            walletUsage = st.real(2);
         }
     }
+    // Wallet money spent in the period, as the receipt centre counts it: the
+    // payments' wallet parts less what the settling owed again on the bills.
+    const double walletUsage =
+        SettlingMoves::walletUsed(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, endDay}).toDouble();
     const double feeIncome = one(FinanceReportSql::feeIncome());
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
