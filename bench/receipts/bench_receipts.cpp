@@ -165,6 +165,11 @@ const QByteArray kRangeSql =
 const char *kDaySummarySql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount) "
                              "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
                              "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS;
+// What the settling owed again of the wallets' money on those days.
+const char *kDayOwedAgainSql = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
+                               "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' "
+                               "AND updated_at >= date(?2, '-1 day') AND updated_at < date(?3, '+2 days') "
+                               "AND date(updated_at, 'utc', '+345 minutes') BETWEEN ?2 AND ?3";
 const char *kDayHistorySql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section "
                              "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
                              "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS " ORDER BY t.payment_date DESC";
@@ -206,6 +211,7 @@ void dayReads(const QTemporaryDir &dir, int students)
     }, [&] {
         found = rawRows(raw, kDayHistorySql, {school, dayText, dayText});
         rawRows(raw, kDaySummarySql, {school, dayText, dayText});
+        rawRows(raw, kDayOwedAgainSql, {school, dayText, dayText});
     });
     printRatio(qPrintable(QStringLiteral("receipt centre, one day (%1 of %2 payments), goal <= 2x").arg(found).arg(payments)),
                receipts);

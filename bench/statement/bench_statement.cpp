@@ -191,6 +191,11 @@ const char *const kRawShares = "SELECT transaction_id, is_deleted, paid_amount F
 const char *const kRawMoves = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
                               "AND is_deleted = 0 AND school_id = ?1 AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') "
                               "AND " RAW_PERIOD("updated_at");
+// The wallet money spent: the payments' wallet parts (above) less what the
+// settling owed again on the bills.
+const char *const kRawOwedAgain = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
+                                  "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' AND "
+                                  RAW_PERIOD("updated_at");
 #undef RAW_DAY
 #undef RAW_PERIOD
 
@@ -330,6 +335,7 @@ int main(int argc, char *argv[])
         add(kOpeningIncomeByMethod.toUtf8());
         add(kOpeningExpensesByMethod.toUtf8());
         add(kRawPeriodFees);
+        add(kRawOwedAgain);
         add(kPeriodIncomeByMethod.toUtf8());
         add(kPeriodExpensesByMethod.toUtf8());
         add(breakdown().toUtf8());

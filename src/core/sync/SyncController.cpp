@@ -161,8 +161,9 @@ QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
     if (m_lastManualSync) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - *m_lastManualSync).count();
         // "Up to date" only when it is true: after a failed run, or with rows
-        // still waiting to go up, a second click syncs again.
-        if (seconds < 15 && !m_errorMessage) {
+        // still waiting to go up, a second click syncs again. A clock set
+        // back since says nothing of how long ago that was.
+        if (seconds >= 0 && seconds < 15 && !m_errorMessage) {
             auto promise = std::make_shared<QPromise<void>>();
             promise->start();
             auto finish = [promise] { promise->finish(); };
@@ -299,7 +300,8 @@ QFuture<void> SyncController::autoSyncIfStale()
                             return;
                         }
                         const qint64 minutes = (Clock::nowDateTime().toMSecsSinceEpoch() - t.toMSecsSinceEpoch()) / 60000;
-                        if (minutes < 60) {
+                        // A pull "in the future" is a clock set back since: its age is unknown.
+                        if (minutes >= 0 && minutes < 60) {
                             qInfo().noquote() << QStringLiteral("Auto-sync skipped: Data is fresh (%1 mins old).").arg(minutes);
                             finish();
                             return;

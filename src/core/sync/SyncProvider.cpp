@@ -1,5 +1,6 @@
 #include "core/sync/SyncProvider.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -532,9 +533,11 @@ private:
 void ensureHeldTable(SqlConnection &c)
 {
     c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_rows (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
-                                "arrived_at TEXT NOT NULL, row TEXT NOT NULL, PRIMARY KEY (table_name, row_id))"));
-    if (!c.tableColumns(QStringLiteral("sync_held_rows")).contains(QStringLiteral("held_at")))
-        c.execScript(QStringLiteral("ALTER TABLE sync_held_rows ADD COLUMN held_at TEXT"));
+                                "arrived_at TEXT NOT NULL, row TEXT NOT NULL, held_seq INTEGER, PRIMARY KEY (table_name, row_id))"));
+    // Files that held rows by this machine's clock (held_at) lack it; their
+    // rows wait for the next complete pull of the shares.
+    if (!c.tableColumns(QStringLiteral("sync_held_rows")).contains(QStringLiteral("held_seq")))
+        c.execScript(QStringLiteral("ALTER TABLE sync_held_rows ADD COLUMN held_seq INTEGER"));
 }
 
 QVariantMap rowFromJson(const QString &text)
@@ -550,19 +553,23 @@ const QString kWalletLogs = QStringLiteral("student_credit_logs");
 // wallet, the figures) go up in one request with one arrival time, but come
 // down table by table, and a pull can stop between them. A payment shown
 // must have its effect on its bills and wallet, so every pulled payment
-// waits here (its shares and wallet movement count only beside it) until the
-// shares' pull and the wallet movements' pull have both gone past its
-// arrival; it is then written in the transaction of the page that frees it.
+// waits here (its shares and wallet movement count only beside it) until a
+// pull of the shares that began after it was held has ended complete, and
+// the wallet movements' pull has gone past its arrival; it is then written
+// in the transaction of the page that frees it. Which pull came after which
+// is this machine's count of pulls, never its clock, which can be set back
+// or run ahead between two syncs.
 void keepPayments(SqlConnection &c, const QList<QVariantMap> &rows)
 {
     ensureHeldTable(c);
-    const QString heldAt = SyncProvider::utcStamp(Clock::nowDateTime());
-    SqlStatement keep = c.prepare(QStringLiteral("INSERT OR REPLACE INTO sync_held_rows (table_name, row_id, arrived_at, row, held_at) "
+    // The payments' own pull, counted when it began.
+    const QVariant heldSeq = c.scalar(QStringLiteral("SELECT MAX(pull_seq) FROM sync_info WHERE table_name = ?"), {kPayments});
+    SqlStatement keep = c.prepare(QStringLiteral("INSERT OR REPLACE INTO sync_held_rows (table_name, row_id, arrived_at, row, held_seq) "
                                                  "VALUES (?, ?, ?, ?, ?)"));
     for (const QVariantMap &row : rows) {
         keep.reset();
         keep.bindAll({kPayments, row.value(QStringLiteral("id")).toString(), row.value(kArrival).toString(),
-                      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact)), heldAt});
+                      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact)), heldSeq});
         keep.exec();
     }
 }
@@ -576,15 +583,14 @@ QList<QVariantMap> freePayments(SqlConnection &c, const QString &pageEnd)
     if (c.tableColumns(QStringLiteral("sync_held_rows")).isEmpty())
         return freed;
     ensureHeldTable(c);
-    const QString sharesPulled =
-        c.scalar(QStringLiteral("SELECT MAX(last_pulled_at) FROM sync_info WHERE table_name = ?"), {kShares}).toString();
-    if (sharesPulled.isEmpty())
+    const QVariant sharesPulled = c.scalar(QStringLiteral("SELECT MAX(pulled_seq) FROM sync_info WHERE table_name = ?"), {kShares});
+    if (sharesPulled.isNull() || !sharesPulled.isValid())
         return freed;
     const QDateTime end = pageEnd.isEmpty() ? QDateTime() : parseStamp(pageEnd);
     QStringList done;
     {
         SqlStatement waiting = c.prepare(QStringLiteral("SELECT row_id, arrived_at, row FROM sync_held_rows WHERE table_name = ? "
-                                                        "AND held_at <= ? ORDER BY arrived_at, rowid"));
+                                                        "AND ifnull(held_seq, 0) < ? ORDER BY arrived_at, rowid"));
         waiting.bindAll({kPayments, sharesPulled});
         while (waiting.step()) {
             if (end.isValid() && !(parseStamp(waiting.text(1)) < end))
@@ -780,11 +786,34 @@ int markSynced(SqlConnection &c, const QString &table, const QStringList &keys, 
     return count;
 }
 
-// Files made before the pull kept a cursor lack its column.
-void ensureCursorColumn(SqlConnection &c)
+// Files made before the pull kept a cursor, or counted its pulls, lack
+// their columns: pull_seq numbers the table's last pull begun, pulled_seq
+// its last complete one, in one count over every table of this machine.
+void ensureCursorColumns(SqlConnection &c)
 {
-    if (!c.tableColumns(QStringLiteral("sync_info")).contains(QStringLiteral("pull_cursor")))
+    const QStringList columns = c.tableColumns(QStringLiteral("sync_info"));
+    if (!columns.contains(QStringLiteral("pull_cursor")))
         c.execScript(QStringLiteral("ALTER TABLE sync_info ADD COLUMN pull_cursor TEXT"));
+    if (!columns.contains(QStringLiteral("pull_seq")))
+        c.execScript(QStringLiteral("ALTER TABLE sync_info ADD COLUMN pull_seq INTEGER"));
+    if (!columns.contains(QStringLiteral("pulled_seq")))
+        c.execScript(QStringLiteral("ALTER TABLE sync_info ADD COLUMN pulled_seq INTEGER"));
+}
+
+// The next number of this machine's count of pulls, noted as the table's
+// pull begun: it only grows, whatever the clock does (past every row held
+// too, should the bookkeeping have been emptied).
+qint64 beginPull(SqlConnection &c, const QString &schoolKey, const QString &table)
+{
+    qint64 seq = c.scalar(QStringLiteral("SELECT ifnull(MAX(pull_seq), 0) + 1 FROM sync_info")).toLongLong();
+    if (!c.tableColumns(QStringLiteral("sync_held_rows")).isEmpty()) {
+        ensureHeldTable(c);
+        seq = std::max(seq, c.scalar(QStringLiteral("SELECT ifnull(MAX(held_seq), 0) + 1 FROM sync_held_rows")).toLongLong());
+    }
+    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, pull_seq) VALUES (?, ?, ?) "
+                          "ON CONFLICT (school_id, table_name) DO UPDATE SET pull_seq = excluded.pull_seq"),
+           {schoolKey, table, seq});
+    return seq;
 }
 
 // A local row in the cloud's form.
@@ -1094,13 +1123,14 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
 
         // The cursor is the cloud's own arrival time: an edit made here or
         // elsewhere, with whatever clock, comes once it has reached the cloud.
-        QString cursor = m_db.run([table, schoolKey](SqlConnection &c) {
-                                 ensureCursorColumn(c);
-                                 return c.scalar(QStringLiteral("SELECT pull_cursor FROM sync_info WHERE table_name = ? AND school_id = ?"),
-                                                 {table, schoolKey}).toString();
-                             }).result();
-        if (cursor.isEmpty())
-            cursor = kEpoch;
+        const auto [storedCursor, seq] = m_db.run([table, schoolKey](SqlConnection &c) {
+                                     ensureCursorColumns(c);
+                                     const QString stored =
+                                         c.scalar(QStringLiteral("SELECT pull_cursor FROM sync_info WHERE table_name = ? AND school_id = ?"),
+                                                  {table, schoolKey}).toString();
+                                     return std::pair{stored, beginPull(c, schoolKey, table)};
+                                 }).result();
+        const QString cursor = storedCursor.isEmpty() ? kEpoch : storedCursor;
         const QString startedAt = utcStamp(Clock::nowDateTime());
 
         const bool isUsers = table == QStringLiteral("users");
@@ -1185,12 +1215,14 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         if (clean && !isUsers && cloudStart.isValid())
             advance(cloudStart.toUTC().addSecs(-kCursorMarginSecs));
 
-        // The time of the last complete pull, for the staleness check and the last-sync text.
+        // The time of the last complete pull, for the staleness check and the
+        // last-sync text; its number, for what waits on this table's rows.
         if (result.failureCount == 0 && (result.successCount > 0 || unchanged || received == 0)) {
-            m_db.run([schoolKey, table, startedAt](SqlConnection &c) {
-                    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, ?, ?) "
-                                          "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at"),
-                           {schoolKey, table, startedAt});
+            m_db.run([schoolKey, table, startedAt, seq = seq](SqlConnection &c) {
+                    c.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at, pulled_seq) VALUES (?, ?, ?, ?) "
+                                          "ON CONFLICT (school_id, table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at, "
+                                          "pulled_seq = excluded.pulled_seq"),
+                           {schoolKey, table, startedAt, seq});
                 }).waitForFinished();
         }
         qInfo().noquote() << QStringLiteral("Sync Completed: %1 (Pulled: %2)").arg(table).arg(result.successCount);

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "core/database/DatabaseHelper.h"
@@ -71,6 +72,40 @@ void ensureOwedTable(SqlConnection &c)
     // Files from before the cloud's figures were kept.
     if (!c.tableColumns(kOwedTable).contains(u"stamp"_s))
         c.exec(u"ALTER TABLE sync_owed_figures ADD COLUMN stamp TEXT"_s);
+}
+
+// When each pulled wallet movement reached the cloud, by the cloud's clock,
+// as UTC text of fixed width (so text order is time order): which of two
+// counters spent a wallet last is the order their uses arrived there.
+void ensureArrivalTable(SqlConnection &c)
+{
+    c.execScript(u"CREATE TABLE IF NOT EXISTS sync_wallet_arrivals (log_id TEXT PRIMARY KEY, arrived_at TEXT NOT NULL) "
+                 "WITHOUT ROWID"_s);
+}
+
+// The cloud's arrival text ("2024-05-01T10:00:00.12345+00:00", the fraction
+// cut of its trailing zeros) as UTC with six fraction digits; none for
+// another form.
+std::optional<QString> arrivalText(const QString &text)
+{
+    static const QRegularExpression form(
+        uR"(^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}:\d{2})(?:\.(\d{1,6}))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"_s);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day = QDate::fromString(m.captured(1), Qt::ISODate);
+    const QTime time = QTime::fromString(m.captured(2), u"HH:mm:ss"_s);
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    int offset = 0;
+    const QString zone = QString(m.captured(4)).remove(u':');
+    if (zone.size() >= 3) {
+        offset = zone.mid(1, 2).toInt() * 3600 + zone.mid(3, 2).toInt() * 60;
+        if (zone.startsWith(u'-'))
+            offset = -offset;
+    }
+    const QDateTime utc = QDateTime(day, time, Qt::UTC).addSecs(-offset);
+    return utc.toString(u"yyyy-MM-ddTHH:mm:ss."_s) + (m.captured(3) + u"000000"_s).left(6);
 }
 
 // One id for one movement on every machine, whatever the row ids hold.
@@ -363,10 +398,13 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
 }
 
 // What a wallet paid beyond what it held (two counters spending it apart)
-// was no money: the newest uses give it back, and the bills they paid owe it
-// again, the last-billed first. Ids and stamps follow from the uses, so every
-// office writes the same rows; a later deposit that covers the wallet takes
-// the moves back.
+// was no money: the uses that reached the cloud last give it back, and the
+// bills they paid owe it again, the last-billed first. A use this office has
+// not seen come back from the cloud arrives after every one it has (it goes
+// up after this office's pull); among those, the later written here. Uses of
+// one request go by id. Ids and stamps follow from the uses, so every office
+// writes the same rows; a later deposit that covers the wallet takes the
+// moves back.
 int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal &halfPaisa,
                       QStringList &notices)
 {
@@ -381,9 +419,11 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal 
     {
         SqlStatement logs = c.prepare(
             u"SELECT l.id, l.type, l.amount, l.transaction_id, l.updated_at FROM student_credit_logs l "
+            "LEFT JOIN sync_wallet_arrivals r ON r.log_id = l.id AND l.is_synced IS NOT 0 "
             "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
             "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
-            "ORDER BY l.updated_at DESC, l.id DESC"_s);
+            "ORDER BY r.arrived_at IS NULL DESC, r.arrived_at DESC, CASE WHEN r.arrived_at IS NULL THEN l.rowid END DESC, "
+            "l.id DESC"_s);
         logs.bindAll({studentId});
         while (logs.step()) {
             const QString type = logs.text(1);
@@ -653,6 +693,7 @@ int settleScope(SqlConnection &c, const QVariant &students, bool markUnsynced, Q
 {
     const Decimal halfPaisa = *Decimal::fromText(u"0.005");
     int changed = 0;
+    ensureArrivalTable(c);
     Scan wallets;
     scanWallets(c, students, halfPaisa, wallets);
     QStringList overdrawn(wallets.owners.cbegin(), wallets.owners.cend());
@@ -791,6 +832,19 @@ void settlePulled(SqlConnection &c, const QString &table, const QList<QVariantMa
                 forget.bindAll({table, key});
                 forget.exec();
             }
+        }
+    }
+    if (table == u"student_credit_logs"_s) {
+        ensureArrivalTable(c);
+        SqlStatement arrived = c.prepare(u"INSERT INTO sync_wallet_arrivals (log_id, arrived_at) VALUES (?, ?) "
+                                         "ON CONFLICT (log_id) DO UPDATE SET arrived_at = excluded.arrived_at"_s);
+        for (const QVariantMap &row : rows) {
+            const std::optional<QString> at = arrivalText(row.value(u"arrived_at"_s).toString());
+            if (!at)
+                continue;
+            arrived.reset();
+            arrived.bindAll({row.value(u"id"_s), *at});
+            arrived.exec();
         }
     }
     // Settled here, in the page's transaction: no page ever reads money

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <thread>
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,8 @@ public:
 };
 
 const QString kT1 = QStringLiteral("2025-01-05T10:00:00.000");
+// No bookkeeping row at all.
+constexpr int kNoPull = std::numeric_limits<int>::min();
 
 void seedSchoolData(Office &o)
 {
@@ -709,6 +712,8 @@ private slots:
         // "Up to date" would be untrue: the click syncs.
         QTest::newRow("14.9 s, a row waiting") << 14900 << true << false << true;
         QTest::newRow("14.9 s after a failed run") << 14900 << false << true << true;
+        // The clock was set back an hour since: how long ago is unknown.
+        QTest::newRow("clock set back") << -3600000 << false << false << true;
     }
     void manualThrottle()
     {
@@ -744,7 +749,9 @@ private slots:
         QTest::addColumn<bool>("runs");
         QTest::newRow("59 min") << 59 << false;
         QTest::newRow("60 min") << 60 << true;
-        QTest::newRow("no pull yet") << -1 << true;
+        // The clock was set back beyond the last pull: its age is unknown.
+        QTest::newRow("clock set back") << -90 << true;
+        QTest::newRow("no pull yet") << kNoPull << true;
     }
     void autoStaleness()
     {
@@ -754,12 +761,12 @@ private slots:
         Office o(cloud);
         const QDateTime now = QDateTime(QDate(2025, 1, 12), QTime(10, 0, 30), Qt::UTC);
         Clock::setOverride([now] { return Clock::TimePoint(std::chrono::milliseconds(now.toMSecsSinceEpoch())); });
-        if (minutesOld >= 0) {
+        if (minutesOld != kNoPull) {
             o.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, 'parents', ?)"),
                    {kSchoolKey, SyncProvider::utcStamp(now.addSecs(-60 * minutesOld))});
             // A newer stamp does not hide the oldest one.
             o.exec(QStringLiteral("INSERT INTO sync_info (school_id, table_name, last_pulled_at) VALUES (?, 'students', ?)"),
-                   {kSchoolKey, SyncProvider::utcStamp(now)});
+                   {kSchoolKey, SyncProvider::utcStamp(now.addSecs(-60 * std::min(minutesOld, 0)))});
         }
         o.autoRun();
         QCOMPARE(cloud->selects > 0, runs);

@@ -4,12 +4,14 @@
 #include "common/Settle.h"
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/sync/SyncProvider.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncTables.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/DueRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 
 using RecordConventions::kSchoolKey;
@@ -239,23 +241,29 @@ private slots:
     // - overpaid bills: both take a payment with every pending bill selected.
     // - wallet spent twice: Sita's wallet of 5,000 is spent whole on one bill
     //   at the offline counter, and 3,000 of it on another at the online one
-    //   a minute later; that bill owes the 3,000 again.
+    //   a minute later. The online counter's payment reaches the cloud first,
+    //   so the offline one's bill owes the 3,000 again, though it was stamped
+    //   earlier.
+    // The wallet money spent reads the same on the statement, the receipt
+    // centre and in the settled wallet movements: what the wallets held.
     void twoCountersThroughTheCloud_data()
     {
         QTest::addColumn<bool>("walletSpentTwice");
         QTest::addColumn<Figures>("settled");
         QTest::addColumn<Figures>("wallets");
         QTest::addColumn<QStringList>("told");
+        QTest::addColumn<double>("walletPaid");
         QTest::newRow("overpaid bills") << false << kSettledRests
                                         << Figures{{QStringLiteral("s2"), 12500}}
-                                        << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("Hari Thapa")};
+                                        << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("Hari Thapa")} << 0.0;
         QTest::newRow("wallet spent twice") << true
-                                            << Figures{{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 3000},
+                                            << Figures{{QStringLiteral("inv-s1-1"), 3000}, {QStringLiteral("inv-s1-2"), 0},
                                                                      {QStringLiteral("inv-s1-3"), 20000}, {QStringLiteral("inv-s1-4"), 40000},
                                                                      {QStringLiteral("inv-s2-1"), 27500}}
                                             << Figures{{QStringLiteral("s1"), 0}}
                                             << QStringList{QStringLiteral("Sita Rai"), QStringLiteral("NPR 3,000.00"),
-                                                           QStringLiteral("Transport (2024-01)")};
+                                                           QStringLiteral("Tuition (2024-01)")}
+                                            << 5000.0;
     }
     void twoCountersThroughTheCloud()
     {
@@ -263,6 +271,7 @@ private slots:
         QFETCH(Figures, settled);
         QFETCH(Figures, wallets);
         QFETCH(QStringList, told);
+        QFETCH(double, walletPaid);
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
         a.write([](SqlConnection &c) { makeBills(c); });
@@ -326,6 +335,27 @@ private slots:
             }
             // The figures the settling wrote went up too.
             QCOMPARE(cloudFigures(m_cloud.client()), office->db->run(&officeFigures).result());
+            const Figures spent = office->db->run([](SqlConnection &c) {
+                                                return Figures{
+                                                    {QStringLiteral("settled movements"),
+                                                     c.scalar(QStringLiteral("SELECT TOTAL(CASE WHEN type = 'USAGE' THEN amount "
+                                                                             "WHEN substr(id, 1, 9) = 'UNFUNDED-' THEN -amount END) "
+                                                                             "FROM student_credit_logs WHERE is_deleted = 0"))
+                                                         .toDouble()},
+                                                    {QStringLiteral("statement"),
+                                                     FinanceReportRepository(c)
+                                                         .getFinancialSummary(QStringLiteral("2030-12-31 23:59:59"),
+                                                                              QStringLiteral("2020-01-01 00:00:00"))
+                                                         .value(QStringLiteral("internal_wallet_transfer"))
+                                                         .toDouble()},
+                                                    {QStringLiteral("receipt centre"),
+                                                     FeeRepository(c, kSchoolKey)
+                                                         .getFeeSummary({}, {}, QString(), {}, {})
+                                                         .value(QStringLiteral("wallet_used"))
+                                                         .toDouble()}};
+                                            }).result();
+            QCOMPARE(spent, (Figures{{QStringLiteral("settled movements"), walletPaid}, {QStringLiteral("statement"), walletPaid},
+                                     {QStringLiteral("receipt centre"), walletPaid}}));
         }
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
     }
@@ -348,6 +378,11 @@ private:
     // no bill paid, no wallet changed and no payment without the rows that
     // did it, no money placed nowhere and no wallet below 0; the next sync
     // brings it level with the counters.
+    // With clocks, the office synced once before the payments, and its clock
+    // is moved between its syncs (minutes off at that sync, at the faulty one
+    // and at the next, each by hand): run ahead and put right, or set back
+    // beyond its last pull. What waits for the shares waits for them, whatever
+    // the clock says.
     enum class Fault { Error, Drop, SecondPage };
     void faultyPullLeavesTheOfficeWhole_data(Fault kind)
     {
@@ -355,22 +390,32 @@ private:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("after");
+        QTest::addColumn<QList<int>>("clocks");
         // The network layer sends a dropped read again once. A drop at a
         // table is a drop after the table before it.
         for (const QString &table : SyncTables::settledTables()) {
             const QString path = QStringLiteral("/rest/v1/") + table;
             if (kind == Fault::Error)
-                QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0;
+                QTest::addRow("error %s", qPrintable(table)) << QStringLiteral("error") << path << 1 << 0 << QList<int>();
             if (kind == Fault::Drop)
-                QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0;
+                QTest::addRow("drop %s", qPrintable(table)) << QStringLiteral("drop") << path << 2 << 0 << QList<int>();
         }
         if (kind == Fault::SecondPage) {
             for (const QString &table : {QStringLiteral("fee_transactions"), QStringLiteral("fee_payment_allocations"),
                                          QStringLiteral("student_credit_logs")})
-                QTest::addRow("drop on its second page %s", qPrintable(table)) << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1;
+                QTest::addRow("drop on its second page %s", qPrintable(table))
+                    << QStringLiteral("drop") << QStringLiteral("/rest/v1/") + table << 2 << 1 << QList<int>();
         }
-        if (kind == Fault::Drop)
-            QTest::newRow("drop after the money tables") << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0;
+        const QString shares = QStringLiteral("/rest/v1/fee_payment_allocations");
+        if (kind == Fault::Drop) {
+            QTest::newRow("drop after the money tables")
+                << QStringLiteral("drop") << QStringLiteral("/rest/v1/staff_attendance") << 2 << 0 << QList<int>();
+            QTest::newRow("drop at the shares, clock 12 h ahead then put right")
+                << QStringLiteral("drop") << shares << 2 << 0 << QList<int>{12 * 60, 12 * 60, 0};
+        }
+        if (kind == Fault::Error)
+            QTest::newRow("error at the shares, clock set back beyond the last pull")
+                << QStringLiteral("error") << shares << 1 << 0 << QList<int>{0, -6 * 60, 0};
     }
     void faultyPullLeavesTheOfficeWhole()
     {
@@ -378,12 +423,21 @@ private:
         QFETCH(QString, path);
         QFETCH(int, count);
         QFETCH(int, after);
+        QFETCH(QList<int>, clocks);
         CloudStandin::Options small;
         small.maxRows = 3;
         SignedInStandin paged(small);
         QVERIFY2(paged.start(), qPrintable(paged.errorString()));
         SyncOffice a(paged.client());
         SyncOffice b(paged.client());
+        SyncOffice office(paged.client());
+        // SYNC NOW, an hour after the last sync, on the office's clock so many
+        // minutes off (a clock behind the last pull keeps the timer's sync away).
+        const auto syncByHand = [&office](int minutes) {
+            OfficeClock clock(minutes);
+            g_syncNowUs += qint64(61) * 60 * 1000000;
+            QVERIFY2(waitFor(office.sync->syncAll(nullptr), 240000), "the sync did not finish");
+        };
         a.write([](SqlConnection &c) { makeBills(c); });
         QVERIFY(a.db->run([](SqlConnection &c) {
             return AdvanceRepository(c, kSchoolKey).depositAdvance(QStringLiteral("s2"), 5000, QStringLiteral("Cash"), QString(),
@@ -391,6 +445,11 @@ private:
         }).result());
         a.run();
         b.run();
+        if (!clocks.isEmpty()) {
+            OfficeClock clock(clocks[0]);
+            office.run();
+            QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
+        }
         // Both counters overpay Sita's bills and Hari's, and both spend Hari's wallet.
         a.db->run([](SqlConnection &c) {
             pay(c, kSitasBills, 50000);
@@ -409,16 +468,27 @@ private:
         QCOMPARE(a.db->run(&money).result(), b.db->run(&money).result());
         QCOMPARE(a.db->run(&unexplained).result(), 0);
 
-        SyncOffice office(paged.client());
         int worst = 0;
         QObject::connect(office.sync.get(), &SyncController::changed, office.sync.get(),
                          [&office, &worst] { worst = std::max(worst, office.db->run(&unexplained).result()); });
         QVERIFY(paged.standin().injectFaults(mode, count, path, after));
-        office.run();
+        if (clocks.isEmpty())
+            office.run();
+        else
+            syncByHand(clocks[1]);
         QVERIFY(office.sync->errorMessage().has_value());
         QCOMPARE(office.db->run(&unexplained).result(), 0);
         QCOMPARE(worst, 0);
-        office.run();
+        if (clocks.isEmpty()) {
+            office.run();
+        } else {
+            // Hours pass on the cloud's clock too (here, seconds did): the
+            // payments held at the cut are past the margin the pull takes
+            // again, and come no more.
+            office.exec(QStringLiteral("UPDATE sync_info SET pull_cursor = ? WHERE table_name = 'fee_transactions'"),
+                        {SyncProvider::utcStamp(QDateTime::currentDateTimeUtc())});
+            syncByHand(clocks[2]);
+        }
         QVERIFY2(!office.sync->errorMessage(), qPrintable(office.sync->errorMessage().value_or(QString())));
         QCOMPARE(worst, 0);
         QCOMPARE(office.db->run(&unexplained).result(), 0);

@@ -8,6 +8,7 @@
 #include "core/database/SqlConnection.h"
 #include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/ReceiptListReads.h"
+#include "features/finance/data/SettlingMoves.h"
 
 using namespace Qt::StringLiterals;
 
@@ -125,16 +126,18 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
                                          const std::optional<QDate> &to)
 {
     QVariantList params{m_schoolId};
-    const QString where = filterOf(from, grade, search, section, to)
-                              .conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s,
-                                          u"t.payment_date"_s, params);
+    const FeeReportFilter filter = filterOf(from, grade, search, section, to);
+    const QString where = filter.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s,
+                                            u"t.payment_date"_s, params);
     const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
-                                          "SUM(t.advance_amount) AS wallet_used, SUM(t.total_amount) AS subtotal"_s +
+                                          "SUM(t.total_amount) AS subtotal"_s +
                                               kPaymentsFrom + where,
                                           params);
+    // What the wallets paid, as the statement counts it: the settling's
+    // "owed again" moves take back what a wallet never held.
     return {{u"count"_s, row.value(u"count"_s).toInt()},
             {u"total"_s, realOf(row.value(u"total"_s))},
-            {u"wallet_used"_s, realOf(row.value(u"wallet_used"_s))},
+            {u"wallet_used"_s, SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble()},
             {u"subtotal"_s, realOf(row.value(u"subtotal"_s))}};
 }
 

@@ -106,7 +106,7 @@ public:
                                              const QString &search, const std::optional<QString> &section,
                                              const std::optional<QDate> &to);
     // count, total (paid), wallet_used and subtotal, by the class recorded on
-    // each payment.
+    // each payment; wallet_used is what the wallets paid (SettlingMoves::walletUsed).
     QVariantMap getFeeSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
                               const QString &search, const std::optional<QString> &section,
                               const std::optional<QDate> &to);

@@ -16,6 +16,7 @@
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/PlainStamps.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/SettlingMoves.h"
 #include "features/finance/utils/PayrollMath.h"
 
@@ -60,8 +61,7 @@ const QString kOpeningExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(a
 
 const QString &periodFees()
 {
-    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0), "
-                               "COALESCE(SUM(advance_amount), 0) "
+    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) "
                                "FROM fee_transactions WHERE " KV_LIVE " AND "_s
         + NepalDay::betweenSql(u"payment_date"_s, u"date(?2)"_s, u"date(?3)"_s);
     return sql;
@@ -453,15 +453,18 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
 
-    double feeCash = 0.0, feeBank = 0.0, walletUsage = 0.0;
+    double feeCash = 0.0, feeBank = 0.0;
     {
         SqlStatement st = statement(FinanceReportSql::periodFees());
         if (st.step()) {
             feeCash = st.real(0);
             feeBank = st.real(1);
-            walletUsage = st.real(2);
         }
     }
+    // Wallet money spent in the period, as the receipt centre counts it: the
+    // payments' wallet parts less what the settling owed again on the bills.
+    const double walletUsage =
+        SettlingMoves::walletUsed(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, endDay}).toDouble();
     const double feeIncome = feeIncomeOf(bounds);
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);

@@ -1,6 +1,8 @@
 #include "features/finance/data/SettlingMoves.h"
 
+#include "core/database/SqlConnection.h"
 #include "core/sync/SettlingIds.h"
+#include "features/finance/data/FeeReportFilter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,4 +19,20 @@ QString SettlingMoves::condition(const QString &alias)
 bool SettlingMoves::isOwedAgain(const QString &allocationId)
 {
     return allocationId.startsWith(kUnfunded);
+}
+
+Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
+    QVariantList params{schoolId};
+    QString sql = u"SELECT TOTAL(used) FROM (SELECT t.advance_amount AS used FROM fee_transactions t "
+                  "LEFT JOIN students s ON s.id = t.student_id WHERE t.school_id = ? AND t.is_deleted = 0 "
+                  "AND t.advance_amount <> 0"_s
+                  + filter.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+    params << schoolId << qlonglong(kUnfunded.size()) << kUnfunded.toString();
+    sql += u" UNION ALL SELECT m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
+           "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
+           "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
+           + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params)
+           + u")"_s;
+    return Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
 }
