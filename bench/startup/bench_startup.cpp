@@ -1,15 +1,17 @@
 // Cold start and offline sign-in.
 //
-// Cold start: from a fresh home, from a school's home and from one signed in
-// before, a new process of the program's start-up, in the order the
-// program's main() takes it (theme, core services, the window, the cloud
-// client and its session store, the first opening of the database, the
-// choice of the first screen), until the first screen is painted; beside a
-// new process that shows and paints a bare 1280 x 800 Qt window. Each child
-// writes "ready" when its window is painted; the time runs from the launch to
-// that line. Both run on the offscreen platform of this headless machine, on a
-// screen where the program's window opens at 1280 x 800 too; each row is
-// followed by the two processes' CPU time to that line.
+// Cold start: from a fresh home, from a school's home and from a school of
+// 2,000 students (a year of bills, marks and attendance, payments of the last
+// five months, a staff with its attendance) signed in before, a new process of
+// the program itself until its first screen is painted (the main window with
+// its home page: the home page's figures may still be on their way); beside a
+// new process that shows and paints a bare 1280 x 800 Qt window. Both children
+// run their own main() unchanged; a watch preloaded into each ends it at its
+// first paint of the screen asked for and writes "ready" with the process's
+// CPU time so far, so both are timed alike: from the launch to that line.
+// Both run on the offscreen platform of this headless machine, on a screen
+// where the program's window opens at 1280 x 800 too; each row is followed by
+// the two processes' CPU time to that line.
 //
 // Offline sign-in: AuthService::login on a school whose principal signed in
 // on this machine before, beside plain C on the SQLite API reading the
@@ -25,38 +27,32 @@
 #include <memory>
 #include <vector>
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "common/BenchTable.h"
-#include "common/FirstPaint.h"
 #include "common/RawDatabase.h"
-#include "core/cloud/CloudClient.h"
-#include "core/cloud/CloudConfig.h"
-#include "core/cloud/SecureSupabaseStorage.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
-#include "core/theme/AppTheme.h"
-#include "core/utils/AppRoot.h"
+#include "core/utils/NepaliDateTime.h"
 #include "features/auth/data/AuthService.h"
-#include "features/auth/data/CoreServices.h"
-#include "features/auth/screens/FirstRunScreen.h"
-#include "features/auth/screens/KolvaneApp.h"
-#include "features/auth/screens/LoginScreen.h"
-#include "features/auth/screens/StartupErrorScreen.h"
 #include "features/auth/utils/PasswordHasher.h"
-#include "features/dashboard/screens/DashboardScreen.h"
+#include "sync/SchoolSeed.h"
 
 namespace {
 
 const QString kEmail = QStringLiteral("principal@badr.edu.np");
 const QString kPassword = QStringLiteral("Namaste-2081");
+constexpr int kStudents = 2'000;
+constexpr int kPaidDays = 150; // the home page's chart shows five months
 
 template<class T>
 void waitFor(QFuture<T> future)
@@ -69,80 +65,54 @@ void waitFor(QFuture<T> future)
         loop.exec();
 }
 
-// The child: the program's start-up until the expected first screen is painted.
-int programStartUp(int argc, char **argv, const QByteArray &expected)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kolvane"));
-    AppTheme::apply(app);
-    CoreServices::install(DatabaseHelper::instance());
-
-    KolvaneApp window(DatabaseHelper::instance());
-    QByteArray reached;
-    FirstPaint firstPaint;
-    QObject::connect(&window, &KolvaneApp::screenChanged, &window, [&](QWidget *screen) {
-        if (qobject_cast<LoginScreen *>(screen))
-            reached = "login";
-        else if (qobject_cast<DashboardScreen *>(screen))
-            reached = "main";
-        else if (qobject_cast<FirstRunScreen *>(screen))
-            reached = "first-run";
-        else if (qobject_cast<StartupErrorScreen *>(screen))
-            reached = "another screen"; // the run fails
-        else
-            return; // the waiting page
-        screen->installEventFilter(&firstPaint);
-    });
-    // "ready" once the screen's first paint has reached the window.
-    firstPaint.painted = [&] {
-        // Paints of another size than the bare window's are not compared.
-        if (window.size() != QSize(1280, 800))
-            reached = "a window of another size";
-        std::printf("ready %s cpu %.3f\n", reached.constData(), processCpuMs());
-        std::fflush(stdout);
-        QApplication::quit();
-    };
-    QTimer::singleShot(0, &window, &KolvaneApp::showWhenReady);
-
-    CloudConfig config;
-    try {
-        config = CloudConfig::load();
-    } catch (...) {
-    }
-    SecureSupabaseStorage sessionStore;
-    CloudClient::Options options;
-    options.url = config.url;
-    options.anonKey = config.anonKey;
-    CloudClient cloud(options, &sessionStore);
-    // The first opening runs on the worker and the font database fills while
-    // the keychain answers, as in main().
-    QFuture<QVariant> probe = DatabaseHelper::instance().run(
-        [](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'staff'")); });
-    QFuture<void> cloudReady = cloud.initialize();
-    AppTheme::fillFontDatabase();
-    waitFor(cloudReady);
-    probe.waitForFinished();
-    AppRoot::instance().setCloudClient(&cloud);
-    window.chooseInitialScreen();
-    QApplication::exec();
-    AppRoot::instance().reset();
-    AppRoot::instance().setCloudClient(nullptr);
-    return reached == expected ? 0 : 1;
-}
-
-// A school office's file: the school and its principal, signed in here before or not.
-void makeOffice(const QString &path, bool signedIn, const QString &hash)
+// A school office's file: the school and its principal, signed in here
+// before or not; with `students`, a school of that size as the office holds
+// it after a year: its payments fall on the last five months, and a staff of
+// one to twenty students marks its attendance every day.
+void makeOffice(const QString &path, bool signedIn, const QString &hash, int students = 0)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
-    db.run([signedIn, hash](SqlConnection &c) {
+    db.run([signedIn, hash, students](SqlConnection &c) {
+          SqlTransaction tx(c);
           c.exec(QStringLiteral("INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', '2081-01-01T10:00:00.000', 1)"),
                  {RecordConventions::kSchoolKey});
           c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, last_login, updated_at, is_synced) "
                                 "VALUES ('u-principal', ?, ?, 'Principal', ?, 'principal', ?, '2081-01-01T10:00:00.000', 1)"),
                  {RecordConventions::kSchoolKey, kEmail, hash,
                   signedIn ? QVariant(QStringLiteral("2081-01-01T10:00:00.000")) : QVariant()});
+          if (students > 0) {
+              const QString stamp = QStringLiteral("2081-01-01T10:00:00.000");
+              SchoolSeed::seed(c, students, stamp, true);
+              c.exec(QStringLiteral("UPDATE fee_transactions SET payment_date = date('now', '-' || (rowid % ?) || ' days') "
+                                    "|| 'T' || printf('%02d:%02d:00.000', 9 + rowid % 8, rowid % 60)"),
+                     {kPaidDays});
+              auto staff = c.prepare(QStringLiteral("INSERT INTO staff (id, school_id, staff_type, first_name, last_name, designation, "
+                                                    "status, updated_at) VALUES (?, ?, 'Teaching', ?, 'Thapa', 'Teacher', 'active', ?)"));
+              const int staffCount = std::max(1, students / 20);
+              for (int s = 0; s < staffCount; ++s) {
+                  staff.reset();
+                  staff.bindAll({QStringLiteral("stf-%1").arg(s), RecordConventions::kSchoolKey, QStringLiteral("Staff %1").arg(s), stamp});
+                  staff.exec();
+              }
+              auto day = c.prepare(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, "
+                                                  "updated_at) VALUES (?, ?, 'Teaching', 'Morning', ?, ?, ?)"));
+              const QDate today = QDate::currentDate();
+              for (int d = 0; d < kPaidDays; ++d) {
+                  QJsonObject marks;
+                  for (int s = 0; s < staffCount; ++s)
+                      marks.insert(QStringLiteral("stf-%1").arg(s), (s + d) % 23 == 0 ? QStringLiteral("Leave")
+                                                                    : (s + d) % 11 == 0 ? QStringLiteral("Absent")
+                                                                                        : QStringLiteral("Present"));
+                  day.reset();
+                  day.bindAll({QStringLiteral("sat-%1").arg(d), RecordConventions::kSchoolKey,
+                               NepaliDateTime::fromGregorianDate(today.addDays(-d)).format(QStringLiteral("yyyy-MM-dd")),
+                               QString::fromUtf8(QJsonDocument(marks).toJson(QJsonDocument::Compact)), stamp});
+                  day.exec();
+              }
+          }
+          tx.commit();
       }).waitForFinished();
 }
 
@@ -151,7 +121,7 @@ void makeOffice(const QString &path, bool signedIn, const QString &hash)
 // comes before the next launch, untimed.
 struct Launcher {
     std::unique_ptr<QProcess> process;
-    bool failed = false;
+    QByteArray failure;
     std::vector<double> cpuMs;
 
     void finishLast()
@@ -159,25 +129,34 @@ struct Launcher {
         if (!process)
             return;
         process->waitForFinished(60000);
-        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-            failed = true;
+        if (failure.isEmpty() && (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0))
+            failure = "it did not end normally";
         process.reset();
     }
 
-    void launch(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    // `painted` names the first screen; its first paint ends the child.
+    void launch(const QString &program, const QByteArray &painted, QProcessEnvironment environment)
     {
+        environment.insert(QStringLiteral("KOLVANE_BENCH_PAINTED"), QString::fromLatin1(painted));
         process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(program, arguments);
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, {});
         QByteArray out;
-        while (!out.contains("ready") && process->waitForReadyRead(60000))
+        while (!out.contains('\n') && process->waitForReadyRead(60000))
             out += process->readAllStandardOutput();
-        if (!out.contains("ready"))
-            failed = true;
-        const qsizetype cpu = out.indexOf(" cpu ");
-        if (cpu >= 0)
-            cpuMs.push_back(out.mid(cpu + 5).trimmed().split('\n').first().toDouble());
+        // "ready <class> <width>x<height> cpu <ms>"
+        const QList<QByteArray> words = out.trimmed().split(' ');
+        if (words.size() != 5 || words[0] != "ready" || words[3] != "cpu") {
+            failure = "it never reached its first screen";
+            return;
+        }
+        // Paints of another screen or another size than the bare window's are not compared.
+        if (words[1] != painted && painted != "window")
+            failure = "it reached " + words[1];
+        else if (words[2] != "1280x800")
+            failure = "its window was " + words[2];
+        cpuMs.push_back(words[4].toDouble());
     }
 };
 
@@ -217,9 +196,6 @@ bool rawSignIn(sqlite3 *db, const QByteArray &email, const QByteArray &password)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 && QByteArray(argv[1]) == "child")
-        return programStartUp(argc, argv, argv[2]);
-
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
@@ -227,13 +203,11 @@ int main(int argc, char **argv)
     const QString loginHome = dir.filePath(QStringLiteral("login"));
     const QString mainHome = dir.filePath(QStringLiteral("main"));
     makeOffice(loginHome + QStringLiteral("/Kolvane/kolvane.db"), false, hash);
-    makeOffice(mainHome + QStringLiteral("/Kolvane/kolvane.db"), true, hash);
+    makeOffice(mainHome + QStringLiteral("/Kolvane/kolvane.db"), true, hash, kStudents);
 
-    printHeader("cold start (a new process until its first screen is painted, offscreen platform) beside a bare Qt "
-                "window process, and offline sign-in beside plain C with libxcrypt's bcrypt");
+    printHeader("cold start (the program's process until its first screen is painted, offscreen platform) beside a bare "
+                "Qt window process timed alike, and offline sign-in beside plain C with libxcrypt's bcrypt");
 
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
     // The offscreen platform's own screen is 800 x 800, where the program's
     // window opens at that size (it fits its window to the screen) while the
     // bare one stays 1280 x 800: both run on a screen that holds 1280 x 800.
@@ -252,20 +226,22 @@ int main(int argc, char **argv)
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), home);
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screenConfig);
+        e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOLVANE_PAINT_WATCH));
         return e;
     };
     const QString freshHome = dir.filePath(QStringLiteral("fresh"));
     for (const auto &[home, screen, label] :
-         {std::tuple{freshHome, QStringLiteral("first-run"), QStringLiteral("cold start to the first-run screen (fresh home)")},
-          std::tuple{loginHome, QStringLiteral("login"), QStringLiteral("cold start to the sign-in screen")},
-          std::tuple{mainHome, QStringLiteral("main"), QStringLiteral("cold start to the main window (signed in before)")}}) {
+         {std::tuple{freshHome, QByteArray("FirstRunScreen"), QStringLiteral("cold start to the first-run screen (fresh home)")},
+          std::tuple{loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen")},
+          std::tuple{mainHome, QByteArray("HomePage"),
+                     QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents)}}) {
         const QProcessEnvironment env = environmentFor(home);
         Launcher product;
         Launcher anchor;
         const bool fresh = home == freshHome;
         SideBySide r = alternate(
-            rounds, [&] { product.launch(self, {QStringLiteral("child"), screen}, env); },
-            [&] { anchor.launch(bare, {}, env); },
+            rounds, [&] { product.launch(QStringLiteral(KOLVANE_PROGRAM), screen, env); },
+            [&] { anchor.launch(QStringLiteral(KOLVANE_BARE_WINDOW), "window", env); },
             [&] {
                 product.finishLast();
                 // Every round from a home that holds nothing yet, untimed.
@@ -275,8 +251,9 @@ int main(int argc, char **argv)
             [&] { anchor.finishLast(); });
         product.finishLast();
         anchor.finishLast();
-        if (product.failed || anchor.failed || product.cpuMs.size() != anchor.cpuMs.size()) {
-            std::fprintf(stderr, "%s: a child did not reach its window\n", qPrintable(label));
+        if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.cpuMs.size() != anchor.cpuMs.size()) {
+            std::fprintf(stderr, "%s: the %s child failed: %s\n", qPrintable(label), product.failure.isEmpty() ? "bare" : "program's",
+                         (product.failure.isEmpty() ? anchor.failure : product.failure).constData());
             return 1;
         }
         std::vector<double> cpuRatios;

@@ -4,8 +4,12 @@
 // counters (the surplus pays the next open bills), every tenth spent a wallet
 // at two counters beyond what it held (the last use is owed again on its
 // bill) and every twentieth holds a share of a payment not arrived yet.
-// Both sides start from a copy of the same file; after the first round
-// their money tables are compared row for row, stamps included.
+// Plain C is what one would write for the same rows: one pass over the
+// wallets' movements and one over the bills' shares find the figures that
+// differ and the students with moves to make (one in five here); only those
+// students' rows are read into records. Both sides start from a copy of the
+// same file; after the first round their money tables are compared row for
+// row, stamps included.
 //
 // Usage: bench_settle [rounds] [students...]   (default 3 rounds; 2000 4000)
 #include <sqlite3.h>
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -206,7 +211,38 @@ public:
     int run()
     {
         rawExec(m_db, "BEGIN");
-        read();
+        prepareAll();
+        // Wallets spent beyond what they held first, then what payments took
+        // beyond a bill. One pass over each table finds the figures and the
+        // students with moves to make; only those students' rows are read.
+        std::vector<WalletFigure> wallets;
+        for (const std::string &id : scanWallets(wallets))
+            overdrawn(id, student(id));
+        std::vector<InvoiceFigure> invoices;
+        std::vector<std::string> overpaidOwners = scanInvoices(invoices);
+        for (const std::string &id : overpaidOwners)
+            overpaid(id, student(id));
+        writeFigures(invoices, wallets);
+        for (sqlite3_stmt *s : {putShare, dropShare, putLog, dropLog, studentRow, invoicesOf, sharesOn, sharesOf, sharesPaidBy,
+                                invoiceById, logsOf, walletOf})
+            sqlite3_finalize(s);
+        rawExec(m_db, "COMMIT");
+        return m_written;
+    }
+
+private:
+    static Units signedAmount(const Log &l) { return l.type == "DEPOSIT" ? l.amount : l.type == "USAGE" ? -l.amount : 0; }
+
+    static constexpr const char *kShareColumns =
+        "SELECT a.id, a.invoice_id, a.transaction_id, a.student_id, a.updated_at, a.discount_amount, a.paid_amount, a.is_deleted, "
+        "a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id) "
+        "FROM fee_payment_allocations a ";
+    static constexpr const char *kInvoiceColumns =
+        "SELECT id, student_id, fee_name, billing_month, amount_due, remaining_balance, status, is_deleted, school_id "
+        "FROM fee_invoices ";
+
+    void prepareAll()
+    {
         putShare = rawPrepare(m_db,
             "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
             "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
@@ -223,98 +259,252 @@ public:
         dropLog = rawPrepare(m_db, "UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?");
         studentRow = rawPrepare(m_db, "SELECT trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')), grade, section "
                                       "FROM students WHERE id = ?");
-        // Wallets spent beyond what they held first, then what payments took beyond a bill.
-        for (auto &[id, s] : m_students) {
-            Units own = 0;
-            bool moved = false;
-            for (int l : s.logs) {
-                const Log &log = m_logs[l];
-                if (!log.live || !log.counted)
-                    continue;
-                if (startsWith(log.id, "UNFUNDED-"))
-                    moved = true;
-                else if (!startsWith(log.id, "SURPLUS-"))
-                    own += signedAmount(log);
-            }
-            if (-own >= kHalfPaisa || moved)
-                overdrawn(id, s);
-        }
-        for (auto &[id, s] : m_students) {
-            bool owner = false;
-            for (int i : s.invoices) {
-                Units paid = 0;
-                for (int a : m_invoices[i].shares) {
-                    const Share &sh = m_shares[a];
-                    if (!sh.live || !sh.counted)
-                        continue;
-                    if (startsWith(sh.id, "SURPLUS-"))
-                        owner = true;
-                    else
-                        paid += sh.amount;
-                }
-                owner = owner || paid - m_invoices[i].due >= kHalfPaisa;
-            }
-            if (owner)
-                overpaid(id, s);
-        }
-        writeFigures();
-        for (sqlite3_stmt *s : {putShare, dropShare, putLog, dropLog, studentRow})
-            sqlite3_finalize(s);
-        rawExec(m_db, "COMMIT");
-        return m_written;
+        invoicesOf = rawPrepare(m_db, (std::string(kInvoiceColumns)
+                                       + "WHERE student_id = ? AND amount_due IS NOT NULL ORDER BY billing_month, id").c_str());
+        invoiceById = rawPrepare(m_db, (std::string(kInvoiceColumns) + "WHERE id = ? AND amount_due IS NOT NULL").c_str());
+        sharesOn = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.invoice_id = ? ORDER BY a.rowid").c_str());
+        sharesOf = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.student_id = ? ORDER BY a.rowid").c_str());
+        sharesPaidBy = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.transaction_id = ? ORDER BY a.rowid").c_str());
+        logsOf = rawPrepare(m_db, "SELECT l.id, l.student_id, l.transaction_id, l.type, l.updated_at, l.amount, l.is_deleted, "
+                                  "l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id), "
+                                  "l.school_id FROM student_credit_logs l WHERE l.student_id = ? ORDER BY l.rowid");
+        walletOf = rawPrepare(m_db, "SELECT balance, is_deleted FROM student_credits WHERE student_id = ?");
     }
 
-private:
-    static Units signedAmount(const Log &l) { return l.type == "DEPOSIT" ? l.amount : l.type == "USAGE" ? -l.amount : 0; }
+    struct WalletFigure {
+        std::string student, school, stamp;
+        Units balance = 0;
+        bool exists = false;
+    };
+    struct InvoiceFigure {
+        std::string id, student, status, stamp;
+        Units rest = 0;
+    };
 
-    void read()
+    static bool sameText(sqlite3_stmt *s, int column, const std::string &t)
     {
-        sqlite3_stmt *s = rawPrepare(m_db, "SELECT id, student_id, fee_name, billing_month, amount_due, remaining_balance, status, "
-                                           "is_deleted, school_id FROM fee_invoices WHERE amount_due IS NOT NULL "
-                                           "ORDER BY student_id, billing_month, id");
+        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+        return v && t == v;
+    }
+
+    // Every student's wallet as its movements leave it: the wallets that
+    // differ from their rows, and the students spent beyond what they held.
+    std::vector<std::string> scanWallets(std::vector<WalletFigure> &figures)
+    {
+        sqlite3_stmt *s = rawPrepare(m_db,
+            "SELECT l.student_id, l.school_id, l.type, l.amount, w.id IS NOT NULL, w.balance, w.is_deleted, "
+            "l.is_deleted = 0 AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
+            "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END, l.updated_at "
+            "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id ORDER BY l.student_id");
+        std::vector<std::string> owners;
+        WalletFigure open;
+        bool any = false, deleted = false, moved = false;
+        Units stored = 0, own = 0;
+        const auto close = [&] {
+            if (-own >= kHalfPaisa || moved)
+                owners.push_back(open.student);
+            if (!open.exists || (!deleted && stored != open.balance))
+                figures.push_back(open);
+        };
         while (sqlite3_step(s) == SQLITE_ROW) {
-            Invoice inv{text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 6), units(s, 4), units(s, 5),
-                        sqlite3_column_type(s, 5) != SQLITE_NULL, sqlite3_column_int(s, 7) == 0, {}};
-            if (sqlite3_column_type(s, 6) == SQLITE_NULL)
-                inv.status = "\x01";
-            m_invoiceAt[inv.id] = int(m_invoices.size());
-            if (!m_school.count(inv.student))
-                m_school[inv.student] = text(s, 8);
-            if (inv.live)
-                m_students[inv.student].invoices.push_back(int(m_invoices.size()));
-            m_invoices.push_back(std::move(inv));
+            if (!any || !sameText(s, 0, open.student)) {
+                if (any)
+                    close();
+                any = true;
+                open = {text(s, 0), text(s, 1), "", 0, sqlite3_column_int(s, 4) != 0};
+                deleted = sqlite3_column_int(s, 6) != 0;
+                stored = units(s, 5);
+                own = 0;
+                moved = false;
+            }
+            if (sqlite3_column_type(s, 9) != SQLITE_NULL)
+                open.stamp = std::max(open.stamp, text(s, 9));
+            if (sqlite3_column_int(s, 7) == 0)
+                continue;
+            const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
+            const Units amount = !type ? 0 : std::strcmp(type, "DEPOSIT") == 0 ? units(s, 3) : std::strcmp(type, "USAGE") == 0 ? -units(s, 3) : 0;
+            open.balance += amount;
+            const int kind = sqlite3_column_int(s, 8);
+            if (kind == 0)
+                own += amount;
+            else if (kind == 2)
+                moved = true;
         }
+        if (any)
+            close();
         sqlite3_finalize(s);
-        s = rawPrepare(m_db, "SELECT a.id, a.invoice_id, a.transaction_id, a.student_id, a.updated_at, a.discount_amount, a.paid_amount, "
-                             "a.is_deleted, a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id) "
-                             "FROM fee_payment_allocations a");
+        return owners;
+    }
+
+    // Every bill with shares as they add up: the bills whose rest or status
+    // differs, and the students whose payments took more than a bill.
+    std::vector<std::string> scanInvoices(std::vector<InvoiceFigure> &figures)
+    {
+        sqlite3_stmt *s = rawPrepare(m_db,
+            "SELECT i.id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
+            "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
+            "substr(a.id, 1, 8) = 'SURPLUS-', a.updated_at "
+            "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
+            "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id");
+        std::vector<std::string> owners;
+        InvoiceFigure open;
+        bool any = false, hasRest = false, moved = false;
+        std::string storedStatus;
+        Units due = 0, storedRest = 0, applied = 0, paid = 0;
+        const auto close = [&] {
+            if (paid - due >= kHalfPaisa || moved)
+                owners.push_back(open.student);
+            Units rest = std::max<Units>(due - applied, 0);
+            if (rest < kHalfPaisa)
+                rest = 0;
+            open.rest = rest;
+            open.status = rest <= 0 ? "Paid" : rest >= due ? "Unpaid" : "Partial";
+            if (!hasRest || storedRest != rest || storedStatus != open.status)
+                figures.push_back(open);
+        };
         while (sqlite3_step(s) == SQLITE_ROW) {
-            Share sh{text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4), units(s, 5) + units(s, 6), units(s, 6),
-                     sqlite3_column_int(s, 7) == 0, sqlite3_column_int(s, 8) != 0};
-            addShare(std::move(sh));
+            if (!any || !sameText(s, 0, open.id)) {
+                if (any)
+                    close();
+                any = true;
+                open = {text(s, 0), text(s, 4), "", "", 0};
+                due = units(s, 1);
+                hasRest = sqlite3_column_type(s, 2) != SQLITE_NULL;
+                storedRest = units(s, 2);
+                storedStatus = sqlite3_column_type(s, 3) == SQLITE_NULL ? "\x01" : text(s, 3);
+                applied = paid = 0;
+                moved = false;
+            }
+            if (sqlite3_column_type(s, 9) != SQLITE_NULL)
+                open.stamp = std::max(open.stamp, text(s, 9));
+            if (sqlite3_column_int(s, 7) == 0)
+                continue;
+            const Units share = units(s, 5) + units(s, 6);
+            applied += share;
+            if (sqlite3_column_int(s, 8) != 0)
+                moved = true;
+            else
+                paid += share;
         }
+        if (any)
+            close();
         sqlite3_finalize(s);
-        s = rawPrepare(m_db, "SELECT l.id, l.student_id, l.transaction_id, l.type, l.updated_at, l.amount, l.is_deleted, "
-                             "l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id), "
-                             "l.school_id FROM student_credit_logs l");
+        std::sort(owners.begin(), owners.end());
+        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+        return owners;
+    }
+
+    // One invoice row read into the records, once.
+    int addInvoice(sqlite3_stmt *s)
+    {
+        const std::string id = text(s, 0);
+        const auto known = m_invoiceAt.find(id);
+        if (known != m_invoiceAt.end())
+            return known->second;
+        Invoice inv{id, text(s, 1), text(s, 2), text(s, 3), text(s, 6), units(s, 4), units(s, 5),
+                    sqlite3_column_type(s, 5) != SQLITE_NULL, sqlite3_column_int(s, 7) == 0, {}};
+        if (sqlite3_column_type(s, 6) == SQLITE_NULL)
+            inv.status = "\x01";
+        const int at = int(m_invoices.size());
+        m_invoiceAt[inv.id] = at;
+        m_invoices.push_back(std::move(inv));
+        // The shares on it come with it.
+        bindText(sharesOn, 1, id);
+        readShares(sharesOn);
+        return at;
+    }
+
+    // The shares a statement names, added once; returns where they are.
+    std::vector<int> readShares(sqlite3_stmt *s)
+    {
+        std::vector<int> read;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            Log l{text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4), units(s, 5), sqlite3_column_int(s, 6) == 0,
-                  sqlite3_column_int(s, 7) != 0};
-            if (!m_wallets.count(l.student))
-                m_wallets[l.student].school = text(s, 8);
+            const auto known = m_shareAt.find(text(s, 0));
+            if (known == m_shareAt.end()) {
+                read.push_back(int(m_shares.size()));
+                addShare({text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4), units(s, 5) + units(s, 6), units(s, 6),
+                          sqlite3_column_int(s, 7) == 0, sqlite3_column_int(s, 8) != 0});
+                continue;
+            }
+            // Read before its bill or its student: now it counts with them.
+            const int at = known->second;
+            read.push_back(at);
+            const auto attach = [at](std::vector<int> &list) {
+                if (std::find(list.begin(), list.end(), at) == list.end())
+                    list.push_back(at);
+            };
+            const auto invoice = m_invoiceAt.find(m_shares[at].invoice);
+            if (invoice != m_invoiceAt.end())
+                attach(m_invoices[invoice->second].shares);
+            const auto owner = m_students.find(m_shares[at].student);
+            if (owner != m_students.end())
+                attach(owner->second.shares);
+        }
+        sqlite3_reset(s);
+        return read;
+    }
+
+    // A student with moves to make, read once: the bills, the shares on them
+    // and the student's own, the movements, the wallet, and the shares of
+    // the payments a wallet paid.
+    Student &student(const std::string &id)
+    {
+        const auto known = m_students.find(id);
+        if (known != m_students.end())
+            return known->second;
+        Student &s = m_students[id];
+        bindText(invoicesOf, 1, id);
+        std::vector<int> live;
+        while (sqlite3_step(invoicesOf) == SQLITE_ROW) {
+            if (!m_school.count(id))
+                m_school[id] = text(invoicesOf, 8);
+            const bool isLive = sqlite3_column_int(invoicesOf, 7) == 0;
+            const int at = addInvoice(invoicesOf);
+            if (isLive)
+                live.push_back(at);
+        }
+        sqlite3_reset(invoicesOf);
+        s.invoices = live;
+        bindText(sharesOf, 1, id);
+        std::vector<int> elsewhere = readShares(sharesOf);
+        bindText(logsOf, 1, id);
+        std::vector<std::string> paidBy;
+        while (sqlite3_step(logsOf) == SQLITE_ROW) {
+            Log l{text(logsOf, 0), text(logsOf, 1), text(logsOf, 2), text(logsOf, 3), text(logsOf, 4), units(logsOf, 5),
+                  sqlite3_column_int(logsOf, 6) == 0, sqlite3_column_int(logsOf, 7) != 0};
+            if (!m_wallets.count(id))
+                m_wallets[id].school = text(logsOf, 8);
+            if (l.type == "USAGE" && !l.transaction.empty())
+                paidBy.push_back(l.transaction);
             m_logAt[l.id] = int(m_logs.size());
-            m_students[l.student].logs.push_back(int(m_logs.size()));
+            s.logs.push_back(int(m_logs.size()));
             m_logs.push_back(std::move(l));
         }
-        sqlite3_finalize(s);
-        s = rawPrepare(m_db, "SELECT student_id, balance, is_deleted FROM student_credits");
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            Wallet &w = m_wallets[text(s, 0)];
+        sqlite3_reset(logsOf);
+        bindText(walletOf, 1, id);
+        if (sqlite3_step(walletOf) == SQLITE_ROW) {
+            Wallet &w = m_wallets[id];
             w.exists = true;
-            w.balance = units(s, 1);
-            w.deleted = sqlite3_column_int(s, 2) != 0;
+            w.balance = units(walletOf, 0);
+            w.deleted = sqlite3_column_int(walletOf, 1) != 0;
         }
-        sqlite3_finalize(s);
+        sqlite3_reset(walletOf);
+        for (const std::string &payment : paidBy) {
+            bindText(sharesPaidBy, 1, payment);
+            const std::vector<int> paid = readShares(sharesPaidBy);
+            elsewhere.insert(elsewhere.end(), paid.begin(), paid.end());
+        }
+        // A share of the student's, or of a payment the wallet paid, may name another student's bill.
+        for (int at : elsewhere) {
+            const std::string invoice = m_shares[at].invoice;
+            if (m_invoiceAt.count(invoice))
+                continue;
+            bindText(invoiceById, 1, invoice);
+            if (sqlite3_step(invoiceById) == SQLITE_ROW)
+                addInvoice(invoiceById);
+            sqlite3_reset(invoiceById);
+        }
+        return s;
     }
 
     void addShare(Share sh)
@@ -326,7 +516,9 @@ private:
             m_invoices[inv->second].shares.push_back(at);
         if (!sh.transaction.empty())
             m_byPayment[sh.transaction].push_back(at);
-        m_students[sh.student].shares.push_back(at);
+        const auto owner = m_students.find(sh.student);
+        if (owner != m_students.end())
+            owner->second.shares.push_back(at);
         m_shares.push_back(std::move(sh));
     }
 
@@ -617,39 +809,74 @@ private:
         writeMoves(id, s, "SURPLUS-", wanted, deposits);
     }
 
-    // Every bill with shares and every wallet with movements as they add up.
-    void writeFigures()
+    // Every bill with shares and every wallet with movements as they add up:
+    // as the scans found them, but for the students read, which the moves
+    // changed and whose rows are at hand.
+    void writeFigures(const std::vector<InvoiceFigure> &invoices, const std::vector<WalletFigure> &wallets)
     {
-        sqlite3_stmt *bill = rawPrepare(m_db, "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?");
-        for (const Invoice &inv : m_invoices) {
-            if (!inv.live || inv.shares.empty())
-                continue;
-            Units applied = 0;
-            std::string stamp;
-            for (int a : inv.shares) {
-                const Share &sh = m_shares[a];
-                stamp = std::max(stamp, sh.stamp);
-                if (sh.live && sh.counted)
-                    applied += sh.amount;
-            }
-            Units rest = std::max<Units>(inv.due - applied, 0);
-            if (rest < kHalfPaisa)
-                rest = 0;
-            const char *status = rest <= 0 ? "Paid" : rest >= inv.due ? "Unpaid" : "Partial";
-            if (inv.hasRest && inv.rest == rest && inv.status == status)
-                continue;
+        sqlite3_stmt *bill = rawPrepare(m_db, "UPDATE fee_invoices SET remaining_balance = ?, status = ?, "
+                                              "updated_at = coalesce(?, updated_at), is_synced = 0 WHERE id = ?");
+        const auto writeBill = [&](const std::string &id, Units rest, const char *status, const std::string &stamp) {
             sqlite3_bind_double(bill, 1, rupees(rest));
             sqlite3_bind_text(bill, 2, status, -1, SQLITE_STATIC);
-            bindText(bill, 3, stamp);
-            bindText(bill, 4, inv.id);
+            if (stamp.empty())
+                sqlite3_bind_null(bill, 3);
+            else
+                bindText(bill, 3, stamp);
+            bindText(bill, 4, id);
             rawDone(m_db, bill);
             ++m_written;
-        }
-        sqlite3_finalize(bill);
-        sqlite3_stmt *update = rawPrepare(m_db, "UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?");
+        };
+        sqlite3_stmt *update = rawPrepare(m_db, "UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), "
+                                                "is_synced = 0 WHERE student_id = ?");
         sqlite3_stmt *insert = rawPrepare(m_db, "INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, "
                                                 "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)");
+        const auto writeWallet = [&](const std::string &student, const std::string &school, Units balance, bool exists,
+                                     const std::string &stamp) {
+            if (exists) {
+                sqlite3_bind_double(update, 1, rupees(balance));
+                if (stamp.empty())
+                    sqlite3_bind_null(update, 2);
+                else
+                    bindText(update, 2, stamp);
+                bindText(update, 3, student);
+                rawDone(m_db, update);
+            } else {
+                bindText(insert, 1, "WALLET-" + student);
+                bindText(insert, 2, school);
+                bindText(insert, 3, student);
+                sqlite3_bind_double(insert, 4, rupees(balance));
+                bindText(insert, 5, stamp);
+                rawDone(m_db, insert);
+            }
+            ++m_written;
+        };
+        for (const InvoiceFigure &f : invoices)
+            if (!m_students.count(f.student))
+                writeBill(f.id, f.rest, f.status.c_str(), f.stamp);
+        for (const WalletFigure &f : wallets)
+            if (!m_students.count(f.student))
+                writeWallet(f.student, f.school, f.balance, f.exists, f.stamp);
         for (const auto &[id, s] : m_students) {
+            for (int i : s.invoices) {
+                const Invoice &inv = m_invoices[i];
+                if (inv.shares.empty())
+                    continue;
+                Units applied = 0;
+                std::string stamp;
+                for (int a : inv.shares) {
+                    const Share &sh = m_shares[a];
+                    stamp = std::max(stamp, sh.stamp);
+                    if (sh.live && sh.counted)
+                        applied += sh.amount;
+                }
+                Units rest = std::max<Units>(inv.due - applied, 0);
+                if (rest < kHalfPaisa)
+                    rest = 0;
+                const char *status = rest <= 0 ? "Paid" : rest >= inv.due ? "Unpaid" : "Partial";
+                if (!inv.hasRest || inv.rest != rest || inv.status != status)
+                    writeBill(inv.id, rest, status, stamp);
+            }
             if (s.logs.empty())
                 continue;
             const Wallet &w = m_wallets[id];
@@ -660,25 +887,11 @@ private:
                 if (m_logs[l].live && m_logs[l].counted)
                     balance += signedAmount(m_logs[l]);
             }
-            if (w.exists && (w.deleted || w.balance == balance))
-                continue;
-            if (w.exists) {
-                sqlite3_bind_double(update, 1, rupees(balance));
-                bindText(update, 2, stamp);
-                bindText(update, 3, id);
-                rawDone(m_db, update);
-            } else {
-                bindText(insert, 1, "WALLET-" + id);
-                bindText(insert, 2, w.school);
-                bindText(insert, 3, id);
-                sqlite3_bind_double(insert, 4, rupees(balance));
-                bindText(insert, 5, stamp);
-                rawDone(m_db, insert);
-            }
-            ++m_written;
+            if (!w.exists || (!w.deleted && w.balance != balance))
+                writeWallet(id, w.school.empty() ? m_school[id] : w.school, balance, w.exists, stamp);
         }
-        sqlite3_finalize(update);
-        sqlite3_finalize(insert);
+        for (sqlite3_stmt *s : {bill, update, insert})
+            sqlite3_finalize(s);
     }
 
     sqlite3 *m_db;
@@ -691,6 +904,8 @@ private:
     std::unordered_map<std::string, Wallet> m_wallets;
     std::map<std::string, Student> m_students;
     sqlite3_stmt *putShare = nullptr, *dropShare = nullptr, *putLog = nullptr, *dropLog = nullptr, *studentRow = nullptr;
+    sqlite3_stmt *invoicesOf = nullptr, *invoiceById = nullptr, *sharesOn = nullptr, *sharesOf = nullptr, *sharesPaidBy = nullptr;
+    sqlite3_stmt *logsOf = nullptr, *walletOf = nullptr;
     int m_written = 0;
 };
 
@@ -728,8 +943,8 @@ int main(int argc, char **argv)
         sizes = {2000, 4000};
 
     printHeader("the settling after a pull (every tenth student paid a month twice at two counters, every tenth spent a wallet "
-                "at two counters, every twentieth holds a share of a payment not arrived), beside plain C reading the money "
-                "tables once and writing the same rows");
+                "at two counters, every twentieth holds a share of a payment not arrived), beside plain C scanning the wallets "
+                "and bills once, reading the rows of the students with moves only, and writing the same rows");
     QTemporaryDir dir;
     for (const int students : sizes) {
         const QString source = dir.filePath(QStringLiteral("school-%1.db").arg(students));

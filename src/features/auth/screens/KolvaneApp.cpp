@@ -14,6 +14,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
+#include "component/AfterFirstPaint.h"
 #include "features/auth/screens/FirstRunScreen.h"
 #include "features/auth/screens/LoginScreen.h"
 #include "features/auth/screens/StartupErrorScreen.h"
@@ -93,16 +94,8 @@ void KolvaneApp::chooseInitialScreen()
             if (choice != m_choice)
                 return;
             applyChoice(result);
-            // Queued behind the first screen's own reads, once per run.
-            if (!m_maintenanceQueued) {
-                m_maintenanceQueued = true;
-                m_db.performMaintenance();
-                // A settling that a sync stopped short of (the program closed
-                // between a pull and its end) is done now, not at the next sync.
-                AppRoot::instance().syncController().settleOwed(m_db).onFailed(this, [](const std::exception &e) {
-                    qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
-                });
-            }
+            // Once the first screen is up, behind its own reads; once per run.
+            afterFirstPaint(m_screen, [this] { queueMaintenance(); });
         },
         [this, choice](std::exception_ptr error) {
             if (choice != m_choice)
@@ -112,6 +105,19 @@ void KolvaneApp::chooseInitialScreen()
             showStartupError(text);
         },
         this);
+}
+
+void KolvaneApp::queueMaintenance()
+{
+    if (m_maintenanceQueued)
+        return;
+    m_maintenanceQueued = true;
+    m_db.performMaintenance();
+    // A settling that a sync stopped short of (the program closed between a
+    // pull and its end) is done now, not at the next sync.
+    AppRoot::instance().syncController().settleOwed(m_db).onFailed(this, [](const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
+    });
 }
 
 void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choice)

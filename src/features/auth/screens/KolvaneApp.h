@@ -47,6 +47,8 @@ signals:
 private:
     void setScreen(QWidget *screen);
     void applyChoice(const StartupRepository::InitialScreenChoice &choice);
+    // The run's maintenance and any settling a sync left owed.
+    void queueMaintenance();
 
     DatabaseHelper &m_db;
     QPointer<QWidget> m_screen;

@@ -21,6 +21,7 @@
 #include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
 #include "core/utils/WhileAlive.h"
+#include "component/AfterFirstPaint.h"
 #include "features/auth/data/AuthService.h"
 #include "features/dashboard/screens/BusySpinner.h"
 #include "features/dashboard/screens/ShellStyle.h"
@@ -273,9 +274,10 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
 
     SyncController &sync = AppRoot::instance().syncController();
     connect(&sync, &SyncController::changed, this, &AppSidebar::refreshSyncFromController);
-    // After the first frame: the last-sync text, then the staleness check.
+    // After the first paint: the last-sync text, then the staleness check,
+    // which loads the network module to ask for the connection.
     refreshSyncFromController();
-    QTimer::singleShot(0, this, [this] {
+    afterFirstPaint(this, [this] {
         AppRoot::instance().syncController().updateLastSyncTime();
         checkSync();
     });

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "component/AfterFirstPaint.h"
 #include "component/BarFlowLayout.h"
 #include "component/FlowLayout.h"
 #include "component/WrappingColumns.h"
@@ -457,12 +458,16 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
 
         feedColumn->addWidget(activityFeed(f.activities));
     };
-    await(
-        db.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }), show,
-        [this](const std::exception_ptr &error) {
-            qWarning().noquote() << QStringLiteral("Home page figures failed: ") + errorText(error);
-            MessageBar::forWidget(this)->showError(QStringLiteral("Could not read the school's figures: ")
-                                                   + errorText(error));
-        },
-        this);
+    // The page is painted with its cards waiting before the figures are
+    // read: the first paint of the main window does not wait for them.
+    afterFirstPaint(this, [this, &db, now, show] {
+        await(
+            db.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }), show,
+            [this](const std::exception_ptr &error) {
+                qWarning().noquote() << QStringLiteral("Home page figures failed: ") + errorText(error);
+                MessageBar::forWidget(this)->showError(QStringLiteral("Could not read the school's figures: ")
+                                                       + errorText(error));
+            },
+            this);
+    });
 }

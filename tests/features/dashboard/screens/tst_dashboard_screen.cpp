@@ -127,6 +127,7 @@ private slots:
     void logoutWorksWithoutTheCloud();
     void homePageReadsTheSchool();
     void homeTodayIsNepals();
+    void homeReadsAfterItsFirstPaint();
     void homeCountsNepalsDayInEveryZone_data();
     void homeCountsNepalsDayInEveryZone();
     void extendedDashboard();
@@ -518,6 +519,8 @@ void DashboardScreenTest::automaticSyncNeedsTheSyncRight()
     seed(QStringLiteral("teacher"), QStringLiteral(R"({"data_backup":true})"));
     {
         DashboardScreen screen;
+        // The check waits for the window's first paint.
+        screen.show();
         QTRY_VERIFY(!screen.isLoading());
         QTRY_COMPARE(checks, 1);
         QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("syncNow"))->isHidden());
@@ -683,6 +686,27 @@ void DashboardScreenTest::homeTodayIsNepals()
             lastMonth = label->text();
     }
     QCOMPARE(lastMonth, NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM")));
+}
+
+// The main window's first paint does not wait for the figures: the page is
+// painted with its cards waiting, and only then reads them.
+void DashboardScreenTest::homeReadsAfterItsFirstPaint()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {RecordConventions::kSchoolKey});
+    HomePage page(db.helper(), ShellSession{}, [](const QString &) {});
+    page.resize(1280, 900);
+    const auto students = [&page] {
+        return page.findChild<QWidget *>(QStringLiteral("statActiveStudents"))->accessibleDescription();
+    };
+    // Whatever the worker had queued has answered: nothing was asked.
+    db.helper().run([](SqlConnection &) {}).waitForFinished();
+    QCoreApplication::processEvents();
+    QCOMPARE(students(), QStringLiteral("…"));
+    page.show();
+    QTRY_COMPARE(students(), QStringLiteral("1"));
 }
 
 // Ten minutes past Nepal's midnight on the first of Jestha, on machines

@@ -1,0 +1,66 @@
+// Preloaded into both children of the start-up benchmark (the program and the
+// bare window) so that both are timed alike: each runs its own unchanged
+// main(), and this library ends its run after the first paint of the widget
+// named by KOLVANE_BENCH_PAINTED (a class name, or "window" for any
+// top-level window). It then writes "ready <class> <width>x<height> cpu <ms>"
+// (the process's CPU time so far, every thread) and quits the event loop.
+#include <cstdio>
+#include <ctime>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QByteArray painted) : m_painted(std::move(painted)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_seen || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const bool wanted = m_painted == "window" ? widget->isWindow() : watched->inherits(m_painted.constData());
+        if (!wanted)
+            return false;
+        m_seen = true;
+        // The paint reaches the window once this event is done: report from the loop.
+        QWidget *window = widget->window();
+        const QByteArray name = watched->metaObject()->className();
+        QTimer::singleShot(0, this, [window, name] {
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("ready %s %dx%d cpu %.3f\n", name.constData(), window->width(), window->height(),
+                        double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+        return false;
+    }
+
+private:
+    QByteArray m_painted;
+    bool m_seen = false;
+};
+
+void watchPaints()
+{
+    const QByteArray painted = qgetenv("KOLVANE_BENCH_PAINTED");
+    if (painted.isEmpty())
+        return;
+    auto *watch = new PaintWatch(painted);
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+// Runs when the library is loaded, before main(): the routine runs in the
+// application object's constructor.
+[[gnu::constructor]] void registerWatch()
+{
+    qAddPreRoutine(watchPaints);
+}
+
+} // namespace
