@@ -626,7 +626,7 @@ private slots:
                                     .arg(kBadr);
         const QString payment = student.arg(QStringLiteral("'Mina'"))
                                 + QStringLiteral(";\ninsert into public.fee_transactions (id, school_id, student_id, total_amount, "
-                                                 "payment_date, updated_at) values ('t-r', '%1', 's-r', %2, '%3', %4)")
+                                                 "payment_date, updated_at) values ('t-r', '%1', 's-r', %2, %3, %4)")
                                       .arg(kBadr);
         const QString paid = QStringLiteral("'2024-07-01T10:00:00.000+05:45'");
         const QString paper = QStringLiteral("insert into public.exam_types (id, school_id, name) values ('et-r', '%1', 'Terminal');\n"
@@ -635,7 +635,7 @@ private slots:
                                              "insert into public.exam_schedules (id, school_id, exam_id, subject_id, grade_level, "
                                              "is_no_exam, full_marks, pass_marks) values ('es-r', '%1', 'ex-r', 'sub-r', '5', %2, %3, %4)")
                                   .arg(kBadr);
-        const QString mark = paper.arg(QStringLiteral("0"), QStringLiteral("80"), QStringLiteral("32"))
+        const QString paperMark = paper.arg(QStringLiteral("0"), QStringLiteral("80"), QStringLiteral("32"))
                              + QStringLiteral(";\ninsert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, "
                                               "grade_level, marks_obtained) values ('mk-r', '%1', 's-r', 'sub-r', 'ex-r', '5', %2)")
                                    .arg(kBadr);
@@ -693,11 +693,11 @@ private slots:
             << kBadrTeacher << paper.arg(QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("60")) << QString()
             << QStringLiteral("select count(*) from public.exam_schedules where id = 'es-r'") << QStringLiteral("1");
         QTest::newRow("rules: a mark above its paper's full marks")
-            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + mark.arg(QStringLiteral("1e9"))
+            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + paperMark.arg(QStringLiteral("1e9"))
             << refused.arg(QStringLiteral("marks_entry"), QStringLiteral("marks_obtained: 1000000000 is more than the full marks 80"))
             << QString() << QString();
         QTest::newRow("rules: a mark within its paper")
-            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + mark.arg(QStringLiteral("80")) << QString()
+            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + paperMark.arg(QStringLiteral("80")) << QString()
             << QStringLiteral("select marks_obtained from public.marks_entry where id = 'mk-r'") << QStringLiteral("80");
         QTest::newRow("rules: a push of several tables stops at the refused row")
             << kBadrTeacher

@@ -13,7 +13,7 @@ struct TableSyncResult {
     // The cloud could not be reached or did not answer in time.
     bool cloudUnreachable = false;
     // What the user should know that is no failure (a row set aside).
-    QStringList notices;
+    QStringList notices = {};
 
     void fail(const QString &error)
     {
