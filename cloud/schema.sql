@@ -97,10 +97,43 @@ begin
 end
 $$;
 
+-- Whether a text is a stamp in one of the program's forms: a day alone, or
+-- a day and time with an optional "Z" or offset of at most 14:00; the day
+-- and hour must exist.
+create or replace function kolvane_private.is_stamp(t text) returns boolean
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  m text[];
+begin
+  m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]+)?)?(Z|[+-]([0-9]{2}):([0-9]{2}))?)?$');
+  if m is null then
+    return false;
+  end if;
+  begin
+    perform make_date(m[1]::int, m[2]::int, m[3]::int);
+  exception when others then
+    return false;
+  end;
+  if m[4] is null then
+    return true;
+  end if;
+  if m[4]::int > 23 or m[5]::int > 59 or coalesce(m[6]::int, 0) > 59 then
+    return false;
+  end if;
+  if m[7] is null or m[7] = 'Z' then
+    return true;
+  end if;
+  return m[9]::int <= 59 and m[8]::int * 60 + m[9]::int <= 14 * 60;
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
+revoke all on function kolvane_private.is_stamp(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
+grant execute on function kolvane_private.is_stamp(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 
@@ -163,6 +196,22 @@ create index if not exists "schools_arrival_key" on public."schools" ("arrived_a
 drop trigger if exists stamp_arrival on public."schools";
 create trigger stamp_arrival before insert or update on public."schools"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_schools"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."schools";
+create trigger check_row before insert or update on public."schools"
+  for each row execute function kolvane_private."check_schools"();
 drop trigger if exists keep_merged on public."schools";
 drop function if exists kolvane_private."keep_schools"();
 alter table public."schools" enable row level security;
@@ -201,6 +250,22 @@ create index if not exists "document_settings_school_arrival_key" on public."doc
 drop trigger if exists stamp_arrival on public."document_settings";
 create trigger stamp_arrival before insert or update on public."document_settings"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_document_settings"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."document_settings";
+create trigger check_row before insert or update on public."document_settings"
+  for each row execute function kolvane_private."check_document_settings"();
 drop trigger if exists keep_merged on public."document_settings";
 drop function if exists kolvane_private."keep_document_settings"();
 alter table public."document_settings" enable row level security;
@@ -259,6 +324,22 @@ create index if not exists "feature_overrides_school_arrival_key" on public."fea
 drop trigger if exists stamp_arrival on public."feature_overrides";
 create trigger stamp_arrival before insert or update on public."feature_overrides"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_feature_overrides"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."feature_overrides";
+create trigger check_row before insert or update on public."feature_overrides"
+  for each row execute function kolvane_private."check_feature_overrides"();
 drop trigger if exists keep_merged on public."feature_overrides";
 drop function if exists kolvane_private."keep_feature_overrides"();
 create or replace function kolvane_private."move_feature_overrides"() returns trigger
@@ -327,6 +408,22 @@ create index if not exists "profiles_school_arrival_key" on public."profiles" ("
 drop trigger if exists stamp_arrival on public."profiles";
 create trigger stamp_arrival before insert or update on public."profiles"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_profiles"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."profiles";
+create trigger check_row before insert or update on public."profiles"
+  for each row execute function kolvane_private."check_profiles"();
 drop trigger if exists keep_merged on public."profiles";
 drop function if exists kolvane_private."keep_profiles"();
 drop trigger if exists guard_profile on public."profiles";
@@ -380,6 +477,70 @@ create index if not exists "parents_school_arrival_key" on public."parents" ("sc
 drop trigger if exists stamp_arrival on public."parents";
 create trigger stamp_arrival before insert or update on public."parents"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_parents"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."father_name" is not null and (tg_op = 'INSERT' or new."father_name" is distinct from old."father_name") then
+    if char_length(new."father_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('father_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."father_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('father_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."mother_name" is not null and (tg_op = 'INSERT' or new."mother_name" is distinct from old."mother_name") then
+    if char_length(new."mother_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."mother_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."guardian_name" is not null and (tg_op = 'INSERT' or new."guardian_name" is distinct from old."guardian_name") then
+    if char_length(new."guardian_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('guardian_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."guardian_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('guardian_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."phone" is not null and (tg_op = 'INSERT' or new."phone" is distinct from old."phone") then
+    if char_length(new."phone") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('phone: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."phone" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('phone: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."email" is not null and (tg_op = 'INSERT' or new."email" is distinct from old."email") then
+    if char_length(new."email") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('email: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."email" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('email: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."address" is not null and (tg_op = 'INSERT' or new."address" is distinct from old."address") then
+    if char_length(new."address") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('address: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."address" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('address: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."parents";
+create trigger check_row before insert or update on public."parents"
+  for each row execute function kolvane_private."check_parents"();
 drop trigger if exists keep_merged on public."parents";
 drop function if exists kolvane_private."keep_parents"();
 alter table public."parents" enable row level security;
@@ -494,6 +655,244 @@ create index if not exists "staff_school_arrival_key" on public."staff" ("school
 drop trigger if exists stamp_arrival on public."staff";
 create trigger stamp_arrival before insert or update on public."staff"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_staff"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."staff_no" is not null and (tg_op = 'INSERT' or new."staff_no" is distinct from old."staff_no") then
+    if char_length(new."staff_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('staff_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."staff_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('staff_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."staff_type" is not null and (tg_op = 'INSERT' or new."staff_type" is distinct from old."staff_type") then
+    if char_length(new."staff_type") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('staff_type: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."staff_type" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('staff_type: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."first_name" is not null and (tg_op = 'INSERT' or new."first_name" is distinct from old."first_name") then
+    if char_length(new."first_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('first_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."first_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('first_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."last_name" is not null and (tg_op = 'INSERT' or new."last_name" is distinct from old."last_name") then
+    if char_length(new."last_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('last_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."last_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('last_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."phone" is not null and (tg_op = 'INSERT' or new."phone" is distinct from old."phone") then
+    if char_length(new."phone") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('phone: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."phone" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('phone: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."gender" is not null and (tg_op = 'INSERT' or new."gender" is distinct from old."gender") then
+    if char_length(new."gender") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gender: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."gender" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gender: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."address" is not null and (tg_op = 'INSERT' or new."address" is distinct from old."address") then
+    if char_length(new."address") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('address: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."address" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('address: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."email" is not null and (tg_op = 'INSERT' or new."email" is distinct from old."email") then
+    if char_length(new."email") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('email: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."email" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('email: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."caste" is not null and (tg_op = 'INSERT' or new."caste" is distinct from old."caste") then
+    if char_length(new."caste") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('caste: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."caste" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('caste: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."disability" is not null and (tg_op = 'INSERT' or new."disability" is distinct from old."disability") then
+    if char_length(new."disability") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('disability: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."disability" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('disability: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."nationality" is not null and (tg_op = 'INSERT' or new."nationality" is distinct from old."nationality") then
+    if char_length(new."nationality") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('nationality: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."nationality" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('nationality: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."citizenship_no" is not null and (tg_op = 'INSERT' or new."citizenship_no" is distinct from old."citizenship_no") then
+    if char_length(new."citizenship_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('citizenship_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."citizenship_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('citizenship_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."father_name" is not null and (tg_op = 'INSERT' or new."father_name" is distinct from old."father_name") then
+    if char_length(new."father_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('father_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."father_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('father_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."mother_name" is not null and (tg_op = 'INSERT' or new."mother_name" is distinct from old."mother_name") then
+    if char_length(new."mother_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."mother_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."mother_tongue" is not null and (tg_op = 'INSERT' or new."mother_tongue" is distinct from old."mother_tongue") then
+    if char_length(new."mother_tongue") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_tongue: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."mother_tongue" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('mother_tongue: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."blood_group" is not null and (tg_op = 'INSERT' or new."blood_group" is distinct from old."blood_group") then
+    if char_length(new."blood_group") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."blood_group" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."pan_number" is not null and (tg_op = 'INSERT' or new."pan_number" is distinct from old."pan_number") then
+    if char_length(new."pan_number") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('pan_number: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."pan_number" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('pan_number: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."shift" is not null and (tg_op = 'INSERT' or new."shift" is distinct from old."shift") then
+    if char_length(new."shift") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('shift: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."shift" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('shift: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."designation" is not null and (tg_op = 'INSERT' or new."designation" is distinct from old."designation") then
+    if char_length(new."designation") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('designation: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."designation" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('designation: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."teaching_level" is not null and (tg_op = 'INSERT' or new."teaching_level" is distinct from old."teaching_level") then
+    if char_length(new."teaching_level") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('teaching_level: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."teaching_level" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('teaching_level: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."rank" is not null and (tg_op = 'INSERT' or new."rank" is distinct from old."rank") then
+    if char_length(new."rank") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('rank: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."rank" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('rank: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."major_subject" is not null and (tg_op = 'INSERT' or new."major_subject" is distinct from old."major_subject") then
+    if char_length(new."major_subject") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('major_subject: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."major_subject" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('major_subject: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."teaching_language" is not null and (tg_op = 'INSERT' or new."teaching_language" is distinct from old."teaching_language") then
+    if char_length(new."teaching_language") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('teaching_language: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."teaching_language" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('teaching_language: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."assigned_grade" is not null and (tg_op = 'INSERT' or new."assigned_grade" is distinct from old."assigned_grade") then
+    if char_length(new."assigned_grade") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('assigned_grade: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."assigned_grade" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('assigned_grade: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."assigned_section" is not null and (tg_op = 'INSERT' or new."assigned_section" is distinct from old."assigned_section") then
+    if char_length(new."assigned_section") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('assigned_section: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."assigned_section" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('assigned_section: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+    if char_length(new."remarks") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."remarks" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."basic_salary" is not null and (tg_op = 'INSERT' or new."basic_salary" is distinct from old."basic_salary") then
+    if new."basic_salary" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: "%s" is not a number', new."basic_salary"::text) using errcode = '23514';
+    end if;
+    if new."basic_salary" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is more than 99,99,99,999.99', new."basic_salary"::text) using errcode = '23514';
+    end if;
+    if new."basic_salary" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is below 0', new."basic_salary"::text) using errcode = '23514';
+    end if;
+    if new."basic_salary"::numeric <> round(new."basic_salary"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s has more than two decimals', new."basic_salary"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."staff";
+create trigger check_row before insert or update on public."staff"
+  for each row execute function kolvane_private."check_staff"();
 drop trigger if exists keep_merged on public."staff";
 drop function if exists kolvane_private."keep_staff"();
 alter table public."staff" enable row level security;
@@ -589,6 +988,182 @@ create index if not exists "students_school_arrival_key" on public."students" ("
 drop trigger if exists stamp_arrival on public."students";
 create trigger stamp_arrival before insert or update on public."students"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_students"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."first_name" is not null and (tg_op = 'INSERT' or new."first_name" is distinct from old."first_name") then
+    if char_length(new."first_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('first_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."first_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('first_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."last_name" is not null and (tg_op = 'INSERT' or new."last_name" is distinct from old."last_name") then
+    if char_length(new."last_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('last_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."last_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('last_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."gender" is not null and (tg_op = 'INSERT' or new."gender" is distinct from old."gender") then
+    if char_length(new."gender") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gender: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."gender" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gender: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."grade" is not null and (tg_op = 'INSERT' or new."grade" is distinct from old."grade") then
+    if char_length(new."grade") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('grade: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."grade" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('grade: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."section" is not null and (tg_op = 'INSERT' or new."section" is distinct from old."section") then
+    if char_length(new."section") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('section: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."section" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('section: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."roll_no" is not null and (tg_op = 'INSERT' or new."roll_no" is distinct from old."roll_no") then
+    if char_length(new."roll_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('roll_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."roll_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('roll_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."bus_stop" is not null and (tg_op = 'INSERT' or new."bus_stop" is distinct from old."bus_stop") then
+    if char_length(new."bus_stop") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bus_stop: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."bus_stop" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bus_stop: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."reg_no" is not null and (tg_op = 'INSERT' or new."reg_no" is distinct from old."reg_no") then
+    if char_length(new."reg_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reg_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."reg_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reg_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."symbol_no" is not null and (tg_op = 'INSERT' or new."symbol_no" is distinct from old."symbol_no") then
+    if char_length(new."symbol_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('symbol_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."symbol_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('symbol_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."batch" is not null and (tg_op = 'INSERT' or new."batch" is distinct from old."batch") then
+    if char_length(new."batch") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('batch: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."batch" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('batch: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."house" is not null and (tg_op = 'INSERT' or new."house" is distinct from old."house") then
+    if char_length(new."house") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('house: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."house" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('house: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."permanent_address" is not null and (tg_op = 'INSERT' or new."permanent_address" is distinct from old."permanent_address") then
+    if char_length(new."permanent_address") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('permanent_address: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."permanent_address" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('permanent_address: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."temporary_address" is not null and (tg_op = 'INSERT' or new."temporary_address" is distinct from old."temporary_address") then
+    if char_length(new."temporary_address") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('temporary_address: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."temporary_address" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('temporary_address: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."height" is not null and (tg_op = 'INSERT' or new."height" is distinct from old."height") then
+    if char_length(new."height") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('height: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."height" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('height: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."weight" is not null and (tg_op = 'INSERT' or new."weight" is distinct from old."weight") then
+    if char_length(new."weight") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('weight: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."weight" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('weight: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."blood_group" is not null and (tg_op = 'INSERT' or new."blood_group" is distinct from old."blood_group") then
+    if char_length(new."blood_group") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."blood_group" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."religion" is not null and (tg_op = 'INSERT' or new."religion" is distinct from old."religion") then
+    if char_length(new."religion") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('religion: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."religion" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('religion: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."ethnicity" is not null and (tg_op = 'INSERT' or new."ethnicity" is distinct from old."ethnicity") then
+    if char_length(new."ethnicity") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('ethnicity: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."ethnicity" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('ethnicity: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."nationality" is not null and (tg_op = 'INSERT' or new."nationality" is distinct from old."nationality") then
+    if char_length(new."nationality") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('nationality: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."nationality" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('nationality: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+    if char_length(new."remarks") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."remarks" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."students";
+create trigger check_row before insert or update on public."students"
+  for each row execute function kolvane_private."check_students"();
 drop trigger if exists keep_merged on public."students";
 drop function if exists kolvane_private."keep_students"();
 alter table public."students" enable row level security;
@@ -634,6 +1209,22 @@ create index if not exists "student_attendance_school_arrival_key" on public."st
 drop trigger if exists stamp_arrival on public."student_attendance";
 create trigger stamp_arrival before insert or update on public."student_attendance"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_student_attendance"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."student_attendance";
+create trigger check_row before insert or update on public."student_attendance"
+  for each row execute function kolvane_private."check_student_attendance"();
 drop trigger if exists keep_merged on public."student_attendance";
 drop function if exists kolvane_private."keep_student_attendance"();
 alter table public."student_attendance" enable row level security;
@@ -698,6 +1289,22 @@ create index if not exists "staff_attendance_school_arrival_key" on public."staf
 drop trigger if exists stamp_arrival on public."staff_attendance";
 create trigger stamp_arrival before insert or update on public."staff_attendance"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_staff_attendance"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."staff_attendance";
+create trigger check_row before insert or update on public."staff_attendance"
+  for each row execute function kolvane_private."check_staff_attendance"();
 drop trigger if exists keep_merged on public."staff_attendance";
 drop function if exists kolvane_private."keep_staff_attendance"();
 create or replace function kolvane_private."move_staff_attendance"() returns trigger
@@ -767,6 +1374,46 @@ create index if not exists "subjects_school_arrival_key" on public."subjects" ("
 drop trigger if exists stamp_arrival on public."subjects";
 create trigger stamp_arrival before insert or update on public."subjects"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_subjects"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."code" is not null and (tg_op = 'INSERT' or new."code" is distinct from old."code") then
+    if char_length(new."code") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('code: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."code" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('code: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+    if char_length(new."category") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."category" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."subjects";
+create trigger check_row before insert or update on public."subjects"
+  for each row execute function kolvane_private."check_subjects"();
 drop trigger if exists keep_merged on public."subjects";
 drop function if exists kolvane_private."keep_subjects"();
 alter table public."subjects" enable row level security;
@@ -813,6 +1460,22 @@ create index if not exists "class_subjects_school_arrival_key" on public."class_
 drop trigger if exists stamp_arrival on public."class_subjects";
 create trigger stamp_arrival before insert or update on public."class_subjects"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_class_subjects"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."class_subjects";
+create trigger check_row before insert or update on public."class_subjects"
+  for each row execute function kolvane_private."check_class_subjects"();
 drop trigger if exists keep_merged on public."class_subjects";
 drop function if exists kolvane_private."keep_class_subjects"();
 alter table public."class_subjects" enable row level security;
@@ -852,6 +1515,30 @@ create index if not exists "exam_types_school_arrival_key" on public."exam_types
 drop trigger if exists stamp_arrival on public."exam_types";
 create trigger stamp_arrival before insert or update on public."exam_types"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_exam_types"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."exam_types";
+create trigger check_row before insert or update on public."exam_types"
+  for each row execute function kolvane_private."check_exam_types"();
 drop trigger if exists keep_merged on public."exam_types";
 drop function if exists kolvane_private."keep_exam_types"();
 alter table public."exam_types" enable row level security;
@@ -902,6 +1589,30 @@ create index if not exists "exams_school_arrival_key" on public."exams" ("school
 drop trigger if exists stamp_arrival on public."exams";
 create trigger stamp_arrival before insert or update on public."exams"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_exams"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."exams";
+create trigger check_row before insert or update on public."exams"
+  for each row execute function kolvane_private."check_exams"();
 drop trigger if exists keep_merged on public."exams";
 drop function if exists kolvane_private."keep_exams"();
 alter table public."exams" enable row level security;
@@ -985,6 +1696,22 @@ create index if not exists "exam_results_final_school_arrival_key" on public."ex
 drop trigger if exists stamp_arrival on public."exam_results_final";
 create trigger stamp_arrival before insert or update on public."exam_results_final"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_exam_results_final"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."exam_results_final";
+create trigger check_row before insert or update on public."exam_results_final"
+  for each row execute function kolvane_private."check_exam_results_final"();
 drop trigger if exists keep_merged on public."exam_results_final";
 drop function if exists kolvane_private."keep_exam_results_final"();
 create or replace function kolvane_private."move_exam_results_final"() returns trigger
@@ -1084,6 +1811,56 @@ create index if not exists "exam_schedules_school_arrival_key" on public."exam_s
 drop trigger if exists stamp_arrival on public."exam_schedules";
 create trigger stamp_arrival before insert or update on public."exam_schedules"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_exam_schedules"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if coalesce(new."is_no_exam", 0) <> 1 and (tg_op = 'INSERT' or new."full_marks" is distinct from old."full_marks" or new."pass_marks" is distinct from old."pass_marks" or new."is_no_exam" is distinct from old."is_no_exam") then
+    fm := coalesce(new."full_marks", 100);
+    pm := coalesce(new."pass_marks", 35);
+    if fm in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: "%s" is not a number', fm::text) using errcode = '23514';
+    end if;
+    if fm > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is more than 99,99,99,999.99', fm::text) using errcode = '23514';
+    end if;
+    if fm < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is below 0', fm::text) using errcode = '23514';
+    end if;
+    if fm::numeric <> round(fm::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s has more than two decimals', fm::text) using errcode = '23514';
+    end if;
+    if pm in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: "%s" is not a number', pm::text) using errcode = '23514';
+    end if;
+    if pm > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is more than 99,99,99,999.99', pm::text) using errcode = '23514';
+    end if;
+    if pm < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is below 0', pm::text) using errcode = '23514';
+    end if;
+    if pm::numeric <> round(pm::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s has more than two decimals', pm::text) using errcode = '23514';
+    end if;
+    if fm <= 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper: full marks must be above 0.') using errcode = '23514';
+    end if;
+    if pm > fm then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper: pass marks must be between 0 and the full marks (%s).', case when fm = trunc(fm) then trunc(fm)::bigint::text || '.0' else fm::text end) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."exam_schedules";
+create trigger check_row before insert or update on public."exam_schedules"
+  for each row execute function kolvane_private."check_exam_schedules"();
 drop trigger if exists keep_merged on public."exam_schedules";
 drop function if exists kolvane_private."keep_exam_schedules"();
 create or replace function kolvane_private."move_exam_schedules"() returns trigger
@@ -1174,6 +1951,30 @@ create index if not exists "grading_systems_school_arrival_key" on public."gradi
 drop trigger if exists stamp_arrival on public."grading_systems";
 create trigger stamp_arrival before insert or update on public."grading_systems"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_grading_systems"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."grade_name" is not null and (tg_op = 'INSERT' or new."grade_name" is distinct from old."grade_name") then
+    if char_length(new."grade_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('grade_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."grade_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('grade_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."grading_systems";
+create trigger check_row before insert or update on public."grading_systems"
+  for each row execute function kolvane_private."check_grading_systems"();
 drop trigger if exists keep_merged on public."grading_systems";
 drop function if exists kolvane_private."keep_grading_systems"();
 create or replace function kolvane_private."move_grading_systems"() returns trigger
@@ -1287,6 +2088,33 @@ create index if not exists "marks_entry_school_arrival_key" on public."marks_ent
 drop trigger if exists stamp_arrival on public."marks_entry";
 create trigger stamp_arrival before insert or update on public."marks_entry"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_marks_entry"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."marks_obtained" is not null and (tg_op = 'INSERT' or new."marks_obtained" is distinct from old."marks_obtained" or new."exam_id" is distinct from old."exam_id" or new."subject_id" is distinct from old."subject_id" or new."grade_level" is distinct from old."grade_level") then
+    select es."full_marks" into fm from public."exam_schedules" es where es."exam_id" = new."exam_id"
+       and es."subject_id" = new."subject_id" and es."grade_level" = new."grade_level" limit 1;
+    fm := coalesce(fm, 100);
+    if new."marks_obtained" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is below 0', new."marks_obtained"::text) using errcode = '23514';
+    end if;
+    if new."marks_obtained" > fm then
+      raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is more than the full marks %s', new."marks_obtained"::text, fm::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."marks_entry";
+create trigger check_row before insert or update on public."marks_entry"
+  for each row execute function kolvane_private."check_marks_entry"();
 create or replace function kolvane_private."keep_marks_entry"() returns trigger
 language plpgsql set search_path = ''
 as $$
@@ -1394,6 +2222,38 @@ create index if not exists "result_promotion_settings_school_arrival_key" on pub
 drop trigger if exists stamp_arrival on public."result_promotion_settings";
 create trigger stamp_arrival before insert or update on public."result_promotion_settings"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_result_promotion_settings"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."pass_remark_default" is not null and (tg_op = 'INSERT' or new."pass_remark_default" is distinct from old."pass_remark_default") then
+    if char_length(new."pass_remark_default") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('pass_remark_default: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."pass_remark_default" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('pass_remark_default: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."fail_remark_default" is not null and (tg_op = 'INSERT' or new."fail_remark_default" is distinct from old."fail_remark_default") then
+    if char_length(new."fail_remark_default") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('fail_remark_default: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."fail_remark_default" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('fail_remark_default: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."result_promotion_settings";
+create trigger check_row before insert or update on public."result_promotion_settings"
+  for each row execute function kolvane_private."check_result_promotion_settings"();
 drop trigger if exists keep_merged on public."result_promotion_settings";
 drop function if exists kolvane_private."keep_result_promotion_settings"();
 create or replace function kolvane_private."move_result_promotion_settings"() returns trigger
@@ -1465,6 +2325,60 @@ create index if not exists "fee_categories_school_arrival_key" on public."fee_ca
 drop trigger if exists stamp_arrival on public."fee_categories";
 create trigger stamp_arrival before insert or update on public."fee_categories"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_fee_categories"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."frequency" is not null and (tg_op = 'INSERT' or new."frequency" is distinct from old."frequency") then
+    if char_length(new."frequency") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('frequency: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."frequency" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('frequency: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."applied_to_grade" is not null and (tg_op = 'INSERT' or new."applied_to_grade" is distinct from old."applied_to_grade") then
+    if char_length(new."applied_to_grade") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('applied_to_grade: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."applied_to_grade" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('applied_to_grade: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+    if new."amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."fee_categories";
+create trigger check_row before insert or update on public."fee_categories"
+  for each row execute function kolvane_private."check_fee_categories"();
 drop trigger if exists keep_merged on public."fee_categories";
 drop function if exists kolvane_private."keep_fee_categories"();
 alter table public."fee_categories" enable row level security;
@@ -1529,6 +2443,119 @@ create index if not exists "fee_transactions_school_arrival_key" on public."fee_
 drop trigger if exists stamp_arrival on public."fee_transactions";
 create trigger stamp_arrival before insert or update on public."fee_transactions"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_fee_transactions"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."bank_ref_no" is not null and (tg_op = 'INSERT' or new."bank_ref_no" is distinct from old."bank_ref_no") then
+    if char_length(new."bank_ref_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_ref_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."bank_ref_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_ref_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."total_amount" is not null and (tg_op = 'INSERT' or new."total_amount" is distinct from old."total_amount") then
+    if new."total_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: "%s" is not a number', new."total_amount"::text) using errcode = '23514';
+    end if;
+    if new."total_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is more than 99,99,99,999.99', new."total_amount"::text) using errcode = '23514';
+    end if;
+    if new."total_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is below 0', new."total_amount"::text) using errcode = '23514';
+    end if;
+    if new."total_amount"::numeric <> round(new."total_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s has more than two decimals', new."total_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."discount_amount" is not null and (tg_op = 'INSERT' or new."discount_amount" is distinct from old."discount_amount") then
+    if new."discount_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: "%s" is not a number', new."discount_amount"::text) using errcode = '23514';
+    end if;
+    if new."discount_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is more than 99,99,99,999.99', new."discount_amount"::text) using errcode = '23514';
+    end if;
+    if new."discount_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is below 0', new."discount_amount"::text) using errcode = '23514';
+    end if;
+    if new."discount_amount"::numeric <> round(new."discount_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s has more than two decimals', new."discount_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."advance_amount" is not null and (tg_op = 'INSERT' or new."advance_amount" is distinct from old."advance_amount") then
+    if new."advance_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: "%s" is not a number', new."advance_amount"::text) using errcode = '23514';
+    end if;
+    if new."advance_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is more than 99,99,99,999.99', new."advance_amount"::text) using errcode = '23514';
+    end if;
+    if new."advance_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is below 0', new."advance_amount"::text) using errcode = '23514';
+    end if;
+    if new."advance_amount"::numeric <> round(new."advance_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s has more than two decimals', new."advance_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."paid_amount" is not null and (tg_op = 'INSERT' or new."paid_amount" is distinct from old."paid_amount") then
+    if new."paid_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: "%s" is not a number', new."paid_amount"::text) using errcode = '23514';
+    end if;
+    if new."paid_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is more than 99,99,99,999.99', new."paid_amount"::text) using errcode = '23514';
+    end if;
+    if new."paid_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is below 0', new."paid_amount"::text) using errcode = '23514';
+    end if;
+    if new."paid_amount"::numeric <> round(new."paid_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s has more than two decimals', new."paid_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."cash_amount" is not null and (tg_op = 'INSERT' or new."cash_amount" is distinct from old."cash_amount") then
+    if new."cash_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: "%s" is not a number', new."cash_amount"::text) using errcode = '23514';
+    end if;
+    if new."cash_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is more than 99,99,99,999.99', new."cash_amount"::text) using errcode = '23514';
+    end if;
+    if new."cash_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is below 0', new."cash_amount"::text) using errcode = '23514';
+    end if;
+    if new."cash_amount"::numeric <> round(new."cash_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s has more than two decimals', new."cash_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."bank_amount" is not null and (tg_op = 'INSERT' or new."bank_amount" is distinct from old."bank_amount") then
+    if new."bank_amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: "%s" is not a number', new."bank_amount"::text) using errcode = '23514';
+    end if;
+    if new."bank_amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is more than 99,99,99,999.99', new."bank_amount"::text) using errcode = '23514';
+    end if;
+    if new."bank_amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is below 0', new."bank_amount"::text) using errcode = '23514';
+    end if;
+    if new."bank_amount"::numeric <> round(new."bank_amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s has more than two decimals', new."bank_amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."payment_date" is not null and (tg_op = 'INSERT' or new."payment_date" is distinct from old."payment_date") then
+    if not kolvane_private.is_stamp(new."payment_date") then
+      raise exception 'row of "%" refused: %', tg_table_name, format('payment_date: "%s" is not a stamp', left(new."payment_date", 40)) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."fee_transactions";
+create trigger check_row before insert or update on public."fee_transactions"
+  for each row execute function kolvane_private."check_fee_transactions"();
 drop trigger if exists keep_merged on public."fee_transactions";
 drop function if exists kolvane_private."keep_fee_transactions"();
 alter table public."fee_transactions" enable row level security;
@@ -1586,6 +2613,22 @@ create index if not exists "fee_invoices_school_arrival_key" on public."fee_invo
 drop trigger if exists stamp_arrival on public."fee_invoices";
 create trigger stamp_arrival before insert or update on public."fee_invoices"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_fee_invoices"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."fee_invoices";
+create trigger check_row before insert or update on public."fee_invoices"
+  for each row execute function kolvane_private."check_fee_invoices"();
 drop trigger if exists keep_merged on public."fee_invoices";
 drop function if exists kolvane_private."keep_fee_invoices"();
 alter table public."fee_invoices" enable row level security;
@@ -1632,6 +2675,22 @@ create index if not exists "fee_payment_allocations_school_arrival_key" on publi
 drop trigger if exists stamp_arrival on public."fee_payment_allocations";
 create trigger stamp_arrival before insert or update on public."fee_payment_allocations"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_fee_payment_allocations"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."fee_payment_allocations";
+create trigger check_row before insert or update on public."fee_payment_allocations"
+  for each row execute function kolvane_private."check_fee_payment_allocations"();
 drop trigger if exists keep_merged on public."fee_payment_allocations";
 drop function if exists kolvane_private."keep_fee_payment_allocations"();
 alter table public."fee_payment_allocations" enable row level security;
@@ -1682,6 +2741,22 @@ create index if not exists "scholarships_school_arrival_key" on public."scholars
 drop trigger if exists stamp_arrival on public."scholarships";
 create trigger stamp_arrival before insert or update on public."scholarships"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_scholarships"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."scholarships";
+create trigger check_row before insert or update on public."scholarships"
+  for each row execute function kolvane_private."check_scholarships"();
 drop trigger if exists keep_merged on public."scholarships";
 drop function if exists kolvane_private."keep_scholarships"();
 alter table public."scholarships" enable row level security;
@@ -1741,6 +2816,22 @@ create index if not exists "student_credits_school_arrival_key" on public."stude
 drop trigger if exists stamp_arrival on public."student_credits";
 create trigger stamp_arrival before insert or update on public."student_credits"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_student_credits"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."student_credits";
+create trigger check_row before insert or update on public."student_credits"
+  for each row execute function kolvane_private."check_student_credits"();
 drop trigger if exists keep_merged on public."student_credits";
 drop function if exists kolvane_private."keep_student_credits"();
 create or replace function kolvane_private."move_student_credits"() returns trigger
@@ -1821,6 +2912,22 @@ create index if not exists "student_credit_logs_school_arrival_key" on public."s
 drop trigger if exists stamp_arrival on public."student_credit_logs";
 create trigger stamp_arrival before insert or update on public."student_credit_logs"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_student_credit_logs"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."student_credit_logs";
+create trigger check_row before insert or update on public."student_credit_logs"
+  for each row execute function kolvane_private."check_student_credit_logs"();
 drop trigger if exists keep_merged on public."student_credit_logs";
 drop function if exists kolvane_private."keep_student_credit_logs"();
 alter table public."student_credit_logs" enable row level security;
@@ -1860,6 +2967,38 @@ create index if not exists "expense_categories_school_arrival_key" on public."ex
 drop trigger if exists stamp_arrival on public."expense_categories";
 create trigger stamp_arrival before insert or update on public."expense_categories"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_expense_categories"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."description" is not null and (tg_op = 'INSERT' or new."description" is distinct from old."description") then
+    if char_length(new."description") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('description: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."description" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('description: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."expense_categories";
+create trigger check_row before insert or update on public."expense_categories"
+  for each row execute function kolvane_private."check_expense_categories"();
 drop trigger if exists keep_merged on public."expense_categories";
 drop function if exists kolvane_private."keep_expense_categories"();
 alter table public."expense_categories" enable row level security;
@@ -1916,6 +3055,52 @@ create index if not exists "expenses_school_arrival_key" on public."expenses" ("
 drop trigger if exists stamp_arrival on public."expenses";
 create trigger stamp_arrival before insert or update on public."expenses"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_expenses"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."paid_to" is not null and (tg_op = 'INSERT' or new."paid_to" is distinct from old."paid_to") then
+    if char_length(new."paid_to") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_to: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."paid_to" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_to: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."reference_no" is not null and (tg_op = 'INSERT' or new."reference_no" is distinct from old."reference_no") then
+    if char_length(new."reference_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."reference_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+    if new."amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."expenses";
+create trigger check_row before insert or update on public."expenses"
+  for each row execute function kolvane_private."check_expenses"();
 drop trigger if exists keep_merged on public."expenses";
 drop function if exists kolvane_private."keep_expenses"();
 alter table public."expenses" enable row level security;
@@ -1976,6 +3161,90 @@ create index if not exists "assets_school_arrival_key" on public."assets" ("scho
 drop trigger if exists stamp_arrival on public."assets";
 create trigger stamp_arrival before insert or update on public."assets"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_assets"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+    if char_length(new."name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+    if char_length(new."category") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."category" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."location" is not null and (tg_op = 'INSERT' or new."location" is distinct from old."location") then
+    if char_length(new."location") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('location: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."location" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('location: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."vendor" is not null and (tg_op = 'INSERT' or new."vendor" is distinct from old."vendor") then
+    if char_length(new."vendor") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vendor: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."vendor" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vendor: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."plate_number" is not null and (tg_op = 'INSERT' or new."plate_number" is distinct from old."plate_number") then
+    if char_length(new."plate_number") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."plate_number" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."purchase_price" is not null and (tg_op = 'INSERT' or new."purchase_price" is distinct from old."purchase_price") then
+    if new."purchase_price" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: "%s" is not a number', new."purchase_price"::text) using errcode = '23514';
+    end if;
+    if new."purchase_price" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is more than 99,99,99,999.99', new."purchase_price"::text) using errcode = '23514';
+    end if;
+    if new."purchase_price" < -999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is below -99,99,99,999.99', new."purchase_price"::text) using errcode = '23514';
+    end if;
+    if new."purchase_price"::numeric <> round(new."purchase_price"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s has more than two decimals', new."purchase_price"::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."sale_price" is not null and (tg_op = 'INSERT' or new."sale_price" is distinct from old."sale_price") then
+    if new."sale_price" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: "%s" is not a number', new."sale_price"::text) using errcode = '23514';
+    end if;
+    if new."sale_price" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is more than 99,99,99,999.99', new."sale_price"::text) using errcode = '23514';
+    end if;
+    if new."sale_price" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is below 0', new."sale_price"::text) using errcode = '23514';
+    end if;
+    if new."sale_price"::numeric <> round(new."sale_price"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s has more than two decimals', new."sale_price"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."assets";
+create trigger check_row before insert or update on public."assets"
+  for each row execute function kolvane_private."check_assets"();
 drop trigger if exists keep_merged on public."assets";
 drop function if exists kolvane_private."keep_assets"();
 alter table public."assets" enable row level security;
@@ -2028,6 +3297,68 @@ create index if not exists "other_income_school_arrival_key" on public."other_in
 drop trigger if exists stamp_arrival on public."other_income";
 create trigger stamp_arrival before insert or update on public."other_income"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_other_income"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+    if char_length(new."category") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."category" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('category: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."received_from" is not null and (tg_op = 'INSERT' or new."received_from" is distinct from old."received_from") then
+    if char_length(new."received_from") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('received_from: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."received_from" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('received_from: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."reference_no" is not null and (tg_op = 'INSERT' or new."reference_no" is distinct from old."reference_no") then
+    if char_length(new."reference_no") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."reference_no" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+    if char_length(new."remarks") > 2000 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
+    end if;
+    if new."remarks" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+    if new."amount" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+    end if;
+    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."other_income";
+create trigger check_row before insert or update on public."other_income"
+  for each row execute function kolvane_private."check_other_income"();
 drop trigger if exists keep_merged on public."other_income";
 drop function if exists kolvane_private."keep_other_income"();
 alter table public."other_income" enable row level security;
@@ -2078,6 +3409,62 @@ create index if not exists "transport_vehicles_school_arrival_key" on public."tr
 drop trigger if exists stamp_arrival on public."transport_vehicles";
 create trigger stamp_arrival before insert or update on public."transport_vehicles"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_transport_vehicles"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."vehicle_name" is not null and (tg_op = 'INSERT' or new."vehicle_name" is distinct from old."vehicle_name") then
+    if char_length(new."vehicle_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."vehicle_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."vehicle_type" is not null and (tg_op = 'INSERT' or new."vehicle_type" is distinct from old."vehicle_type") then
+    if char_length(new."vehicle_type") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_type: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."vehicle_type" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_type: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."plate_number" is not null and (tg_op = 'INSERT' or new."plate_number" is distinct from old."plate_number") then
+    if char_length(new."plate_number") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."plate_number" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."driver_name" is not null and (tg_op = 'INSERT' or new."driver_name" is distinct from old."driver_name") then
+    if char_length(new."driver_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('driver_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."driver_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('driver_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."driver_phone" is not null and (tg_op = 'INSERT' or new."driver_phone" is distinct from old."driver_phone") then
+    if char_length(new."driver_phone") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('driver_phone: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."driver_phone" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('driver_phone: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."transport_vehicles";
+create trigger check_row before insert or update on public."transport_vehicles"
+  for each row execute function kolvane_private."check_transport_vehicles"();
 drop trigger if exists keep_merged on public."transport_vehicles";
 drop function if exists kolvane_private."keep_transport_vehicles"();
 alter table public."transport_vehicles" enable row level security;
@@ -2124,6 +3511,60 @@ create index if not exists "transport_stops_school_arrival_key" on public."trans
 drop trigger if exists stamp_arrival on public."transport_stops";
 create trigger stamp_arrival before insert or update on public."transport_stops"
   for each row execute function kolvane_private.stamp_arrival();
+create or replace function kolvane_private."check_transport_stops"() returns trigger
+language plpgsql set search_path = ''
+as $$
+declare
+  fm double precision;
+  pm double precision;
+begin
+  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+    raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."stop_name" is not null and (tg_op = 'INSERT' or new."stop_name" is distinct from old."stop_name") then
+    if char_length(new."stop_name") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('stop_name: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."stop_name" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('stop_name: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."arrival_time" is not null and (tg_op = 'INSERT' or new."arrival_time" is distinct from old."arrival_time") then
+    if char_length(new."arrival_time") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('arrival_time: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."arrival_time" ~ '[\x01-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('arrival_time: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+    if char_length(new."remarks") > 200 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 200 characters') using errcode = '23514';
+    end if;
+    if new."remarks" ~ '[\x01-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]' then
+      raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
+    end if;
+  end if;
+  if new."monthly_fee" is not null and (tg_op = 'INSERT' or new."monthly_fee" is distinct from old."monthly_fee") then
+    if new."monthly_fee" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: "%s" is not a number', new."monthly_fee"::text) using errcode = '23514';
+    end if;
+    if new."monthly_fee" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is more than 99,99,99,999.99', new."monthly_fee"::text) using errcode = '23514';
+    end if;
+    if new."monthly_fee" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is below 0', new."monthly_fee"::text) using errcode = '23514';
+    end if;
+    if new."monthly_fee"::numeric <> round(new."monthly_fee"::numeric, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s has more than two decimals', new."monthly_fee"::text) using errcode = '23514';
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists check_row on public."transport_stops";
+create trigger check_row before insert or update on public."transport_stops"
+  for each row execute function kolvane_private."check_transport_stops"();
 drop trigger if exists keep_merged on public."transport_stops";
 drop function if exists kolvane_private."keep_transport_stops"();
 alter table public."transport_stops" enable row level security;
@@ -2171,6 +3612,8 @@ create index if not exists "audit_logs_school_arrival_key" on public."audit_logs
 drop trigger if exists stamp_arrival on public."audit_logs";
 create trigger stamp_arrival before insert or update on public."audit_logs"
   for each row execute function kolvane_private.stamp_arrival();
+drop trigger if exists check_row on public."audit_logs";
+drop function if exists kolvane_private."check_audit_logs"();
 drop trigger if exists keep_merged on public."audit_logs";
 drop function if exists kolvane_private."keep_audit_logs"();
 alter table public."audit_logs" enable row level security;

@@ -3,9 +3,11 @@
 #include <QVariantMap>
 
 #include "core/database/DatabaseSchema.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncTables.h"
+#include "core/utils/InputRules.h"
 
 using SqlUpsert::quoted;
 
@@ -41,6 +43,11 @@ QString schoolColumn(const QString &cloudTable, const QStringList &columns)
     if (cloudTable == QLatin1String("schools"))
         return QStringLiteral("id");
     return columns.contains(QLatin1String("school_id")) ? QStringLiteral("school_id") : QString();
+}
+
+QString rowRefusal(const QString &cloudTable, const QString &why)
+{
+    return QStringLiteral("row of \"%1\" refused: %2").arg(cloudTable, why);
 }
 
 const QStringList &managerRoles()
@@ -200,10 +207,43 @@ begin
 end
 $$;
 
+-- Whether a text is a stamp in one of the program's forms: a day alone, or
+-- a day and time with an optional "Z" or offset of at most 14:00; the day
+-- and hour must exist.
+create or replace function kolvane_private.is_stamp(t text) returns boolean
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  m text[];
+begin
+  m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]+)?)?(Z|[+-]([0-9]{2}):([0-9]{2}))?)?$');
+  if m is null then
+    return false;
+  end if;
+  begin
+    perform make_date(m[1]::int, m[2]::int, m[3]::int);
+  exception when others then
+    return false;
+  end;
+  if m[4] is null then
+    return true;
+  end if;
+  if m[4]::int > 23 or m[5]::int > 59 or coalesce(m[6]::int, 0) > 59 then
+    return false;
+  end if;
+  if m[7] is null or m[7] = 'Z' then
+    return true;
+  end if;
+  return m[9]::int <= 59 and m[8]::int * 60 + m[9]::int <= 14 * 60;
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
+revoke all on function kolvane_private.is_stamp(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
+grant execute on function kolvane_private.is_stamp(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 )";
@@ -375,6 +415,157 @@ QString mergeSql(const QString &local, const QString &name, const QStringList &c
     return sql;
 }
 
+// ---- the rules of the program's stores, as a trigger per table ----
+
+QString literal(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QString word(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// One refusal: the reason is a format() of the given SQL arguments.
+QString refuse(const QString &format, const QStringList &arguments = {})
+{
+    QString why = QStringLiteral("format(") + literal(format);
+    for (const QString &argument : arguments)
+        why += QStringLiteral(", ") + argument;
+    why += QLatin1Char(')');
+    return QStringLiteral("raise exception 'row of \"%\" refused: %', tg_table_name, %1 using errcode = '23514';").arg(why);
+}
+
+// Whether the column is written now: a new row, or a changed value. A row
+// stored before the rules keeps its values until they change.
+QString written(const QStringList &columns)
+{
+    QStringList changed;
+    for (const QString &column : columns)
+        changed << QStringLiteral("new.%1 is distinct from old.%1").arg(quoted(column));
+    return QStringLiteral("(tg_op = 'INSERT' or ") + changed.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// InputRules::checkMoney on a double expression, in its order and words.
+QString moneyChecks(const QString &value, const QString &field, bool signedMoney, const QString &indent)
+{
+    const QString max = InputRules::maxMoney().toPlainText();
+    QString sql;
+    const auto check = [&](const QString &condition, const QString &format) {
+        sql += indent + QStringLiteral("if %1 then\n%2  %3\n%2end if;\n").arg(condition, indent, refuse(format, {value + QStringLiteral("::text")}));
+    };
+    check(QStringLiteral("%1 in ('NaN', 'Infinity', '-Infinity')").arg(value),
+          field + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNotANumber));
+    check(QStringLiteral("%1 > %2").arg(value, max), field + QStringLiteral(": %s ") + word(RowRules::Words::kAbove) + QLatin1Char(' ')
+                                                      + word(RowRules::Words::kMaxMoney));
+    if (signedMoney)
+        check(QStringLiteral("%1 < -%2").arg(value, max), field + QStringLiteral(": %s is below -") + word(RowRules::Words::kMaxMoney));
+    else
+        check(QStringLiteral("%1 < 0").arg(value), field + QStringLiteral(": %s ") + word(RowRules::Words::kBelowZero));
+    check(QStringLiteral("%1::numeric <> round(%1::numeric, %2)").arg(value).arg(InputRules::kMoneyDecimals),
+          field + QStringLiteral(": %s ") + word(RowRules::Words::kFiner));
+    return sql;
+}
+
+QString columnChecks(const RowRules::Column &rule)
+{
+    const QString column = quoted(rule.column);
+    const QString value = QStringLiteral("new.") + column;
+    QString body;
+    const auto check = [&](const QString &condition, const QString &format, const QStringList &arguments = {}) {
+        body += QStringLiteral("    if %1 then\n      %2\n    end if;\n").arg(condition, refuse(format, arguments));
+    };
+    switch (rule.kind) {
+    case RowRules::Kind::Text:
+    case RowRules::Kind::Lines:
+    case RowRules::Kind::Remarks: {
+        const int max = rule.kind == RowRules::Kind::Remarks ? InputRules::kMaxRemarks : InputRules::kMaxShortText;
+        check(QStringLiteral("char_length(%1) > %2").arg(value).arg(max),
+              rule.column + QStringLiteral(": ") + word(RowRules::Words::kLonger).arg(max));
+        // Unicode's control characters (PostgreSQL text holds no NUL); tab and
+        // line breaks only where the store takes several lines.
+        const QString controls = rule.kind == RowRules::Kind::Text ? QStringLiteral("[\\x01-\\x1f\\x7f-\\x9f]")
+                                                                   : QStringLiteral("[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f]");
+        check(QStringLiteral("%1 ~ '%2'").arg(value, controls), rule.column + QStringLiteral(": ") + word(RowRules::Words::kControl));
+        break;
+    }
+    case RowRules::Kind::Money:
+    case RowRules::Kind::SignedMoney:
+        body += moneyChecks(value, rule.column, rule.kind == RowRules::Kind::SignedMoney, QStringLiteral("    "));
+        break;
+    case RowRules::Kind::Stamp:
+        check(QStringLiteral("not kolvane_private.is_stamp(%1)").arg(value),
+              rule.column + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNoStamp), {QStringLiteral("left(%1, 40)").arg(value)});
+        break;
+    }
+    return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n").arg(value, written({rule.column}), body);
+}
+
+// The marks rule (MarksRule): a paper's full and pass marks, a mark against its paper.
+QString marksChecks(const QString &local)
+{
+    const QString paper = word(RowRules::Words::kPaper);
+    if (local == QLatin1String("exam_schedules")) {
+        QString body = QStringLiteral("    fm := coalesce(new.\"full_marks\", 100);\n    pm := coalesce(new.\"pass_marks\", 35);\n");
+        body += moneyChecks(QStringLiteral("fm"), paper + QStringLiteral(", full marks"), false, QStringLiteral("    "));
+        body += moneyChecks(QStringLiteral("pm"), paper + QStringLiteral(", pass marks"), false, QStringLiteral("    "));
+        body += QStringLiteral("    if fm <= 0 then\n      %1\n    end if;\n")
+                    .arg(refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kFullAboveZero)));
+        body += QStringLiteral("    if pm > fm then\n      %1\n    end if;\n")
+                    .arg(refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kPassWithinFull) + QStringLiteral(" (%s)."),
+                                {QStringLiteral("case when fm = trunc(fm) then trunc(fm)::bigint::text || '.0' else fm::text end")}));
+        // A holiday marker holds no paper.
+        return QStringLiteral("  if coalesce(new.\"is_no_exam\", 0) <> 1 and %1 then\n%2  end if;\n")
+            .arg(written({QStringLiteral("full_marks"), QStringLiteral("pass_marks"), QStringLiteral("is_no_exam")}), body);
+    }
+    if (local == QLatin1String("marks_entry")) {
+        const QString mark = QStringLiteral("new.\"marks_obtained\"");
+        QString body = QStringLiteral("    select es.\"full_marks\" into fm from public.\"exam_schedules\" es where es.\"exam_id\" = new.\"exam_id\"\n"
+                                      "       and es.\"subject_id\" = new.\"subject_id\" and es.\"grade_level\" = new.\"grade_level\" limit 1;\n"
+                                      "    fm := coalesce(fm, 100);\n");
+        body += QStringLiteral("    if %1 < 0 then\n      %2\n    end if;\n")
+                    .arg(mark, refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kBelowZero), {mark + QStringLiteral("::text")}));
+        body += QStringLiteral("    if %1 > fm then\n      %2\n    end if;\n")
+                    .arg(mark, refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kAboveFull) + QStringLiteral(" %s"),
+                                      {mark + QStringLiteral("::text"), QStringLiteral("fm::text")}));
+        return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n")
+            .arg(mark, written({QStringLiteral("marks_obtained"), QStringLiteral("exam_id"), QStringLiteral("subject_id"),
+                                QStringLiteral("grade_level")}),
+                 body);
+    }
+    return {};
+}
+
+// A trigger holding the rules of the local table's store; binds what is
+// written from now on, so a project holding older rows takes the file again.
+QString rulesSql(const QString &local, const QString &name, const QStringList &cloudColumns)
+{
+    const QString function = quoted(QStringLiteral("check_") + name);
+    QString body;
+    if (cloudColumns.contains(QStringLiteral("updated_at"))) {
+        body += QStringLiteral("  if new.\"updated_at\" is not null and %1 and not isfinite(new.\"updated_at\") then\n    %2\n  end if;\n")
+                    .arg(written({QStringLiteral("updated_at")}),
+                         refuse(QStringLiteral("updated_at: \"%s\" ") + word(RowRules::Words::kNoStamp), {QStringLiteral("new.\"updated_at\"::text")}));
+    }
+    for (const RowRules::Column &rule : RowRules::columns(local)) {
+        if (cloudColumns.contains(rule.column))
+            body += columnChecks(rule);
+    }
+    body += marksChecks(local);
+    if (body.isEmpty()) {
+        return QStringLiteral("drop trigger if exists check_row on %1;\ndrop function if exists kolvane_private.%2();\n")
+            .arg(table(name), function);
+    }
+    return QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
+                          "language plpgsql set search_path = ''\nas $$\ndeclare\n  fm double precision;\n  pm double precision;\n"
+                          "begin\n%2  return new;\nend\n$$;\n"
+                          "drop trigger if exists check_row on %3;\n"
+                          "create trigger check_row before insert or update on %3\n"
+                          "  for each row execute function kolvane_private.%1();\n")
+        .arg(function, body, table(name));
+}
+
 QString tableSql(SqlConnection &scratch, const QString &local)
 {
     const QString name = cloudName(local);
@@ -491,6 +682,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                           "create trigger stamp_arrival before insert or update on %1\n"
                           "  for each row execute function kolvane_private.stamp_arrival();\n")
                .arg(table(name));
+    sql += rulesSql(local, name, cloudColumns);
     sql += mergeSql(local, name, cloudColumns, primary, uniques);
     if (name == QLatin1String("profiles")) {
         sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"

@@ -31,6 +31,10 @@ inline constexpr const char *kOwnProfileRefusal = "A user may not change their o
 // users whose role is neither principal nor admin, anybody else nobody. Adding
 // a profile, or changing its role, active flag or permissions, needs it.
 inline constexpr const char *kManageRefusal = "Insufficient permissions to modify this user.";
+// The refusal of a row that breaks a rule of the program's stores (see
+// RowRules), as the stand-in and the project's trigger both word it.
+QString rowRefusal(const QString &cloudTable, const QString &why);
+
 // Roles that may write the profiles of their school at all, lower case.
 const QStringList &managerRoles();
 // The rule above, both roles in any case; an empty target role is "staff".

@@ -19,6 +19,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncTables.h"
@@ -419,6 +420,7 @@ void StandinService::loadTables()
         auto table = m_tables.find(cloudName(local));
         if (table == m_tables.end() || !CloudSchema::isCloudTable(local))
             continue;
+        table->local = local;
         for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, local)) {
             if (!rule.nullable.isEmpty())
                 table->nullEqualTargets.insert(rule.columns.join(QLatin1Char(',')), nullEqualTarget(rule));
@@ -1132,6 +1134,7 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
             if (caller)
                 checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
+            checkRowRules(table, row);
             if (caller && !info.naturalKey.isEmpty() && info.primaryKey == QStringList{QStringLiteral("id")}
                 && moveRecord(table, row, columns, arrival, *caller))
                 continue;
@@ -1160,6 +1163,22 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
                               QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT columns")};
         throw RestFailure{400, QStringLiteral("XX000"), message};
     }
+}
+
+// What the program's stores refuse, the cloud refuses too, with the reason,
+// as the project's trigger answers a failed check.
+void StandinService::checkRowRules(const QString &table, const QJsonObject &row)
+{
+    const QString &local = m_tables[table].local;
+    if (local.isEmpty())
+        return;
+    const auto paper = [this](const QVariant &exam, const QVariant &subject, const QVariant &grade) {
+        return m_db->scalar(QStringLiteral("SELECT full_marks FROM exam_schedules WHERE exam_id = ? AND subject_id = ? "
+                                           "AND grade_level = ? LIMIT 1"),
+                            {exam, subject, grade});
+    };
+    if (const std::optional<QString> why = RowRules::problem(local, row.toVariantMap(), paper))
+        throw RestFailure{400, QStringLiteral("23514"), CloudSchema::rowRefusal(table, *why)};
 }
 
 namespace {

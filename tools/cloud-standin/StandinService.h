@@ -51,6 +51,8 @@ private:
         // The columns of its unique rule besides the key: one record however
         // often it is sent, and a record whose key columns change moves.
         QStringList naturalKey;
+        // The local table it copies, whose stores' rules it holds; empty for none.
+        QString local;
     };
     struct Caller {
         QString userId;
@@ -98,6 +100,8 @@ private:
                     bool mergeDuplicates, const Caller *caller = nullptr, bool ignoreDuplicates = false,
                     const QString &arrival = {});
     // The row-level security of one proposed row, as the service applies it.
+    // Throws the cloud's refusal of a row the program's stores would refuse.
+    void checkRowRules(const QString &table, const QJsonObject &row);
     void checkRowAccess(const QString &table, const QJsonObject &row, const QStringList &conflictColumns,
                         bool mergeDuplicates, const Caller &caller);
     bool isManager(const Caller &caller) const;

@@ -355,8 +355,11 @@ QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
     DatabaseHelper *database = &db();
     auto mediaRoot = m_mediaRoot;
     return QtConcurrent::run([remote, database, mediaRoot, table]() -> TableSyncResult {
-        if (!remote)
-            return TableSyncResult{0, 1, {QStringLiteral("Auth Error")}};
+        if (!remote) {
+            TableSyncResult refused;
+            refused.fail(QStringLiteral("Auth Error"));
+            return refused;
+        }
         SyncProvider provider(*remote, *database);
         provider.setMediaRootProvider(mediaRoot);
         return provider.pullTableChanges(table);
@@ -427,6 +430,8 @@ QFuture<void> SyncController::internalSync(bool keepResults)
                 } else {
                     if (SyncTables::isPulled(table))
                         pull = provider->pullTableChanges(table);
+                    if (!pull.notices.isEmpty())
+                        onUiThread(self, [lines = pull.notices](SyncController *c) { c->addNotices(lines); });
                     if (SyncTables::settledTables().contains(table) && pull.failureCount > 0)
                         moneyPulled = false;
                     // Before the push, so a number taken meanwhile never goes up twice.

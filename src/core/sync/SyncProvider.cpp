@@ -20,6 +20,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
@@ -223,6 +224,7 @@ struct PullOutcome {
     int written = 0;
     bool unchanged = false; // a row came again as this machine already holds it, or waits aside
     QStringList errors;
+    QStringList notices;
 };
 
 // The statements of one page's writes, each prepared once, and the row being
@@ -702,6 +704,68 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
     return released + now;
 }
 
+// A row from the cloud meets the rules a form meets. One the program's stores
+// would refuse (let into a project made with an older file, or written there
+// by another client) is never stored as if a form had checked it: it is kept
+// aside with the rule it breaks, the user is told, and the rows behind it go
+// on. A later version of the record that keeps the rules takes its place.
+class RefusedRows {
+public:
+    RefusedRows(SqlConnection &c, const QString &table)
+        : m_c(c), m_table(table), m_keyColumn(SyncTables::keyColumn(table)),
+          m_waiting(!c.tableColumns(QStringLiteral("sync_set_aside")).isEmpty()
+                    && c.scalar(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE table_name = ? LIMIT 1"), {table}).isValid())
+    {
+    }
+
+    // True when the row breaks a rule and was set aside, its notice added.
+    bool setAside(const QVariantMap &cloudRow, QStringList &notices)
+    {
+        const QString key = keyText(cloudRow, m_keyColumn);
+        const std::optional<QString> why = RowRules::problem(m_table, cloudRow, [this](const QVariant &exam, const QVariant &subject,
+                                                                                     const QVariant &grade) {
+            return paperFullMarks(exam, subject, grade);
+        });
+        if (!why) {
+            if (m_waiting)
+                m_c.exec(QStringLiteral("DELETE FROM sync_set_aside WHERE table_name = ? AND row_id = ?"), {m_table, key});
+            return false;
+        }
+        if (!m_waiting) {
+            m_c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_set_aside (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
+                                          "rule TEXT NOT NULL, row TEXT NOT NULL, arrived_at TEXT, PRIMARY KEY (table_name, row_id))"));
+            m_waiting = true;
+        }
+        m_c.exec(QStringLiteral("INSERT OR REPLACE INTO sync_set_aside (table_name, row_id, rule, row, arrived_at) VALUES (?, ?, ?, ?, ?)"),
+                 {m_table, key, *why,
+                  QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(cloudRow)).toJson(QJsonDocument::Compact)),
+                  cloudRow.value(kArrival)});
+        notices << QStringLiteral("%1: the cloud's record %2 was set aside, not stored: %3")
+                       .arg(SyncTables::displayName(m_table), key, *why);
+        qWarning().noquote() << notices.last();
+        return true;
+    }
+
+private:
+    QVariant paperFullMarks(const QVariant &exam, const QVariant &subject, const QVariant &grade)
+    {
+        if (!m_paper)
+            m_paper.emplace(m_c.prepare(QStringLiteral("SELECT full_marks FROM exam_schedules WHERE exam_id = ? AND subject_id = ? "
+                                                       "AND grade_level = ? LIMIT 1")));
+        m_paper->reset();
+        m_paper->bindAll({exam, subject, grade});
+        const QVariant full = m_paper->step() ? m_paper->value(0) : QVariant();
+        m_paper->reset();
+        return full;
+    }
+
+    SqlConnection &m_c;
+    QString m_table;
+    QString m_keyColumn;
+    bool m_waiting;
+    std::optional<SqlStatement> m_paper;
+};
+
 // One page of cloud rows into the table in one transaction. A row is one
 // statement, so one the table refuses leaves the others written; a row that
 // meets the same record under another id here is merged inside a savepoint.
@@ -724,8 +788,13 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVaria
         return out;
     }
     PageWriter writer(c, table);
+    RefusedRows refused(c, table);
     for (const QVariantMap &cloudRow : rows) {
         try {
+            if (refused.setAside(cloudRow, out.notices)) {
+                out.unchanged = true; // taken, if not stored
+                continue;
+            }
             writer.take(cloudRow);
             writer.toLocalForm();
             writer.set(QStringLiteral("is_synced"), 1);
@@ -1188,6 +1257,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
                                         }).result();
             result.successCount += out.written;
             unchanged = unchanged || out.unchanged;
+            result.notices << out.notices;
             for (const QString &e : out.errors)
                 result.fail(e);
             // A failed row must come again, so the cursor stops before its page.
@@ -1206,6 +1276,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         if (!ended) {
             const PullOutcome out = m_db.run([table](SqlConnection &c) { return writePulledRows(c, table, {}, QString()); }).result();
             result.successCount += out.written;
+            result.notices << out.notices;
             for (const QString &e : out.errors)
                 result.fail(e);
         }
@@ -1295,6 +1366,7 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
             if (!taken.isEmpty()) {
                 const PullOutcome out = m_db.run([table, taken](SqlConnection &c) { return writePulledRows(c, table, taken); }).result();
                 result.successCount += out.written;
+                result.notices << out.notices;
                 for (const QString &e : out.errors)
                     result.fail(e);
             }

@@ -19,6 +19,9 @@
 #include "common/TestMain.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepalDay.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -617,6 +620,92 @@ private slots:
         QTest::newRow("push: public key") << kAnon << pushRows(QStringLiteral("[]"))
                                           << QStringLiteral("permission denied for function push_rows") << QString() << QString();
 
+        // What the program's stores refuse, the cloud refuses, with the rule.
+        const QString refused = QStringLiteral("row of \"%1\" refused: %2");
+        const QString student = QStringLiteral("insert into public.students (id, school_id, first_name) values ('s-r', '%1', %2)")
+                                    .arg(kBadr);
+        const QString payment = student.arg(QStringLiteral("'Mina'"))
+                                + QStringLiteral(";\ninsert into public.fee_transactions (id, school_id, student_id, total_amount, "
+                                                 "payment_date, updated_at) values ('t-r', '%1', 's-r', %2, %3, %4)")
+                                      .arg(kBadr);
+        const QString paid = QStringLiteral("'2024-07-01T10:00:00.000+05:45'");
+        const QString paper = QStringLiteral("insert into public.exam_types (id, school_id, name) values ('et-r', '%1', 'Terminal');\n"
+                                             "insert into public.exams (id, school_id, exam_type_id, session_id) values "
+                                             "('ex-r', '%1', 'et-r', '2081');\n"
+                                             "insert into public.exam_schedules (id, school_id, exam_id, subject_id, grade_level, "
+                                             "is_no_exam, full_marks, pass_marks) values ('es-r', '%1', 'ex-r', 'sub-r', '5', %2, %3, %4)")
+                                  .arg(kBadr);
+        const QString paperMark = paper.arg(QStringLiteral("0"), QStringLiteral("80"), QStringLiteral("32"))
+                             + QStringLiteral(";\ninsert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, "
+                                              "grade_level, marks_obtained) values ('mk-r', '%1', 's-r', 'sub-r', 'ex-r', '5', %2)")
+                                   .arg(kBadr);
+        const QString students = QStringLiteral("students");
+        const QString payments = QStringLiteral("fee_transactions");
+        QTest::newRow("rules: a name past its limit")
+            << kBadrTeacher << student.arg(QStringLiteral("repeat('a', 201)"))
+            << refused.arg(students, QStringLiteral("first_name: longer than 200 characters")) << QString() << QString();
+        QTest::newRow("rules: a control character in a name")
+            << kBadrTeacher << student.arg(QStringLiteral("'Sita' || chr(1)"))
+            << refused.arg(students, QStringLiteral("first_name: holds a control character")) << QString() << QString();
+        QTest::newRow("rules: a name of 200 Devanagari letters")
+            << kBadrTeacher << student.arg(QStringLiteral("repeat('क', 200)")) << QString()
+            << QStringLiteral("select char_length(first_name) from public.students where id = 's-r'") << QStringLiteral("200");
+        QTest::newRow("rules: remarks on several lines")
+            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\nupdate public.students set remarks = "
+                                                                                       "E'Line one\\nLine two' where id = 's-r'")
+            << QString() << QStringLiteral("select count(*) from public.students where remarks like 'Line one%'") << QStringLiteral("1");
+        QTest::newRow("rules: money finer than a paisa")
+            << kBadrTeacher << payment.arg(QStringLiteral("12.345"), paid, QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("total_amount: 12.345 has more than two decimals")) << QString() << QString();
+        QTest::newRow("rules: money past the reader's range")
+            << kBadrTeacher << payment.arg(QStringLiteral("1e10"), paid, QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("total_amount: 10000000000 is more than 99,99,99,999.99")) << QString() << QString();
+        QTest::newRow("rules: negative money")
+            << kBadrTeacher << payment.arg(QStringLiteral("-5"), paid, QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("total_amount: -5 is below 0")) << QString() << QString();
+        QTest::newRow("rules: a payment on 31 February")
+            << kBadrTeacher << payment.arg(QStringLiteral("100"), QStringLiteral("'2026-02-31T10:00:00+05:45'"), QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("payment_date: \"2026-02-31T10:00:00+05:45\" is not a stamp")) << QString()
+            << QString();
+        QTest::newRow("rules: a payment stamped +15:00")
+            << kBadrTeacher << payment.arg(QStringLiteral("100"), QStringLiteral("'2024-07-01T10:00:00+15:00'"), QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("payment_date: \"2024-07-01T10:00:00+15:00\" is not a stamp")) << QString()
+            << QString();
+        QTest::newRow("rules: a payment stamp with a blank")
+            << kBadrTeacher << payment.arg(QStringLiteral("100"), QStringLiteral("' 2024-07-01T10:00:00+05:45'"), QStringLiteral("null"))
+            << refused.arg(payments, QStringLiteral("payment_date: \" 2024-07-01T10:00:00+05:45\" is not a stamp")) << QString()
+            << QString();
+        QTest::newRow("rules: an edit stamped at infinity")
+            << kBadrTeacher << payment.arg(QStringLiteral("100"), paid, QStringLiteral("'infinity'"))
+            << refused.arg(payments, QStringLiteral("updated_at: \"infinity\" is not a stamp")) << QString() << QString();
+        QTest::newRow("rules: a payment as the program writes it")
+            << kBadrTeacher << payment.arg(QStringLiteral("1234.50"), paid, QStringLiteral("'2024-07-01T10:00:00.123+05:45'")) << QString()
+            << QStringLiteral("select total_amount || ' ' || payment_date from public.fee_transactions where id = 't-r'")
+            << QStringLiteral("1234.5 2024-07-01T10:00:00.000+05:45");
+        QTest::newRow("rules: pass above full marks")
+            << kBadrTeacher << paper.arg(QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("60"))
+            << refused.arg(QStringLiteral("exam_schedules"), QStringLiteral("Paper: pass marks must be between 0 and the full marks (50.0)."))
+            << QString() << QString();
+        QTest::newRow("rules: full marks of 0")
+            << kBadrTeacher << paper.arg(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"))
+            << refused.arg(QStringLiteral("exam_schedules"), QStringLiteral("Paper: full marks must be above 0.")) << QString() << QString();
+        QTest::newRow("rules: a holiday holds no paper")
+            << kBadrTeacher << paper.arg(QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("60")) << QString()
+            << QStringLiteral("select count(*) from public.exam_schedules where id = 'es-r'") << QStringLiteral("1");
+        QTest::newRow("rules: a mark above its paper's full marks")
+            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + paperMark.arg(QStringLiteral("1e9"))
+            << refused.arg(QStringLiteral("marks_entry"), QStringLiteral("marks_obtained: 1000000000 is more than the full marks 80"))
+            << QString() << QString();
+        QTest::newRow("rules: a mark within its paper")
+            << kBadrTeacher << student.arg(QStringLiteral("'Mina'")) + QStringLiteral(";\n") + paperMark.arg(QStringLiteral("80")) << QString()
+            << QStringLiteral("select marks_obtained from public.marks_entry where id = 'mk-r'") << QStringLiteral("80");
+        QTest::newRow("rules: a push of several tables stops at the refused row")
+            << kBadrTeacher
+            << pushRows(QStringLiteral(R"([%1, {"table": "students", "rows": [{"id": "s-p", "school_id": "%2", "first_name": "A\u0007"}], )"
+                                       R"("on_conflict": ["id"]}])")
+                            .arg(parentBatch(QStringLiteral("p-rules"), kBadr, QStringLiteral("Ram")), kBadr))
+            << refused.arg(students, QStringLiteral("first_name: holds a control character")) << QString() << QString();
+
         const QString object = QStringLiteral("insert into storage.objects (bucket_id, name) values ('student-media', '%1')");
         QTest::newRow("file into the other school's folder")
             << kEverestPrincipal << object.arg(QStringLiteral("Badr_qkldie_10/profiles/b.dat")) << rls.arg(QStringLiteral("objects"))
@@ -643,6 +732,30 @@ private slots:
         }
         QVERIFY2(result.ok, qPrintable(result.err));
         QCOMPARE(result.out, expected);
+    }
+
+    // The cloud's stamp check is the program's stamp reader: each text is a
+    // stamp to both or to neither.
+    void stampRuleIsTheProgramsRule()
+    {
+        requireServer();
+        const QStringList texts = {
+            u"2024-07-01"_s, u"2024-07-01T10:00"_s, u"2024-07-01T10:00:00"_s, u"2024-07-01T10:00:00.123"_s,
+            u"2024-07-01 10:00:00"_s, u"2024-07-01T10:00:00Z"_s, u"2024-07-01T10:00:00.000+05:45"_s,
+            u"2024-07-01T10:00:00.123456-03:30"_s, u"2024-07-01T10:00:00+14:00"_s, u"2024-07-01T10:00:00+14:01"_s,
+            u"2024-07-01T10:00:00+15:00"_s, u"2024-07-01T10:00:00+05:60"_s, u"2026-02-31"_s, u"2024-02-29T10:00:00"_s,
+            u"2023-02-29"_s, u" 2024-07-01"_s, u"2024-07-01 "_s, u"2024-07-01T24:00:00"_s, u"2024-07-01T10:60"_s,
+            u"2024-07-01T10:00:60"_s, u"2024-7-1"_s, u"abc"_s, QString(), u"2024-07-01T10"_s, u"2024-07-01T10:00:00."_s,
+            u"2024-07-01T10:00:00z"_s, u"2024-07-01T10:00:00+0545"_s, u"2024-07-01Z"_s};
+        QStringList literals;
+        QStringList expected;
+        for (const QString &text : texts) {
+            literals << u"(case when kolvane_private.is_stamp('%1') then 't' else 'f' end)"_s.arg(text);
+            expected << (NepalDay::instantOf(text) ? u"t"_s : u"f"_s);
+        }
+        const auto result = m_server.psql(u"select "_s + literals.join(u" || ',' || "_s));
+        QVERIFY2(result.ok, qPrintable(result.err));
+        QCOMPARE(result.out.split(u','), expected);
     }
 
     // The arrival stamp is the cloud's clock (the request's time), whatever
@@ -688,11 +801,32 @@ insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, 
   ('mk-a', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 45, '2024-07-02T10:00:00+05:45');
 insert into public.marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) values
   ('mk-b', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7', 46, '2024-07-01T10:00:00+05:45');
+insert into public.students (id, school_id, first_name) values ('s-long', 'Badr_qkldie_10', repeat('a', 300));
+insert into public.fee_transactions (id, school_id, student_id, total_amount, payment_date) values
+  ('t-old', 'Badr_qkldie_10', 's-long', 12.345, '2026-02-31');
 )"));
         QVERIFY2(filled.ok, qPrintable(filled.err));
 
-        const auto updated = old.psql(QString::fromUtf8(readAll(sourceFile(QStringLiteral("cloud/schema.sql")))));
-        QVERIFY2(updated.ok, qPrintable(updated.err));
+        // Rows an older file let in past the stores' rules stay; the file runs, twice.
+        for (int pass = 1; pass <= 2; ++pass) {
+            const auto updated = old.psql(QString::fromUtf8(readAll(sourceFile(QStringLiteral("cloud/schema.sql")))));
+            QVERIFY2(updated.ok, qPrintable(QStringLiteral("pass %1: %2").arg(pass).arg(updated.err)));
+        }
+        const auto stayed = old.psql(QStringLiteral("select char_length(first_name) from public.students where id = 's-long';\n"
+                                                    "select total_amount || ' ' || payment_date from public.fee_transactions"));
+        QVERIFY2(stayed.ok, qPrintable(stayed.err));
+        QCOMPARE(stayed.out, QStringLiteral("300\n12.345 2026-02-31"));
+        // The rules bind what is written from now on: a value of such a row
+        // changes while the broken one stays, a new broken one is refused.
+        const auto touched = old.request(kBadrTeacher, QStringLiteral("update public.students set last_name = 'Rai' where id = 's-long'"),
+                                         QStringLiteral("select last_name from public.students where id = 's-long'"));
+        QVERIFY2(touched.ok, qPrintable(touched.err));
+        QCOMPARE(touched.out, QStringLiteral("Rai"));
+        const auto broken = old.request(kBadrTeacher, QStringLiteral("update public.fee_transactions set payment_date = '2026-02-30' "
+                                                                     "where id = 't-old'"));
+        QVERIFY(!broken.ok);
+        QVERIFY2(broken.err.contains(QStringLiteral("row of \"fee_transactions\" refused: payment_date: \"2026-02-30\" is not a stamp")),
+                 qPrintable(broken.err));
 
         SqlConnection scratch(QStringLiteral(":memory:"));
         DatabaseSchema::create(scratch);

@@ -826,7 +826,8 @@ private slots:
     }
 
     // The cloud's times are stored as this machine's local text, whatever
-    // form of the instant the cloud gives; a text that is no time stays as it came.
+    // form of the instant the cloud gives; a row whose text is no time is
+    // set aside, not stored.
     void cloudTimesInLocalText_data()
     {
         QTest::addColumn<QString>("cloud");
@@ -840,8 +841,8 @@ private slots:
         QTest::newRow("west of utc") << "2025-01-04T23:00:00-05:15" << "2025-01-05T10:00:00.000";
         QTest::newRow("across the year") << "2024-12-31T18:15:00Z" << "2025-01-01T00:00:00.000";
         QTest::newRow("leap day") << "2024-02-29T20:00:00+00:00" << "2024-03-01T01:45:00.000";
-        QTest::newRow("no such day") << "2025-02-30T04:15:00+00:00" << "2025-02-30T04:15:00+00:00";
-        QTest::newRow("not a time") << "2025-01-05Tten+00:00" << "2025-01-05Tten+00:00";
+        QTest::newRow("no such day") << "2025-02-30T04:15:00+00:00" << "";
+        QTest::newRow("not a time") << "2025-01-05Tten+00:00" << "";
         QTest::newRow("local text") << "2025-01-05T10:00:00.000" << "2025-01-05T10:00:00.000";
     }
     void cloudTimesInLocalText()
@@ -866,6 +867,7 @@ private slots:
         auto pulled = o.sync->pullTableChanges(QStringLiteral("parents"));
         QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 20000);
         QCOMPARE(pulled.result().failureCount, 0);
+        QCOMPARE(pulled.result().notices.size(), stored.isEmpty() ? 1 : 0);
         QCOMPARE(o.scalar(QStringLiteral("SELECT updated_at FROM parents WHERE id = 'p1'")).toString(), stored);
     }
 

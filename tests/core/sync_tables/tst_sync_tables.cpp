@@ -8,6 +8,7 @@
 
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/database/RowRules.h"
 #include "core/sync/SyncTables.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/data/FeeRepository.h"
@@ -57,6 +58,10 @@ QVariant valueFor(const QString &table, const Column &c, const QString &tag)
         return 3;
     if (c.type == QStringLiteral("REAL"))
         return 12.5;
+    for (const RowRules::Column &ruled : RowRules::columns(table)) {
+        if (ruled.column == c.name && ruled.kind == RowRules::Kind::Stamp)
+            return QStringLiteral("2024-07-01T10:00:00.000+05:45"); // a stamp is in the program's form, or the cloud refuses it
+    }
     if (table == QStringLiteral("users") && c.name == QStringLiteral("permissions"))
         return QStringLiteral(R"({"fin_fees":true})");
     if (table == QStringLiteral("users") && c.name == QStringLiteral("role"))

@@ -12,6 +12,8 @@ struct TableSyncResult {
     QStringList errors;
     // The cloud could not be reached or did not answer in time.
     bool cloudUnreachable = false;
+    // What the user should know that is no failure (a row set aside).
+    QStringList notices = {};
 
     void fail(const QString &error)
     {
@@ -22,7 +24,7 @@ struct TableSyncResult {
     TableSyncResult operator+(const TableSyncResult &other) const
     {
         return {successCount + other.successCount, failureCount + other.failureCount, errors + other.errors,
-                cloudUnreachable || other.cloudUnreachable};
+                cloudUnreachable || other.cloudUnreachable, notices + other.notices};
     }
     bool operator==(const TableSyncResult &) const = default;
 };

@@ -4,6 +4,9 @@
 
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/cloud/CloudError.h"
+#include "core/database/SqlConnection.h"
+#include "core/sync/SyncTables.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -61,6 +64,25 @@ QString operations(SyncOffice &office)
                          "ifnull((SELECT group_concat(payment_method, '+') FROM (SELECT payment_method FROM expenses "
                          "WHERE paid_to = 'Hari Gurung' ORDER BY payment_method)), '')"_s)
         .toString();
+}
+
+// A row written straight into the stand-in's file, as a client that skips
+// the cloud's rules (or a project made with an older file) leaves it; it
+// arrives now.
+void writeIntoCloud(CloudStandin &cloud, const QString &table, const QVariantMap &row)
+{
+    SqlConnection file(cloud.dataFile());
+    QStringList names;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        names << it.key();
+        values << it.value();
+    }
+    names << u"arrived_at"_s;
+    values << QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s);
+    file.exec(u"INSERT OR REPLACE INTO %1 (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s),
+                                                                  QStringList(names.size(), u"?"_s).join(u", "_s)),
+              values);
 }
 
 } // namespace
@@ -233,6 +255,140 @@ private slots:
         QVERIFY(waitFor(paidInvoice) && waitFor(paymentRow) && paidInvoice.result() && paymentRow.result());
         QCOMPARE(paidInvoice.result()->value(u"status"_s).toString(), u"Paid"_s);
         QCOMPARE(paidInvoice.result()->value(u"arrived_at"_s), paymentRow.result()->value(u"arrived_at"_s));
+    }
+
+    // Rows no store of the program would write: the cloud refuses each with
+    // its reason; one that reached the cloud's file anyway is set aside on
+    // the office with a notice naming the table, the record and the rule,
+    // the row behind it syncs, and a later good version takes its place.
+    void rowsTheStoresRefuseAreSetAside_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QVariantMap>("bad");
+        QTest::addColumn<QVariantMap>("fix");
+        QTest::addColumn<QVariantMap>("sibling"); // what the good row behind it changes besides the fix
+        QTest::addColumn<QString>("rule");
+        const QVariantMap student{{u"id"_s, u"st-bad"_s}, {u"school_id"_s, kSchoolKey}, {u"grade"_s, u"5"_s},
+                                  {u"updated_at"_s, u"2024-07-01T10:00:00.000000"_s}};
+        QVariantMap longName = student;
+        longName.insert(u"first_name"_s, QString(201, u'a'));
+        QTest::newRow("a name past its limit")
+            << u"students"_s << longName
+            << QVariantMap{{u"first_name"_s, u"Asha"_s}} << QVariantMap() << u"first_name: longer than 200 characters"_s;
+        QVariantMap named = student;
+        named.insert(u"id"_s, u"st-ctl"_s);
+        named.insert(u"first_name"_s, u"Sita\u0001"_s);
+        QTest::newRow("a control character in a name")
+            << u"students"_s << named << QVariantMap{{u"first_name"_s, u"Sita"_s}} << QVariantMap()
+            << u"first_name: holds a control character"_s;
+        QTest::newRow("a stamp with a blank")
+            << u"parents"_s
+            << QVariantMap{{u"id"_s, u"pa-bad"_s}, {u"school_id"_s, kSchoolKey}, {u"father_name"_s, u"Ram"_s},
+                           {u"updated_at"_s, u" 2024-07-01T10:00:00.000000"_s}}
+            << QVariantMap{{u"updated_at"_s, u"2024-07-01T10:00:00.000000"_s}} << QVariantMap() << u"is not a stamp"_s;
+        const QVariantMap payment{{u"id"_s, u"ft-bad"_s}, {u"school_id"_s, kSchoolKey}, {u"student_id"_s, u"st-base"_s},
+                                  {u"total_amount"_s, 100}, {u"paid_amount"_s, 100}, {u"cash_amount"_s, 100},
+                                  {u"payment_date"_s, u"2024-07-01T10:00:00.000+05:45"_s},
+                                  {u"updated_at"_s, u"2024-07-01T04:15:00.000000"_s}};
+        QVariantMap finer = payment;
+        finer.insert(u"total_amount"_s, 12.345);
+        QTest::newRow("money finer than a paisa")
+            << u"fee_transactions"_s << finer << QVariantMap{{u"total_amount"_s, 12.35}} << QVariantMap()
+            << u"total_amount: 12.345 has more than two decimals"_s;
+        QVariantMap february = payment;
+        february.insert(u"id"_s, u"ft-feb"_s);
+        february.insert(u"payment_date"_s, u"2026-02-31T10:00:00.000+05:45"_s);
+        QTest::newRow("a payment on 31 February")
+            << u"fee_transactions"_s << february << QVariantMap{{u"payment_date"_s, u"2026-02-28T10:00:00.000+05:45"_s}}
+            << QVariantMap() << u"payment_date: \"2026-02-31T10:00:00.000+05:45\" is not a stamp"_s;
+        QVariantMap offset = payment;
+        offset.insert(u"id"_s, u"ft-off"_s);
+        offset.insert(u"payment_date"_s, u"2024-07-01T10:00:00.000+15:00"_s);
+        QTest::newRow("a payment stamped +15:00")
+            << u"fee_transactions"_s << offset << QVariantMap{{u"payment_date"_s, u"2024-07-01T10:00:00.000+05:45"_s}}
+            << QVariantMap() << u"payment_date: \"2024-07-01T10:00:00.000+15:00\" is not a stamp"_s;
+        QTest::newRow("pass above full marks")
+            << u"exam_schedules"_s
+            << QVariantMap{{u"id"_s, u"es-bad"_s}, {u"school_id"_s, kSchoolKey}, {u"exam_id"_s, u"ex-base"_s},
+                           {u"subject_id"_s, u"sub-base"_s}, {u"grade_level"_s, u"6"_s}, {u"full_marks"_s, 50},
+                           {u"pass_marks"_s, 60}, {u"updated_at"_s, u"2024-07-01T04:15:00.000000"_s}}
+            << QVariantMap{{u"pass_marks"_s, 20}} << QVariantMap{{u"grade_level"_s, u"7"_s}}
+            << u"Paper: pass marks must be between 0 and the full marks (50.0)."_s;
+        QTest::newRow("a mark above its paper's full marks")
+            << u"marks_entry"_s
+            << QVariantMap{{u"id"_s, u"mk-bad"_s}, {u"school_id"_s, kSchoolKey}, {u"student_id"_s, u"st-base"_s},
+                           {u"subject_id"_s, u"sub-base"_s}, {u"exam_id"_s, u"ex-base"_s}, {u"grade_level"_s, u"5"_s},
+                           {u"marks_obtained"_s, 1e9}, {u"updated_at"_s, u"2024-07-01T04:15:00.000000"_s}}
+            << QVariantMap{{u"marks_obtained"_s, 45}} << QVariantMap{{u"batch"_s, u"2081"_s}}
+            << u"marks_obtained: 1000000000 is more than the full marks 80"_s;
+    }
+    void rowsTheStoresRefuseAreSetAside()
+    {
+        QFETCH(QString, table);
+        QFETCH(QVariantMap, bad);
+        QFETCH(QVariantMap, fix);
+        QFETCH(QVariantMap, sibling);
+        QFETCH(QString, rule);
+        const QString id = bad.value(u"id"_s).toString();
+
+        // What the rows stand on: a student, and a class 5 paper of 80 marks.
+        SyncOffice a(m_cloud.client());
+        const QString stamp = u"2024-07-01T10:00:00.000"_s;
+        a.exec(u"INSERT INTO students (id, school_id, first_name, grade, status, updated_at) "
+               "VALUES ('st-base', ?, 'Mina', '5', 'active', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('sub-base', ?, 'Science', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('et-base', ?, 'Terminal', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) "
+               "VALUES ('ex-base', ?, 'et-base', '2081', 'First Terminal', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, full_marks, pass_marks, updated_at) "
+               "VALUES ('es-base', ?, 'ex-base', 'sub-base', '5', 80, 32, ?)"_s, {kSchoolKey, stamp});
+        a.run();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+
+        // The cloud refuses the row from a client, naming the rule.
+        auto sent = m_cloud.client()->upsert(table, {bad});
+        QVERIFY(waitFor(sent));
+        try {
+            sent.waitForFinished();
+            QFAIL("the cloud took the row");
+        } catch (const CloudError &e) {
+            QVERIFY2(e.message().contains(rule), qPrintable(e.message()));
+        }
+
+        // Written straight into its file, with a good row of the table behind it.
+        writeIntoCloud(m_cloud.standin(), table, bad);
+        QVariantMap good = bad;
+        for (const QVariantMap &changes : {fix, sibling})
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+                good.insert(it.key(), it.value());
+        good.insert(u"id"_s, id + u"-ok"_s);
+        writeIntoCloud(m_cloud.standin(), table, good);
+
+        SyncOffice b(m_cloud.client());
+        b.run();
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        const QString count = u"SELECT COUNT(*) FROM %1 WHERE id = ?"_s.arg(table);
+        QCOMPARE(b.scalar(count, {id}).toInt(), 0);
+        QCOMPARE(b.scalar(count, {id + u"-ok"_s}).toInt(), 1);
+        const QStringList told = b.sync->notices().filter(u"record "_s + id + u" was set aside"_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(SyncTables::displayName(table)) && told.first().contains(rule), qPrintable(told.first()));
+        QCOMPARE(b.scalar(u"SELECT rule FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s, {table, id}).toString(),
+                 told.first().mid(told.first().indexOf(u"stored: "_s) + 8));
+
+        // A later good version of the record replaces the one set aside.
+        QVariantMap mended = bad;
+        for (auto it = fix.cbegin(); it != fix.cend(); ++it)
+            mended.insert(it.key(), it.value());
+        writeIntoCloud(m_cloud.standin(), table, mended);
+        b.run();
+        QCOMPARE(b.scalar(count, {id}).toInt(), 1);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM sync_set_aside WHERE row_id = ?"_s, {id}).toInt(), 0);
+        QVERIFY(b.sync->notices().filter(id).isEmpty());
+        // Stamps come back in this machine's zone; other values as they were mended.
+        if (fix.firstKey() != u"updated_at"_s)
+            QCOMPARE(b.scalar(u"SELECT %1 FROM %2 WHERE id = ?"_s.arg(fix.firstKey(), table), {id}).toString(),
+                     fix.first().toString());
     }
 
     // Both offices give 10007 to a new student while offline; the one that
