@@ -2,9 +2,10 @@
 // directory of 5,000 students (60,000 bills, 40,000 payments, 500 moves of
 // the settling) and the wallet summary over 20,000 movements, each beside
 // the same SQL on the SQLite C API in the same run; one day's payments in the
-// receipt centre and the home page's figures at 40,000 and 160,000 payments
-// beside plain C reading the days shown through the stamps' index; the
-// receipt centre's pages (LOAD DATA on FEES with and without a class, a name
+// receipt centre and the home page's figures at 40,000 and 400,000 payments
+// beside plain C reading the days shown through the stamps' index (run it
+// under TZ=UTC, Asia/Kathmandu and America/Los_Angeles: the figures must not
+// change); the receipt centre's pages (LOAD DATA on FEES with and without a class, a name
 // search, the first window of EXPENSES) at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
 // opened file, beside plain C reading the same page; then a bulk fee
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <functional>
 
@@ -25,7 +27,6 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
-#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -37,7 +38,8 @@
 namespace {
 
 constexpr int kStudents = 5'000;
-constexpr int kLargeSchool = 20'000;
+// Ten years of a school's payments.
+constexpr int kLargeSchool = 50'000;
 constexpr int kBillsEach = 12;
 constexpr int kPaymentsEach = 8;
 constexpr int kMovementsEach = 4;
@@ -49,6 +51,7 @@ constexpr int kShortPayments = 26'133;
 constexpr int kLongPayments = 400'000;
 constexpr int kShortExpenses = 850;
 constexpr int kLongExpenses = 34'300;
+constexpr int kDayRuns = 7;
 
 void seed(SqlConnection &c, int students)
 {
@@ -115,7 +118,11 @@ void seed(SqlConnection &c, int students)
 int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
 {
     sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    // A yardstick that does not run would time nothing.
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     for (int i = 0; i < params.size(); ++i)
         sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
     int rows = 0;
@@ -145,8 +152,9 @@ const char *kDirectorySql =
     "  AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%') GROUP BY student_id) mv ON mv.student_id = s.id "
     "WHERE s.is_deleted = 0 AND s.school_id = ? ORDER BY s.first_name COLLATE BINARY";
 
-// A movement counts on its day in Nepal, as the product reads it.
-const QByteArray kMovementDay = NepalDay::sql(QStringLiteral("l.updated_at")).toUtf8();
+// A movement counts on its day in Nepal: plain C reads the one form these
+// stamps take (the machine's wall time) with SQLite's own date().
+const QByteArray kMovementDay = "date(l.updated_at, 'utc', '+345 minutes')";
 const QByteArray kOpeningSql =
     "SELECT SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) FROM student_credit_logs l "
     "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND " + kMovementDay + " < ?";
@@ -202,7 +210,7 @@ void dayReads(const QTemporaryDir &dir, int students)
     const QDate day(2024, 6, 12);
     const QByteArray dayText = day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     int found = 0;
-    const SideBySide receipts = alternate(kRuns, [&] {
+    const SideBySide receipts = alternate(kDayRuns, [&] {
         helper.run([day](SqlConnection &c) {
                   FeeRepository fees(c, RecordConventions::kSchoolKey);
                   return fees.getTransactionHistory(day, {}, {}, {}, day).size()
@@ -230,8 +238,9 @@ void dayReads(const QTemporaryDir &dir, int students)
                                     .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1)
                                     .toString(QStringLiteral("yyyy-MM-dd"))
                                     .toUtf8();
-    const SideBySide home = alternate(kRuns, [&] {
-        helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now).todaysCollection; }).waitForFinished();
+    double todays = 0;
+    const SideBySide home = alternate(kDayRuns, [&] {
+        todays = helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now).todaysCollection; }).result();
     }, [&] {
         rawRows(raw, "SELECT name FROM schools WHERE id = ?1", {school});
         rawRows(raw, kGradesSql, {school});
@@ -239,7 +248,8 @@ void dayReads(const QTemporaryDir &dir, int students)
         rawRows(raw, kLatestAdmissionsSql, {school});
         rawRows(raw, kLatestPaymentsSql, {school});
     });
-    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments), goal <= 2x").arg(payments)), home);
+    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments, today %2), goal <= 2x").arg(payments).arg(todays, 0, 'f', 2)),
+               home);
     sqlite3_close(raw);
 }
 

@@ -1,5 +1,6 @@
 #include "core/cloud/CloudClient.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QDebug>
@@ -230,6 +231,10 @@ QFuture<void> CloudClient::initialize()
                               QMutexLocker lock(&m_sessionMutex);
                               m_session = session;
                           }
+                          // How long a stored token has left is known only
+                          // by the wall clock; trusted no further than its
+                          // lifetime, and a 401 still ends a wrong guess.
+                          measureExpiry(qBound<qint64>(0, session->expiresAt - nowSeconds(), session->expiresIn));
                           emit sessionChanged();
                           if (tokenNeedsRefresh())
                               withFreshToken([](const CloudError *) {});
@@ -260,17 +265,21 @@ std::optional<CloudUser> CloudClient::currentUser() const
     return m_session->user;
 }
 
-// A little before the token expires: a tenth of its lifetime, at most a minute.
-qint64 CloudClient::refreshDueAt() const
+// A little before the token expires: a tenth of its lifetime, at most a
+// minute. Measured from what the service said (expires_in) on a clock that
+// does not jump: the service's expires_at is its own clock's, and an office
+// clock hours ahead would find every token expired.
+void CloudClient::measureExpiry(qint64 lifetime)
 {
-    return m_session->expiresAt - qMin<qint64>(60, m_session->expiresIn / 10);
+    const qint64 margin = qMin<qint64>(60, m_session->expiresIn / 10);
+    m_refreshDue = m_options.steadyClock() + std::chrono::seconds(lifetime - margin);
 }
 
 bool CloudClient::tokenNeedsRefresh() const
 {
     if (!m_session)
         return false;
-    return nowSeconds() >= refreshDueAt();
+    return m_options.steadyClock() >= m_refreshDue;
 }
 
 void CloudClient::scheduleRefresh()
@@ -278,8 +287,8 @@ void CloudClient::scheduleRefresh()
     m_refreshTimer.stop();
     if (!m_session || !m_options.autoRefresh)
         return;
-    const qint64 wait = qMax<qint64>(0, refreshDueAt() - nowSeconds());
-    m_refreshTimer.start(std::chrono::milliseconds(qMin<qint64>(wait, 24 * 3600) * 1000));
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_refreshDue - m_options.steadyClock());
+    m_refreshTimer.start(std::clamp<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0), std::chrono::hours(24)));
 }
 
 void CloudClient::setSession(const CloudSession &session)
@@ -288,6 +297,8 @@ void CloudClient::setSession(const CloudSession &session)
         QMutexLocker lock(&m_sessionMutex);
         m_session = session;
     }
+    // The service has just issued it.
+    measureExpiry(session.expiresIn);
     if (m_store) {
         const QString text = QString::fromUtf8(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact));
         m_store->persistSession(text);

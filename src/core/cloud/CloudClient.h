@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +127,9 @@ public:
         // Refresh the access token by timer shortly before it expires.
         bool autoRefresh = true;
         QString bucket = QStringLiteral("student-media");
+        // The clock a token's lifetime is measured on: one that never jumps,
+        // whatever the office's wall clock does. Tests may script it.
+        std::function<std::chrono::steady_clock::time_point()> steadyClock = &std::chrono::steady_clock::now;
     };
 
     // The store is not owned and must outlive the client; null keeps the
@@ -219,7 +223,9 @@ private:
     void clearSession();
     void scheduleRefresh();
     bool tokenNeedsRefresh() const;
-    qint64 refreshDueAt() const; // seconds since 1970; needs a session
+    // When the session's token is due for a refresh, from `lifetime` seconds
+    // of it left now.
+    void measureExpiry(qint64 lifetime);
     static bool isValidQuery(const QString &table, const CloudQuery &query);
     // The query's parameters; after the page's last row, `level` is the
     // order column bounded from below (those before it held equal).
@@ -240,6 +246,7 @@ private:
     HttpTransport *m_transport = nullptr; // made at the first request
     mutable QMutex m_sessionMutex; // guards m_session against readers on other threads
     std::optional<CloudSession> m_session;
+    std::chrono::steady_clock::time_point m_refreshDue;
     QTimer m_refreshTimer;
     bool m_refreshing = false;
     std::vector<RefreshWaiter> m_refreshWaiters;

@@ -9,13 +9,19 @@
 
 #include "core/utils/Clock.h"
 
+struct sqlite3;
+
 // Which of Nepal's days a stored stamp belongs to, whatever zone the machine
 // is set to. Stamps come in three forms: a day alone ("2026-12-16"), which is
 // that day; a wall time with an offset ("…T10:45:00.000+05:45"), an instant;
 // and a wall time without one, written by this machine's clock before
 // payments carried their offset, read in the machine's zone as it was meant.
-// A stamp is the text alone: blanks around it, an offset beyond 14:00, a
-// day or hour that does not exist make it no stamp, in C++ and SQL alike.
+// A stamp is the whole text in one of these forms, in ASCII digits, with
+// "T" or one space before the time, a fraction of any length (cut, never
+// rounded, to milliseconds) and an offset up to 14:00; any other text (a
+// time alone, a number, blanks, a line break or NUL, a day or hour that does
+// not exist, a day in Nepal outside years 1 to 9999) is no stamp. C++ and
+// SQL read through the same code, so they agree on every text.
 // Pure; any thread.
 namespace NepalDay {
 
@@ -30,9 +36,12 @@ std::optional<QDateTime> instantOf(const QString &text);
 // Nepal's Gregorian day of the stamp; none for text that is no stamp.
 std::optional<QDate> dayOf(const QString &text);
 
+// Makes the SQL function nepal_day(text) of the connection: dayOf as
+// "yyyy-MM-dd" text, NULL for what is no stamp. Every SqlConnection has it.
+void registerSql(sqlite3 *db);
+
 // The same day in SQL, as "yyyy-MM-dd" text, for a column (or expression)
-// holding stamps. Naive stamps go through the machine's zone as SQLite
-// knows it, the zone the stamp was written in.
+// holding stamps.
 QString sql(const QString &column);
 
 // A condition that holds when the column's stamp falls on Nepal's days

@@ -189,6 +189,8 @@ private slots:
         QVERIFY2(shortLived.start(), qPrintable(shortLived.errorString()));
         CloudClient::Options options = shortLived.clientOptions();
         options.autoRefresh = false; // prove the refresh before the call, not the timer's
+        auto behind = std::make_shared<std::chrono::seconds>(0);
+        options.steadyClock = [behind] { return std::chrono::steady_clock::now() - *behind; };
         auto client = signedInClient(shortLived, options);
         QVERIFY(client);
         const QString firstToken = client->currentSession()->accessToken;
@@ -204,12 +206,60 @@ private slots:
         // Our clock says the token is still good, the service says it expired:
         // the 401 leads to one refresh and a successful retry.
         QTest::qWait(3100);
-        const auto behind = Clock::now() - std::chrono::minutes(10);
-        Clock::setOverride([behind] { return behind; });
+        *behind = std::chrono::minutes(10);
         auto retried = client->select(QStringLiteral("profiles"));
         QVERIFY(waitFor(retried));
         QVERIFY(!failureOfVoid(retried));
         QVERIFY(client->currentSession()->accessToken != secondToken);
+    }
+
+    // The office's clock 12 hours ahead of the service's: the token lasts
+    // what the service said, counted on a clock that does not jump, so the
+    // client refreshes when that time is up and not before every request.
+    // A stored session read at start-up is refreshed once, then lasts too.
+    void skewedClockRefreshesOnlyWhenDue()
+    {
+        Clock::setOverride([] {
+            return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()
+                                                                           + std::chrono::hours(12));
+        });
+        auto elapsed = std::make_shared<std::chrono::seconds>(0);
+        const auto start = std::chrono::steady_clock::now();
+        CloudClient::Options options = m_standin.clientOptions();
+        options.autoRefresh = false;
+        options.steadyClock = [elapsed, start] { return start + *elapsed; };
+        SecureSupabaseStorage store(QStringLiteral("Kolvane-tests"));
+        QVERIFY(waitFor(store.initialize()));
+        const auto selects = [](CloudClient &client, int count) {
+            for (int i = 0; i < count; ++i) {
+                auto select = client.select(QStringLiteral("profiles"));
+                if (!waitFor(select) || failureOfVoid(select))
+                    return false;
+            }
+            return true;
+        };
+        auto client = signedInClient(m_standin, options, &store);
+        QVERIFY(client);
+        QSignalSpy refreshed(client.get(), &CloudClient::sessionChanged);
+        QVERIFY(selects(*client, 5));
+        QCOMPARE(refreshed.size(), 0);
+
+        // 58 minutes on, the token is still good; a minute before its hour is up it is due.
+        *elapsed = std::chrono::minutes(58);
+        QVERIFY(selects(*client, 2));
+        QCOMPARE(refreshed.size(), 0);
+        *elapsed = std::chrono::seconds(3541);
+        QVERIFY(selects(*client, 3));
+        QCOMPARE(refreshed.size(), 1);
+
+        // The program starts again with the clock still ahead.
+        client.reset();
+        CloudClient restarted(options, &store);
+        QSignalSpy changed(&restarted, &CloudClient::sessionChanged);
+        QVERIFY(waitFor(restarted.initialize()));
+        QVERIFY(selects(restarted, 4));
+        QCOMPARE(changed.size(), 2); // read from the store, refreshed once
+        QVERIFY(waitFor(restarted.signOut()));
     }
 
     void refusedRefreshEndsSession()

@@ -1,9 +1,11 @@
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "common/MachineZone.h"
 #include "common/TestMain.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/Clock.h"
@@ -457,54 +459,95 @@ KOLVANE_TEST_MAIN(CalendarTest)
 // program writes it now, the machine's wall time as it wrote it before, a
 // zone written elsewhere, and a day alone. Odd texts no path writes read
 // the same both ways too, and the index range finds each day it names.
+// A zone named on a row is the machine's for that row; a day of "?" only
+// asks both readers to agree.
 void CalendarTest::stampsLandOnNepalsDay_data()
 {
     QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("day");
     // 00:10 on 15 May 2026 in Nepal, and five minutes before that midnight.
     const QDateTime after = instant("2026-05-14T18:25:00.000Z");
     const QDateTime before = instant("2026-05-14T18:10:00.000Z");
     const auto machine = [](const QDateTime &t) { return t.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); };
     const auto point = [](const QDateTime &t) { return Clock::TimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch())); };
-    QTest::newRow("Nepal's offset, after midnight") << NepalDay::stamp(point(after)) << u"2026-05-15"_s;
-    QTest::newRow("Nepal's offset, before midnight") << NepalDay::stamp(point(before)) << u"2026-05-14"_s;
-    QTest::newRow("machine's wall time, after") << machine(after) << u"2026-05-15"_s;
-    QTest::newRow("machine's wall time, before") << machine(before) << u"2026-05-14"_s;
-    QTest::newRow("machine's wall time with microseconds") << machine(after) + u"123"_s << u"2026-05-15"_s;
-    QTest::newRow("UTC") << u"2026-05-14T18:25:00Z"_s << u"2026-05-15"_s;
-    QTest::newRow("written in Los Angeles") << u"2026-05-14T11:25:00.000-07:00"_s << u"2026-05-15"_s;
-    QTest::newRow("a day alone is that day") << u"2026-05-15"_s << u"2026-05-15"_s;
-    QTest::newRow("no stamp") << u"soon"_s << QString();
-    QTest::newRow("space for T") << u"2026-05-14 18:25:00Z"_s << u"2026-05-15"_s;
-    QTest::newRow("furthest east, a wall day ahead") << u"2026-05-15T06:00:00+14:00"_s << u"2026-05-14"_s;
-    QTest::newRow("furthest west, a wall day behind") << u"2026-05-14T20:00:00-12:00"_s << u"2026-05-15"_s;
+    const auto row = [](const char *name, const QString &stamp, const char *zone, const QString &day) {
+        QTest::newRow(name) << stamp << QByteArray(zone) << day;
+    };
+    row("Nepal's offset, after midnight", NepalDay::stamp(point(after)), "", u"2026-05-15"_s);
+    row("Nepal's offset, before midnight", NepalDay::stamp(point(before)), "", u"2026-05-14"_s);
+    row("machine's wall time, after", machine(after), "", u"2026-05-15"_s);
+    row("machine's wall time, before", machine(before), "", u"2026-05-14"_s);
+    row("machine's wall time with microseconds", machine(after) + u"123"_s, "", u"2026-05-15"_s);
+    row("UTC", u"2026-05-14T18:25:00Z"_s, "", u"2026-05-15"_s);
+    row("written in Los Angeles", u"2026-05-14T11:25:00.000-07:00"_s, "", u"2026-05-15"_s);
+    row("a day alone is that day", u"2026-05-15"_s, "", u"2026-05-15"_s);
+    row("no stamp", u"soon"_s, "", QString());
+    row("space for T", u"2026-05-14 18:25:00Z"_s, "", u"2026-05-15"_s);
+    row("minutes only", u"2026-05-14T18:25Z"_s, "", u"2026-05-15"_s);
+    row("furthest east, a wall day ahead", u"2026-05-15T06:00:00+14:00"_s, "", u"2026-05-14"_s);
+    row("furthest west, a wall day behind", u"2026-05-14T20:00:00-12:00"_s, "", u"2026-05-15"_s);
+    // Fractions are cut, never rounded: the last instant of a day stays on it.
+    row("four fraction digits, last half-millisecond", u"2026-05-14T18:14:59.9996Z"_s, "", u"2026-05-14"_s);
+    row("six fraction digits, Nepal's offset", u"2026-05-14T23:59:59.999700+05:45"_s, "", u"2026-05-14"_s);
+    row("six fraction digits, Kathmandu machine", u"2026-05-14T23:59:59.999700"_s, "Asia/Kathmandu", u"2026-05-14"_s);
+    row("six fraction digits, UTC machine", u"2026-05-14T18:14:59.999999"_s, "UTC", u"2026-05-14"_s);
+    // A naive stamp is read by the zone's rules of its own time.
+    row("before 1971 on a Kathmandu machine (+05:30 then)", u"1970-06-01T23:50:00"_s, "Asia/Kathmandu", u"1970-06-02"_s);
+    row("Los Angeles machine, summer", u"2026-05-14T11:25:00.000"_s, "America/Los_Angeles", u"2026-05-15"_s);
+    row("Los Angeles machine, clocks change, before", u"2026-03-08T01:30:00"_s, "America/Los_Angeles", u"2026-03-08"_s);
+    row("Los Angeles machine, clocks change, after midnight in Nepal", u"2026-03-08T11:20:00"_s, "America/Los_Angeles",
+        u"2026-03-09"_s);
+    row("Los Angeles machine, the hour that is skipped", u"2026-03-08T02:30:00"_s, "America/Los_Angeles", u"?"_s);
+    row("Los Angeles machine, the hour that comes twice", u"2026-11-01T01:30:00"_s, "America/Los_Angeles", u"?"_s);
+    row("year 9999, a day alone", u"9999-12-31"_s, "", u"9999-12-31"_s);
+    row("year 9999, still in it in Nepal", u"9999-12-31T10:00:00Z"_s, "", u"9999-12-31"_s);
+    row("year 9999, past its end in Nepal", u"9999-12-31T20:00:00Z"_s, "", QString());
+    row("year 1", u"0001-01-01"_s, "", u"0001-01-01"_s);
+    row("year 1, before its start in Nepal", u"0001-01-01T00:00:00+14:00"_s, "", QString());
+    row("NUL inside", u"2026-05-15"_s + QChar(0) + u"T10:00:00Z"_s, "", QString());
+    row("NUL at the end", u"2026-05-15"_s + QChar(0), "", QString());
     const char *none[] = {" 2026-05-14T18:25:00Z", "2026-05-14T18:25:00Z ", " 2026-05-15", "2026-05-15 ",
-                          "2026-05-14T18:25:00 +05:45", "2026-05-14T18:25:00+14:30", "2026-05-14T18:25:00+15:00",
-                          "2026-05-14T18:25:00-23:00", "2026-02-31", "2026-02-31T10:00:00+05:45",
-                          "2026-05-14T24:00:00Z", "2026-05-14T18:25:00z", "2026-05-14T", "2026-05-14T18:25:60Z",
-                          "2026-05-14TT18:25", "2026-05-14T18:25:00.Z", "2026-05-14T18:25:00+0545"};
+                          "2026-05-14T18:25:00 +05:45", "2026-05-14T18:25:00\t+05:45", "2026-05-14T18:25:00+14:30",
+                          "2026-05-14T18:25:00+15:00", "2026-05-14T18:25:00-23:00", "2026-02-31",
+                          "2026-02-31T10:00:00+05:45", "2026-05-14T24:00:00Z", "2026-05-14T18:25:00z", "2026-05-14T",
+                          "2026-05-14T18:25:60Z", "2026-05-14TT18:25", "2026-05-14T18:25:00.Z",
+                          "2026-05-14T18:25:00+0545", "2026-05-1418:25:00Z", "2026-05-1418:25:00", "18:25",
+                          "18:25:00+05:45", "20260515", "1778800000", "2461175.5", "2026-05-15\n",
+                          "2026-05-14T18:25:00Z\n", "2026-05-14T18:25:00\n", "2026-05-14\t18:25:00", "0000-01-01",
+                          "2026-5-15", "2026-05-14T18:25:00.000+05:45:00", ""};
     for (const char *odd : none)
-        QTest::newRow(odd) << QString::fromUtf8(odd) << QString();
-    QTest::newRow("Devanagari digits") << u"\u0968\u0966\u0968\u096C-05-15"_s << QString();
+        QTest::newRow(odd) << QString::fromUtf8(odd) << QByteArray() << QString();
+    row("Devanagari digits", u"\u0968\u0966\u0968\u096C-05-15"_s, "", QString());
 }
 
 void CalendarTest::stampsLandOnNepalsDay()
 {
     QFETCH(QString, stamp);
+    QFETCH(QByteArray, zone);
     QFETCH(QString, day);
+    std::optional<MachineZone> machine;
+    if (!zone.isEmpty())
+        machine.emplace(zone);
     const auto cpp = NepalDay::dayOf(stamp);
-    QCOMPARE(cpp ? cpp->toString(u"yyyy-MM-dd"_s) : QString(), day);
-    QCOMPARE(NepalDay::stamp(Clock::TimePoint(std::chrono::milliseconds(0))), u"1970-01-01T05:45:00.000+05:45"_s);
+    const QString cppDay = cpp ? cpp->toString(u"yyyy-MM-dd"_s) : QString();
     SqlConnection c(u":memory:"_s);
     const QVariant sql = c.scalar(u"SELECT "_s + NepalDay::sql(u"?1"_s), {stamp});
-    QCOMPARE(sql.isNull() ? QString() : sql.toString(), day);
+    QCOMPARE(sql.isNull() ? QString() : sql.toString(), cppDay);
+    QCOMPARE(NepalDay::instantOf(stamp).has_value(), cpp.has_value());
+    if (day != u"?"_s)
+        QCOMPARE(cppDay, day);
+    if (cpp)
+        QCOMPARE(NepalDay::instantOf(stamp)->toOffsetFromUtc(int(NepaliDateTime::kNepalOffsetSeconds)).date(), *cpp);
     const QString between = u"SELECT "_s + NepalDay::betweenSql(u"?1"_s, u"?2"_s, u"?3"_s);
-    if (!day.isEmpty()) {
-        const QDate d = QDate::fromString(day, u"yyyy-MM-dd"_s);
-        QCOMPARE(c.scalar(between, {stamp, day, day}).toInt(), 1);
-        QCOMPARE(c.scalar(between, {stamp, d.addDays(-3).toString(u"yyyy-MM-dd"_s), d.addDays(-1).toString(u"yyyy-MM-dd"_s)}).toInt(), 0);
-        QCOMPARE(c.scalar(between, {stamp, d.addDays(1).toString(u"yyyy-MM-dd"_s), d.addDays(3).toString(u"yyyy-MM-dd"_s)}).toInt(), 0);
+    if (cpp) {
+        const QDate d = *cpp;
+        const auto text = [](const QDate &x) { return x.toString(u"yyyy-MM-dd"_s); };
+        QCOMPARE(c.scalar(between, {stamp, text(d), text(d)}).toInt(), 1);
+        QCOMPARE(c.scalar(between, {stamp, text(d.addDays(-3)), text(d.addDays(-1))}).toInt(), 0);
+        QCOMPARE(c.scalar(between, {stamp, text(d.addDays(1)), text(d.addDays(3))}).toInt(), 0);
     }
+    QCOMPARE(NepalDay::stamp(Clock::TimePoint(std::chrono::milliseconds(0))), u"1970-01-01T05:45:00.000+05:45"_s);
 }
 
 #include "tst_calendar.moc"

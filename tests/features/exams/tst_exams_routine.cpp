@@ -208,13 +208,13 @@ void ExamsRoutineTest::autoFillSpread()
                   "is_no_exam, full_marks, pass_marks) VALUES ('h', ?, 'exam1', 'HOLIDAY_1234abcd', '7', ?, '09:00 AM', 1, 0, 0)"_s,
                   {RecordConventions::kSchoolKey, kDay2});
     auto c = f.designer();
-    c->setMarksTexts(u"80"_s, u""_s);
+    c->setMarksTexts(u"80"_s, u"32"_s);
     c->autoGenerateRoutine();
     QCOMPARE(perDay(*c, u"7"_s), expected);
     const ExamSlot first = c->matrix().value(key(u"7"_s, kDay1)).first();
     QCOMPARE(first.subjectId, std::optional<QString>(u"s0"_s));
     QCOMPARE(first.fullMarks, 80.0);
-    QCOMPARE(first.passMarks, 40.0); // an empty pass text gives 40 here
+    QCOMPARE(first.passMarks, 32.0);
     QVERIFY(!first.isManual);
 }
 

@@ -97,6 +97,8 @@ private slots:
     void designRoutineByHand();
     void refusedMarksSaveNothing_data();
     void refusedMarksSaveNothing();
+    void autoFillRefusesMarks_data();
+    void autoFillRefusesMarks();
     void nothingLostWhileTheRoutineLoads();
     void sessionShowsTheArchive();
     void admitCards();
@@ -215,6 +217,61 @@ void ExamsRoutineScreensTest::refusedMarksSaveNothing()
     QTRY_COMPARE(bar->text(), u"Routine not saved: "_s + problem);
     QCOMPARE(bar->kind(), MessageBar::Kind::Error);
     QCOMPARE(storedRoutine(f), stored);
+}
+
+void ExamsRoutineScreensTest::autoFillRefusesMarks_data()
+{
+    QTest::addColumn<QString>("full");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("grouped digits") << u"50,000"_s << u"35"_s
+                                    << u"Auto fill: full marks must be a number, for example 100."_s;
+    QTest::newRow("Devanagari digits") << u"१००"_s << u"३५"_s
+                                       << u"Auto fill: full marks must be a number, for example 100."_s;
+    QTest::newRow("long paste") << QString(400, u'9') << u"35"_s
+                                << u"Auto fill: full marks must be a number, for example 100."_s;
+    QTest::newRow("empty pass") << u"100"_s << QString()
+                                << u"Auto fill: pass marks must be a number, for example 35."_s;
+    QTest::newRow("pass above full") << u"50"_s << u"60"_s
+                                     << u"Auto fill: pass marks must be between 0 and the full marks (50.0)."_s;
+    // What the rule takes, auto fill places.
+    QTest::newRow("taken") << u" 50.5 "_s << u"20"_s << QString();
+}
+
+void ExamsRoutineScreensTest::autoFillRefusesMarks()
+{
+    QFETCH(QString, full);
+    QFETCH(QString, pass);
+    QFETCH(QString, problem);
+    RoutineFixture f;
+    f.seedRoutine();
+    ExamScheduleCreateScreen page(f.db.helper(), [](const QString &) {}, f.examId);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(cell(&page, u"10_2024-05-01"_s));
+    drop(&page, u"10_2024-05-01"_s, u"math"_s, u"Mathematics"_s);
+    QTRY_COMPARE(tiles(&page).size(), 1);
+
+    auto *fullField = page.findChild<QLineEdit *>(u"routineFullMarks"_s);
+    auto *passField = page.findChild<QLineEdit *>(u"routinePassMarks"_s);
+    // Typed or pasted alike: Devanagari digits come from the keyboard's layout.
+    fullField->setText(full);
+    passField->setText(pass);
+    QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
+    auto *bar = page.findChild<MessageBar *>();
+    if (!problem.isEmpty()) {
+        QTRY_COMPARE(bar->text(), problem);
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QCOMPARE(tiles(&page).size(), 1);
+        QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE is_no_exam = 0"_s), 1);
+        return;
+    }
+    QTRY_VERIFY(tiles(&page).size() > 1);
+    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
+    QVERIFY(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE full_marks = 50.5 AND pass_marks = 20"_s) > 0);
 }
 
 void ExamsRoutineScreensTest::nothingLostWhileTheRoutineLoads()

@@ -33,12 +33,6 @@ struct Menus {
 
 bool startsWithHoliday(const std::optional<QString> &id) { return id.value_or(QString()).startsWith(u"HOLIDAY"_s); }
 
-double parsed(const QString &text, double fallback)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : fallback;
-}
 } // namespace
 
 ExamScheduleController::ExamScheduleController(DatabaseHelper &db, QObject *parent)
@@ -448,8 +442,17 @@ void ExamScheduleController::autoGenerateRoutine()
     if (!isRoutineReady())
         return;
     const QStringList grades = m_filter == u"All"_s ? m_grades : QStringList{m_filter};
-    const double defaultFull = parsed(m_fullText, 100);
-    const double defaultPass = parsed(m_passText, 40);
+    // The fields meet the rule every marks save meets; a paper placed with
+    // marks no save would take is refused here, before anything moves.
+    const QString key = u"autoFill"_s;
+    const QMap<QString, QString> fullTexts{{key, m_fullText}};
+    const QMap<QString, QString> passTexts{{key, m_passText}};
+    if (const auto problem = MarksInput::firstProblem({{key, u"Auto fill"_s}}, fullTexts, passTexts)) {
+        emit failed(*problem);
+        return;
+    }
+    const double defaultFull = MarksInput::valueOr(fullTexts, key, 100);
+    const double defaultPass = MarksInput::valueOr(passTexts, key, 35);
     const qsizetype dayCount = m_days.size();
     for (const QString &grade : grades) {
         QSet<QString> placed;

@@ -66,6 +66,8 @@ public:
     // The session's new start time, given to every paper at that position.
     void pickTime(int sessionIndex, const QTime &time);
     void applyGlobalMarks(double full, double pass);
+    // Spreads the unplaced papers over the days with the marks fields'
+    // marks; fields the marks rule refuses report failed() and change nothing.
     void autoGenerateRoutine();
     void setMarksTexts(const QString &full, const QString &pass);
 
@@ -97,7 +99,7 @@ signals:
     void menusChanged();
     void saveStarted();
     void saveFinished(bool ok, const QString &message);
-    // A load or menu read that failed, as the page shows it.
+    // A load, menu read or auto fill that failed, as the page shows it.
     void failed(const QString &message);
 
 private:
