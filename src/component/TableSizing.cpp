@@ -19,9 +19,9 @@ bool keepsInView(const QString &headerText)
 {
     // The words of the program's money and action headers ("PAID", "Net
     // Due", "Unit Price", "ACTIONS"); one list, which the page gallery
-    // checks every table against.
+    // checks every table against. A bare "TOTAL" is a marks sheet's.
     static const QRegularExpression words(
-        QStringLiteral("\\b(actions?|view|edit|amount|paid|payable|paying|due|balance|subtotal|total|credit|debit|"
+        QStringLiteral("\\b(actions?|view|edit|amount|paid|payable|paying|due|balance|subtotal|credit|debit|"
                        "fee|basic|cut|net|value|price|scholar|salary|received|opening|remaining|discount|fine|"
                        "dr|cr)\\b"),
         QRegularExpression::CaseInsensitiveOption);
