@@ -2,16 +2,44 @@
 
 #include <algorithm>
 
+#include <QAbstractItemModel>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+
+namespace TableSizing {
+
+bool keepsInView(const QString &headerText)
+{
+    // The words of the program's money and action headers ("PAID", "Net
+    // Due", "Unit Price", "ACTIONS"); one list, which the page gallery
+    // checks every table against. A bare "TOTAL" is a marks sheet's.
+    static const QRegularExpression words(
+        QStringLiteral("\\b(actions?|view|edit|amount|paid|payable|paying|due|balance|subtotal|credit|debit|"
+                       "fee|basic|cut|net|value|price|scholar|salary|received|opening|remaining|discount|fine|"
+                       "dr|cr)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return headerText.contains(words);
+}
+
+} // namespace TableSizing
 
 namespace {
 
-// Watches the table's width and flips its reading columns between sharing
-// the spare width (Stretch) and holding their floor (Interactive, so the
-// header grows past the viewport and the table scrolls).
+// A reading column squeezed below its floor still shows this much of a name.
+constexpr int kReadingLeast = 96;
+
+// Watches the table's width and shares it out: the reading columns take the
+// spare width (Stretch) down to their floor; below that the money and action
+// columns keep theirs while the others give way (Interactive at a computed
+// width), and only past that does the header grow past the viewport and the
+// table scroll.
 class FloorKeeper : public QObject {
 public:
     FloorKeeper(QTableView *table, QList<int> columns, int floor)
@@ -20,12 +48,21 @@ public:
         setObjectName(QStringLiteral("columnFloorKeeper"));
         table->viewport()->installEventFilter(this);
         connect(table->horizontalHeader(), &QHeaderView::sectionCountChanged, this, &FloorKeeper::apply);
+        // Columns sized to their contents change as rows come and go.
+        m_later.setSingleShot(true);
+        m_later.setInterval(0);
+        connect(&m_later, &QTimer::timeout, this, &FloorKeeper::apply);
+        watchModel();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize && watched == m_table->viewport())
+        if (watched != m_table->viewport())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Resize)
             apply();
+        else if (event->type() == QEvent::ToolTip)
+            return showWholeText(static_cast<QHelpEvent *>(event));
         return QObject::eventFilter(watched, event);
     }
 
@@ -33,43 +70,198 @@ public:
     {
         m_columns = std::move(columns);
         m_floor = floor;
+        // The page has set its columns' modes and widths afresh.
+        m_given.clear();
+        watchModel();
     }
 
     void apply()
     {
         QHeaderView *header = m_table->horizontalHeader();
-        int others = 0;
+        const QAbstractItemModel *model = m_table->model();
+        QList<int> reading, giving, keeping;
+        int kept = 0;
         for (int c = 0; c < header->count(); ++c) {
-            if (!header->isSectionHidden(c) && !m_columns.contains(c))
-                others += header->sectionSize(c);
-        }
-        int need = 0;
-        for (int c : std::as_const(m_columns)) {
-            if (c < header->count() && !header->isSectionHidden(c))
-                need += floorOf(c);
-        }
-        const bool roomy = m_table->viewport()->width() - others >= need;
-        for (int c : std::as_const(m_columns)) {
-            if (c >= header->count())
+            if (header->isSectionHidden(c))
                 continue;
-            if (roomy) {
-                header->setSectionResizeMode(c, QHeaderView::Stretch);
+            if (m_columns.contains(c)) {
+                reading << c;
+            } else if (model && TableSizing::keepsInView(model->headerData(c, Qt::Horizontal).toString())) {
+                keeping << c;
+                kept += naturalOf(c);
             } else {
-                header->setSectionResizeMode(c, QHeaderView::Interactive);
-                header->resizeSection(c, floorOf(c));
+                giving << c;
             }
         }
+        int spare = m_table->viewport()->width() - kept;
+        int naturalGiving = 0, leastGiving = 0;
+        for (int c : std::as_const(giving)) {
+            naturalGiving += naturalOf(c);
+            leastGiving += std::min(naturalOf(c), leastOf(c));
+        }
+        int floors = 0, leastReading = 0;
+        for (int c : std::as_const(reading)) {
+            floors += floorOf(c);
+            leastReading += std::min(floorOf(c), std::max(kReadingLeast, leastOf(c)));
+        }
+
+        if (spare >= naturalGiving + floors) {
+            for (int c : std::as_const(giving))
+                giveBack(c);
+            for (int c : std::as_const(keeping))
+                giveBack(c);
+            for (int c : std::as_const(reading))
+                header->setSectionResizeMode(c, QHeaderView::Stretch);
+            return;
+        }
+        // The text columns give way first, each in proportion to what it
+        // can spare, then the reading columns below their floors.
+        const int fromGiving = std::clamp(naturalGiving + floors - spare, 0, naturalGiving - leastGiving);
+        share(giving, naturalGiving - leastGiving, fromGiving, [this](int c) { return naturalOf(c); },
+              [this](int c) { return std::min(naturalOf(c), leastOf(c)); });
+        spare -= naturalGiving - fromGiving;
+        if (spare >= floors) {
+            for (int c : std::as_const(keeping))
+                giveBack(c);
+            for (int c : std::as_const(reading))
+                header->setSectionResizeMode(c, QHeaderView::Stretch);
+            return;
+        }
+        const int fromReading = std::min(floors - spare, floors - leastReading);
+        share(reading, floors - leastReading, fromReading, [this](int c) { return floorOf(c); },
+              [this](int c) { return std::min(floorOf(c), std::max(kReadingLeast, leastOf(c))); });
+        spare -= floors - fromReading;
+        if (spare >= 0) {
+            for (int c : std::as_const(keeping))
+                giveBack(c);
+            return;
+        }
+        // Last, a money or action column a page made roomier than it needs
+        // comes down to its figures and buttons, whole.
+        int leastKept = 0;
+        for (int c : std::as_const(keeping))
+            leastKept += std::min(naturalOf(c), neededOf(c));
+        share(keeping, kept - leastKept, std::min(-spare, kept - leastKept), [this](int c) { return naturalOf(c); },
+              [this](int c) { return std::min(naturalOf(c), neededOf(c)); });
     }
 
 private:
-    int floorOf(int column) const
+    struct Given {
+        QHeaderView::ResizeMode mode;
+        int size;
+    };
+
+    void watchModel()
     {
-        return std::max(m_floor, m_table->horizontalHeader()->sectionSizeHint(column));
+        QAbstractItemModel *model = m_table->model();
+        if (!model || model == m_watched)
+            return;
+        m_watched = model;
+        const auto later = [this] { m_later.start(); };
+        connect(model, &QAbstractItemModel::modelReset, this, later);
+        connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, later);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, later);
+    }
+
+    // Takes `take` pixels from the columns, each in proportion to what it
+    // has above its least width; the last one takes the rounding.
+    template<typename Full, typename Least>
+    void share(const QList<int> &columns, int room, int take, Full full, Least least)
+    {
+        QHeaderView *header = m_table->horizontalHeader();
+        int left = take;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const int c = columns.at(i);
+            const int own = full(c) - least(c);
+            const int part = i + 1 == columns.size() ? left : (room > 0 ? int(qint64(take) * own / room) : 0);
+            const int width = full(c) - std::clamp(part, 0, own);
+            left -= full(c) - width;
+            if (!m_given.contains(c) && !m_columns.contains(c))
+                m_given.insert(c, {header->sectionResizeMode(c), header->sectionSize(c)});
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+            header->resizeSection(c, width);
+        }
+    }
+
+    // A column that gave way, back at the mode and width the page gave it.
+    void giveBack(int column)
+    {
+        const auto given = m_given.constFind(column);
+        if (given == m_given.cend())
+            return;
+        QHeaderView *header = m_table->horizontalHeader();
+        header->setSectionResizeMode(column, given->mode);
+        if (given->mode != QHeaderView::ResizeToContents && given->mode != QHeaderView::Stretch)
+            header->resizeSection(column, given->size);
+        m_given.erase(given);
+    }
+
+    // What a column asks for when there is room: the width the page gave
+    // it, or its contents' for a column sized to them.
+    int naturalOf(int column) const
+    {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const auto given = m_given.constFind(column);
+        const QHeaderView::ResizeMode mode = given != m_given.cend() ? given->mode : header->sectionResizeMode(column);
+        if (mode == QHeaderView::ResizeToContents)
+            return std::max(header->sectionSizeHint(column), static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column));
+        return given != m_given.cend() ? given->size : header->sectionSize(column);
+    }
+
+    // A column gives way no further than its whole header text, nor than a
+    // laid-out widget in its cells (a tag, a field, buttons) can shrink: its
+    // layout holds it at its minimum, and it would spill into the next
+    // column. A lone label is cut at the cell's edge instead.
+    int leastOf(int column) const
+    {
+        const QHeaderView *header = m_table->horizontalHeader();
+        int least = std::max(header->sectionSizeHint(column), header->minimumSectionSize());
+        const QAbstractItemModel *model = m_table->model();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QWidget *cell = m_table->indexWidget(model->index(row, column));
+            if (cell && cell->layout())
+                least = std::max(least, cell->minimumSizeHint().width());
+        }
+        return least;
+    }
+
+    int floorOf(int column) const { return std::max(m_floor, leastOf(column)); }
+
+    // What a column's cells need to show whole: its widest text or widget
+    // among the rows shown.
+    int neededOf(int column) const
+    {
+        return std::max(leastOf(column), static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column));
+    }
+
+    // The whole text of a cell that a narrow column elides, unless the
+    // model has a tooltip of its own.
+    bool showWholeText(QHelpEvent *event)
+    {
+        const QModelIndex index = m_table->indexAt(event->pos());
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid())
+            return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : m_table->font());
+        const QRect cell = m_table->visualRect(index);
+        const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
+        if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= cell.width()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), text, m_table->viewport(), cell);
+        return true;
     }
 
     QTableView *m_table;
     QList<int> m_columns;
     int m_floor;
+    QHash<int, Given> m_given;
+    QTimer m_later;
+    const QAbstractItemModel *m_watched = nullptr;
 };
 
 } // namespace
@@ -80,6 +272,7 @@ void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor)
 {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setTextElideMode(Qt::ElideRight);
     // A table that rebuilds its columns calls this again: one keeper each.
     // (FloorKeeper has no meta-object of its own: it is found by its name.)
     auto *keeper = static_cast<FloorKeeper *>(

@@ -3,16 +3,24 @@
 #include <QList>
 
 class QHeaderView;
+class QString;
 class QTableView;
 
 // Column widths and heights every table of the program shares. UI thread only.
 namespace TableSizing {
 
 // The columns a clerk reads (a name, a particular) share the table's spare
-// width, but never below `floor` nor below what their header text needs: on
-// a narrow window the table scrolls sideways inside the page rather than
-// squeezing them while the number columns keep their widths.
+// width, but never below `floor` nor below what their header text needs.
+// On a narrow window the money and action columns (keepsInView) keep their
+// widths and stay in view: the other text columns give way first, down to
+// their header text, then the reading columns below their floor, their long
+// texts elided with the whole text in a tooltip. Only a table that is still
+// too wide then scrolls sideways.
 void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor = 160);
+
+// Whether a column, by its header text, holds money or the row's actions:
+// what a clerk acts on, which a list keeps in view at the smallest window.
+bool keepsInView(const QString &headerText);
 
 // The other columns at least as wide as their header text.
 void fitHeaders(QHeaderView *header);

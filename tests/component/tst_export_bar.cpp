@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -96,6 +97,7 @@ private slots:
     void tabulationPdf();
     void printerDrawsTheSameDocument();
     void cancelledPrintDialogPrintsNothing();
+    void unwritablePrintFileNamesTheFile();
     void barScreenshot();
 };
 
@@ -484,6 +486,26 @@ void TestExportBar::cancelledPrintDialogPrintsNothing()
     QVERIFY(!PdfPrintPreview::print(nullptr, PdfPageSetup(), drawing, u"Admit Cards"_s));
     QVERIFY(asked);
     QVERIFY(!drawn);
+}
+
+void TestExportBar::unwritablePrintFileNamesTheFile()
+{
+    // Print to a file in a folder that is not there (as "Print All" to a
+    // file name the program cannot write): the clerk reads which file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"gone/Admit Cards.pdf"_s);
+    bool drawn = false;
+    const PdfDrawing drawing = [&drawn](PdfCanvas &) { drawn = true; };
+    QString message;
+    try {
+        PdfPrintPreview::printToPdfFile(path, PdfPageSetup(), drawing);
+    } catch (const AppError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(u"The file %1 could not be written ("_s.arg(QDir::toNativeSeparators(path))),
+             qPrintable(message));
+    QVERIFY(!drawn);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestExportBar::printerDrawsTheSameDocument()

@@ -8,6 +8,9 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "features/secondary_dashboard/screens/update/UpdateHandler.h"
+#include "features/secondary_dashboard/utils/UpdaterService.h"
+
 namespace LoadedStates {
 
 namespace {
@@ -29,6 +32,10 @@ Step tab(const char *name, int index)
 Step row(const char *name, int index)
 {
     return {K::Row, QString::fromLatin1(name), {}, index};
+}
+Step call(const char *name, std::function<void(QWidget *)> what)
+{
+    return {K::Call, QString::fromLatin1(name), {}, 0, std::move(what)};
 }
 
 // The first option that is a value, not a placeholder or an "All ...".
@@ -83,6 +90,9 @@ bool run(QWidget *page, const Step &step)
         field->setText(step.text);
         return true;
     }
+    case K::Call:
+        step.call(page);
+        return true;
     case K::Row: {
         auto *view = page->findChild<QAbstractItemView *>(step.name);
         if (!view || !view->model() || view->model()->rowCount() <= step.index)
@@ -98,7 +108,7 @@ bool run(QWidget *page, const Step &step)
 
 QString describe(const Step &step)
 {
-    static const char *const kinds[] = {"pick", "click", "tab", "type", "row"};
+    static const char *const kinds[] = {"pick", "click", "tab", "type", "row", "call"};
     return QStringLiteral("%1 %2").arg(QLatin1String(kinds[int(step.kind)]), step.name);
 }
 
@@ -146,6 +156,13 @@ QList<State> states()
         s("fee_collection", "student", {pick("sidebarClassFilter"), row("searchResults", 0)}),
         // An edit brings up the save bar, which must stay in view.
         s("school_settings", "edited", {click("preset_1")}),
+        s("school_settings", "details", {click("detailsButton")}),
+        s("secondary_home", "update-offer",
+          {call("showNewVersionDialog", [](QWidget *page) {
+               UpdateHandler::showNewVersionDialog(
+                   page, {true, QStringLiteral("2.4.0"), QStringLiteral("https://updates.example.org/2.4.0.zip"),
+                          QStringLiteral("Faster receipts and a fee book by month."), {}});
+           })}),
     };
 }
 

@@ -10,7 +10,8 @@ class QWidget;
 
 // Pages whose first screen is an empty prompt are also pictured after what a
 // clerk does first: choose the filters, press Load or Generate, open a tab.
-// A state is a list of steps on the page's controls by object name.
+// A state is a list of steps on the page's controls by object name. A dialog
+// a step opens is pictured and read too, then closed.
 namespace LoadedStates {
 
 struct Step {
@@ -20,11 +21,13 @@ struct Step {
         Tab,   // a tab bar or tab widget: the tab at `index`
         Type,  // a line edit: `text`
         Row,   // an item view: a click on the row at `index`
+        Call,  // `call` on the page: what a clerk reaches only through the network (an update offer)
     };
     Kind kind;
     QString name;
     QString text = {};
     int index = 0;
+    std::function<void(QWidget *)> call = {};
 };
 
 struct State {

@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "component/TableSizing.h"
+
 namespace {
 
 // A pixel either way is rounding, not a cut.
@@ -169,6 +171,30 @@ void checkHeader(const QHeaderView *header, const QWidget *page, QStringList &fa
     Q_UNUSED(page);
 }
 
+// The money and action columns of a list lie in its view with the table
+// scrolled to its left edge: a clerk never scrolls sideways to read what is
+// owed or to press a row's button.
+void checkKeptColumns(const QHeaderView *header, QStringList &faults)
+{
+    const QAbstractItemModel *model = header->model();
+    if (!model || header->orientation() != Qt::Horizontal)
+        return;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString text = model->headerData(logical, Qt::Horizontal).toString();
+        if (header->isSectionHidden(logical) || !TableSizing::keepsInView(text))
+            continue;
+        const int left = header->sectionPosition(logical);
+        const int right = left + header->sectionSize(logical);
+        if (right > header->width() + kSlack) {
+            faults << QStringLiteral("column %1 lies outside the table's view (%2 to %3 px of %4)")
+                          .arg(describe(header->parentWidget(), text))
+                          .arg(left)
+                          .arg(right)
+                          .arg(header->width());
+        }
+    }
+}
+
 // Whether a font the text would fall back to has a glyph for the character:
 // Qt draws the empty box of glyph 0 when none has.
 bool drawable(const QFont &font, char32_t character)
@@ -239,12 +265,16 @@ namespace PageChecks {
 
 QStringList undrawnCharacters(const QScrollArea &slot)
 {
+    return slot.widget() ? undrawnCharacters(*slot.widget()) : QStringList();
+}
+
+QStringList undrawnCharacters(const QWidget &window)
+{
     QStringList faults;
-    QWidget *page = slot.widget();
-    if (!page)
-        return faults;
+    const QWidget *page = &window;
     for (const QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(page))
+        // A dialog over the page is read on its own.
+        if (!w->isVisibleTo(page) || w->window() != page->window())
             continue;
         const QFont &font = w->font();
         if (const auto *label = qobject_cast<const QLabel *>(w)) {
@@ -276,6 +306,29 @@ QStringList undrawnCharacters(const QScrollArea &slot)
 }
 
 
+QStringList saveBarsInView(const QScrollArea &slot)
+{
+    QStringList faults;
+    QWidget *page = slot.widget();
+    if (!page)
+        return faults;
+    // A page's save bar (the amount and the button that takes it) stays in
+    // view, whole, however long or wide the page beside and above it.
+    for (const QWidget *bar : page->findChildren<QWidget *>(QStringLiteral("saveBar"))) {
+        if (!bar->isVisibleTo(page))
+            continue;
+        const QRect shown(bar->mapTo(slot.viewport(), QPoint(0, 0)), bar->size());
+        if (!slot.viewport()->rect().adjusted(0, 0, kSlack, kSlack).contains(shown))
+            faults << QStringLiteral("saveBar is out of view (%1 to %2 across, down to %3, of %4×%5)")
+                          .arg(shown.left())
+                          .arg(shown.right())
+                          .arg(shown.bottom())
+                          .arg(slot.viewport()->width())
+                          .arg(slot.viewport()->height());
+    }
+    return faults;
+}
+
 QStringList check(const QScrollArea &slot, bool widthToo)
 {
     QStringList faults;
@@ -287,19 +340,14 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         if (over > 0 || slot.horizontalScrollBar()->maximum() > 0)
             faults << QStringLiteral("the page is %1 px wider than the window").arg(std::max(over, 1));
     }
-    // A page's save bar stays in view however long the page above it.
-    for (const QWidget *bar : page->findChildren<QWidget *>(QStringLiteral("saveBar"))) {
-        if (!bar->isVisibleTo(page))
-            continue;
-        const QRect shown(bar->mapTo(slot.viewport(), QPoint(0, 0)), bar->size());
-        if (!slot.viewport()->rect().adjusted(0, 0, 0, kSlack).contains(shown))
-            faults << QStringLiteral("saveBar is out of view (at y %1 of %2)").arg(shown.bottom()).arg(slot.viewport()->height());
-    }
+    faults << saveBarsInView(slot);
 
     const QList<QWidget *> widgets = page->findChildren<QWidget *>();
     for (const QWidget *w : widgets) {
-        // A line edit's own clear and action buttons are Qt's to size.
-        if (!w->isVisibleTo(page) || w->isWindow() || qobject_cast<const QLineEdit *>(w->parentWidget()))
+        // A line edit's own clear and action buttons are Qt's to size; a
+        // dialog the page opened is a window of its own, read on its own.
+        if (!w->isVisibleTo(page) || w->isWindow() || w->window() != page->window() ||
+            qobject_cast<const QLineEdit *>(w->parentWidget()))
             continue;
         // A panel of the page that scrolls sideways hides its right edge as
         // surely as the page would (a table may: its columns scroll).
@@ -336,6 +384,8 @@ QStringList check(const QScrollArea &slot, bool widthToo)
             checkCaption(w, group->title(), faults);
         if (const auto *header = qobject_cast<const QHeaderView *>(w)) {
             checkHeader(header, page, faults);
+            if (widthToo)
+                checkKeptColumns(header, faults);
             continue;
         }
         if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))

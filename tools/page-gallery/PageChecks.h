@@ -14,10 +14,16 @@ namespace PageChecks {
 // page fit the slot's width (at the window's smallest size).
 QStringList check(const QScrollArea &slot, bool widthToo);
 
+// Only that each save bar of the page lies whole in the window's view: on a
+// screen smaller than the window's smallest size, where the page may scroll.
+QStringList saveBarsInView(const QScrollArea &slot);
+
 // Every character the page's captions, fields, tabs, headers and list rows
 // show that no font on the machine draws (an empty box), with the control
 // that shows it. Symbols are images from the program's own font, so on a
 // machine with only plain text fonts this finds any symbol left in a text.
 QStringList undrawnCharacters(const QScrollArea &slot);
+// The same of a dialog the page opened (or any other widget and its children).
+QStringList undrawnCharacters(const QWidget &window);
 
 } // namespace PageChecks

@@ -1,10 +1,13 @@
 // Opens the main window offscreen on a made-up school, visits every page the
 // router knows and writes one picture per page at the window's smallest size
 // (1024 × 640), at two sizes between (a 1366 × 768 laptop at 125 %, and
-// 1280 × 720) and at 1600 × 1000, and one more per loaded state of the pages
-// whose first screen is a prompt (<page>~<state>.png, see LoadedStates.cpp):
+// 1280 × 720), at 1600 × 1000 and on a screen smaller than the smallest
+// window (911 × 512, a 1366 × 768 laptop at 150 %, where the window shrinks
+// to the screen and only the save bars are checked), and one more per loaded state of the pages
+// whose first screen is a prompt or a dialog (<page>~<state>.png, see
+// LoadedStates.cpp, and <page>~<state>#<dialog>.png beside the smallest):
 //   page-gallery <folder>    pictures into <folder>/min, <folder>/1093x640,
-//                            <folder>/1280x720 and <folder>/1600x1000
+//                            <folder>/1280x720, <folder>/1600x1000 and <folder>/911x512
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, anything warns while it is shown,
 // a page is wider than a window of up to 1280 px, a list shows too few rows in it,
@@ -17,6 +20,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -64,7 +68,10 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     // Qt's shaper says so of a Latin font asked for Devanagari before it
     // falls back to a font that has the script; the text still draws.
     static const QString kShaperFallback = QStringLiteral("OpenType support missing for");
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.trimmed().startsWith(kShaperFallback)) {
+    // The offscreen platform says so of every dialog it shows; a screen does not.
+    static const QString kOffscreenDialog = QStringLiteral("This plugin does not support propagateSizeHints()");
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.trimmed().startsWith(kShaperFallback) &&
+        message.trimmed() != kOffscreenDialog) {
         QMutexLocker lock(&g_lock);
         g_problems.append({g_page, message});
     }
@@ -166,11 +173,17 @@ int main(int argc, char *argv[])
         QString folder;
         QSize size;
         bool widthToo;
+        bool saveBarsOnly = false;
     };
+    // A screen smaller than the window's smallest size: the window takes the
+    // screen's free area, and the pages scroll, but what a clerk does at a
+    // save bar (the amount and the button that takes it) stays in view.
+    const QSize smallScreen(911, 512);
     const QList<Size> sizes{{QStringLiteral("1600x1000"), QSize(1600, 1000), false},
                             {QStringLiteral("1280x720"), QSize(1280, 720), true},
                             {QStringLiteral("1093x640"), QSize(1093, KolvaneApp::kMinHeight), true},
-                            {QStringLiteral("min"), QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), true}};
+                            {QStringLiteral("min"), QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), true},
+                            {QStringLiteral("911x512"), smallScreen, false, true}};
     for (const Size &size : sizes) {
         const QString folder = out.filePath(size.folder);
         if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) {
@@ -191,6 +204,8 @@ int main(int argc, char *argv[])
     }
 
     KolvaneApp window(db);
+    // As on a small screen, where the window opens within its free area.
+    window.setMinimumSize(smallScreen);
     window.resize(KolvaneApp::kWidth, KolvaneApp::kHeight);
     window.show();
     window.chooseInitialScreen();
@@ -217,12 +232,26 @@ int main(int argc, char *argv[])
             settle();
             if (window.size() != size.size)
                 report(name, QStringLiteral("%1: the window grew to %2x%3").arg(size.folder).arg(window.width()).arg(window.height()));
-            for (const QString &fault : PageChecks::check(*slot, size.widthToo))
+            const QStringList faults =
+                size.saveBarsOnly ? PageChecks::saveBarsInView(*slot) : PageChecks::check(*slot, size.widthToo);
+            for (const QString &fault : faults)
                 report(name, size.folder + QStringLiteral(": ") + fault);
             saved += save(window, out.filePath(size.folder), name) ? 1 : 0;
         }
         for (const QString &fault : PageChecks::undrawnCharacters(*slot))
             report(name, fault);
+        // A dialog a step opened over the page: read and pictured (beside
+        // the page's smallest picture), then closed for the next state.
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            const QString shown = name + QLatin1Char('#') + dialog->objectName();
+            for (const QString &fault : PageChecks::undrawnCharacters(*dialog))
+                report(name, dialog->objectName() + QStringLiteral(": ") + fault);
+            save(*dialog, out.filePath(QStringLiteral("min")), shown);
+            dialog->reject();
+        }
         std::printf("%-40s %d pictures\n", qPrintable(name), saved);
         return saved;
     };

@@ -1,4 +1,7 @@
 // The program's printing, in a module of its own (see component/PrintModule.h).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -6,6 +9,7 @@
 #include <QtPlugin>
 
 #include "component/PrintModule.h"
+#include "core/utils/AppError.h"
 
 namespace {
 
@@ -16,6 +20,24 @@ void prepare(QPrinter &printer, const QString &title, const QPageLayout &layout)
     printer.setDocName(title);
     printer.setFullPage(true);
     printer.setPageLayout(layout);
+}
+
+// Printing to a file the program cannot write only fails to start drawing:
+// say which file, and why, before the drawing starts.
+void checkOutputFile(const QPrinter &printer)
+{
+    const QString path = printer.outputFileName();
+    if (path.isEmpty())
+        return;
+    const bool existed = QFileInfo::exists(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        throw AppError(QStringLiteral("The file %1 could not be written (%2).")
+                           .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), file.errorString()));
+    }
+    file.close();
+    if (!existed)
+        file.remove();
 }
 
 class QtPrintModule final : public QObject, public PrintModule {
@@ -50,6 +72,7 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return false;
         prepare(printer, title, layout);
+        checkOutputFile(printer);
         draw(printer);
         return true;
     }
@@ -60,6 +83,7 @@ public:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         prepare(printer, title, layout);
+        checkOutputFile(printer);
         draw(printer);
     }
 };

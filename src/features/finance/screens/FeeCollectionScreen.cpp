@@ -112,7 +112,20 @@ FeeCollectionScreen::FeeCollectionScreen(DatabaseHelper &db, QWidget *parent) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
+    // On a screen smaller than the window's smallest size the terminal
+    // scrolls above its save bar, so the amount owed and the button that
+    // takes it stay in view together.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"terminalScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"#terminalScroll, #terminalScroll > QWidget#qt_scrollarea_viewport { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *terminal = new QWidget;
+    auto *terminalColumn = new QVBoxLayout(terminal);
+    terminalColumn->setContentsMargins(0, 0, 0, 0);
+    terminalColumn->setSpacing(0);
+    terminalColumn->addWidget(buildHeader());
 
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
@@ -136,7 +149,9 @@ FeeCollectionScreen::FeeCollectionScreen(DatabaseHelper &db, QWidget *parent) : 
     m_main->addWidget(placeholder);
     m_main->addWidget(buildStudentView());
     body->addWidget(m_main, 1);
-    column->addLayout(body, 1);
+    terminalColumn->addLayout(body, 1);
+    scroll->setWidget(terminal);
+    column->addWidget(scroll, 1);
 
     column->addWidget(buildSaveBar());
     m_messages = new MessageBar;

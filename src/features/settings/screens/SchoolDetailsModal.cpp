@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
+
 QVariant valueOr(const QVariantMap &school, const char *column, const char *fallback)
 {
     const QVariant value = school.value(QString::fromLatin1(column));
@@ -42,8 +44,9 @@ SchoolDetailsModal::SchoolDetailsModal(const QVariantMap &school, QWidget *paren
     auto *title = new QLabel(QStringLiteral("Detailed School Profile"));
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
     header->addWidget(title, 1);
-    auto *close = new QPushButton(QStringLiteral("\u2715"));
+    auto *close = new QPushButton(IconFont::icon(kCloseIcon, 16, QColor(0x64, 0x74, 0x8B)), QString());
     close->setObjectName(QStringLiteral("closeDetails"));
+    close->setToolTip(QStringLiteral("Close"));
     close->setFlat(true);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(close);

@@ -134,9 +134,9 @@ private slots:
                                                  << error;
         QTest::newRow("refused patch address") << 200 << manifest(QStringLiteral("2.0.0"), QStringLiteral("http://dl.example.org/p.zip")) << QString()
                                                << QStringLiteral("Update check failed: the manifest's patch_url is not an https address") << error;
-        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << QString() << QStringLiteral("🚀 Update v1.0.3") << offer;
+        QTest::newRow("older") << 200 << manifest(QStringLiteral("1.0.3")) << QString() << QStringLiteral("Update v1.0.3") << offer;
         QTest::newRow("equal") << 200 << manifest(QStringLiteral("1.0.4")) << QString() << QStringLiteral("You are on the latest version") << info;
-        QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << QString() << QStringLiteral("🚀 Update v1.0.5") << offer;
+        QTest::newRow("newer") << 200 << manifest(QStringLiteral("1.0.5")) << QString() << QStringLiteral("Update v1.0.5") << offer;
     }
     void whatTheUserSees()
     {
@@ -189,7 +189,7 @@ private slots:
         UpdateHandler::showNewVersionDialog(&screen, {true, QStringLiteral("1.0.5"), QStringLiteral("https://dl.example.org/p.zip"), QStringLiteral("Fixes"), {}});
         auto *dialog = screen.findChild<QDialog *>(QStringLiteral("updateOfferDialog"));
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), QStringLiteral("🚀 Update v1.0.5"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("updateTitle"))->text(), QStringLiteral("Update v1.0.5"));
         dialog->findChild<QPushButton *>(QStringLiteral("upgradeButton"))->click();
         QCOMPARE(program, QCoreApplication::applicationDirPath() + QStringLiteral("/updater"));
         QCOMPARE(args, (QStringList{QStringLiteral("https://dl.example.org/p.zip"), QCoreApplication::applicationFilePath()}));

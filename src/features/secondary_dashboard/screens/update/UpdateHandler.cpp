@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/theme/IconFont.h"
 #include "core/utils/WhileAlive.h"
 #include "component/MessageBar.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
 
 namespace {
+
+constexpr auto kRocketIcon = static_cast<IconFont::Icon>(0xf135);
 
 UpdateHandler::Starter &starter()
 {
@@ -116,9 +119,15 @@ void UpdateHandler::showNewVersionDialog(QWidget *context, const UpdateResult &r
     QDialog *dialog = darkDialog(context, QStringLiteral("updateOfferDialog"));
     dialog->setWindowTitle(QStringLiteral("Update v") + result.version);
     auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("🚀 Update v") + result.version, dialog);
+    auto *rocket = new QLabel(dialog);
+    rocket->setObjectName(QStringLiteral("updateIcon"));
+    rocket->setPixmap(IconFont::pixmap(kRocketIcon, 20, Qt::white));
+    auto *title = new QLabel(QStringLiteral("Update v") + result.version, dialog);
     title->setObjectName(QStringLiteral("updateTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(rocket);
+    heading->addWidget(title, 1);
     auto *whatsNew = new QLabel(QStringLiteral("What's New:"), dialog);
     whatsNew->setStyleSheet(QStringLiteral("font-weight: bold; color: #52B788;"));
     auto *changelog = new QLabel(result.changelog, dialog);
@@ -134,7 +143,7 @@ void UpdateHandler::showNewVersionDialog(QWidget *context, const UpdateResult &r
     buttons->addStretch();
     buttons->addWidget(later);
     buttons->addWidget(upgrade);
-    layout->addWidget(title);
+    layout->addLayout(heading);
     layout->addWidget(whatsNew);
     layout->addWidget(changelog);
     layout->addLayout(buttons);
