@@ -130,7 +130,7 @@ struct Launcher {
             return;
         process->waitForFinished(60000);
         if (failure.isEmpty() && (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0))
-            failure = "it did not end normally";
+            failure = "it did not end normally: status " + QByteArray::number(int(process->exitStatus())) + " code " + QByteArray::number(process->exitCode());
         process.reset();
     }
 

@@ -57,6 +57,12 @@ void reportStaffTableProbe(QFuture<bool> probe)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Made after the application and so gone before it: the worker finishes
+    // its jobs while Qt's objects (the locale, the calendars) still stand. A
+    // window closed while a page's read runs would otherwise meet them gone.
+    struct StopWorkerAtExit {
+        ~StopWorkerAtExit() { DatabaseHelper::instance().stop(); }
+    } stopWorker;
     QApplication::setApplicationName(QStringLiteral("Kolvane"));
     QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     AppTheme::apply(app);

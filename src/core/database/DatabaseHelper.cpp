@@ -91,12 +91,17 @@ DatabaseHelper::DatabaseHelper(QString path) : m_path(std::move(path))
 
 DatabaseHelper::~DatabaseHelper()
 {
+    stop();
+}
+
+void DatabaseHelper::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_worker.joinable())
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
         m_worker.join();
 }
 
@@ -116,9 +121,14 @@ void DatabaseHelper::post(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        if (!m_finished) {
+            m_jobs.push_back(std::move(job));
+            m_wake.notify_one();
+            return;
+        }
     }
-    m_wake.notify_one();
+    // No worker is left to run it; its caller hears so rather than wait.
+    job(nullptr, std::make_exception_ptr(AppError(QStringLiteral("The database is closed."))));
 }
 
 void DatabaseHelper::workerLoop()
@@ -129,8 +139,10 @@ void DatabaseHelper::workerLoop()
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
             // Queued work still runs on shutdown, so nothing a caller handed over is lost.
-            if (m_jobs.empty())
+            if (m_jobs.empty()) {
+                m_finished = true;
                 break;
+            }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }

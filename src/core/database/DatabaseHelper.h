@@ -61,6 +61,12 @@ public:
     // Closes the connection; every later job fails with "The database is closed.".
     QFuture<void> close();
 
+    // Runs the queued jobs, then ends the worker and waits for it; a job
+    // handed over afterwards fails at once with "The database is closed.".
+    // The program calls it before Qt's own objects go, so no job is still
+    // reading when they do.
+    void stop();
+
     // Deletes audit rows older than 90 days; errors are logged, never thrown.
     // The program queues it after its first screen is shown.
     QFuture<void> performMaintenance();
@@ -95,6 +101,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
+    bool m_finished = false;
     bool m_firstOpenJobsEnabled = true;
     std::function<void(SqlConnection &)> m_firstOpenStep;
 

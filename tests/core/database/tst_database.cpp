@@ -9,6 +9,7 @@
 #include <QResource>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <QtConcurrent>
 
@@ -133,6 +134,7 @@ private slots:
     void timestampIsLocalTime_data();
     void timestampIsLocalTime();
     void jobsRunInOrderAndCarryErrors();
+    void stoppedWorkerFinishesItsQueueThenRefuses();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
     void releasedValuesGoOnTheWorker();
@@ -800,6 +802,26 @@ void DatabaseTest::jobsRunInOrderAndCarryErrors()
 
     auto failing = db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT * FROM missing")); });
     QVERIFY_THROWS_EXCEPTION(AppError, failing.waitForFinished());
+}
+
+void DatabaseTest::stoppedWorkerFinishesItsQueueThenRefuses()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("stop.db")));
+    db.setFirstOpenJobsEnabled(false);
+    const auto running = db.run([](SqlConnection &c) {
+        QThread::msleep(30);
+        return c.scalar(QStringLiteral("SELECT 1")).toInt();
+    });
+    const auto queued = db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT 2")).toInt(); });
+    db.stop();
+    QVERIFY(running.isFinished());
+    QVERIFY(queued.isFinished());
+    QCOMPARE(running.result(), 1);
+    QCOMPARE(queued.result(), 2);
+    auto late = db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT 3")).toInt(); });
+    QVERIFY(late.isFinished());
+    QVERIFY_THROWS_EXCEPTION(AppError, late.waitForFinished());
+    db.stop();
 }
 
 void DatabaseTest::transactionRollsBack()
