@@ -71,7 +71,8 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
     m_controller = new AssetController(m_db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 8);
+    // Slim sides: the actions column stays in view on the smallest window.
+    column->setContentsMargins(6, 0, 6, 8);
     column->setSpacing(4);
 
     auto *band = new QFrame;
@@ -231,7 +232,7 @@ void AssetRegistryScreen::fillTable()
         const double unit = shownUnitPrice(a);
         auto *priceCell = new QWidget;
         auto *priceColumn = new QVBoxLayout(priceCell);
-        priceColumn->setContentsMargins(6, 0, 6, 0);
+        priceColumn->setContentsMargins(3, 0, 3, 0);
         priceColumn->setSpacing(0);
         auto *price = new QLabel(money(unit));
         price->setObjectName(u"unitPriceLabel"_s);
@@ -259,7 +260,7 @@ void AssetRegistryScreen::fillTable()
         badgeBack.setAlphaF(0.1f);
         auto *badgeCell = new QWidget;
         auto *badgeLine = new QHBoxLayout(badgeCell);
-        badgeLine->setContentsMargins(6, 0, 6, 0);
+        badgeLine->setContentsMargins(3, 0, 3, 0);
         QLabel *badge = StudentScreenStyle::badge(a.status, badgeColour.name(), AppTheme::css(badgeBack));
         badge->setObjectName(u"statusBadge"_s);
         badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
@@ -294,7 +295,7 @@ void AssetRegistryScreen::fillTable()
         }
         for (QToolButton *b : buttons)
             b->setProperty("assetName", a.name);
-        table->setCellWidget(r, 7, StudentScreenStyle::actionCell(buttons, -1, true));
+        table->setCellWidget(r, 7, StudentScreenStyle::actionCell(buttons, 2, true));
     }
 }
 

@@ -199,7 +199,9 @@ protected:
 FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"feeSidebar"_s);
-    setFixedWidth(360);
+    // No wider than its controls need: the bill beside it keeps PAYABLE in
+    // view on the smallest window.
+    setFixedWidth(330);
     setStyleSheet(u"QFrame#feeSidebar { background: #ffffff; border: none; border-right: 1px solid #e3e8ee; }"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 10);

@@ -41,6 +41,7 @@ constexpr auto kCheckIcon = static_cast<IconFont::Icon>(0xf058);
 constexpr auto kArrowIcon = static_cast<IconFont::Icon>(0xf061);
 const QColor kGreen(0x2E, 0x7D, 0x32);
 const QString kDay = u"yyyy-MM-dd"_s;
+constexpr int kPayWidth = 76;
 
 enum Column { Sn, Name, Type, Basic, AbsCut, NetDue, Paying, Action, ColumnCount };
 
@@ -159,7 +160,7 @@ void PayrollProcessorView::buildUi()
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->verticalHeader()->setDefaultSectionSize(36);
     TableSizing::keepRowsInView(m_table, 8, 36);
-    m_table->horizontalHeader()->setMinimumSectionSize(60);
+    m_table->horizontalHeader()->setMinimumSectionSize(44);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->setColumnWidth(Sn, 60);
     m_table->setColumnWidth(Type, 110);
@@ -317,7 +318,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
 
     auto *cutCell = new QWidget;
     auto *cutLine = new QHBoxLayout(cutCell);
-    cutLine->setContentsMargins(6, 2, 6, 2);
+    cutLine->setContentsMargins(3, 2, 3, 2);
     // Rounded to whole rupees, a cut of nothing (or under half a rupee) has no sign.
     const QString cutText = rupees(figures.absenceCut);
     auto *cut = new QLabel(cutText == u"0"_s ? cutText : u"-"_s + cutText);
@@ -343,7 +344,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
 
     auto *payCell = new QWidget;
     auto *payLine = new QHBoxLayout(payCell);
-    payLine->setContentsMargins(6, 2, 6, 2);
+    payLine->setContentsMargins(3, 2, 3, 2);
     auto *paying = new QLineEdit(m_controller->payInputs().value(staff.id));
     paying->setObjectName(u"payingField_"_s + staff.id);
     paying->setFixedWidth(96);
@@ -355,7 +356,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
 
     auto *actionCell = new QWidget;
     auto *actionLine = new QHBoxLayout(actionCell);
-    actionLine->setContentsMargins(6, 2, 6, 2);
+    actionLine->setContentsMargins(3, 2, 3, 2);
     if (figures.paid) {
         auto *mark = new QLabel;
         mark->setObjectName(u"paidMark_"_s + staff.id);
@@ -367,13 +368,16 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
         auto *why = new QLabel(figures.reason);
         why->setObjectName(u"payrollReason_"_s + staff.id);
         why->setStyleSheet(u"color: #757575; font-size: 11px;"_s);
-        actionLine->addWidget(why);
+        // On two lines within a Pay button's width, so the column stays in view.
+        why->setWordWrap(true);
+        why->setMaximumWidth(kPayWidth);
+        actionLine->addWidget(why, 1);
     } else {
         auto *pay = new QPushButton(u"Pay"_s);
         pay->setObjectName(u"payButton_"_s + staff.id);
         pay->setProperty("primary", true);
         pay->setProperty("compact", true);
-        pay->setFixedWidth(76);
+        pay->setFixedWidth(kPayWidth);
         // Later, as with the chooser: the payment's redraw replaces this button.
         connect(pay, &QPushButton::clicked, this,
                 [this, staff] { QTimer::singleShot(0, this, [this, staff] { startPayment(staff); }); });

@@ -123,7 +123,7 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     // Only the name takes spare width; the other columns keep what they need,
     // and a narrow window scrolls the table rather than clipping its headers.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setMinimumSectionSize(70);
+    m_table->horizontalHeader()->setMinimumSectionSize(48);
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Show:"_s);
     connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &ScholarshipController::setRowsPerPage);
@@ -235,6 +235,8 @@ void ScholarshipScreen::showPage()
 
         auto *value = new QLineEdit(entry.value);
         value->setMinimumWidth(90);
+    // Room for a fee's figure, and no more: the action column stays in view beside it.
+    value->setMaximumWidth(100);
         value->setObjectName(u"valueField_%1"_s.arg(r));
         auto *percent = new QAction(u"%"_s, value);
         value->addAction(percent, QLineEdit::TrailingPosition);

@@ -64,7 +64,7 @@ QWidget *centred(QWidget *content)
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(4);
     layout->addWidget(content, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch();
@@ -73,7 +73,7 @@ QWidget *centred(QWidget *content)
 
 QString tagStyle(const QColor &c)
 {
-    return u"QLabel { color: %1; background: rgba(%2, %3, %4, 28); border-radius: 4px; padding: 2px 6px; "
+    return u"QLabel { color: %1; background: rgba(%2, %3, %4, 28); border-radius: 4px; padding: 2px 4px; "
            "font-size: 11px; font-weight: 700; }"_s.arg(c.name())
         .arg(c.red())
         .arg(c.green())
@@ -252,6 +252,9 @@ void StaffListScreen::resizeEvent(QResizeEvent *event)
     // On the narrowest window the toggle is its icon alone, so the header's
     // buttons stay beside the heading and the list keeps a page of rows.
     m_photoToggle->setToolButtonStyle(width() < kNarrowHeader ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    // Slimmer sides too, so the actions column stays in view beside the others.
+    const int side = width() < kNarrowHeader ? 8 : 24;
+    layout()->setContentsMargins(side, 6, side, 6);
 }
 
 void StaffListScreen::togglePhotos()
@@ -335,7 +338,7 @@ void StaffListScreen::fillTable()
         const QString type = s.staffType.isNull() ? u"Teaching"_s : s.staffType;
         m_table->setCellWidget(i, c++, centred(tag(type.toUpper(), type == u"Teaching"_s ? kBlue : kOrange)));
         auto *shift = new QLabel(s.shift.isNull() ? u"Day"_s : s.shift);
-        shift->setStyleSheet(u"QLabel { border: 1px solid #cfd6de; border-radius: 4px; padding: 1px 6px; font-size: 11px; }"_s);
+        shift->setStyleSheet(u"QLabel { border: 1px solid #cfd6de; border-radius: 4px; padding: 1px 4px; font-size: 11px; }"_s);
         m_table->setCellWidget(i, c++, centred(shift));
         m_table->setItem(i, c++, new QTableWidgetItem(s.designation.isNull() ? u"-"_s : s.designation));
         m_table->setItem(i, c++, new QTableWidgetItem(s.phone.isNull() ? u"-"_s : s.phone));
@@ -343,7 +346,7 @@ void StaffListScreen::fillTable()
         auto *roles = new QWidget;
         roles->setObjectName(u"rolesCell"_s);
         auto *rl = new QHBoxLayout(roles);
-        rl->setContentsMargins(4, 0, 4, 0);
+        rl->setContentsMargins(2, 0, 2, 0);
         rl->setSpacing(4);
         if (s.isAdmin)
             rl->addWidget(tag(u"ADM"_s, kRed));
