@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/BenchMemory.h"
 #include "common/BenchWait.h"
 #include "common/CloudStandin.h"
 #include "common/StandinBench.h"
@@ -36,33 +37,9 @@ const QString kStamp = QStringLiteral("2024-06-01T10:00:00.000");
 
 CloudClient *g_cloud = nullptr;
 
-double statusMiB(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // Peak resident set of this process, in MiB, since the last resetPeak().
 double peakMiB() { return statusMiB("VmHWM:"); }
 double residentMiB() { return statusMiB("VmRSS:"); }
-
-// Freed heap goes back to the system first, so the peak of one direction
-// does not start from what the seeding or the other direction left behind.
-void resetPeak()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 struct Office {
     QTemporaryDir dir;
