@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -95,18 +96,30 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
     auto *mainLayout = new QVBoxLayout(m_main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
+    // The title and tabs scroll above the save bar, so a short window still
+    // shows the bar and its button whole.
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    auto *bodyScroll = new QScrollArea;
+    bodyScroll->setObjectName(QStringLiteral("settingsBody"));
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setWidget(body);
+    mainLayout->addWidget(bodyScroll, 1);
     auto *title = new QLabel(QStringLiteral("SYSTEM SETTINGS"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; letter-spacing: 1px; padding: 14px; "
                                         "background: white; color: #1B4332;"));
-    mainLayout->addWidget(title);
+    bodyLayout->addWidget(title);
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->setStyleSheet(QStringLiteral(
         "QTabBar::tab { padding: 10px 28px; font-weight: bold; color: #64748B; background: white; border: none; }"
         "QTabBar::tab:selected { color: #1B4332; border-bottom: 3px solid #1B4332; }"));
-    mainLayout->addWidget(m_tabs, 1);
+    bodyLayout->addWidget(m_tabs, 1);
 
     auto *bottom = m_saveBar = new QWidget;
     bottom->setObjectName(QStringLiteral("saveBar"));
@@ -118,17 +131,22 @@ SettingsScreen::SettingsScreen(DatabaseHelper &db, std::function<void()> onCance
     bar->addWidget(iconLabel(0xf05a, 22, QColor(0xD9, 0x77, 0x06)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *unsaved = new QLabel(QStringLiteral("Unsaved Changes Detected"));
+    // Both texts wrap, so on a narrow window the buttons keep their room.
+    auto *unsaved = new WrappedLine(QStringLiteral("Unsaved Changes Detected"));
     unsaved->setStyleSheet(QStringLiteral("font-weight: bold; color: #0F172A;"));
     auto *line = new WrappedLine(QStringLiteral("Synchronize your local configuration with the database to apply changes system-wide."));
     line->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+    // Any height the bar has to spare goes above and below the pair.
+    unsaved->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(unsaved);
     texts->addWidget(line);
     bar->addLayout(texts, 1);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setMinimumHeight(44);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 8px; padding: 0 22px; "
+    // Its own width: the theme's button floor would widen it past its text.
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 8px; padding: 0 22px; min-width: 0; "
                                          "background: white; color: #334155; font-weight: bold; }"));
     auto *saveButton = new QPushButton(IconFont::icon(static_cast<IconFont::Icon>(0xf021), 16, Qt::white),
                                        QStringLiteral("SAVE && SYNC CHANGES"));
