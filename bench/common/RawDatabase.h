@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QString>
 
+#include "core/database/SqlPageCache.h"
+
 // One integer answer of sql (COUNT and the like).
 inline int rawCount(sqlite3 *db, const char *sql)
 {
@@ -32,6 +34,14 @@ inline sqlite3 *openRawDatabase(const QString &path)
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     rawCount(db, "SELECT COUNT(*) FROM sqlite_master");
     return db;
+}
+
+// The program's page cache on a plain C connection, where both sides of a
+// row must count the same cache (memory, or reads the cache decides).
+inline void useProgramPageCache(sqlite3 *db, int kib = SqlPageCache::kKiB)
+{
+    const std::string sql = "PRAGMA cache_size = -" + std::to_string(kib);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 // Closes the last run's connection, if any, and opens path in its place.

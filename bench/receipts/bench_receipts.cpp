@@ -3,19 +3,25 @@
 // the settling) and the wallet summary over 20,000 movements, each beside
 // the same SQL on the SQLite C API in the same run; one day's payments in the
 // receipt centre and the home page's figures at 40,000 and 400,000 payments
-// beside plain C reading the days shown through the stamps' index (run it
-// under TZ=UTC, Asia/Kathmandu and America/Los_Angeles: the figures must not
-// change); the receipt centre's pages (LOAD DATA on FEES with and without a class, a name
+// beside plain C reading the days shown through the stamps' index and
+// working out each row's day in Nepal itself (run it under TZ=UTC,
+// Asia/Kathmandu and America/Los_Angeles: the figures must not change, and
+// the run stops if the two sides' figures differ); the receipt centre's pages (LOAD DATA on FEES with and without a class, a name
 // search, the first window of EXPENSES) at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
 // opened file, beside plain C reading the same page; then a bulk fee
 // statement of 200 students, timed per page.
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -164,27 +170,228 @@ const QByteArray kRangeSql =
     "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND "
     + kMovementDay + " BETWEEN ? AND ?";
 
-// The home page and the receipt centre read the days they show: plain C
-// takes the rows of those days through the index on the stamps, with the day
-// of the one form these stamps take (the machine's wall time).
-#define RAW_DAY "date(t.payment_date, 'utc', '+345 minutes')"
-#define RAW_DAYS "t.payment_date >= date(?2, '-1 day') AND t.payment_date < date(?3, '+2 days') AND " RAW_DAY \
-                 " BETWEEN ?2 AND ?3"
-const char *kDaySummarySql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount) "
-                             "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
-                             "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS;
+// ---- Nepal's day of a stamp, in plain C ----
+// The home page and the receipt centre read the days they show: plain C takes
+// the rows of a text range of the stamps through their index (a stamp's text
+// begins with a day at most one from its day in Nepal) and works out each
+// row's day itself, from the stamp's own offset or, for a wall time without
+// one, the machine's zone as mktime() reads it, once per day of text.
+long long civilDays(long long y, int m, int d)
+{
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+long long floorDiv(long long a, long long b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+constexpr long long kNoDay = std::numeric_limits<long long>::min();
+
+class RawNepalDays {
+public:
+    // Days since 1970-01-01 of the stamp's day in Nepal; kNoDay for text in
+    // none of the forms the counters write.
+    long long of(const unsigned char *t, int n)
+    {
+        const auto num = [t](int at, int count) {
+            int v = 0;
+            for (int k = 0; k < count; ++k) {
+                const int c = t[at + k] - '0';
+                if (c < 0 || c > 9)
+                    return -1;
+                v = v * 10 + c;
+            }
+            return v;
+        };
+        if (!t || n < 10 || t[4] != '-' || t[7] != '-')
+            return kNoDay;
+        const int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
+        if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31)
+            return kNoDay;
+        const long long day = civilDays(y, mo, d);
+        if (n == 10)
+            return day;
+        if (n < 16 || (t[10] != 'T' && t[10] != ' ') || t[13] != ':')
+            return kNoDay;
+        const int h = num(11, 2), mi = num(14, 2);
+        int sec = 0, at = 16;
+        if (h < 0 || mi < 0)
+            return kNoDay;
+        if (at < n && t[at] == ':') {
+            sec = num(at + 1, 2);
+            if (sec < 0)
+                return kNoDay;
+            at += 3;
+            if (at < n && t[at] == '.')
+                for (++at; at < n && t[at] >= '0' && t[at] <= '9'; ++at) {
+                }
+        }
+        const long long wall = day * 86400 + h * 3600 + mi * 60 + sec;
+        long long utc = 0;
+        if (at == n) {
+            utc = wall - machineOffset(day, y, mo, d, h, mi, sec);
+        } else if (t[at] == 'Z' && at + 1 == n) {
+            utc = wall;
+        } else if ((t[at] == '+' || t[at] == '-') && at + 6 == n && t[at + 3] == ':') {
+            const int oh = num(at + 1, 2), om = num(at + 4, 2);
+            if (oh < 0 || om < 0)
+                return kNoDay;
+            utc = wall - (t[at] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+        } else {
+            return kNoDay;
+        }
+        return floorDiv(utc + kNepalOffset, 86400);
+    }
+
+private:
+    static constexpr long long kNepalOffset = 5 * 3600 + 45 * 60;
+
+    static long long offsetAt(int y, int mo, int d, int h, int mi, int sec)
+    {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = sec;
+        tm.tm_isdst = -1;
+        std::tm asUtc = tm;
+        const long long local = mktime(&tm);
+        return timegm(&asUtc) - local;
+    }
+
+    // The zone's offset for a wall time: a day that keeps one offset from
+    // its first second to its last is looked up once.
+    long long machineOffset(long long day, int y, int mo, int d, int h, int mi, int sec)
+    {
+        if (day != m_day) {
+            m_day = day;
+            const long long first = offsetAt(y, mo, d, 0, 0, 0);
+            m_steady = first == offsetAt(y, mo, d, 23, 59, 59);
+            m_offset = first;
+        }
+        return m_steady ? m_offset : offsetAt(y, mo, d, h, mi, sec);
+    }
+
+    long long m_day = kNoDay;
+    long long m_offset = 0;
+    bool m_steady = false;
+};
+
+QByteArray dayText(QDate day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+}
+
+sqlite3_stmt *rawPrepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return s;
+}
+
+void bindTexts(sqlite3_stmt *s, const QList<QByteArray> &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
+}
+
+// Money in paisa, as the figures are shown.
+long long paisa(sqlite3_stmt *s, int column)
+{
+    return std::llround(sqlite3_column_double(s, column) * 100.0);
+}
+
+// The rows of a text range [?2, ?3) of the stamps; the day's lie among them.
+const char *kRawDayHistorySql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section "
+                                "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
+                                "AND t.school_id = ?1 AND t.total_amount > 0 AND t.payment_date >= ?2 "
+                                "AND t.payment_date < ?3 ORDER BY t.payment_date DESC";
 // What the settling owed again of the wallets' money on those days.
-const char *kDayOwedAgainSql = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
-                               "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' "
-                               "AND updated_at >= date(?2, '-1 day') AND updated_at < date(?3, '+2 days') "
-                               "AND date(updated_at, 'utc', '+345 minutes') BETWEEN ?2 AND ?3";
-const char *kDayHistorySql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section "
-                             "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
-                             "AND t.school_id = ?1 AND t.total_amount > 0 AND " RAW_DAYS " ORDER BY t.payment_date DESC";
-const char *kTakingsSql = "SELECT " RAW_DAY ", SUM(t.paid_amount) FROM fee_transactions t WHERE t.school_id = ?1 "
-                          "AND t.is_deleted = 0 AND " RAW_DAYS " GROUP BY 1";
-#undef RAW_DAY
-#undef RAW_DAYS
+const char *kRawDayOwedAgainSql = "SELECT updated_at, paid_amount FROM fee_payment_allocations WHERE transaction_id IS NULL "
+                                  "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' "
+                                  "AND updated_at >= ?2 AND updated_at < ?3";
+const char *kRawTakingsSql = "SELECT payment_date, paid_amount FROM fee_transactions WHERE school_id = ?1 "
+                             "AND is_deleted = 0 AND payment_date >= ?2 AND payment_date < ?3";
+
+// The receipt centre on one of Nepal's days: its rows, newest first, read
+// into text as a list read must, and the cards' figures from the same rows.
+struct RawDay {
+    int count = 0;
+    long long paid = 0, advance = 0, total = 0, owedAgain = 0;
+};
+RawDay rawDay(sqlite3 *db, const QByteArray &school, QDate day)
+{
+    RawNepalDays days;
+    const long long wanted = civilDays(day.year(), day.month(), day.day());
+    const QByteArray from = dayText(day.addDays(-1)), to = dayText(day.addDays(2));
+    RawDay out;
+    sqlite3_stmt *s = rawPrepare(db, kRawDayHistorySql);
+    bindTexts(s, {school, from, to});
+    int stampAt = -1, paidAt = -1, advanceAt = -1, totalAt = -1;
+    const int columns = sqlite3_column_count(s);
+    for (int col = 0; col < columns; ++col) {
+        const char *name = sqlite3_column_name(s, col);
+        if (std::strcmp(name, "payment_date") == 0)
+            stampAt = col;
+        else if (std::strcmp(name, "paid_amount") == 0)
+            paidAt = col;
+        else if (std::strcmp(name, "advance_amount") == 0)
+            advanceAt = col;
+        else if (std::strcmp(name, "total_amount") == 0)
+            totalAt = col;
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (days.of(sqlite3_column_text(s, stampAt), sqlite3_column_bytes(s, stampAt)) != wanted)
+            continue;
+        for (int col = 0; col < columns; ++col) {
+            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
+            else
+                (void)sqlite3_column_double(s, col);
+        }
+        ++out.count;
+        out.paid += paisa(s, paidAt);
+        out.advance += paisa(s, advanceAt);
+        out.total += paisa(s, totalAt);
+    }
+    sqlite3_finalize(s);
+    s = rawPrepare(db, kRawDayOwedAgainSql);
+    bindTexts(s, {school, from, to});
+    while (sqlite3_step(s) == SQLITE_ROW)
+        if (days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)) == wanted)
+            out.owedAgain += paisa(s, 1);
+    sqlite3_finalize(s);
+    return out;
+}
+
+// The home page's takings: each of Nepal's days from `first` to `last`, in
+// paisa, index 0 the first.
+std::vector<long long> rawTakings(sqlite3 *db, const QByteArray &school, QDate first, QDate last)
+{
+    RawNepalDays days;
+    const long long start = civilDays(first.year(), first.month(), first.day());
+    std::vector<long long> taken(size_t(first.daysTo(last) + 1), 0);
+    sqlite3_stmt *s = rawPrepare(db, kRawTakingsSql);
+    bindTexts(s, {school, dayText(first.addDays(-1)), dayText(last.addDays(2))});
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const long long at = days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)) - start;
+        if (at >= 0 && at < static_cast<long long>(taken.size()))
+            taken[size_t(at)] += paisa(s, 1);
+    }
+    sqlite3_finalize(s);
+    return taken;
+}
+
 // The home page's other reads, as it makes them.
 const char *kGradesSql = "SELECT grade, COUNT(*) FROM students WHERE school_id = ?1 AND is_deleted = 0 "
                          "AND LOWER(status) = 'active' GROUP BY grade";
@@ -205,22 +412,33 @@ void dayReads(const QTemporaryDir &dir, int students)
     helper.setFirstOpenJobsEnabled(false);
     helper.open().waitForFinished();
     sqlite3 *raw = openRawDatabase(path);
+    // Both sides read a day's rows scattered over the table through one cache.
+    useProgramPageCache(raw);
     const int payments = students * kPaymentsEach;
 
     const QDate day(2024, 6, 12);
-    const QByteArray dayText = day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     int found = 0;
+    QVariantMap programCards;
+    RawDay rawCards;
     const SideBySide receipts = alternate(kDayRuns, [&] {
-        helper.run([day](SqlConnection &c) {
-                  FeeRepository fees(c, RecordConventions::kSchoolKey);
-                  return fees.getTransactionHistory(day, {}, {}, {}, day).size()
-                      + fees.getFeeSummary(day, {}, {}, {}, day).value(QStringLiteral("count")).toInt();
-              }).waitForFinished();
-    }, [&] {
-        found = rawRows(raw, kDayHistorySql, {school, dayText, dayText});
-        rawRows(raw, kDaySummarySql, {school, dayText, dayText});
-        rawRows(raw, kDayOwedAgainSql, {school, dayText, dayText});
-    });
+        programCards = helper.run([day](SqlConnection &c) {
+                                 FeeRepository fees(c, RecordConventions::kSchoolKey);
+                                 QVariantMap cards = fees.getFeeSummary(day, {}, {}, {}, day);
+                                 cards.insert(QStringLiteral("rows"), fees.getTransactionHistory(day, {}, {}, {}, day).size());
+                                 return cards;
+                             }).result();
+    }, [&] { rawCards = rawDay(raw, school, day); });
+    found = rawCards.count;
+    // The same figures on both sides, in whatever zone the machine is set to.
+    if (programCards.value(QStringLiteral("rows")).toInt() != rawCards.count
+        || programCards.value(QStringLiteral("count")).toInt() != rawCards.count
+        || std::llround(programCards.value(QStringLiteral("total")).toDouble() * 100) != rawCards.paid
+        || std::llround(programCards.value(QStringLiteral("subtotal")).toDouble() * 100) != rawCards.total
+        || std::llround(programCards.value(QStringLiteral("wallet_used")).toDouble() * 100)
+               != rawCards.advance + rawCards.owedAgain) {
+        std::fprintf(stderr, "receipt centre, one day: the program and plain C differ\n");
+        std::exit(1);
+    }
     printRatio(qPrintable(QStringLiteral("receipt centre, one day (%1 of %2 payments), goal <= 2x").arg(found).arg(payments)),
                receipts);
 
@@ -232,23 +450,34 @@ void dayReads(const QTemporaryDir &dir, int students)
         month += 12;
         --year;
     }
-    const QByteArray chartStart = NepaliDateTime(year, month, 1).toGregorianDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    const QByteArray chartEnd = NepaliDateTime(bsToday.year(), bsToday.month(), 1)
-                                    .toGregorianDate()
-                                    .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1)
-                                    .toString(QStringLiteral("yyyy-MM-dd"))
-                                    .toUtf8();
-    double todays = 0;
+    const QDate chartStart = NepaliDateTime(year, month, 1).toGregorianDate();
+    const QDate chartEnd = NepaliDateTime(bsToday.year(), bsToday.month(), 1)
+                               .toGregorianDate()
+                               .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1);
+    HomeFigures figures;
+    std::vector<long long> taken;
     const SideBySide home = alternate(kDayRuns, [&] {
-        todays = helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now).todaysCollection; }).result();
+        figures = helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }).result();
     }, [&] {
         rawRows(raw, "SELECT name FROM schools WHERE id = ?1", {school});
         rawRows(raw, kGradesSql, {school});
-        rawRows(raw, kTakingsSql, {school, chartStart, chartEnd});
+        taken = rawTakings(raw, school, chartStart, chartEnd);
         rawRows(raw, kLatestAdmissionsSql, {school});
         rawRows(raw, kLatestPaymentsSql, {school});
     });
-    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments, today %2), goal <= 2x").arg(payments).arg(todays, 0, 'f', 2)),
+    long long chartTotal = 0, programChart = 0;
+    for (const long long t : taken)
+        chartTotal += t;
+    for (const HomeFigures::Month &m : figures.months)
+        programChart += std::llround(m.collections * 100);
+    const long long todays = taken.at(size_t(chartStart.daysTo(day)));
+    if (std::llround(figures.todaysCollection * 100) != todays || programChart != chartTotal) {
+        std::fprintf(stderr, "home page: the program and plain C differ\n");
+        std::exit(1);
+    }
+    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments, today %2), goal <= 2x")
+                              .arg(payments)
+                              .arg(double(todays) / 100, 0, 'f', 2)),
                home);
     sqlite3_close(raw);
 }
@@ -341,7 +570,7 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     helper.open().waitForFinished();
     sqlite3 *raw = openRawDatabase(path);
     // The program's page cache, so both sides' peaks count the same cache.
-    sqlite3_exec(raw, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    useProgramPageCache(raw);
     std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
 
     struct Path {
@@ -421,7 +650,13 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    // "pages": the receipt centre's pages alone.
+    // "days": one day's reads and the home page alone; "pages": the receipt
+    // centre's pages alone.
+    if (app.arguments().contains(QStringLiteral("days"))) {
+        for (const int students : {kStudents, kLargeSchool})
+            dayReads(dir, students);
+        return 0;
+    }
     if (app.arguments().contains(QStringLiteral("pages"))) {
         pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
         pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);

@@ -5,11 +5,13 @@
 // at two counters beyond what it held (the last use is owed again on its
 // bill) and every twentieth holds a share of a payment not arrived yet.
 // Plain C is what one would write for the same rows: one pass over the
-// wallets' movements and one over the bills' shares find the figures that
-// differ and the students with moves to make (one in five here); only those
-// students' rows are read into records. Both sides start from a copy of the
-// same file; after the first round their money tables are compared row for
-// row, stamps included.
+// wallets' movements and one over the shares, each with its bill by its key,
+// find the figures that differ and the students with moves to make (one in
+// five here); only those students' rows are read into records, the shares on
+// a student's bills in one read. Both sides start from a copy of the same
+// file with a cold page cache of the program's size (pages read from the
+// file are much of either side's time); after the first round their money
+// tables are compared row for row, stamps included.
 //
 // Usage: bench_settle [rounds] [students...]   (default 3 rounds; 2000 4000)
 #include <sqlite3.h>
@@ -223,8 +225,8 @@ public:
         for (const std::string &id : overpaidOwners)
             overpaid(id, student(id));
         writeFigures(invoices, wallets);
-        for (sqlite3_stmt *s : {putShare, dropShare, putLog, dropLog, studentRow, invoicesOf, sharesOn, sharesOf, sharesPaidBy,
-                                invoiceById, logsOf, walletOf})
+        for (sqlite3_stmt *s : {putShare, dropShare, putLog, dropLog, studentRow, invoicesOf, sharesOn, sharesOnBillsOf, sharesOf,
+                                sharesPaidBy, invoiceById, logsOf, walletOf})
             sqlite3_finalize(s);
         rawExec(m_db, "COMMIT");
         return m_written;
@@ -263,6 +265,9 @@ private:
                                        + "WHERE student_id = ? AND amount_due IS NOT NULL ORDER BY billing_month, id").c_str());
         invoiceById = rawPrepare(m_db, (std::string(kInvoiceColumns) + "WHERE id = ? AND amount_due IS NOT NULL").c_str());
         sharesOn = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.invoice_id = ? ORDER BY a.rowid").c_str());
+        sharesOnBillsOf = rawPrepare(m_db, (std::string(kShareColumns) + "JOIN fee_invoices i ON i.id = a.invoice_id "
+                                            "WHERE i.student_id = ? AND i.amount_due IS NOT NULL "
+                                            "ORDER BY i.billing_month, i.id, a.rowid").c_str());
         sharesOf = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.student_id = ? ORDER BY a.rowid").c_str());
         sharesPaidBy = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.transaction_id = ? ORDER BY a.rowid").c_str());
         logsOf = rawPrepare(m_db, "SELECT l.id, l.student_id, l.transaction_id, l.type, l.updated_at, l.amount, l.is_deleted, "
@@ -337,65 +342,70 @@ private:
     }
 
     // Every bill with shares as they add up: the bills whose rest or status
-    // differs, and the students whose payments took more than a bill.
+    // differs, and the students whose payments took more than a bill. The
+    // shares lead, in the table's own order, each with its bill by its key:
+    // the many bills no payment touched are never read.
     std::vector<std::string> scanInvoices(std::vector<InvoiceFigure> &figures)
     {
         sqlite3_stmt *s = rawPrepare(m_db,
-            "SELECT i.id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
+            "SELECT a.invoice_id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
             "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
             "substr(a.id, 1, 8) = 'SURPLUS-', a.updated_at "
-            "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
-            "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id");
-        std::vector<std::string> owners;
-        InvoiceFigure open;
-        bool any = false, hasRest = false, moved = false;
-        std::string storedStatus;
-        Units due = 0, storedRest = 0, applied = 0, paid = 0;
-        const auto close = [&] {
-            if (paid - due >= kHalfPaisa || moved)
-                owners.push_back(open.student);
-            Units rest = std::max<Units>(due - applied, 0);
-            if (rest < kHalfPaisa)
-                rest = 0;
-            open.rest = rest;
-            open.status = rest <= 0 ? "Paid" : rest >= due ? "Unpaid" : "Partial";
-            if (!hasRest || storedRest != rest || storedStatus != open.status)
-                figures.push_back(open);
+            "FROM fee_payment_allocations a CROSS JOIN fee_invoices i ON i.id = a.invoice_id "
+            "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL");
+        struct Bill {
+            InvoiceFigure figure;
+            std::string storedStatus;
+            Units due = 0, storedRest = 0, applied = 0, paid = 0;
+            bool hasRest = false, moved = false;
         };
+        std::unordered_map<std::string, Bill> bills;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            if (!any || !sameText(s, 0, open.id)) {
-                if (any)
-                    close();
-                any = true;
-                open = {text(s, 0), text(s, 4), "", "", 0};
-                due = units(s, 1);
-                hasRest = sqlite3_column_type(s, 2) != SQLITE_NULL;
-                storedRest = units(s, 2);
-                storedStatus = sqlite3_column_type(s, 3) == SQLITE_NULL ? "\x01" : text(s, 3);
-                applied = paid = 0;
-                moved = false;
+            const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+            const auto [it, added] = bills.try_emplace(std::string(key, size_t(sqlite3_column_bytes(s, 0))));
+            Bill &b = it->second;
+            if (added) {
+                b.figure = {it->first, text(s, 4), "", "", 0};
+                b.due = units(s, 1);
+                b.hasRest = sqlite3_column_type(s, 2) != SQLITE_NULL;
+                b.storedRest = units(s, 2);
+                b.storedStatus = sqlite3_column_type(s, 3) == SQLITE_NULL ? "\x01" : text(s, 3);
             }
-            if (sqlite3_column_type(s, 9) != SQLITE_NULL)
-                open.stamp = std::max(open.stamp, text(s, 9));
+            if (sqlite3_column_type(s, 9) != SQLITE_NULL) {
+                const auto *stamp = reinterpret_cast<const char *>(sqlite3_column_text(s, 9));
+                if (b.figure.stamp.compare(stamp) < 0)
+                    b.figure.stamp = stamp;
+            }
             if (sqlite3_column_int(s, 7) == 0)
                 continue;
             const Units share = units(s, 5) + units(s, 6);
-            applied += share;
+            b.applied += share;
             if (sqlite3_column_int(s, 8) != 0)
-                moved = true;
+                b.moved = true;
             else
-                paid += share;
+                b.paid += share;
         }
-        if (any)
-            close();
         sqlite3_finalize(s);
+        std::vector<std::string> owners;
+        for (auto &[id, b] : bills) {
+            if (b.paid - b.due >= kHalfPaisa || b.moved)
+                owners.push_back(b.figure.student);
+            Units rest = std::max<Units>(b.due - b.applied, 0);
+            if (rest < kHalfPaisa)
+                rest = 0;
+            b.figure.rest = rest;
+            b.figure.status = rest <= 0 ? "Paid" : rest >= b.due ? "Unpaid" : "Partial";
+            if (!b.hasRest || b.storedRest != rest || b.storedStatus != b.figure.status)
+                figures.push_back(std::move(b.figure));
+        }
         std::sort(owners.begin(), owners.end());
         owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
         return owners;
     }
 
-    // One invoice row read into the records, once.
-    int addInvoice(sqlite3_stmt *s)
+    // One invoice row read into the records, once, with the shares on it
+    // unless the caller reads those of many bills at once.
+    int addInvoice(sqlite3_stmt *s, bool withShares = true)
     {
         const std::string id = text(s, 0);
         const auto known = m_invoiceAt.find(id);
@@ -408,9 +418,10 @@ private:
         const int at = int(m_invoices.size());
         m_invoiceAt[inv.id] = at;
         m_invoices.push_back(std::move(inv));
-        // The shares on it come with it.
-        bindText(sharesOn, 1, id);
-        readShares(sharesOn);
+        if (withShares) {
+            bindText(sharesOn, 1, id);
+            readShares(sharesOn);
+        }
         return at;
     }
 
@@ -459,12 +470,15 @@ private:
             if (!m_school.count(id))
                 m_school[id] = text(invoicesOf, 8);
             const bool isLive = sqlite3_column_int(invoicesOf, 7) == 0;
-            const int at = addInvoice(invoicesOf);
+            const int at = addInvoice(invoicesOf, false);
             if (isLive)
                 live.push_back(at);
         }
         sqlite3_reset(invoicesOf);
         s.invoices = live;
+        // The shares on all of them in one read.
+        bindText(sharesOnBillsOf, 1, id);
+        readShares(sharesOnBillsOf);
         bindText(sharesOf, 1, id);
         std::vector<int> elsewhere = readShares(sharesOf);
         bindText(logsOf, 1, id);
@@ -904,7 +918,8 @@ private:
     std::unordered_map<std::string, Wallet> m_wallets;
     std::map<std::string, Student> m_students;
     sqlite3_stmt *putShare = nullptr, *dropShare = nullptr, *putLog = nullptr, *dropLog = nullptr, *studentRow = nullptr;
-    sqlite3_stmt *invoicesOf = nullptr, *invoiceById = nullptr, *sharesOn = nullptr, *sharesOf = nullptr, *sharesPaidBy = nullptr;
+    sqlite3_stmt *invoicesOf = nullptr, *invoiceById = nullptr, *sharesOn = nullptr, *sharesOnBillsOf = nullptr, *sharesOf = nullptr,
+                 *sharesPaidBy = nullptr;
     sqlite3_stmt *logsOf = nullptr, *walletOf = nullptr;
     int m_written = 0;
 };
@@ -981,6 +996,7 @@ int main(int argc, char **argv)
             rawFile = dir.filePath(QStringLiteral("r-%1-%2.db").arg(students).arg(++copyNo));
             QFile::copy(source, rawFile);
             reopenRawDatabase(raw, rawFile);
+            useProgramPageCache(raw);
         };
         const SideBySide r = alternate(
             rounds,

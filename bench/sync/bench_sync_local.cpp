@@ -899,8 +899,10 @@ int main(int argc, char **argv)
             const QString path = dir.filePath(QStringLiteral("r-%1.db").arg(++copyNo));
             QFile::copy(from, path);
             reopenRawDatabase(raw, path);
-            if (sameCache)
-                rawExec(raw, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536");
+            if (sameCache) {
+                rawExec(raw, "PRAGMA temp_store = MEMORY");
+                useProgramPageCache(raw);
+            }
         };
     };
     const auto productPull = [&] {
@@ -969,9 +971,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    printHeader("the local half of a pull (rows as the cloud client decodes them, written by the sync's path) and the "
-                "settling after it, beside plain C on the SQLite API; time zone +05:45; the program opens its file with "
-                "a 64 MiB page cache, plain C with SQLite's defaults");
+    const QByteArray about =
+        QStringLiteral("the local half of a pull (rows as the cloud client decodes them, written by the sync's path) and "
+                       "the settling after it, beside plain C on the SQLite API; time zone +05:45; the program opens its "
+                       "file with a %1 MiB page cache, plain C with SQLite's defaults")
+            .arg(SqlPageCache::kKiB / 1024)
+            .toUtf8();
+    printHeader(about.constData());
 
 
     printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),

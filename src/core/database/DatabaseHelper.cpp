@@ -11,6 +11,7 @@
 #include "core/database/DatabaseSchema.h"
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/SqlPageCache.h"
 
 namespace {
 constexpr int kSchemaVersion = 1;
@@ -189,10 +190,10 @@ void DatabaseHelper::openDatabase()
         connection = std::make_unique<SqlConnection>(m_path);
         connection->execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
         // Savepoint journals in memory rather than temporary files (an import
-        // takes one per row), and a page cache that holds a school's registry
-        // (64 MiB) instead of SQLite's 2 MiB, which re-read the file on every
-        // insert into a random-keyed index.
-        connection->execScript(QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536"));
+        // takes one per row), and a page cache above SQLite's 2 MiB yet small
+        // enough that a page's scan over years of payments stays light.
+        connection->execScript(
+            QStringLiteral("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -%1").arg(SqlPageCache::kKiB));
         qInfo().noquote() << QStringLiteral("⚙️ Foreign Keys Enabled");
 
         if (fromEmptyFile) {

@@ -262,14 +262,26 @@ QString sql(const QString &column)
     return u"nepal_day(%1)"_s.arg(column);
 }
 
+namespace {
+// Every form's text begins with a day at most one before or after its day in
+// Nepal (offsets and machine zones lie within 14 hours of UTC), so the rows
+// lie in one text range of the column and only those are read. SQLite's
+// days end with 9999: past them, the range is open.
+QString textRange(const QString &column, const QString &from, const QString &to)
+{
+    return u"%1 >= date(%2, '-1 day') AND %1 < COALESCE(date(%3, '+2 days'), '9999-99')"_s.arg(column, from, to);
+}
+} // namespace
+
+QString textRangeSql(const QString &column, QDate from, QDate to, QVariantList &params)
+{
+    params << from.toString(u"yyyy-MM-dd"_s) << to.toString(u"yyyy-MM-dd"_s);
+    return u"("_s + textRange(column, u"?"_s, u"?"_s) + u")"_s;
+}
+
 QString betweenSql(const QString &column, const QString &from, const QString &to)
 {
-    // Every form's text begins with a day at most one before or after its
-    // day in Nepal (offsets and machine zones lie within 14 hours of UTC),
-    // so the rows lie in one text range of the column and only those are read.
-    // SQLite's days end with 9999: past them, the range is open.
-    return u"(%1 >= date(%2, '-1 day') AND %1 < COALESCE(date(%3, '+2 days'), '9999-99') AND %4 BETWEEN %2 AND %3)"_s.arg(
-        column, from, to, sql(column));
+    return u"(%1 AND %2 BETWEEN %3 AND %4)"_s.arg(textRange(column, from, to), sql(column), from, to);
 }
 
 QString betweenSql(const QString &column, QDate from, QDate to, QVariantList &params)

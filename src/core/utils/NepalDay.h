@@ -44,6 +44,11 @@ void registerSql(sqlite3 *db);
 // holding stamps.
 QString sql(const QString &column);
 
+// The range of the column's text that holds every stamp of Nepal's days
+// `from` to `to` (and some of the day before and the days after), read
+// through an index on the column; its values are appended to `params`.
+QString textRangeSql(const QString &column, QDate from, QDate to, QVariantList &params);
+
 // A condition that holds when the column's stamp falls on Nepal's days
 // `from` to `to` (SQL expressions giving "yyyy-MM-dd", each used twice),
 // read through an index on the column when it has one.

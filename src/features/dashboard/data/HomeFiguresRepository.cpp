@@ -118,10 +118,12 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
 
     // A payment counts on its day in Nepal, whatever zone stamped it; one
     // pass gives each day's takings over the chart's months, today's included.
+    // The stamps' text range holds those days and a few rows of the days
+    // beside them, which no month counts: each row's day is worked out once.
     QList<std::pair<QString, Decimal>> takings;
     QVariantList params{school};
-    const QString shown = NepalDay::betweenSql(u"payment_date"_s, QDate::fromString(chart.first().start, Qt::ISODate),
-                                               QDate::fromString(chart.last().end, Qt::ISODate), params);
+    const QString shown = NepalDay::textRangeSql(u"payment_date"_s, QDate::fromString(chart.first().start, Qt::ISODate),
+                                                 QDate::fromString(chart.last().end, Qt::ISODate), params);
     for (const QVariantMap &row :
          c.query(u"SELECT "_s + NepalDay::sql(u"payment_date"_s)
                      + u" AS day, SUM(paid_amount) AS total FROM fee_transactions WHERE school_id = ? "

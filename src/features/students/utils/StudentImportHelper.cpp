@@ -7,6 +7,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlPageCache.h"
 #include "core/utils/AppError.h"
 #include "core/utils/ImportRow.h"
 #include "core/utils/NepaliDateTime.h"
@@ -194,6 +195,7 @@ StudentImportHelper::Result StudentImportHelper::processImport(SqlConnection &c,
     Result result;
     const QDate today = NepaliDateTime::now().toGregorianDate();
 
+    const SqlPageCache::Bulk cache(c);
     SqlTransaction tx(c);
     // Read once for every student of the file: nothing else writes while the
     // run's transaction is open. A failed read leaves the students unbilled,

@@ -34,6 +34,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/CustomTitleBar.h"
 #include "features/auth/screens/KolvaneApp.h"
+#include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/dashboard/screens/AppSidebar.h"
 #include "features/dashboard/screens/DashboardCharts.h"
 #include "features/dashboard/screens/DashboardScreen.h"
@@ -130,6 +131,7 @@ private slots:
     void homeReadsAfterItsFirstPaint();
     void homeCountsNepalsDayInEveryZone_data();
     void homeCountsNepalsDayInEveryZone();
+    void homeChartEndsOnNepalsDays();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -752,6 +754,38 @@ void DashboardScreenTest::homeCountsNepalsDayInEveryZone()
                                              + QStringLiteral(" Collections NPR 1,300.00"),
                                          NepaliDateTime(2083, 2, 1).format(QStringLiteral("MMM"))
                                              + QStringLiteral(" Collections NPR 740.00")}));
+}
+
+// The chart's read takes the stamps of a few days beside its months: a
+// payment just before its first day or just after its last, in Nepal, stays
+// out whatever day its text begins with.
+void DashboardScreenTest::homeChartEndsOnNepalsDays()
+{
+    TestDatabase db;
+    const QDate first = NepaliDateTime(2082, 10, 1).toGregorianDate();
+    const QDate last = NepaliDateTime(2083, 2, 1).toGregorianDate().addDays(NepaliDateTime::daysInMonth(2083, 2) - 1);
+    const auto day = [](QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    const QList<std::pair<QString, int>> payments{
+        {day(first) + QStringLiteral("T00:10:00.000+05:45"), 1},
+        {day(first.addDays(-1)) + QStringLiteral("T23:50:00.000+05:45"), 2},
+        {day(last) + QStringLiteral("T18:05:00.000Z"), 4},
+        {day(last) + QStringLiteral("T18:25:00.000Z"), 8},
+    };
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {RecordConventions::kSchoolKey});
+    int n = 0;
+    for (const auto &[stamp, amount] : payments)
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, "
+                               "cash_amount, payment_date) VALUES (?, ?, 's1', ?, ?, ?, ?)"),
+                {QStringLiteral("p%1").arg(++n), RecordConventions::kSchoolKey, amount, amount, amount, stamp});
+    const QDateTime now(NepaliDateTime(2083, 2, 15).toGregorianDate(), QTime(12, 0), Qt::OffsetFromUTC,
+                        int(NepaliDateTime::kNepalOffsetSeconds));
+    const HomeFigures f = db.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); });
+    QCOMPARE(f.months.size(), 5);
+    QCOMPARE(f.months.first().collections, 1.0);
+    QCOMPARE(f.months.last().collections, 4.0);
+    QCOMPARE(f.months.at(1).collections + f.months.at(2).collections + f.months.at(3).collections, 0.0);
 }
 
 void DashboardScreenTest::extendedDashboard()

@@ -6,6 +6,7 @@
 
 #include "../StudentTestFixture.h"
 #include "common/TestMain.h"
+#include "core/database/SqlPageCache.h"
 #include "core/utils/AppError.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/parents/data/ParentRepository.h"
@@ -340,6 +341,8 @@ void RegistryStudentsTest::oneNewPhoneMakesOneFamily()
     QCOMPARE(m_db->count(u"parents"_s), 1);
     QCOMPARE(m_db->scalar(u"SELECT address FROM parents"_s).toString(), u"Pokhara"_s);
     QCOMPARE(m_db->scalar(u"SELECT COUNT(DISTINCT parent_id) FROM students"_s).toInt(), 1);
+    // The import's larger page cache goes with it, or every page read after it holds that much.
+    QCOMPARE(m_db->scalar(u"PRAGMA cache_size"_s).toInt(), -SqlPageCache::kKiB);
 }
 
 void RegistryStudentsTest::partialPhoneDoesNotLink()
