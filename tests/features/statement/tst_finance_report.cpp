@@ -521,7 +521,8 @@ void FinanceReportTest::longHistoryReadsAsBefore()
     };
     for (const Period &p : {Period{QDate(2023, 6, 1), QDate(2023, 6, 30)}, Period{QDate(2023, 1, 1), QDate(2023, 12, 31)},
                             Period{QDate(2022, 1, 1), QDate(2024, 12, 31)}, Period{QDate(2024, 3, 6), QDate(2024, 4, 5)},
-                            Period{QDate(2024, 12, 1), QDate(2025, 1, 31)}}) {
+                            Period{QDate(2024, 12, 1), QDate(2025, 1, 31)}, Period{QDate(2024, 3, 6), QDate(2024, 3, 4)},
+                            Period{QDate(2024, 3, 6), QDate(2024, 3, 5)}, Period{QDate(2024, 3, 6), QDate(2024, 3, 6)}}) {
         const QString start = p.first.toString(u"yyyy-MM-dd 00:00:00"_s);
         const QString end = p.last.toString(u"yyyy-MM-dd 23:59:59"_s);
         // Bills count by the day SQLite's date() gives their stamp's text.
@@ -556,8 +557,11 @@ void FinanceReportTest::longHistoryReadsAsBefore()
         QVERIFY2(same(u"opening_bank"_s, bank), period.constData());
         QVERIFY2(same(u"arrears_dues"_s, arrears), period.constData());
         QVERIFY2(same(u"period_dues"_s, dues), period.constData());
-        QVERIFY2(income > 0 && (cash > 0 || p.first.year() == 2022), period.constData());
-        QVERIFY2(dues > 0 && (arrears > 0 || p.first.year() == 2022), period.constData());
+        if (p.first > p.last) // nothing in the period; the balances before it still count
+            QVERIFY2(dues == 0 && arrears > 0 && cash > 0, period.constData());
+        else if (p.first != p.last)
+            QVERIFY2(income > 0 && dues > 0 && ((cash > 0 && arrears > 0) || p.first.year() == 2022),
+                     period.constData());
     }
 }
 
