@@ -1,7 +1,7 @@
 // The income-and-expenditure statement of a school (fees of 5,000, 10,000
 // and 20,000 students over one year, and of 5,000 over ten; 5,000 other
 // incomes, 15,000 expenses with the payroll of 300 staff, 1,000 assets, a
-// year of staff attendance), for its last year and for one month, beside
+// year of staff attendance), for its last year and for two months, beside
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
@@ -384,8 +384,10 @@ int main(int argc, char *argv[])
             QDate first;
             QDate last;
         };
+        // December: the month of the open bills' arrears and dues.
         for (const Period &p : {Period{"last year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
-                                Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)}}) {
+                                Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)},
+                                Period{"December", QDate(2024, 12, 1), QDate(2024, 12, 31)}}) {
             const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
             const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
             double sink = 0;
