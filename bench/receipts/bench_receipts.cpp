@@ -6,8 +6,10 @@
 // beside plain C reading the days shown through the stamps' index and
 // working out each row's day in Nepal itself (run it under TZ=UTC,
 // Asia/Kathmandu and America/Los_Angeles: the figures must not change, and
-// the run stops if the two sides' figures differ); the receipt centre's pages (LOAD DATA on FEES with and without a class, a name
-// search, the first window of EXPENSES) at three months and at ten years of
+// the run stops if the two sides' figures differ); the receipt centre's pages
+// (LOAD DATA on FEES with and without a class, a name search and its cards,
+// the first window of EXPENSES, the fee book directory's first page and all
+// of it) at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
 // opened file, beside plain C reading the same page; then a bulk fee
 // statement of 200 students, timed per page.
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -485,7 +488,9 @@ void dayReads(const QTemporaryDir &dir, int students)
 // ---- The receipt centre's pages at a school's real size ----
 
 // Five thousand students; the payments spread evenly over `days` days up to
-// the last one, stamped as the counter writes them; expenses likewise.
+// the last one, stamped as the counter writes them; expenses likewise; a
+// bill a month for each student, paid but for the last three months', and
+// now and then a surplus the settling moved.
 void seedHistory(SqlConnection &c, int payments, int expenses, int days)
 {
     SqlTransaction tx(c);
@@ -514,6 +519,36 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
                      stamp});
         pay.exec();
         pay.reset();
+    }
+    c.exec(QStringLiteral("INSERT INTO fee_categories (id, school_id, name, amount) VALUES ('cat', ?, 'Tuition', 1500)"),
+           {RecordConventions::kSchoolKey});
+    SqlStatement bill = c.prepare(QStringLiteral(
+        "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, fee_name, "
+        "billing_month, amount_due, remaining_balance, status, updated_at) "
+        "VALUES (?, ?, ?, ?, 'A', 'cat', 'Tuition', ?, 1500, ?, ?, ?)"));
+    SqlStatement surplus = c.prepare(QStringLiteral(
+        "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+        "updated_at) VALUES (?, ?, NULL, ?, ?, -300, ?)"));
+    const int months = std::max(3, days / 30);
+    for (int m = 0; m < months; ++m) {
+        const QDate first = last.addMonths(-months + 1 + m);
+        const QString month = first.toString(QStringLiteral("yyyy-MM"));
+        const QString stamp = month + QStringLiteral("-10T10:00:00.000+05:45");
+        const bool open = m >= months - 3;
+        for (int i = 0; i < kStudents; ++i) {
+            const QString student = QStringLiteral("st%1").arg(i, 5, 10, QLatin1Char('0'));
+            const QString id = student + QLatin1Char('-') + month;
+            bill.bindAll({id, RecordConventions::kSchoolKey, student, QString::number(1 + i % 10), month,
+                          open ? 1500.0 : 0.0, open ? QStringLiteral("Unpaid") : QStringLiteral("Paid"), stamp});
+            bill.exec();
+            bill.reset();
+            if ((i + m) % 50 == 0) {
+                surplus.bindAll({QStringLiteral("SURPLUS-%1-WALLET").arg(id), RecordConventions::kSchoolKey, id, student,
+                                 stamp});
+                surplus.exec();
+                surplus.reset();
+            }
+        }
     }
     for (int k = 0; k < 4; ++k)
         c.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES (?, ?, ?)"),
@@ -552,6 +587,25 @@ const char *kRawClassCountSql = "SELECT COUNT(*)" RAW_FROM " AND s.grade = ?2";
 const char *kRawClassPageSql = RAW_PAGE " AND s.grade = ?2" RAW_ORDER;
 const char *kRawSearchCountSql = "SELECT COUNT(*)" RAW_FROM RAW_SEARCH;
 const char *kRawSearchPageSql = RAW_PAGE RAW_SEARCH RAW_ORDER;
+const char *kRawSearchCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.total_amount)" RAW_FROM RAW_SEARCH;
+const char *kRawSearchWalletSql = "SELECT SUM(t.advance_amount) FROM fee_transactions t WHERE t.school_id = ?1 "
+                                  "AND t.is_deleted = 0 AND t.advance_amount <> 0" RAW_SEARCH;
+const char *kRawSearchOwedAgainSql = "SELECT SUM(m.paid_amount) FROM fee_payment_allocations m LEFT JOIN students s "
+                                     "ON s.id = m.student_id WHERE m.school_id = ?1 AND m.is_deleted = 0 "
+                                     "AND m.transaction_id IS NULL AND m.id LIKE 'UNFUNDED-%' "
+                                     "AND (s.first_name LIKE ?2 OR s.last_name LIKE ?2 OR m.id LIKE ?2)";
+// The fee book directory's first page: the students shown, then their sums
+// through the student indexes.
+const char *kRawDirectoryCountSql = "SELECT COUNT(*) FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?1";
+const char *kRawDirectoryPageSql =
+    "SELECT p.id, p.first_name, p.last_name, p.grade, p.section, p.roll_no, "
+    "IFNULL((SELECT SUM(amount_due) FROM fee_invoices WHERE student_id = p.id AND is_deleted = 0 AND school_id = ?1), 0) "
+    "- IFNULL((SELECT SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + IFNULL(discount_amount, 0)) "
+    "FROM fee_transactions WHERE student_id = p.id AND is_deleted = 0 AND school_id = ?1 AND total_amount > 0), 0) "
+    "- IFNULL((SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE student_id = p.id AND is_deleted = 0 "
+    "AND school_id = ?1 AND transaction_id IS NULL AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%')), 0) "
+    "FROM (SELECT * FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?1 "
+    "ORDER BY s.first_name COLLATE BINARY, s.rowid LIMIT 15) p";
 const char *kRawExpenseCountSql = "SELECT COUNT(*) FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
                                   "WHERE e.school_id = ?1 AND e.is_deleted = 0";
 const char *kRawExpenseWindowSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
@@ -620,6 +674,37 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
              rawRows(raw, kRawSearchCountSql, {school, pattern});
              rawRows(raw, kRawSearchPageSql, {school, pattern});
          }},
+        {"FEES, a name typed: LOAD DATA's cards",
+         [&] {
+             helper.run([search](SqlConnection &c) {
+                       return FeeRepository(c, RecordConventions::kSchoolKey).getFeeSummary({}, {}, search, {}, {}).size();
+                   }).waitForFinished();
+         },
+         [&] {
+             const QByteArray pattern = "%" + search.toUtf8() + "%";
+             rawRows(raw, kRawSearchCardsSql, {school, pattern});
+             rawRows(raw, kRawSearchWalletSql, {school, pattern});
+             rawRows(raw, kRawSearchOwedAgainSql, {school, pattern});
+         }},
+        {"FEE BOOK: the directory's first page",
+         [&] {
+             helper.run([](SqlConnection &c) {
+                       return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+                           .getDirectoryPage({}, {}, {}, 15, 0)
+                           .rows.size();
+                   }).waitForFinished();
+         },
+         [&] {
+             rawRows(raw, kRawDirectoryCountSql, {school});
+             rawRows(raw, kRawDirectoryPageSql, {school});
+         }},
+        {"FEE BOOK: the whole directory (All)",
+         [&] {
+             helper.run([](SqlConnection &c) {
+                       return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getDirectoryPage({}, {}, {}, 0, 0).rows.size();
+                   }).waitForFinished();
+         },
+         [&] { rawRows(raw, kDirectorySql, {school, school, school, school}); }},
         {"EXPENSES: first window",
          [&] {
              helper.run([](SqlConnection &c) {

@@ -1,14 +1,17 @@
 // The income-and-expenditure statement of a school (fees of 5,000, 10,000
 // and 20,000 students over one year, and of 5,000 over ten; 5,000 other
 // incomes, 15,000 expenses with the payroll of 300 staff, 1,000 assets, a
-// year of staff attendance), for its last year and for one month, beside
+// year of staff attendance), for its last year and for two months, beside
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
 // time), the balance before the period by the stamps' text and the two days
 // around its start by their day, each payment's shares through their index
 // or all shares in one pass matched in a hash map, whichever is faster for
-// the period (tried once, untimed); the other figures by the same SELECTs.
+// the period (tried once, untimed); the open bills' arrears and dues by the
+// stamps' text through their index, the start's day and the period by their
+// day; the other figures by the same SELECTs. "history" runs the three
+// months and the ten years alone.
 // Run it pinned (taskset -c N,M): both sides share the machine's load alike.
 #include <sqlite3.h>
 
@@ -32,9 +35,12 @@ namespace {
 
 struct School {
     int students;
-    int years;
+    int months;
 };
-constexpr School kSchools[] = {{5000, 1}, {10000, 1}, {20000, 1}, {5000, 10}};
+constexpr School kSchools[] = {{5000, 12}, {10000, 12}, {20000, 12}, {5000, 3}, {5000, 120}};
+// Bills older than this are paid: the school's current rows are the same
+// whatever the length of its history.
+constexpr int kOpenMonths = 3;
 constexpr int kIncomes = 5000;
 constexpr int kExpenses = 15000;
 constexpr int kStaff = 300;
@@ -46,16 +52,16 @@ QString stamp(QDate day, int second = 0)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T10:00:%1.000").arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
-// Payments go in as a school takes them, month by month; the statement
-// looks at the last year.
-void seed(SqlConnection &c, int students, int years)
+// Payments go in as a school takes them, month by month, up to the end of
+// 2024; the statement looks at that year.
+void seed(SqlConnection &c, int students, int months)
 {
     // The statement only reads: the rows need not point at students or categories.
     c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     SqlTransaction tx(c);
     const QString school = RecordConventions::kSchoolKey;
     const QDate jan(2024, 1, 1);
-    const QDate first = jan.addYears(1 - years);
+    const QDate first = jan.addMonths(12 - months);
     SqlStatement tr = c.prepare(QStringLiteral(
         "INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, bank_amount, "
         "advance_amount, paid_amount, payment_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -71,7 +77,7 @@ void seed(SqlConnection &c, int students, int years)
         c.exec(QStringLiteral("INSERT INTO student_credits (id, school_id, student_id, balance) VALUES (?, ?, ?, ?)"),
                {QStringLiteral("cr%1").arg(s), school, QStringLiteral("st%1").arg(s), double(s % 500)});
     int n = 0;
-    for (int m = 0; m < 12 * years; ++m) {
+    for (int m = 0; m < months; ++m) {
         for (int s = 0; s < students; ++s) {
             const QString student = QStringLiteral("st%1").arg(s);
             const QDate day = first.addMonths(m).addDays(s % 28);
@@ -92,7 +98,7 @@ void seed(SqlConnection &c, int students, int years)
                 share.exec();
                 share.reset();
             }
-            const int state = (s + m) % 3;
+            const int state = m < months - kOpenMonths ? 0 : (s + m) % 3;
             inv.bindAll({QStringLiteral("i%1").arg(n), school, student, state == 0 ? 0.0 : 700.0,
                          state == 0 ? QStringLiteral("Paid") : state == 1 ? QStringLiteral("Partial") : QStringLiteral("Unpaid"),
                          stamp(day, m)});
@@ -196,6 +202,21 @@ const char *const kRawMoves = "SELECT SUM(paid_amount) FROM fee_payment_allocati
 const char *const kRawOwedAgain = "SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE transaction_id IS NULL "
                                   "AND is_deleted = 0 AND school_id = ?1 AND id LIKE 'UNFUNDED-%' AND "
                                   RAW_PERIOD("updated_at");
+// Arrears and the period's dues: the open bills by their stamps' text
+// through their index, the start's day and the day after the end by their
+// day (these stamps are the machine's wall time, which date() reads as it is).
+#define RAW_OPEN "FROM fee_invoices WHERE school_id = ?1 AND is_deleted = 0 AND status IS NOT 'Paid' "
+const char *const kRawOwed =
+    "SELECT SUM(a), SUM(d) FROM (SELECT remaining_balance AS a, NULL AS d " RAW_OPEN "AND updated_at < date(?2) "
+    "UNION ALL SELECT NULL, remaining_balance " RAW_OPEN
+    "AND updated_at >= date(?2, '+1 day') AND updated_at < date(?3, '+1 day') "
+    "UNION ALL SELECT CASE WHEN date(updated_at) < date(?2) THEN remaining_balance END, "
+    "CASE WHEN date(updated_at) BETWEEN date(?2) AND date(?3) THEN remaining_balance END " RAW_OPEN
+    "AND updated_at >= date(?2) AND updated_at < date(?2, '+1 day') "
+    "UNION ALL SELECT NULL, CASE WHEN date(updated_at) BETWEEN date(?2) AND date(?3) THEN remaining_balance END "
+    RAW_OPEN "AND updated_at >= max(date(?2, '+1 day'), date(?3, '+1 day')) "
+    "AND updated_at < max(date(?2, '+1 day'), date(?3, '+2 days')))";
+#undef RAW_OPEN
 #undef RAW_DAY
 #undef RAW_PERIOD
 
@@ -310,12 +331,15 @@ QByteArray bsText(QDate day)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const bool historyOnly = app.arguments().contains(QStringLiteral("history"));
     printAbout("the financial statement's summary through FinanceReportRepository, and its fee balance before the "
                "period alone, beside plain C: the fee figures through the stamps' index, fee income by the faster of "
                "two plans, the rest by the same SELECTs prepared once");
     for (const School &school : kSchools) {
+        if (historyOnly && school.months == 12)
+            continue;
         QTemporaryDir dir;
-        const QString path = freshBenchDatabase(dir, [school](SqlConnection &c) { seed(c, school.students, school.years); });
+        const QString path = freshBenchDatabase(dir, [school](SqlConnection &c) { seed(c, school.students, school.months); });
         DatabaseHelper db(path);
         db.setFirstOpenJobsEnabled(false);
 
@@ -343,23 +367,27 @@ int main(int argc, char *argv[])
         add(kAssetValue.toUtf8());
         add(kAcquisitions.toUtf8());
         add(kDisposals.toUtf8());
-        add(kArrears.toUtf8());
-        add(kPeriodDues.toUtf8());
+        add(kRawOwed);
         add(kSalaryStaff.toUtf8());
         add(kPresentByMonth.toUtf8(), true, false);
         add(kSalaryPaidRows.toUtf8());
         add(kAdvanceRows.toUtf8());
         RawFeeIncome feeIncome{prepare(kRawFeeIncome), prepare(kRawPayments), prepare(kRawShares), prepare(kRawMoves)};
         sqlite3_stmt *opening = prepare(kRawOpeningFees);
+        sqlite3_stmt *owed = prepare(kRawOwed);
 
-        const QString history = school.years == 1 ? QStringLiteral("one year") : QStringLiteral("%1 years").arg(school.years);
+        const QString history = school.months % 12 ? QStringLiteral("%1 months").arg(school.months)
+                              : school.months == 12 ? QStringLiteral("one year")
+                                                    : QStringLiteral("%1 years").arg(school.months / 12);
         struct Period {
             const char *name;
             QDate first;
             QDate last;
         };
+        // December: the month of the open bills' arrears and dues.
         for (const Period &p : {Period{"last year", QDate(2024, 1, 1), QDate(2024, 12, 31)},
-                                Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)}}) {
+                                Period{"August", QDate(2024, 8, 1), QDate(2024, 8, 31)},
+                                Period{"December", QDate(2024, 12, 1), QDate(2024, 12, 31)}}) {
             const QString start = p.first.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
             const QString end = p.last.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
             double sink = 0;
@@ -392,12 +420,25 @@ int main(int argc, char *argv[])
                 sink += stepSum(opening);
             });
             printRatio(qPrintable(QStringLiteral("  fee balance before it")), b);
+            // The arrears and the period's dues on their own.
+            double owedTotal = 0;
+            const SideBySide o = alternate(kRuns, [&] {
+                owedTotal = db.run([&](SqlConnection &c) {
+                                SqlStatement st = c.prepare(owedBeforeAndIn());
+                                st.bindAll({RecordConventions::kSchoolKey, start, end});
+                                return st.step() ? st.real(0) + st.real(1) : 0.0;
+                            }).result();
+            }, [&] {
+                bindBounds(owed, s, e);
+                sink += stepSum(owed);
+            });
+            printRatio(qPrintable(QStringLiteral("  arrears and dues (%1)").arg(owedTotal, 0, 'f', 2)), o);
             if (sink == 0.123)
                 std::printf("\n");
         }
         for (RawRead &r : reads)
             sqlite3_finalize(r.stmt);
-        for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, opening})
+        for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, opening, owed})
             sqlite3_finalize(st);
         sqlite3_close(raw);
     }

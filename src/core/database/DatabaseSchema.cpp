@@ -606,6 +606,12 @@ const Index kIndexes[] = {
     // fee read these few rows whatever the years of settled bills behind them.
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_owed ON fee_invoices "
                      "(student_id, school_id, remaining_balance, fee_name, id) WHERE is_deleted = 0 AND remaining_balance > 0"},
+    // The open bills by their last update: the statement's arrears sum the
+    // years before its period from this index alone, the period's dues read
+    // the period's part of it.
+    {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_open_at ON fee_invoices "
+                     "(updated_at, school_id, is_deleted, status, remaining_balance) "
+                     "WHERE is_deleted = 0 AND status IS NOT 'Paid'"},
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_invoice ON fee_payment_allocations (invoice_id)"},
     // The sync's settling reads one student's shares.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_student ON fee_payment_allocations (student_id)"},
@@ -683,6 +689,12 @@ void createIndexes(SqlConnection &connection)
            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_transactions_odd_stamp ON fee_transactions (payment_date) "
                           "WHERE NOT ")
                + PlainStamps::sql(QStringLiteral("payment_date")));
+    // The same for the open bills' last updates.
+    create(QStringLiteral("fee_invoices"),
+           QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_invoices_odd_stamp ON fee_invoices "
+                          "(updated_at, school_id, is_deleted, status, remaining_balance) "
+                          "WHERE is_deleted = 0 AND status IS NOT 'Paid' AND NOT ")
+               + PlainStamps::sql(QStringLiteral("updated_at")));
 }
 
 void create(SqlConnection &connection)

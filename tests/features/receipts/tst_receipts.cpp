@@ -81,6 +81,8 @@ private slots:
     void transactionHistoryFilters();
     void historyPagesKeepOneOrder();
     void feeSummaryCountsByRecordedClass();
+    void searchedSummaryReadsAsBefore_data();
+    void searchedSummaryReadsAsBefore();
     void paymentsCountOnNepalsDay_data();
     void paymentsCountOnNepalsDay();
     void walletSummaryOpensBeforeTheRange();
@@ -90,6 +92,8 @@ private slots:
     void invoicesOfATransaction();
     void remainingDuesAndDistinctClasses();
     void directoryBalancesAndOrder();
+    void directoryPagesReadAsBefore_data();
+    void directoryPagesReadAsBefore();
     void feeBookClosesOnTheDirectoryBalance();
     void feeBookDatesABillByItsMonth();
     void feeBookAfterTheSettling_data();
@@ -296,6 +300,95 @@ void ReceiptsTest::feeSummaryCountsByRecordedClass()
     QCOMPARE(summary(u"9"_s).value(u"total"_s).toDouble(), 0.0);
 }
 
+void ReceiptsTest::searchedSummaryReadsAsBefore_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<Opt>("grade");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    const Opt none;
+    QTest::newRow("a first name") << u"Asha"_s << none << QDate() << QDate();
+    QTest::newRow("a last name, lower case") << u"gurung"_s << none << QDate() << QDate();
+    QTest::newRow("an id's part") << u"y1-"_s << none << QDate() << QDate();
+    QTest::newRow("a name and an id alike") << u"sh"_s << none << QDate() << QDate();
+    QTest::newRow("percent matches all") << u"%"_s << none << QDate() << QDate();
+    QTest::newRow("the class paid in") << u"a"_s << Opt(u"5"_s) << QDate() << QDate();
+    QTest::newRow("a year") << u"Bikash"_s << none << QDate(2023, 1, 1) << QDate(2023, 12, 31);
+    QTest::newRow("a day's edges") << u"a"_s << Opt(u"All"_s) << QDate(2024, 3, 5) << QDate(2024, 3, 5);
+    QTest::newRow("nobody") << u"zzz"_s << none << QDate() << QDate();
+}
+
+// The cards with a search read the payments through their students; the
+// figures are those of a walk over every payment with its student.
+void ReceiptsTest::searchedSummaryReadsAsBefore()
+{
+    QFETCH(QString, search);
+    QFETCH(Opt, grade);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    ReceiptFixture f;
+    // A payment whose student this office does not hold, as a pull may leave one.
+    f.db.exec(u"PRAGMA foreign_keys = OFF"_s);
+    f.student(u"s1"_s, u"Asha"_s, u"6"_s);
+    f.student(u"s2"_s, u"Bikash"_s, u"5"_s, u"B"_s, u"2"_s, u"Gurung"_s);
+    f.student(u"s3"_s, u"Shanti"_s, u"5"_s);
+    f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, "
+              "updated_at) VALUES ('s4', 'Other_school', 'Asha', 'Rai', '5', 'A', '1', 'active', "
+              "'2024-07-01T10:00:00.000')"_s);
+    f.invoice(u"bill"_s, u"s1"_s, 500, 0, u"2024-03"_s);
+    for (int m = 0; m < 36; ++m) {
+        const QDate day = QDate(2022, 1, 5).addMonths(m);
+        const QString id = u"y%1-"_s.arg(m);
+        const QString grade = m % 12 < 6 ? u"5"_s : u"6"_s;
+        f.payment(id + u'a', u"s%1"_s.arg(1 + m % 3), day.toString(u"yyyy-MM-ddT10:00:00.000"_s), 100.1 + m, 20,
+                  m % 4 ? 0 : 30.3, m % 5 ? 0 : 10, {}, grade);
+        f.payment(id + u'b', u"s%1"_s.arg(1 + (m + 1) % 3), day.toString(u"yyyy-MM-ddT00:10:00.000+05:45"_s), 200.2,
+                  0, 15.15, 0, {}, grade, m % 7 == 0);
+        f.payment(id + u"c"_s, u"s4"_s, day.toString(u"yyyy-MM-ddT11:00:00.000"_s), 50.5, 0, 5, 0, {}, grade);
+        f.payment(id + u"d"_s, u"nobody"_s, day.addDays(-1).toString(u"yyyy-MM-ddT23:30:00.000"_s), 70.7, 0, 7, 0,
+                  {}, grade);
+        f.deposit(id + u"e"_s, u"s1"_s, day.toString(u"yyyy-MM-ddT12:00:00.000"_s), 400);
+        if (m % 6 == 0)
+            f.db.exec(u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                      "paid_amount, updated_at) VALUES (?, 'Badr_qkldie_10', NULL, 'bill', 's1', 12.5, ?)"_s,
+                      {u"UNFUNDED-%1"_s.arg(m), day.toString(u"yyyy-MM-ddT13:00:00.000"_s)});
+    }
+    f.payment(u"other-school"_s, u"s1"_s, u"2024-03-05T10:00:00.000"_s, 999);
+    f.db.exec(u"UPDATE fee_transactions SET school_id = 'Other_school' WHERE id = 'other-school'"_s);
+
+    const FeeReportFilter filter{from.isValid() ? std::optional(from) : std::nullopt, grade, search, {},
+                                 to.isValid() ? std::optional(to) : std::nullopt};
+    const auto [now, before] = f.db.run([&](SqlConnection &c) {
+        const QVariantMap summary = FeeRepository(c, RecordConventions::kSchoolKey)
+                                        .getFeeSummary(filter.from, filter.grade, filter.search, {}, filter.to);
+        const auto read = [&c](const QString &sql, QVariantList params) { return c.queryOne(sql, params); };
+        QVariantList params{RecordConventions::kSchoolKey};
+        QString sql = u"SELECT COUNT(*) AS count, TOTAL(t.paid_amount) AS total, TOTAL(t.total_amount) AS subtotal "
+                      "FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 "
+                      "AND t.school_id = ? AND t.total_amount > 0"_s
+            + filter.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+        QVariantMap old = read(sql, params);
+        params = {RecordConventions::kSchoolKey};
+        sql = u"SELECT TOTAL(used) AS used FROM (SELECT t.advance_amount AS used FROM fee_transactions t "
+              "LEFT JOIN students s ON s.id = t.student_id WHERE t.school_id = ? AND t.is_deleted = 0 "
+              "AND t.advance_amount <> 0"_s
+            + filter.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+        params << RecordConventions::kSchoolKey;
+        sql += u" UNION ALL SELECT m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i "
+               "ON i.id = m.invoice_id LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? "
+               "AND m.is_deleted = 0 AND m.transaction_id IS NULL AND m.id LIKE 'UNFUNDED-%'"_s
+            + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params)
+            + u")"_s;
+        old[u"wallet_used"_s] = read(sql, params).value(u"used"_s);
+        return std::pair{summary, old};
+    });
+    QVERIFY(before.value(u"count"_s).toInt() > 0 || search == u"zzz"_s);
+    QCOMPARE(now.value(u"count"_s).toInt(), before.value(u"count"_s).toInt());
+    for (const QString &key : {u"total"_s, u"subtotal"_s, u"wallet_used"_s})
+        QVERIFY2(qFuzzyCompare(1.0 + now.value(key).toDouble(), 1.0 + before.value(key).toDouble()),
+                 qPrintable(u"%1: %2 against %3"_s.arg(key, now.value(key).toString(), before.value(key).toString())));
+}
+
 void ReceiptsTest::walletSummaryOpensBeforeTheRange()
 {
     const MachineZone nepal("Asia/Kathmandu");
@@ -471,6 +564,119 @@ void ReceiptsTest::directoryBalancesAndOrder()
     QCOMPARE(rows.at(2).value(u"current_balance"_s).toDouble(), 0.0); // the deposit settles nothing
     QCOMPARE(idsOf(dir(u"6"_s, {})), QStringList{u"s2"_s});
     QCOMPARE(idsOf(dir({}, u"s3"_s)), QStringList{u"s3"_s});
+}
+
+void ReceiptsTest::directoryPagesReadAsBefore_data()
+{
+    QTest::addColumn<Opt>("grade");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<Opt>("section");
+    QTest::addColumn<int>("rowsPerPage");
+    const Opt none;
+    QTest::newRow("everyone, pages of 3") << none << QString() << none << 3;
+    QTest::newRow("everyone, pages of 15") << none << QString() << none << 15;
+    QTest::newRow("everyone, All") << none << QString() << none << 0;
+    QTest::newRow("one class, pages of 2") << Opt(u"5"_s) << QString() << Opt(u"All"_s) << 2;
+    QTest::newRow("a section") << none << QString() << Opt(u"B"_s) << 2;
+    QTest::newRow("a name, lower case") << Opt(u"All"_s) << u"asha"_s << none << 1;
+    QTest::newRow("an id") << none << u"s1"_s << none << 4;
+    QTest::newRow("nobody") << none << u"zzz"_s << none << 5;
+}
+
+// Ten years of bills, payments and the settling's moves: a page reads its
+// students' sums alone, and the pages put together are the directory as the
+// grouped sums over every table give it, in its order, to the paisa.
+void ReceiptsTest::directoryPagesReadAsBefore()
+{
+    QFETCH(Opt, grade);
+    QFETCH(QString, search);
+    QFETCH(Opt, section);
+    QFETCH(int, rowsPerPage);
+    ReceiptFixture f;
+    f.db.exec(u"PRAGMA foreign_keys = OFF"_s);
+    const QStringList names{u"Asha"_s, u"asha"_s, u"Bina"_s, u"Asha"_s, u"Chandra"_s, u"Dipak"_s, u"Asha"_s};
+    for (int i = 0; i < names.size(); ++i)
+        f.student(u"s%1"_s.arg(i + 1), names.at(i), i % 3 ? u"5"_s : u"6"_s, i % 2 ? u"B"_s : u"A"_s);
+    f.db.exec(u"UPDATE students SET is_deleted = 1 WHERE id = 's6'"_s);
+    f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status) "
+              "VALUES ('s9', 'Other_school', 'Asha', 'Rai', '5', 'A', 'active')"_s);
+    for (int m = 0; m < 120; ++m) {
+        const QString month = QDate(2015, 1, 1).addMonths(m).toString(u"yyyy-MM"_s);
+        const QString stamp = month + u"-10T10:00:00.000"_s;
+        for (int i = 1; i <= 6; ++i) {
+            if ((m + i) % 9 == 0)
+                continue; // a month without a bill
+            const QString id = u"%1-s%2"_s.arg(month).arg(i);
+            f.invoice(id, u"s%1"_s.arg(i), 1000.25 + i, (m + i) % 4 ? 0 : 300.5, month, stamp);
+            if ((m + i) % 5)
+                f.payment(u"p"_s + id, u"s%1"_s.arg(i), stamp, 600.1, 100, (m + i) % 3 ? 0 : 150, 50.05, id, u"5"_s,
+                          (m + i) % 17 == 0);
+            if ((m + i) % 11 == 0)
+                f.deposit(u"d"_s + id, u"s%1"_s.arg(i), stamp, 700);
+            const auto move = [&](const QString &moveId, double paid) {
+                f.db.exec(u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                          "paid_amount, updated_at) VALUES (?, 'Badr_qkldie_10', NULL, ?, ?, ?, ?)"_s,
+                          {moveId, id, u"s%1"_s.arg(i), paid, stamp});
+            };
+            if ((m + i) % 13 == 0)
+                move(u"SURPLUS-"_s + id, -120.4);
+            if ((m + i) % 19 == 0)
+                move(u"UNFUNDED-"_s + id, 80.3);
+        }
+    }
+
+    const auto [pages, before] = f.db.run([&](SqlConnection &c) {
+        StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+        QList<QVariantMap> paged;
+        int total = -1;
+        for (int page = 0; page < 12; ++page) {
+            const auto p = ledger.getDirectoryPage(grade, search, section, rowsPerPage, page);
+            if (p.page.index == page)
+                paged += p.rows;
+            total = int(p.page.total);
+        }
+        // The directory as it was read before, with the students' rowid
+        // breaking ties of name.
+        QVariantList params{RecordConventions::kSchoolKey, RecordConventions::kSchoolKey,
+                            RecordConventions::kSchoolKey, RecordConventions::kSchoolKey};
+        QString sql = u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
+                      "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance "
+                      "FROM students s LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
+                      "WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
+                      "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
+                      "IFNULL(discount_amount, 0)) AS settled FROM fee_transactions WHERE is_deleted = 0 "
+                      "AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
+                      "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0)) AS moved FROM fee_payment_allocations "
+                      "WHERE is_deleted = 0 AND school_id = ? AND transaction_id IS NULL AND (id LIKE 'SURPLUS-%' "
+                      "OR id LIKE 'UNFUNDED-%') GROUP BY student_id) mv ON mv.student_id = s.id "
+                      "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+        if (grade && *grade != u"All"_s) {
+            sql += u" AND s.grade = ?"_s;
+            params << *grade;
+        }
+        if (section && *section != u"All"_s) {
+            sql += u" AND s.section = ?"_s;
+            params << *section;
+        }
+        if (!search.isEmpty()) {
+            sql += u" AND (s.first_name LIKE ? OR s.last_name LIKE ? OR s.id LIKE ?)"_s;
+            params << u"%"_s + search + u"%"_s << u"%"_s + search + u"%"_s << u"%"_s + search + u"%"_s;
+        }
+        QList<QVariantMap> old = c.query(sql + u" ORDER BY s.first_name COLLATE BINARY, s.rowid"_s, params);
+        if (total != old.size())
+            old.clear();
+        return std::pair{paged, old};
+    });
+    QCOMPARE(idsOf(pages), idsOf(before));
+    QVERIFY(!before.isEmpty() || search == u"zzz"_s);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QVariantMap &a = pages.at(i);
+        const QVariantMap &b = before.at(i);
+        for (const QString &key : {u"first_name"_s, u"last_name"_s, u"grade"_s, u"section"_s, u"roll_no"_s})
+            QCOMPARE(a.value(key), b.value(key));
+        QCOMPARE(MoneyText::fixed(a.value(u"current_balance"_s).toDouble(), 2),
+                 MoneyText::fixed(b.value(u"current_balance"_s).toDouble(), 2));
+    }
 }
 
 void ReceiptsTest::feeBookClosesOnTheDirectoryBalance()

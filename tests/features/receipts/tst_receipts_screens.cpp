@@ -421,10 +421,11 @@ void ReceiptScreensTest::feeBookPaging()
     QVERIFY(!prev->isEnabled());
     // Ticks survive paging.
     child<QTableWidget>(&tab, u"directoryTable"_s)->cellWidget(0, 0)->findChild<QCheckBox *>()->click();
+    // Each page is read when asked for.
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(range->text(), u"16-30 of 31"_s);
+    QTRY_COMPARE(range->text(), u"16-30 of 31"_s);
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(range->text(), u"31-31 of 31"_s);
+    QTRY_COMPARE(range->text(), u"31-31 of 31"_s);
     QVERIFY(!next->isEnabled());
     QVERIFY(prev->isEnabled());
     QCOMPARE(tab.selection().size(), 1);
@@ -440,7 +441,7 @@ void ReceiptScreensTest::feeBookPaging()
 
     auto *size = child<QComboBox>(&tab, u"rowsPerPage"_s);
     size->setCurrentIndex(size->findText(u"All"_s));
-    QCOMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
+    QTRY_COMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
     QVERIFY(!range->isVisible());
     QVERIFY(!next->isVisible());
     QVERIFY(size->isVisible()); // "Show records:" and its choice stay

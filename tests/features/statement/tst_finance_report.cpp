@@ -455,6 +455,13 @@ void FinanceReportTest::longHistoryReadsAsBefore()
                   "paid_amount, updated_at, is_deleted) VALUES (?, ?, ?, 'bill', 's1', ?, ?, ?)"_s,
                   {id, school, payment, paid, stamp, deleted});
     };
+    const auto bill = [&f](const QString &id, const QVariant &stamp, double remaining, const QVariant &status,
+                           int deleted = 0) {
+        f.db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                  "remaining_balance, status, updated_at, is_deleted) VALUES (?, 'Badr_qkldie_10', 's1', 'f1', 'Tuition', "
+                  "'2081-01', 1500, ?, ?, ?, ?)"_s,
+                  {id, remaining, status, stamp, deleted});
+    };
     // Texts that are no stamp, and stamps of forms the program does not write.
     const QStringList odd{u""_s, u"garbage"_s, u"%1-02-30T10:00:00.000"_s, u"%1-%2-05T10:00:00.000+15:00"_s,
                           u"%1-%2-05 10:00:00"_s, u"%1-%2-05"_s, u"%1-%2-05T24:00:00"_s, u" %1-%2-05T10:00:00.000"_s,
@@ -485,10 +492,25 @@ void FinanceReportTest::longHistoryReadsAsBefore()
         pay(id + u'7', oddStamp, 500.7, 0, m % 2 == 1);
         share(id + u"7a"_s, id + u'7', 450.7, 0);
         pay(id + u'8', at(12, "T10:00:00.000+05:45"), 400.8, 0, false, 1);
+        // Open bills on either side of the day's edges, of each state, and one
+        // of every odd form.
+        bill(id + u"b1"_s, at(0, "T00:10:00.000+05:45"), 300.3 + step, u"Unpaid"_s);
+        bill(id + u"b2"_s, at(-1, "T23:50:00.000"), 200.2, u"Partial"_s);
+        bill(id + u"b3"_s, at(14, "T10:00:00.000"), 150.15, QVariant());
+        bill(id + u"b4"_s, at(15, "T10:00:00.000"), 999.0, u"Paid"_s);
+        bill(id + u"b5"_s, at(16, "T10:00:00.000+05:45"), 120.4, u"Unpaid"_s, 1);
+        bill(id + u"b6"_s, oddStamp, 80.8 + step, u"Unpaid"_s);
+        bill(id + u"b7"_s, QString(odd.at((m + 5) % odd.size()))
+                               .replace(u"%1"_s, QString::number(first.year()))
+                               .replace(u"%2"_s, first.toString(u"MM"_s)),
+             60.6, u"Partial"_s);
         share(u"SURPLUS-%1-WALLET"_s.arg(m), QVariant(), -50.25, 0, u"Badr_qkldie_10"_s, at(7, "T11:00:00.000+05:45"));
     }
     pay(QVariant(), u"2023-06-10T10:00:00.000+05:45"_s, 300.9, 0, false);
     pay(u"no day"_s, QVariant(), 200.1, 0, false);
+    bill(u"no day"_s, QVariant(), 40.4, u"Unpaid"_s);
+    bill(u"other school"_s, u"2023-06-10T10:00:00.000"_s, 40.4, u"Unpaid"_s);
+    f.db.exec(u"UPDATE fee_invoices SET school_id = 'Other_school' WHERE id = 'other school'"_s);
 
     const QString before = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM fee_transactions "
                            "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND "_s
@@ -499,9 +521,21 @@ void FinanceReportTest::longHistoryReadsAsBefore()
     };
     for (const Period &p : {Period{QDate(2023, 6, 1), QDate(2023, 6, 30)}, Period{QDate(2023, 1, 1), QDate(2023, 12, 31)},
                             Period{QDate(2022, 1, 1), QDate(2024, 12, 31)}, Period{QDate(2024, 3, 6), QDate(2024, 4, 5)},
-                            Period{QDate(2024, 12, 1), QDate(2025, 1, 31)}}) {
+                            Period{QDate(2024, 12, 1), QDate(2025, 1, 31)}, Period{QDate(2024, 3, 6), QDate(2024, 3, 4)},
+                            Period{QDate(2024, 3, 6), QDate(2024, 3, 5)}, Period{QDate(2024, 3, 6), QDate(2024, 3, 6)}}) {
         const QString start = p.first.toString(u"yyyy-MM-dd 00:00:00"_s);
         const QString end = p.last.toString(u"yyyy-MM-dd 23:59:59"_s);
+        // Bills count by the day SQLite's date() gives their stamp's text.
+        const QString owed = u"SELECT COALESCE(SUM(CASE WHEN date(replace(updated_at, 'T', ' ')) < date(?2) "
+                             "THEN remaining_balance END), 0), COALESCE(SUM(CASE WHEN date(replace(updated_at, 'T', ' ')) "
+                             ">= date(?2) AND date(replace(updated_at, 'T', ' ')) <= date(?3) THEN remaining_balance END), 0) "
+                             "FROM fee_invoices WHERE school_id = ?1 AND is_deleted = 0 AND status IS NOT 'Paid'"_s;
+        const auto [arrears, dues] = f.db.run([&](SqlConnection &c) {
+            SqlStatement st = c.prepare(owed);
+            st.bindAll({u"Badr_qkldie_10"_s, start, end});
+            st.step();
+            return std::pair{st.real(0), st.real(1)};
+        });
         const auto [income, cash, bank] = f.db.run([&](SqlConnection &c) {
             const QVariantList bounds{u"Badr_qkldie_10"_s, start, end};
             SqlStatement fees = c.prepare(FinanceReportSql::feeIncome());
@@ -521,7 +555,13 @@ void FinanceReportTest::longHistoryReadsAsBefore()
         QVERIFY2(same(u"fee_income"_s, income), period.constData());
         QVERIFY2(same(u"opening_cash"_s, cash), period.constData());
         QVERIFY2(same(u"opening_bank"_s, bank), period.constData());
-        QVERIFY2(income > 0 && (cash > 0 || p.first.year() == 2022), period.constData());
+        QVERIFY2(same(u"arrears_dues"_s, arrears), period.constData());
+        QVERIFY2(same(u"period_dues"_s, dues), period.constData());
+        if (p.first > p.last) // nothing in the period; the balances before it still count
+            QVERIFY2(dues == 0 && arrears > 0 && cash > 0, period.constData());
+        else if (p.first != p.last)
+            QVERIFY2(income > 0 && dues > 0 && ((cash > 0 && arrears > 0) || p.first.year() == 2022),
+                     period.constData());
     }
 }
 

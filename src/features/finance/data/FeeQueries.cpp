@@ -47,23 +47,23 @@ QStringList distinctValues(SqlConnection &db, const QString &sql, const QString 
     return out;
 }
 
-// The history's conditions after its base WHERE. A search finds the matching
-// students and the matching payment ids first, so the payments are read
-// through their student index rather than by walking every payment of every
-// year with its student.
+// The history's conditions after its base WHERE: the class is the student's
+// present one.
 QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
 {
     FeeReportFilter rest = filter;
     rest.search.clear();
-    QString sql;
-    if (!filter.search.isEmpty()) {
-        sql = u" AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN "
-              "(SELECT m.id FROM students m WHERE m.first_name LIKE ? OR m.last_name LIKE ?) "
-              "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?)"_s;
-        const QString pattern = u"%"_s + filter.search + u"%"_s;
-        params << pattern << pattern << pattern;
-    }
+    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
     return sql + rest.conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
+}
+
+// The summary cards' conditions: the class is the one recorded on the payment.
+QString summaryConditions(const FeeReportFilter &filter, QVariantList &params)
+{
+    FeeReportFilter rest = filter;
+    rest.search.clear();
+    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
+    return sql + rest.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
 }
 
 // limit -1: every row from offset.
@@ -127,8 +127,7 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
 {
     QVariantList params{m_schoolId};
     const FeeReportFilter filter = filterOf(from, grade, search, section, to);
-    const QString where = filter.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s,
-                                            u"t.payment_date"_s, params);
+    const QString where = summaryConditions(filter, params);
     const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
                                           "SUM(t.total_amount) AS subtotal"_s +
                                               kPaymentsFrom + where,

@@ -146,10 +146,42 @@ const QString kAcquisitions = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WH
                               KV_IN_PERIOD("expense_date") ""_s;
 const QString kDisposals = u"SELECT COALESCE(SUM(quantity * purchase_price), 0) FROM assets WHERE " KV_LIVE
                            " AND status = 'Sold' AND " KV_IN_PERIOD("updated_at") ""_s;
-const QString kArrears = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_invoices WHERE " KV_LIVE
-                         " AND status IS NOT 'Paid' AND " KV_BEFORE("updated_at") ""_s;
-const QString kPeriodDues = u"SELECT COALESCE(SUM(remaining_balance), 0) FROM fee_invoices WHERE " KV_LIVE
-                            " AND status IS NOT 'Paid' AND " KV_IN_PERIOD("updated_at") ""_s;
+// Arrears and the period's dues, by the day of each open bill's last
+// update. A plain stamp's day is its text's, or the day before with an
+// offset east of UTC: the open bills are summed by their text through their
+// index (before the start's day, arrears; from the day after it to the
+// end's day, dues), only those of the start's day and of the day after the
+// end have their day worked out, and the few of no plain form count by
+// their day in place of their text, found through their own index.
+#define KV_OPEN KV_LIVE " AND status IS NOT 'Paid'"
+#define KV_DUES_BY_TEXT "updated_at >= date(?2, '+1 day') AND updated_at < date(?3, '+1 day')"
+const QString &owedBeforeAndIn()
+{
+    static const QString plain = PlainStamps::sql(u"updated_at"_s);
+    static const QString sql =
+        u"SELECT COALESCE(SUM(arrears), 0), COALESCE(SUM(dues), 0) FROM ("
+        "SELECT remaining_balance AS arrears, NULL AS dues FROM fee_invoices WHERE " KV_OPEN
+        " AND updated_at < date(?2) "
+        "UNION ALL SELECT NULL, remaining_balance FROM fee_invoices WHERE " KV_OPEN " AND " KV_DUES_BY_TEXT
+        " UNION ALL SELECT CASE WHEN " KV_BEFORE("updated_at") " THEN remaining_balance END, "
+        "CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance END FROM fee_invoices WHERE " KV_OPEN
+        " AND updated_at >= date(?2) AND updated_at < date(?2, '+1 day') AND "_s
+        + plain
+        + u" UNION ALL SELECT NULL, CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance END "
+          "FROM fee_invoices WHERE " KV_OPEN " AND updated_at >= max(date(?2, '+1 day'), date(?3, '+1 day')) "
+          "AND updated_at < max(date(?2, '+1 day'), date(?3, '+2 days')) AND "_s
+        + plain
+        + u" UNION ALL SELECT (CASE WHEN " KV_BEFORE("updated_at") " THEN remaining_balance ELSE 0 END) "
+          "- (CASE WHEN updated_at < date(?2) THEN remaining_balance ELSE 0 END), "
+          "(CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance ELSE 0 END) "
+          "- (CASE WHEN " KV_DUES_BY_TEXT " THEN remaining_balance ELSE 0 END) "
+          "FROM fee_invoices WHERE " KV_OPEN " AND NOT "_s
+        + plain + u")"_s;
+    return sql;
+}
+#undef KV_OPEN
+#undef KV_DUES_BY_TEXT
+
 // The salary still owed is the payroll's net due of every member for every
 // BS month up to the period's end, so the two pages agree. Staff rows are tied
 // to expenses by trimmed full name, as the payroll ties them.
@@ -485,8 +517,15 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const double assetValue = one(FinanceReportSql::kAssetValue);
     const double acquisitions = one(FinanceReportSql::kAcquisitions);
     const double disposals = one(FinanceReportSql::kDisposals);
-    const double arrears = one(FinanceReportSql::kArrears);
-    const double periodDues = one(FinanceReportSql::kPeriodDues);
+    double arrears = 0.0;
+    double periodDues = 0.0;
+    {
+        SqlStatement st = statement(FinanceReportSql::owedBeforeAndIn());
+        if (st.step()) {
+            arrears = st.real(0);
+            periodDues = st.real(1);
+        }
+    }
     // A period ending before it starts owes what was owed when it would have begun.
     const double salaryPayable = salaryDebt(endDay >= startDay ? endDay : startDay.addDays(-1));
 

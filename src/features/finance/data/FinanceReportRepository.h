@@ -55,8 +55,7 @@ extern const QString kWalletCredits;
 extern const QString kAssetValue;
 extern const QString kAcquisitions;
 extern const QString kDisposals;
-extern const QString kArrears;
-extern const QString kPeriodDues;
+const QString &owedBeforeAndIn();
 // The salary debt's reads: ?1 only, except the attendance read, whose ?3 is
 // the last Bikram Sambat day.
 extern const QString kSalaryStaff;

@@ -16,25 +16,63 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Balances come from grouped sums, so the directory is one pass over each
-// table however many students there are. The settling's moves count as the
-// book counts them, so the balance is what the student's bills leave open.
+// What a student's balance is made of: live dues less what live fee
+// payments settled (paid, wallet and discount) less the settling's moves,
+// which count as the book counts them, so the balance is what the student's
+// bills leave open. Each is a sum over one table, ?-bound to the school.
+struct BalancePart {
+    const char *value;
+    QString rows;
+};
+const QList<BalancePart> &balanceParts()
+{
+    static const QList<BalancePart> parts{
+        {"SUM(amount_due)", u"FROM fee_invoices WHERE is_deleted = 0 AND school_id = ?"_s},
+        {"SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + IFNULL(discount_amount, 0))",
+         u"FROM fee_transactions WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0"_s},
+        {"SUM(IFNULL(paid_amount, 0))",
+         u"FROM fee_payment_allocations WHERE is_deleted = 0 AND school_id = ? AND "_s + SettlingMoves::condition()},
+    };
+    return parts;
+}
+
+const QString kDirectoryColumns = u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "_s;
+
+// Every student: grouped sums, one pass over each table however many
+// students there are.
 const QString &directorySql()
 {
-    static const QString sql =
-        u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no, "
-        "IFNULL(inv.due, 0) - IFNULL(pay.settled, 0) - IFNULL(mv.moved, 0) AS current_balance FROM students s "
-        "LEFT JOIN (SELECT student_id, SUM(amount_due) AS due FROM fee_invoices "
-        "  WHERE is_deleted = 0 AND school_id = ? GROUP BY student_id) inv ON inv.student_id = s.id "
-        "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + "
-        "  IFNULL(discount_amount, 0)) AS settled FROM fee_transactions "
-        "  WHERE is_deleted = 0 AND school_id = ? AND total_amount > 0 GROUP BY student_id) pay ON pay.student_id = s.id "
-        "LEFT JOIN (SELECT student_id, SUM(IFNULL(paid_amount, 0)) AS moved FROM fee_payment_allocations "
-        "  WHERE is_deleted = 0 AND school_id = ? AND "_s
-        + SettlingMoves::condition() + u" GROUP BY student_id) mv ON mv.student_id = s.id "
-                                       "WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+    static const QString sql = [] {
+        QStringList terms, joins;
+        for (qsizetype i = 0; i < balanceParts().size(); ++i) {
+            const BalancePart &part = balanceParts().at(i);
+            terms << u"IFNULL(b%1.v, 0)"_s.arg(i);
+            joins << u"LEFT JOIN (SELECT student_id, %1 AS v %2 GROUP BY student_id) b%3 ON b%3.student_id = s.id"_s
+                         .arg(QLatin1String(part.value), part.rows)
+                         .arg(i);
+        }
+        return kDirectoryColumns + terms.join(u" - "_s) + u" AS current_balance FROM students s "_s + joins.join(u' ')
+            + u" WHERE s.is_deleted = 0 AND s.school_id = ?"_s;
+    }();
     return sql;
 }
+
+// One page of students: each shown student's sums through the student
+// indexes, so a page costs its students' rows, not every year of the school.
+const QString &directoryPageBalances()
+{
+    static const QString sql = [] {
+        QStringList terms;
+        for (const BalancePart &part : balanceParts())
+            terms << u"IFNULL((SELECT %1 %2 AND student_id = s.id), 0)"_s.arg(QLatin1String(part.value), part.rows);
+        return terms.join(u" - "_s) + u" AS current_balance"_s;
+    }();
+    return sql;
+}
+
+// The directory's order; the rowid keeps one order among equal names, so
+// pages neither repeat nor skip a student.
+const QString kDirectoryOrder = u" ORDER BY s.first_name COLLATE BINARY, s.rowid"_s;
 
 // A student's moves, found through the bills they stand on.
 const QString &movesSql()
@@ -84,12 +122,12 @@ StudentLedgerRepository::StudentLedgerRepository(SqlConnection &connection, QStr
 {
 }
 
-QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optional<QString> &grade,
-                                                                const QString &search,
-                                                                const std::optional<QString> &section)
+namespace {
+
+QString directoryConditions(const std::optional<QString> &grade, const QString &search,
+                            const std::optional<QString> &section, QVariantList &params)
 {
-    QString sql = directorySql();
-    QVariantList params{m_schoolId, m_schoolId, m_schoolId, m_schoolId};
+    QString sql;
     if (filters(grade)) {
         sql += u" AND s.grade = ?"_s;
         params << *grade;
@@ -103,11 +141,53 @@ QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optio
         const QString pattern = u"%"_s + search + u"%"_s;
         params << pattern << pattern << pattern;
     }
-    sql += u" ORDER BY s.first_name COLLATE BINARY"_s;
-    QList<QVariantMap> rows = m_db.query(sql, params);
+    return sql;
+}
+
+QList<QVariantMap> withExactBalances(QList<QVariantMap> rows)
+{
     for (QVariantMap &row : rows)
         row[u"current_balance"_s] = exact(row.value(u"current_balance"_s)).rounded(2).toDouble();
     return rows;
+}
+
+} // namespace
+
+QList<QVariantMap> StudentLedgerRepository::getStudentDirectory(const std::optional<QString> &grade,
+                                                                const QString &search,
+                                                                const std::optional<QString> &section)
+{
+    QVariantList params;
+    for (qsizetype i = 0; i <= balanceParts().size(); ++i)
+        params << m_schoolId;
+    const QString sql = directorySql() + directoryConditions(grade, search, section, params) + kDirectoryOrder;
+    return withExactBalances(m_db.query(sql, params));
+}
+
+StudentLedgerRepository::DirectoryPage StudentLedgerRepository::getDirectoryPage(
+    const std::optional<QString> &grade, const QString &search, const std::optional<QString> &section,
+    int rowsPerPage, int pageIndex)
+{
+    DirectoryPage result;
+    if (rowsPerPage <= 0) {
+        result.rows = getStudentDirectory(grade, search, section);
+        result.page = ListPage::of(result.rows.size(), rowsPerPage, 0);
+        return result;
+    }
+    QVariantList params{m_schoolId};
+    const QString where = u" FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?"_s
+        + directoryConditions(grade, search, section, params);
+    result.page = ListPage::of(m_db.scalar(u"SELECT COUNT(*)"_s + where, params).toLongLong(), rowsPerPage, pageIndex);
+    QVariantList pageParams;
+    for (qsizetype i = 0; i < balanceParts().size(); ++i)
+        pageParams << m_schoolId;
+    pageParams << params << (result.page.end - result.page.start) << result.page.start;
+    // The page's students first, then the sums of those alone.
+    result.rows = withExactBalances(m_db.query(
+        kDirectoryColumns + directoryPageBalances() + u" FROM (SELECT s.rowid AS r, s.*"_s + where + kDirectoryOrder
+            + u" LIMIT ? OFFSET ?) s ORDER BY s.first_name COLLATE BINARY, s.r"_s,
+        pageParams));
+    return result;
 }
 
 QString StudentLedgerRepository::monthNameOf(const QString &billingMonth)

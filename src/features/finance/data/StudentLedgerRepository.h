@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "core/utils/Decimal.h"
+#include "core/utils/ListPage.h"
 
 class SqlConnection;
 
@@ -25,6 +26,16 @@ public:
     // live fee payments - the settling's moves.
     QList<QVariantMap> getStudentDirectory(const std::optional<QString> &grade, const QString &search,
                                            const std::optional<QString> &section);
+
+    // One page of the same directory, in its order, with its count; rows
+    // and figures as getStudentDirectory gives them. rowsPerPage 0 or below:
+    // every row. A page past the end gives the last.
+    struct DirectoryPage {
+        QList<QVariantMap> rows;
+        ListPage page;
+    };
+    DirectoryPage getDirectoryPage(const std::optional<QString> &grade, const QString &search,
+                                   const std::optional<QString> &section, int rowsPerPage, int pageIndex);
 
     // Rows with date, description, particulars, grade, month, debit, credit,
     // type ("DUE", "PAYMENT", "CREDIT_USED", "DISCOUNT", and the settling's

@@ -69,15 +69,15 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
         m_pageSize = rows;
         m_page = 0;
-        render();
+        loadPage(false);
     });
     connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
-        --m_page;
-        render();
+        m_page = qMax(0, m_page - 1);
+        loadPage(false);
     });
     connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         ++m_page;
-        render();
+        loadPage(false);
     });
 
     m_table = m_list->table();
@@ -102,8 +102,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     m_table->horizontalHeaderItem(Balance)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
-        const auto page = DataListComponent::pageOf(m_rows.size(), m_pageSize, m_page);
-        m_selection = on ? m_rows.mid(page.start, page.end - page.start) : QList<QVariantMap>();
+        m_selection = on ? m_rows : QList<QVariantMap>();
         render();
     });
     auto *actions = new QHBoxLayout;
@@ -161,27 +160,33 @@ void FeeBookTab::setInputs(const QString &search, const std::optional<QString> &
     m_search = search;
     m_grade = grade;
     m_section = section;
-    loadDirectory();
+    m_page = 0;
+    loadPage(true);
 }
 
-void FeeBookTab::loadDirectory()
+void FeeBookTab::loadPage(bool newFilters)
 {
     const quint64 generation = ++m_generation;
-    m_list->setState(DataListComponent::State::Loading);
+    if (newFilters)
+        m_list->setState(DataListComponent::State::Loading);
     const auto search = m_search;
     const auto grade = m_grade, section = m_section;
-    auto apply = [this, generation](const QList<QVariantMap> &rows) {
+    const int rowsPerPage = m_pageSize, pageIndex = m_page;
+    auto apply = [this, generation, newFilters](const StudentLedgerRepository::DirectoryPage &page) {
         if (generation != m_generation)
             return;
-        m_rows = rows;
-        m_selection.clear();
-        m_page = 0;
+        m_rows = page.rows;
+        m_total = int(page.page.total);
+        m_page = page.page.index;
+        if (newFilters)
+            m_selection.clear();
         render();
         emit directoryShown();
     };
     await(
         m_db.run([=](SqlConnection &c) {
-            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory(grade, search, section);
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+                .getDirectoryPage(grade, search, section, rowsPerPage, pageIndex);
         }),
         apply,
         [apply](const std::exception_ptr &error) {
@@ -202,8 +207,7 @@ bool FeeBookTab::isSelected(const QString &id) const
 void FeeBookTab::render()
 {
     const bool all = m_pageSize <= 0;
-    const DataListComponent::Page page = DataListComponent::pageOf(m_rows.size(), m_pageSize, m_page);
-    m_page = page.index;
+    const DataListComponent::Page page = DataListComponent::pageOf(m_total, m_pageSize, m_page);
     m_list->setPaging(page);
     m_list->setPageButtonsVisible(!all);
     m_selected->setText(u"%1 selected"_s.arg(m_selection.size()));
@@ -216,14 +220,11 @@ void FeeBookTab::render()
     }
     m_list->setState(DataListComponent::State::Rows);
     m_list->setPagerVisible(true);
-    const qsizetype first = page.start;
-    const qsizetype last = page.end;
-
+    // The rows held are the page shown.
     m_table->setRowCount(0);
-    m_table->setRowCount(int(last - first));
-    for (qsizetype i = first; i < last; ++i) {
-        const QVariantMap &row = m_rows.at(i);
-        const int r = int(i - first);
+    m_table->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariantMap &row = m_rows.at(r);
         const bool selected = isSelected(str(row.value(u"id"_s)));
         auto *tick = new QCheckBox;
         tick->setObjectName(u"rowCheck"_s);
@@ -254,7 +255,7 @@ void FeeBookTab::render()
     }
     {
         const QSignalBlocker block(m_all);
-        m_all->setChecked(last > first && m_selection.size() == last - first);
+        m_all->setChecked(m_selection.size() == m_rows.size());
     }
 }
 

@@ -28,6 +28,7 @@ public:
     // The centre's filters; the directory loads again only when they differ.
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section);
 
+    // The page shown.
     const QList<QVariantMap> &rows() const { return m_rows; }
     const QList<QVariantMap> &selection() const { return m_selection; }
 
@@ -40,7 +41,8 @@ signals:
     void exportFinished();
 
 private:
-    void loadDirectory();
+    // A page of the directory for the filters; new filters drop the ticks.
+    void loadPage(bool newFilters);
     void render();
     void showPassbook(const QVariantMap &row);
     void exportStatements(const QString &stem, const QList<QVariantMap> &students,
@@ -55,6 +57,7 @@ private:
     std::optional<QVariantMap> m_schoolHeader;
 
     QList<QVariantMap> m_rows;
+    int m_total = 0;
     QList<QVariantMap> m_selection;
     int m_pageSize = 15;
     int m_page = 0;
