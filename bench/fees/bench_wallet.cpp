@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QTabBar>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -26,6 +28,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
 
 namespace {
@@ -169,6 +172,36 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
     printRow(QStringLiteral("  the tab opened to its lines shown"), count, opened, "<= 2x");
     std::sort(stalls.begin(), stalls.end());
     printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), count, stalls.back(), "<= 100 ms");
+    // The same as a clerk reaches it: the receipt centre opened, WALLET
+    // chosen and LOAD DATA pressed, to its cards and lines shown.
+    std::vector<double> centreStalls;
+    for (int round = 0; round < kRuns; ++round) {
+        ReceiptCenterScreen centre(db);
+        centre.resize(1280, 800);
+        bool listed = false;
+        QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+        centre.show();
+        while (!listed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bool summed = false, shown = false;
+        // The summary's answer makes the tab, which then reads its lines.
+        QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
+            summed = true;
+            QObject::connect(centre.findChild<WalletHistoryTab *>(), &WalletHistoryTab::groupsShown,
+                             [&shown] { shown = true; });
+        });
+        centreStalls.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(2);
+                centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
+            }
+            return summed && shown;
+        }));
+    }
+    std::sort(centreStalls.begin(), centreStalls.end());
+    printSolo(QStringLiteral("  in the receipt centre, its longest stall (worst round)"), count, centreStalls.back(),
+              "<= 100 ms");
     const double productMiB = peakAboveMiB(open);
     tab.reset();
     const double rawMiB = peakAboveMiB([&] { rawLines(s, raws); });
