@@ -8,22 +8,29 @@
 // change); the receipt centre's pages (LOAD DATA on FEES with and without a class, a name
 // search, the first window of EXPENSES) at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
-// opened file, beside plain C reading the same page; then a bulk fee
-// statement of 200 students, timed per page.
+// opened file, beside plain C reading the same page, and the longest the UI
+// thread goes without running its events from a tab's LOAD DATA to its cards
+// and rows shown; then a bulk fee statement of 200 students, timed per page.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <functional>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -33,6 +40,10 @@
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
+#include "features/finance/screens/ReceiptCenterScreen.h"
+#include "features/finance/screens/tabs/FeeBookTab.h"
+#include "features/finance/screens/tabs/FeesReceiptTab.h"
+#include "features/finance/screens/tabs/VoucherListWidget.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 
 namespace {
@@ -332,6 +343,50 @@ const char *kRawExpenseWindowSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN
 #undef RAW_PAGE
 #undef RAW_ORDER
 
+// The receipt centre opened, a tab chosen and LOAD DATA pressed, to its
+// cards and its view's rows shown; worst of three rounds. (WALLET is the
+// wallet bench's.)
+void centreStalls(DatabaseHelper &helper)
+{
+    const QList<std::pair<int, const char *>> tabs{{0, "FEES"}, {1, "FEE BOOK"}, {3, "INCOME"}, {4, "EXPENSES"}};
+    for (const auto &[tab, name] : tabs) {
+        std::vector<double> stalls;
+        for (int round = 0; round < 3; ++round) {
+            ReceiptCenterScreen centre(helper);
+            centre.resize(1280, 800);
+            bool listed = false;
+            QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+            centre.show();
+            while (!listed)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            bool summed = false, shown = false;
+            // The summary's answer makes the tab's view, which then reads its rows.
+            QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
+                summed = true;
+                QWidget *view = centre.findChild<QStackedWidget *>(QStringLiteral("tabViews"))->currentWidget();
+                const auto done = [&shown] { shown = true; };
+                if (auto *fees = qobject_cast<FeesReceiptTab *>(view))
+                    QObject::connect(fees, &FeesReceiptTab::rowsShown, done);
+                else if (auto *book = qobject_cast<FeeBookTab *>(view))
+                    QObject::connect(book, &FeeBookTab::directoryShown, done);
+                else if (auto *vouchers = qobject_cast<VoucherListWidget *>(view))
+                    QObject::connect(vouchers, &VoucherListWidget::rowsLoaded, done);
+            });
+            stalls.push_back(longestUiStall([&, started = false]() mutable {
+                if (!started) {
+                    started = true;
+                    centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(tab);
+                    centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
+                }
+                return summed && shown;
+            }));
+        }
+        std::sort(stalls.begin(), stalls.end());
+        std::printf("    %s, LOAD DATA to its rows shown: longest UI-thread stall %.1f ms (worst of 3), goal <= 100 ms\n",
+                    name, stalls.back());
+    }
+}
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
     const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
@@ -412,6 +467,7 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
         std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
     }
     sqlite3_close(raw);
+    centreStalls(helper);
 }
 
 } // namespace
@@ -419,7 +475,7 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     // "pages": the receipt centre's pages alone.
     if (app.arguments().contains(QStringLiteral("pages"))) {
