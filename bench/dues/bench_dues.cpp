@@ -14,14 +14,11 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
-#include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
-#include "component/DataExportComponent.h"
-#include "component/FileDialogs.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/DueReportController.h"
@@ -189,25 +186,8 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
         }));
         auto *bar = page.findChild<DataExportComponent *>(QStringLiteral("dueExportBar"));
         bar->setShowAll(true);
-        const auto exportStall = [&](const char *button, const QString &extension) {
-            bool saved = false;
-            const QMetaObject::Connection done = QObject::connect(bar, &DataExportComponent::exportSaved,
-                                                                  [&saved](const QString &) { saved = true; });
-            QObject::connect(bar, &DataExportComponent::exportFailed,
-                             [](const QString &error) { std::fprintf(stderr, "export failed: %s\n", qPrintable(error)); });
-            FileDialogs::setNextFileName(dir.filePath(QStringLiteral("dues.") + extension));
-            const double stall = longestUiStall([&, started = false]() mutable {
-                if (!started) {
-                    started = true;
-                    bar->findChild<QToolButton *>(QString::fromLatin1(button))->click();
-                }
-                return saved;
-            });
-            QObject::disconnect(done);
-            return stall;
-        };
-        xlsx.push_back(exportStall("exportExcelButton", QStringLiteral("xlsx")));
-        pdf.push_back(exportStall("exportPdfButton", QStringLiteral("pdf")));
+        xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("dues.xlsx"))));
+        pdf.push_back(exportStall(bar, "exportPdfButton", dir.filePath(QStringLiteral("dues.pdf"))));
     }
     const qsizetype debtors = db.run([](SqlConnection &c) {
                                     return DueRepository(c, RecordConventions::kSchoolKey)

@@ -23,14 +23,11 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
-#include "common/PageMeasures.h"
-#include "component/DataExportComponent.h"
-#include "component/FileDialogs.h"
+#include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
@@ -198,23 +195,8 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db, int count)
         }));
         auto *bar = page.findChild<DataExportComponent *>();
         bar->setShowAll(true);
-        const auto exportStall = [&](const char *button, const QString &extension) {
-            bool saved = false;
-            const QMetaObject::Connection done = QObject::connect(bar, &DataExportComponent::exportSaved,
-                                                                  [&saved](const QString &) { saved = true; });
-            FileDialogs::setNextFileName(dir.filePath(QStringLiteral("expenses.") + extension));
-            const double stall = longestUiStall([&, started = false]() mutable {
-                if (!started) {
-                    started = true;
-                    bar->findChild<QToolButton *>(QString::fromLatin1(button))->click();
-                }
-                return saved;
-            });
-            QObject::disconnect(done);
-            return stall;
-        };
-        xlsx.push_back(exportStall("exportExcelButton", QStringLiteral("xlsx")));
-        pdf.push_back(exportStall("exportPdfButton", QStringLiteral("pdf")));
+        xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("expenses.xlsx"))));
+        pdf.push_back(exportStall(bar, "exportPdfButton", dir.filePath(QStringLiteral("expenses.pdf"))));
     }
     for (auto *stalls : {&opened, &loaded, &xlsx, &pdf})
         std::sort(stalls->begin(), stalls->end());

@@ -17,18 +17,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QPushButton>
-#include <QTabBar>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
-#include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/finance/data/AdvanceRepository.h"
-#include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
 
 namespace {
@@ -175,30 +172,8 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
     // The same as a clerk reaches it: the receipt centre opened, WALLET
     // chosen and LOAD DATA pressed, to its cards and lines shown.
     std::vector<double> centreStalls;
-    for (int round = 0; round < kRuns; ++round) {
-        ReceiptCenterScreen centre(db);
-        centre.resize(1280, 800);
-        bool listed = false;
-        QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
-        centre.show();
-        while (!listed)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        bool summed = false, shown = false;
-        // The summary's answer makes the tab, which then reads its lines.
-        QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
-            summed = true;
-            QObject::connect(centre.findChild<WalletHistoryTab *>(), &WalletHistoryTab::groupsShown,
-                             [&shown] { shown = true; });
-        });
-        centreStalls.push_back(longestUiStall([&, started = false]() mutable {
-            if (!started) {
-                started = true;
-                centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(2);
-                centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
-            }
-            return summed && shown;
-        }));
-    }
+    for (int round = 0; round < kRuns; ++round)
+        centreStalls.push_back(receiptCentreLoadStall(db, 2));
     std::sort(centreStalls.begin(), centreStalls.end());
     printSolo(QStringLiteral("  in the receipt centre, its longest stall (worst round)"), count, centreStalls.back(),
               "<= 100 ms");

@@ -21,16 +21,13 @@
 #include <functional>
 
 #include <QApplication>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
-#include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -40,10 +37,6 @@
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
-#include "features/finance/screens/ReceiptCenterScreen.h"
-#include "features/finance/screens/tabs/FeeBookTab.h"
-#include "features/finance/screens/tabs/FeesReceiptTab.h"
-#include "features/finance/screens/tabs/VoucherListWidget.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 
 namespace {
@@ -351,36 +344,8 @@ void centreStalls(DatabaseHelper &helper)
     const QList<std::pair<int, const char *>> tabs{{0, "FEES"}, {1, "FEE BOOK"}, {3, "INCOME"}, {4, "EXPENSES"}};
     for (const auto &[tab, name] : tabs) {
         std::vector<double> stalls;
-        for (int round = 0; round < 3; ++round) {
-            ReceiptCenterScreen centre(helper);
-            centre.resize(1280, 800);
-            bool listed = false;
-            QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
-            centre.show();
-            while (!listed)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            bool summed = false, shown = false;
-            // The summary's answer makes the tab's view, which then reads its rows.
-            QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
-                summed = true;
-                QWidget *view = centre.findChild<QStackedWidget *>(QStringLiteral("tabViews"))->currentWidget();
-                const auto done = [&shown] { shown = true; };
-                if (auto *fees = qobject_cast<FeesReceiptTab *>(view))
-                    QObject::connect(fees, &FeesReceiptTab::rowsShown, done);
-                else if (auto *book = qobject_cast<FeeBookTab *>(view))
-                    QObject::connect(book, &FeeBookTab::directoryShown, done);
-                else if (auto *vouchers = qobject_cast<VoucherListWidget *>(view))
-                    QObject::connect(vouchers, &VoucherListWidget::rowsLoaded, done);
-            });
-            stalls.push_back(longestUiStall([&, started = false]() mutable {
-                if (!started) {
-                    started = true;
-                    centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(tab);
-                    centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
-                }
-                return summed && shown;
-            }));
-        }
+        for (int round = 0; round < 3; ++round)
+            stalls.push_back(receiptCentreLoadStall(helper, tab));
         std::sort(stalls.begin(), stalls.end());
         std::printf("    %s, LOAD DATA to its rows shown: longest UI-thread stall %.1f ms (worst of 3), goal <= 100 ms\n",
                     name, stalls.back());
