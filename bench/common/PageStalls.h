@@ -7,9 +7,11 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "common/PageMeasures.h"
@@ -43,16 +45,29 @@ inline double exportStall(DataExportComponent *bar, const char *button, const QS
 }
 
 // The receipt centre opened on `db`, tab `tab` chosen and LOAD DATA pressed,
-// until its cards and the tab's rows are shown.
+// until its cards and the tab's rows are shown. A page that has not answered
+// within a minute ends the wait, said on stderr, rather than the bench.
 inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
 {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer waker;
+    waker.start(100);
+    const auto gaveUp = [&waited](const char *what) {
+        if (waited.elapsed() < 60'000)
+            return false;
+        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
+        return true;
+    };
     ReceiptCenterScreen centre(db);
     centre.resize(1280, 800);
     bool listed = false;
     QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
     centre.show();
-    while (!listed)
+    while (!listed && !gaveUp("its lists"))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waker.stop();
+    waited.restart();
     bool summed = false, shown = false;
     // The summary's answer makes the tab's view, which then reads its rows.
     QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
@@ -74,6 +89,6 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
             centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(tab);
             centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
         }
-        return summed && shown;
+        return (summed && shown) || gaveUp("LOAD DATA's rows");
     });
 }
