@@ -3,19 +3,27 @@
 // due notice PDF of 1,000 students. Then its list on three months and on ten
 // years of monthly bills (15,000 and 600,000; the same bills of the last
 // three months open, every third one), where only what is owed should be read.
+// Last, the page itself on the first school: the longest the UI thread goes
+// without running its events while it opens, while its table tab shows, and
+// while its export bar writes every debtor to XLSX and to PDF.
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/DueReportController.h"
 #include "features/finance/data/DueRepository.h"
+#include "features/finance/screens/DueReportScreen.h"
 #include "features/finance/utils/DueExportHelper.h"
 
 namespace {
@@ -152,9 +160,52 @@ void historyRow(const QTemporaryDir &dir, int bills, const char *history)
 
 } // namespace
 
+// The page's stalls, worst of three rounds each.
+void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
+{
+    std::vector<double> opened, table, xlsx, pdf;
+    for (int round = 0; round < 3; ++round) {
+        DueReportScreen page(db);
+        page.resize(1280, 800);
+        bool shown = false;
+        QObject::connect(page.controller(), &DueReportController::dataChanged, [&shown] { shown = true; });
+        opened.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.show();
+            }
+            return shown && !page.controller()->loading();
+        }));
+        table.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.findChild<QTabWidget *>(QStringLiteral("dueTabs"))->setCurrentIndex(1);
+                return false;
+            }
+            return true;
+        }));
+        auto *bar = page.findChild<DataExportComponent *>(QStringLiteral("dueExportBar"));
+        bar->setShowAll(true);
+        xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("dues.xlsx"))));
+        pdf.push_back(exportStall(bar, "exportPdfButton", dir.filePath(QStringLiteral("dues.pdf"))));
+    }
+    const qsizetype debtors = db.run([](SqlConnection &c) {
+                                    return DueRepository(c, RecordConventions::kSchoolKey)
+                                        .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt)
+                                        .size();
+                                }).result();
+    for (auto *stalls : {&opened, &table, &xlsx, &pdf})
+        std::sort(stalls->begin(), stalls->end());
+    printSolo(QStringLiteral("Due report page opened, longest UI-thread stall"), int(debtors), opened.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  its table tab shown, longest stall"), int(debtors), table.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  every debtor to XLSX, longest stall"), int(debtors), xlsx.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  every debtor to PDF, longest stall"), int(debtors), pdf.back(), "<= 100 ms");
+}
+
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = freshBenchDatabase(dir, seed);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
@@ -227,5 +278,6 @@ int main(int argc, char *argv[])
                 "goal");
     historyRow(dir, kStudents * 3, "three months");
     historyRow(dir, kStudents * 120, "ten years");
+    pageStalls(dir, db);
     return 0;
 }

@@ -5,7 +5,10 @@
 // 15 rows, the category names), and the memory each side takes meanwhile.
 // Then 1,000 expenses recorded as fixed-asset vehicles (expense, asset and
 // fleet row in one transaction each) beside the same SQL prepared once.
-// Prints both times and the ratio.
+// Prints both times and the ratio. At each history, the page itself: the
+// longest the UI thread goes without running its events while it opens,
+// while LOAD reads it again, and while its export bar writes every expense
+// to XLSX and to PDF.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,21 +18,23 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
-#include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/ExpenseListController.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/screens/ExpenseListScreen.h"
 
 namespace {
 
@@ -164,6 +169,43 @@ struct RawLog {
     std::vector<std::string> names;
 };
 
+// The page's stalls, worst of three rounds each.
+void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db, int count)
+{
+    std::vector<double> opened, loaded, xlsx, pdf;
+    for (int round = 0; round < 3; ++round) {
+        ExpenseListScreen page(db);
+        page.resize(1280, 800);
+        ExpenseListController *log = page.controller();
+        opened.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.show();
+                return false;
+            }
+            return !log->isLoading();
+        }));
+        loaded.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.findChild<QPushButton *>(QStringLiteral("loadButton"))->click();
+                return false;
+            }
+            return !log->isLoading();
+        }));
+        auto *bar = page.findChild<DataExportComponent *>();
+        bar->setShowAll(true);
+        xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("expenses.xlsx"))));
+        pdf.push_back(exportStall(bar, "exportPdfButton", dir.filePath(QStringLiteral("expenses.pdf"))));
+    }
+    for (auto *stalls : {&opened, &loaded, &xlsx, &pdf})
+        std::sort(stalls->begin(), stalls->end());
+    printSolo(QStringLiteral("  the page opened, longest UI-thread stall"), count, opened.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  LOAD pressed, longest stall"), count, loaded.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  every expense to XLSX, longest stall"), count, xlsx.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  every expense to PDF, longest stall"), count, pdf.back(), "<= 100 ms");
+}
+
 // The log opened (its figures, first page and categories) and a search
 // typed into it, at one history size.
 void logRows(const QTemporaryDir &dir, int count, const char *history)
@@ -210,6 +252,7 @@ void logRows(const QTemporaryDir &dir, int count, const char *history)
     std::fflush(stdout);
     log.reset();
     sqlite3_close(raw);
+    pageStalls(dir, db, count);
 }
 
 void bindText(sqlite3_stmt *s, int i, const QString &value)
@@ -222,7 +265,8 @@ void bindText(sqlite3_stmt *s, int i, const QString &value)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     printAbout("the expense log's page through ExpenseListController and fixed-asset saves through "
                "ExpenseFormController, beside plain C on the SQLite API");

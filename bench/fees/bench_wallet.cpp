@@ -22,7 +22,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
-#include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -169,6 +169,14 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
     printRow(QStringLiteral("  the tab opened to its lines shown"), count, opened, "<= 2x");
     std::sort(stalls.begin(), stalls.end());
     printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), count, stalls.back(), "<= 100 ms");
+    // The same as a clerk reaches it: the receipt centre opened, WALLET
+    // chosen and LOAD DATA pressed, to its cards and lines shown.
+    std::vector<double> centreStalls;
+    for (int round = 0; round < kRuns; ++round)
+        centreStalls.push_back(receiptCentreLoadStall(db, 2));
+    std::sort(centreStalls.begin(), centreStalls.end());
+    printSolo(QStringLiteral("  in the receipt centre, its longest stall (worst round)"), count, centreStalls.back(),
+              "<= 100 ms");
     const double productMiB = peakAboveMiB(open);
     tab.reset();
     const double rawMiB = peakAboveMiB([&] { rawLines(s, raws); });

@@ -4,7 +4,8 @@
 // SELECTs and UPDATEs on the SQLite C API over a copy of the same database in
 // the same run. Prints both times and the ratio. Then the page itself: the
 // longest the UI thread goes without running its events while the class
-// loads into its table, and while the promoted class loads again.
+// loads into its table, and while the promoted class loads again, each
+// until the rows in view have their editors.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -272,7 +273,7 @@ void pageStalls(const QString &source)
                 started = true;
                 c->fetchStudentsWithResults();
             }
-            return !c->isLoading() && c->rows().size() == kStudents;
+            return !c->isLoading() && c->rows().size() == kStudents && !screen.isPlacingRows();
         }));
         // The round written, then the class read again, as CONFIRM does.
         bool written = false;
@@ -284,7 +285,7 @@ void pageStalls(const QString &source)
                     c->fetchStudentsWithResults();
                 });
             }
-            return written && !c->isLoading();
+            return written && !c->isLoading() && !screen.isPlacingRows();
         }));
     }
     std::sort(loads.begin(), loads.end());

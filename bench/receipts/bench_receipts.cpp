@@ -11,8 +11,9 @@
 // the first window of EXPENSES, the fee book directory's first page and all
 // of it) at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
-// opened file, beside plain C reading the same page; then a bulk fee
-// statement of 200 students, timed per page.
+// opened file, beside plain C reading the same page, and the longest the UI
+// thread goes without running its events from a tab's LOAD DATA to its cards
+// and rows shown; then a bulk fee statement of 200 students, timed per page.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -26,13 +27,14 @@
 #include <limits>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -615,6 +617,22 @@ const char *kRawExpenseWindowSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN
 #undef RAW_PAGE
 #undef RAW_ORDER
 
+// The receipt centre opened, a tab chosen and LOAD DATA pressed, to its
+// cards and its view's rows shown; worst of three rounds. (WALLET is the
+// wallet bench's.)
+void centreStalls(DatabaseHelper &helper)
+{
+    const QList<std::pair<int, const char *>> tabs{{0, "FEES"}, {1, "FEE BOOK"}, {3, "INCOME"}, {4, "EXPENSES"}};
+    for (const auto &[tab, name] : tabs) {
+        std::vector<double> stalls;
+        for (int round = 0; round < 3; ++round)
+            stalls.push_back(receiptCentreLoadStall(helper, tab));
+        std::sort(stalls.begin(), stalls.end());
+        std::printf("    %s, LOAD DATA to its rows shown: longest UI-thread stall %.1f ms (worst of 3), goal <= 100 ms\n",
+                    name, stalls.back());
+    }
+}
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
     const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
@@ -726,6 +744,7 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
         std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
     }
     sqlite3_close(raw);
+    centreStalls(helper);
 }
 
 } // namespace
@@ -733,7 +752,7 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     // "days": one day's reads and the home page alone; "pages": the receipt
     // centre's pages alone.

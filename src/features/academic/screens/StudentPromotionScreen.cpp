@@ -26,6 +26,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Rows whose editors are built in one turn of the event loop.
+constexpr int kRowsPerTurn = 6;
+
 enum Column { Select, Roll, Name, Grade, Sec, CurrentBatch, TargetGrade, TargetSec, TargetBatch, Result, ColumnCount };
 
 const QColor kArchivedBack(0xf1, 0xf3, 0xf5);
@@ -180,6 +183,9 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<>(&StudentPromotionScreen::placeRowWidgets));
     m_table->viewport()->installEventFilter(this);
+    m_placeLater.setSingleShot(true);
+    m_placeLater.setInterval(0);
+    connect(&m_placeLater, &QTimer::timeout, this, &StudentPromotionScreen::placeQueuedRows);
     m_body->addWidget(m_table);
     auto *empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -366,6 +372,8 @@ void StudentPromotionScreen::rebuildTable()
     const QList<PromotionRow> &rows = m_controller->rows();
     m_table->setUpdatesEnabled(false);
     m_boxes.clear();
+    m_toPlace.clear();
+    m_placeLater.stop();
     m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
     m_placed = QList<bool>(rows.size(), false);
@@ -409,12 +417,19 @@ void StudentPromotionScreen::rebuildTable()
 
 bool StudentPromotionScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // Shown or resized in the middle of a turn's work: the rows wait for the next turn.
     if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeRowWidgets();
+        queueRowsInView();
     return QWidget::eventFilter(watched, event);
 }
 
 void StudentPromotionScreen::placeRowWidgets()
+{
+    queueRowsInView();
+    placeQueuedRows();
+}
+
+void StudentPromotionScreen::queueRowsInView()
 {
     const int count = int(m_placed.size());
     if (count == 0)
@@ -423,10 +438,32 @@ void StudentPromotionScreen::placeRowWidgets()
     const int rowHeight = std::max(1, m_table->verticalHeader()->defaultSectionSize());
     const int height = m_table->viewport()->height();
     const int first = std::max(0, m_table->rowAt(0));
-    const int inView = height > 0 ? height / rowHeight + 1 : 0;
-    const int last = std::min(count - 1, first + std::max(inView, 30) + 10);
-    for (int r = first; r <= last; ++r)
-        placeRowWidgets(r);
+    const int inView = height > 0 ? height / rowHeight + 1 : 20;
+    const int last = std::min(count - 1, first + inView + 2);
+    // The rows now in view go first, top to bottom; rows scrolled past
+    // before their turn wait until they come into view again.
+    m_toPlace.clear();
+    for (int r = first; r <= last; ++r) {
+        if (!m_placed.at(r))
+            m_toPlace.append(r);
+    }
+    if (!m_toPlace.isEmpty())
+        m_placeLater.start();
+}
+
+void StudentPromotionScreen::placeQueuedRows()
+{
+    for (int n = 0; n < kRowsPerTurn && !m_toPlace.isEmpty(); ++n)
+        placeRowWidgets(m_toPlace.takeFirst());
+    if (!m_toPlace.isEmpty())
+        m_placeLater.start();
+    // A wider badge or editor than the rows placed before it widens its
+    // column; a column never narrows under the reader's eyes.
+    for (int c : {Select, TargetGrade, TargetSec, TargetBatch, Result}) {
+        const int wanted = static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(c);
+        if (wanted > m_table->columnWidth(c))
+            m_table->setColumnWidth(c, wanted);
+    }
 }
 
 void StudentPromotionScreen::placeRowWidgets(int r)

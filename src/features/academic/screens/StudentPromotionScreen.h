@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include "features/academic/controllers/PromotionController.h"
@@ -25,6 +26,8 @@ public:
     explicit StudentPromotionScreen(DatabaseHelper &db, QWidget *parent = nullptr);
 
     PromotionController *controller() const { return m_controller; }
+    // Whether rows in view still wait for their editors and badges.
+    bool isPlacingRows() const { return !m_toPlace.isEmpty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,10 +36,14 @@ private:
     void refresh();
     void fillChoices();
     void rebuildTable();
-    // The editors and badges of the rows in view (and a few past them); a
+    // The editors and badges of the rows in view (and two past them); a
     // class's other rows get theirs when scrolled to, so a load of hundreds
-    // of students builds a screenful of widgets, not hundreds of rows of them.
+    // of students builds a screenful of widgets, not hundreds of rows of
+    // them. A screenful is built a few rows per turn of the event loop:
+    // a row's editors cost milliseconds each, and the page keeps answering.
     void placeRowWidgets();
+    void queueRowsInView();
+    void placeQueuedRows();
     void placeRowWidgets(int row);
     void refreshSelection();
     void confirm();
@@ -61,4 +68,6 @@ private:
     QString m_shownTargetBatch;
     QHash<QString, QCheckBox *> m_boxes; // row id → its tick box, once placed
     QList<bool> m_placed;                // row → its widgets are in the table
+    QList<int> m_toPlace;                // rows in view still without them
+    QTimer m_placeLater;
 };

@@ -128,6 +128,52 @@ private slots:
         QCOMPARE(f.placement({u"d"_s, u"e"_s}), (QStringList{u"d:10:2090:active"_s, u"e:10:2090:active"_s}));
     }
 
+    // A class of 80: the rows in view get their editors a few at a time,
+    // the rows below get theirs when scrolled to, and an edit made at
+    // either end is written with the round.
+    void bigClassEveryRowReachable()
+    {
+        PromotionFixture f;
+        f.configure(u"[\"8\",\"9\",\"10\"]"_s);
+        for (int n = 0; n < 80; ++n)
+            f.addStudent(u"s%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"Student%1"_s.arg(n), u"Rai"_s, u"9"_s, n + 1);
+        Page page(f);
+        page.choose("promotionBasis", u"Management"_s);
+        page.choose("sourceGrade", u"Grade 9"_s);
+        page.load();
+        QCOMPARE(page.rows(), 80);
+        QTRY_VERIFY(!page.screen.isPlacingRows());
+        auto *table = page.find<QTableWidget>(u"promotionTable"_s);
+        const int lastInView = table->rowAt(table->viewport()->height() - 1);
+        QVERIFY(lastInView > 5 && lastInView < 70);
+        for (int r : {0, lastInView}) {
+            const QString id = page.screen.controller()->rows().at(r).id;
+            QVERIFY2(page.find(u"select_"_s + id) && page.find(u"targetBatch_"_s + id), qPrintable(id));
+        }
+        QVERIFY(!page.find(u"targetBatch_s79"_s));
+
+        QLineEdit *first = page.find<QLineEdit>(u"targetBatch_s00"_s);
+        first->selectAll();
+        QTest::keyClicks(first, u"2091"_s);
+        table->scrollToBottom();
+        QTRY_VERIFY(page.find<QLineEdit>(u"targetBatch_s79"_s));
+        QTRY_VERIFY(!page.screen.isPlacingRows());
+        QLineEdit *last = page.find<QLineEdit>(u"targetBatch_s79"_s);
+        QCOMPARE(last->text(), u"2082"_s);
+        last->selectAll();
+        QTest::keyClicks(last, u"2095"_s);
+        QTest::mouseClick(page.find<QCheckBox>(u"select_s78"_s), Qt::LeftButton);
+        QCOMPARE(page.footer(), u"79 students ready for promotion"_s);
+        table->scrollToTop();
+        QCOMPARE(page.find<QLineEdit>(u"targetBatch_s00"_s)->text(), u"2091"_s);
+
+        page.confirm();
+        QTRY_COMPARE(page.find<MessageBar>(u"messageBar"_s)->text(), u"Success: Batch Promoted"_s);
+        QCOMPARE(f.placement({u"s00"_s, u"s01"_s, u"s78"_s, u"s79"_s}),
+                 (QStringList{u"s00:10:2091:active"_s, u"s01:10:2082:active"_s, u"s78:9:2081:active"_s,
+                              u"s79:10:2095:active"_s}));
+    }
+
     // Exam mode: a failing student cannot be ticked; a failed write shows its
     // error, and the rows and the selection stay.
     void examModeAndFailedWrite()

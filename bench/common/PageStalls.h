@@ -1,0 +1,94 @@
+#pragma once
+
+// The longest UI-thread stall of the page parts a clerk drives that several
+// benches share: an export bar writing a file, and the receipt centre's LOAD
+// DATA on one of its tabs. Header-only; its benches link the GUI library.
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "common/PageMeasures.h"
+#include "component/DataExportComponent.h"
+#include "component/FileDialogs.h"
+#include "features/finance/screens/ReceiptCenterScreen.h"
+#include "features/finance/screens/tabs/FeeBookTab.h"
+#include "features/finance/screens/tabs/FeesReceiptTab.h"
+#include "features/finance/screens/tabs/VoucherListWidget.h"
+#include "features/finance/screens/tabs/WalletHistoryTab.h"
+
+// The bar's button (exportExcelButton, exportPdfButton, ...) pressed and the
+// save dialog answered with `path`, until the file is written.
+inline double exportStall(DataExportComponent *bar, const char *button, const QString &path)
+{
+    bool ended = false;
+    QObject listening;
+    QObject::connect(bar, &DataExportComponent::exportSaved, &listening, [&ended](const QString &) { ended = true; });
+    QObject::connect(bar, &DataExportComponent::exportFailed, &listening, [&ended](const QString &error) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        ended = true;
+    });
+    FileDialogs::setNextFileName(path);
+    return longestUiStall([&, started = false]() mutable {
+        if (!started) {
+            started = true;
+            bar->findChild<QToolButton *>(QString::fromLatin1(button))->click();
+        }
+        return ended;
+    });
+}
+
+// The receipt centre opened on `db`, tab `tab` chosen and LOAD DATA pressed,
+// until its cards and the tab's rows are shown. A page that has not answered
+// within a minute ends the wait, said on stderr, rather than the bench.
+inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer waker;
+    waker.start(100);
+    const auto gaveUp = [&waited](const char *what) {
+        if (waited.elapsed() < 60'000)
+            return false;
+        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
+        return true;
+    };
+    ReceiptCenterScreen centre(db);
+    centre.resize(1280, 800);
+    bool listed = false;
+    QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+    centre.show();
+    while (!listed && !gaveUp("its lists"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waker.stop();
+    waited.restart();
+    bool summed = false, shown = false;
+    // The summary's answer makes the tab's view, which then reads its rows.
+    QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
+        summed = true;
+        QWidget *view = centre.findChild<QStackedWidget *>(QStringLiteral("tabViews"))->currentWidget();
+        const auto done = [&shown] { shown = true; };
+        if (auto *fees = qobject_cast<FeesReceiptTab *>(view))
+            QObject::connect(fees, &FeesReceiptTab::rowsShown, done);
+        else if (auto *book = qobject_cast<FeeBookTab *>(view))
+            QObject::connect(book, &FeeBookTab::directoryShown, done);
+        else if (auto *wallet = qobject_cast<WalletHistoryTab *>(view))
+            QObject::connect(wallet, &WalletHistoryTab::groupsShown, done);
+        else if (auto *vouchers = qobject_cast<VoucherListWidget *>(view))
+            QObject::connect(vouchers, &VoucherListWidget::rowsLoaded, done);
+    });
+    return longestUiStall([&, started = false]() mutable {
+        if (!started) {
+            started = true;
+            centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(tab);
+            centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
+        }
+        return (summed && shown) || gaveUp("LOAD DATA's rows");
+    });
+}
