@@ -84,7 +84,9 @@ public:
         label->setGraphicsEffect(shadow);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 0, 16, 0);
-        layout->addWidget(label);
+        // As tall as its lines, centred: the shadow's blur covers the text,
+        // not the whole header.
+        layout->addWidget(label, 0, Qt::AlignVCenter);
     }
 
     // The decoded logo, or a null image for the school icon.

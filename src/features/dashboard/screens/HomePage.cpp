@@ -1,6 +1,7 @@
 #include "features/dashboard/screens/HomePage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -88,17 +89,22 @@ public:
     void setValue(const QString &value)
     {
         m_value = value;
+        m_minimum.reset();
         setAccessibleDescription(value);
         updateGeometry();
         update();
     }
 
     // As narrow as its figure and caption allow: narrower, the row wraps.
+    // Kept: the row's flow layout asks hundreds of times while it lays out.
     QSize minimumSizeHint() const override
     {
-        const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
-                                  QFontMetrics(labelFont()).horizontalAdvance(m_label));
-        return {text + 40, 132};
+        if (!m_minimum) {
+            const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
+                                      QFontMetrics(labelFont()).horizontalAdvance(m_label));
+            m_minimum = QSize(text + 40, 132);
+        }
+        return *m_minimum;
     }
 
 protected:
@@ -114,6 +120,13 @@ protected:
         QFont f = font();
         f.setPixelSize(13);
         return f;
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_minimum.reset();
+        QWidget::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -145,6 +158,7 @@ private:
     QColor m_from;
     QColor m_to;
     Icon m_icon;
+    mutable std::optional<QSize> m_minimum;
 };
 
 // A white rounded card with a soft shadow and an 18-point bold title.
