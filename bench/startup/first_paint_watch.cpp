@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -27,23 +27,32 @@ public:
         if (!wanted)
             return false;
         m_seen = true;
-        // The paint reaches the window once this event is done: report from the loop.
-        QWidget *window = widget->window();
-        const QByteArray name = watched->metaObject()->className();
-        QTimer::singleShot(0, this, [window, name] {
-            timespec cpu{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-            std::printf("ready %s %dx%d cpu %.3f\n", name.constData(), window->width(), window->height(),
-                        double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        });
+        m_window = widget->window();
+        m_name = watched->metaObject()->className();
+        // The paint reaches the window once the window's whole paint is done:
+        // report from the loop, first thing after it. A zero timer would run
+        // after whatever the program queued while it painted (work it does
+        // after its first paint) and charge that to the paint.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         return false;
+    }
+
+protected:
+    void customEvent(QEvent *) override
+    {
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("ready %s %dx%d cpu %.3f\n", m_name.constData(), m_window ? m_window->width() : 0, m_window ? m_window->height() : 0,
+                    double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6);
+        std::fflush(stdout);
+        QCoreApplication::quit();
     }
 
 private:
     QByteArray m_painted;
     bool m_seen = false;
+    QPointer<QWidget> m_window;
+    QByteArray m_name;
 };
 
 void watchPaints()

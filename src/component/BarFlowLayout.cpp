@@ -37,7 +37,8 @@ void BarFlowLayout::addWidget(QWidget *widget, int stretch)
 void BarFlowLayout::insertWidget(int index, QWidget *widget, int stretch)
 {
     addChildWidget(widget);
-    insertEntry(index, new QWidgetItem(widget), stretch);
+    // The V2 item keeps the widget's sizes until the widget says they changed.
+    insertEntry(index, new QWidgetItemV2(widget), stretch);
 }
 
 void BarFlowLayout::addStretch(int stretch)
@@ -89,7 +90,17 @@ bool BarFlowLayout::hasHeightForWidth() const
 
 int BarFlowLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    if (m_hfwWidth != width) {
+        m_hfwHeight = arrange(QRect(0, 0, width, 0), false);
+        m_hfwWidth = width;
+    }
+    return m_hfwHeight;
+}
+
+void BarFlowLayout::invalidate()
+{
+    m_hfwWidth = -1;
+    QLayout::invalidate();
 }
 
 QSize BarFlowLayout::minimumSize() const

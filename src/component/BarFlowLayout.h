@@ -26,6 +26,7 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
 private:
     struct Entry {
@@ -36,4 +37,7 @@ private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<Entry> m_entries;
+    // Layouts above ask for the same width many times while they settle.
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
 };

@@ -17,6 +17,7 @@
 
 #include "common/TestMain.h"
 #include "component/BandFill.h"
+#include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
 #include "component/LazyPagePreview.h"
@@ -45,6 +46,7 @@ private slots:
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
     void listBarWrapsOnNarrowPage();
+    void barHeightFollowsItsItems();
     void listFoldsFiltersOnShortPage();
     void pagerPagesRows_data();
     void pagerPagesRows();
@@ -206,6 +208,33 @@ void TestComponents::messageBarScreenshot()
 
 // A list page with a full bar of captioned filters and the export bar, as
 // the staff list builds it.
+// The bar keeps its height for a width until an item's size or visibility
+// changes: a wider item, a shown or a hidden one wraps the bar at once.
+void TestComponents::barHeightFollowsItsItems()
+{
+    QWidget bar;
+    auto *layout = new BarFlowLayout(&bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    QList<QWidget *> items;
+    for (int i = 0; i < 3; ++i) {
+        auto *item = new QWidget(&bar);
+        item->setFixedSize(100, 30);
+        layout->addWidget(item);
+        items.append(item);
+    }
+    bar.show();
+    QCOMPARE(layout->heightForWidth(320), 30);
+    QCOMPARE(layout->heightForWidth(320), 30);
+    items[2]->setFixedSize(150, 30);
+    QCOMPARE(layout->heightForWidth(320), 70);
+    items[2]->hide();
+    QCOMPARE(layout->heightForWidth(320), 30);
+    items[2]->show();
+    QCOMPARE(layout->heightForWidth(320), 70);
+    QCOMPARE(layout->heightForWidth(400), 30);
+}
+
 void TestComponents::listBarWrapsOnNarrowPage()
 {
     AppTheme::apply(*qApp);

@@ -95,7 +95,15 @@ void KolvaneApp::chooseInitialScreen()
                 return;
             applyChoice(result);
             // Once the first screen is up, behind its own reads; once per run.
-            afterFirstPaint(m_screen, [this] { queueMaintenance(); });
+            // The main window paints a spinner while it loads: its screen is the one after.
+            auto *dashboard = qobject_cast<DashboardScreen *>(m_screen);
+            if (dashboard && dashboard->isLoading())
+                connect(
+                    dashboard, &DashboardScreen::loaded, this,
+                    [this, dashboard] { afterFirstPaint(dashboard, [this] { queueMaintenance(); }); },
+                    Qt::SingleShotConnection);
+            else
+                afterFirstPaint(m_screen, [this] { queueMaintenance(); });
         },
         [this, choice](std::exception_ptr error) {
             if (choice != m_choice)

@@ -84,7 +84,9 @@ public:
         label->setGraphicsEffect(shadow);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 0, 16, 0);
-        layout->addWidget(label);
+        // As tall as its lines, centred: the shadow's blur covers the text,
+        // not the whole header.
+        layout->addWidget(label, 0, Qt::AlignVCenter);
     }
 
     // The decoded logo, or a null image for the school icon.
@@ -230,9 +232,12 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
         " background: transparent; font-size: 13px; font-weight: normal; min-height: 30px; max-height: 30px; padding-top: 0px; padding-bottom: 0px; }"
         "QPushButton[menuEntry=\"true\"]:hover { background: rgba(255,255,255,0.06); }"
         "QPushButton[menuEntry=\"true\"][active=\"true\"] { color: white; font-weight: bold; background: rgba(255,255,255,0.12); }"
-        "QPushButton[topEntry=\"true\"] { font-size: 14px; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
+        "QPushButton[menuEntry=\"true\"][topEntry=\"false\"] { padding-left: 46px; }"
+        "QPushButton[topEntry=\"true\"] { font-size: 14px; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px;"
+        " padding-left: 12px; }"
         "QPushButton#sectionHeader { text-align: left; border: none; border-radius: 8px; color: white; background: transparent;"
-        " font-size: 14px; font-weight: 500; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px; }"
+        " font-size: 14px; font-weight: 500; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px;"
+        " padding-left: 12px; }"
         "QPushButton#sectionHeader:hover { background: rgba(255,255,255,0.06); }")
                       .arg(ShellStyle::primary().name()));
 
@@ -326,8 +331,8 @@ QPushButton *AppSidebar::makeEntry(const SidebarMenu::Entry &entry, bool topLeve
         button->setIcon(IconFont::icon(entry.pageId == QLatin1String("home") ? Icon::Dashboard : Icon::Settings, 16, Qt::white));
         button->setIconSize(QSize(16, 16));
     }
-    button->setStyleSheet(topLevel ? QStringLiteral("QPushButton { padding-left: 12px; }")
-                                   : QStringLiteral("QPushButton { padding-left: 46px; }"));
+    // Set before its first polish, so that marking the current page polishes no entry twice.
+    button->setProperty("active", SidebarMenu::isActive(entry, m_currentPageId));
     const QString pageId = entry.pageId;
     connect(button, &QPushButton::clicked, this, [this, pageId] { m_onNavigate(pageId); });
     m_entryButtons.append({button, entry});
@@ -376,7 +381,6 @@ QWidget *AppSidebar::buildMenu()
         w.header->setFixedHeight(40);
         w.header->setIcon(IconFont::icon(sectionIcon(section.icon), 16, Qt::white));
         w.header->setIconSize(QSize(16, 16));
-        w.header->setStyleSheet(QStringLiteral("QPushButton { padding-left: 12px; }"));
         w.chevron = new QLabel(w.header);
         w.chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         w.chevron->setFixedSize(16, 16);
@@ -462,7 +466,7 @@ void AppSidebar::applyActive()
 {
     for (const auto &[button, entry] : std::as_const(m_entryButtons)) {
         const bool active = SidebarMenu::isActive(entry, m_currentPageId);
-        if (button->property("active").toBool() != active || !button->property("active").isValid()) {
+        if (button->property("active").toBool() != active) {
             button->setProperty("active", active);
             repolish(button);
         }

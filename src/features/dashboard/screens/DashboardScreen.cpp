@@ -181,6 +181,12 @@ void DashboardScreen::buildMain()
     m_body->addLayout(row, 1);
 
     buildPage();
+    // Shown and laid out now, not from the loop: a paint that came first drew
+    // the sidebar at its default size without the page, and the page only in
+    // a second frame.
+    m_sidebar->show();
+    area->show();
+    m_body->activate();
 }
 
 void DashboardScreen::changeState(const std::function<void(ShellState &)> &change)

@@ -1,6 +1,7 @@
 #include "features/dashboard/screens/HomePage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -88,17 +89,22 @@ public:
     void setValue(const QString &value)
     {
         m_value = value;
+        m_minimum.reset();
         setAccessibleDescription(value);
         updateGeometry();
         update();
     }
 
     // As narrow as its figure and caption allow: narrower, the row wraps.
+    // Kept: the row's flow layout asks hundreds of times while it lays out.
     QSize minimumSizeHint() const override
     {
-        const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
-                                  QFontMetrics(labelFont()).horizontalAdvance(m_label));
-        return {text + 40, 132};
+        if (!m_minimum) {
+            const int text = std::max(QFontMetrics(valueFont()).horizontalAdvance(m_value),
+                                      QFontMetrics(labelFont()).horizontalAdvance(m_label));
+            m_minimum = QSize(text + 40, 132);
+        }
+        return *m_minimum;
     }
 
 protected:
@@ -114,6 +120,13 @@ protected:
         QFont f = font();
         f.setPixelSize(13);
         return f;
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_minimum.reset();
+        QWidget::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -145,10 +158,14 @@ private:
     QColor m_from;
     QColor m_to;
     Icon m_icon;
+    mutable std::optional<QSize> m_minimum;
 };
 
-// A white rounded card with a soft shadow and an 18-point bold title.
-QWidget *sectionCard(const QString &title, QWidget *content, QWidget *parent)
+// A white rounded card with a soft shadow and an 18-point bold title, made
+// in the widget that shows it; its content is made inside it (cardBox).
+// Widgets moved into another parent once filled have every style in them
+// worked out again.
+QFrame *sectionCard(const QString &title, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("sectionCard"));
@@ -164,20 +181,27 @@ QWidget *sectionCard(const QString &title, QWidget *content, QWidget *parent)
     heading->setFont(f);
     heading->setStyleSheet(QStringLiteral("color: #1E293B; background: transparent;"));
     column->addWidget(heading);
-    column->addWidget(content);
     return card;
 }
 
-QWidget *legendLine(const QColor &color, const QString &text)
+// An empty box in the card, under its title, for the card's content.
+QWidget *cardBox(QFrame *card)
 {
-    auto *row = new QWidget;
+    auto *box = new QWidget(card);
+    card->layout()->addWidget(box);
+    return box;
+}
+
+QWidget *legendLine(const QColor &color, const QString &text, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto *dot = new QLabel;
+    auto *dot = new QLabel(row);
     dot->setFixedSize(10, 10);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(text, row);
     label->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px; background: transparent;"));
     layout->addWidget(dot);
     layout->addWidget(label);
@@ -185,9 +209,8 @@ QWidget *legendLine(const QColor &color, const QString &text)
     return row;
 }
 
-QWidget *taskList()
+void fillTaskList(QWidget *box)
 {
-    auto *box = new QWidget;
     box->setObjectName(QStringLiteral("taskList"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -195,13 +218,13 @@ QWidget *taskList()
     for (const auto &task : Sample::tasks) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *icon = new QLabel;
+        auto *icon = new QLabel(box);
         icon->setPixmap(IconFont::pixmap(Icon::CheckCircle, 18, ShellStyle::grey400()));
-        auto *text = new QLabel(QString::fromUtf8(task.task));
+        auto *text = new QLabel(QString::fromUtf8(task.task), box);
         text->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 14px; background: transparent;"));
         const QString priority = QString::fromUtf8(task.priority);
         const QColor color = priorityColor(priority);
-        auto *chip = new QLabel(priority);
+        auto *chip = new QLabel(priority, box);
         chip->setObjectName(QStringLiteral("priorityChip"));
         chip->setStyleSheet(QStringLiteral("color: %1; background: %2; font-weight: bold; font-size: 11px;"
                                            " border-radius: 8px; padding: 3px 9px;")
@@ -212,7 +235,6 @@ QWidget *taskList()
         column->addLayout(row);
     }
     column->addStretch(1);
-    return box;
 }
 
 QWidget *activityFeed(const QList<HomeFigures::Activity> &activities)
@@ -362,7 +384,8 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     main->setSpacing(20);
     auto *left = new QVBoxLayout;
     left->setSpacing(20);
-    auto *chartBox = new QWidget;
+    QFrame *chartCard = sectionCard(QStringLiteral("Collections vs Expenses"), mainColumns);
+    QWidget *chartBox = cardBox(chartCard);
     auto *chartColumn = new QVBoxLayout(chartBox);
     chartColumn->setContentsMargins(0, 0, 0, 0);
     chartColumn->setSpacing(8);
@@ -371,14 +394,15 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     auto *monthRow = new QHBoxLayout;
     chartColumn->addLayout(monthRow);
     auto *chartLegend = new QHBoxLayout;
-    chartLegend->addWidget(legendLine(ShellStyle::blue700(), QStringLiteral("Fee collections")));
-    chartLegend->addWidget(legendLine(ShellStyle::red300(), QStringLiteral("Expenses")));
+    chartLegend->addWidget(legendLine(ShellStyle::blue700(), QStringLiteral("Fee collections"), chartBox));
+    chartLegend->addWidget(legendLine(ShellStyle::red300(), QStringLiteral("Expenses"), chartBox));
     chartLegend->addStretch(1);
     chartColumn->addLayout(chartLegend);
-    left->addWidget(sectionCard(QStringLiteral("Collections vs Expenses"), chartBox, content));
+    left->addWidget(chartCard);
     auto *pair = new QHBoxLayout;
     pair->setSpacing(20);
-    auto *pieBox = new QWidget;
+    QFrame *pieCard = sectionCard(QStringLiteral("Student Distribution"), mainColumns);
+    QWidget *pieBox = cardBox(pieCard);
     auto *pieColumn = new QVBoxLayout(pieBox);
     pieColumn->setContentsMargins(0, 0, 0, 0);
     pieColumn->setSpacing(8);
@@ -386,26 +410,30 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     pie->setFixedHeight(150);
     pieColumn->addWidget(pie);
     pieColumn->addSpacing(8);
-    auto *primaryLine = legendLine(ShellStyle::blue(), QStringLiteral("Primary (1-5)"));
-    auto *secondaryLine = legendLine(ShellStyle::indigo(), QStringLiteral("Secondary (6+)"));
-    auto *earlyLine = legendLine(ShellStyle::cyan(), QStringLiteral("Pre-primary"));
+    auto *primaryLine = legendLine(ShellStyle::blue(), QStringLiteral("Primary (1-5)"), pieBox);
+    auto *secondaryLine = legendLine(ShellStyle::indigo(), QStringLiteral("Secondary (6+)"), pieBox);
+    auto *earlyLine = legendLine(ShellStyle::cyan(), QStringLiteral("Pre-primary"), pieBox);
     pieColumn->addWidget(primaryLine);
     pieColumn->addWidget(secondaryLine);
     pieColumn->addWidget(earlyLine);
-    pair->addWidget(sectionCard(QStringLiteral("Student Distribution"), pieBox, content), 1);
-    pair->addWidget(sectionCard(QStringLiteral("Pending Actions"), taskList(), content), 1);
+    pair->addWidget(pieCard, 1);
+    QFrame *taskCard = sectionCard(QStringLiteral("Pending Actions"), mainColumns);
+    fillTaskList(cardBox(taskCard));
+    pair->addWidget(taskCard, 1);
     left->addLayout(pair);
     main->addLayout(left, 3);
     auto *right = new QVBoxLayout;
-    auto *feedBox = new QWidget;
+    QFrame *feedCard = sectionCard(QStringLiteral("Live Activity"), mainColumns);
+    QWidget *feedBox = cardBox(feedCard);
     auto *feedColumn = new QVBoxLayout(feedBox);
     feedColumn->setContentsMargins(0, 0, 0, 0);
-    right->addWidget(sectionCard(QStringLiteral("Live Activity"), feedBox, content));
+    right->addWidget(feedCard);
     right->addStretch(1);
     main->addLayout(right, 1);
     column->addWidget(mainColumns);
 
-    auto *actions = new QWidget;
+    QFrame *actionCard = sectionCard(QStringLiteral("Administrative Controls"), content);
+    QWidget *actions = cardBox(actionCard);
     actions->setObjectName(QStringLiteral("quickActions"));
     auto *flow = new FlowLayout(actions, 12);
     for (const QuickAction &action : kActions) {
@@ -418,7 +446,7 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
         if (!pageId.isEmpty())
             connect(button, &QPushButton::clicked, this, [openPage, pageId] { openPage(pageId); });
     }
-    column->addWidget(sectionCard(QStringLiteral("Administrative Controls"), actions, content));
+    column->addWidget(actionCard);
     column->addStretch(1);
 
     const QDateTime now = Clock::nowDateTime();

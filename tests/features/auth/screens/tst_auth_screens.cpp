@@ -163,6 +163,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), expected, 10000);
     }
 
+    // The start's maintenance waits for the main window's screen, not its
+    // loading spinner, and then still runs: an old audit row goes.
+    void maintenanceRunsOnceTheMainWindowIsPainted()
+    {
+        AuthTestDb t;
+        t.addSchool();
+        t.addUser(u"u1"_s, u"office@school.np"_s, u"secret"_s, u"2026-02-01T09:00:00.000"_s);
+        t.exec(u"INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) "
+               "VALUES ('old', 's', 'students', 'r', 'INSERT', '2001-01-01T00:00:00.000')"_s);
+        KolvaneApp app(t.db());
+        app.resize(1280, 800);
+        app.show();
+        app.chooseInitialScreen();
+        QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"dashboardScreen"_s, 10000);
+        auto *dashboard = qobject_cast<DashboardScreen *>(app.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard->isLoading(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.scalar(u"SELECT COUNT(*) FROM audit_logs WHERE id = 'old'"_s).toInt(), 0, 10000);
+    }
+
     void mediaFolderFollowsTheSchoolRow()
     {
         const QString before = StudentMediaService::baseDataFolder();

@@ -129,6 +129,7 @@ private slots:
     void homePageReadsTheSchool();
     void homeTodayIsNepals();
     void homeReadsAfterItsFirstPaint();
+    void loadedWindowIsLaidOutAtOnce();
     void homeCountsNepalsDayInEveryZone_data();
     void homeCountsNepalsDayInEveryZone();
     void homeChartEndsOnNepalsDays();
@@ -709,6 +710,37 @@ void DashboardScreenTest::homeReadsAfterItsFirstPaint()
     QCOMPARE(students(), QStringLiteral("…"));
     page.show();
     QTRY_COMPARE(students(), QStringLiteral("1"));
+}
+
+// When it has loaded, the window's sidebar and page are shown at their
+// places before any paint: a first frame with the sidebar at its default size
+// and no page would start the work meant for after the first paint early.
+void DashboardScreenTest::loadedWindowIsLaidOutAtOnce()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    const auto place = [&screen](const QWidget *w) { return QRect(w->mapTo(&screen, QPoint()), w->size()); };
+    QRect sidebar;
+    QRect page;
+    QRect slot;
+    bool pageShown = false;
+    connect(&screen, &DashboardScreen::loaded, &screen, [&] {
+        sidebar = place(screen.sidebar());
+        pageShown = screen.currentPage()->isVisible();
+        page = place(screen.currentPage());
+        slot = place(screen.findChild<QScrollArea *>(QStringLiteral("pageSlot"))->viewport());
+    });
+    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(pageShown);
+    QCOMPARE(sidebar.left(), 0);
+    QCOMPARE(sidebar.bottom(), screen.height() - 1);
+    QCOMPARE(slot.left(), sidebar.right() + 1);
+    QVERIFY(slot.right() > screen.width() - 30);
+    QVERIFY(slot.height() > screen.height() / 2);
+    QCOMPARE(page.topLeft(), slot.topLeft());
+    QVERIFY(page.width() >= slot.width());
 }
 
 // Ten minutes past Nepal's midnight on the first of Jestha, on machines
