@@ -2,20 +2,25 @@
 // the pages' read, with a month and with ten years of school days marked
 // before it, and the payroll report's grouped present-day count for 100 staff
 // over a BS year of records; beside each, the same SELECTs straight on the
-// SQLite C API in the same run, keeping what they read.
+// SQLite C API in the same run, keeping what they read. At each history the
+// list page itself: the longest the UI thread goes without running its
+// events while it opens, and while a class's day and the whole school's day
+// are chosen and shown.
 // On a shared machine a whole run can find one of the two threads (the
 // program's database worker, or the main thread running C) on a CPU another
 // job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
 // puts both sides on one CPU and steadies it.
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -23,11 +28,14 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/attendance/controllers/AttendanceKind.h"
+#include "features/attendance/controllers/AttendanceListController.h"
+#include "features/attendance/screens/AttendanceListScreen.h"
 #include "features/attendance/data/StaffAttendanceRepository.h"
 
 namespace {
@@ -113,6 +121,60 @@ void seed(SqlConnection &c, int days)
     }
 }
 
+// The student attendance page, worst of three rounds: opened (built, shown,
+// until today's list is in), then the day of one class and of the whole
+// school chosen, each until its rows are shown.
+void pageStalls(DatabaseHelper &db, int days)
+{
+    const NepaliDateTime day = NepaliDateTime::fromGregorianDate(QDate::fromString(kDay, Qt::ISODate));
+    struct Pick {
+        const char *what;
+        QString grade;
+        QString section;
+    };
+    const Pick picks[] = {{"a class's day (Grade 5 A)", QStringLiteral("5"), QStringLiteral("A")},
+                          {"the whole school's day", QStringLiteral("All"), QStringLiteral("All")}};
+    std::vector<double> opened;
+    std::vector<double> chosen[2];
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<AttendanceListScreen> page;
+        const auto settled = [&page] {
+            return !page->controller()->isFilterLoading() && !page->controller()->isLoading();
+        };
+        opened.push_back(longestUiStall([&] {
+            if (!page) {
+                page = std::make_unique<AttendanceListScreen>(db, AttendanceKind::students(),
+                                                              AttendanceListScreen::MarkCallback{});
+                page->resize(1280, 800);
+                page->show();
+            }
+            return settled();
+        }));
+        for (int p = 0; p < 2; ++p) {
+            chosen[p].push_back(longestUiStall([&, started = false]() mutable {
+                if (!started) {
+                    started = true;
+                    AttendanceListController *list = page->controller();
+                    list->setFirst(picks[p].grade);
+                    list->setSecond(picks[p].section);
+                    list->setDay(day);
+                }
+                return settled();
+            }));
+            if (page->controller()->people().isEmpty())
+                std::fprintf(stderr, "attendance page: %s shows nobody\n", picks[p].what);
+        }
+    }
+    std::sort(opened.begin(), opened.end());
+    printSolo(QStringLiteral("attendance page opened (%1 days), longest stall").arg(days), kStudents,
+              opened.back(), "<= 100 ms");
+    for (int p = 0; p < 2; ++p) {
+        std::sort(chosen[p].begin(), chosen[p].end());
+        printSolo(QStringLiteral("  %1 chosen, longest stall").arg(QLatin1String(picks[p].what)), kStudents,
+                  chosen[p].back(), "<= 100 ms");
+    }
+}
+
 // The list on a school with `days` school days marked; the payroll's count too when asked.
 void benchHistory(int days, bool payroll)
 {
@@ -194,6 +256,7 @@ void benchHistory(int days, bool payroll)
             std::fprintf(stderr, "unexpected C list: %zu students\n", people.size());
     });
     printRow(QStringLiteral("class-All list, 40 records merged, %1 days marked").arg(days), kStudents, list, "2x");
+    pageStalls(db, days);
     if (!payroll) {
         sqlite3_close(raw);
         return;
@@ -246,7 +309,8 @@ void benchHistory(int days, bool payroll)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.debug=false"));
     printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
                 "as the list and marking pages call it) after a month and after ten years of marked days, and the "

@@ -8,14 +8,21 @@
 //    same rows (the invoices, the transaction, a share row per invoice, the
 //    wallet and its log).
 // Prints the time of the six searches and of a payment and the ratios (goal <= 2x).
+// "page": the fee terminal itself, the longest the UI thread goes without
+// running its events while it opens, while a payer's name is typed, and
+// while that student is chosen (bills and wallet shown); worst of three.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -23,11 +30,15 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "features/finance/controllers/AdvanceController.h"
 #include "features/finance/controllers/FeeCollectionController.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/screens/FeeCollectionScreen.h"
+#include "features/finance/screens/FeeSidebar.h"
 
 namespace {
 
@@ -393,12 +404,77 @@ void paymentPart(const QTemporaryDir &dir)
     printRow(QStringLiteral("payment over 12 invoices with wallet"), g_students, pay, "<= 2x");
 }
 
+void pagePart(const QTemporaryDir &dir)
+{
+    const QString path = freshBenchDatabase(dir, seed);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    std::vector<double> opened, typed, chosen;
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<FeeCollectionScreen> page;
+        QComboBox *grades = nullptr;
+        opened.push_back(longestUiStall([&] {
+            if (!page) {
+                page = std::make_unique<FeeCollectionScreen>(db);
+                page->resize(1280, 800);
+                page->show();
+                grades = page->findChild<QComboBox *>(QStringLiteral("headerGradeFilter"));
+            }
+            return grades->count() > 0;
+        }));
+        FeeCollectionController *collect = page->controller();
+        auto *sidebar = page->findChild<FeeSidebar *>();
+        // A payer (active; twelve bills and a wallet). A step not done
+        // within a minute ends its wait, said below, rather than the bench.
+        const QString name = QStringLiteral("Student1 Family0");
+        QElapsedTimer waited;
+        waited.start();
+        const auto gaveUp = [&waited] { return waited.elapsed() > 60'000; };
+        typed.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                sidebar->searchField()->setText(name);
+                return false;
+            }
+            return (!collect->searchResults().isEmpty()
+                    && collect->searchResults().first().firstName == QStringLiteral("Student1"))
+                || gaveUp();
+        }));
+        if (collect->searchResults().isEmpty()) {
+            std::printf("  (the terminal found no %s)\n", qPrintable(name));
+            return;
+        }
+        waited.restart();
+        bool billed = false, wallet = false;
+        QObject::connect(collect, &FeeCollectionController::studentLoaded, page.get(), [&billed] { billed = true; });
+        QObject::connect(page->advanceController(), &AdvanceController::changed, page.get(),
+                         [&] { wallet = billed; });
+        chosen.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                emit sidebar->studentChosen(collect->searchResults().first());
+            }
+            return (billed && wallet) || gaveUp();
+        }));
+        if (collect->pendingInvoices().size() != kInvoices)
+            std::printf("  (the terminal shows %lld bills)\n", qlonglong(collect->pendingInvoices().size()));
+    }
+    for (auto *stalls : {&opened, &typed, &chosen})
+        std::sort(stalls->begin(), stalls->end());
+    printSolo(QStringLiteral("fee terminal opened, longest UI-thread stall"), g_students, opened.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  a name typed, until its students are listed"), g_students, typed.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  the student chosen, until bills and wallet are shown"), g_students, chosen.back(),
+              "<= 100 ms");
+}
+
 } // namespace
 
-// An argument picks one part, "search" or "payment"; a second, the students.
+// An argument picks one part, "search", "payment" or "page"; a second, the students.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     // The opening's console lines would bury the table.
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
     QTemporaryDir dir;
@@ -407,7 +483,7 @@ int main(int argc, char *argv[])
     printHeader("the fee counter's sidebar search (the first letter, then five texts only the whole table answers) "
                 "through FeeCollectionController, beside the bounded scan in C; and one payment through FeeRepository "
                 "beside C writing the same rows; each part and size in a process of its own");
-    if (runPartsApart(argc, {QStringLiteral("search"), QStringLiteral("payment")}, sizes))
+    if (runPartsApart(argc, {QStringLiteral("search"), QStringLiteral("payment"), QStringLiteral("page")}, sizes))
         return 0;
     for (int students : sizes) {
         g_students = students;
@@ -415,6 +491,8 @@ int main(int argc, char *argv[])
             searchPart(dir);
         if (only.isEmpty() || only == QLatin1String("payment"))
             paymentPart(dir);
+        if (only.isEmpty() || only == QLatin1String("page"))
+            pagePart(dir);
     }
     return 0;
 }

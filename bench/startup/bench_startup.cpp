@@ -18,33 +18,46 @@
 // stored hash, checking it with libxcrypt's bcrypt and stamping last_login.
 // The goal is the bcrypt check and 5 ms.
 //
+// "home": the home page alone in this process, on a school of 5,000
+// students whose payments fill the chart's five months: the longest the UI
+// thread goes without running its events as the page opens, and from then
+// until its figures are shown; worst of the rounds.
+//
 // Usage: bench_startup [rounds]   (default 7)
+//        bench_startup home [rounds]
 #include <crypt.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/auth/data/AuthService.h"
 #include "features/auth/utils/PasswordHasher.h"
+#include "features/dashboard/screens/HomePage.h"
+#include "features/dashboard/screens/PageRouter.h"
 #include "sync/SchoolSeed.h"
 
 namespace {
@@ -53,6 +66,7 @@ const QString kEmail = QStringLiteral("principal@badr.edu.np");
 const QString kPassword = QStringLiteral("Namaste-2081");
 constexpr int kStudents = 2'000;
 constexpr int kPaidDays = 150; // the home page's chart shows five months
+constexpr int kHomeStudents = 5'000;
 
 template<class T>
 void waitFor(QFuture<T> future)
@@ -192,14 +206,77 @@ bool rawSignIn(sqlite3 *db, const QByteArray &email, const QByteArray &password)
     return true;
 }
 
+// Whether a widget has painted since it was watched.
+struct PaintSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The home page opened on `path`, worst of `rounds`: its opening (built,
+// shown, until its first paint) and the wait for its figures (until the
+// school's name is shown, with the paint that follows).
+int homePageStalls(const QString &path, int rounds)
+{
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished(); // the indexes; not timed
+    std::vector<double> opened, figures;
+    for (int round = 0; round < rounds; ++round) {
+        const ShellSession session;
+        std::unique_ptr<HomePage> page;
+        PaintSeen painted;
+        opened.push_back(longestUiStall([&] {
+            if (!page) {
+                page = std::make_unique<HomePage>(db, session, [](const QString &) {});
+                page->installEventFilter(&painted);
+                page->resize(1280, 800);
+                page->show();
+            }
+            return painted.seen;
+        }));
+        auto *name = page->findChild<QLabel *>(QStringLiteral("homeSchoolName"));
+        QElapsedTimer waited;
+        waited.start();
+        figures.push_back(longestUiStall([&] { return !name->text().isEmpty() || waited.elapsed() > 60'000; }));
+        if (name->text().isEmpty()) {
+            std::fprintf(stderr, "home page: its figures did not come within a minute\n");
+            return 1;
+        }
+    }
+    std::sort(opened.begin(), opened.end());
+    std::sort(figures.begin(), figures.end());
+    printSolo(QStringLiteral("home page opened (built, shown, painted), longest stall"), kHomeStudents,
+              opened.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  then until its figures are shown, longest stall"), kHomeStudents, figures.back(),
+              "<= 100 ms");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const bool homeOnly = argc > 1 && std::strcmp(argv[1], "home") == 0;
+    // The program's starts are child processes: this one needs widgets only for the home page.
+    if (homeOnly)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = homeOnly ? std::make_unique<QApplication>(argc, argv)
+                                                     : std::make_unique<QCoreApplication>(argc, argv);
+    const int roundsArg = homeOnly ? 2 : 1;
+    const int rounds = argc > roundsArg ? std::max(1, std::atoi(argv[roundsArg])) : 7;
     QTemporaryDir dir;
     const QString hash = PasswordHasher::hash(kPassword);
+    if (homeOnly) {
+        const QString office = dir.filePath(QStringLiteral("home.db"));
+        makeOffice(office, true, hash, kHomeStudents);
+        printHeader("the home page in this process on a school of 5,000 students, its payments on the chart's five "
+                    "months: the longest UI-thread stall as it opens and until its figures are shown");
+        return homePageStalls(office, rounds);
+    }
     const QString loginHome = dir.filePath(QStringLiteral("login"));
     const QString mainHome = dir.filePath(QStringLiteral("main"));
     makeOffice(loginHome + QStringLiteral("/Kolvane/kolvane.db"), false, hash);

@@ -11,25 +11,34 @@
 // the period (tried once, untimed); the open bills' arrears and dues by the
 // stamps' text through their index, the start's day and the period by their
 // day; the other figures by the same SELECTs. "history" runs the three
-// months and the ten years alone.
+// months and the ten years alone. On the short and the long history, the
+// statement page itself for the year: the longest the UI thread goes without
+// running its events while it opens, while it reads the year, and while its
+// export bar writes the year to XLSX and to PDF.
 // Run it pinned (taskset -c N,M): both sides share the machine's load alike.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLoggingCategory>
 #include <QDate>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/controllers/FinanceReportController.h"
 #include "features/finance/data/FinanceReportRepository.h"
+#include "features/finance/screens/IncomeExpenditureScreen.h"
 
 namespace {
 
@@ -326,11 +335,50 @@ QByteArray bsText(QDate day)
     return NepaliDateTime::fromGregorianDate(day).format(QStringLiteral("yyyy-MM-dd")).toUtf8();
 }
 
+// The statement page at `students` and `history`, worst of three rounds:
+// opened (built and shown, until its month's figures are in), the year
+// chosen (until its figures are shown), and its export bar writing them.
+void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db, int students, const QString &history)
+{
+    std::vector<double> opened, year, xlsx, pdf;
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<IncomeExpenditureScreen> page;
+        opened.push_back(longestUiStall([&] {
+            if (!page) {
+                page = std::make_unique<IncomeExpenditureScreen>(db);
+                page->resize(1280, 800);
+                page->show();
+            }
+            return !page->controller()->isLoading();
+        }));
+        FinanceReportController *report = page->controller();
+        year.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                report->updateRange(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 12, 31), QTime(12, 0)));
+            }
+            return !report->isLoading();
+        }));
+        xlsx.push_back(exportStall(page->exportBar(), "exportExcelButton", dir.filePath(QStringLiteral("statement.xlsx"))));
+        pdf.push_back(exportStall(page->exportBar(), "exportPdfButton", dir.filePath(QStringLiteral("statement.pdf"))));
+    }
+    for (auto *stalls : {&opened, &year, &xlsx, &pdf})
+        std::sort(stalls->begin(), stalls->end());
+    printSolo(QStringLiteral("statement page (%1 of history) opened, longest stall").arg(history), students,
+              opened.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  the year chosen, longest stall"), students, year.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  the year to XLSX, longest stall"), students, xlsx.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  the year to PDF, longest stall"), students, pdf.back(), "<= 100 ms");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The page's console lines would bury the table.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
     const bool historyOnly = app.arguments().contains(QStringLiteral("history"));
     printAbout("the financial statement's summary through FinanceReportRepository, and its fee balance before the "
                "period alone, beside plain C: the fee figures through the stamps' index, fee income by the faster of "
@@ -436,6 +484,8 @@ int main(int argc, char *argv[])
             if (sink == 0.123)
                 std::printf("\n");
         }
+        if (school.months != 12)
+            pageStalls(dir, db, school.students, history);
         for (RawRead &r : reads)
             sqlite3_finalize(r.stmt);
         for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, opening, owed})

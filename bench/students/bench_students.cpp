@@ -11,9 +11,13 @@
 //    filtered SELECT); then the UI thread's own share of that keystroke (the
 //    setter, and taking the result with the page's redraw) and a page turn
 //    (UI-thread time; no raw side). The page is never shown: its side holds
-//    the table's updates (texts, cell widgets, paging footer), not painting.
+//    the table's updates (texts, cell widgets, paging footer), not painting;
+//    then a new page opened and shown, with the longest the UI thread went
+//    without running its events until its first rows were painted.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +38,7 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/backup/UnifiedBackupHelper.h"
 #include "core/database/DatabaseHelper.h"
@@ -495,12 +500,32 @@ void listRows(int count)
     auto *next = screen.findChild<QToolButton *>(QStringLiteral("nextPageButton"));
     const double pageTurn = bestMs(5, [&] { next->click(); });
     sqlite3_close_v2(raw);
+    // The page as the registry opens it: built, shown and its rows read; worst round.
+    std::vector<double> stalls;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<StudentListScreen> shown;
+        stalls.push_back(longestUiStall([&] {
+            if (!shown) {
+                shown = std::make_unique<StudentListScreen>(
+                    db, std::function<void()>{}, std::function<void(const StudentModel &)>{}, std::nullopt,
+                    std::nullopt, std::nullopt, StudentListScreen::UserLoader{}, StudentListScreen::PhotoLoader{});
+                shown->resize(1280, 800);
+                shown->show();
+            }
+            return !shown->controller()->isLoading();
+        }));
+        shown.reset();
+        settle();
+    }
+    std::sort(stalls.begin(), stalls.end());
     printRow(QStringLiteral("student list: open (load, filter boxes, first page)"), count, open, "<= 2x");
     printRow(QStringLiteral("student list: first keystroke in the search box"), count, keystroke, "<= 3x");
     printSolo(QStringLiteral("  of which on the UI thread: the setter"), count, medianOf(setterMs), "flat in N");
     printSolo(QStringLiteral("  of which on the UI thread: result taken, page redrawn"), count, medianOf(applyMs),
               "<= 16 ms, flat in N");
     printSolo(QStringLiteral("student list: a page turn (UI thread)"), count, pageTurn, "<= 16 ms");
+    printSolo(QStringLiteral("student list opened and shown, longest stall"), count, stalls.back(),
+              "<= 100 ms");
 }
 
 } // namespace
