@@ -1,17 +1,17 @@
-// The class-"All" day of a 2,000-student school (40 records merged) through
-// the pages' read, with a month and with ten years of school days marked
-// before it, and the payroll report's grouped present-day count for 100 staff
-// over a BS year of records; beside each, the same SELECTs straight on the
-// SQLite C API in the same run, keeping what they read. At each history the
-// list page itself: the longest the UI thread goes without running its
-// events while it opens, and while a class's day and the whole school's day
-// are chosen and shown.
+// The class-"All" day of a 2,000-student school (or of the size given as
+// the argument; 40 records merged) through the pages' read, with a month and
+// with ten years of school days marked before it, and the payroll report's
+// grouped present-day count for 100 staff over a BS year of records; beside
+// each, the same SELECTs straight on the SQLite C API in the same run,
+// keeping what they read. At each history the list page itself: the longest
+// the UI thread goes without running its events while it opens, and while a
+// class's day and the whole school's day are chosen and shown.
 // On a shared machine a whole run can find one of the two threads (the
 // program's database worker, or the main thread running C) on a CPU another
 // job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
 // puts both sides on one CPU and steadies it.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,7 +40,8 @@
 
 namespace {
 
-constexpr int kStudents = 2'000;
+// The school's size; an argument sets another.
+int g_students = 2'000;
 constexpr int kStaff = 100;
 constexpr int kRounds = 10;
 // The list takes a few ms a round: more rounds steady its median on a busy machine.
@@ -65,7 +66,7 @@ void seed(SqlConnection &c, int days)
         "INSERT INTO students (id, parent_id, school_id, first_name, last_name, grade, section, roll_no, status, "
         "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'active', '2024-01-01T00:00:00.000')"));
     QHash<QString, QJsonObject> records;
-    for (int i = 0; i < kStudents; ++i) {
+    for (int i = 0; i < g_students; ++i) {
         const QString id = QStringLiteral("s%1").arg(i);
         const QString family = QStringLiteral("p%1").arg(i / 2);
         if (i % 2 == 0) {
@@ -166,11 +167,11 @@ void pageStalls(DatabaseHelper &db, int days)
         }
     }
     std::sort(opened.begin(), opened.end());
-    printSolo(QStringLiteral("attendance page opened (%1 days), longest stall").arg(days), kStudents,
+    printSolo(QStringLiteral("attendance page opened (%1 days), longest stall").arg(days), g_students,
               opened.back(), "<= 100 ms");
     for (int p = 0; p < 2; ++p) {
         std::sort(chosen[p].begin(), chosen[p].end());
-        printSolo(QStringLiteral("  %1 chosen, longest stall").arg(QLatin1String(picks[p].what)), kStudents,
+        printSolo(QStringLiteral("  %1 chosen, longest stall").arg(QLatin1String(picks[p].what)), g_students,
                   chosen[p].back(), "<= 100 ms");
     }
 }
@@ -198,7 +199,7 @@ void benchHistory(int days, bool payroll)
                                      return AttendanceKind::students().readDay(c, QStringLiteral("All"),
                                                                                QStringLiteral("All"), kDay);
                                  }).result();
-        if (result.people.size() != kStudents || result.statuses.size() != kStudents)
+        if (result.people.size() != g_students || result.statuses.size() != g_students)
             std::fprintf(stderr, "unexpected list: %lld students\n", static_cast<long long>(result.people.size()));
         // The pages hand a replaced day back to the worker; its freeing is
         // part of the round, as the C side's is.
@@ -252,10 +253,10 @@ void benchHistory(int days, bool payroll)
             statuses.insert_or_assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
                                       reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
         sqlite3_finalize(st);
-        if (people.size() != size_t(kStudents) || statuses.size() != size_t(kStudents) || stamp.empty())
+        if (people.size() != size_t(g_students) || statuses.size() != size_t(g_students) || stamp.empty())
             std::fprintf(stderr, "unexpected C list: %zu students\n", people.size());
     });
-    printRow(QStringLiteral("class-All list, 40 records merged, %1 days marked").arg(days), kStudents, list, "2x");
+    printRow(QStringLiteral("class-All list, 40 records merged, %1 days marked").arg(days), g_students, list, "2x");
     pageStalls(db, days);
     if (!payroll) {
         sqlite3_close(raw);
@@ -315,6 +316,8 @@ int main(int argc, char **argv)
     printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
                 "as the list and marking pages call it) after a month and after ten years of marked days, and the "
                 "payroll report's present-day count of every member, beside the same SELECTs in C keeping the same values");
+    if (argc > 1)
+        g_students = std::max(40, QString::fromLocal8Bit(argv[1]).toInt());
     for (const int days : kHistories)
         benchHistory(days, days == kHistories[0]);
     return 0;
