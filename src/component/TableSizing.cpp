@@ -77,6 +77,8 @@ public:
 
     void apply()
     {
+        // Measured anew each time: rows and their widgets may have changed.
+        m_least.clear();
         QHeaderView *header = m_table->horizontalHeader();
         const QAbstractItemModel *model = m_table->model();
         QList<int> reading, giving, keeping;
@@ -215,6 +217,11 @@ private:
     // column. A lone label is cut at the cell's edge instead.
     int leastOf(int column) const
     {
+        // Asked several times a column while one width is shared out, and
+        // each answer walks every row: once a column each time.
+        const auto known = m_least.constFind(column);
+        if (known != m_least.cend())
+            return *known;
         const QHeaderView *header = m_table->horizontalHeader();
         int least = std::max(header->sectionSizeHint(column), header->minimumSectionSize());
         const QAbstractItemModel *model = m_table->model();
@@ -223,6 +230,7 @@ private:
             if (cell && cell->layout())
                 least = std::max(least, cell->minimumSizeHint().width());
         }
+        m_least.insert(column, least);
         return least;
     }
 
@@ -260,6 +268,7 @@ private:
     QList<int> m_columns;
     int m_floor;
     QHash<int, Given> m_given;
+    mutable QHash<int, int> m_least; // column → leastOf, for one apply()
     QTimer m_later;
     const QAbstractItemModel *m_watched = nullptr;
 };
