@@ -322,11 +322,8 @@ void StudentPromotionScreen::refreshSelection()
     for (int r = 0; r < m_table->rowCount() && r < rows.size(); ++r) {
         const PromotionRow &row = rows.at(r);
         const bool on = selected.contains(row.id);
-        if (QCheckBox *box = m_boxes.value(row.id)) {
-            const QSignalBlocker block(box);
-            box->setChecked(on);
-            box->setEnabled(m_controller->isSelectable(row) || on);
-        }
+        if (QCheckBox *box = m_boxes.value(row.id))
+            showSelection(box, row);
         // Each change repaints and tells the view: only cells whose tint changes.
         const QBrush back = row.archived() ? QBrush(kArchivedBack) : on ? QBrush(kSelectedBack) : QBrush();
         for (int c = 0; c < ColumnCount; ++c) {
@@ -335,6 +332,14 @@ void StudentPromotionScreen::refreshSelection()
                 item->setBackground(back);
         }
     }
+}
+
+void StudentPromotionScreen::showSelection(QCheckBox *box, const PromotionRow &row) const
+{
+    const bool on = m_controller->selectedIds().contains(row.id);
+    const QSignalBlocker block(box);
+    box->setChecked(on);
+    box->setEnabled(m_controller->isSelectable(row) || on);
 }
 
 QWidget *StudentPromotionScreen::resultCell(const PromotionRow &row)
@@ -482,9 +487,7 @@ void StudentPromotionScreen::placeRowWidgets(int r)
     } else {
         auto *box = new QCheckBox;
         box->setObjectName(u"select_"_s + id);
-        const bool on = m_controller->selectedIds().contains(id);
-        box->setChecked(on);
-        box->setEnabled(m_controller->isSelectable(row) || on);
+        showSelection(box, row);
         connect(box, &QCheckBox::clicked, m_controller, [this, id] { m_controller->toggleStudentSelection(id); });
         m_table->setCellWidget(r, Select, centred(box));
         m_boxes.insert(id, box);

@@ -46,6 +46,8 @@ private:
     void placeQueuedRows();
     void placeRowWidgets(int row);
     void refreshSelection();
+    // A row's tick box as the controller's selection has it.
+    void showSelection(QCheckBox *box, const PromotionRow &row) const;
     void confirm();
     QWidget *resultCell(const PromotionRow &row);
 
