@@ -115,8 +115,7 @@ std::optional<QString> marksProblem(const QString &table, const QVariantMap &row
         // A holiday marker holds no paper.
         if (row.value(u"is_no_exam"_s).toInt() == 1)
             return std::nullopt;
-        const auto at = [&row](const QString &column) { return row.contains(column) ? row.value(column) : QVariant(); };
-        return MarksRule::storedProblem(at(u"full_marks"_s), at(u"pass_marks"_s), [&paper] { return paper; });
+        return MarksRule::storedProblem(row.value(u"full_marks"_s), row.value(u"pass_marks"_s), [&paper] { return paper; });
     }
     if (table != u"marks_entry")
         return std::nullopt;
@@ -148,20 +147,17 @@ const QList<Column> &columns(const QString &table)
 
 std::optional<QString> problem(const QString &table, const QVariantMap &row, const PaperFullMarks &paperFullMarks)
 {
-    static const Column stamp{u"updated_at"_s, Kind::Stamp};
-    for (const Column *rule : {&stamp}) {
-        const auto it = row.constFind(rule->column);
-        if (it != row.cend() && !it->isNull())
-            if (auto why = columnProblem(*rule, *it))
-                return why;
-    }
-    for (const Column &rule : columns(table)) {
+    const auto check = [&row](const Column &rule) -> std::optional<QString> {
         const auto it = row.constFind(rule.column);
         if (it == row.cend() || it->isNull())
-            continue;
-        if (auto why = columnProblem(rule, *it))
+            return std::nullopt;
+        return columnProblem(rule, *it);
+    };
+    if (auto why = check({u"updated_at"_s, Kind::Stamp}))
+        return why;
+    for (const Column &rule : columns(table))
+        if (auto why = check(rule))
             return why;
-    }
     return marksProblem(table, row, paperFullMarks);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
-#include "features/exams/utils/MarksInput.h"
+#include "core/utils/MarksRule.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +31,7 @@ ScheduleRowWriter::ScheduleRowWriter(SqlConnection &connection, QString schoolId
 void ScheduleRowWriter::checkMarks(SqlConnection &connection, const QVariant &subjectId, const QVariant &gradeLevel,
                                    const QVariant &full, const QVariant &pass)
 {
-    const std::optional<QString> problem = MarksInput::storedProblem(full, pass, [&] {
+    const std::optional<QString> problem = MarksRule::storedProblem(full, pass, [&] {
         const QVariant name = connection.scalar(u"SELECT name FROM subjects WHERE id = ?"_s, {subjectId});
         return u"Class %1, %2"_s.arg(gradeLevel.toString(), name.isNull() ? subjectId.toString() : name.toString());
     });

@@ -1,6 +1,5 @@
 #include "features/exams/utils/MarksInput.h"
 
-#include "core/utils/InputRules.h"
 #include "core/utils/MarksRule.h"
 #include "core/utils/MoneyText.h"
 
@@ -50,20 +49,10 @@ std::optional<QString> firstProblem(const QList<Line> &lines, const QMap<QString
             return line.label + u": full marks must be a number, for example 100."_s;
         if (!pm)
             return line.label + u": pass marks must be a number, for example 35."_s;
-        if (auto problem = limitsProblem(line.label, *fm, *pm))
+        if (auto problem = MarksRule::limitsProblem(line.label, *fm, *pm))
             return problem;
     }
     return std::nullopt;
-}
-
-std::optional<QString> limitsProblem(const QString &label, const Decimal &full, const Decimal &pass)
-{
-    return MarksRule::limitsProblem(label, full, pass);
-}
-
-std::optional<QString> storedProblem(const QVariant &full, const QVariant &pass, const std::function<QString()> &label)
-{
-    return MarksRule::storedProblem(full, pass, label);
 }
 
 } // namespace MarksInput

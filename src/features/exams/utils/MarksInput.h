@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QList>
@@ -39,17 +38,8 @@ struct Line {
 };
 
 // The first line whose marks cannot be saved, as the message to show: empty
-// or not a number, or against limitsProblem's rule.
+// or not a number, or against MarksRule::limitsProblem's rule.
 std::optional<QString> firstProblem(const QList<Line> &lines, const QMap<QString, QString> &full,
                                     const QMap<QString, QString> &pass);
-
-// The one rule of a subject's full and pass marks, wherever they are typed or
-// stored: full above 0, pass from 0 to full, neither finer than two decimals.
-// The refusal starts with the line's label and names the field; none when fine.
-std::optional<QString> limitsProblem(const QString &label, const Decimal &full, const Decimal &pass);
-// limitsProblem for stored values (a number or its text). A missing value is
-// read as the marks pages read it, 100 full and 35 pass; a value that is no
-// number is refused. `label` is asked only for a refusal.
-std::optional<QString> storedProblem(const QVariant &full, const QVariant &pass, const std::function<QString()> &label);
 
 } // namespace MarksInput
