@@ -2,10 +2,9 @@
 // members kept apart from the bill run's writes.
 #include "features/finance/data/FeeRepository.h"
 
-#include <algorithm>
-
 #include "core/database/RowsById.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/ListPage.h"
 #include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/SettlingMoves.h"
@@ -93,13 +92,9 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
     page.total = db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
-    if (rowsPerPage <= 0) {
-        page.rows = historyRows(db, schoolId, filter, -1, 0);
-        return page;
-    }
-    const int pages = std::max(1, (page.total + rowsPerPage - 1) / rowsPerPage);
-    page.index = std::clamp(pageIndex, 0, pages - 1);
-    page.rows = historyRows(db, schoolId, filter, rowsPerPage, page.index * rowsPerPage);
+    const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
+    page.index = shown.index;
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start);
     return page;
 }
 
