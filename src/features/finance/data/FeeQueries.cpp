@@ -50,19 +50,7 @@ QStringList distinctValues(SqlConnection &db, const QString &sql, const QString 
 // present one.
 QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
 {
-    FeeReportFilter rest = filter;
-    rest.search.clear();
-    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
-    return sql + rest.conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
-}
-
-// The summary cards' conditions: the class is the one recorded on the payment.
-QString summaryConditions(const FeeReportFilter &filter, QVariantList &params)
-{
-    FeeReportFilter rest = filter;
-    rest.search.clear();
-    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
-    return sql + rest.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+    return filter.paymentConditions(u"s.grade"_s, u"s.section"_s, params);
 }
 
 // limit -1: every row from offset.
@@ -122,7 +110,8 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
 {
     QVariantList params{m_schoolId};
     const FeeReportFilter filter = filterOf(from, grade, search, section, to);
-    const QString where = summaryConditions(filter, params);
+    // The class is the one recorded on the payment.
+    const QString where = filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
     const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
                                           "SUM(t.total_amount) AS subtotal"_s +
                                               kPaymentsFrom + where,
