@@ -2,10 +2,9 @@
 // members kept apart from the bill run's writes.
 #include "features/finance/data/FeeRepository.h"
 
-#include <algorithm>
-
 #include "core/database/RowsById.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/ListPage.h"
 #include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/SettlingMoves.h"
@@ -51,19 +50,7 @@ QStringList distinctValues(SqlConnection &db, const QString &sql, const QString 
 // present one.
 QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
 {
-    FeeReportFilter rest = filter;
-    rest.search.clear();
-    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
-    return sql + rest.conditions(u"t.id"_s, u"s.grade"_s, u"s.section"_s, u"t.payment_date"_s, params);
-}
-
-// The summary cards' conditions: the class is the one recorded on the payment.
-QString summaryConditions(const FeeReportFilter &filter, QVariantList &params)
-{
-    FeeReportFilter rest = filter;
-    rest.search.clear();
-    const QString sql = filter.paymentsSearched(u"t.rowid"_s, params);
-    return sql + rest.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+    return filter.paymentConditions(u"s.grade"_s, u"s.section"_s, params);
 }
 
 // limit -1: every row from offset.
@@ -93,13 +80,9 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
     page.total = db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
-    if (rowsPerPage <= 0) {
-        page.rows = historyRows(db, schoolId, filter, -1, 0);
-        return page;
-    }
-    const int pages = std::max(1, (page.total + rowsPerPage - 1) / rowsPerPage);
-    page.index = std::clamp(pageIndex, 0, pages - 1);
-    page.rows = historyRows(db, schoolId, filter, rowsPerPage, page.index * rowsPerPage);
+    const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
+    page.index = shown.index;
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start);
     return page;
 }
 
@@ -127,7 +110,8 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
 {
     QVariantList params{m_schoolId};
     const FeeReportFilter filter = filterOf(from, grade, search, section, to);
-    const QString where = summaryConditions(filter, params);
+    // The class is the one recorded on the payment.
+    const QString where = filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
     const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
                                           "SUM(t.total_amount) AS subtotal"_s +
                                               kPaymentsFrom + where,

@@ -35,13 +35,18 @@ QString FeeReportFilter::conditions(const QString &idColumn, const QString &grad
     return sql;
 }
 
-QString FeeReportFilter::paymentsSearched(const QString &rowidColumn, QVariantList &params) const
+QString FeeReportFilter::paymentConditions(const QString &gradeColumn, const QString &sectionColumn,
+                                           QVariantList &params) const
 {
-    if (search.isEmpty())
-        return {};
-    const QString pattern = u"%"_s + search + u"%"_s;
-    params << pattern << pattern << pattern;
-    return u" AND %1 IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN "
-           "(SELECT m.id FROM students m WHERE m.first_name LIKE ? OR m.last_name LIKE ?) "
-           "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?)"_s.arg(rowidColumn);
+    QString sql;
+    if (!search.isEmpty()) {
+        const QString pattern = u"%"_s + search + u"%"_s;
+        params << pattern << pattern << pattern;
+        sql = u" AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN "
+              "(SELECT m.id FROM students m WHERE m.first_name LIKE ? OR m.last_name LIKE ?) "
+              "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?)"_s;
+    }
+    FeeReportFilter rest = *this;
+    rest.search.clear();
+    return sql + rest.conditions(u"t.id"_s, gradeColumn, sectionColumn, u"t.payment_date"_s, params);
 }

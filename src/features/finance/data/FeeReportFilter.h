@@ -25,10 +25,10 @@ struct FeeReportFilter {
     QString conditions(const QString &idColumn, const QString &gradeColumn, const QString &sectionColumn,
                        const QString &dateColumn, QVariantList &params, bool withRange = true) const;
 
-    // The search over fee payments as one condition on the payment's rowid
-    // column: the payments of the students whose names match and those whose
-    // id does, found through the students and the payments' student index
-    // rather than by walking every payment with its student. Empty without a
-    // search text; the other filters are left to conditions().
-    QString paymentsSearched(const QString &rowidColumn, QVariantList &params) const;
+    // The whole filter over fee payments aliased `t`, the class read from the
+    // given columns. The search is one condition on the payment's rowid: the
+    // payments of the students whose names match and those whose id does,
+    // found through the students and the payments' student index rather than
+    // by walking every payment with its student.
+    QString paymentConditions(const QString &gradeColumn, const QString &sectionColumn, QVariantList &params) const;
 };

@@ -24,13 +24,9 @@ bool SettlingMoves::isOwedAgain(const QString &allocationId)
 Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
 {
     QVariantList params{schoolId};
-    // A searched payment is found through its student, not by walking them all.
-    FeeReportFilter rest = filter;
-    rest.search.clear();
     QString sql = u"SELECT TOTAL(used) FROM (SELECT t.advance_amount AS used FROM fee_transactions t "
                   "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s;
-    sql += filter.paymentsSearched(u"t.rowid"_s, params);
-    sql += rest.conditions(u"t.id"_s, u"t.student_grade"_s, u"t.student_section"_s, u"t.payment_date"_s, params);
+    sql += filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
     params << schoolId << qlonglong(kUnfunded.size()) << kUnfunded.toString();
     sql += u" UNION ALL SELECT m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
            "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
