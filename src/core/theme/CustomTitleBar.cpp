@@ -38,7 +38,7 @@ protected:
         p.setBrush(QColor(0x4A, 0xDE, 0x80));
         p.drawEllipse(centre, 3.5, 3.5);
         QFont f = font();
-        f.setPixelSize(10);
+        f.setPixelSize(11);
         f.setBold(true);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         p.setFont(f);

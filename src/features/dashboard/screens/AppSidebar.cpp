@@ -71,8 +71,9 @@ public:
         label->setObjectName(QStringLiteral("schoolName"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
+        // The breadcrumb's font, so the start loads one font less.
         QFont f = label->font();
-        f.setPixelSize(20);
+        f.setPointSize(14);
         f.setBold(true);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         label->setFont(f);
@@ -540,7 +541,7 @@ void AppSidebar::showSync(const SyncTileView &view)
     }
     m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     m_syncStatus->setText(text);
-    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(color.name()));
+    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(color.name()));
     m_lastSync->setText(QStringLiteral("Last: ") + view.lastSync);
     m_syncNow->setVisible(!view.syncing && m_session.canSee(QStringLiteral("sync")));
 }
@@ -591,10 +592,10 @@ QWidget *AppSidebar::buildUserTile()
     const QString userName = m_session.userName();
     auto *name = new QLabel(userName.isEmpty() ? QStringLiteral("Active User") : userName, tile);
     name->setObjectName(QStringLiteral("userName"));
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 13px;"));
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
     auto *roleLabel = new QLabel(role.toUpper(), tile);
     roleLabel->setObjectName(QStringLiteral("userRole"));
-    roleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; letter-spacing: 1px;")
+    roleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; letter-spacing: 1px;")
                                  .arg(admin ? ShellStyle::amber().name() : QStringLiteral("rgba(255,255,255,0.54)")));
     texts->addWidget(name);
     texts->addWidget(roleLabel);

@@ -110,8 +110,10 @@ public:
 protected:
     QFont valueFont() const
     {
+        // The section titles' size: every other size or weight on the first
+        // screen is one more font for the start to load.
         QFont f = font();
-        f.setPixelSize(26);
+        f.setPointSize(18);
         f.setBold(true);
         return f;
     }
