@@ -541,7 +541,7 @@ void AppSidebar::showSync(const SyncTileView &view)
     }
     m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     m_syncStatus->setText(text);
-    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(color.name()));
+    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(color.name()));
     m_lastSync->setText(QStringLiteral("Last: ") + view.lastSync);
     m_syncNow->setVisible(!view.syncing && m_session.canSee(QStringLiteral("sync")));
 }
@@ -614,7 +614,9 @@ QWidget *AppSidebar::buildUserTile()
     logout->setFixedSize(34, 34);
     logout->setIcon(IconFont::icon(Icon::Power, 16, QColor(0xFF, 0x6B, 0x6B)));
     logout->setIconSize(QSize(16, 16));
-    logout->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 17px; }"
+    // Bold, though it shows no text: its size hint measures some all the
+    // same, in a font the first screen has already loaded.
+    logout->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 17px; font-weight: bold; }"
                                          " QPushButton:hover { background: rgba(255,107,107,0.15); }"));
     connect(logout, &QPushButton::clicked, this, &AppSidebar::showLogoutConfirmation);
     row->addWidget(logout);

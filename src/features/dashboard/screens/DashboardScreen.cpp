@@ -153,7 +153,7 @@ void DashboardScreen::buildMain()
     m_extendedView->setCursor(Qt::PointingHandCursor);
     m_extendedView->setIcon(IconFont::icon(IconFont::Icon::Insights, 14, ShellStyle::primary()));
     m_extendedView->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(45,106,79,0.08); border: none;"
-                                                 " border-radius: 8px; padding: 8px 14px; font-weight: 600; }"
+                                                 " border-radius: 8px; padding: 8px 14px; font-weight: bold; }"
                                                  " QPushButton:hover { background: rgba(45,106,79,0.16); }")
                                       .arg(ShellStyle::primary().name()));
     connect(m_extendedView, &QPushButton::clicked, this, [this] { goTo(QStringLiteral("secondary_home")); });

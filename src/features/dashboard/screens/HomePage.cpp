@@ -303,12 +303,12 @@ QPushButton *actionButton(const QuickAction &action, QWidget *parent)
     button->setIcon(IconFont::icon(action.icon, 16, action.primary ? QColor(Qt::white) : blue));
     if (action.primary) {
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                             " padding: 0 18px; font-weight: 600; }"
+                                             " padding: 0 18px; font-weight: bold; }"
                                              "QPushButton:hover { background: #1565C0; }")
                                   .arg(blue.name()));
     } else {
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                             " border-radius: 10px; padding: 0 18px; font-weight: 600; }"
+                                             " border-radius: 10px; padding: 0 18px; font-weight: bold; }"
                                              "QPushButton:hover { background: #E3F2FD; }")
                                   .arg(blue.name()));
     }
@@ -344,7 +344,7 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     auto *caption = new QLabel(QStringLiteral("PRINCIPAL DASHBOARD"), content);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 12px; letter-spacing: 1.5px;")
+    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11px; letter-spacing: 1.5px;")
                                .arg(ShellStyle::blue700().name()));
     auto *name = new QLabel(content);
     name->setObjectName(QStringLiteral("homeSchoolName"));
