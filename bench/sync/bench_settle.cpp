@@ -848,9 +848,15 @@ private:
             }
         }
         std::vector<bool> owner(m_ids.size(), false);
-        for (const Bill &b : m_bills)
+        for (const Bill &b : m_bills) {
             if (b.paid - b.due >= kHalfPaisa || b.moved)
                 owner[size_t(b.student)] = true;
+            if (b.paid - b.due >= kHalfPaisa) {
+                Surplus &surplus = m_surplus[b.student];
+                ++surplus.bills;
+                surplus.total += b.paid - b.due;
+            }
+        }
         std::vector<int> owners;
         m_moved = owner;
         for (size_t student = 0; student < owner.size(); ++student)
@@ -866,9 +872,15 @@ private:
     // bills, oldest month first, then the wallet.
     void overpaid(int student, const std::vector<Held> &held)
     {
+        // The bills in the order a payment fills them, until every bill paid
+        // beyond is read and the open ones read can take all it was paid
+        // beyond: the later bills take nothing.
+        const Surplus beyond = m_surplus.count(student) ? m_surplus.at(student) : Surplus();
+        int sources = 0;
+        Units open = 0;
         std::vector<PlanBill> bills;
         bindText(m_billsOf, 1, m_ids[student]);
-        while (sqlite3_step(m_billsOf) == SQLITE_ROW) {
+        while ((sources < beyond.bills || open < beyond.total) && sqlite3_step(m_billsOf) == SQLITE_ROW) {
             PlanBill b;
             b.rowid = sqlite3_column_int64(m_billsOf, 0);
             b.id = text(m_billsOf, 1);
@@ -888,22 +900,22 @@ private:
                 b.open = std::max<Units>(rest, 0);
                 if (-rest >= kHalfPaisa)
                     b.surplus = -rest;
+            } else {
+                // A bill only this settling's moves name owes its whole bill to them.
+                if (std::any_of(held.begin(), held.end(), [&b](const Held &h) { return h.live && h.invoice == b.id; }))
+                    b.open = b.due;
+                b.opening = b.due - b.open;
             }
+            if (b.surplus > 0)
+                ++sources;
+            else
+                open += b.open;
             bills.push_back(std::move(b));
         }
         sqlite3_reset(m_billsOf);
         std::unordered_map<std::string, PlanBill *> plans;
         for (PlanBill &b : bills)
             plans.emplace(b.id, &b);
-        // A bill only this settling's moves name owes its whole bill to them.
-        for (const Held &h : held) {
-            const auto plan = plans.find(h.invoice);
-            if (h.live && plan != plans.end() && !plan->second->paidByRows)
-                plan->second->open = plan->second->due;
-        }
-        for (PlanBill &b : bills)
-            if (!b.paidByRows)
-                b.opening = b.due - b.open;
 
         std::map<std::string, Want> wanted;
         std::map<std::string, Deposit> deposits;
@@ -1023,6 +1035,11 @@ private:
     std::vector<WalletFigure> m_walletFigures;
     std::vector<Bill> m_bills;
     std::unordered_map<sqlite3_int64, int> m_billAt; // where a bill's rowid is in m_bills
+    struct Surplus {
+        int bills = 0;
+        Units total = 0;
+    };
+    std::unordered_map<int, Surplus> m_surplus; // what a student's bills were paid beyond
     int m_written = 0;
 };
 
