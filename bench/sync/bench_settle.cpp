@@ -297,6 +297,7 @@ struct Purse {
     std::vector<Log> logs; // in the table's order
     Stored balance;
     bool exists = false, deleted = false;
+    bool walletRead = false; // with the movements, or once there are any
 };
 
 // What a wallet's movements add up to.
@@ -510,6 +511,7 @@ private:
         p.exists = exists < 0 || sqlite3_column_int(s, exists) != 0;
         p.balance = stored(s, balance);
         p.deleted = !isNull(s, deleted) && sqlite3_column_int(s, deleted) != 0;
+        p.walletRead = true;
     }
 
     // Every student's movements in one pass: the wallets that differ from
@@ -544,7 +546,7 @@ private:
             close();
     }
 
-    // A student's movements and wallet, read once.
+    // A student's movements, with the wallet, read once.
     Purse &purse(int student)
     {
         const auto known = m_purses.find(student);
@@ -552,21 +554,23 @@ private:
             return known->second;
         Purse &p = m_purses[student];
         bindText(m_logsOf, 1, m_ids[student]);
-        bool any = false;
         while (sqlite3_step(m_logsOf) == SQLITE_ROW) {
-            if (!any)
+            if (p.logs.empty())
                 readWallet(m_logsOf, p, 11, 12, 13);
-            any = true;
             p.logs.push_back(readLog(m_logsOf));
         }
         sqlite3_reset(m_logsOf);
-        if (!any) {
-            bindText(m_walletOf, 1, m_ids[student]);
-            if (sqlite3_step(m_walletOf) == SQLITE_ROW)
-                readWallet(m_walletOf, p, -1, 0, 1);
-            sqlite3_reset(m_walletOf);
-        }
         return p;
+    }
+
+    // The wallet of a student whose first movements the settling wrote.
+    void readWalletRow(int student, Purse &p)
+    {
+        bindText(m_walletOf, 1, m_ids[student]);
+        if (sqlite3_step(m_walletOf) == SQLITE_ROW)
+            readWallet(m_walletOf, p, -1, 0, 1);
+        sqlite3_reset(m_walletOf);
+        p.walletRead = true;
     }
 
     // The settling's earlier shares under one prefix, by student: the
@@ -1002,9 +1006,11 @@ private:
         for (size_t student = 0; student < m_moved.size(); ++student) {
             if (!m_moved[student])
                 continue;
-            const Purse &p = purse(int(student));
+            Purse &p = purse(int(student));
             if (p.logs.empty())
                 continue;
+            if (!p.walletRead)
+                readWalletRow(int(student), p);
             const WalletSum sum = sumOf(p);
             if (walletDiffers(p, sum.balance))
                 writeWallet(int(student), p.logs.front().school, sum.balance, p.exists, sum.stamp);
