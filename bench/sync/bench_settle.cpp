@@ -10,12 +10,12 @@
 // the students spent beyond what they held, one pass over the shares, each
 // with its bill by its key, adds up every bill with shares. Each kind of move
 // then reads only what it needs: a use given back its payment's shares, a
-// surplus the student's bills, the settling's earlier rows their range of
-// ids; the figures of the students with moves follow from the rows written,
-// not from a second read. Both sides start from a copy of the same file with
-// a cold page cache (pages read from the file are much of either side's
-// time); after the first round their money tables are compared row for row,
-// stamps included.
+// surplus the student's bills as far as it can go, the settling's earlier
+// rows their range of ids; the figures of the students with moves follow
+// from the rows written, not from a second read. Both sides start from a
+// copy of the same file with a cold page cache (pages read from the file are
+// much of either side's time); after the rounds their money tables are
+// compared row for row, stamps included, and so are the rows each wrote.
 //
 // Usage: bench_settle [rounds] [students...]   (default 3 rounds; 2000 4000)
 #include <sqlite3.h>
@@ -274,7 +274,10 @@ Status statusOf(sqlite3_stmt *s, int column)
     const char *t = ctext(s, column);
     if (!t)
         return kNoStatus;
-    return std::strcmp(t, "Paid") == 0 ? kPaid : std::strcmp(t, "Unpaid") == 0 ? kUnpaid : std::strcmp(t, "Partial") == 0 ? kPartial : kOtherStatus;
+    return std::strcmp(t, "Paid") == 0      ? kPaid
+           : std::strcmp(t, "Unpaid") == 0  ? kUnpaid
+           : std::strcmp(t, "Partial") == 0 ? kPartial
+                                            : kOtherStatus;
 }
 const char *statusText(Status s)
 {
@@ -382,7 +385,7 @@ public:
     // Wallets spent beyond what they held first, then what payments took
     // beyond a bill, then every figure that differs. One pass over the
     // movements and one over the shares find the figures and the students
-    // with moves; only those students' rows are read again.
+    // with moves; each move then reads only what it needs.
     int run()
     {
         rawExec(m_db, "BEGIN IMMEDIATE");
@@ -464,7 +467,8 @@ private:
             "ON CONFLICT(id) DO UPDATE SET amount = excluded.amount, previous_balance = excluded.previous_balance, "
             "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
             "is_synced = 0, is_deleted = 0");
-        m_dropLog = prepare("UPDATE student_credit_logs SET updated_at = coalesce(?, updated_at), is_synced = 0, is_deleted = 1 WHERE id = ?");
+        m_dropLog = prepare("UPDATE student_credit_logs SET updated_at = coalesce(?, updated_at), is_synced = 0, is_deleted = 1 "
+                            "WHERE id = ?");
         m_putBill = prepare("UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = coalesce(?, updated_at), "
                             "is_synced = 0 WHERE rowid = ?");
         m_putWallet = prepare("UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), is_synced = 0 "
@@ -807,7 +811,8 @@ private:
                 std::string receipt = use->transaction.substr(use->transaction.rfind('-') + 1);
                 std::transform(receipt.begin(), receipt.end(), receipt.begin(), ::toupper);
                 deposits[digest("UNFUNDED-", use->id, "")] = {
-                    placed, use->stamp, "Not in the wallet when spent: NPR " + grouped(placed) + " of Fee Payment #" + receipt + ", owed again on the bill"};
+                    placed, use->stamp,
+                    "Not in the wallet when spent: NPR " + grouped(placed) + " of Fee Payment #" + receipt + ", owed again on the bill"};
                 deficit -= placed;
             }
         }
@@ -943,7 +948,8 @@ private:
             }
             if (left > 0) {
                 wanted[digest("SURPLUS-", from.id, "", "-WALLET")] = {from.id, -left, from.newest};
-                deposits[digest("SURPLUS-", from.id, "")] = {left, from.newest, "Overpaid " + from.name + " (" + from.month + "), invoice " + from.id};
+                deposits[digest("SURPLUS-", from.id, "")] = {left, from.newest,
+                                                             "Overpaid " + from.name + " (" + from.month + "), invoice " + from.id};
             }
         }
         if (!opened.empty()) {
