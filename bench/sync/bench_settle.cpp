@@ -4,14 +4,18 @@
 // counters (the surplus pays the next open bills), every tenth spent a wallet
 // at two counters beyond what it held (the last use is owed again on its
 // bill) and every twentieth holds a share of a payment not arrived yet.
-// Plain C is what one would write for the same rows: one pass over the
-// wallets' movements and one over the shares, each with its bill by its key,
-// find the figures that differ and the students with moves to make (one in
-// five here); only those students' rows are read into records, the shares on
-// a student's bills in one read. Both sides start from a copy of the same
-// file with a cold page cache of the program's size (pages read from the
-// file are much of either side's time); after the first round their money
-// tables are compared row for row, stamps included.
+// Plain C is what one would write for the same rows, on a connection opened
+// as the program opens its own (one thread, temporary journals in memory,
+// the same page cache): one pass over the wallets' movements keeps those of
+// the students spent beyond what they held, one pass over the shares, each
+// with its bill by its key, adds up every bill with shares. Each kind of move
+// then reads only what it needs: a use given back its payment's shares, a
+// surplus the student's bills as far as it can go, the settling's earlier
+// rows their range of ids; the figures of the students with moves follow
+// from the rows written, not from a second read. Both sides start from a
+// copy of the same file with a cold page cache (pages read from the file are
+// much of either side's time); after the rounds their money tables are
+// compared row for row, stamps included, and so are the rows each wrote.
 //
 // Usage: bench_settle [rounds] [students...]   (default 3 rounds; 2000 4000)
 #include <sqlite3.h>
@@ -24,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -131,11 +136,78 @@ void rawDone(sqlite3 *db, sqlite3_stmt *s)
     sqlite3_reset(s);
 }
 
+// The file as the program's connection opens it: used by one thread only
+// (no lock around every call), foreign keys on, temporary journals in
+// memory, the program's page cache, the schema read.
+sqlite3 *openLikeProgram(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: cannot open %s\n", QFile::encodeName(path).constData());
+        std::exit(1);
+    }
+    rawExec(db, "PRAGMA foreign_keys = ON; PRAGMA temp_store = MEMORY");
+    useProgramPageCache(db);
+    rawCount(db, "SELECT COUNT(*) FROM sqlite_master");
+    return db;
+}
+
+const char *ctext(sqlite3_stmt *s, int column)
+{
+    return reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+}
+
 std::string text(sqlite3_stmt *s, int column)
 {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-    return t ? t : "";
+    const char *t = ctext(s, column);
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
+
+bool isNull(sqlite3_stmt *s, int column)
+{
+    return sqlite3_column_type(s, column) == SQLITE_NULL;
+}
+
+void bindText(sqlite3_stmt *s, int i, const std::string &t)
+{
+    sqlite3_bind_text(s, i, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+// A row without any stamp to follow keeps its own (the statement's coalesce).
+void bindStamp(sqlite3_stmt *s, int i, std::string_view stamp)
+{
+    if (stamp.empty())
+        sqlite3_bind_null(s, i);
+    else
+        sqlite3_bind_text(s, i, stamp.data(), int(stamp.size()), SQLITE_TRANSIENT);
+}
+
+// The newest of many stamps, kept in place: the program's stamps fit, a
+// longer one goes to the heap.
+class Stamp {
+public:
+    std::string_view view() const { return m_long ? std::string_view(*m_long) : std::string_view(m_text, m_size); }
+    void raise(std::string_view t)
+    {
+        if (view() < t)
+            assign(t);
+    }
+    void assign(std::string_view t)
+    {
+        if (t.size() <= sizeof m_text) {
+            std::memcpy(m_text, t.data(), t.size());
+            m_size = static_cast<unsigned char>(t.size());
+            m_long.reset();
+        } else {
+            m_long = std::make_unique<std::string>(t);
+        }
+    }
+
+private:
+    char m_text[31] = {};
+    unsigned char m_size = 0;
+    std::unique_ptr<std::string> m_long;
+};
 
 // Money in ten-thousandths of a rupee; half a paisa is 50.
 using Units = long long;
@@ -147,6 +219,16 @@ Units units(sqlite3_stmt *s, int column)
 double rupees(Units u)
 {
     return double(u) / 10000.0;
+}
+
+// A stored figure, which may be missing.
+struct Stored {
+    Units value = 0;
+    bool known = false;
+};
+Stored stored(sqlite3_stmt *s, int column)
+{
+    return {units(s, column), !isNull(s, column)};
 }
 
 // "1,03,000.00": the last three digits, then pairs.
@@ -173,754 +255,803 @@ std::string digest(const char *prefix, const std::string &from, const std::strin
     return prefix + hex.left(32).toStdString() + side;
 }
 
-bool startsWith(const std::string &s, const char *prefix)
+// The settling's own rows, by the start of their ids.
+enum Kind : unsigned char { kOwn, kSurplus, kUnfunded, kOpen };
+Kind kindOf(const char *id, int n)
 {
-    return s.rfind(prefix, 0) == 0;
+    const auto is = [id, n](const char *prefix, int length) { return id && n >= length && std::memcmp(id, prefix, size_t(length)) == 0; };
+    return is("SURPLUS-", 8) ? kSurplus : is("UNFUNDED-", 9) ? kUnfunded : is("OPEN-", 5) ? kOpen : kOwn;
+}
+const char *prefixOf(Kind kind)
+{
+    return kind == kSurplus ? "SURPLUS-" : "UNFUNDED-";
 }
 
-struct Invoice {
-    std::string id, student, name, month, status;
-    Units due = 0, rest = 0;
-    bool hasRest = false, live = true;
-    std::vector<int> shares;
-};
-struct Share {
-    std::string id, invoice, transaction, student, stamp;
-    Units amount = 0; // discount and paid
-    Units paid = 0;
-    bool live = true, counted = true;
-};
+// A bill's stored status, as a code.
+enum Status : unsigned char { kNoStatus, kPaid, kUnpaid, kPartial, kOtherStatus };
+Status statusOf(sqlite3_stmt *s, int column)
+{
+    const char *t = ctext(s, column);
+    if (!t)
+        return kNoStatus;
+    return std::strcmp(t, "Paid") == 0      ? kPaid
+           : std::strcmp(t, "Unpaid") == 0  ? kUnpaid
+           : std::strcmp(t, "Partial") == 0 ? kPartial
+                                            : kOtherStatus;
+}
+const char *statusText(Status s)
+{
+    return s == kPaid ? "Paid" : s == kUnpaid ? "Unpaid" : "Partial";
+}
+
+// A wallet movement as the settling weighs it.
 struct Log {
-    std::string id, student, transaction, type, stamp;
+    std::string id, transaction, stamp, arrival, school;
+    sqlite3_int64 rowid = 0;
     Units amount = 0;
-    bool live = true, counted = true;
+    int sign = 0; // a deposit adds, a use takes, anything else neither
+    Kind kind = kOwn;
+    bool live = true, counted = true, paysBill = false;
+    Units signedAmount() const { return sign * amount; }
 };
-struct Wallet {
+
+// A student's wallet and movements: only for the students with moves.
+struct Purse {
+    std::vector<Log> logs; // in the table's order
+    Stored balance;
     bool exists = false, deleted = false;
-    Units balance = 0;
-    std::string school;
+    bool walletRead = false; // with the movements, or once there are any
 };
-struct Student {
-    std::vector<int> invoices; // by month, then id
-    std::vector<int> shares;   // by the share's own student
-    std::vector<int> logs;
+
+// What a wallet's movements add up to.
+struct WalletSum {
+    Units balance = 0, own = 0;
+    bool moved = false;
+    std::string stamp;
+};
+WalletSum sumOf(const Purse &p)
+{
+    WalletSum sum;
+    for (const Log &l : p.logs) {
+        sum.stamp = std::max(sum.stamp, l.stamp);
+        if (!l.live || !l.counted)
+            continue;
+        sum.balance += l.signedAmount();
+        if (l.kind == kOwn)
+            sum.own += l.signedAmount();
+        else if (l.kind == kUnfunded)
+            sum.moved = true;
+    }
+    return sum;
+}
+bool walletDiffers(const Purse &p, Units balance)
+{
+    return !p.exists || (!p.deleted && (!p.balance.known || p.balance.value != balance));
+}
+
+// A bill with shares, as the shares add up.
+struct Bill {
+    sqlite3_int64 rowid = 0;
+    Units due = 0, applied = 0;
+    Units paid = 0;        // by the payments' own shares, not the surplus moves
+    Stored rest;           // as stored
+    Stamp stamp;           // the newest of every share on it
+    Stamp newest;          // the newest of the payments' own live shares
+    int student = -1;
+    Status status = kNoStatus;
+    bool paidByRows = false, moved = false;
+};
+
+// A share the settling wrote before, as it stands.
+struct Held {
+    std::string id, invoice, stamp;
+    sqlite3_int64 bill = 0; // its bill's rowid; 0 without one
+    Units paid = 0;
+    bool live = true;
+};
+
+struct Want {
+    std::string invoice;
+    Units amount;
+    std::string stamp;
+};
+struct Deposit {
+    Units amount;
+    std::string stamp, remarks;
+};
+
+// One of a student's bills, as the surplus plan reads it.
+struct PlanBill {
+    sqlite3_int64 rowid = 0;
+    std::string id, name, month;
+    Units due = 0, open = 0, surplus = 0, opening = 0;
+    Stored rest;
+    Status status = kNoStatus;
+    bool paidByRows = false;
+    std::string newest;
 };
 
 class RawSettling {
 public:
     explicit RawSettling(sqlite3 *db) : m_db(db) {}
+    ~RawSettling()
+    {
+        for (sqlite3_stmt *s : m_statements)
+            sqlite3_finalize(s);
+    }
+    RawSettling(const RawSettling &) = delete;
+    RawSettling &operator=(const RawSettling &) = delete;
 
+    // Wallets spent beyond what they held first, then what payments took
+    // beyond a bill, then every figure that differs. One pass over the
+    // movements and one over the shares find the figures and the students
+    // with moves; each move then reads only what it needs.
     int run()
     {
-        rawExec(m_db, "BEGIN");
+        rawExec(m_db, "BEGIN IMMEDIATE");
         prepareAll();
-        // Wallets spent beyond what they held first, then what payments took
-        // beyond a bill. One pass over each table finds the figures and the
-        // students with moves to make; only those students' rows are read.
-        std::vector<WalletFigure> wallets;
-        for (const std::string &id : scanWallets(wallets))
-            overdrawn(id, student(id));
-        std::vector<InvoiceFigure> invoices;
-        std::vector<std::string> overpaidOwners = scanInvoices(invoices);
-        for (const std::string &id : overpaidOwners)
-            overpaid(id, student(id));
-        writeFigures(invoices, wallets);
-        for (sqlite3_stmt *s : {putShare, dropShare, putLog, dropLog, studentRow, invoicesOf, sharesOn, sharesOnBillsOf, sharesOf,
-                                sharesPaidBy, invoiceById, logsOf, walletOf})
-            sqlite3_finalize(s);
+        scanWallets();
+        std::sort(m_overdrawn.begin(), m_overdrawn.end(), [this](int a, int b) { return m_ids[a] < m_ids[b]; });
+        if (!m_overdrawn.empty()) {
+            auto held = heldShares(kUnfunded);
+            for (int student : m_overdrawn)
+                overdrawn(student, held[student]);
+        }
+        std::vector<int> overpaid = scanBills();
+        if (!overpaid.empty()) {
+            auto held = heldShares(kSurplus);
+            for (int student : overpaid)
+                this->overpaid(student, held[student]);
+        }
+        writeFigures();
         rawExec(m_db, "COMMIT");
         return m_written;
     }
 
 private:
-    static Units signedAmount(const Log &l) { return l.type == "DEPOSIT" ? l.amount : l.type == "USAGE" ? -l.amount : 0; }
+    bool moved(int student) const { return size_t(student) < m_moved.size() && m_moved[size_t(student)]; }
 
-    static constexpr const char *kShareColumns =
-        "SELECT a.id, a.invoice_id, a.transaction_id, a.student_id, a.updated_at, a.discount_amount, a.paid_amount, a.is_deleted, "
-        "a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id) "
-        "FROM fee_payment_allocations a ";
-    static constexpr const char *kInvoiceColumns =
-        "SELECT id, student_id, fee_name, billing_month, amount_due, remaining_balance, status, is_deleted, school_id "
-        "FROM fee_invoices ";
+    sqlite3_stmt *prepare(const std::string &sql)
+    {
+        m_statements.push_back(rawPrepare(m_db, sql.c_str()));
+        return m_statements.back();
+    }
+
+    // Movements with what the settling weighs them by; the cloud's arrival
+    // where this office keeps it.
+    std::string logSql(const char *rest) const
+    {
+        std::string sql = "SELECT l.student_id, l.school_id, l.id, l.type, l.amount, l.is_deleted = 0, "
+                          "l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id), "
+                          "l.transaction_id, l.updated_at, l.rowid, ";
+        sql += m_arrivals ? "r.arrived_at" : "NULL";
+        sql += ", w.id IS NOT NULL, w.balance, w.is_deleted FROM student_credit_logs l "
+               "LEFT JOIN student_credits w ON w.student_id = l.student_id ";
+        if (m_arrivals)
+            sql += "LEFT JOIN sync_wallet_arrivals r ON r.log_id = l.id AND l.is_synced IS NOT 0 ";
+        return sql + rest;
+    }
 
     void prepareAll()
     {
-        putShare = rawPrepare(m_db,
+        m_arrivals = rawCount(m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sync_wallet_arrivals'") > 0;
+        m_logsOf = prepare(logSql("WHERE l.student_id = ? ORDER BY l.rowid"));
+        m_walletOf = prepare("SELECT balance, is_deleted FROM student_credits WHERE student_id = ?");
+        m_paidBy = prepare("SELECT a.invoice_id, a.paid_amount FROM fee_payment_allocations a JOIN fee_invoices i ON i.id = a.invoice_id "
+                           "WHERE a.transaction_id = ? AND a.is_deleted = 0 AND i.is_deleted = 0 "
+                           "ORDER BY i.billing_month DESC, i.id DESC");
+        m_billsOf = prepare("SELECT rowid, id, fee_name, billing_month, amount_due, remaining_balance, status FROM fee_invoices "
+                            "WHERE student_id = ? AND is_deleted = 0 AND amount_due IS NOT NULL ORDER BY billing_month, id");
+        m_schoolOf = prepare("SELECT school_id FROM fee_invoices WHERE student_id = ? LIMIT 1");
+        m_classOf = prepare("SELECT grade, section FROM students WHERE id = ? LIMIT 1");
+        m_ownStamp = prepare(
+            "SELECT max(s) FROM (SELECT max(updated_at) AS s FROM fee_payment_allocations WHERE student_id = ?1 "
+            "AND substr(id, 1, 8) <> 'SURPLUS-' AND substr(id, 1, 9) <> 'UNFUNDED-' AND substr(id, 1, 5) <> 'OPEN-' "
+            "UNION ALL SELECT max(updated_at) FROM student_credit_logs WHERE student_id = ?1 "
+            "AND substr(id, 1, 8) <> 'SURPLUS-' AND substr(id, 1, 9) <> 'UNFUNDED-')");
+        m_billStamp = prepare("SELECT max(updated_at) FROM fee_payment_allocations WHERE invoice_id = ?");
+        m_putShare = prepare(
             "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
             "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) "
             "ON CONFLICT(id) DO UPDATE SET invoice_id = excluded.invoice_id, paid_amount = excluded.paid_amount, "
             "updated_at = excluded.updated_at, is_synced = 0, is_deleted = 0");
-        dropShare = rawPrepare(m_db, "UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?");
-        putLog = rawPrepare(m_db,
+        m_dropShare = prepare("UPDATE fee_payment_allocations SET paid_amount = 0, updated_at = coalesce(?, updated_at), is_synced = 0, "
+                              "is_deleted = 1 WHERE id = ?");
+        m_openShare = prepare(
+            "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
+            "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) ON CONFLICT(id) DO NOTHING");
+        m_putLog = prepare(
             "INSERT INTO student_credit_logs (id, school_id, student_id, student_grade, student_section, transaction_id, type, "
             "amount, previous_balance, new_balance, remarks, updated_at, is_synced, is_deleted) "
             "VALUES (?, ?, ?, ?, ?, NULL, 'DEPOSIT', ?, ?, ?, ?, ?, 0, 0) "
             "ON CONFLICT(id) DO UPDATE SET amount = excluded.amount, previous_balance = excluded.previous_balance, "
             "new_balance = excluded.new_balance, remarks = excluded.remarks, updated_at = excluded.updated_at, "
             "is_synced = 0, is_deleted = 0");
-        dropLog = rawPrepare(m_db, "UPDATE student_credit_logs SET updated_at = ?, is_synced = 0, is_deleted = 1 WHERE id = ?");
-        studentRow = rawPrepare(m_db, "SELECT trim(ifnull(first_name, '') || ' ' || ifnull(last_name, '')), grade, section "
-                                      "FROM students WHERE id = ?");
-        invoicesOf = rawPrepare(m_db, (std::string(kInvoiceColumns)
-                                       + "WHERE student_id = ? AND amount_due IS NOT NULL ORDER BY billing_month, id").c_str());
-        invoiceById = rawPrepare(m_db, (std::string(kInvoiceColumns) + "WHERE id = ? AND amount_due IS NOT NULL").c_str());
-        sharesOn = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.invoice_id = ? ORDER BY a.rowid").c_str());
-        sharesOnBillsOf = rawPrepare(m_db, (std::string(kShareColumns) + "JOIN fee_invoices i ON i.id = a.invoice_id "
-                                            "WHERE i.student_id = ? AND i.amount_due IS NOT NULL "
-                                            "ORDER BY i.billing_month, i.id, a.rowid").c_str());
-        sharesOf = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.student_id = ? ORDER BY a.rowid").c_str());
-        sharesPaidBy = rawPrepare(m_db, (std::string(kShareColumns) + "WHERE a.transaction_id = ? ORDER BY a.rowid").c_str());
-        logsOf = rawPrepare(m_db, "SELECT l.id, l.student_id, l.transaction_id, l.type, l.updated_at, l.amount, l.is_deleted, "
-                                  "l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id), "
-                                  "l.school_id FROM student_credit_logs l WHERE l.student_id = ? ORDER BY l.rowid");
-        walletOf = rawPrepare(m_db, "SELECT balance, is_deleted FROM student_credits WHERE student_id = ?");
+        m_dropLog = prepare("UPDATE student_credit_logs SET updated_at = coalesce(?, updated_at), is_synced = 0, is_deleted = 1 "
+                            "WHERE id = ?");
+        m_putBill = prepare("UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = coalesce(?, updated_at), "
+                            "is_synced = 0 WHERE rowid = ?");
+        m_putWallet = prepare("UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), is_synced = 0 "
+                              "WHERE student_id = ?");
+        m_newWallet = prepare("INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, is_deleted) "
+                              "VALUES (?, ?, ?, ?, ?, 0, 0)");
     }
 
-    struct WalletFigure {
-        std::string student, school, stamp;
-        Units balance = 0;
-        bool exists = false;
-    };
-    struct InvoiceFigure {
-        std::string id, student, status, stamp;
-        Units rest = 0;
-    };
-
-    static bool sameText(sqlite3_stmt *s, int column, const std::string &t)
+    // A student's number here; the rows come grouped by student, so the last
+    // one is tried first.
+    int studentAt(const char *id, int n)
     {
-        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-        return v && t == v;
+        if (m_last >= 0 && m_ids[m_last].size() == size_t(n) && std::memcmp(m_ids[m_last].data(), id, size_t(n)) == 0)
+            return m_last;
+        std::string key(id ? id : "", id ? size_t(n) : 0);
+        const auto [it, added] = m_studentAt.try_emplace(std::move(key), int(m_ids.size()));
+        if (added)
+            m_ids.push_back(it->first);
+        return m_last = it->second;
+    }
+    int studentAt(sqlite3_stmt *s, int column) { return studentAt(ctext(s, column), sqlite3_column_bytes(s, column)); }
+
+    static Log readLog(sqlite3_stmt *s)
+    {
+        Log l;
+        l.school = text(s, 1);
+        l.id = text(s, 2);
+        const char *type = ctext(s, 3);
+        l.sign = !type ? 0 : std::strcmp(type, "DEPOSIT") == 0 ? 1 : std::strcmp(type, "USAGE") == 0 ? -1 : 0;
+        l.amount = units(s, 4);
+        l.live = sqlite3_column_int(s, 5) != 0;
+        l.counted = sqlite3_column_int(s, 6) != 0;
+        l.paysBill = !isNull(s, 7);
+        l.transaction = text(s, 7);
+        l.stamp = text(s, 8);
+        l.rowid = sqlite3_column_int64(s, 9);
+        l.arrival = text(s, 10);
+        const Kind kind = kindOf(ctext(s, 2), sqlite3_column_bytes(s, 2));
+        l.kind = kind == kOpen ? kOwn : kind;
+        return l;
+    }
+    static void readWallet(sqlite3_stmt *s, Purse &p, int exists, int balance, int deleted)
+    {
+        p.exists = exists < 0 || sqlite3_column_int(s, exists) != 0;
+        p.balance = stored(s, balance);
+        p.deleted = !isNull(s, deleted) && sqlite3_column_int(s, deleted) != 0;
+        p.walletRead = true;
     }
 
-    // Every student's wallet as its movements leave it: the wallets that
-    // differ from their rows, and the students spent beyond what they held.
-    std::vector<std::string> scanWallets(std::vector<WalletFigure> &figures)
+    // Every student's movements in one pass: the wallets that differ from
+    // their rows, and the students spent beyond what they held, whose
+    // movements are kept for their moves.
+    void scanWallets()
     {
-        sqlite3_stmt *s = rawPrepare(m_db,
-            "SELECT l.student_id, l.school_id, l.type, l.amount, w.id IS NOT NULL, w.balance, w.is_deleted, "
-            "l.is_deleted = 0 AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)), "
-            "CASE WHEN substr(l.id, 1, 9) = 'UNFUNDED-' THEN 2 WHEN substr(l.id, 1, 8) = 'SURPLUS-' THEN 1 ELSE 0 END, l.updated_at "
-            "FROM student_credit_logs l LEFT JOIN student_credits w ON w.student_id = l.student_id ORDER BY l.student_id");
-        std::vector<std::string> owners;
-        WalletFigure open;
-        bool any = false, deleted = false, moved = false;
-        Units stored = 0, own = 0;
+        sqlite3_stmt *s = prepare(logSql("ORDER BY l.student_id"));
+        Purse open;
+        int student = -1;
         const auto close = [&] {
-            if (-own >= kHalfPaisa || moved)
-                owners.push_back(open.student);
-            if (!open.exists || (!deleted && stored != open.balance))
-                figures.push_back(open);
+            const WalletSum sum = sumOf(open);
+            if (walletDiffers(open, sum.balance))
+                m_walletFigures.push_back({student, open.logs.front().school, sum.stamp, sum.balance, open.exists});
+            if (-sum.own >= kHalfPaisa || sum.moved) {
+                m_overdrawn.push_back(student);
+                m_purses[student] = std::move(open);
+            }
+            open = Purse();
         };
         while (sqlite3_step(s) == SQLITE_ROW) {
-            if (!any || !sameText(s, 0, open.student)) {
-                if (any)
+            const int at = studentAt(s, 0);
+            if (at != student) {
+                if (student >= 0)
                     close();
-                any = true;
-                open = {text(s, 0), text(s, 1), "", 0, sqlite3_column_int(s, 4) != 0};
-                deleted = sqlite3_column_int(s, 6) != 0;
-                stored = units(s, 5);
-                own = 0;
-                moved = false;
+                student = at;
+                readWallet(s, open, 11, 12, 13);
             }
-            if (sqlite3_column_type(s, 9) != SQLITE_NULL)
-                open.stamp = std::max(open.stamp, text(s, 9));
-            if (sqlite3_column_int(s, 7) == 0)
-                continue;
-            const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
-            const Units amount = !type ? 0 : std::strcmp(type, "DEPOSIT") == 0 ? units(s, 3) : std::strcmp(type, "USAGE") == 0 ? -units(s, 3) : 0;
-            open.balance += amount;
-            const int kind = sqlite3_column_int(s, 8);
-            if (kind == 0)
-                own += amount;
-            else if (kind == 2)
-                moved = true;
+            open.logs.push_back(readLog(s));
         }
-        if (any)
+        if (student >= 0)
             close();
-        sqlite3_finalize(s);
-        return owners;
     }
 
-    // Every bill with shares as they add up: the bills whose rest or status
-    // differs, and the students whose payments took more than a bill. The
-    // shares lead, in the table's own order, each with its bill by its key:
-    // the many bills no payment touched are never read.
-    std::vector<std::string> scanInvoices(std::vector<InvoiceFigure> &figures)
+    // A student's movements, with the wallet, read once.
+    Purse &purse(int student)
     {
-        sqlite3_stmt *s = rawPrepare(m_db,
-            "SELECT a.invoice_id, i.amount_due, i.remaining_balance, i.status, i.student_id, a.discount_amount, a.paid_amount, "
-            "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
-            "substr(a.id, 1, 8) = 'SURPLUS-', a.updated_at "
-            "FROM fee_payment_allocations a CROSS JOIN fee_invoices i ON i.id = a.invoice_id "
-            "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL");
-        struct Bill {
-            InvoiceFigure figure;
-            std::string storedStatus;
-            Units due = 0, storedRest = 0, applied = 0, paid = 0;
-            bool hasRest = false, moved = false;
-        };
-        std::unordered_map<std::string, Bill> bills;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-            const auto [it, added] = bills.try_emplace(std::string(key, size_t(sqlite3_column_bytes(s, 0))));
-            Bill &b = it->second;
-            if (added) {
-                b.figure = {it->first, text(s, 4), "", "", 0};
-                b.due = units(s, 1);
-                b.hasRest = sqlite3_column_type(s, 2) != SQLITE_NULL;
-                b.storedRest = units(s, 2);
-                b.storedStatus = sqlite3_column_type(s, 3) == SQLITE_NULL ? "\x01" : text(s, 3);
-            }
-            if (sqlite3_column_type(s, 9) != SQLITE_NULL) {
-                const auto *stamp = reinterpret_cast<const char *>(sqlite3_column_text(s, 9));
-                if (b.figure.stamp.compare(stamp) < 0)
-                    b.figure.stamp = stamp;
-            }
-            if (sqlite3_column_int(s, 7) == 0)
-                continue;
-            const Units share = units(s, 5) + units(s, 6);
-            b.applied += share;
-            if (sqlite3_column_int(s, 8) != 0)
-                b.moved = true;
-            else
-                b.paid += share;
-        }
-        sqlite3_finalize(s);
-        std::vector<std::string> owners;
-        for (auto &[id, b] : bills) {
-            if (b.paid - b.due >= kHalfPaisa || b.moved)
-                owners.push_back(b.figure.student);
-            Units rest = std::max<Units>(b.due - b.applied, 0);
-            if (rest < kHalfPaisa)
-                rest = 0;
-            b.figure.rest = rest;
-            b.figure.status = rest <= 0 ? "Paid" : rest >= b.due ? "Unpaid" : "Partial";
-            if (!b.hasRest || b.storedRest != rest || b.storedStatus != b.figure.status)
-                figures.push_back(std::move(b.figure));
-        }
-        std::sort(owners.begin(), owners.end());
-        owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-        return owners;
-    }
-
-    // One invoice row read into the records, once, with the shares on it
-    // unless the caller reads those of many bills at once.
-    int addInvoice(sqlite3_stmt *s, bool withShares = true)
-    {
-        const std::string id = text(s, 0);
-        const auto known = m_invoiceAt.find(id);
-        if (known != m_invoiceAt.end())
+        const auto known = m_purses.find(student);
+        if (known != m_purses.end())
             return known->second;
-        Invoice inv{id, text(s, 1), text(s, 2), text(s, 3), text(s, 6), units(s, 4), units(s, 5),
-                    sqlite3_column_type(s, 5) != SQLITE_NULL, sqlite3_column_int(s, 7) == 0, {}};
-        if (sqlite3_column_type(s, 6) == SQLITE_NULL)
-            inv.status = "\x01";
-        const int at = int(m_invoices.size());
-        m_invoiceAt[inv.id] = at;
-        m_invoices.push_back(std::move(inv));
-        if (withShares) {
-            bindText(sharesOn, 1, id);
-            readShares(sharesOn);
+        Purse &p = m_purses[student];
+        bindText(m_logsOf, 1, m_ids[student]);
+        while (sqlite3_step(m_logsOf) == SQLITE_ROW) {
+            if (p.logs.empty())
+                readWallet(m_logsOf, p, 11, 12, 13);
+            p.logs.push_back(readLog(m_logsOf));
         }
-        return at;
+        sqlite3_reset(m_logsOf);
+        return p;
     }
 
-    // The shares a statement names, added once; returns where they are.
-    std::vector<int> readShares(sqlite3_stmt *s)
+    // The wallet of a student whose first movements the settling wrote.
+    void readWalletRow(int student, Purse &p)
     {
-        std::vector<int> read;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const auto known = m_shareAt.find(text(s, 0));
-            if (known == m_shareAt.end()) {
-                read.push_back(int(m_shares.size()));
-                addShare({text(s, 0), text(s, 1), text(s, 2), text(s, 3), text(s, 4), units(s, 5) + units(s, 6), units(s, 6),
-                          sqlite3_column_int(s, 7) == 0, sqlite3_column_int(s, 8) != 0});
-                continue;
-            }
-            // Read before its bill or its student: now it counts with them.
-            const int at = known->second;
-            read.push_back(at);
-            const auto attach = [at](std::vector<int> &list) {
-                if (std::find(list.begin(), list.end(), at) == list.end())
-                    list.push_back(at);
-            };
-            const auto invoice = m_invoiceAt.find(m_shares[at].invoice);
-            if (invoice != m_invoiceAt.end())
-                attach(m_invoices[invoice->second].shares);
-            const auto owner = m_students.find(m_shares[at].student);
-            if (owner != m_students.end())
-                attach(owner->second.shares);
-        }
-        sqlite3_reset(s);
-        return read;
+        bindText(m_walletOf, 1, m_ids[student]);
+        if (sqlite3_step(m_walletOf) == SQLITE_ROW)
+            readWallet(m_walletOf, p, -1, 0, 1);
+        sqlite3_reset(m_walletOf);
+        p.walletRead = true;
     }
 
-    // A student with moves to make, read once: the bills, the shares on them
-    // and the student's own, the movements, the wallet, and the shares of
-    // the payments a wallet paid.
-    Student &student(const std::string &id)
+    // The settling's earlier shares under one prefix, by student: the
+    // range of ids holds them all, so no student's payments are read.
+    std::unordered_map<int, std::vector<Held>> heldShares(Kind kind)
     {
-        const auto known = m_students.find(id);
-        if (known != m_students.end())
+        sqlite3_stmt *s = prepare("SELECT a.student_id, a.id, a.invoice_id, a.paid_amount, a.is_deleted, a.updated_at, i.rowid "
+                                  "FROM fee_payment_allocations a LEFT JOIN fee_invoices i ON i.id = a.invoice_id "
+                                  "WHERE a.id >= ? AND a.id < ?");
+        std::string from = prefixOf(kind), to = from;
+        to.back() = char(to.back() + 1);
+        bindText(s, 1, from);
+        bindText(s, 2, to);
+        std::unordered_map<int, std::vector<Held>> held;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            held[studentAt(s, 0)].push_back({text(s, 1), text(s, 2), text(s, 5), sqlite3_column_int64(s, 6), units(s, 3),
+                                             sqlite3_column_int(s, 4) == 0});
+        return held;
+    }
+
+    const std::string &schoolOf(int student)
+    {
+        const auto known = m_schools.find(student);
+        if (known != m_schools.end())
             return known->second;
-        Student &s = m_students[id];
-        bindText(invoicesOf, 1, id);
-        std::vector<int> live;
-        while (sqlite3_step(invoicesOf) == SQLITE_ROW) {
-            if (!m_school.count(id))
-                m_school[id] = text(invoicesOf, 8);
-            const bool isLive = sqlite3_column_int(invoicesOf, 7) == 0;
-            const int at = addInvoice(invoicesOf, false);
-            if (isLive)
-                live.push_back(at);
-        }
-        sqlite3_reset(invoicesOf);
-        s.invoices = live;
-        // The shares on all of them in one read.
-        bindText(sharesOnBillsOf, 1, id);
-        readShares(sharesOnBillsOf);
-        bindText(sharesOf, 1, id);
-        std::vector<int> elsewhere = readShares(sharesOf);
-        bindText(logsOf, 1, id);
-        std::vector<std::string> paidBy;
-        while (sqlite3_step(logsOf) == SQLITE_ROW) {
-            Log l{text(logsOf, 0), text(logsOf, 1), text(logsOf, 2), text(logsOf, 3), text(logsOf, 4), units(logsOf, 5),
-                  sqlite3_column_int(logsOf, 6) == 0, sqlite3_column_int(logsOf, 7) != 0};
-            if (!m_wallets.count(id))
-                m_wallets[id].school = text(logsOf, 8);
-            if (l.type == "USAGE" && !l.transaction.empty())
-                paidBy.push_back(l.transaction);
-            m_logAt[l.id] = int(m_logs.size());
-            s.logs.push_back(int(m_logs.size()));
-            m_logs.push_back(std::move(l));
-        }
-        sqlite3_reset(logsOf);
-        bindText(walletOf, 1, id);
-        if (sqlite3_step(walletOf) == SQLITE_ROW) {
-            Wallet &w = m_wallets[id];
-            w.exists = true;
-            w.balance = units(walletOf, 0);
-            w.deleted = sqlite3_column_int(walletOf, 1) != 0;
-        }
-        sqlite3_reset(walletOf);
-        for (const std::string &payment : paidBy) {
-            bindText(sharesPaidBy, 1, payment);
-            const std::vector<int> paid = readShares(sharesPaidBy);
-            elsewhere.insert(elsewhere.end(), paid.begin(), paid.end());
-        }
-        // A share of the student's, or of a payment the wallet paid, may name another student's bill.
-        for (int at : elsewhere) {
-            const std::string invoice = m_shares[at].invoice;
-            if (m_invoiceAt.count(invoice))
-                continue;
-            bindText(invoiceById, 1, invoice);
-            if (sqlite3_step(invoiceById) == SQLITE_ROW)
-                addInvoice(invoiceById);
-            sqlite3_reset(invoiceById);
-        }
-        return s;
+        bindText(m_schoolOf, 1, m_ids[student]);
+        std::string school = sqlite3_step(m_schoolOf) == SQLITE_ROW ? text(m_schoolOf, 0) : std::string();
+        sqlite3_reset(m_schoolOf);
+        return m_schools[student] = school;
     }
 
-    void addShare(Share sh)
+    // The newest stamp of the student's own shares and movements: what the
+    // settling opens or takes back carries it.
+    std::string ownStamp(int student)
     {
-        const int at = int(m_shares.size());
-        m_shareAt[sh.id] = at;
-        const auto inv = m_invoiceAt.find(sh.invoice);
-        if (inv != m_invoiceAt.end())
-            m_invoices[inv->second].shares.push_back(at);
-        if (!sh.transaction.empty())
-            m_byPayment[sh.transaction].push_back(at);
-        const auto owner = m_students.find(sh.student);
-        if (owner != m_students.end())
-            owner->second.shares.push_back(at);
-        m_shares.push_back(std::move(sh));
+        bindText(m_ownStamp, 1, m_ids[student]);
+        sqlite3_step(m_ownStamp);
+        std::string stamp = text(m_ownStamp, 0);
+        sqlite3_reset(m_ownStamp);
+        return stamp;
     }
 
-    // The newest stamp of the student's own shares and movements.
-    std::string ownStamp(const Student &s) const
+    // A share written or taken back, in its bill's figure: for the students
+    // whose figures are written after their moves.
+    void reweigh(sqlite3_int64 rowid, const std::string &invoice, const PlanBill *plan, int student, Units before,
+                 const std::string *stampBefore, Units after, const std::string &stampAfter)
     {
-        std::string newest;
-        for (int a : s.shares) {
-            const std::string &id = m_shares[a].id;
-            if (!startsWith(id, "SURPLUS-") && !startsWith(id, "UNFUNDED-") && !startsWith(id, "OPEN-"))
-                newest = std::max(newest, m_shares[a].stamp);
+        auto it = m_billAt.find(rowid);
+        if (it == m_billAt.end()) {
+            if (!plan)
+                return;
+            Bill &b = m_bills.emplace_back();
+            b.rowid = rowid;
+            b.due = plan->due;
+            b.rest = plan->rest;
+            b.status = plan->status;
+            b.student = student;
+            it = m_billAt.emplace(rowid, int(m_bills.size() - 1)).first;
         }
-        for (int l : s.logs) {
-            const std::string &id = m_logs[l].id;
-            if (!startsWith(id, "SURPLUS-") && !startsWith(id, "UNFUNDED-"))
-                newest = std::max(newest, m_logs[l].stamp);
-        }
-        return newest;
-    }
-
-    struct Want {
-        std::string invoice;
-        Units amount;
-        std::string stamp;
-    };
-    struct Deposit {
-        Units amount;
-        std::string stamp, remarks;
-    };
-
-    void bindText(sqlite3_stmt *s, int i, const std::string &t) { sqlite3_bind_text(s, i, t.c_str(), int(t.size()), SQLITE_TRANSIENT); }
-
-    // The student's rows under one prefix made to be what is wanted.
-    void writeMoves(const std::string &studentId, Student &s, const char *prefix, const std::map<std::string, Want> &wanted,
-                    const std::map<std::string, Deposit> &deposits)
-    {
-        std::vector<int> held, logs;
-        for (int a : s.shares)
-            if (startsWith(m_shares[a].id, prefix))
-                held.push_back(a);
-        for (int l : s.logs)
-            if (startsWith(m_logs[l].id, prefix))
-                logs.push_back(l);
-        if (wanted.empty() && deposits.empty() && held.empty() && logs.empty())
+        Bill &b = m_bills[size_t(it->second)];
+        if (!moved(b.student))
             return;
-        const std::string school = m_school[studentId];
-        std::string dropStamp;
-        for (const auto &[id, w] : wanted) {
-            const auto it = m_shareAt.find(id);
-            if (it != m_shareAt.end() && m_shares[it->second].live && m_shares[it->second].paid == w.amount)
-                continue;
-            bindText(putShare, 1, id);
-            bindText(putShare, 2, school);
-            bindText(putShare, 3, w.invoice);
-            bindText(putShare, 4, studentId);
-            sqlite3_bind_double(putShare, 5, rupees(w.amount));
-            bindText(putShare, 6, w.stamp);
-            rawDone(m_db, putShare);
-            ++m_written;
-            if (it == m_shareAt.end()) {
-                addShare({id, w.invoice, "", studentId, w.stamp, w.amount, w.amount, true, true});
-            } else {
-                Share &sh = m_shares[it->second];
-                sh.amount = sh.paid = w.amount;
-                sh.stamp = w.stamp;
-                sh.live = true;
-            }
-        }
-        for (int a : held) {
-            Share &sh = m_shares[a];
-            if (!sh.live || wanted.count(sh.id))
-                continue;
-            if (dropStamp.empty())
-                dropStamp = ownStamp(s);
-            bindText(dropShare, 1, dropStamp);
-            bindText(dropShare, 2, sh.id);
-            rawDone(m_db, dropShare);
-            sh.live = false;
-            sh.amount = sh.paid = 0;
-            sh.stamp = dropStamp;
-            ++m_written;
-        }
-        std::string grade = "N/A", section = "N/A";
-        if (!deposits.empty()) {
-            bindText(studentRow, 1, studentId);
-            if (sqlite3_step(studentRow) == SQLITE_ROW) {
-                if (!text(studentRow, 1).empty())
-                    grade = text(studentRow, 1);
-                if (!text(studentRow, 2).empty())
-                    section = text(studentRow, 2);
-            }
-            sqlite3_reset(studentRow);
-        }
-        for (const auto &[id, d] : deposits) {
-            const auto it = m_logAt.find(id);
-            if (it != m_logAt.end() && m_logs[it->second].live && m_logs[it->second].amount == d.amount)
-                continue;
-            Units previous = 0;
-            for (int l : s.logs)
-                if (m_logs[l].live && m_logs[l].id != id)
-                    previous += signedAmount(m_logs[l]);
-            bindText(putLog, 1, id);
-            bindText(putLog, 2, school);
-            bindText(putLog, 3, studentId);
-            bindText(putLog, 4, grade);
-            bindText(putLog, 5, section);
-            sqlite3_bind_double(putLog, 6, rupees(d.amount));
-            sqlite3_bind_double(putLog, 7, rupees(previous));
-            sqlite3_bind_double(putLog, 8, rupees(previous + d.amount));
-            bindText(putLog, 9, d.remarks);
-            bindText(putLog, 10, d.stamp);
-            rawDone(m_db, putLog);
-            ++m_written;
-            if (it == m_logAt.end()) {
-                m_logAt[id] = int(m_logs.size());
-                s.logs.push_back(int(m_logs.size()));
-                m_logs.push_back({id, studentId, "", "DEPOSIT", d.stamp, d.amount, true, true});
-            } else {
-                Log &l = m_logs[it->second];
-                l.amount = d.amount;
-                l.stamp = d.stamp;
-                l.live = true;
-            }
-        }
-        for (int l : logs) {
-            Log &log = m_logs[l];
-            if (!log.live || deposits.count(log.id))
-                continue;
-            if (dropStamp.empty())
-                dropStamp = ownStamp(s);
-            bindText(dropLog, 1, dropStamp);
-            bindText(dropLog, 2, log.id);
-            rawDone(m_db, dropLog);
-            log.live = false;
-            log.stamp = dropStamp;
-            ++m_written;
+        b.applied += after - before;
+        if (stampBefore && *stampBefore == b.stamp.view() && stampAfter < *stampBefore) {
+            // The newest stamp went back: the bill's shares say what it is now.
+            bindText(m_billStamp, 1, invoice);
+            sqlite3_step(m_billStamp);
+            b.stamp.assign(text(m_billStamp, 0));
+            sqlite3_reset(m_billStamp);
+        } else {
+            b.stamp.raise(stampAfter);
         }
     }
 
-    // The newest uses give back what the wallet did not hold; their bills owe it again, the last-billed first.
-    void overdrawn(const std::string &id, Student &s)
+    // The student's rows under one prefix made to be what is wanted; with
+    // plans, the bills' figures follow.
+    void writeMoves(int student, Kind kind, const std::map<std::string, Want> &wanted, const std::map<std::string, Deposit> &deposits,
+                    const std::vector<Held> &held, const std::unordered_map<std::string, PlanBill *> *plans)
     {
-        std::vector<int> uses;
-        Units balance = 0;
-        for (int l : s.logs) {
-            const Log &log = m_logs[l];
-            if (!log.live || !log.counted || startsWith(log.id, "SURPLUS-") || startsWith(log.id, "UNFUNDED-"))
+        Purse &p = purse(student);
+        const bool anyLog = std::any_of(p.logs.begin(), p.logs.end(), [kind](const Log &l) { return l.kind == kind; });
+        if (wanted.empty() && deposits.empty() && held.empty() && !anyLog)
+            return;
+        const std::string &school = schoolOf(student);
+        const std::string &id = m_ids[student];
+        std::string dropStamp;
+        bool dropKnown = false;
+        const auto dropped = [&]() -> const std::string & {
+            if (!dropKnown)
+                dropStamp = ownStamp(student);
+            dropKnown = true;
+            return dropStamp;
+        };
+        const auto heldAs = [&held](const std::string &rowId) -> const Held * {
+            for (const Held &h : held)
+                if (h.id == rowId)
+                    return &h;
+            return nullptr;
+        };
+        for (const auto &[rowId, w] : wanted) {
+            const Held *h = heldAs(rowId);
+            if (h && h->live && h->paid == w.amount)
                 continue;
-            balance += signedAmount(log);
-            if (log.type == "USAGE" && !log.transaction.empty())
-                uses.push_back(l);
+            bindText(m_putShare, 1, rowId);
+            bindText(m_putShare, 2, school);
+            bindText(m_putShare, 3, w.invoice);
+            bindText(m_putShare, 4, id);
+            sqlite3_bind_double(m_putShare, 5, rupees(w.amount));
+            bindStamp(m_putShare, 6, w.stamp);
+            rawDone(m_db, m_putShare);
+            ++m_written;
+            if (plans) {
+                const PlanBill *plan = plans->at(w.invoice);
+                reweigh(plan->rowid, w.invoice, plan, student, h && h->live ? h->paid : 0, h ? &h->stamp : nullptr, w.amount, w.stamp);
+            }
         }
-        std::sort(uses.begin(), uses.end(), [this](int a, int b) {
-            return m_logs[a].stamp != m_logs[b].stamp ? m_logs[a].stamp > m_logs[b].stamp : m_logs[a].id > m_logs[b].id;
+        for (const Held &h : held) {
+            if (!h.live || wanted.count(h.id))
+                continue;
+            bindStamp(m_dropShare, 1, dropped());
+            bindText(m_dropShare, 2, h.id);
+            rawDone(m_db, m_dropShare);
+            ++m_written;
+            if (plans) {
+                const auto plan = plans->find(h.invoice);
+                reweigh(h.bill, h.invoice, plan == plans->end() ? nullptr : plan->second, student, h.paid, &h.stamp, 0,
+                        dropped().empty() ? h.stamp : dropped());
+            }
+        }
+
+        std::string grade = "N/A", section = "N/A";
+        bool classRead = false;
+        for (const auto &[rowId, d] : deposits) {
+            const auto at = std::find_if(p.logs.begin(), p.logs.end(), [&rowId](const Log &l) { return l.id == rowId; });
+            if (at != p.logs.end() && at->live && at->amount == d.amount)
+                continue;
+            if (!classRead) {
+                bindText(m_classOf, 1, id);
+                if (sqlite3_step(m_classOf) == SQLITE_ROW) {
+                    if (sqlite3_column_bytes(m_classOf, 0) > 0)
+                        grade = text(m_classOf, 0);
+                    if (sqlite3_column_bytes(m_classOf, 1) > 0)
+                        section = text(m_classOf, 1);
+                }
+                sqlite3_reset(m_classOf);
+                classRead = true;
+            }
+            Units previous = 0;
+            for (const Log &l : p.logs)
+                if (l.live && l.id != rowId)
+                    previous += l.signedAmount();
+            bindText(m_putLog, 1, rowId);
+            bindText(m_putLog, 2, school);
+            bindText(m_putLog, 3, id);
+            bindText(m_putLog, 4, grade);
+            bindText(m_putLog, 5, section);
+            sqlite3_bind_double(m_putLog, 6, rupees(d.amount));
+            sqlite3_bind_double(m_putLog, 7, rupees(previous));
+            sqlite3_bind_double(m_putLog, 8, rupees(previous + d.amount));
+            bindText(m_putLog, 9, d.remarks);
+            bindStamp(m_putLog, 10, d.stamp);
+            rawDone(m_db, m_putLog);
+            ++m_written;
+            const bool fresh = at == p.logs.end();
+            Log &l = fresh ? p.logs.emplace_back() : *at;
+            if (fresh) {
+                l.id = rowId;
+                l.school = school;
+                l.sign = 1;
+                l.kind = kind;
+            }
+            l.amount = d.amount;
+            l.stamp = d.stamp;
+            l.live = true;
+        }
+        for (Log &l : p.logs) {
+            if (l.kind != kind || !l.live || deposits.count(l.id))
+                continue;
+            bindStamp(m_dropLog, 1, dropped());
+            bindText(m_dropLog, 2, l.id);
+            rawDone(m_db, m_dropLog);
+            ++m_written;
+            l.live = false;
+            if (!dropped().empty())
+                l.stamp = dropped();
+        }
+    }
+
+    // The uses that reached the cloud last give back what the wallet did not
+    // hold, and the bills they paid owe it again, the last-billed first.
+    void overdrawn(int student, const std::vector<Held> &held)
+    {
+        Purse &p = m_purses.at(student);
+        Units balance = 0;
+        std::vector<const Log *> uses;
+        for (const Log &l : p.logs) {
+            if (!l.live || !l.counted || l.kind != kOwn)
+                continue;
+            balance += l.signedAmount();
+            if (l.sign < 0 && l.paysBill)
+                uses.push_back(&l);
+        }
+        // Arrived last first; those not back from the cloud before any, the later written first.
+        std::sort(uses.begin(), uses.end(), [](const Log *a, const Log *b) {
+            if (a->arrival.empty() != b->arrival.empty())
+                return a->arrival.empty();
+            if (a->arrival != b->arrival)
+                return a->arrival > b->arrival;
+            if (a->arrival.empty() && a->rowid != b->rowid)
+                return a->rowid > b->rowid;
+            return a->id > b->id;
         });
-        Units deficit = -balance;
         std::map<std::string, Want> wanted;
         std::map<std::string, Deposit> deposits;
+        Units deficit = -balance;
         if (deficit >= kHalfPaisa) {
-            for (int u : uses) {
+            for (const Log *use : uses) {
                 if (deficit <= 0)
                     break;
-                const Log &use = m_logs[u];
-                const Units take = std::min(deficit, use.amount);
-                std::vector<int> paid;
-                for (int a : m_byPayment[use.transaction]) {
-                    const auto inv = m_invoiceAt.find(m_shares[a].invoice);
-                    if (m_shares[a].live && inv != m_invoiceAt.end() && m_invoices[inv->second].live)
-                        paid.push_back(a);
-                }
-                std::sort(paid.begin(), paid.end(), [this](int a, int b) {
-                    const Invoice &x = m_invoices[m_invoiceAt[m_shares[a].invoice]];
-                    const Invoice &y = m_invoices[m_invoiceAt[m_shares[b].invoice]];
-                    return x.month != y.month ? x.month > y.month : x.id > y.id;
-                });
+                const Units take = std::min(deficit, use->amount);
                 Units placed = 0;
-                for (int a : paid) {
-                    if (placed >= take)
-                        break;
-                    const Units part = std::min(take - placed, m_shares[a].paid);
+                bindText(m_paidBy, 1, use->transaction);
+                while (placed < take && sqlite3_step(m_paidBy) == SQLITE_ROW) {
+                    const Units part = std::min(take - placed, units(m_paidBy, 1));
                     if (part <= 0)
                         continue;
-                    wanted[digest("UNFUNDED-", use.id, m_shares[a].invoice)] = {m_shares[a].invoice, -part, use.stamp};
+                    const std::string invoice = text(m_paidBy, 0);
+                    wanted[digest("UNFUNDED-", use->id, invoice)] = {invoice, -part, use->stamp};
                     placed += part;
                 }
+                sqlite3_reset(m_paidBy);
                 if (placed <= 0)
                     continue;
-                std::string receipt = use.transaction.substr(use.transaction.rfind('-') + 1);
+                std::string receipt = use->transaction.substr(use->transaction.rfind('-') + 1);
                 std::transform(receipt.begin(), receipt.end(), receipt.begin(), ::toupper);
-                deposits[digest("UNFUNDED-", use.id, "")] = {placed, use.stamp,
-                                                             "Not in the wallet when spent: NPR " + grouped(placed) + " of Fee Payment #"
-                                                                 + receipt + ", owed again on the bill"};
+                deposits[digest("UNFUNDED-", use->id, "")] = {
+                    placed, use->stamp,
+                    "Not in the wallet when spent: NPR " + grouped(placed) + " of Fee Payment #" + receipt + ", owed again on the bill"};
                 deficit -= placed;
             }
         }
-        writeMoves(id, s, "UNFUNDED-", wanted, deposits);
+        writeMoves(student, kUnfunded, wanted, deposits, held, nullptr);
     }
 
-    // What two counters took beyond a bill pays the student's other open bills, oldest month first, then the wallet.
-    void overpaid(const std::string &id, Student &s)
+    // Every share with its bill by the bill's key, in the shares' own order:
+    // the bills no payment touched are never read. Returns the students
+    // whose payments took more than a bill, or whose surplus moves stand.
+    std::vector<int> scanBills()
     {
-        struct Bill {
-            Units open = 0, surplus = 0, opening = 0, applied = 0;
-            bool paidByRows = false, moved = false;
-            std::string newest;
-        };
-        std::vector<Bill> bills(s.invoices.size());
-        for (size_t k = 0; k < s.invoices.size(); ++k) {
-            const Invoice &inv = m_invoices[s.invoices[k]];
-            Bill &b = bills[k];
-            b.open = std::max<Units>(0, std::min(inv.hasRest ? inv.rest : inv.due, inv.due));
-            for (int a : inv.shares) {
-                const Share &sh = m_shares[a];
-                if (!sh.live)
-                    continue;
-                if (startsWith(sh.id, "SURPLUS-")) {
-                    b.moved = b.moved || sh.student == id;
-                } else if (sh.counted) {
-                    b.paidByRows = true;
-                    b.applied += sh.amount;
-                    b.newest = std::max(b.newest, sh.stamp);
-                }
+        sqlite3_stmt *s = prepare(
+            "SELECT i.rowid, a.id, a.discount_amount, a.paid_amount, "
+            "a.is_deleted = 0 AND (a.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id)), "
+            "a.updated_at, i.student_id, i.amount_due, i.remaining_balance, i.status "
+            "FROM fee_payment_allocations a CROSS JOIN fee_invoices i ON i.id = a.invoice_id "
+            "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL");
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
+            const auto [it, added] = m_billAt.try_emplace(rowid, int(m_bills.size()));
+            if (added)
+                m_bills.emplace_back().rowid = rowid;
+            Bill &b = m_bills[size_t(it->second)];
+            if (added) {
+                b.student = studentAt(s, 6);
+                b.due = units(s, 7);
+                b.rest = stored(s, 8);
+                b.status = statusOf(s, 9);
+            }
+            const std::string_view stamp(isNull(s, 5) ? "" : ctext(s, 5), size_t(sqlite3_column_bytes(s, 5)));
+            b.stamp.raise(stamp);
+            if (sqlite3_column_int(s, 4) == 0)
+                continue;
+            const Units share = units(s, 2) + units(s, 3);
+            b.applied += share;
+            if (kindOf(ctext(s, 1), sqlite3_column_bytes(s, 1)) == kSurplus) {
+                b.moved = true;
+            } else {
+                b.paid += share;
+                b.paidByRows = true;
+                b.newest.raise(stamp);
             }
         }
-        for (size_t k = 0; k < bills.size(); ++k) {
-            Bill &b = bills[k];
-            const Units due = m_invoices[s.invoices[k]].due;
-            if (!b.paidByRows) {
-                if (b.moved)
-                    b.open = due;
-                b.opening = due - b.open;
-            } else {
-                const Units rest = due - b.applied;
+        std::vector<bool> owner(m_ids.size(), false);
+        for (const Bill &b : m_bills) {
+            if (b.paid - b.due >= kHalfPaisa || b.moved)
+                owner[size_t(b.student)] = true;
+            if (b.paid - b.due >= kHalfPaisa) {
+                Surplus &surplus = m_surplus[b.student];
+                ++surplus.bills;
+                surplus.total += b.paid - b.due;
+            }
+        }
+        std::vector<int> owners;
+        m_moved = owner;
+        for (size_t student = 0; student < owner.size(); ++student)
+            if (owner[student])
+                owners.push_back(int(student));
+        for (int student : m_overdrawn)
+            m_moved[size_t(student)] = true;
+        std::sort(owners.begin(), owners.end(), [this](int a, int b) { return m_ids[a] < m_ids[b]; });
+        return owners;
+    }
+
+    // What two counters took beyond a bill pays the student's other open
+    // bills, oldest month first, then the wallet.
+    void overpaid(int student, const std::vector<Held> &held)
+    {
+        // The bills in the order a payment fills them, until every bill paid
+        // beyond is read and the open ones read can take all it was paid
+        // beyond: the later bills take nothing.
+        const Surplus beyond = m_surplus.count(student) ? m_surplus.at(student) : Surplus();
+        int sources = 0;
+        Units open = 0;
+        std::vector<PlanBill> bills;
+        bindText(m_billsOf, 1, m_ids[student]);
+        while ((sources < beyond.bills || open < beyond.total) && sqlite3_step(m_billsOf) == SQLITE_ROW) {
+            PlanBill b;
+            b.rowid = sqlite3_column_int64(m_billsOf, 0);
+            b.id = text(m_billsOf, 1);
+            b.name = text(m_billsOf, 2);
+            b.month = text(m_billsOf, 3);
+            b.due = units(m_billsOf, 4);
+            b.rest = stored(m_billsOf, 5);
+            b.status = statusOf(m_billsOf, 6);
+            // A bill no payment share names keeps what it says it owes.
+            b.open = std::max<Units>(0, std::min(b.rest.known ? b.rest.value : b.due, b.due));
+            const auto shares = m_billAt.find(b.rowid);
+            if (shares != m_billAt.end() && m_bills[size_t(shares->second)].paidByRows) {
+                const Bill &paid = m_bills[size_t(shares->second)];
+                b.paidByRows = true;
+                b.newest = paid.newest.view();
+                const Units rest = b.due - paid.paid;
                 b.open = std::max<Units>(rest, 0);
                 if (-rest >= kHalfPaisa)
                     b.surplus = -rest;
+            } else {
+                // A bill only this settling's moves name owes its whole bill to them.
+                if (std::any_of(held.begin(), held.end(), [&b](const Held &h) { return h.live && h.invoice == b.id; }))
+                    b.open = b.due;
+                b.opening = b.due - b.open;
             }
+            if (b.surplus > 0)
+                ++sources;
+            else
+                open += b.open;
+            bills.push_back(std::move(b));
         }
+        sqlite3_reset(m_billsOf);
+        std::unordered_map<std::string, PlanBill *> plans;
+        for (PlanBill &b : bills)
+            plans.emplace(b.id, &b);
+
         std::map<std::string, Want> wanted;
         std::map<std::string, Deposit> deposits;
-        std::vector<size_t> opened;
-        for (size_t f = 0; f < bills.size(); ++f) {
-            Units left = bills[f].surplus;
+        std::vector<const PlanBill *> opened;
+        for (PlanBill &from : bills) {
+            Units left = from.surplus;
             if (left <= 0)
                 continue;
-            const Invoice &from = m_invoices[s.invoices[f]];
-            for (size_t t = 0; t < bills.size() && left > 0; ++t) {
-                Bill &target = bills[t];
-                if (t == f || target.open <= 0 || target.surplus > 0)
+            for (PlanBill &to : bills) {
+                if (left <= 0)
+                    break;
+                if (&to == &from || to.open <= 0 || to.surplus > 0)
                     continue;
-                const Units part = std::min(left, target.open);
-                if (target.opening >= kHalfPaisa && std::find(opened.begin(), opened.end(), t) == opened.end())
-                    opened.push_back(t);
-                target.open -= part;
+                const Units part = std::min(left, to.open);
+                if (to.opening >= kHalfPaisa && std::find(opened.begin(), opened.end(), &to) == opened.end())
+                    opened.push_back(&to);
+                to.open -= part;
                 left -= part;
-                const std::string &to = m_invoices[s.invoices[t]].id;
-                wanted[digest("SURPLUS-", from.id, to, "-OUT")] = {from.id, -part, bills[f].newest};
-                wanted[digest("SURPLUS-", from.id, to, "-IN")] = {to, part, bills[f].newest};
+                wanted[digest("SURPLUS-", from.id, to.id, "-OUT")] = {from.id, -part, from.newest};
+                wanted[digest("SURPLUS-", from.id, to.id, "-IN")] = {to.id, part, from.newest};
             }
             if (left > 0) {
-                wanted[digest("SURPLUS-", from.id, "", "-WALLET")] = {from.id, -left, bills[f].newest};
-                deposits[digest("SURPLUS-", from.id, "")] = {left, bills[f].newest,
+                wanted[digest("SURPLUS-", from.id, "", "-WALLET")] = {from.id, -left, from.newest};
+                deposits[digest("SURPLUS-", from.id, "")] = {left, from.newest,
                                                              "Overpaid " + from.name + " (" + from.month + "), invoice " + from.id};
             }
         }
         if (!opened.empty()) {
-            sqlite3_stmt *open = rawPrepare(m_db,
-                "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, discount_amount, "
-                "paid_amount, updated_at, is_synced, is_deleted) VALUES (?, ?, NULL, ?, ?, 0, ?, ?, 0, 0) ON CONFLICT(id) DO NOTHING");
-            const std::string stamp = ownStamp(s);
-            for (size_t t : opened) {
-                const Invoice &inv = m_invoices[s.invoices[t]];
-                const std::string rowId = "OPEN-" + inv.id;
-                bindText(open, 1, rowId);
-                bindText(open, 2, m_school[id]);
-                bindText(open, 3, inv.id);
-                bindText(open, 4, id);
-                sqlite3_bind_double(open, 5, rupees(bills[t].opening));
-                bindText(open, 6, stamp);
-                rawDone(m_db, open);
+            const std::string stamp = ownStamp(student);
+            for (const PlanBill *b : opened) {
+                // What it says was paid before payments left shares, as a payment would keep it.
+                bindText(m_openShare, 1, "OPEN-" + b->id);
+                bindText(m_openShare, 2, schoolOf(student));
+                bindText(m_openShare, 3, b->id);
+                bindText(m_openShare, 4, m_ids[student]);
+                sqlite3_bind_double(m_openShare, 5, rupees(b->opening));
+                bindStamp(m_openShare, 6, stamp);
+                rawDone(m_db, m_openShare);
                 if (sqlite3_changes(m_db) > 0) {
                     ++m_written;
-                    addShare({rowId, inv.id, "", id, stamp, bills[t].opening, bills[t].opening, true, true});
+                    reweigh(b->rowid, b->id, b, student, 0, nullptr, b->opening, stamp);
                 }
             }
-            sqlite3_finalize(open);
         }
-        writeMoves(id, s, "SURPLUS-", wanted, deposits);
+        writeMoves(student, kSurplus, wanted, deposits, held, &plans);
     }
 
-    // Every bill with shares and every wallet with movements as they add up:
-    // as the scans found them, but for the students read, which the moves
-    // changed and whose rows are at hand.
-    void writeFigures(const std::vector<InvoiceFigure> &invoices, const std::vector<WalletFigure> &wallets)
+    // Every bill with shares and every wallet with movements that differs:
+    // the students with moves as their moves left them.
+    void writeFigures()
     {
-        sqlite3_stmt *bill = rawPrepare(m_db, "UPDATE fee_invoices SET remaining_balance = ?, status = ?, "
-                                              "updated_at = coalesce(?, updated_at), is_synced = 0 WHERE id = ?");
-        const auto writeBill = [&](const std::string &id, Units rest, const char *status, const std::string &stamp) {
-            sqlite3_bind_double(bill, 1, rupees(rest));
-            sqlite3_bind_text(bill, 2, status, -1, SQLITE_STATIC);
-            if (stamp.empty())
-                sqlite3_bind_null(bill, 3);
-            else
-                bindText(bill, 3, stamp);
-            bindText(bill, 4, id);
-            rawDone(m_db, bill);
-            ++m_written;
-        };
-        sqlite3_stmt *update = rawPrepare(m_db, "UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), "
-                                                "is_synced = 0 WHERE student_id = ?");
-        sqlite3_stmt *insert = rawPrepare(m_db, "INSERT INTO student_credits (id, school_id, student_id, balance, updated_at, is_synced, "
-                                                "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)");
-        const auto writeWallet = [&](const std::string &student, const std::string &school, Units balance, bool exists,
-                                     const std::string &stamp) {
-            if (exists) {
-                sqlite3_bind_double(update, 1, rupees(balance));
-                if (stamp.empty())
-                    sqlite3_bind_null(update, 2);
-                else
-                    bindText(update, 2, stamp);
-                bindText(update, 3, student);
-                rawDone(m_db, update);
-            } else {
-                bindText(insert, 1, "WALLET-" + student);
-                bindText(insert, 2, school);
-                bindText(insert, 3, student);
-                sqlite3_bind_double(insert, 4, rupees(balance));
-                bindText(insert, 5, stamp);
-                rawDone(m_db, insert);
-            }
-            ++m_written;
-        };
-        for (const InvoiceFigure &f : invoices)
-            if (!m_students.count(f.student))
-                writeBill(f.id, f.rest, f.status.c_str(), f.stamp);
-        for (const WalletFigure &f : wallets)
-            if (!m_students.count(f.student))
-                writeWallet(f.student, f.school, f.balance, f.exists, f.stamp);
-        for (const auto &[id, s] : m_students) {
-            for (int i : s.invoices) {
-                const Invoice &inv = m_invoices[i];
-                if (inv.shares.empty())
-                    continue;
-                Units applied = 0;
-                std::string stamp;
-                for (int a : inv.shares) {
-                    const Share &sh = m_shares[a];
-                    stamp = std::max(stamp, sh.stamp);
-                    if (sh.live && sh.counted)
-                        applied += sh.amount;
-                }
-                Units rest = std::max<Units>(inv.due - applied, 0);
-                if (rest < kHalfPaisa)
-                    rest = 0;
-                const char *status = rest <= 0 ? "Paid" : rest >= inv.due ? "Unpaid" : "Partial";
-                if (!inv.hasRest || inv.rest != rest || inv.status != status)
-                    writeBill(inv.id, rest, status, stamp);
-            }
-            if (s.logs.empty())
+        for (const Bill &b : m_bills) {
+            Units rest = std::max<Units>(b.due - b.applied, 0);
+            if (rest < kHalfPaisa)
+                rest = 0;
+            const Status status = rest <= 0 ? kPaid : rest >= b.due ? kUnpaid : kPartial;
+            if (b.rest.known && b.rest.value == rest && b.status == status)
                 continue;
-            const Wallet &w = m_wallets[id];
-            Units balance = 0;
-            std::string stamp;
-            for (int l : s.logs) {
-                stamp = std::max(stamp, m_logs[l].stamp);
-                if (m_logs[l].live && m_logs[l].counted)
-                    balance += signedAmount(m_logs[l]);
-            }
-            if (!w.exists || (!w.deleted && w.balance != balance))
-                writeWallet(id, w.school.empty() ? m_school[id] : w.school, balance, w.exists, stamp);
+            sqlite3_bind_double(m_putBill, 1, rupees(rest));
+            sqlite3_bind_text(m_putBill, 2, statusText(status), -1, SQLITE_STATIC);
+            bindStamp(m_putBill, 3, b.stamp.view());
+            sqlite3_bind_int64(m_putBill, 4, b.rowid);
+            rawDone(m_db, m_putBill);
+            ++m_written;
         }
-        for (sqlite3_stmt *s : {bill, update, insert})
-            sqlite3_finalize(s);
+        const auto writeWallet = [this](int student, const std::string &school, Units balance, bool exists, const std::string &stamp) {
+            if (exists) {
+                sqlite3_bind_double(m_putWallet, 1, rupees(balance));
+                bindStamp(m_putWallet, 2, stamp);
+                bindText(m_putWallet, 3, m_ids[student]);
+                rawDone(m_db, m_putWallet);
+            } else {
+                bindText(m_newWallet, 1, "WALLET-" + m_ids[student]);
+                bindText(m_newWallet, 2, school);
+                bindText(m_newWallet, 3, m_ids[student]);
+                sqlite3_bind_double(m_newWallet, 4, rupees(balance));
+                bindStamp(m_newWallet, 5, stamp);
+                rawDone(m_db, m_newWallet);
+            }
+            ++m_written;
+        };
+        for (const WalletFigure &f : m_walletFigures)
+            if (!moved(f.student))
+                writeWallet(f.student, f.school, f.balance, f.exists, f.stamp);
+        for (size_t student = 0; student < m_moved.size(); ++student) {
+            if (!m_moved[student])
+                continue;
+            Purse &p = purse(int(student));
+            if (p.logs.empty())
+                continue;
+            if (!p.walletRead)
+                readWalletRow(int(student), p);
+            const WalletSum sum = sumOf(p);
+            if (walletDiffers(p, sum.balance))
+                writeWallet(int(student), p.logs.front().school, sum.balance, p.exists, sum.stamp);
+        }
     }
+
+    struct WalletFigure {
+        int student;
+        std::string school, stamp;
+        Units balance;
+        bool exists;
+    };
 
     sqlite3 *m_db;
-    std::vector<Invoice> m_invoices;
-    std::vector<Share> m_shares;
-    std::vector<Log> m_logs;
-    std::unordered_map<std::string, int> m_invoiceAt, m_shareAt, m_logAt;
-    std::unordered_map<std::string, std::vector<int>> m_byPayment;
-    std::unordered_map<std::string, std::string> m_school; // a student's, from the first of their bills
-    std::unordered_map<std::string, Wallet> m_wallets;
-    std::map<std::string, Student> m_students;
-    sqlite3_stmt *putShare = nullptr, *dropShare = nullptr, *putLog = nullptr, *dropLog = nullptr, *studentRow = nullptr;
-    sqlite3_stmt *invoicesOf = nullptr, *invoiceById = nullptr, *sharesOn = nullptr, *sharesOnBillsOf = nullptr, *sharesOf = nullptr,
-                 *sharesPaidBy = nullptr;
-    sqlite3_stmt *logsOf = nullptr, *walletOf = nullptr;
+    bool m_arrivals = false;
+    std::vector<sqlite3_stmt *> m_statements;
+    sqlite3_stmt *m_logsOf = nullptr, *m_walletOf = nullptr, *m_paidBy = nullptr, *m_billsOf = nullptr, *m_schoolOf = nullptr,
+                 *m_classOf = nullptr, *m_ownStamp = nullptr, *m_billStamp = nullptr;
+    sqlite3_stmt *m_putShare = nullptr, *m_dropShare = nullptr, *m_openShare = nullptr, *m_putLog = nullptr, *m_dropLog = nullptr,
+                 *m_putBill = nullptr, *m_putWallet = nullptr, *m_newWallet = nullptr;
+    std::unordered_map<std::string, int> m_studentAt;
+    std::vector<std::string> m_ids;
+    int m_last = -1;
+    std::vector<int> m_overdrawn;
+    std::vector<bool> m_moved;
+    std::unordered_map<int, Purse> m_purses;
+    std::unordered_map<int, std::string> m_schools;
+    std::vector<WalletFigure> m_walletFigures;
+    std::vector<Bill> m_bills;
+    std::unordered_map<sqlite3_int64, int> m_billAt; // where a bill's rowid is in m_bills
+    struct Surplus {
+        int bills = 0;
+        Units total = 0;
+    };
+    std::unordered_map<int, Surplus> m_surplus; // what a student's bills were paid beyond
     int m_written = 0;
 };
 
@@ -959,7 +1090,7 @@ int main(int argc, char **argv)
 
     printHeader("the settling after a pull (every tenth student paid a month twice at two counters, every tenth spent a wallet "
                 "at two counters, every twentieth holds a share of a payment not arrived), beside plain C scanning the wallets "
-                "and bills once, reading the rows of the students with moves only, and writing the same rows");
+                "and the shares once, reading for each move only what it needs, and writing the same rows");
     QTemporaryDir dir;
     for (const int students : sizes) {
         const QString source = dir.filePath(QStringLiteral("school-%1.db").arg(students));
@@ -995,8 +1126,9 @@ int main(int argc, char **argv)
         const auto rawSetup = [&] {
             rawFile = dir.filePath(QStringLiteral("r-%1-%2.db").arg(students).arg(++copyNo));
             QFile::copy(source, rawFile);
-            reopenRawDatabase(raw, rawFile);
-            useProgramPageCache(raw);
+            if (raw)
+                sqlite3_close(raw);
+            raw = openLikeProgram(rawFile);
         };
         const SideBySide r = alternate(
             rounds,
@@ -1010,6 +1142,7 @@ int main(int argc, char **argv)
             return 1;
         }
         printRow(QStringLiteral("settling, %1 students").arg(students), productRows, r, "3x; 2.5x a doubling");
+        printCpuRow(r);
     }
     return 0;
 }
