@@ -67,12 +67,6 @@ struct RawAsset {
     double price = 0, salePrice = 0;
 };
 
-std::string text(sqlite3_stmt *s, int i)
-{
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-    return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
-}
-
 const char *kColumns = "id, school_id, name, category, quantity, purchase_price, purchase_date, plate_number, location, "
                        "condition, vendor, status, expense_id, sale_price";
 
@@ -90,19 +84,19 @@ std::vector<RawAsset> rawRead(sqlite3 *db, const std::string &sql, bool bindStat
     std::vector<RawAsset> rows;
     while (sqlite3_step(s) == SQLITE_ROW) {
         RawAsset a;
-        a.id = text(s, 0);
-        a.schoolId = text(s, 1);
-        a.name = text(s, 2);
-        a.category = text(s, 3);
+        a.id = rawText(s, 0);
+        a.schoolId = rawText(s, 1);
+        a.name = rawText(s, 2);
+        a.category = rawText(s, 3);
         a.quantity = sqlite3_column_type(s, 4) == SQLITE_NULL ? 1 : sqlite3_column_int64(s, 4);
         a.price = sqlite3_column_double(s, 5);
-        a.purchaseDate = text(s, 6);
-        a.plate = text(s, 7);
-        a.location = text(s, 8);
-        a.condition = text(s, 9);
-        a.vendor = text(s, 10);
-        a.status = text(s, 11);
-        a.expenseId = text(s, 12);
+        a.purchaseDate = rawText(s, 6);
+        a.plate = rawText(s, 7);
+        a.location = rawText(s, 8);
+        a.condition = rawText(s, 9);
+        a.vendor = rawText(s, 10);
+        a.status = rawText(s, 11);
+        a.expenseId = rawText(s, 12);
         a.salePrice = sqlite3_column_double(s, 13);
         rows.push_back(std::move(a));
     }

@@ -3,6 +3,8 @@
 // The plain C side of a benchmark: the SQLite C API on a database file, as
 // the program's opening leaves it. Header-only; link SQLite.
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,35 @@
 #include <QString>
 
 #include "core/database/SqlPageCache.h"
+
+// Runs sql (one or more statements); a failure ends the run with its message.
+inline void rawExec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s: %s\n", sql, error);
+        sqlite3_free(error);
+        std::exit(1);
+    }
+}
+
+// A prepared statement; a failure ends the run with its message.
+inline sqlite3_stmt *rawPrepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "plain C: %s: %s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return s;
+}
+
+// A text column as UTF-8, empty for NULL.
+inline std::string rawText(sqlite3_stmt *s, int column)
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    return t ? std::string(t, size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
 
 // One integer answer of sql (COUNT and the like).
 inline int rawCount(sqlite3 *db, const char *sql)

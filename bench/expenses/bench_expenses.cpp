@@ -26,6 +26,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "common/BenchWait.h"
 #include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
@@ -87,12 +88,6 @@ sqlite3 *openRaw(const QString &path)
     return db;
 }
 
-std::string text(sqlite3_stmt *s, int i)
-{
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-    return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
-}
-
 // What the log shows, read as a C program would: the match's count and
 // total in one statement, the first page of 15 rows (every cell kept as a
 // string), the category names.
@@ -150,7 +145,7 @@ struct RawLog {
             std::vector<std::string> row;
             row.reserve(size_t(columns));
             for (int i = 0; i < columns; ++i)
-                row.push_back(text(page, i));
+                row.push_back(rawText(page, i));
             rows.push_back(std::move(row));
         }
         sqlite3_reset(page);
@@ -158,7 +153,7 @@ struct RawLog {
             names.clear();
             sqlite3_bind_text(categories, 1, school.constData(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(categories) == SQLITE_ROW)
-                names.push_back(text(categories, 0));
+                names.push_back(rawText(categories, 0));
             sqlite3_reset(categories);
         }
         return count;

@@ -22,6 +22,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "common/PageStalls.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -74,12 +75,6 @@ QString walletDatabase(const QTemporaryDir &dir, int count)
     });
 }
 
-std::string text(sqlite3_stmt *s, int i)
-{
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-    return t ? std::string(t, size_t(sqlite3_column_bytes(s, i))) : std::string();
-}
-
 // The lines as a C program makes them: the movements newest first, the
 // first of a student opening its line, the last one seen its opening.
 struct RawLine {
@@ -94,11 +89,11 @@ size_t rawLines(sqlite3_stmt *s, std::vector<RawLine> &lines)
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::string id = text(s, 0);
+        std::string id = rawText(s, 0);
         auto found = lineOf.find(id);
         if (found == lineOf.end()) {
             found = lineOf.emplace(id, lines.size()).first;
-            lines.push_back({std::move(id), text(s, 7), text(s, 8), text(s, 5), text(s, 6), 0, 0,
+            lines.push_back({std::move(id), rawText(s, 7), rawText(s, 8), rawText(s, 5), rawText(s, 6), 0, 0,
                              sqlite3_column_double(s, 4)});
         }
         RawLine &line = lines[found->second];

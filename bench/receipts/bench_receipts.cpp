@@ -294,16 +294,6 @@ QByteArray dayText(QDate day)
     return day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
 }
 
-sqlite3_stmt *rawPrepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return s;
-}
-
 void bindTexts(sqlite3_stmt *s, const QList<QByteArray> &params)
 {
     for (int i = 0; i < params.size(); ++i)

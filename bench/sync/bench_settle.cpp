@@ -108,25 +108,6 @@ void addCounterMoves(SqlConnection &c, int students)
 
 // ---------------------------------------------------------------- plain C
 
-void rawExec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "plain C: %s: %s\n", sql, error);
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt *rawPrepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "plain C: %s: %s\n", sql, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return s;
-}
-
 void rawDone(sqlite3 *db, sqlite3_stmt *s)
 {
     if (sqlite3_step(s) != SQLITE_DONE) {
@@ -155,12 +136,6 @@ sqlite3 *openLikeProgram(const QString &path)
 const char *ctext(sqlite3_stmt *s, int column)
 {
     return reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-}
-
-std::string text(sqlite3_stmt *s, int column)
-{
-    const char *t = ctext(s, column);
-    return t ? std::string(t, size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
 
 bool isNull(sqlite3_stmt *s, int column)
@@ -494,18 +469,18 @@ private:
     static Log readLog(sqlite3_stmt *s)
     {
         Log l;
-        l.school = text(s, 1);
-        l.id = text(s, 2);
+        l.school = rawText(s, 1);
+        l.id = rawText(s, 2);
         const char *type = ctext(s, 3);
         l.sign = !type ? 0 : std::strcmp(type, "DEPOSIT") == 0 ? 1 : std::strcmp(type, "USAGE") == 0 ? -1 : 0;
         l.amount = units(s, 4);
         l.live = sqlite3_column_int(s, 5) != 0;
         l.counted = sqlite3_column_int(s, 6) != 0;
         l.paysBill = !isNull(s, 7);
-        l.transaction = text(s, 7);
-        l.stamp = text(s, 8);
+        l.transaction = rawText(s, 7);
+        l.stamp = rawText(s, 8);
         l.rowid = sqlite3_column_int64(s, 9);
-        l.arrival = text(s, 10);
+        l.arrival = rawText(s, 10);
         const Kind kind = kindOf(ctext(s, 2), sqlite3_column_bytes(s, 2));
         l.kind = kind == kOpen ? kOwn : kind;
         return l;
@@ -590,7 +565,7 @@ private:
         bindText(s, 2, to);
         std::unordered_map<int, std::vector<Held>> held;
         while (sqlite3_step(s) == SQLITE_ROW)
-            held[studentAt(s, 0)].push_back({text(s, 1), text(s, 2), text(s, 5), sqlite3_column_int64(s, 6), units(s, 3),
+            held[studentAt(s, 0)].push_back({rawText(s, 1), rawText(s, 2), rawText(s, 5), sqlite3_column_int64(s, 6), units(s, 3),
                                              sqlite3_column_int(s, 4) == 0});
         return held;
     }
@@ -601,7 +576,7 @@ private:
         if (known != m_schools.end())
             return known->second;
         bindText(m_schoolOf, 1, m_ids[student]);
-        std::string school = sqlite3_step(m_schoolOf) == SQLITE_ROW ? text(m_schoolOf, 0) : std::string();
+        std::string school = sqlite3_step(m_schoolOf) == SQLITE_ROW ? rawText(m_schoolOf, 0) : std::string();
         sqlite3_reset(m_schoolOf);
         return m_schools[student] = school;
     }
@@ -612,7 +587,7 @@ private:
     {
         bindText(m_ownStamp, 1, m_ids[student]);
         sqlite3_step(m_ownStamp);
-        std::string stamp = text(m_ownStamp, 0);
+        std::string stamp = rawText(m_ownStamp, 0);
         sqlite3_reset(m_ownStamp);
         return stamp;
     }
@@ -642,7 +617,7 @@ private:
             // The newest stamp went back: the bill's shares say what it is now.
             bindText(m_billStamp, 1, invoice);
             sqlite3_step(m_billStamp);
-            b.stamp.assign(text(m_billStamp, 0));
+            b.stamp.assign(rawText(m_billStamp, 0));
             sqlite3_reset(m_billStamp);
         } else {
             b.stamp.raise(stampAfter);
@@ -715,9 +690,9 @@ private:
                 bindText(m_classOf, 1, id);
                 if (sqlite3_step(m_classOf) == SQLITE_ROW) {
                     if (sqlite3_column_bytes(m_classOf, 0) > 0)
-                        grade = text(m_classOf, 0);
+                        grade = rawText(m_classOf, 0);
                     if (sqlite3_column_bytes(m_classOf, 1) > 0)
-                        section = text(m_classOf, 1);
+                        section = rawText(m_classOf, 1);
                 }
                 sqlite3_reset(m_classOf);
                 classRead = true;
@@ -801,7 +776,7 @@ private:
                     const Units part = std::min(take - placed, units(m_paidBy, 1));
                     if (part <= 0)
                         continue;
-                    const std::string invoice = text(m_paidBy, 0);
+                    const std::string invoice = rawText(m_paidBy, 0);
                     wanted[digest("UNFUNDED-", use->id, invoice)] = {invoice, -part, use->stamp};
                     placed += part;
                 }
@@ -892,9 +867,9 @@ private:
         while ((sources < beyond.bills || open < beyond.total) && sqlite3_step(m_billsOf) == SQLITE_ROW) {
             PlanBill b;
             b.rowid = sqlite3_column_int64(m_billsOf, 0);
-            b.id = text(m_billsOf, 1);
-            b.name = text(m_billsOf, 2);
-            b.month = text(m_billsOf, 3);
+            b.id = rawText(m_billsOf, 1);
+            b.name = rawText(m_billsOf, 2);
+            b.month = rawText(m_billsOf, 3);
             b.due = units(m_billsOf, 4);
             b.rest = stored(m_billsOf, 5);
             b.status = statusOf(m_billsOf, 6);

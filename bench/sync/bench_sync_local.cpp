@@ -197,25 +197,9 @@ void makeEmptyOffice(const QString &path)
 
 // ---------------------------------------------------------------- plain C
 
-void rawExec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "plain C: %s: %s\n", sql, error);
-        sqlite3_free(error);
-        std::exit(1);
-    }
-}
-
 sqlite3_stmt *rawPrepare(sqlite3 *db, const QString &sql)
 {
-    sqlite3_stmt *s = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "plain C: %s: %s\n", utf8.constData(), sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return s;
+    return rawPrepare(db, sql.toUtf8().constData());
 }
 
 void rawStep(sqlite3 *db, sqlite3_stmt *s)
