@@ -71,10 +71,7 @@ public:
         label->setObjectName(QStringLiteral("schoolName"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        // The breadcrumb's font, so the start loads one font less.
-        QFont f = label->font();
-        f.setPointSize(14);
-        f.setBold(true);
+        QFont f = ShellStyle::breadcrumbFont(label->font(), true);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         label->setFont(f);
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

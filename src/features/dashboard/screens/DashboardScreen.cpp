@@ -241,10 +241,7 @@ void DashboardScreen::setBreadcrumb(const QStringList &trail)
         const bool last = i == trail.size() - 1;
         auto *text = new QLabel(trail[i], m_breadcrumbBar);
         text->setObjectName(last ? QStringLiteral("breadcrumbCurrent") : QStringLiteral("breadcrumbItem"));
-        QFont f = text->font();
-        f.setPointSize(14);
-        f.setBold(last);
-        text->setFont(f);
+        text->setFont(ShellStyle::breadcrumbFont(text->font(), last));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(last ? ShellStyle::primary().name() : grey.name()));
         layout->addWidget(text);
     }

@@ -110,12 +110,7 @@ public:
 protected:
     QFont valueFont() const
     {
-        // The section titles' size: every other size or weight on the first
-        // screen is one more font for the start to load.
-        QFont f = font();
-        f.setPointSize(18);
-        f.setBold(true);
-        return f;
+        return ShellStyle::cardTitleFont(font());
     }
     QFont labelFont() const
     {
@@ -177,10 +172,7 @@ QFrame *sectionCard(const QString &title, QWidget *parent)
     column->setSpacing(16);
     SoftShadow::attach(card, {.radius = 16, .blur = 24, .offset = {0, 4}, .colour = QColor(15, 23, 42, 20)});
     auto *heading = new QLabel(title, card);
-    QFont f = heading->font();
-    f.setPointSize(18);
-    f.setBold(true);
-    heading->setFont(f);
+    heading->setFont(ShellStyle::cardTitleFont(heading->font()));
     heading->setStyleSheet(QStringLiteral("color: #1E293B; background: transparent;"));
     column->addWidget(heading);
     return card;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
 #include "core/theme/AppTheme.h"
 
@@ -19,4 +20,19 @@ inline QColor red() { return QColor(0xF4, 0x43, 0x36); }
 inline QColor red300() { return QColor(0xE5, 0x73, 0x73); }
 inline QColor orange() { return QColor(0xFF, 0x98, 0x00); }
 inline QColor amber() { return QColor(0xFF, 0xC1, 0x07); }
+
+// Type the first screen shares: every other size or weight on it is one more
+// font for the start to load.
+inline QFont breadcrumbFont(QFont f, bool bold)
+{
+    f.setPointSize(14);
+    f.setBold(bold);
+    return f;
+}
+inline QFont cardTitleFont(QFont f)
+{
+    f.setPointSize(18);
+    f.setBold(true);
+    return f;
+}
 } // namespace ShellStyle
