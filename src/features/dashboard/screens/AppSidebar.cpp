@@ -362,7 +362,8 @@ QWidget *AppSidebar::buildMenu()
                                  true, menu);
     column->addWidget(m_dashboardEntry);
 
-    // Every section and entry the user may see is built once; the search only hides them.
+    // Every section and entry the user may see is built once, an entry when its
+    // section first opens; the search only hides them.
     const SidebarMenu::Visible all = SidebarMenu::visibleMenu(m_session.role(), m_session.permissions, QString());
     for (const SidebarMenu::VisibleSection &visible : all.sections) {
         const SidebarMenu::Section &section = *visible.section;
@@ -391,8 +392,7 @@ QWidget *AppSidebar::buildMenu()
         auto *entryLayout = new QVBoxLayout(w.entries);
         entryLayout->setContentsMargins(0, 0, 0, 4);
         entryLayout->setSpacing(1);
-        for (const SidebarMenu::Entry &entry : visible.entries)
-            entryLayout->addWidget(makeEntry(entry, false, w.entries));
+        w.unbuilt = visible.entries;
         boxLayout->addWidget(w.entries);
         column->addWidget(w.box);
         const QString title = section.title;
@@ -429,9 +429,21 @@ void AppSidebar::setSectionOpen(const QString &title, bool open)
         }
     }
     it->open = open;
+    if (open && !it->unbuilt.isEmpty()) {
+        buildEntries(*it);
+        applySearch();
+    }
     it->entries->setVisible(open);
     it->chevron->setPixmap(
         IconFont::pixmap(open ? Icon::ChevronDown : Icon::ChevronRight, 11, QColor(255, 255, 255, open ? 230 : 150)));
+}
+
+void AppSidebar::buildEntries(SectionWidgets &section)
+{
+    auto *layout = static_cast<QVBoxLayout *>(section.entries->layout());
+    for (const SidebarMenu::Entry &entry : std::as_const(section.unbuilt))
+        layout->addWidget(makeEntry(entry, false, section.entries));
+    section.unbuilt.clear();
 }
 
 void AppSidebar::applySearch()

@@ -54,6 +54,9 @@ private:
         QWidget *entries = nullptr;
         QLabel *chevron = nullptr;
         bool open = false;
+        // Built when the section first opens: a closed section's entries
+        // would cost the first frame their styles and memory unseen.
+        QList<SidebarMenu::Entry> unbuilt;
     };
 
     QWidget *buildHeader();
@@ -61,6 +64,7 @@ private:
     QWidget *buildSyncTile();
     QWidget *buildUserTile();
     QPushButton *makeEntry(const SidebarMenu::Entry &entry, bool topLevel, QWidget *parent);
+    void buildEntries(SectionWidgets &section);
     void applySearch();
     void applyActive();
     void logDiagnostics() const;

@@ -92,6 +92,20 @@ QStringList shownEntries(AppSidebar *sidebar)
     return out;
 }
 
+// The sidebar's entry for a page, its section opened first as a clerk would.
+QPushButton *menuEntry(DashboardScreen &screen, const QString &pageId)
+{
+    for (const SidebarMenu::Section &section : SidebarMenu::sections()) {
+        for (const SidebarMenu::Entry &entry : section.entries) {
+            if (entry.pageId == pageId) {
+                screen.sidebar()->setSectionOpen(section.title, true);
+                return screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
+            }
+        }
+    }
+    return screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
+}
+
 QString shotDir()
 {
     return qEnvironmentVariable("KOLVANE_SHOTS");
@@ -120,6 +134,7 @@ private slots:
     void quickActionsFollowPermissions();
     void capitalPrincipalSeesOnlyDashboard();
     void sidebarSearchAndAccordion();
+    void closedSectionOpensWithTheSearchAndPage();
     void schoolLogo();
     void syncTileStates();
     void syncPasswordPrompt();
@@ -241,7 +256,7 @@ void DashboardScreenTest::routesAndBreadcrumbs()
     QVERIFY(dashboard->property("active").toBool());
 
     // A page that has landed opens under its trail; the form's last crumb follows the state.
-    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list")), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(screen, QStringLiteral("student_list")), Qt::LeftButton);
     QCOMPARE(screen.breadcrumbTexts(), (QStringList{QStringLiteral("Home"), QStringLiteral("Registry"), QStringLiteral("Students")}));
     QVERIFY(screen.currentPage()->objectName() != QLatin1String("homePage"));
     shoot(&screen, QStringLiteral("24-students"));
@@ -249,9 +264,9 @@ void DashboardScreenTest::routesAndBreadcrumbs()
     QCOMPARE(screen.breadcrumbTexts().last(), QStringLiteral("New Registration"));
 
     // Choosing an entry marks it and its namesakes active.
-    QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_attendance")), Qt::LeftButton);
+    QTest::mouseClick(menuEntry(screen, QStringLiteral("student_attendance")), Qt::LeftButton);
     QCOMPARE(screen.currentPageId(), QStringLiteral("student_attendance"));
-    QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->property("active").toBool());
+    QVERIFY(menuEntry(screen, QStringLiteral("student_list"))->property("active").toBool());
     QVERIFY(!dashboard->property("active").toBool());
 }
 
@@ -279,11 +294,11 @@ void DashboardScreenTest::everySidebarEntryOpensAPage()
     screen.resize(1280, 800);
     screen.show();
     QTRY_VERIFY(!screen.isLoading());
-    auto *entry = screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
-    QVERIFY(entry);
     // From another page for the Dashboard entry, from home for every other.
     if (pageId == QLatin1String("home"))
-        screen.findChild<QPushButton *>(QStringLiteral("menuEntry_student_list"))->click();
+        menuEntry(screen, QStringLiteral("student_list"))->click();
+    auto *entry = menuEntry(screen, pageId);
+    QVERIFY(entry);
     entry->click();
     QCOMPARE(screen.currentPageId(), pageId);
     QVERIFY(entry->property("active").toBool());
@@ -376,6 +391,39 @@ void DashboardScreenTest::sidebarSearchAndAccordion()
     // Closing a section changes nothing else.
     sidebar->setSectionOpen(QStringLiteral("Finance"), false);
     QVERIFY(!sidebar->isSectionOpen(QStringLiteral("Registry")));
+}
+
+// A section opened for the first time shows what the search and the current
+// page say, as one open from the start would.
+void DashboardScreenTest::closedSectionOpensWithTheSearchAndPage()
+{
+    seed(QStringLiteral("principal"), QStringLiteral("{}"));
+    DashboardScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_VERIFY(!screen.isLoading());
+    AppSidebar *sidebar = screen.sidebar();
+
+    screen.navigate(QStringLiteral("fee_setup"));
+    QTest::keyClicks(sidebar->findChild<QLineEdit *>(QStringLiteral("menuSearch")), QStringLiteral("fee"));
+    sidebar->setSectionOpen(QStringLiteral("Finance"), true);
+    QCOMPARE(shownEntries(sidebar), (QStringList{QStringLiteral("Fee Categories"), QStringLiteral("Fee Collection")}));
+    QVERIFY(sidebar->findChild<QPushButton *>(QStringLiteral("menuEntry_fee_setup"))->property("active").toBool());
+    QVERIFY(!sidebar->findChild<QPushButton *>(QStringLiteral("menuEntry_fee_collection"))->property("active").toBool());
+
+    // Opened again after the search is cleared, it shows every entry once.
+    sidebar->findChild<QLineEdit *>(QStringLiteral("menuSearch"))->clear();
+    sidebar->setSectionOpen(QStringLiteral("Finance"), false);
+    sidebar->setSectionOpen(QStringLiteral("Finance"), true);
+    const SidebarMenu::Visible all = SidebarMenu::visibleMenu(QStringLiteral("principal"), {}, QString());
+    QStringList finance;
+    for (const SidebarMenu::VisibleSection &section : all.sections)
+        if (section.section->title == QLatin1String("Finance"))
+            for (const SidebarMenu::Entry &entry : section.entries)
+                finance << entry.label;
+    finance << QStringLiteral("Dashboard") << QStringLiteral("Settings");
+    finance.sort();
+    QCOMPARE(shownEntries(sidebar), finance);
 }
 
 void DashboardScreenTest::schoolLogo()
