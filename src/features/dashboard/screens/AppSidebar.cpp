@@ -441,8 +441,14 @@ void AppSidebar::setSectionOpen(const QString &title, bool open)
 void AppSidebar::buildEntries(SectionWidgets &section)
 {
     auto *layout = static_cast<QVBoxLayout *>(section.entries->layout());
-    for (const SidebarMenu::Entry &entry : std::as_const(section.unbuilt))
-        layout->addWidget(makeEntry(entry, false, section.entries));
+    // Tab goes from the header through its entries, as if they had been made with it.
+    QWidget *previous = section.header;
+    for (const SidebarMenu::Entry &entry : std::as_const(section.unbuilt)) {
+        QPushButton *button = makeEntry(entry, false, section.entries);
+        layout->addWidget(button);
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
     section.unbuilt.clear();
 }
 

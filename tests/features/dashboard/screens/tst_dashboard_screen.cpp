@@ -410,6 +410,13 @@ void DashboardScreenTest::closedSectionOpensWithTheSearchAndPage()
     QCOMPARE(shownEntries(sidebar), (QStringList{QStringLiteral("Fee Categories"), QStringLiteral("Fee Collection")}));
     QVERIFY(sidebar->findChild<QPushButton *>(QStringLiteral("menuEntry_fee_setup"))->property("active").toBool());
     QVERIFY(!sidebar->findChild<QPushButton *>(QStringLiteral("menuEntry_fee_collection"))->property("active").toBool());
+    // Tab goes from the section's header to its first entry.
+    QWidget *next = sidebar->findChild<QWidget *>(QStringLiteral("menuSection_Finance"))
+                        ->findChild<QPushButton *>(QStringLiteral("sectionHeader"))
+                        ->nextInFocusChain();
+    while (!(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    QCOMPARE(next, sidebar->findChild<QPushButton *>(QStringLiteral("menuEntry_fee_collection")));
 
     // Opened again after the search is cleared, it shows every entry once.
     sidebar->findChild<QLineEdit *>(QStringLiteral("menuSearch"))->clear();
