@@ -11,9 +11,9 @@
 // pull (invoices and wallets from their records, registration numbers made
 // unique) is a row of its own.
 //
-// Usage: bench_sync_local [students] [rounds] [program]
+// Usage: bench_sync_local [students] [rounds] [program|raw|settle]
 // (default 500 students, 5 rounds; "program" or "raw" runs only that side's
-// pulls, for a profiler)
+// pulls, for a profiler; "settle" only the settling's row)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -964,14 +964,16 @@ int main(int argc, char **argv)
     printHeader(about.constData());
 
 
-    printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty)), "3x");
-    printRow(QStringLiteral("pull again, every row as stored (unchanged skip)"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled)), "3x");
-    printRow(QStringLiteral("pull into an empty office, C with the program's cache"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty, true)), "3x");
-    printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
+    if (!(argc > 3 && QByteArray(argv[3]) == "settle")) {
+        printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty)), "3x");
+        printRow(QStringLiteral("pull again, every row as stored (unchanged skip)"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled)), "3x");
+        printRow(QStringLiteral("pull into an empty office, C with the program's cache"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty, true)), "3x");
+        printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
+    }
     printRow(QStringLiteral("settling after a pull (balances, registration numbers)"), int(cloudRows),
              alternate(rounds,
                        [&] {
