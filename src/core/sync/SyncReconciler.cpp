@@ -769,8 +769,36 @@ int applyOwedFigures(SqlConnection &c)
     changed += c.exec(u"UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
                       "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
                       "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN ('fee_invoices', 'student_credits')"_s);
     return changed;
+}
+
+// The owed rows of these kinds forgotten. Where the table holds no other
+// kind (a run that pulled the money leaves none), it is emptied whole, which
+// SQLite does a page at a time instead of two rows a bill one by one. The
+// kinds held are found by the key, one look each.
+void forgetOwed(SqlConnection &c, const QStringList &kinds)
+{
+    bool onlyThese = true;
+    SqlStatement next = c.prepare(u"SELECT min(table_name) FROM sync_owed_figures WHERE table_name > ?"_s);
+    for (QVariant kind = c.scalar(u"SELECT min(table_name) FROM sync_owed_figures"_s); !kind.isNull();) {
+        if (kind.typeId() != QMetaType::QString || !kinds.contains(kind.toString())) {
+            onlyThese = false;
+            break;
+        }
+        next.reset();
+        next.bindAll({kind});
+        kind = next.step() ? next.value(0) : QVariant();
+    }
+    if (onlyThese) {
+        c.exec(u"DELETE FROM sync_owed_figures"_s);
+        return;
+    }
+    SqlStatement forget = c.prepare(u"DELETE FROM sync_owed_figures WHERE table_name = ?"_s);
+    for (const QString &kind : kinds) {
+        forget.reset();
+        forget.bindAll({kind});
+        forget.exec();
+    }
 }
 
 } // namespace
@@ -800,10 +828,12 @@ Settlement settleBalances(SqlConnection &c, bool moneyPulled)
                       "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = ?2 AND k.row_id = student_credits.student_id "
                       "AND k.amount IS student_credits.balance AND k.stamp IS student_credits.updated_at)"_s,
                       {kOwedWallet, kCloudWallet});
-    if (moneyPulled)
+    QStringList forgotten{kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet, kCloudInvoice, kCloudWallet};
+    if (moneyPulled) {
         changed += applyOwedFigures(c);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?, ?, ?, ?, ?)"_s,
-           {kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet, kCloudInvoice, kCloudWallet});
+        forgotten << u"fee_invoices"_s << u"student_credits"_s;
+    }
+    forgetOwed(c, forgotten);
     tx.commit();
     return done;
 }
