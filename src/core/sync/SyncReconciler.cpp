@@ -534,53 +534,74 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         + u"ORDER BY l.student_id"_s);
     if (!students.isNull())
         wallets.bindAll({students});
+    // As for the bills: the open wallet's texts stay in SQLite's bytes.
     struct Open {
-        Scan::Wallet wallet;
+        std::string student;
+        bool studentNull = false;
+        std::string school;
+        bool schoolNull = false;
+        Decimal balance;
+        bool exists = false;
+        std::string stamp;
         bool deleted = false;
         std::optional<Decimal> stored;
         Decimal own;
         bool moved = false;
+    } open;
+    bool any = false;
+    // A stamp never seen stays null, as an id held as NULL does: each is
+    // bound as it was read.
+    const auto text = [](const std::string &bytes, bool null = false) {
+        return null ? QString() : bytes.empty() ? u""_s : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     };
-    std::optional<Open> open;
-    const auto close = [&out, &halfPaisa](const Open &w) {
-        if (-w.own >= halfPaisa || w.moved)
-            out.owners.insert(w.wallet.studentId);
-        if (w.wallet.exists && (w.deleted || w.stored == w.wallet.balance))
+    const auto close = [&] {
+        if (-open.own >= halfPaisa || open.moved)
+            out.owners.insert(text(open.student, open.studentNull));
+        if (open.exists && (open.deleted || open.stored == open.balance))
             return;
-        out.wallets.append(w.wallet);
+        out.wallets.append({text(open.student, open.studentNull), text(open.school, open.schoolNull), open.balance, open.exists,
+                            text(open.stamp, open.stamp.empty())});
     };
+    const auto bytes = [](QUtf8StringView view) { return std::string_view(view.data(), size_t(view.size())); };
     while (wallets.step()) {
-        const QString student = wallets.text(0);
-        if (!open || open->wallet.studentId != student) {
-            if (open)
-                close(*open);
-            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4), QString()},
-                        !wallets.isNull(6) && wallets.int64(6) != 0,
-                        wallets.decimal(5),
-                        Decimal(),
-                        false};
+        const std::string_view student = bytes(wallets.utf8(0));
+        if (!any || student != open.student) {
+            if (any)
+                close();
+            any = true;
+            open.student.assign(student);
+            open.studentNull = wallets.isNull(0);
+            open.school.assign(bytes(wallets.utf8(1)));
+            open.schoolNull = wallets.isNull(1);
+            open.balance = Decimal();
+            open.exists = !wallets.isNull(4);
+            open.stamp.clear();
+            open.deleted = !wallets.isNull(6) && wallets.int64(6) != 0;
+            open.stored = wallets.decimal(5);
+            open.own = Decimal();
+            open.moved = false;
         }
         // Withdrawn, or a movement whose payment has not arrived yet (held
         // until its shares have): the wallet does not show it.
         if (!wallets.isNull(9))
-            open->wallet.stamp = std::max(open->wallet.stamp, wallets.text(9));
+            keepNewer(open.stamp, wallets.utf8(9));
         if (wallets.int64(7) == 0)
             continue;
-        const QString type = wallets.text(2);
+        const std::string_view type = bytes(wallets.utf8(2));
         const qint64 kind = wallets.int64(8);
         Decimal amount;
-        if (type == u"DEPOSIT"_s)
+        if (type == "DEPOSIT")
             amount = exact(wallets, 3);
-        else if (type == u"USAGE"_s)
+        else if (type == "USAGE")
             amount = -exact(wallets, 3);
-        open->wallet.balance += amount;
+        open.balance += amount;
         if (kind == 0)
-            open->own += amount;
+            open.own += amount;
         else if (kind == 2)
-            open->moved = true;
+            open.moved = true;
     }
-    if (open)
-        close(*open);
+    if (any)
+        close();
 }
 
 // Every invoice with shares gets the rest and status they leave. Sums are
