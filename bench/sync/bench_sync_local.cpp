@@ -11,9 +11,9 @@
 // pull (invoices and wallets from their records, registration numbers made
 // unique) is a row of its own.
 //
-// Usage: bench_sync_local [students] [rounds] [program]
+// Usage: bench_sync_local [students] [rounds] [program|raw|settle]
 // (default 500 students, 5 rounds; "program" or "raw" runs only that side's
-// pulls, for a profiler)
+// pulls, for a profiler; "settle" only the settling's row)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -661,11 +661,34 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
 // (ten-thousandths of a rupee), the same writes where a figure differs. A
 // share or a wallet movement counts once its payment is here, and the same scans
 // find the students with moves to make (the seed's school has none: money
-// taken beyond a bill, a wallet spent beyond what it held).
+// taken beyond a bill, a wallet spent beyond what it held). Then what the pull
+// left owed, as the program settles it with all the money pulled: a figure
+// the pull's settling wrote goes up unless it is the cloud's own, a pulled
+// figure still without its rows stands as pulled, and the owed rows are
+// forgotten (the table emptied whole when it holds nothing else), and the
+// rows written are noted for the push, as the program's transaction notes
+// them. It runs with the program's page cache and temporary store, its best
+// for this many writes; the bench checks that both sides leave the same rows.
 int rawSettle(sqlite3 *db)
 {
     const auto units = [](sqlite3_stmt *s, int column) { return std::llround(sqlite3_column_double(s, column) * 10000.0); };
     int changed = 0;
+    // The rows written, for the push: one operation of the transaction.
+    struct Written {
+        std::vector<sqlite3_int64> invoices, wallets;
+    } written;
+    sqlite3_update_hook(
+        db,
+        [](void *context, int op, const char *, const char *table, sqlite3_int64 rowid) {
+            auto *w = static_cast<Written *>(context);
+            if (op == SQLITE_DELETE)
+                return;
+            if (std::strcmp(table, "fee_invoices") == 0)
+                w->invoices.push_back(rowid);
+            else if (std::strcmp(table, "student_credits") == 0)
+                w->wallets.push_back(rowid);
+        },
+        &written);
     rawExec(db, "BEGIN");
     sqlite3_stmt *invoices = rawPrepare(db, QStringLiteral(
         "SELECT i.id, i.amount_due, i.remaining_balance, i.status, a.discount_amount, a.paid_amount, "
@@ -674,7 +697,7 @@ int rawSettle(sqlite3 *db)
         "FROM fee_invoices i JOIN fee_payment_allocations a ON a.invoice_id = i.id "
         "WHERE i.is_deleted = 0 AND i.amount_due IS NOT NULL ORDER BY i.id"));
     sqlite3_stmt *updateInvoice = rawPrepare(db, QStringLiteral(
-        "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = ?, is_synced = 0 WHERE id = ?"));
+        "UPDATE fee_invoices SET remaining_balance = ?, status = ?, updated_at = coalesce(?, updated_at), is_synced = 0 WHERE id = ?"));
     // A figure carries the newest stamp of the rows it adds up.
     struct Pending {
         std::string id;
@@ -692,8 +715,8 @@ int rawSettle(sqlite3 *db)
     const auto close = [&] {
         if (paid - due >= 50 || moved)
             ++owners;
-        long long rest = due - applied;
-        if (std::llabs(rest) < 50)
+        long long rest = std::max(due - applied, 0LL);
+        if (rest < 50)
             rest = 0;
         const char *status = rest <= 0 ? "Paid" : rest >= due ? "Unpaid" : "Partial";
         if (!hasStoredRest || storedRest != rest || storedStatus != status)
@@ -731,7 +754,10 @@ int rawSettle(sqlite3 *db)
     for (const Pending &p : changes) {
         sqlite3_bind_double(updateInvoice, 1, double(p.rest) / 10000.0);
         sqlite3_bind_text(updateInvoice, 2, p.status, -1, SQLITE_STATIC);
-        sqlite3_bind_text(updateInvoice, 3, p.stamp.c_str(), -1, SQLITE_STATIC);
+        if (p.stamp.empty())
+            sqlite3_bind_null(updateInvoice, 3);
+        else
+            sqlite3_bind_text(updateInvoice, 3, p.stamp.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(updateInvoice, 4, p.id.c_str(), -1, SQLITE_STATIC);
         rawStep(db, updateInvoice);
         ++changed;
@@ -790,16 +816,74 @@ int rawSettle(sqlite3 *db)
     closeWallet();
     sqlite3_finalize(wallets);
     sqlite3_stmt *updateWallet = rawPrepare(db, QStringLiteral(
-        "UPDATE student_credits SET balance = ?, updated_at = ?, is_synced = 0 WHERE student_id = ?"));
+        "UPDATE student_credits SET balance = ?, updated_at = coalesce(?, updated_at), is_synced = 0 WHERE student_id = ?"));
     for (const Wallet &w : walletChanges) {
         // Every wallet of the seed has its row; a missing one would be inserted.
         sqlite3_bind_double(updateWallet, 1, double(w.balance) / 10000.0);
-        sqlite3_bind_text(updateWallet, 2, w.stamp.c_str(), -1, SQLITE_STATIC);
+        if (w.stamp.empty())
+            sqlite3_bind_null(updateWallet, 2);
+        else
+            sqlite3_bind_text(updateWallet, 2, w.stamp.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(updateWallet, 3, w.student.c_str(), -1, SQLITE_STATIC);
         rawStep(db, updateWallet);
         ++changed;
     }
     sqlite3_finalize(updateWallet);
+
+    // What the pull left owed: the notices it kept, the figures it wrote
+    // that are not the cloud's own, the pulled figures still without rows.
+    std::vector<std::string> notices;
+    sqlite3_stmt *told = rawPrepare(db, "SELECT row_id FROM sync_owed_figures WHERE table_name = '*notice' ORDER BY rowid");
+    while (sqlite3_step(told) == SQLITE_ROW)
+        notices.push_back(rawText(told, 0));
+    sqlite3_finalize(told);
+    rawExec(db, "UPDATE fee_invoices SET is_synced = 0 WHERE is_synced IS NOT 0 AND id IN "
+                "(SELECT row_id FROM sync_owed_figures WHERE table_name = '*invoice') AND NOT EXISTS "
+                "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = '*cloud invoice' AND k.row_id = fee_invoices.id "
+                "AND k.amount IS fee_invoices.remaining_balance AND k.status IS fee_invoices.status "
+                "AND k.stamp IS fee_invoices.updated_at)");
+    rawExec(db, "UPDATE student_credits SET is_synced = 0 WHERE is_synced IS NOT 0 AND student_id IN "
+                "(SELECT row_id FROM sync_owed_figures WHERE table_name = '*wallet') AND NOT EXISTS "
+                "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = '*cloud wallet' AND k.row_id = student_credits.student_id "
+                "AND k.amount IS student_credits.balance AND k.stamp IS student_credits.updated_at)");
+    rawExec(db, "UPDATE fee_invoices SET remaining_balance = o.amount, status = o.status FROM sync_owed_figures o "
+                "WHERE o.table_name = 'fee_invoices' AND o.row_id = fee_invoices.id "
+                "AND NOT EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE a.invoice_id = fee_invoices.id)");
+    rawExec(db, "UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
+                "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
+                "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)");
+    // Every kind the settling keeps is done with; another kind would stay.
+    // The kinds held are found by the key, one look each.
+    static const char *const kinds[] = {"*", "*cloud invoice", "*cloud wallet", "*invoice", "*notice", "*wallet",
+                                        "fee_invoices", "student_credits"};
+    bool onlyKnown = true;
+    sqlite3_stmt *first = rawPrepare(db, "SELECT min(table_name) FROM sync_owed_figures");
+    sqlite3_stmt *next = rawPrepare(db, "SELECT min(table_name) FROM sync_owed_figures WHERE table_name > ?");
+    for (sqlite3_stmt *at = first; sqlite3_step(at) == SQLITE_ROW && sqlite3_column_type(at, 0) != SQLITE_NULL; at = next) {
+        if (sqlite3_column_type(at, 0) != SQLITE_TEXT) {
+            onlyKnown = false;
+            break;
+        }
+        const std::string kind = rawText(at, 0);
+        if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char *k) { return kind == k; })) {
+            onlyKnown = false;
+            break;
+        }
+        sqlite3_reset(next);
+        sqlite3_bind_text(next, 1, kind.c_str(), int(kind.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_finalize(first);
+    sqlite3_finalize(next);
+    if (onlyKnown) {
+        rawExec(db, "DELETE FROM sync_owed_figures");
+    } else {
+        sqlite3_stmt *forget = rawPrepare(db, "DELETE FROM sync_owed_figures WHERE table_name = ?");
+        for (const char *k : kinds) {
+            sqlite3_bind_text(forget, 1, k, -1, SQLITE_STATIC);
+            rawStep(db, forget);
+        }
+        sqlite3_finalize(forget);
+    }
 
     // Registration numbers held twice; the seed gives every student its own.
     sqlite3_stmt *shared = rawPrepare(db, QStringLiteral(
@@ -808,6 +892,25 @@ int rawSettle(sqlite3 *db)
     while (sqlite3_step(shared) == SQLITE_ROW) {
     }
     sqlite3_finalize(shared);
+    sqlite3_update_hook(db, nullptr, nullptr);
+    if (!written.invoices.empty() || !written.wallets.empty()) {
+        const sqlite3_int64 op = rawCount(db, "SELECT IFNULL(MAX(op), 0) + 1 FROM sync_operations");
+        sqlite3_stmt *record = rawPrepare(db, "INSERT INTO sync_operations (op, table_name, row_ids) VALUES (?, ?, ?)");
+        for (auto [table, rows] : {std::pair{"fee_invoices", &written.invoices}, std::pair{"student_credits", &written.wallets}}) {
+            if (rows->empty())
+                continue;
+            std::sort(rows->begin(), rows->end());
+            rows->erase(std::unique(rows->begin(), rows->end()), rows->end());
+            std::string text;
+            for (const sqlite3_int64 row : *rows)
+                text.append(text.empty() ? "" : ",").append(std::to_string(row));
+            sqlite3_bind_int64(record, 1, op);
+            sqlite3_bind_text(record, 2, table, -1, SQLITE_STATIC);
+            sqlite3_bind_text(record, 3, text.c_str(), int(text.size()), SQLITE_STATIC);
+            rawStep(db, record);
+        }
+        sqlite3_finalize(record);
+    }
     rawExec(db, "COMMIT");
     if (owners > 0)
         std::fprintf(stderr, "plain C found %d students with moves to make; it makes none\n", owners);
@@ -866,10 +969,12 @@ int main(int argc, char **argv)
     std::unique_ptr<DatabaseHelper> db;
     sqlite3 *raw = nullptr;
     int copyNo = 0;
+    QString productFile; // the file of the program's last run
     const auto productOn = [&](const QString &from) {
         return [&, from] {
             db.reset();
             const QString path = dir.filePath(QStringLiteral("p-%1.db").arg(++copyNo));
+            productFile = path;
             QFile::copy(from, path);
             db = std::make_unique<DatabaseHelper>(path);
             db->setFirstOpenJobsEnabled(false);
@@ -964,23 +1069,48 @@ int main(int argc, char **argv)
     printHeader(about.constData());
 
 
-    printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty)), "3x");
-    printRow(QStringLiteral("pull again, every row as stored (unchanged skip)"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled)), "3x");
-    printRow(QStringLiteral("pull into an empty office, C with the program's cache"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty, true)), "3x");
-    printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
-             alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
+    if (!(argc > 3 && QByteArray(argv[3]) == "settle")) {
+        printRow(QStringLiteral("pull into an empty office (every row new)"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty)), "3x");
+        printRow(QStringLiteral("pull again, every row as stored (unchanged skip)"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled)), "3x");
+        printRow(QStringLiteral("pull into an empty office, C with the program's cache"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(empty), rawOn(empty, true)), "3x");
+        printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
+                 alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
+    }
     printRow(QStringLiteral("settling after a pull (balances, registration numbers)"), int(cloudRows),
              alternate(rounds,
                        [&] {
                            db->run([](SqlConnection &c) { return SyncReconciler::settleBalances(c, true); }).waitForFinished();
                            db->run(&SyncReconciler::renumberDuplicateRegistrations).waitForFinished();
                        },
-                       [&] { rawSettle(raw); }, productOn(pulled), rawOn(pulled)),
+                       [&] { rawSettle(raw); }, productOn(pulled), rawOn(pulled, true)),
              "3x");
     db.reset();
+    // Both sides' last settling must leave the same rows, flags and owed rows included.
+    {
+        const QByteArray other = QFile::encodeName(productFile);
+        sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
+        sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
+        rawStep(raw, attach);
+        sqlite3_finalize(attach);
+        int differing = 0;
+        for (const char *table : {"fee_invoices", "student_credits", "fee_payment_allocations", "student_credit_logs",
+                                  "students", "sync_owed_figures", "sync_operations"}) {
+            const std::string sql = std::string("SELECT (SELECT COUNT(*) FROM (SELECT * FROM main.") + table
+                + " EXCEPT SELECT * FROM program." + table + ")) + (SELECT COUNT(*) FROM (SELECT * FROM program." + table
+                + " EXCEPT SELECT * FROM main." + table + "))";
+            const int n = rawCount(raw, sql.c_str());
+            if (n > 0)
+                std::fprintf(stderr, "the settling of plain C and the program differ in %s: %d rows\n", table, n);
+            differing += n;
+        }
+        rawExec(raw, "DETACH DATABASE program");
+        std::printf("Checked: after the settling %d rows differ between plain C and the program\n", differing);
+        if (differing > 0)
+            return 1;
+    }
     if (raw)
         sqlite3_close(raw);
     return 0;

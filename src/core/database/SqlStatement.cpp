@@ -269,6 +269,23 @@ double SqlStatement::real(int column) const
     return sqlite3_column_double(m_stmt, column);
 }
 
+std::optional<Decimal> SqlStatement::decimal(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Decimal(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return Decimal::fromDouble(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return Decimal::fromText(text(column));
+    case SQLITE_BLOB:
+        return Decimal::fromText(QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return std::nullopt;
+    }
+}
+
 QVariantMap SqlStatement::row() const
 {
     QVariantMap map;

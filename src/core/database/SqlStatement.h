@@ -1,11 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QUtf8StringView>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include "core/utils/Decimal.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,6 +58,10 @@ public:
     Cell cell(int column) const;
     qint64 int64(int column) const;
     double real(int column) const;
+    // The stored figure as Decimal::fromVariant(value(column)) reads it, with
+    // no QVariant or QString between for a number: a settling adds up every
+    // share this way.
+    std::optional<Decimal> decimal(int column) const;
     QVariantMap row() const;
 
 private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -23,14 +25,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString invoiceStatus(const Decimal &due, const Decimal &rest)
+QLatin1StringView invoiceStatus(const Decimal &due, const Decimal &rest)
 {
-    return rest.sign() <= 0 ? u"Paid"_s : rest >= due ? u"Unpaid"_s : u"Partial"_s;
+    return rest.sign() <= 0 ? "Paid"_L1 : rest >= due ? "Unpaid"_L1 : "Partial"_L1;
 }
 
 Decimal exact(const SqlStatement &row, int column)
 {
-    return Decimal::fromVariant(row.value(column)).value_or(Decimal());
+    return row.decimal(column).value_or(Decimal());
+}
+
+// A stamp kept as its stored bytes while a scan runs, so a row costs no
+// QString. Stamps are ASCII, where byte order is QString's order; any other
+// text is compared as QString, as the stamps always were.
+void keepNewer(std::string &newest, QUtf8StringView stamp)
+{
+    const std::string_view candidate(stamp.data(), size_t(stamp.size()));
+    const auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    };
+    const bool newer = ascii(candidate) && ascii(newest)
+        ? candidate > std::string_view(newest)
+        : QString::fromUtf8(candidate.data(), qsizetype(candidate.size())) > QString::fromStdString(newest);
+    if (newer)
+        newest.assign(candidate);
 }
 
 // Rows the settling writes carry these prefixes: a surplus placed counts
@@ -294,7 +312,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
         while (bills.step()) {
             Bill b{bills.text(0), bills.text(1), bills.text(2), exact(bills, 3), Decimal(), Decimal(), false, QString(), Decimal()};
             // A bill no payment share names keeps what it says it owes.
-            b.open = std::max(Decimal(), std::min(Decimal::fromVariant(bills.value(4)).value_or(b.due), b.due));
+            b.open = std::max(Decimal(), std::min(bills.decimal(4).value_or(b.due), b.due));
             order << b.id;
             byId.emplace(b.id, std::move(b));
         }
@@ -516,53 +534,74 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         + u"ORDER BY l.student_id"_s);
     if (!students.isNull())
         wallets.bindAll({students});
+    // As for the bills: the open wallet's texts stay in SQLite's bytes.
     struct Open {
-        Scan::Wallet wallet;
+        std::string student;
+        bool studentNull = false;
+        std::string school;
+        bool schoolNull = false;
+        Decimal balance;
+        bool exists = false;
+        std::string stamp;
         bool deleted = false;
         std::optional<Decimal> stored;
         Decimal own;
         bool moved = false;
+    } open;
+    bool any = false;
+    // A stamp never seen stays null, as an id held as NULL does: each is
+    // bound as it was read.
+    const auto text = [](const std::string &bytes, bool null = false) {
+        return null ? QString() : bytes.empty() ? u""_s : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     };
-    std::optional<Open> open;
-    const auto close = [&out, &halfPaisa](const Open &w) {
-        if (-w.own >= halfPaisa || w.moved)
-            out.owners.insert(w.wallet.studentId);
-        if (w.wallet.exists && (w.deleted || w.stored == w.wallet.balance))
+    const auto close = [&] {
+        if (-open.own >= halfPaisa || open.moved)
+            out.owners.insert(text(open.student, open.studentNull));
+        if (open.exists && (open.deleted || open.stored == open.balance))
             return;
-        out.wallets.append(w.wallet);
+        out.wallets.append({text(open.student, open.studentNull), text(open.school, open.schoolNull), open.balance, open.exists,
+                            text(open.stamp, open.stamp.empty())});
     };
+    const auto bytes = [](QUtf8StringView view) { return std::string_view(view.data(), size_t(view.size())); };
     while (wallets.step()) {
-        const QString student = wallets.text(0);
-        if (!open || open->wallet.studentId != student) {
-            if (open)
-                close(*open);
-            open = Open{{student, wallets.text(1), Decimal(), !wallets.isNull(4), QString()},
-                        !wallets.isNull(6) && wallets.int64(6) != 0,
-                        Decimal::fromVariant(wallets.value(5)),
-                        Decimal(),
-                        false};
+        const std::string_view student = bytes(wallets.utf8(0));
+        if (!any || student != open.student) {
+            if (any)
+                close();
+            any = true;
+            open.student.assign(student);
+            open.studentNull = wallets.isNull(0);
+            open.school.assign(bytes(wallets.utf8(1)));
+            open.schoolNull = wallets.isNull(1);
+            open.balance = Decimal();
+            open.exists = !wallets.isNull(4);
+            open.stamp.clear();
+            open.deleted = !wallets.isNull(6) && wallets.int64(6) != 0;
+            open.stored = wallets.decimal(5);
+            open.own = Decimal();
+            open.moved = false;
         }
         // Withdrawn, or a movement whose payment has not arrived yet (held
         // until its shares have): the wallet does not show it.
         if (!wallets.isNull(9))
-            open->wallet.stamp = std::max(open->wallet.stamp, wallets.text(9));
+            keepNewer(open.stamp, wallets.utf8(9));
         if (wallets.int64(7) == 0)
             continue;
-        const QString type = wallets.text(2);
+        const std::string_view type = bytes(wallets.utf8(2));
         const qint64 kind = wallets.int64(8);
         Decimal amount;
-        if (type == u"DEPOSIT"_s)
+        if (type == "DEPOSIT")
             amount = exact(wallets, 3);
-        else if (type == u"USAGE"_s)
+        else if (type == "USAGE")
             amount = -exact(wallets, 3);
-        open->wallet.balance += amount;
+        open.balance += amount;
         if (kind == 0)
-            open->own += amount;
+            open.own += amount;
         else if (kind == 2)
-            open->moved = true;
+            open.moved = true;
     }
-    if (open)
-        close(*open);
+    if (any)
+        close();
 }
 
 // Every invoice with shares gets the rest and status they leave. Sums are
@@ -584,49 +623,65 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
         + u"ORDER BY i.id"_s);
     if (!students.isNull())
         invoices.bindAll({students});
+    // The open bill's texts stay in SQLite's bytes; only a figure that
+    // differs, or an owner, becomes a QString.
     struct Open {
-        QString id;
-        QString student;
+        std::string id;
+        std::string student;
         Decimal due;
         std::optional<Decimal> storedRest;
-        QString storedStatus;
+        std::optional<std::string> storedStatus;
         Decimal applied;
         Decimal paid; // by the payments' own shares
         bool moved = false;
-        QString stamp;
-    };
-    std::optional<Open> open;
-    const auto close = [&out, &halfPaisa](const Open &invoice) {
-        if (invoice.paid - invoice.due >= halfPaisa || invoice.moved)
-            out.owners.insert(invoice.student);
-        Decimal rest = std::max(invoice.due - invoice.applied, Decimal());
+        std::string stamp;
+    } open;
+    bool any = false;
+    const auto text = [](const std::string &bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); };
+    const auto close = [&] {
+        if (open.paid - open.due >= halfPaisa || open.moved)
+            out.owners.insert(text(open.student));
+        Decimal rest = std::max(open.due - open.applied, Decimal());
         if (rest < halfPaisa)
             rest = Decimal();
-        const QString status = invoiceStatus(invoice.due, rest);
-        if (invoice.storedRest != rest || invoice.storedStatus != status)
-            out.invoices.append({invoice.id, invoice.student, rest, status, invoice.stamp});
+        const QLatin1StringView status = invoiceStatus(open.due, rest);
+        if (open.storedRest != rest || open.storedStatus != std::string_view(status.data(), size_t(status.size())))
+            out.invoices.append({text(open.id), text(open.student), rest, QString(status), text(open.stamp)});
     };
     while (invoices.step()) {
-        const QString id = invoices.text(0);
-        if (!open || open->id != id) {
-            if (open)
-                close(*open);
-            open = Open{id, invoices.text(4), exact(invoices, 1), Decimal::fromVariant(invoices.value(2)),
-                        invoices.isNull(3) ? QString() : invoices.text(3), Decimal(), Decimal(), false, QString()};
+        const QUtf8StringView id = invoices.utf8(0);
+        if (!any || std::string_view(id.data(), size_t(id.size())) != open.id) {
+            if (any)
+                close();
+            any = true;
+            open.id.assign(id.data(), size_t(id.size()));
+            const QUtf8StringView student = invoices.utf8(4);
+            open.student.assign(student.data(), size_t(student.size()));
+            open.due = exact(invoices, 1);
+            open.storedRest = invoices.decimal(2);
+            if (const SqlStatement::Cell status = invoices.cell(3); status.kind == SqlStatement::Cell::Null) {
+                open.storedStatus.reset();
+            } else {
+                const QUtf8StringView stored = status.kind == SqlStatement::Cell::Text ? status.text : invoices.utf8(3);
+                open.storedStatus.emplace(stored.data(), size_t(stored.size()));
+            }
+            open.applied = open.paid = Decimal();
+            open.moved = false;
+            open.stamp.clear();
         }
-        if (!invoices.isNull(9))
-            open->stamp = std::max(open->stamp, invoices.text(9));
+        if (const SqlStatement::Cell stamp = invoices.cell(9); stamp.kind != SqlStatement::Cell::Null)
+            keepNewer(open.stamp, stamp.kind == SqlStatement::Cell::Text ? stamp.text : invoices.utf8(9));
         if (invoices.int64(7) == 0)
             continue;
         const Decimal share = exact(invoices, 5) + exact(invoices, 6);
-        open->applied += share;
+        open.applied += share;
         if (invoices.int64(8) != 0)
-            open->moved = true;
+            open.moved = true;
         else
-            open->paid += share;
+            open.paid += share;
     }
-    if (open)
-        close(*open);
+    if (any)
+        close();
 }
 
 // The figures found, but those of the students left out. Unless sent with
@@ -735,8 +790,36 @@ int applyOwedFigures(SqlConnection &c)
     changed += c.exec(u"UPDATE student_credits SET balance = o.amount FROM sync_owed_figures o "
                       "WHERE o.table_name = 'student_credits' AND o.row_id = student_credits.student_id "
                       "AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = student_credits.student_id)"_s);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN ('fee_invoices', 'student_credits')"_s);
     return changed;
+}
+
+// The owed rows of these kinds forgotten. Where the table holds no other
+// kind (a run that pulled the money leaves none), it is emptied whole, which
+// SQLite does a page at a time instead of two rows a bill one by one. The
+// kinds held are found by the key, one look each.
+void forgetOwed(SqlConnection &c, const QStringList &kinds)
+{
+    bool onlyThese = true;
+    SqlStatement next = c.prepare(u"SELECT min(table_name) FROM sync_owed_figures WHERE table_name > ?"_s);
+    for (QVariant kind = c.scalar(u"SELECT min(table_name) FROM sync_owed_figures"_s); !kind.isNull();) {
+        if (kind.typeId() != QMetaType::QString || !kinds.contains(kind.toString())) {
+            onlyThese = false;
+            break;
+        }
+        next.reset();
+        next.bindAll({kind});
+        kind = next.step() ? next.value(0) : QVariant();
+    }
+    if (onlyThese) {
+        c.exec(u"DELETE FROM sync_owed_figures"_s);
+        return;
+    }
+    SqlStatement forget = c.prepare(u"DELETE FROM sync_owed_figures WHERE table_name = ?"_s);
+    for (const QString &kind : kinds) {
+        forget.reset();
+        forget.bindAll({kind});
+        forget.exec();
+    }
 }
 
 } // namespace
@@ -766,10 +849,12 @@ Settlement settleBalances(SqlConnection &c, bool moneyPulled)
                       "(SELECT 1 FROM sync_owed_figures k WHERE k.table_name = ?2 AND k.row_id = student_credits.student_id "
                       "AND k.amount IS student_credits.balance AND k.stamp IS student_credits.updated_at)"_s,
                       {kOwedWallet, kCloudWallet});
-    if (moneyPulled)
+    QStringList forgotten{kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet, kCloudInvoice, kCloudWallet};
+    if (moneyPulled) {
         changed += applyOwedFigures(c);
-    c.exec(u"DELETE FROM sync_owed_figures WHERE table_name IN (?, ?, ?, ?, ?, ?)"_s,
-           {kOwedMark, kOwedNotice, kOwedInvoice, kOwedWallet, kCloudInvoice, kCloudWallet});
+        forgotten << u"fee_invoices"_s << u"student_credits"_s;
+    }
+    forgetOwed(c, forgotten);
     tx.commit();
     return done;
 }

@@ -141,6 +141,8 @@ private slots:
     void nestedTransactionIsAllOrNothing();
     void nullAndEmptyTextStayApart();
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
+    void storedFiguresReadExactly_data();
+    void storedFiguresReadExactly();
     void listReadGivesEachRowsOwnValues();
     void rowTextsGoWithTheirLastString();
     void statementsArePreparedOnce();
@@ -972,6 +974,44 @@ void DatabaseTest::cellsReadAlikeWithOrWithoutTheConnectionLock()
         }
         QVERIFY(!statement.step());
     }
+}
+
+// A stored figure read straight from its cell is the one its QVariant gives,
+// in every form a file can hold it: REAL with four places, an INTEGER, a
+// numeric text or blob, and none for NULL and text that is no number.
+void DatabaseTest::storedFiguresReadExactly_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expected"); // the exact text; empty for none
+
+    QTest::newRow("real, four places") << QVariant(1234.5678) << QStringLiteral("1234.5678");
+    QTest::newRow("real, negative") << QVariant(-0.0045) << QStringLiteral("-0.0045");
+    QTest::newRow("real, past four places") << QVariant(0.123456789) << QStringLiteral("0.123456789");
+    QTest::newRow("real, whole") << QVariant(500.0) << QStringLiteral("500");
+    QTest::newRow("integer") << QVariant(qint64(2081)) << QStringLiteral("2081");
+    QTest::newRow("integer, beyond a double's") << QVariant(qint64(-9007199254740993)) << QStringLiteral("-9007199254740993");
+    QTest::newRow("text, numeric") << QVariant(QStringLiteral(" 12.50 ")) << QStringLiteral("12.5");
+    QTest::newRow("text, not a number") << QVariant(QStringLiteral("12,50")) << QString();
+    QTest::newRow("text, empty") << QVariant(QStringLiteral("")) << QString();
+    QTest::newRow("blob, numeric") << QVariant(QByteArray("7.25")) << QStringLiteral("7.25");
+    QTest::newRow("null") << QVariant() << QString();
+}
+
+void DatabaseTest::storedFiguresReadExactly()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, expected);
+    SqlConnection c(m_dir.filePath(QStringLiteral("figures.db")));
+    c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS figures (v)"));
+    c.exec(QStringLiteral("DELETE FROM figures"));
+    c.exec(QStringLiteral("INSERT INTO figures VALUES (?)"), {stored});
+    SqlStatement read = c.prepare(QStringLiteral("SELECT v FROM figures"));
+    QVERIFY(read.step());
+    const std::optional<Decimal> figure = read.decimal(0);
+    QCOMPARE(figure.has_value(), !expected.isEmpty());
+    if (figure)
+        QCOMPARE(figure->toPlainText(), expected);
+    QCOMPARE(figure, Decimal::fromVariant(read.value(0)));
 }
 
 void DatabaseTest::nestedTransactionIsAllOrNothing()

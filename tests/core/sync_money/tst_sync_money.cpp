@@ -541,6 +541,42 @@ private slots:
         QCOMPARE(office.db->run(rows).result(), source.db->run(rows).result());
     }
 
+    // A pulled bill that says another office was paid, with none of that
+    // payment's rows here yet, reads as owed. A settling owed from a stopped
+    // run keeps it waiting; once a run has pulled all the money, it stands as
+    // pulled and nothing is left owed.
+    void heldFigureWaitsUntilTheMoneyIsPulled()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("office.db")));
+        db.setFirstOpenJobsEnabled(false);
+        const auto figure = [&db] {
+            return db.run([](SqlConnection &c) {
+                const QVariantMap bill = c.queryOne(QStringLiteral("SELECT remaining_balance, status FROM fee_invoices WHERE id = 'inv-s2-1'"));
+                return std::make_tuple(bill.value(QStringLiteral("remaining_balance")).toDouble(), bill.value(QStringLiteral("status")).toString(),
+                                       c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_owed_figures")).toInt());
+            }).result();
+        };
+        db.run([](SqlConnection &c) {
+            c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'Badr Academy')"), {kSchoolKey});
+            makeBills(c);
+            c.exec(QStringLiteral("UPDATE fee_invoices SET remaining_balance = 7500, status = 'Partial', is_synced = 1 WHERE id = 'inv-s2-1'"));
+            SyncReconciler::settlePulled(c, QStringLiteral("fee_invoices"),
+                                         {QVariantMap{{QStringLiteral("id"), QStringLiteral("inv-s2-1")}, {QStringLiteral("student_id"), QStringLiteral("s2")}}});
+        }).waitForFinished();
+        QCOMPARE(std::get<0>(figure()), 27500.0);
+
+        QVERIFY(db.run(&SyncReconciler::settleOwed).result().has_value());
+        const auto [waiting, status, owed] = figure();
+        QCOMPARE(waiting, 27500.0);
+        QCOMPARE(status, QStringLiteral("Unpaid"));
+        QVERIFY(owed > 0);
+        QVERIFY(!db.run(&SyncReconciler::settleOwed).result().has_value());
+
+        db.run([](SqlConnection &c) { return SyncReconciler::settleBalances(c, true); }).waitForFinished();
+        QCOMPARE(figure(), std::make_tuple(7500.0, QStringLiteral("Partial"), 0));
+    }
+
     // The program stops between a pull and the end of its sync: the pull
     // has already placed the surplus (nothing below 0, no money placed
     // nowhere), and the next start finishes the settling it still owed and
