@@ -1079,7 +1079,7 @@ int main(int argc, char **argv)
         printRow(QStringLiteral("pull again unchanged, C with the program's cache"), int(cloudRows),
                  alternate(rounds, productPull, rawPullAll, productOn(pulled), rawOn(pulled, true)), "3x");
     }
-    printRow(QStringLiteral("settling after a pull (balances, registration numbers)"), int(cloudRows),
+    printRow(QStringLiteral("settling after a pull, C with the program's cache"), int(cloudRows),
              alternate(rounds,
                        [&] {
                            db->run([](SqlConnection &c) { return SyncReconciler::settleBalances(c, true); }).waitForFinished();
