@@ -657,6 +657,29 @@ RawOutcome rawPull(sqlite3 *db, SyncRemote &remote)
     return out;
 }
 
+// Rows that differ between plain C's file and the program's in each table,
+// both ways, each table with a difference named on stderr.
+qint64 rowsDiffering(sqlite3 *raw, const QString &programFile, const QStringList &tables, const char *what)
+{
+    const QByteArray other = QFile::encodeName(programFile);
+    sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
+    sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
+    rawStep(raw, attach);
+    sqlite3_finalize(attach);
+    qint64 differing = 0;
+    for (const QString &table : tables) {
+        const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.\"%1\" EXCEPT SELECT * FROM program.\"%1\") "
+                                              "+ (SELECT COUNT(*) FROM (SELECT * FROM program.\"%1\" EXCEPT SELECT * FROM main.\"%1\"))")
+                                   .arg(table).toUtf8();
+        const int n = rawCount(raw, sql.constData());
+        if (n > 0)
+            std::fprintf(stderr, "%s: plain C and the program differ in %s: %d rows\n", what, qPrintable(table), n);
+        differing += n;
+    }
+    rawExec(raw, "DETACH DATABASE program");
+    return differing;
+}
+
 // The settling after a pull in plain C: the same reads, sums in fixed point
 // (ten-thousandths of a rupee), the same writes where a figure differs. A
 // share or a wallet movement counts once its payment is here, and the same scans
@@ -1010,24 +1033,12 @@ int main(int argc, char **argv)
         rawOn(empty)();
         const RawOutcome first = rawPull(raw, remote);
         const RawOutcome again = rawPull(raw, remote);
-        const QByteArray other = QFile::encodeName(pulled);
-        sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
-        sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
-        rawStep(raw, attach);
-        sqlite3_finalize(attach);
-        qint64 differing = 0;
+        QStringList tables;
         for (const QString &table : SyncTables::order()) {
-            if (!SyncTables::isPulled(table))
-                continue;
-            const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM main.\"%1\" EXCEPT SELECT * FROM program.\"%1\") "
-                                                  "+ (SELECT COUNT(*) FROM (SELECT * FROM program.\"%1\" EXCEPT SELECT * FROM main.\"%1\"))")
-                                       .arg(table).toUtf8();
-            const int n = rawCount(raw, sql.constData());
-            if (n > 0)
-                std::fprintf(stderr, "plain C and the program differ in %s: %d rows\n", qPrintable(table), n);
-            differing += n;
+            if (SyncTables::isPulled(table))
+                tables << table;
         }
-        rawExec(raw, "DETACH DATABASE program");
+        const qint64 differing = rowsDiffering(raw, pulled, tables, "the pull");
         const int stamped = rawCount(raw, "SELECT COUNT(*) FROM students WHERE updated_at LIKE '2024-06-01T%'");
         if (stamped == 0) {
             std::fprintf(stderr, "the pulled students carry no local times\n");
@@ -1090,24 +1101,13 @@ int main(int argc, char **argv)
     db.reset();
     // Both sides' last settling must leave the same rows, flags and owed rows included.
     {
-        const QByteArray other = QFile::encodeName(productFile);
-        sqlite3_stmt *attach = rawPrepare(raw, QStringLiteral("ATTACH DATABASE ? AS program"));
-        sqlite3_bind_text(attach, 1, other.constData(), -1, SQLITE_STATIC);
-        rawStep(raw, attach);
-        sqlite3_finalize(attach);
-        int differing = 0;
-        for (const char *table : {"fee_invoices", "student_credits", "fee_payment_allocations", "student_credit_logs",
-                                  "students", "sync_owed_figures", "sync_operations"}) {
-            const std::string sql = std::string("SELECT (SELECT COUNT(*) FROM (SELECT * FROM main.") + table
-                + " EXCEPT SELECT * FROM program." + table + ")) + (SELECT COUNT(*) FROM (SELECT * FROM program." + table
-                + " EXCEPT SELECT * FROM main." + table + "))";
-            const int n = rawCount(raw, sql.c_str());
-            if (n > 0)
-                std::fprintf(stderr, "the settling of plain C and the program differ in %s: %d rows\n", table, n);
-            differing += n;
-        }
-        rawExec(raw, "DETACH DATABASE program");
-        std::printf("Checked: after the settling %d rows differ between plain C and the program\n", differing);
+        const QStringList tables{QStringLiteral("fee_invoices"),        QStringLiteral("student_credits"),
+                                 QStringLiteral("fee_payment_allocations"), QStringLiteral("student_credit_logs"),
+                                 QStringLiteral("students"),            QStringLiteral("sync_owed_figures"),
+                                 QStringLiteral("sync_operations")};
+        const qint64 differing = rowsDiffering(raw, productFile, tables, "the settling");
+        std::printf("Checked: after the settling %lld rows differ between plain C and the program\n",
+                    static_cast<long long>(differing));
         if (differing > 0)
             return 1;
     }

@@ -35,12 +35,23 @@ Decimal exact(const SqlStatement &row, int column)
     return row.decimal(column).value_or(Decimal());
 }
 
-// A stamp kept as its stored bytes while a scan runs, so a row costs no
-// QString. Stamps are ASCII, where byte order is QString's order; any other
+// A scan keeps a row's texts as SQLite's bytes, so a row costs no QString;
+// only what the scan reports becomes one. A held NULL stays NULL.
+std::string_view bytesOf(QUtf8StringView view)
+{
+    return std::string_view(view.data(), size_t(view.size()));
+}
+
+QString textOf(const std::string &bytes, bool null = false)
+{
+    return null ? QString() : bytes.empty() ? u""_s : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A stamp kept as its stored bytes while a scan runs. Stamps are ASCII, where byte order is QString's order; any other
 // text is compared as QString, as the stamps always were.
 void keepNewer(std::string &newest, QUtf8StringView stamp)
 {
-    const std::string_view candidate(stamp.data(), size_t(stamp.size()));
+    const std::string_view candidate = bytesOf(stamp);
     const auto ascii = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
     };
@@ -551,27 +562,23 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
     bool any = false;
     // A stamp never seen stays null, as an id held as NULL does: each is
     // bound as it was read.
-    const auto text = [](const std::string &bytes, bool null = false) {
-        return null ? QString() : bytes.empty() ? u""_s : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    };
     const auto close = [&] {
         if (-open.own >= halfPaisa || open.moved)
-            out.owners.insert(text(open.student, open.studentNull));
+            out.owners.insert(textOf(open.student, open.studentNull));
         if (open.exists && (open.deleted || open.stored == open.balance))
             return;
-        out.wallets.append({text(open.student, open.studentNull), text(open.school, open.schoolNull), open.balance, open.exists,
-                            text(open.stamp, open.stamp.empty())});
+        out.wallets.append({textOf(open.student, open.studentNull), textOf(open.school, open.schoolNull), open.balance,
+                            open.exists, textOf(open.stamp, open.stamp.empty())});
     };
-    const auto bytes = [](QUtf8StringView view) { return std::string_view(view.data(), size_t(view.size())); };
     while (wallets.step()) {
-        const std::string_view student = bytes(wallets.utf8(0));
+        const std::string_view student = bytesOf(wallets.utf8(0));
         if (!any || student != open.student) {
             if (any)
                 close();
             any = true;
             open.student.assign(student);
             open.studentNull = wallets.isNull(0);
-            open.school.assign(bytes(wallets.utf8(1)));
+            open.school.assign(bytesOf(wallets.utf8(1)));
             open.schoolNull = wallets.isNull(1);
             open.balance = Decimal();
             open.exists = !wallets.isNull(4);
@@ -587,7 +594,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
             keepNewer(open.stamp, wallets.utf8(9));
         if (wallets.int64(7) == 0)
             continue;
-        const std::string_view type = bytes(wallets.utf8(2));
+        const std::string_view type = bytesOf(wallets.utf8(2));
         const qint64 kind = wallets.int64(8);
         Decimal amount;
         if (type == "DEPOSIT")
@@ -637,40 +644,36 @@ void scanInvoices(SqlConnection &c, const QVariant &students, const Decimal &hal
         std::string stamp;
     } open;
     bool any = false;
-    const auto text = [](const std::string &bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); };
     const auto close = [&] {
         if (open.paid - open.due >= halfPaisa || open.moved)
-            out.owners.insert(text(open.student));
+            out.owners.insert(textOf(open.student));
         Decimal rest = std::max(open.due - open.applied, Decimal());
         if (rest < halfPaisa)
             rest = Decimal();
         const QLatin1StringView status = invoiceStatus(open.due, rest);
         if (open.storedRest != rest || open.storedStatus != std::string_view(status.data(), size_t(status.size())))
-            out.invoices.append({text(open.id), text(open.student), rest, QString(status), text(open.stamp)});
+            out.invoices.append({textOf(open.id), textOf(open.student), rest, QString(status), textOf(open.stamp)});
     };
     while (invoices.step()) {
-        const QUtf8StringView id = invoices.utf8(0);
-        if (!any || std::string_view(id.data(), size_t(id.size())) != open.id) {
+        const std::string_view id = bytesOf(invoices.utf8(0));
+        if (!any || id != open.id) {
             if (any)
                 close();
             any = true;
-            open.id.assign(id.data(), size_t(id.size()));
-            const QUtf8StringView student = invoices.utf8(4);
-            open.student.assign(student.data(), size_t(student.size()));
+            open.id.assign(id);
+            open.student.assign(bytesOf(invoices.utf8(4)));
             open.due = exact(invoices, 1);
             open.storedRest = invoices.decimal(2);
-            if (const SqlStatement::Cell status = invoices.cell(3); status.kind == SqlStatement::Cell::Null) {
+            if (invoices.isNull(3))
                 open.storedStatus.reset();
-            } else {
-                const QUtf8StringView stored = status.kind == SqlStatement::Cell::Text ? status.text : invoices.utf8(3);
-                open.storedStatus.emplace(stored.data(), size_t(stored.size()));
-            }
+            else
+                open.storedStatus.emplace(bytesOf(invoices.utf8(3)));
             open.applied = open.paid = Decimal();
             open.moved = false;
             open.stamp.clear();
         }
-        if (const SqlStatement::Cell stamp = invoices.cell(9); stamp.kind != SqlStatement::Cell::Null)
-            keepNewer(open.stamp, stamp.kind == SqlStatement::Cell::Text ? stamp.text : invoices.utf8(9));
+        if (!invoices.isNull(9))
+            keepNewer(open.stamp, invoices.utf8(9));
         if (invoices.int64(7) == 0)
             continue;
         const Decimal share = exact(invoices, 5) + exact(invoices, 6);
