@@ -391,6 +391,100 @@ private slots:
                      fix.first().toString());
     }
 
+    // Both offices take money for one bill, one from the wallet of a deposit
+    // made on the other, with office B's clock ten minutes behind and office
+    // A's set back an hour before its later syncs, A's first push cut after
+    // each number of requests, and the offices syncing in either order: both
+    // settle on the same figures, and the cloud holds them for a new office.
+    void settledFiguresAgreeWhateverTheOrder_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        QTest::addColumn<int>("cutAfter");
+        for (const bool bFirst : {false, true})
+            for (const int cutAfter : {0, 1, 2, 3, 5, 8})
+                QTest::addRow("%s first, cut after %d", bFirst ? "B" : "A", cutAfter) << bFirst << cutAfter;
+    }
+
+    void settledFiguresAgreeWhateverTheOrder()
+    {
+        QFETCH(bool, bFirst);
+        QFETCH(int, cutAfter);
+        const QString tag = u"%1-%2"_s.arg(bFirst ? u"b"_s : u"a"_s).arg(cutAfter);
+        const QString student = u"so-"_s + tag;
+        const QString invoice = u"inv-so-"_s + tag;
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        const QString stamp = u"2024-07-01T10:00:00.000"_s;
+        // As the forms leave a student: optional fields empty or NULL.
+        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, remarks, status, updated_at) "
+               "VALUES (?, ?, 'Sita', NULL, '5', 'A', NULL, '', 'active', ?)"_s,
+               {student, kSchoolKey, stamp});
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', 32500, ?)"_s,
+               {u"c-so-"_s + tag, kSchoolKey, stamp});
+        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+               "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', 32500, 32500, 'Unpaid', ?)"_s,
+               {invoice, kSchoolKey, student, u"c-so-"_s + tag, stamp});
+        QVERIFY(a.db->run([student](SqlConnection &c) {
+                        return AdvanceRepository(c, kSchoolKey).depositAdvance(student, 5000, u"Cash"_s, QString(), u"5"_s, u"A"_s);
+                    }).result());
+        a.run();
+        {
+            OfficeClock behind(-10);
+            b.run();
+        }
+        const auto take = [&invoice](SyncOffice &office, double fromWallet, double cash) {
+            office.db->run([=](SqlConnection &c) {
+                      FeeRepository(c, kSchoolKey)
+                          .processPartialPayment({invoice}, u"Cash"_s, fromWallet, 0, cash, 0, fromWallet + cash);
+                  }).waitForFinished();
+        };
+        take(a, 2000, 8000);
+        {
+            OfficeClock behind(-10);
+            take(b, 3000, 2000);
+        }
+
+        QVERIFY(m_cloud.standin().injectFaults(u"drop"_s, 2, QString(), cutAfter));
+        {
+            OfficeClock setBack(-60);
+            a.run();
+        }
+        QVERIFY(m_cloud.standin().injectFaults(u"none"_s, 0));
+        const auto syncA = [&a] {
+            OfficeClock setBack(-60);
+            a.run();
+        };
+        const auto syncB = [&b] {
+            OfficeClock behind(-10);
+            b.run();
+        };
+        for (int round = 0; round < 2; ++round) {
+            if (bFirst) {
+                syncB();
+                syncA();
+            } else {
+                syncA();
+                syncB();
+            }
+        }
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+
+        const auto figures = [&](SyncOffice &office) {
+            return office.scalar(u"SELECT printf('%.2f', i.remaining_balance) || ' ' || i.status || ' / ' || printf('%.2f', w.balance) "
+                                 "FROM fee_invoices i, student_credits w WHERE i.id = ? AND w.student_id = ?"_s,
+                                 {invoice, student})
+                .toString();
+        };
+        QCOMPARE(figures(a), u"17500.00 Partial / 0.00"_s);
+        QCOMPARE(figures(b), figures(a));
+        SyncOffice c(m_cloud.client());
+        c.run();
+        QCOMPARE(figures(c), figures(a));
+        for (const QString &table : {u"fee_transactions"_s, u"fee_payment_allocations"_s, u"student_credit_logs"_s})
+            QCOMPARE(b.query(u"SELECT id FROM %1 ORDER BY id"_s.arg(table)), a.query(u"SELECT id FROM %1 ORDER BY id"_s.arg(table)));
+    }
+
     // Both offices give 10007 to a new student while offline; the one that
     // reaches the cloud second is renumbered, and its sync says so.
     void sameRegistrationNumberEndsUnique()
