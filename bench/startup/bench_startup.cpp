@@ -12,6 +12,11 @@
 // Both run on the offscreen platform of this headless machine, on a screen
 // where the program's window opens at 1280 x 800 too; each row is followed by
 // the two processes' CPU time to that line.
+// A last row, with no goal, is a reference for the main window's: the bare
+// window showing one line in each of the fonts that window's first screen
+// draws, beside the bare window. It is what any text costs here before the
+// program's own work: the system's font configuration read and each font set
+// up once.
 //
 // Offline sign-in: AuthService::login on a school whose principal signed in
 // on this machine before, beside plain C on the SQLite API reading the
@@ -307,17 +312,22 @@ int main(int argc, char **argv)
         return e;
     };
     const QString freshHome = dir.filePath(QStringLiteral("fresh"));
-    for (const auto &[home, screen, label] :
-         {std::tuple{freshHome, QByteArray("FirstRunScreen"), QStringLiteral("cold start to the first-run screen (fresh home)")},
-          std::tuple{loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen")},
-          std::tuple{mainHome, QByteArray("HomePage"),
-                     QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents)}}) {
+    // The last row is a reference, not the program: what the first screen's
+    // fonts alone add to the bare window.
+    const QString program = QStringLiteral(KOLVANE_PROGRAM);
+    for (const auto &[child, home, screen, label, goal] :
+         {std::tuple{program, freshHome, QByteArray("FirstRunScreen"), QStringLiteral("cold start to the first-run screen (fresh home)"), "2x"},
+          std::tuple{program, loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen"), "2x"},
+          std::tuple{program, mainHome, QByteArray("HomePage"),
+                     QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents), "2x"},
+          std::tuple{QStringLiteral(KOLVANE_TEXT_WINDOW), mainHome, QByteArray("window"),
+                     QStringLiteral("reference: the bare window with the main window's fonts"), "-"}}) {
         const QProcessEnvironment env = environmentFor(home);
         Launcher product;
         Launcher anchor;
         const bool fresh = home == freshHome;
         SideBySide r = alternate(
-            rounds, [&] { product.launch(QStringLiteral(KOLVANE_PROGRAM), screen, env); },
+            rounds, [&] { product.launch(child, screen, env); },
             [&] { anchor.launch(QStringLiteral(KOLVANE_BARE_WINDOW), "window", env); },
             [&] {
                 product.finishLast();
@@ -339,7 +349,7 @@ int main(int argc, char **argv)
         r.productCpuMs = medianOf(product.cpuMs);
         r.rawCpuMs = medianOf(anchor.cpuMs);
         r.cpuRatio = medianOf(cpuRatios);
-        printRow(label, 1, r, "2x");
+        printRow(label, 1, r, goal);
         printCpuRow(r);
     }
 
