@@ -95,15 +95,24 @@ QStringList shownEntries(AppSidebar *sidebar)
 // The sidebar's entry for a page, its section opened first as a clerk would.
 QPushButton *menuEntry(DashboardScreen &screen, const QString &pageId)
 {
-    for (const SidebarMenu::Section &section : SidebarMenu::sections()) {
-        for (const SidebarMenu::Entry &entry : section.entries) {
-            if (entry.pageId == pageId) {
-                screen.sidebar()->setSectionOpen(section.title, true);
-                return screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
-            }
-        }
-    }
+    const QString section = [&pageId] {
+        for (const SidebarMenu::Section &s : SidebarMenu::sections())
+            for (const SidebarMenu::Entry &entry : s.entries)
+                if (entry.pageId == pageId)
+                    return QString(s.title);
+        return QString();
+    }();
+    if (!section.isEmpty())
+        screen.sidebar()->setSectionOpen(section, true);
     return screen.findChild<QPushButton *>(QStringLiteral("menuEntry_") + pageId);
+}
+
+// The window at its usual size, shown, once its first load is done.
+bool shownAndLoaded(DashboardScreen &screen)
+{
+    screen.resize(1280, 800);
+    screen.show();
+    return QTest::qWaitFor([&screen] { return !screen.isLoading(); });
 }
 
 QString shotDir()
@@ -164,9 +173,7 @@ void DashboardScreenTest::syncWithNewRowsRefreshesThePage()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     screen.goTo(QStringLiteral("student_list"));
     QPointer<QWidget> before = screen.currentPage();
     emit AppRoot::instance().syncController().rowsArrived();
@@ -189,9 +196,7 @@ void DashboardScreenTest::principalGetsTheWholeWindow()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     QCOMPARE(screen.breadcrumbTexts(), QStringList{QStringLiteral("Home")});
     QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton"))->isHidden());
     QCOMPARE(screen.currentPage()->objectName(), QStringLiteral("homePage"));
@@ -227,9 +232,7 @@ void DashboardScreenTest::routesAndBreadcrumbs()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
 
     QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("extendedViewButton")), Qt::LeftButton);
     QCOMPARE(screen.currentPageId(), QStringLiteral("secondary_home"));
@@ -291,9 +294,7 @@ void DashboardScreenTest::everySidebarEntryOpensAPage()
     QFETCH(QString, pageId);
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     // From another page for the Dashboard entry, from home for every other.
     if (pageId == QLatin1String("home"))
         menuEntry(screen, QStringLiteral("student_list"))->click();
@@ -363,9 +364,7 @@ void DashboardScreenTest::sidebarSearchAndAccordion()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     AppSidebar *sidebar = screen.sidebar();
 
     sidebar->setSectionOpen(QStringLiteral("Registry"), true);
@@ -399,9 +398,7 @@ void DashboardScreenTest::closedSectionOpensWithTheSearchAndPage()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     AppSidebar *sidebar = screen.sidebar();
 
     screen.navigate(QStringLiteral("fee_setup"));
@@ -594,9 +591,7 @@ void DashboardScreenTest::failedLoadShowsTheError()
         .waitForFinished();
     {
         DashboardScreen screen;
-        screen.resize(1280, 800);
-        screen.show();
-        QTRY_VERIFY(!screen.isLoading());
+        QVERIFY(shownAndLoaded(screen));
         MessageBar *bar = screen.messageBar();
         QVERIFY(bar->isShowing());
         QCOMPARE(bar->kind(), MessageBar::Kind::Error);
@@ -615,9 +610,7 @@ void DashboardScreenTest::logoutWorksWithoutTheCloud()
 {
     seed(QStringLiteral("principal"), QStringLiteral("{}"));
     DashboardScreen screen;
-    screen.resize(1280, 800);
-    screen.show();
-    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(shownAndLoaded(screen));
     QSignalSpy done(&screen, &DashboardScreen::logoutCompleted);
 
     QTest::mouseClick(screen.findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
