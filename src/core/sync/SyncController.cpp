@@ -135,6 +135,11 @@ QString SyncController::tableDisplayName(const QString &table) const
     return SyncTables::displayName(table);
 }
 
+QFuture<SetAsideRows::Listing> SyncController::setAsideRows(int limit)
+{
+    return db().run([limit](SqlConnection &c) { return SetAsideRows::list(c, limit); });
+}
+
 DatabaseHelper &SyncController::db()
 {
     if (!m_db)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/sync/SetAsideRows.h"
 #include "core/sync/models/TableSyncResult.h"
 #include "core/utils/Clock.h"
 
@@ -58,6 +59,9 @@ public:
     // The last-sync text from the newest pull time.
     QFuture<void> updateLastSyncTime();
     QFuture<TableSyncResult> pullTableChanges(const QString &table);
+    // How many of the cloud's rows wait aside, and the first `limit` of them,
+    // read on the database worker.
+    QFuture<SetAsideRows::Listing> setAsideRows(int limit);
     // At start-up: the settling a stopped run or program still owed on the
     // program's database. Whose money it moved joins the notices and the
     // sync log, as a run's would.

@@ -22,6 +22,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/RowRules.h"
 #include "core/database/SqlUpsert.h"
+#include "core/sync/SetAsideRows.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
@@ -708,45 +709,67 @@ QList<QVariantMap> holdSplitPayments(SqlConnection &c, const QString &table, con
 // would refuse (let into a project made with an older file, or written there
 // by another client) is never stored as if a form had checked it: it is kept
 // aside with the rule it breaks, the user is told, and the rows behind it go
-// on. A later version of the record that keeps the rules takes its place.
+// on. A later version of the record that keeps the rules takes its place. A
+// row whose parent is not here (set aside too) waits for it, and is stored
+// once the parent is (see releaseWaiting).
 class RefusedRows {
 public:
     RefusedRows(SqlConnection &c, const QString &table)
         : m_c(c), m_table(table), m_keyColumn(SyncTables::keyColumn(table)),
-          m_waiting(!c.tableColumns(QStringLiteral("sync_set_aside")).isEmpty()
-                    && c.scalar(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE table_name = ? LIMIT 1"), {table}).isValid())
+          m_waiting(SetAsideRows::exists(c)
+                    && c.scalar(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE table_name = ? LIMIT 1"), {table}).isValid()),
+          m_parents(c, table)
     {
     }
 
-    // True when the row breaks a rule and was set aside, its notice added.
+    // True when the row breaks a rule, or names a parent no key of the
+    // schema guards that is not here, and was set aside, its notice added.
     bool setAside(const QVariantMap &cloudRow, QStringList &notices)
     {
-        const QString key = keyText(cloudRow, m_keyColumn);
         const std::optional<QString> why = RowRules::problem(m_table, cloudRow, [this](const QVariant &exam, const QVariant &subject,
                                                                                      const QVariant &grade) {
             return paperFullMarks(exam, subject, grade);
         });
-        if (!why) {
-            if (m_waiting)
-                m_c.exec(QStringLiteral("DELETE FROM sync_set_aside WHERE table_name = ? AND row_id = ?"), {m_table, key});
+        if (why) {
+            // A mark above its paper's full marks is tried again when the paper changes.
+            std::optional<SetAsideRows::Parent> paper;
+            if (m_table == QStringLiteral("marks_entry") && why->contains(QLatin1String(RowRules::Words::kAboveFull)))
+                paper = SetAsideRows::paperOf(cloudRow);
+            keep(cloudRow, *why, paper, notices);
+            return true;
+        }
+        return waitForParent(cloudRow, false, notices);
+    }
+
+    // After the schema refused the row: true when a parent it names is not
+    // here, and the row now waits for it.
+    bool waitForParent(const QVariantMap &cloudRow, bool withSchemaKeys, QStringList &notices)
+    {
+        const std::optional<SetAsideRows::Parent> parent = m_parents.missing(cloudRow, withSchemaKeys);
+        if (!parent)
             return false;
-        }
-        if (!m_waiting) {
-            m_c.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_set_aside (table_name TEXT NOT NULL, row_id TEXT NOT NULL, "
-                                          "rule TEXT NOT NULL, row TEXT NOT NULL, arrived_at TEXT, PRIMARY KEY (table_name, row_id))"));
-            m_waiting = true;
-        }
-        m_c.exec(QStringLiteral("INSERT OR REPLACE INTO sync_set_aside (table_name, row_id, rule, row, arrived_at) VALUES (?, ?, ?, ?, ?)"),
-                 {m_table, key, *why,
-                  QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(cloudRow)).toJson(QJsonDocument::Compact)),
-                  cloudRow.value(kArrival)});
-        notices << QStringLiteral("%1: the cloud's record %2 was set aside, not stored: %3")
-                       .arg(SyncTables::displayName(m_table), key, *why);
-        qWarning().noquote() << notices.last();
+        keep(cloudRow, SetAsideRows::waitsText(m_c, *parent), parent, notices);
         return true;
     }
 
+    // The row is here now, or kept for a local change: it waits no more.
+    void settled(const QVariantMap &cloudRow)
+    {
+        if (m_waiting)
+            SetAsideRows::forget(m_c, m_table, keyText(cloudRow, m_keyColumn));
+    }
+
 private:
+    void keep(const QVariantMap &cloudRow, const QString &why, const std::optional<SetAsideRows::Parent> &waitsFor,
+              QStringList &notices)
+    {
+        const QString key = keyText(cloudRow, m_keyColumn);
+        SetAsideRows::keep(m_c, m_table, key, why, cloudRow, waitsFor);
+        m_waiting = true;
+        notices << QStringLiteral("%1: the cloud's record %2 was set aside, not stored: %3")
+                       .arg(SyncTables::formatName(m_table), key, why);
+    }
+
     QVariant paperFullMarks(const QVariant &exam, const QVariant &subject, const QVariant &grade)
     {
         if (!m_paper)
@@ -763,6 +786,7 @@ private:
     QString m_table;
     QString m_keyColumn;
     bool m_waiting;
+    SetAsideRows::Parents m_parents;
     std::optional<SqlStatement> m_paper;
 };
 
@@ -789,38 +813,53 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVaria
     }
     PageWriter writer(c, table);
     RefusedRows refused(c, table);
+    // One row in one statement (or a savepoint's few); false when it was kept
+    // for a local change not yet pushed.
+    const auto store = [&writer, &out](const QVariantMap &cloudRow) {
+        writer.take(cloudRow);
+        writer.toLocalForm();
+        writer.set(QStringLiteral("is_synced"), 1);
+        bool written = false;
+        bool kept = false; // left alone for a local change not yet pushed
+        if (!writer.sameRecordElsewhere()) {
+            written = writer.upsert();
+        } else {
+            writer.savepoint();
+            try {
+                kept = !writer.meetByNaturalKey(writer.findLocal());
+                written = !kept && writer.upsert();
+                writer.release();
+            } catch (...) {
+                writer.rollback();
+                throw;
+            }
+        }
+        if (written) {
+            ++out.written;
+        } else if (!kept && !out.unchanged && out.written == 0) {
+            // Pulled again inside the margin, as it is here, or kept for a
+            // local change: told apart only while it decides whether the
+            // pull counts as complete, so the usual row costs one statement.
+            out.unchanged = !writer.localUnsynced();
+        }
+    };
     for (const QVariantMap &cloudRow : rows) {
         try {
             if (refused.setAside(cloudRow, out.notices)) {
                 out.unchanged = true; // taken, if not stored
                 continue;
             }
-            writer.take(cloudRow);
-            writer.toLocalForm();
-            writer.set(QStringLiteral("is_synced"), 1);
-            bool written = false;
-            bool kept = false; // left alone for a local change not yet pushed
-            if (!writer.sameRecordElsewhere()) {
-                written = writer.upsert();
-            } else {
-                writer.savepoint();
-                try {
-                    kept = !writer.meetByNaturalKey(writer.findLocal());
-                    written = !kept && writer.upsert();
-                    writer.release();
-                } catch (...) {
-                    writer.rollback();
+            try {
+                store(cloudRow);
+            } catch (const std::exception &) {
+                // The schema's keys are looked up only once it refused the
+                // row, so the usual row costs nothing more.
+                if (!refused.waitForParent(cloudRow, true, out.notices))
                     throw;
-                }
+                out.unchanged = true;
+                continue;
             }
-            if (written) {
-                ++out.written;
-            } else if (!kept && !out.unchanged && out.written == 0) {
-                // Pulled again inside the margin, as it is here, or kept for a
-                // local change: told apart only while it decides whether the
-                // pull counts as complete, so the usual row costs one statement.
-                out.unchanged = !writer.localUnsynced();
-            }
+            refused.settled(cloudRow);
         } catch (const std::exception &e) {
             out.errors << QStringLiteral("Key ") + keyText(cloudRow, keyColumn) + QStringLiteral(": ")
                               + QString::fromUtf8(e.what());
@@ -828,6 +867,27 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVaria
     }
     SyncReconciler::settlePulled(c, table, rows);
     tx.commit();
+    return out;
+}
+
+// The rows waiting on rows of this table that are here now (stored by this
+// pull, an earlier one or a form, or changed since they were set aside) go
+// in again, parents first, and so in turn do the rows waiting on those;
+// whatever the time between. What still breaks a rule waits on.
+PullOutcome releaseWaiting(SqlConnection &c, const QString &parentTable)
+{
+    PullOutcome out;
+    const QHash<QString, QList<QVariantMap>> ready = SetAsideRows::ready(c, parentTable);
+    for (const QString &table : SyncTables::order()) {
+        const auto rows = ready.constFind(table);
+        if (rows == ready.cend())
+            continue;
+        const PullOutcome stored = writePulledRows(c, table, rows.value());
+        const PullOutcome further = stored.written > 0 ? releaseWaiting(c, table) : PullOutcome();
+        out.written += stored.written + further.written;
+        out.notices << stored.notices << further.notices;
+        out.errors << stored.errors << further.errors;
+    }
     return out;
 }
 
@@ -1222,6 +1282,15 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         // A page at a time, each written before the next is asked for; the
         // cursor follows every clean page, so a run cut short resumes there.
         QVariantList after;
+        // A few rows set aside are told by name; the list on the Cloud Sync
+        // page holds them all, however many.
+        constexpr qsizetype kToldRows = 20;
+        qsizetype untold = 0;
+        const auto tell = [&result, &untold](const QStringList &lines) {
+            const qsizetype room = std::max<qsizetype>(0, kToldRows - result.notices.size());
+            result.notices << lines.mid(0, room);
+            untold += std::max<qsizetype>(0, lines.size() - room);
+        };
         int received = 0;
         bool unchanged = false;
         bool clean = true;
@@ -1257,7 +1326,7 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
                                         }).result();
             result.successCount += out.written;
             unchanged = unchanged || out.unchanged;
-            result.notices << out.notices;
+            tell(out.notices);
             for (const QString &e : out.errors)
                 result.fail(e);
             // A failed row must come again, so the cursor stops before its page.
@@ -1276,10 +1345,27 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         if (!ended) {
             const PullOutcome out = m_db.run([table](SqlConnection &c) { return writePulledRows(c, table, {}, QString()); }).result();
             result.successCount += out.written;
-            result.notices << out.notices;
+            tell(out.notices);
             for (const QString &e : out.errors)
                 result.fail(e);
         }
+        // Rows that waited for this table's rows come with them.
+        {
+            const PullOutcome out = m_db.run([table](SqlConnection &c) {
+                                            SqlTransaction tx(c);
+                                            PullOutcome released = releaseWaiting(c, table);
+                                            tx.commit();
+                                            return released;
+                                        }).result();
+            result.successCount += out.written;
+            tell(out.notices);
+            for (const QString &e : out.errors)
+                result.fail(e);
+        }
+        if (untold > 0)
+            result.notices << QStringLiteral("%1: %2 more record(s) of the cloud's were set aside, not stored; the Cloud Sync page lists them")
+                                  .arg(SyncTables::formatName(table))
+                                  .arg(untold);
         // A whole clean pull saw everything that had arrived when it began:
         // the margin is taken behind that moment of the cloud's clock, so a
         // quiet table pulls nothing again.

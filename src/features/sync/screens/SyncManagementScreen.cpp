@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include <QDebug>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,6 +109,7 @@ SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidge
     connect(&sync, &SyncController::changed, this, &SyncManagementScreen::refresh);
     connect(&backup, &BackupController::changed, this, &SyncManagementScreen::refresh);
     refresh();
+    loadSetAside();
 }
 
 QString SyncManagementScreen::formatName(const QString &table)
@@ -214,8 +218,41 @@ QWidget *SyncManagementScreen::buildRightPanel()
     m_notices->setWordWrap(true);
     m_notices->setStyleSheet(QStringLiteral("background: #FFF8E1; border: 1px solid #FFE082; border-radius: 10px; padding: 12px; "
                                             "color: #5D4037; font-size: 12px;"));
+    // Plain text: a notice quotes the cloud's values, whatever they hold.
+    m_notices->setTextFormat(Qt::PlainText);
     m_notices->hide();
     column->addWidget(m_notices);
+
+    // What waits aside, for as long as it waits: a bounded view of the list,
+    // read on the database worker, whatever its length.
+    m_setAside = new QWidget(panel);
+    m_setAside->setObjectName(QStringLiteral("setAsideView"));
+    auto *a = new QVBoxLayout(m_setAside);
+    a->setContentsMargins(0, 0, 0, 0);
+    a->setSpacing(6);
+    m_setAsideHeading = label(QString(), QStringLiteral("color: #8D6E00; font-size: 14px; font-weight: bold;"), m_setAside);
+    m_setAsideHeading->setObjectName(QStringLiteral("setAsideHeading"));
+    m_setAsideHeading->setTextFormat(Qt::PlainText);
+    a->addWidget(m_setAsideHeading);
+    m_setAsideList = new QTableWidget(0, 3, m_setAside);
+    m_setAsideList->setObjectName(QStringLiteral("setAsideList"));
+    m_setAsideList->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Record"), QStringLiteral("Why it waits")});
+    m_setAsideList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_setAsideList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_setAsideList->setWordWrap(false);
+    m_setAsideList->verticalHeader()->hide();
+    m_setAsideList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_setAsideList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    m_setAsideList->horizontalHeader()->setStretchLastSection(true);
+    m_setAsideList->setColumnWidth(1, 220);
+    m_setAsideList->setMaximumHeight(200);
+    a->addWidget(m_setAsideList);
+    m_setAsideMore = label(QString(), QStringLiteral("color: #777; font-size: 11px;"), m_setAside);
+    m_setAsideMore->setObjectName(QStringLiteral("setAsideMore"));
+    m_setAsideMore->setTextFormat(Qt::PlainText);
+    a->addWidget(m_setAsideMore);
+    m_setAside->hide();
+    column->addWidget(m_setAside);
 
     m_views = new QStackedWidget(panel);
     m_failures = new QWidget(m_views);
@@ -355,9 +392,18 @@ void SyncManagementScreen::refresh()
     m_chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 6px 14px; font-weight: bold; font-size: 11px;")
                               .arg(chipColour.name(), rgba(chipColour, 0.1)));
 
-    // What the last run changed that the office should hear of.
-    m_notices->setText(sync.notices().join(QLatin1Char('\n')));
-    m_notices->setVisible(!syncing && !sync.notices().isEmpty());
+    // What the last run changed that the office should hear of; the sync
+    // log has every line.
+    constexpr qsizetype kShownNotices = 12;
+    const QStringList &notices = sync.notices();
+    QString told = notices.mid(0, kShownNotices).join(QLatin1Char('\n'));
+    if (notices.size() > kShownNotices)
+        told += QStringLiteral("\n… and %1 more (see the sync log)").arg(notices.size() - kShownNotices);
+    m_notices->setText(told);
+    m_notices->setVisible(!syncing && !notices.isEmpty());
+    if (m_wasSyncing && !syncing)
+        loadSetAside();
+    m_wasSyncing = syncing;
 
     // The failed tables of the last run, while no run is going on.
     while (QLayoutItem *item = m_failureGrid->takeAt(0)) {
@@ -396,6 +442,44 @@ void SyncManagementScreen::refresh()
     }
     m_failureHeading->setText(refused ? QStringLiteral("System Alert: Sync Failures") : QStringLiteral("System Alert: Connection Failures"));
     m_views->setCurrentWidget(shown > 0 ? m_failures : m_views->widget(0));
+}
+
+void SyncManagementScreen::loadSetAside()
+{
+    // A screenful: the list is read this far and no further, however long.
+    constexpr int kListed = 50;
+    AppRoot::instance()
+        .syncController()
+        .setAsideRows(kListed)
+        .then(this, [this](const SetAsideRows::Listing &listing) { showSetAside(listing); })
+        .onFailed(this, [](const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Could not read the rows set aside: ") + QString::fromUtf8(e.what());
+        });
+}
+
+void SyncManagementScreen::showSetAside(const SetAsideRows::Listing &listing)
+{
+    m_setAside->setVisible(listing.total > 0);
+    m_setAsideHeading->setText(QStringLiteral("%1 record(s) from the cloud wait, set aside: each is stored once it or what it "
+                                              "needs is mended in the cloud")
+                                   .arg(listing.total));
+    m_setAsideList->setRowCount(int(listing.entries.size()));
+    for (int row = 0; row < listing.entries.size(); ++row) {
+        const SetAsideRows::Entry &entry = listing.entries[row];
+        int column = 0;
+        for (const QString &text : {entry.table, entry.record, entry.rule}) {
+            auto *item = new QTableWidgetItem(text);
+            // Rich text only around the escaped value, so a value holding markup reads as typed.
+            item->setToolTip(QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+            m_setAsideList->setItem(row, column++, item);
+        }
+    }
+    m_setAsideMore->setText(listing.total > listing.entries.size()
+                                ? QStringLiteral("Showing the first %1 of %2.")
+                                      .arg(listing.entries.size())
+                                      .arg(listing.total)
+                                : QString());
+    m_setAsideMore->setVisible(listing.total > listing.entries.size());
 }
 
 void SyncManagementScreen::animateArrows()

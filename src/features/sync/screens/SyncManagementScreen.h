@@ -3,16 +3,20 @@
 #include <QColor>
 #include <QWidget>
 
+#include "core/sync/SetAsideRows.h"
+
 class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTableWidget;
 class QTimer;
 
 // The cloud sync console (page "sync"): the state of the sync and backup
 // controllers, the manual sync and backup, the tables that failed in the last
-// run, and the sync log. It keeps no state of its own. UI thread only.
+// run, the cloud's rows that wait aside, and the sync log. It keeps no state
+// of its own. UI thread only.
 class SyncManagementScreen : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +30,9 @@ private:
     QWidget *buildRightPanel();
     QWidget *buildGuide();
     void refresh();
+    // The rows that wait aside, read again when a run has ended.
+    void loadSetAside();
+    void showSetAside(const SetAsideRows::Listing &listing);
     void openLogs();
     void animateArrows();
 
@@ -39,6 +46,11 @@ private:
     QPushButton *m_backupButton = nullptr;
     QLabel *m_chip = nullptr;
     QLabel *m_notices = nullptr;
+    QWidget *m_setAside = nullptr;
+    QLabel *m_setAsideHeading = nullptr;
+    QTableWidget *m_setAsideList = nullptr;
+    QLabel *m_setAsideMore = nullptr;
+    bool m_wasSyncing = false;
     QStackedWidget *m_views = nullptr;
     QWidget *m_failures = nullptr;
     QLabel *m_failureHeading = nullptr;
