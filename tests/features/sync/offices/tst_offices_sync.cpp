@@ -85,6 +85,57 @@ void writeIntoCloud(CloudStandin &cloud, const QString &table, const QVariantMap
               values);
 }
 
+// Rows of the cloud's file as if they had arrived the given minutes ago: long
+// before a pull's re-read window, so only their parent's coming brings them.
+void arrivedLongAgo(CloudStandin &cloud, const QString &idPrefix, int minutes)
+{
+    SqlConnection file(cloud.dataFile());
+    const QString stamp = QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s);
+    for (const QString &table : SyncTables::order()) {
+        const QStringList columns = file.tableColumns(SyncTables::cloudTable(table));
+        if (!columns.contains(u"arrived_at"_s) || !columns.contains(u"id"_s))
+            continue;
+        const QString owned = columns.contains(u"student_id"_s) ? u" OR student_id LIKE ?"_s : QString();
+        QVariantList values{stamp, idPrefix + u'%'};
+        if (!owned.isEmpty())
+            values << idPrefix + u'%';
+        file.exec(u"UPDATE %1 SET arrived_at = ? WHERE id LIKE ?%2"_s.arg(SyncTables::cloudTable(table), owned), values);
+    }
+}
+
+// A record changed in the cloud's file, arriving now.
+void changeInCloud(CloudStandin &cloud, const QString &table, const QString &id, const QVariantMap &changes)
+{
+    SqlConnection file(cloud.dataFile());
+    QStringList sets;
+    QVariantList values;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        sets << it.key() + u" = ?"_s;
+        values << it.value();
+    }
+    sets << u"arrived_at = ?"_s;
+    values << QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s) << id;
+    QCOMPARE(file.exec(u"UPDATE %1 SET %2 WHERE id = ?"_s.arg(table, sets.join(u", "_s)), values), 1);
+}
+
+// How many rows of each kind stand on the student here: its bills,
+// scholarships, wallet, wallet moves, payments, shares, marks, results.
+QString rowsOf(SyncOffice &office, const QString &student)
+{
+    QStringList counts;
+    for (const char16_t *table : {u"fee_invoices", u"scholarships", u"student_credits", u"student_credit_logs",
+                                  u"fee_transactions", u"fee_payment_allocations", u"marks_entry", u"exam_results_final"})
+        counts << office.scalar(u"SELECT COUNT(*) FROM %1 WHERE student_id = ?"_s.arg(QString::fromUtf16(table)), {student}).toString();
+    return counts.join(u' ');
+}
+
+int heldRows(SyncOffice &office)
+{
+    if (office.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_held_rows'"_s).toInt() == 0)
+        return 0;
+    return office.scalar(u"SELECT COUNT(*) FROM sync_held_rows"_s).toInt();
+}
+
 } // namespace
 
 class OfficesSyncTest : public QObject {
@@ -389,6 +440,126 @@ private slots:
         if (fix.firstKey() != u"updated_at"_s)
             QCOMPARE(b.scalar(u"SELECT %1 FROM %2 WHERE id = ?"_s.arg(fix.firstKey(), table), {id}).toString(),
                      fix.first().toString());
+    }
+
+    // A student whose cloud version breaks a rule, with every kind of row
+    // that stands on it, and a paper set aside with a mark above what a
+    // missing paper allows: on a new office they wait aside naming what they
+    // wait for, no table fails, nothing of the student is stored without it,
+    // and another student's payment settles as usual. A bill and a payment
+    // on the waiting bill arriving at a later sync wait too. Once the student
+    // and the paper are mended in the cloud, long after the pull's re-read
+    // window, the next sync stores every one and nothing waits.
+    void rowsWaitWithTheirParentAndComeBackWithIt()
+    {
+        SyncOffice a(m_cloud.client());
+        const QString stamp = u"2024-07-01T10:00:00.000"_s;
+        for (const auto &[id, name] : {std::pair{u"w-st"_s, u"Gita"_s}, std::pair{u"w-st2"_s, u"Hari"_s}})
+            a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+                   "VALUES (?, ?, ?, 'Rai', '5', 'A', 'active', ?)"_s, {id, kSchoolKey, name, stamp});
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES ('w-cat', ?, 'Tuition', 1500.50, ?)"_s,
+               {kSchoolKey, stamp});
+        for (const auto &[id, student] : {std::pair{u"w-inv"_s, u"w-st"_s}, std::pair{u"w-inv2"_s, u"w-st2"_s}})
+            a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                   "remaining_balance, status, updated_at) VALUES (?, ?, ?, 'w-cat', 'Tuition', '2024-07', 1500.50, 1500.50, "
+                   "'Unpaid', ?)"_s, {id, kSchoolKey, student, stamp});
+        a.exec(u"INSERT INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, updated_at) "
+               "VALUES ('w-sch', ?, 'w-st', 'Merit', 'Fixed', 100, ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('w-sub', ?, 'Science', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('w-et', ?, 'Terminal', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) "
+               "VALUES ('w-ex', ?, 'w-et', '2081', 'First Terminal', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
+               "marks_obtained, updated_at) VALUES ('w-mk', ?, 'w-st', 'w-sub', 'w-ex', '5', 'A', '2081', 45, ?)"_s,
+               {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO exam_results_final (id, school_id, exam_id, student_id, grade_level, section, batch, updated_at) "
+               "VALUES ('w-res', ?, 'w-ex', 'w-st', '5', 'A', '2081', ?)"_s, {kSchoolKey, stamp});
+        a.exec(u"INSERT INTO student_attendance (id, school_id, grade, section, date, attendance_data, updated_at) "
+               "VALUES ('w-att', ?, '5', 'A', '2024-07-01', '{\"w-st\":\"P\",\"w-st2\":\"A\"}', ?)"_s, {kSchoolKey, stamp});
+        QVERIFY(a.db->run([](SqlConnection &c) {
+                        return AdvanceRepository(c, kSchoolKey).depositAdvance(u"w-st"_s, 500, u"Cash"_s, QString(), u"5"_s, u"A"_s);
+                    }).result());
+        a.db->run([](SqlConnection &c) {
+               FeeRepository fees(c, kSchoolKey);
+               fees.processPartialPayment({u"w-inv"_s}, u"Cash"_s, 200, 0, 800, 0, 1000);
+               fees.processPartialPayment({u"w-inv2"_s}, u"Cash"_s, 0, 0, 1300, 0, 1300);
+           }).waitForFinished();
+        a.run();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(rowsOf(a, u"w-st"_s), u"1 1 1 2 2 1 1 1"_s);
+
+        // The student's cloud version breaks a rule; a paper of class 6 too
+        // (pass above full), with a mark of 120 for it. All arrived long ago.
+        const QString longName(201, u'a');
+        changeInCloud(m_cloud.standin(), u"students"_s, u"w-st"_s, {{u"first_name"_s, longName}});
+        writeIntoCloud(m_cloud.standin(), u"exam_schedules"_s,
+                       {{u"id"_s, u"w-paper"_s}, {u"school_id"_s, kSchoolKey}, {u"exam_id"_s, u"w-ex"_s}, {u"subject_id"_s, u"w-sub"_s},
+                        {u"grade_level"_s, u"6"_s}, {u"full_marks"_s, 150}, {u"pass_marks"_s, 160},
+                        {u"updated_at"_s, u"2024-07-01T04:15:00.000000"_s}});
+        writeIntoCloud(m_cloud.standin(), u"marks_entry"_s,
+                       {{u"id"_s, u"w-mk6"_s}, {u"school_id"_s, kSchoolKey}, {u"student_id"_s, u"w-st2"_s}, {u"subject_id"_s, u"w-sub"_s},
+                        {u"exam_id"_s, u"w-ex"_s}, {u"grade_level"_s, u"6"_s}, {u"batch"_s, u"2081"_s}, {u"marks_obtained"_s, 120},
+                        {u"updated_at"_s, u"2024-07-01T04:15:00.000000"_s}});
+        arrivedLongAgo(m_cloud.standin(), u"w-"_s, 30);
+
+        SyncOffice b(m_cloud.client());
+        b.run();
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM students WHERE id = 'w-st'"_s).toInt(), 0);
+        QCOMPARE(rowsOf(b, u"w-st"_s), u"0 0 0 0 0 0 0 0"_s);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM student_attendance WHERE id = 'w-att'"_s).toInt(), 0);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM marks_entry WHERE id = 'w-mk6'"_s).toInt(), 0);
+        // Each waits in the list naming its parent: the bill its student, a share its bill, the payment its share.
+        const auto rule = [&b](const QString &table, const QString &id) {
+            return b.scalar(u"SELECT rule FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s, {table, id}).toString();
+        };
+        QVERIFY2(rule(u"fee_invoices"_s, u"w-inv"_s).startsWith(u"waits for Student Records record aaaa"_s), qPrintable(rule(u"fee_invoices"_s, u"w-inv"_s)));
+        QVERIFY(rule(u"fee_invoices"_s, u"w-inv"_s).endsWith(u", set aside"_s));
+        QCOMPARE(rule(u"student_attendance"_s, u"w-att"_s), rule(u"fee_invoices"_s, u"w-inv"_s));
+        QCOMPARE(rule(u"marks_entry"_s, u"w-mk6"_s), u"marks_obtained: 120 is more than the full marks 100"_s);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM sync_set_aside WHERE table_name = 'fee_payment_allocations' "
+                          "AND rule = 'waits for Billing Invoices record Tuition 2024-07, set aside'"_s).toInt(), 1);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM sync_set_aside"_s).toInt(), 1 + 1 + 1 + 1 + 2 + 2 + 1 + 1 + 1 + 1 + 1 + 1);
+        // The other student's payment is here, settled; nothing is held.
+        QCOMPARE(b.scalar(u"SELECT printf('%.2f', remaining_balance) || ' ' || status FROM fee_invoices WHERE id = 'w-inv2'"_s)
+                     .toString(), u"200.50 Partial"_s);
+        QCOMPARE(rowsOf(b, u"w-st2"_s), u"1 0 0 0 1 1 0 0"_s);
+        QCOMPARE(heldRows(b), 0);
+
+        // Later: office A takes 100 more on the waiting bill, and a new bill comes.
+        a.db->run([](SqlConnection &c) { FeeRepository(c, kSchoolKey).processPartialPayment({u"w-inv"_s}, u"Cash"_s, 0, 0, 100, 0, 100); })
+            .waitForFinished();
+        a.run();
+        writeIntoCloud(m_cloud.standin(), u"fee_invoices"_s,
+                       {{u"id"_s, u"w-inv-aug"_s}, {u"school_id"_s, kSchoolKey}, {u"student_id"_s, u"w-st"_s}, {u"category_id"_s, u"w-cat"_s},
+                        {u"fee_name"_s, u"Tuition"_s}, {u"billing_month"_s, u"2024-08"_s}, {u"amount_due"_s, 1500.50},
+                        {u"remaining_balance"_s, 1500.50}, {u"status"_s, u"Unpaid"_s}, {u"scholarship_amount"_s, 0},
+                        {u"updated_at"_s, u"2024-08-01T04:15:00.000000"_s}});
+        b.run();
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        QCOMPARE(rowsOf(b, u"w-st"_s), u"0 0 0 0 0 0 0 0"_s);
+        QCOMPARE(b.scalar(u"SELECT COUNT(*) FROM sync_set_aside WHERE table_name = 'fee_transactions'"_s).toInt(), 3);
+        QCOMPARE(heldRows(b), 0);
+
+        // Mended in the cloud long after the children came: the next sync brings every one.
+        changeInCloud(m_cloud.standin(), u"students"_s, u"w-st"_s,
+                      {{u"first_name"_s, u"Gita"_s}, {u"updated_at"_s, u"2024-09-01T10:00:00.000000"_s}});
+        changeInCloud(m_cloud.standin(), u"exam_schedules"_s, u"w-paper"_s,
+                      {{u"pass_marks"_s, 60}, {u"updated_at"_s, u"2024-09-01T10:00:00.000000"_s}});
+        b.run();
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.scalar(u"SELECT group_concat(table_name || ' ' || row_id || ': ' || rule, '; ') FROM sync_set_aside"_s), QVariant());
+        QCOMPARE(b.scalar(u"SELECT first_name FROM students WHERE id = 'w-st'"_s).toString(), u"Gita"_s);
+        QCOMPARE(rowsOf(b, u"w-st"_s), u"2 1 1 2 3 2 1 1"_s);
+        QCOMPARE(b.scalar(u"SELECT attendance_data FROM student_attendance WHERE id = 'w-att'"_s).toString(),
+                 u"{\"w-st\":\"P\",\"w-st2\":\"A\"}"_s);
+        QCOMPARE(b.scalar(u"SELECT marks_obtained FROM marks_entry WHERE id = 'w-mk6'"_s).toDouble(), 120.0);
+        QCOMPARE(heldRows(b), 0);
+        // The bill and the wallet read as on the office that took the money.
+        const QString figures = u"SELECT printf('%.2f', i.remaining_balance) || ' ' || i.status || ' / ' || printf('%.2f', w.balance) "
+                                "FROM fee_invoices i, student_credits w WHERE i.id = 'w-inv' AND w.student_id = 'w-st'"_s;
+        QCOMPARE(b.scalar(figures).toString(), u"400.50 Partial / 300.00"_s);
+        QCOMPARE(a.scalar(figures).toString(), b.scalar(figures).toString());
     }
 
     // Both offices take money for one bill, one from the wallet of a deposit

@@ -1,8 +1,11 @@
+#include <atomic>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
@@ -137,6 +140,108 @@ private slots:
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("failedTablesHeading"))->text(),
                  QStringLiteral("System Alert: Connection Failures"));
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("failedTable_schools"))->text().contains(QStringLiteral("Injected failure")));
+        AppRoot::instance().reset();
+    }
+
+    // What waits aside stays on the page run after run, read from the
+    // office's list: how many, and which (table, record, why), its values
+    // shown as they came, however long the list; gone once stored.
+    void listsWhatWaitsAside()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role) VALUES ('u-principal', ?, 'p@school.np', "
+                                    "'Principal', 'principal')"),
+                     {RecordConventions::kSchoolKey});
+          })
+            .waitForFinished();
+        auto remote = std::make_shared<FakeRemote>();
+        const QString student = QStringLiteral("<b>st-1</b>");
+        const QString stamp = QStringLiteral("2024-07-01T10:00:00.000+05:45");
+        const QVariantMap bad{{QStringLiteral("id"), student}, {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
+                              {QStringLiteral("first_name"), QStringLiteral("<i>Sita</i>\u0001")}, {QStringLiteral("grade"), QStringLiteral("5")},
+                              {QStringLiteral("updated_at"), stamp}};
+        remote->put(QStringLiteral("students"), bad);
+        remote->put(QStringLiteral("fee_categories"), {{QStringLiteral("id"), QStringLiteral("cat")}, {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
+                                                       {QStringLiteral("name"), QStringLiteral("Tuition")}, {QStringLiteral("amount"), 500},
+                                                       {QStringLiteral("updated_at"), stamp}});
+        remote->put(QStringLiteral("fee_invoices"), {{QStringLiteral("id"), QStringLiteral("inv")}, {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
+                                                     {QStringLiteral("student_id"), student}, {QStringLiteral("category_id"), QStringLiteral("cat")},
+                                                     {QStringLiteral("fee_name"), QStringLiteral("Tuition")}, {QStringLiteral("billing_month"), QStringLiteral("2024-07")},
+                                                     {QStringLiteral("amount_due"), 500}, {QStringLiteral("remaining_balance"), 500},
+                                                     {QStringLiteral("status"), QStringLiteral("Unpaid")}, {QStringLiteral("updated_at"), stamp}});
+        SyncController &sync = AppRoot::instance().syncController();
+        sync.setDatabase(&db);
+        sync.setRemote(remote);
+        sync.setCurrentUserProvider([] {
+            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
+        });
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.resize(1100, 700);
+        screen.show();
+        auto *view = screen.findChild<QWidget *>(QStringLiteral("setAsideView"));
+        auto *heading = screen.findChild<QLabel *>(QStringLiteral("setAsideHeading"));
+        auto *list = screen.findChild<QTableWidget *>(QStringLiteral("setAsideList"));
+        QVERIFY(view && heading && list);
+        QVERIFY(!view->isVisible());
+
+        // Each manual run a minute after the last, past the pause between them.
+        auto minutes = std::make_shared<std::atomic<int>>(0);
+        Clock::setOverride([minutes] {
+            return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()
+                                                                            + std::chrono::minutes(minutes->load()));
+        });
+        auto *syncButton = screen.findChild<QPushButton *>(QStringLiteral("syncButton"));
+        const auto runOnce = [&] {
+            ++*minutes;
+            const auto before = sync.lastManualSync();
+            syncButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > before, 60000);
+            QVERIFY2(!sync.errorMessage(), qPrintable(sync.errorMessage().value_or(QString())));
+        };
+        for (int run = 0; run < 3; ++run) {
+            runOnce();
+            QTRY_VERIFY(view->isVisible());
+            QCOMPARE(heading->text().left(20), QStringLiteral("2 record(s) from the"));
+            QCOMPARE(list->rowCount(), 2);
+            QCOMPARE(list->item(0, 0)->text(), QStringLiteral("Student Records"));
+            QCOMPARE(list->item(0, 1)->text(), QStringLiteral("<i>Sita</i>\u0001 [<b>st-1</b>]"));
+            QCOMPARE(list->item(0, 2)->text(), QStringLiteral("first_name: holds a control character"));
+            QCOMPARE(list->item(1, 0)->text(), QStringLiteral("Billing Invoices"));
+            QCOMPARE(list->item(1, 1)->text(), QStringLiteral("<i>Sita</i>\u0001: Tuition 2024-07 [inv]"));
+            QCOMPARE(list->item(1, 2)->text(), QStringLiteral("waits for Student Records record <i>Sita</i>\u0001, set aside"));
+        }
+        screen.grab().save(QStringLiteral("/tmp/sync_screen_set_aside.png"));
+
+        // However long the list, the page reads and shows one screenful.
+        db.run([](SqlConnection &c) {
+              for (int i = 0; i < 500; ++i)
+                  c.exec(QStringLiteral("INSERT INTO sync_set_aside (table_name, row_id, rule, row) VALUES ('parents', ?, 'phone: too long', "
+                                        "'{\"father_name\":\"Ram\"}')"),
+                         {QStringLiteral("pa-%1").arg(i)});
+          })
+            .waitForFinished();
+        runOnce();
+        QTRY_COMPARE(heading->text().left(22), QStringLiteral("502 record(s) from the"));
+        QCOMPARE(list->rowCount(), 50);
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("setAsideMore"))->text(), QStringLiteral("Showing the first 50 of 502."));
+
+        // Mended in the cloud: the student and its bill are stored and leave the list.
+        db.run([](SqlConnection &c) { c.exec(QStringLiteral("DELETE FROM sync_set_aside WHERE table_name = 'parents'")); }).waitForFinished();
+        QVariantMap mended = bad;
+        mended.insert(QStringLiteral("first_name"), QStringLiteral("Sita"));
+        remote->put(QStringLiteral("students"), mended);
+        runOnce();
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices WHERE id = 'inv'")).toInt(); })
+                     .result(),
+                 1);
+        Clock::setOverride({});
         AppRoot::instance().reset();
     }
 
