@@ -13,7 +13,8 @@
 //
 // Usage: bench_sync_local [students] [rounds] [program|raw|settle]
 // (default 500 students, 5 rounds; "program" or "raw" runs only that side's
-// pulls, for a profiler; "settle" only the settling's row)
+// pulls, for a profiler; "settle" only the settling's row; "setaside" only
+// the Cloud Sync page's list of rows set aside, at 5,000 and 50,000 rows)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,10 +35,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/sync/SetAsideRows.h"
 #include "core/sync/SyncProvider.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
@@ -940,6 +943,95 @@ int rawSettle(sqlite3 *db)
     return changed;
 }
 
+// An office holding `waiting` of the cloud's rows aside, as the pull leaves
+// them: half of them students that break a rule (a name past its limit),
+// the other half their bills, each waiting for its student.
+void seedSetAside(const QString &path, int waiting)
+{
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.transaction([waiting](SqlConnection &c) {
+          SetAsideRows::Store store(c);
+          const QString longName(201, QLatin1Char('a'));
+          for (int i = 0; i < waiting / 2; ++i) {
+              const QString student = QStringLiteral("stu-aside-%1").arg(i);
+              const QVariantMap studentRow{{QStringLiteral("id"), student}, {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
+                                           {QStringLiteral("first_name"), longName}, {QStringLiteral("last_name"), QStringLiteral("Rai")},
+                                           {QStringLiteral("grade"), QString::number(1 + i % 10)}, {QStringLiteral("section"), QStringLiteral("A")},
+                                           {QStringLiteral("reg_no"), QString::number(20000 + i)}, {QStringLiteral("status"), QStringLiteral("active")},
+                                           {QStringLiteral("updated_at"), kStamp}, {QStringLiteral("arrived_at"), QStringLiteral("2024-06-01T04:15:00.000000+00:00")}};
+              store.keep(QStringLiteral("students"), student, QStringLiteral("first_name: longer than 200 characters"), studentRow, std::nullopt);
+              const QVariantMap bill{{QStringLiteral("id"), QStringLiteral("inv-aside-%1").arg(i)}, {QStringLiteral("school_id"), RecordConventions::kSchoolKey},
+                                     {QStringLiteral("student_id"), student}, {QStringLiteral("category_id"), QStringLiteral("cat")},
+                                     {QStringLiteral("fee_name"), QStringLiteral("Tuition")}, {QStringLiteral("billing_month"), QStringLiteral("2081-02")},
+                                     {QStringLiteral("amount_due"), 1500.5}, {QStringLiteral("remaining_balance"), 1500.5},
+                                     {QStringLiteral("status"), QStringLiteral("Unpaid")}, {QStringLiteral("updated_at"), kStamp},
+                                     {QStringLiteral("arrived_at"), QStringLiteral("2024-06-01T04:15:00.000000+00:00")}};
+              const SetAsideRows::Parent parent{QStringLiteral("students"), {QStringLiteral("id")}, {student}};
+              store.keep(QStringLiteral("fee_invoices"), bill.value(QStringLiteral("id")).toString(), store.waitsText(parent), bill, parent);
+          }
+      }).waitForFinished();
+}
+
+// The Cloud Sync page's list of what waits: how many, and the first
+// screenful as a clerk reads them (table, record with its student's name,
+// rule), read on the database worker as the page reads it; beside plain C
+// reading the same count and rows, the names taken out in SQL.
+void setAsideList(const QTemporaryDir &dir, const QString &empty, int rounds)
+{
+    constexpr int kListed = 50;
+    for (const int waiting : {5000, 50000}) {
+        const QString path = dir.filePath(QStringLiteral("aside-%1.db").arg(waiting));
+        QFile::copy(empty, path);
+        seedSetAside(path, waiting);
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        sqlite3 *raw = openRawDatabase(path);
+        sqlite3_stmt *count = rawPrepare(raw, "SELECT COUNT(*) FROM sync_set_aside");
+        sqlite3_stmt *rows = rawPrepare(
+            raw, "SELECT a.table_name, a.row_id, a.rule, json_extract(a.row, '$.first_name'), json_extract(a.row, '$.last_name'), "
+                 "json_extract(a.row, '$.fee_name'), json_extract(a.row, '$.billing_month'), "
+                 "(SELECT json_extract(s.row, '$.first_name') || ' ' || json_extract(s.row, '$.last_name') FROM sync_set_aside s "
+                 "WHERE s.table_name = 'students' AND s.row_id = json_extract(a.row, '$.student_id')) "
+                 "FROM sync_set_aside a ORDER BY a.rowid LIMIT ?");
+        qint64 total = 0;
+        qsizetype listed = 0;
+        std::vector<std::string> rawListed;
+        const auto product = [&] {
+            const SetAsideRows::Listing listing = db.run([](SqlConnection &c) { return SetAsideRows::list(c, kListed); }).result();
+            total = listing.total;
+            listed = listing.entries.size();
+        };
+        const auto plain = [&] {
+            sqlite3_reset(count);
+            sqlite3_step(count);
+            total = sqlite3_column_int64(count, 0);
+            rawListed.clear();
+            sqlite3_reset(rows);
+            sqlite3_bind_int(rows, 1, kListed);
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                std::string line;
+                for (int col = 0; col < 8; ++col)
+                    line += rawText(rows, col) + '|';
+                rawListed.push_back(std::move(line));
+            }
+        };
+        const SideBySide r = alternate(rounds, product, plain, {}, {});
+        if (total != waiting || listed != kListed || rawListed.size() != size_t(kListed))
+            std::printf("  (listed %lld of %lld, plain C %zu)\n", static_cast<long long>(listed), static_cast<long long>(total),
+                        rawListed.size());
+        printRow(QStringLiteral("Cloud Sync page: rows set aside, count and first %1").arg(kListed), waiting, r, "flat with the list");
+        const double productMiB = peakAboveMiB(product);
+        const double rawMiB = peakAboveMiB(plain);
+        std::printf("%-58s %8d %11.1f %11.1f  MiB peak above the opened file\n", "  its memory", waiting, productMiB, rawMiB);
+        std::fflush(stdout);
+        sqlite3_finalize(count);
+        sqlite3_finalize(rows);
+        sqlite3_close(raw);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1050,6 +1142,11 @@ int main(int argc, char **argv)
             return 1;
     }
 
+    if (argc > 3 && QByteArray(argv[3]) == "setaside") {
+        printHeader("the Cloud Sync page's list of the cloud's rows set aside, read on the database worker, beside plain C");
+        setAsideList(dir, empty, rounds);
+        return 0;
+    }
     if (argc > 3 && QByteArray(argv[3]) == "program") {
         for (int i = 0; i < rounds; ++i) {
             productOn(empty)();
@@ -1113,5 +1210,6 @@ int main(int argc, char **argv)
     }
     if (raw)
         sqlite3_close(raw);
+    setAsideList(dir, empty, rounds);
     return 0;
 }

@@ -231,58 +231,102 @@ Parent paperOf(const QVariantMap &mark)
                   {mark.value(u"exam_id"_s), mark.value(u"subject_id"_s), mark.value(u"grade_level"_s)}};
 }
 
-QString waitsText(SqlConnection &c, const Parent &parent)
+struct Store::Statements {
+    SqlStatement insert;
+    SqlStatement remove;
+    SqlStatement asideRow;
+    std::map<QString, SqlStatement> seen; // a parent's stamp, by its table and columns
+};
+
+Store::Store(SqlConnection &c) : m_c(c) {}
+
+Store::~Store() = default;
+
+void Store::make()
 {
+    if (m_s)
+        return;
+    ensure(m_c);
+    m_s.reset(new Statements{
+        m_c.prepare(u"INSERT OR REPLACE INTO sync_set_aside (table_name, row_id, rule, row, arrived_at, waits_table, "
+                    "waits_columns, waits_key, waits_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s),
+        m_c.prepare(u"DELETE FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s),
+        m_c.prepare(u"SELECT row FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s),
+        {}});
+}
+
+SqlStatement &Store::seenOf(const Parent &parent)
+{
+    const QString name = parent.table + u'/' + parent.columns.join(u',');
+    auto it = m_s->seen.find(name);
+    if (it == m_s->seen.end()) {
+        const QStringList known = m_c.tableColumns(parent.table);
+        for (const QString &column : parent.columns + QStringList{u"updated_at"_s}) {
+            if (!known.contains(column))
+                throw AppError(u"Unknown column \"%1\" in \"%2\"."_s.arg(column, parent.table));
+        }
+        it = m_s->seen.emplace(name, m_c.prepare(u"SELECT updated_at FROM "_s + SqlUpsert::quoted(parent.table) + u" WHERE "_s
+                                              + whereColumns(parent.columns) + u" LIMIT 1"_s))
+                 .first;
+    }
+    return it->second;
+}
+
+QString Store::waitsText(const Parent &parent)
+{
+    make();
     QStringList key;
     for (const QVariant &value : parent.values)
         key << value.toString();
     QString named = key.join(u"/"_s);
     QString where = u"not on this office"_s;
-    if (parent.columns == QStringList{SyncTables::keyColumn(parent.table)} && exists(c)) {
-        const QVariant aside = c.scalar(u"SELECT row FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s,
-                                        {parent.table, parent.values.value(0)});
-        if (aside.isValid()) {
-            const QString known = describe(parent.table, fromJson(aside.toString()));
+    if (parent.columns == QStringList{SyncTables::keyColumn(parent.table)}) {
+        m_s->asideRow.reset();
+        m_s->asideRow.bindAll({parent.table, parent.values.value(0)});
+        if (m_s->asideRow.step()) {
+            const QString known = describe(parent.table, fromJson(m_s->asideRow.text(0)));
             if (!known.isEmpty())
                 named = known;
             where = u"set aside"_s;
         }
+        m_s->asideRow.reset();
     }
     return u"waits for %1 record %2, %3"_s.arg(SyncTables::formatName(parent.table), named, where);
 }
 
-void keep(SqlConnection &c, const QString &table, const QString &rowId, const QString &rule, const QVariantMap &row,
-          const std::optional<Parent> &waitsFor)
+void Store::keep(const QString &table, const QString &rowId, const QString &rule, const QVariantMap &row,
+                 const std::optional<Parent> &waitsFor)
 {
-    ensure(c);
+    make();
     QVariant waitsTable;
     QVariant waitsColumns;
     QVariant waitsKey;
     QVariant waitsSeen;
     if (waitsFor) {
-        const QStringList known = c.tableColumns(waitsFor->table);
-        for (const QString &column : waitsFor->columns + QStringList{u"updated_at"_s}) {
-            if (!known.contains(column))
-                throw AppError(u"Unknown column \"%1\" in \"%2\"."_s.arg(column, waitsFor->table));
-        }
         waitsTable = waitsFor->table;
         waitsColumns = waitsFor->columns.join(u',');
         waitsKey = QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(waitsFor->values)).toJson(QJsonDocument::Compact));
         // The parent as it is here now: the row is tried again once that changes.
-        waitsSeen = c.scalar(u"SELECT updated_at FROM "_s + SqlUpsert::quoted(waitsFor->table) + u" WHERE "_s
-                                 + whereColumns(waitsFor->columns) + u" LIMIT 1"_s,
-                             waitsFor->values);
-        if (!waitsSeen.isValid())
-            waitsSeen = QVariant(QMetaType::fromType<QString>());
+        SqlStatement &seen = seenOf(*waitsFor);
+        seen.reset();
+        seen.bindAll(waitsFor->values);
+        if (seen.step()) // a parent here without a stamp is still here
+            waitsSeen = seen.isNull(0) ? QVariant(u""_s) : seen.value(0);
+        seen.reset();
     }
-    c.exec(u"INSERT OR REPLACE INTO sync_set_aside (table_name, row_id, rule, row, arrived_at, waits_table, waits_columns, "
-           "waits_key, waits_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-           {table, rowId, rule, json(row), row.value(u"arrived_at"_s), waitsTable, waitsColumns, waitsKey, waitsSeen});
+    m_s->insert.reset();
+    m_s->insert.bindAll({table, rowId, rule, json(row), row.value(u"arrived_at"_s), waitsTable, waitsColumns, waitsKey, waitsSeen});
+    m_s->insert.exec();
+    m_s->insert.reset();
 }
 
-void forget(SqlConnection &c, const QString &table, const QString &rowId)
+void Store::forget(const QString &table, const QString &rowId)
 {
-    c.exec(u"DELETE FROM sync_set_aside WHERE table_name = ? AND row_id = ?"_s, {table, rowId});
+    make();
+    m_s->remove.reset();
+    m_s->remove.bindAll({table, rowId});
+    m_s->remove.exec();
+    m_s->remove.reset();
 }
 
 QHash<QString, QList<QVariantMap>> ready(SqlConnection &c, const QString &parentTable)
@@ -309,7 +353,7 @@ QHash<QString, QList<QVariantMap>> ready(SqlConnection &c, const QString &parent
             continue; // a list written by another layout; its rows come with their next version
         SqlStatement rows = c.prepare(u"SELECT a.table_name, a.row FROM sync_set_aside a JOIN "_s + SqlUpsert::quoted(parentTable)
                                       + u" p ON "_s + join.join(u" AND "_s)
-                                      + u" WHERE a.waits_table = ? AND a.waits_columns = ? AND p.updated_at IS NOT a.waits_seen "
+                                      + u" WHERE a.waits_table = ? AND a.waits_columns = ? AND ifnull(p.updated_at, '') IS NOT a.waits_seen "
                                         "ORDER BY a.rowid"_s);
         rows.bindAll({parentTable, shape});
         while (rows.step())

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 class SqlConnection;
+class SqlStatement;
 
 // The cloud's rows an office keeps aside (`sync_set_aside`): one that breaks
 // a rule the forms hold, and one whose parent this office does not hold
@@ -56,18 +57,35 @@ private:
     bool m_asideOnes = false; // rows of the table the other parents are looked for in are set aside
 };
 
-// What the row waits for, in the list's own words ("waits for …").
-QString waitsText(SqlConnection &c, const Parent &parent);
-
 // The paper a mark is checked against.
 Parent paperOf(const QVariantMap &mark);
 
-// Keeps the row aside with its rule; with a parent, it waits for that one
-// as the office holds it now.
-void keep(SqlConnection &c, const QString &table, const QString &rowId, const QString &rule, const QVariantMap &row,
-          const std::optional<Parent> &waitsFor);
-// Takes a row off the list (stored, or a version that came since).
-void forget(SqlConnection &c, const QString &table, const QString &rowId);
+// Writes to the list, each statement prepared once (a pull may set aside
+// thousands of rows).
+class Store {
+public:
+    explicit Store(SqlConnection &c);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // Keeps the row aside with its rule; with a parent, it waits for that
+    // one as the office holds it now.
+    void keep(const QString &table, const QString &rowId, const QString &rule, const QVariantMap &row,
+              const std::optional<Parent> &waitsFor);
+    // Takes a row off the list (stored, or a version that came since).
+    void forget(const QString &table, const QString &rowId);
+    // What a row waits for, in the list's own words ("waits for …").
+    QString waitsText(const Parent &parent);
+
+private:
+    void make();
+    SqlStatement &seenOf(const Parent &parent);
+
+    struct Statements;
+    SqlConnection &m_c;
+    std::unique_ptr<Statements> m_s; // made at the first write
+};
 
 // The rows waiting on rows of this table that are now stored here and
 // changed since they were set aside, by their own table.

@@ -718,7 +718,7 @@ public:
         : m_c(c), m_table(table), m_keyColumn(SyncTables::keyColumn(table)),
           m_waiting(SetAsideRows::exists(c)
                     && c.scalar(QStringLiteral("SELECT 1 FROM sync_set_aside WHERE table_name = ? LIMIT 1"), {table}).isValid()),
-          m_parents(c, table)
+          m_parents(c, table), m_store(c)
     {
     }
 
@@ -748,7 +748,7 @@ public:
         const std::optional<SetAsideRows::Parent> parent = m_parents.missing(cloudRow, withSchemaKeys);
         if (!parent)
             return false;
-        keep(cloudRow, SetAsideRows::waitsText(m_c, *parent), parent, notices);
+        keep(cloudRow, m_store.waitsText(*parent), parent, notices);
         return true;
     }
 
@@ -756,7 +756,7 @@ public:
     void settled(const QVariantMap &cloudRow)
     {
         if (m_waiting)
-            SetAsideRows::forget(m_c, m_table, keyText(cloudRow, m_keyColumn));
+            m_store.forget(m_table, keyText(cloudRow, m_keyColumn));
     }
 
 private:
@@ -764,7 +764,7 @@ private:
               QStringList &notices)
     {
         const QString key = keyText(cloudRow, m_keyColumn);
-        SetAsideRows::keep(m_c, m_table, key, why, cloudRow, waitsFor);
+        m_store.keep(m_table, key, why, cloudRow, waitsFor);
         m_waiting = true;
         notices << QStringLiteral("%1: the cloud's record %2 was set aside, not stored: %3")
                        .arg(SyncTables::formatName(m_table), key, why);
@@ -787,6 +787,7 @@ private:
     QString m_keyColumn;
     bool m_waiting;
     SetAsideRows::Parents m_parents;
+    SetAsideRows::Store m_store;
     std::optional<SqlStatement> m_paper;
 };
 

@@ -2,6 +2,7 @@
 #include <ctime>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -823,6 +824,50 @@ private slots:
             QCOMPARE(pulled.result().errors, expectedErrors);
             QCOMPARE(o.scalar(rows).toString(), expectedRows);
         }
+    }
+
+    // A mark above its paper's full marks waits aside for the paper. It is
+    // tried again whenever the paper here changes, by a form as much as by a
+    // pull, whatever the time between: still too high, it waits on (naming
+    // the new figure); once the paper takes it, it is stored.
+    void markWaitsForItsPaper()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        o.exec(QStringLiteral("INSERT INTO exam_types (id, school_id, name, updated_at, is_synced) VALUES ('et', ?, 'Terminal', ?, 1)"),
+               {kSchoolKey, kT1});
+        o.exec(QStringLiteral("INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at, is_synced) "
+                              "VALUES ('ex', ?, 'et', '2081', 'First', ?, 1)"), {kSchoolKey, kT1});
+        o.exec(QStringLiteral("INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, full_marks, pass_marks, "
+                              "updated_at, is_synced) VALUES ('es', ?, 'ex', 'sub', '5', 50, 20, ?, 1)"), {kSchoolKey, kT1});
+        cloud->put(QStringLiteral("marks_entry"), {{QStringLiteral("id"), QStringLiteral("mk")}, {QStringLiteral("school_id"), kSchoolKey},
+                                                   {QStringLiteral("student_id"), QStringLiteral("s1")}, {QStringLiteral("subject_id"), QStringLiteral("sub")},
+                                                   {QStringLiteral("exam_id"), QStringLiteral("ex")}, {QStringLiteral("grade_level"), QStringLiteral("5")},
+                                                   {QStringLiteral("marks_obtained"), 70}, {QStringLiteral("updated_at"), kT1}});
+        const auto pull = [&o](const QString &table) {
+            auto pulled = o.sync->pullTableChanges(table);
+            QTRY_VERIFY_WITH_TIMEOUT(pulled.isFinished(), 20000);
+            QCOMPARE(pulled.result().failureCount, 0);
+        };
+        const auto waiting = [&o] {
+            return o.scalar(QStringLiteral("SELECT group_concat(row_id || ': ' || rule) FROM sync_set_aside")).toString();
+        };
+        const QString stored = QStringLiteral("SELECT group_concat(id || ' ' || marks_obtained) FROM marks_entry");
+        pull(QStringLiteral("marks_entry"));
+        QCOMPARE(waiting(), QStringLiteral("mk: marks_obtained: 70 is more than the full marks 50"));
+        // The paper pulled again, as it is: the mark is not tried for nothing.
+        pull(QStringLiteral("exam_schedules"));
+        QCOMPARE(waiting(), QStringLiteral("mk: marks_obtained: 70 is more than the full marks 50"));
+
+        for (const auto &[full, stamp, left] : {std::tuple{60, QStringLiteral("2025-01-06T10:00:00.000"),
+                                                           QStringLiteral("mk: marks_obtained: 70 is more than the full marks 60")},
+                                                std::tuple{80, QStringLiteral("2025-01-07T10:00:00.000"), QString()}}) {
+            // Changed in the exam setup as its form saves it.
+            o.exec(QStringLiteral("UPDATE exam_schedules SET full_marks = ?, updated_at = ?, is_synced = 0 WHERE id = 'es'"), {full, stamp});
+            pull(QStringLiteral("exam_schedules"));
+            QCOMPARE(waiting(), left);
+        }
+        QCOMPARE(o.scalar(stored).toString(), QStringLiteral("mk 70.0"));
     }
 
     // The cloud's times are stored as this machine's local text, whatever
