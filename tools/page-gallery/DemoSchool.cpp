@@ -358,6 +358,7 @@ void seed(SqlConnection &connection)
     seedOtherIncome(connection);
     seedStatement(connection);
     seedPayroll(connection);
+    seedSetAside(connection);
     seedRealClass(connection);
 }
 

@@ -21,6 +21,7 @@ void seedDocuments(SqlConnection &connection);
 void seedOtherIncome(SqlConnection &connection);
 void seedStatement(SqlConnection &connection);
 void seedPayroll(SqlConnection &connection);
+void seedSetAside(SqlConnection &connection);
 // Class 1 A at a real size, with marks, results and bills: after the others.
 void seedRealClass(SqlConnection &connection);
 

@@ -85,6 +85,16 @@ void writeIntoCloud(CloudStandin &cloud, const QString &table, const QVariantMap
               values);
 }
 
+// A subject, and a first terminal exam of 2081 of its own type.
+void addExam(SyncOffice &office, const QString &subject, const QString &type, const QString &exam, const QString &stamp)
+{
+    office.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES (?, ?, 'Science', ?)"_s, {subject, kSchoolKey, stamp});
+    office.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES (?, ?, 'Terminal', ?)"_s, {type, kSchoolKey, stamp});
+    office.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) "
+                "VALUES (?, ?, ?, '2081', 'First Terminal', ?)"_s,
+                {exam, kSchoolKey, type, stamp});
+}
+
 // Rows of the cloud's file as if they had arrived the given minutes ago: long
 // before a pull's re-read window, so only their parent's coming brings them.
 void arrivedLongAgo(CloudStandin &cloud, const QString &idPrefix, int minutes)
@@ -387,10 +397,7 @@ private slots:
         const QString stamp = u"2024-07-01T10:00:00.000"_s;
         a.exec(u"INSERT INTO students (id, school_id, first_name, grade, status, updated_at) "
                "VALUES ('st-base', ?, 'Mina', '5', 'active', ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('sub-base', ?, 'Science', ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('et-base', ?, 'Terminal', ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) "
-               "VALUES ('ex-base', ?, 'et-base', '2081', 'First Terminal', ?)"_s, {kSchoolKey, stamp});
+        addExam(a, u"sub-base"_s, u"et-base"_s, u"ex-base"_s, stamp);
         a.exec(u"INSERT INTO exam_schedules (id, school_id, exam_id, subject_id, grade_level, full_marks, pass_marks, updated_at) "
                "VALUES ('es-base', ?, 'ex-base', 'sub-base', '5', 80, 32, ?)"_s, {kSchoolKey, stamp});
         a.run();
@@ -465,10 +472,7 @@ private slots:
                    "'Unpaid', ?)"_s, {id, kSchoolKey, student, stamp});
         a.exec(u"INSERT INTO scholarships (id, school_id, student_id, name, discount_type, discount_value, updated_at) "
                "VALUES ('w-sch', ?, 'w-st', 'Merit', 'Fixed', 100, ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO subjects (id, school_id, name, updated_at) VALUES ('w-sub', ?, 'Science', ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO exam_types (id, school_id, name, updated_at) VALUES ('w-et', ?, 'Terminal', ?)"_s, {kSchoolKey, stamp});
-        a.exec(u"INSERT INTO exams (id, school_id, exam_type_id, session_id, name, updated_at) "
-               "VALUES ('w-ex', ?, 'w-et', '2081', 'First Terminal', ?)"_s, {kSchoolKey, stamp});
+        addExam(a, u"w-sub"_s, u"w-et"_s, u"w-ex"_s, stamp);
         a.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, section, batch, "
                "marks_obtained, updated_at) VALUES ('w-mk', ?, 'w-st', 'w-sub', 'w-ex', '5', 'A', '2081', 45, ?)"_s,
                {kSchoolKey, stamp});

@@ -23,6 +23,34 @@
 #include "features/sync/screens/BackupRestoreScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
+namespace {
+
+// The app's sync controller on this database and cloud, for an admin.
+SyncController &wireSync(DatabaseHelper &db, std::shared_ptr<FakeRemote> remote)
+{
+    SyncController &sync = AppRoot::instance().syncController();
+    sync.setDatabase(&db);
+    sync.setRemote(std::move(remote));
+    sync.setCurrentUserProvider([] {
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
+    });
+    return sync;
+}
+
+// The school and the principal the fake cloud's session signs in as.
+void addSchoolAndPrincipal(DatabaseHelper &db)
+{
+    db.run([](SqlConnection &c) {
+          c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
+          c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role) VALUES ('u-principal', ?, 'p@school.np', "
+                                "'Principal', 'principal')"),
+                 {RecordConventions::kSchoolKey});
+      })
+        .waitForFinished();
+}
+
+} // namespace
+
 class TestSyncScreen : public QObject {
     Q_OBJECT
 private slots:
@@ -42,12 +70,7 @@ private slots:
         AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        SyncController &sync = wireSync(db, remote);
 
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
@@ -120,19 +143,8 @@ private slots:
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
         remote->failAs = CloudError::Kind::NoConnection;
-        db.run([](SqlConnection &c) {
-              c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
-              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role) VALUES ('u-principal', ?, 'p@school.np', "
-                                    "'Principal', 'principal')"),
-                     {RecordConventions::kSchoolKey});
-          })
-            .waitForFinished();
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        addSchoolAndPrincipal(db);
+        SyncController &sync = wireSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.show();
         screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
@@ -153,13 +165,7 @@ private slots:
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
         AppRoot::instance().reset();
-        db.run([](SqlConnection &c) {
-              c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'School')"), {RecordConventions::kSchoolKey});
-              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role) VALUES ('u-principal', ?, 'p@school.np', "
-                                    "'Principal', 'principal')"),
-                     {RecordConventions::kSchoolKey});
-          })
-            .waitForFinished();
+        addSchoolAndPrincipal(db);
         auto remote = std::make_shared<FakeRemote>();
         const QString student = QStringLiteral("<b>st-1</b>");
         const QString stamp = QStringLiteral("2024-07-01T10:00:00.000+05:45");
@@ -175,12 +181,7 @@ private slots:
                                                      {QStringLiteral("fee_name"), QStringLiteral("Tuition")}, {QStringLiteral("billing_month"), QStringLiteral("2024-07")},
                                                      {QStringLiteral("amount_due"), 500}, {QStringLiteral("remaining_balance"), 500},
                                                      {QStringLiteral("status"), QStringLiteral("Unpaid")}, {QStringLiteral("updated_at"), stamp}});
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        SyncController &sync = wireSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
         screen.show();
