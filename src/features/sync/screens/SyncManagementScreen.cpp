@@ -6,14 +6,12 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -234,19 +232,24 @@ QWidget *SyncManagementScreen::buildRightPanel()
     m_setAsideHeading->setObjectName(QStringLiteral("setAsideHeading"));
     m_setAsideHeading->setTextFormat(Qt::PlainText);
     a->addWidget(m_setAsideHeading);
-    m_setAsideList = new QTableWidget(0, 3, m_setAside);
+    // One entry a record, its table and record over why it waits, wrapped:
+    // the panel is narrow on a small window.
+    auto *scroll = new QScrollArea(m_setAside);
+    scroll->setObjectName(QStringLiteral("setAsideScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(130);
+    scroll->setMaximumHeight(200);
+    scroll->setStyleSheet(QStringLiteral("#setAsideScroll { background: white; border: 1px solid #FFE082; border-radius: 8px; } "
+                                         "#setAsideList { background: white; }"));
+    m_setAsideList = new QWidget(scroll);
     m_setAsideList->setObjectName(QStringLiteral("setAsideList"));
-    m_setAsideList->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Record"), QStringLiteral("Why it waits")});
-    m_setAsideList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_setAsideList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_setAsideList->setWordWrap(false);
-    m_setAsideList->verticalHeader()->hide();
-    m_setAsideList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_setAsideList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    m_setAsideList->horizontalHeader()->setStretchLastSection(true);
-    m_setAsideList->setColumnWidth(1, 220);
-    m_setAsideList->setMaximumHeight(200);
-    a->addWidget(m_setAsideList);
+    auto *entries = new QVBoxLayout(m_setAsideList);
+    entries->setContentsMargins(8, 6, 8, 6);
+    entries->setSpacing(6);
+    entries->addStretch();
+    scroll->setWidget(m_setAsideList);
+    a->addWidget(scroll);
     m_setAsideMore = label(QString(), QStringLiteral("color: #777; font-size: 11px;"), m_setAside);
     m_setAsideMore->setObjectName(QStringLiteral("setAsideMore"));
     m_setAsideMore->setTextFormat(Qt::PlainText);
@@ -460,19 +463,24 @@ void SyncManagementScreen::loadSetAside()
 void SyncManagementScreen::showSetAside(const SetAsideRows::Listing &listing)
 {
     m_setAside->setVisible(listing.total > 0);
-    m_setAsideHeading->setText(QStringLiteral("%1 record(s) from the cloud wait, set aside: each is stored once it or what it "
-                                              "needs is mended in the cloud")
+    m_setAsideHeading->setText(QStringLiteral("%1 record(s) from the cloud wait, set aside until they or what they need "
+                                              "are mended in the cloud")
                                    .arg(listing.total));
-    m_setAsideList->setRowCount(int(listing.entries.size()));
-    for (int row = 0; row < listing.entries.size(); ++row) {
-        const SetAsideRows::Entry &entry = listing.entries[row];
-        int column = 0;
-        for (const QString &text : {entry.table, entry.record, entry.rule}) {
-            auto *item = new QTableWidgetItem(text);
-            // Rich text only around the escaped value, so a value holding markup reads as typed.
-            item->setToolTip(QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
-            m_setAsideList->setItem(row, column++, item);
-        }
+    QLayout *entries = m_setAsideList->layout();
+    while (entries->count() > 1) {
+        QLayoutItem *item = entries->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    for (const SetAsideRows::Entry &entry : listing.entries) {
+        auto *line = label(entry.table + QStringLiteral(": ") + entry.record + QLatin1Char('\n') + entry.rule,
+                           QStringLiteral("color: #3E2723; font-size: 12px; border-bottom: 1px solid #F3F3F3; padding-bottom: 4px;"),
+                           m_setAsideList);
+        line->setObjectName(QStringLiteral("setAsideEntry"));
+        // Plain text: the cloud's values are shown as they came, markup and all.
+        line->setTextFormat(Qt::PlainText);
+        static_cast<QVBoxLayout *>(entries)->insertWidget(at++, line);
     }
     m_setAsideMore->setText(listing.total > listing.entries.size()
                                 ? QStringLiteral("Showing the first %1 of %2.")

@@ -10,7 +10,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 class QTimer;
 
 // The cloud sync console (page "sync"): the state of the sync and backup
@@ -48,7 +47,7 @@ private:
     QLabel *m_notices = nullptr;
     QWidget *m_setAside = nullptr;
     QLabel *m_setAsideHeading = nullptr;
-    QTableWidget *m_setAsideList = nullptr;
+    QWidget *m_setAsideList = nullptr; // the entries, one label each
     QLabel *m_setAsideMore = nullptr;
     bool m_wasSyncing = false;
     QStackedWidget *m_views = nullptr;

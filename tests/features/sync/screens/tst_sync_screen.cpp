@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
@@ -187,7 +186,8 @@ private slots:
         screen.show();
         auto *view = screen.findChild<QWidget *>(QStringLiteral("setAsideView"));
         auto *heading = screen.findChild<QLabel *>(QStringLiteral("setAsideHeading"));
-        auto *list = screen.findChild<QTableWidget *>(QStringLiteral("setAsideList"));
+        auto *list = screen.findChild<QWidget *>(QStringLiteral("setAsideList"));
+        const auto entries = [list] { return list->findChildren<QLabel *>(QStringLiteral("setAsideEntry")); };
         QVERIFY(view && heading && list);
         QVERIFY(!view->isVisible());
 
@@ -209,13 +209,12 @@ private slots:
             runOnce();
             QTRY_VERIFY(view->isVisible());
             QCOMPARE(heading->text().left(20), QStringLiteral("2 record(s) from the"));
-            QCOMPARE(list->rowCount(), 2);
-            QCOMPARE(list->item(0, 0)->text(), QStringLiteral("Student Records"));
-            QCOMPARE(list->item(0, 1)->text(), QStringLiteral("<i>Sita</i>\u0001 [<b>st-1</b>]"));
-            QCOMPARE(list->item(0, 2)->text(), QStringLiteral("first_name: holds a control character"));
-            QCOMPARE(list->item(1, 0)->text(), QStringLiteral("Billing Invoices"));
-            QCOMPARE(list->item(1, 1)->text(), QStringLiteral("<i>Sita</i>\u0001: Tuition 2024-07 [inv]"));
-            QCOMPARE(list->item(1, 2)->text(), QStringLiteral("waits for Student Records record <i>Sita</i>\u0001, set aside"));
+            QCOMPARE(entries().size(), 2);
+            QCOMPARE(entries().at(0)->text(), QStringLiteral("Student Records: <i>Sita</i>\u0001 [<b>st-1</b>]\n"
+                                                             "first_name: holds a control character"));
+            QCOMPARE(entries().at(1)->text(), QStringLiteral("Billing Invoices: <i>Sita</i>\u0001: Tuition 2024-07 [inv]\n"
+                                                             "waits for Student Records record <i>Sita</i>\u0001, set aside"));
+            QVERIFY(entries().at(0)->textFormat() == Qt::PlainText);
         }
         screen.grab().save(QStringLiteral("/tmp/sync_screen_set_aside.png"));
 
@@ -229,7 +228,7 @@ private slots:
             .waitForFinished();
         runOnce();
         QTRY_COMPARE(heading->text().left(22), QStringLiteral("502 record(s) from the"));
-        QCOMPARE(list->rowCount(), 50);
+        QCOMPARE(entries().size(), 50);
         QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("setAsideMore"))->text(), QStringLiteral("Showing the first 50 of 502."));
 
         // Mended in the cloud: the student and its bill are stored and leave the list.
