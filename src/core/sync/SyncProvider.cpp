@@ -814,8 +814,8 @@ PullOutcome writePulledRows(SqlConnection &c, const QString &table, QList<QVaria
     }
     PageWriter writer(c, table);
     RefusedRows refused(c, table);
-    // One row in one statement (or a savepoint's few); false when it was kept
-    // for a local change not yet pushed.
+    // One row in one statement (or a savepoint's few, to merge it with the
+    // same record made here under another id).
     const auto store = [&writer, &out](const QVariantMap &cloudRow) {
         writer.take(cloudRow);
         writer.toLocalForm();
