@@ -841,6 +841,16 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
             "select string_agg(distinct event_object_table, ',') from information_schema.triggers where trigger_name = 'keep_merged'"));
         QVERIFY2(mark.ok, qPrintable(mark.err));
         QCOMPARE(mark.out, QStringLiteral("mk-b\n1\nmarks_entry"));
+        // Figures the older file kept in double precision are exact numbers now, each
+        // as it read before; a mark is text, taking the blank and grade letters.
+        const auto retyped = old.psql(QStringLiteral(
+            "select pg_typeof(amount) || ' ' || amount from public.fee_categories;\n"
+            "select pg_typeof(marks_obtained) || ' ' || marks_obtained from public.marks_entry;\n"
+            "update public.marks_entry set marks_obtained = 'A+' where id = 'mk-b';\n"
+            "select string_agg(data_type, ',' order by data_type) from information_schema.columns where table_schema = 'public' "
+            "and data_type = 'double precision'"));
+        QVERIFY2(retyped.ok, qPrintable(retyped.err));
+        QCOMPARE(retyped.out, QStringLiteral("numeric 1500\ntext 46")); // and no double precision column left
         const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
                                                                         "subject_id, exam_id, grade_level) values "
                                                                         "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));
