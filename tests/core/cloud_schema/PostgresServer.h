@@ -260,15 +260,8 @@ public:
     void push(const QList<CloudBatch> &batches) override
     {
         QJsonArray list;
-        for (const CloudBatch &batch : batches) {
-            QJsonArray rows;
-            for (const QVariantMap &row : batch.rows)
-                rows.append(QJsonObject::fromVariantMap(row));
-            list.append(QJsonObject{{QStringLiteral("table"), batch.table},
-                                    {QStringLiteral("rows"), rows},
-                                    {QStringLiteral("on_conflict"), QJsonArray::fromStringList(batch.onConflict)},
-                                    {QStringLiteral("only_new"), batch.onlyNew}});
-        }
+        for (const CloudBatch &batch : batches)
+            list.append(batch.toJson());
         const QString body = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
         const auto result = m_server.request(m_user, QStringLiteral("select public.push_rows(%1::jsonb)").arg(literal(body)), {}, true);
         if (!result.ok)

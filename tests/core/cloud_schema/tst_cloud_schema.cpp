@@ -1032,8 +1032,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         QVERIFY2(profile.ok, qPrintable(profile.err));
         QJsonArray list;
         for (const CloudBatch &b : batches)
-            list.append(QJsonObject{{u"table"_s, b.table}, {u"rows"_s, QJsonArray{QJsonObject::fromVariantMap(b.rows.first())}},
-                                    {u"on_conflict"_s, QJsonArray::fromStringList(b.onConflict)}});
+            list.append(b.toJson());
         const QString body = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)).replace(u'\'', u"''"_s);
         const auto project = m_server.request(CloudStandin::seedUserId(), u"select public.push_rows('%1'::jsonb)"_s.arg(body));
         QCOMPARE(project.ok, cloud.isEmpty());

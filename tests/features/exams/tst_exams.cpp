@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QTest>
 
 #include "ExamFixture.h"
@@ -33,6 +35,21 @@ QStringList marksOf(ExamFixture &f, const QString &examId)
                                     MoneyText::shortest(r.value(u"pass_marks"_s).toDouble()));
     out.sort();
     return out;
+}
+
+// What a write in one transaction was refused with; empty when it went through.
+QString refusalOf(ExamFixture &f, const std::function<void(SqlConnection &)> &write)
+{
+    return f.db.run([write](SqlConnection &c) {
+        try {
+            SqlTransaction tx(c);
+            write(c);
+            tx.commit();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QString();
+    });
 }
 
 QString onlyExamId(ExamFixture &f)
@@ -476,18 +493,7 @@ void ExamsTest::storedMarksFollowOneRule()
     const QString fullText = full.toString();
     const QString passText = pass.toString();
 
-    const auto refusal = [&f](auto &&write) {
-        return f.db.run([&write](SqlConnection &c) {
-            try {
-                SqlTransaction tx(c);
-                write(c);
-                tx.commit();
-            } catch (const AppError &e) {
-                return e.message();
-            }
-            return QString();
-        });
-    };
+    const auto refusal = [&f](const std::function<void(SqlConnection &)> &write) { return refusalOf(f, write); };
     const QList<QVariantMap> routine{
         {{u"subject_id"_s, u"math"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-02"_s},
          {u"full_marks"_s, 100.0}, {u"pass_marks"_s, 35.0}},
@@ -540,18 +546,7 @@ void ExamsTest::papersStayAboveGivenMarks()
               "VALUES ('mk', ?, 'st', 'sci', ?, '10', 70, '2024-07-01T10:00:00.000')"_s,
               {kSchool, examId});
     const QStringList stored = marksOf(f, examId);
-    const auto refusal = [&f](auto &&write) {
-        return f.db.run([write](SqlConnection &c) {
-            try {
-                SqlTransaction tx(c);
-                write(c);
-                tx.commit();
-            } catch (const AppError &e) {
-                return e.message();
-            }
-            return QString();
-        });
-    };
+    const auto refusal = [&f](const std::function<void(SqlConnection &)> &write) { return refusalOf(f, write); };
     const auto routine = [](double full) {
         return QList<QVariantMap>{{{u"subject_id"_s, u"sci"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-03"_s},
                                    {u"full_marks"_s, full}, {u"pass_marks"_s, 24.0}}};

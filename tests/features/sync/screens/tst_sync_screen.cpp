@@ -20,6 +20,19 @@
 #include "features/sync/screens/BackupRestoreScreen.h"
 #include "features/sync/screens/SyncManagementScreen.h"
 
+// The page's controller over the database and the remote, run by an admin.
+SyncController &adminSync(DatabaseHelper &db, std::shared_ptr<SyncRemote> remote)
+{
+    AppRoot::instance().reset();
+    SyncController &sync = AppRoot::instance().syncController();
+    sync.setDatabase(&db);
+    sync.setRemote(std::move(remote));
+    sync.setCurrentUserProvider([] {
+        return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
+    });
+    return sync;
+}
+
 class TestSyncScreen : public QObject {
     Q_OBJECT
 private slots:
@@ -36,15 +49,9 @@ private slots:
         DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        SyncController &sync = adminSync(db, remote);
 
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
@@ -125,18 +132,12 @@ private slots:
                                     "VALUES ('st-old', ?, ?, 'Rai', '10023', ?, 0)"),
                      {RecordConventions::kSchoolKey, longName, RecordConventions::nowTimestamp()});
           }).waitForFinished();
-        AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->rejectRow = [](const QString &table, const QVariantMap &row) {
             return table == QStringLiteral("students") && row.value(QStringLiteral("first_name")).toString().size() > 200;
         };
         remote->rejectMessage = QStringLiteral("row of \"students\" refused: first_name: longer than 200 characters");
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        SyncController &sync = adminSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
         screen.show();
@@ -160,7 +161,6 @@ private slots:
         DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
         remote->failAs = CloudError::Kind::NoConnection;
@@ -171,12 +171,7 @@ private slots:
                      {RecordConventions::kSchoolKey});
           })
             .waitForFinished();
-        SyncController &sync = AppRoot::instance().syncController();
-        sync.setDatabase(&db);
-        sync.setRemote(remote);
-        sync.setCurrentUserProvider([] {
-            return QtFuture::makeReadyFuture(std::optional<QVariantMap>(QVariantMap{{QStringLiteral("role"), QStringLiteral("admin")}}));
-        });
+        SyncController &sync = adminSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.show();
         screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
