@@ -17,10 +17,13 @@
 #include "core/utils/NepalDay.h"
 #include "features/academic/data/GradingSystemRepository.h"
 #include "features/academic/data/MarksRepository.h"
+#include "features/exams/data/ExamRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/AssetRepository.h"
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/OtherIncomeRepository.h"
+#include "features/parents/data/ParentRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -184,9 +187,9 @@ void fillEveryTable(SqlConnection &c)
 }
 
 // Rows as the forms' own stores write them: a marks sheet with a blank
-// cell, a grade letter, a typed decimal and the ends of the paper; a
-// grading band; a scholarship, a fee, a wallet deposit, an expense and an
-// income at the largest and smallest amounts the rules allow.
+// cell, a grade letter, a typed decimal and the ends of the paper; grading
+// bands; a scholarship, a fee, a wallet deposit, a payment, expenses, an
+// income and an asset at the largest and smallest amounts the rules allow.
 void storeAsTheFormsDo(SqlConnection &c)
 {
     const double max = InputRules::maxMoney().toDouble();
@@ -223,6 +226,24 @@ void storeAsTheFormsDo(SqlConnection &c)
     expenses.addExpense(u"expense_categories-full"_s, u"Everest Builders"_s, u"Bank"_s, u"V-2"_s, u"Hall"_s, max);
     OtherIncomeRepository(c).addOtherIncome(u"Donation"_s, QDateTime(QDate(2024, 7, 16), QTime(10, 0)), u"Cash"_s, u"Old Students"_s,
                                             u"D-1"_s, max, u"Library"_s);
+    // A paisa paid on the largest bill, a family with only a guardian, a
+    // written-down asset, an exam with its papers at the default marks.
+    QVERIFY(fees.processPartialPayment({u"fee_invoices-full"_s}, u"Cash"_s, 0, 0, 0.01, 0, 0.01));
+    ParentModel guardian;
+    guardian.id = u"fam-guardian"_s;
+    guardian.guardianName = u"कमला गुरुङ"_s;
+    ParentRepository(c).registerParent(guardian);
+    AssetModel bus;
+    bus.schoolId = RecordConventions::kSchoolKey;
+    bus.name = u"Bus"_s;
+    bus.category = u"Vehicle"_s;
+    bus.purchasePrice = -max;
+    bus.purchaseDate = u"2024-07-16"_s;
+    bus.salePrice = 0.0;
+    AssetRepository(c).addAsset(bus);
+    QVERIFY(ExamRepository(c, RecordConventions::kSchoolKey)
+                .createExamInstance({}, {}, u"2024-07-20T00:00:00.000"_s, u"First Terminal"_s, u"2024-07-16T00:00:00.000"_s, 100.0,
+                                    35.0, u"exam_types-full"_s));
 }
 
 // Every kept column of a table's rows, as SQLite holds it (the type and,
@@ -919,7 +940,11 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
             const QHash<QString, QString> sent = storedRows(a, table);
             if (!SyncTables::isPulled(table)) {
                 // Only ever sent: the cloud holds each row.
-                const auto held = m_server.psql(u"select count(*) from public.%1 where id like '%1-%%'"_s.arg(table));
+                QStringList ids;
+                for (const QString &id : sent.keys())
+                    ids << u'\'' + id + u'\'';
+                const auto held = m_server.psql(u"select count(*) from public.%1 where id in (%2)"_s.arg(table, ids.join(u',')));
+                QVERIFY2(held.ok, qPrintable(held.err));
                 QCOMPARE(held.out.toInt(), sent.size());
                 continue;
             }
