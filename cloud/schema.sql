@@ -128,12 +128,29 @@ begin
 end
 $$;
 
+-- A mark's figure: its text in the plain form of a number ("45", "-3",
+-- ".5"); null for the blank of an empty cell, a grade letter or anything else.
+create or replace function kolvane_private.mark_figure(t text) returns numeric
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  s text := regexp_replace(t, '^\s+|\s+$', '', 'g');
+begin
+  if s ~ '^-?([0-9]+(\.[0-9]*)?|\.[0-9]+)$' then
+    return s::numeric;
+  end if;
+  return null;
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
 revoke all on function kolvane_private.is_stamp(text) from public;
+revoke all on function kolvane_private.mark_figure(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_stamp(text) to authenticated;
+grant execute on function kolvane_private.mark_figure(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 
@@ -200,8 +217,10 @@ create or replace function kolvane_private."check_schools"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -254,8 +273,10 @@ create or replace function kolvane_private."check_document_settings"() returns t
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -328,8 +349,10 @@ create or replace function kolvane_private."check_feature_overrides"() returns t
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -412,8 +435,10 @@ create or replace function kolvane_private."check_profiles"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -481,8 +506,10 @@ create or replace function kolvane_private."check_parents"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -586,7 +613,7 @@ create table if not exists public."staff" (
   "resigned_at" text,
   "status" text default 'active',
   "remarks" text default '',
-  "basic_salary" double precision default 0,
+  "basic_salary" numeric default 0,
   "designation" text,
   "teaching_level" text,
   "is_class_teacher" bigint default 0,
@@ -633,7 +660,7 @@ alter table public."staff"
   add column if not exists "resigned_at" text,
   add column if not exists "status" text default 'active',
   add column if not exists "remarks" text default '',
-  add column if not exists "basic_salary" double precision default 0,
+  add column if not exists "basic_salary" numeric default 0,
   add column if not exists "designation" text,
   add column if not exists "teaching_level" text,
   add column if not exists "is_class_teacher" bigint default 0,
@@ -650,6 +677,19 @@ alter table public."staff"
   add column if not exists "import_batch_id" text,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('basic_salary', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."staff"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."staff"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."staff_school_arrival";
 create index if not exists "staff_school_arrival_key" on public."staff" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."staff";
@@ -659,8 +699,10 @@ create or replace function kolvane_private."check_staff"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -878,13 +920,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: "%s" is not a number', new."basic_salary"::text) using errcode = '23514';
     end if;
     if new."basic_salary" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is more than 99,99,99,999.99', new."basic_salary"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is more than 99,99,99,999.99', trim_scale(new."basic_salary")::text) using errcode = '23514';
     end if;
     if new."basic_salary" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is below 0', new."basic_salary"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s is below 0', trim_scale(new."basic_salary")::text) using errcode = '23514';
     end if;
-    if new."basic_salary"::numeric <> round(new."basic_salary"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s has more than two decimals', new."basic_salary"::text) using errcode = '23514';
+    if new."basic_salary" <> round(new."basic_salary", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: %s has more than two decimals', trim_scale(new."basic_salary")::text) using errcode = '23514';
     end if;
   end if;
   return new;
@@ -992,8 +1034,10 @@ create or replace function kolvane_private."check_students"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1213,8 +1257,10 @@ create or replace function kolvane_private."check_student_attendance"() returns 
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1293,8 +1339,10 @@ create or replace function kolvane_private."check_staff_attendance"() returns tr
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1354,7 +1402,7 @@ create table if not exists public."subjects" (
   "name" text not null,
   "code" text,
   "category" text default 'Theory',
-  "credit_hours" double precision default 4.0,
+  "credit_hours" numeric default 4.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -1365,10 +1413,23 @@ alter table public."subjects"
   add column if not exists "name" text,
   add column if not exists "code" text,
   add column if not exists "category" text default 'Theory',
-  add column if not exists "credit_hours" double precision default 4.0,
+  add column if not exists "credit_hours" numeric default 4.0,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('credit_hours', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."subjects"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."subjects"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."subjects_school_arrival";
 create index if not exists "subjects_school_arrival_key" on public."subjects" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."subjects";
@@ -1378,8 +1439,10 @@ create or replace function kolvane_private."check_subjects"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1438,7 +1501,7 @@ create table if not exists public."class_subjects" (
   "subject_id" text not null,
   "subject_type" text default 'Main',
   "evaluation_type" text default 'Marks',
-  "credit_hours" double precision default 4.0,
+  "credit_hours" numeric default 4.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -1451,10 +1514,23 @@ alter table public."class_subjects"
   add column if not exists "subject_id" text,
   add column if not exists "subject_type" text default 'Main',
   add column if not exists "evaluation_type" text default 'Marks',
-  add column if not exists "credit_hours" double precision default 4.0,
+  add column if not exists "credit_hours" numeric default 4.0,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('credit_hours', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."class_subjects"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."class_subjects"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."class_subjects_school_arrival";
 create index if not exists "class_subjects_school_arrival_key" on public."class_subjects" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."class_subjects";
@@ -1464,8 +1540,10 @@ create or replace function kolvane_private."check_class_subjects"() returns trig
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1497,7 +1575,7 @@ create table if not exists public."exam_types" (
   "id" text,
   "school_id" text not null,
   "name" text not null,
-  "weightage" double precision default 1.0,
+  "weightage" numeric default 1.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -1506,10 +1584,23 @@ create table if not exists public."exam_types" (
 alter table public."exam_types"
   add column if not exists "school_id" text,
   add column if not exists "name" text,
-  add column if not exists "weightage" double precision default 1.0,
+  add column if not exists "weightage" numeric default 1.0,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('weightage', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."exam_types"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."exam_types"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."exam_types_school_arrival";
 create index if not exists "exam_types_school_arrival_key" on public."exam_types" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."exam_types";
@@ -1519,8 +1610,10 @@ create or replace function kolvane_private."check_exam_types"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1593,8 +1686,10 @@ create or replace function kolvane_private."check_exams"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1638,9 +1733,9 @@ create table if not exists public."exam_results_final" (
   "grade_level" text not null,
   "section" text not null,
   "batch" text not null,
-  "total_obtained" double precision,
-  "total_possible" double precision,
-  "percentage" double precision,
+  "total_obtained" numeric,
+  "total_possible" numeric,
+  "percentage" numeric,
   "grade_symbol" text,
   "result_status" text,
   "rank_in_section" bigint,
@@ -1661,9 +1756,9 @@ alter table public."exam_results_final"
   add column if not exists "grade_level" text,
   add column if not exists "section" text,
   add column if not exists "batch" text,
-  add column if not exists "total_obtained" double precision,
-  add column if not exists "total_possible" double precision,
-  add column if not exists "percentage" double precision,
+  add column if not exists "total_obtained" numeric,
+  add column if not exists "total_possible" numeric,
+  add column if not exists "percentage" numeric,
   add column if not exists "grade_symbol" text,
   add column if not exists "result_status" text,
   add column if not exists "rank_in_section" bigint,
@@ -1673,6 +1768,19 @@ alter table public."exam_results_final"
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('total_obtained', 'numeric'), ('total_possible', 'numeric'), ('percentage', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."exam_results_final"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."exam_results_final"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -1700,8 +1808,10 @@ create or replace function kolvane_private."check_exam_results_final"() returns 
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1765,8 +1875,8 @@ create table if not exists public."exam_schedules" (
   "start_time" text,
   "session_index" bigint default 0,
   "is_no_exam" bigint default 0,
-  "full_marks" double precision default 100,
-  "pass_marks" double precision default 35,
+  "full_marks" numeric default 100,
+  "pass_marks" numeric default 35,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -1783,11 +1893,24 @@ alter table public."exam_schedules"
   add column if not exists "start_time" text,
   add column if not exists "session_index" bigint default 0,
   add column if not exists "is_no_exam" bigint default 0,
-  add column if not exists "full_marks" double precision default 100,
-  add column if not exists "pass_marks" double precision default 35,
+  add column if not exists "full_marks" numeric default 100,
+  add column if not exists "pass_marks" numeric default 35,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('full_marks', 'numeric'), ('pass_marks', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."exam_schedules"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."exam_schedules"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -1815,8 +1938,10 @@ create or replace function kolvane_private."check_exam_schedules"() returns trig
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1828,31 +1953,36 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: "%s" is not a number', fm::text) using errcode = '23514';
     end if;
     if fm > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is more than 99,99,99,999.99', fm::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is more than 99,99,99,999.99', trim_scale(fm)::text) using errcode = '23514';
     end if;
     if fm < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is below 0', fm::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s is below 0', trim_scale(fm)::text) using errcode = '23514';
     end if;
-    if fm::numeric <> round(fm::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s has more than two decimals', fm::text) using errcode = '23514';
+    if fm <> round(fm, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, full marks: %s has more than two decimals', trim_scale(fm)::text) using errcode = '23514';
     end if;
     if pm in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: "%s" is not a number', pm::text) using errcode = '23514';
     end if;
     if pm > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is more than 99,99,99,999.99', pm::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is more than 99,99,99,999.99', trim_scale(pm)::text) using errcode = '23514';
     end if;
     if pm < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is below 0', pm::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s is below 0', trim_scale(pm)::text) using errcode = '23514';
     end if;
-    if pm::numeric <> round(pm::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s has more than two decimals', pm::text) using errcode = '23514';
+    if pm <> round(pm, 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper, pass marks: %s has more than two decimals', trim_scale(pm)::text) using errcode = '23514';
     end if;
     if fm <= 0 then
       raise exception 'row of "%" refused: %', tg_table_name, format('Paper: full marks must be above 0.') using errcode = '23514';
     end if;
     if pm > fm then
-      raise exception 'row of "%" refused: %', tg_table_name, format('Paper: pass marks must be between 0 and the full marks (%s).', case when fm = trunc(fm) then trunc(fm)::bigint::text || '.0' else fm::text end) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper: pass marks must be between 0 and the full marks (%s).', case when fm = trunc(fm) then trunc(fm)::text || '.0' else trim_scale(fm)::text end) using errcode = '23514';
+    end if;
+    select max(kolvane_private.mark_figure(m."marks_obtained")) into mk from public."marks_entry" m
+     where m."exam_id" = new."exam_id" and m."subject_id" = new."subject_id" and m."grade_level" = new."grade_level" and coalesce(m."is_deleted", 0) = 0;
+    if mk > fm then
+      raise exception 'row of "%" refused: %', tg_table_name, format('Paper: full marks are below a mark already given (%s > %s).', trim_scale(mk)::text, trim_scale(fm)::text) using errcode = '23514';
     end if;
   end if;
   return new;
@@ -1909,9 +2039,9 @@ create table if not exists public."grading_systems" (
   "school_id" text not null,
   "target_grade" text not null,
   "grade_name" text not null,
-  "min_percentage" double precision not null,
-  "max_percentage" double precision not null,
-  "gpa_point" double precision not null,
+  "min_percentage" numeric not null,
+  "max_percentage" numeric not null,
+  "gpa_point" numeric not null,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -1922,12 +2052,25 @@ alter table public."grading_systems"
   add column if not exists "school_id" text,
   add column if not exists "target_grade" text,
   add column if not exists "grade_name" text,
-  add column if not exists "min_percentage" double precision,
-  add column if not exists "max_percentage" double precision,
-  add column if not exists "gpa_point" double precision,
+  add column if not exists "min_percentage" numeric,
+  add column if not exists "max_percentage" numeric,
+  add column if not exists "gpa_point" numeric,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('min_percentage', 'numeric'), ('max_percentage', 'numeric'), ('gpa_point', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."grading_systems"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."grading_systems"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -1955,8 +2098,10 @@ create or replace function kolvane_private."check_grading_systems"() returns tri
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -1968,6 +2113,33 @@ begin
     if new."grade_name" ~ '[\x01-\x1f\x7f-\x9f]' then
       raise exception 'row of "%" refused: %', tg_table_name, format('grade_name: holds a control character') using errcode = '23514';
     end if;
+  end if;
+  if new."min_percentage" is not null and (tg_op = 'INSERT' or new."min_percentage" is distinct from old."min_percentage") then
+    if new."min_percentage" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('min_percentage: "%s" is not a number', new."min_percentage"::text) using errcode = '23514';
+    end if;
+    if new."min_percentage" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('min_percentage: %s is below 0', trim_scale(new."min_percentage")::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."max_percentage" is not null and (tg_op = 'INSERT' or new."max_percentage" is distinct from old."max_percentage") then
+    if new."max_percentage" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: "%s" is not a number', new."max_percentage"::text) using errcode = '23514';
+    end if;
+    if new."max_percentage" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: %s is below 0', trim_scale(new."max_percentage")::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."gpa_point" is not null and (tg_op = 'INSERT' or new."gpa_point" is distinct from old."gpa_point") then
+    if new."gpa_point" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gpa_point: "%s" is not a number', new."gpa_point"::text) using errcode = '23514';
+    end if;
+    if new."gpa_point" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('gpa_point: %s is below 0', trim_scale(new."gpa_point")::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."min_percentage" is not null and new."max_percentage" is not null and (tg_op = 'INSERT' or new."min_percentage" is distinct from old."min_percentage" or new."max_percentage" is distinct from old."max_percentage") and new."max_percentage" <= new."min_percentage" then
+    raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: %s is not above min_percentage %s', trim_scale(new."max_percentage")::text, trim_scale(new."min_percentage")::text) using errcode = '23514';
   end if;
   return new;
 end
@@ -2027,14 +2199,14 @@ create table if not exists public."marks_entry" (
   "grade_level" text not null,
   "section" text,
   "batch" text,
-  "marks_obtained" double precision,
+  "marks_obtained" text,
   "snapshot_subject_name" text,
   "snapshot_subject_type" text,
-  "snapshot_fm" double precision,
-  "snapshot_pm" double precision,
-  "snapshot_gp" double precision,
+  "snapshot_fm" numeric,
+  "snapshot_pm" numeric,
+  "snapshot_gp" numeric,
   "snapshot_grade" text,
-  "snapshot_credit" double precision,
+  "snapshot_credit" numeric,
   "is_absent" bigint default 0,
   "remarks" text,
   "updated_at" timestamptz,
@@ -2052,19 +2224,32 @@ alter table public."marks_entry"
   add column if not exists "grade_level" text,
   add column if not exists "section" text,
   add column if not exists "batch" text,
-  add column if not exists "marks_obtained" double precision,
+  add column if not exists "marks_obtained" text,
   add column if not exists "snapshot_subject_name" text,
   add column if not exists "snapshot_subject_type" text,
-  add column if not exists "snapshot_fm" double precision,
-  add column if not exists "snapshot_pm" double precision,
-  add column if not exists "snapshot_gp" double precision,
+  add column if not exists "snapshot_fm" numeric,
+  add column if not exists "snapshot_pm" numeric,
+  add column if not exists "snapshot_gp" numeric,
   add column if not exists "snapshot_grade" text,
-  add column if not exists "snapshot_credit" double precision,
+  add column if not exists "snapshot_credit" numeric,
   add column if not exists "is_absent" bigint default 0,
   add column if not exists "remarks" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('marks_obtained', 'text'), ('snapshot_fm', 'numeric'), ('snapshot_pm', 'numeric'), ('snapshot_gp', 'numeric'), ('snapshot_credit', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."marks_entry"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."marks_entry"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -2092,21 +2277,36 @@ create or replace function kolvane_private."check_marks_entry"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   if new."marks_obtained" is not null and (tg_op = 'INSERT' or new."marks_obtained" is distinct from old."marks_obtained" or new."exam_id" is distinct from old."exam_id" or new."subject_id" is distinct from old."subject_id" or new."grade_level" is distinct from old."grade_level") then
-    select es."full_marks" into fm from public."exam_schedules" es where es."exam_id" = new."exam_id"
-       and es."subject_id" = new."subject_id" and es."grade_level" = new."grade_level" limit 1;
-    fm := coalesce(fm, 100);
-    if new."marks_obtained" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is below 0', new."marks_obtained"::text) using errcode = '23514';
-    end if;
-    if new."marks_obtained" > fm then
-      raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is more than the full marks %s', new."marks_obtained"::text, fm::text) using errcode = '23514';
+    mt := regexp_replace(new."marks_obtained", '^\s+|\s+$', '', 'g');
+    if mt ~ '^[-+.0-9]' then
+      mk := kolvane_private.mark_figure(mt);
+      if mk is null then
+        raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: "%s" is not a mark', left(new."marks_obtained", 40)) using errcode = '23514';
+      end if;
+      if mk < 0 then
+        raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is below 0', trim_scale(mk)::text) using errcode = '23514';
+      end if;
+      select es."full_marks" into fm from public."exam_schedules" es where es."exam_id" = new."exam_id" and es."subject_id" = new."subject_id" and es."grade_level" = new."grade_level" limit 1;
+      fm := coalesce(fm, 100);
+      if mk > fm then
+        raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: %s is more than the full marks %s', trim_scale(mk)::text, trim_scale(fm)::text) using errcode = '23514';
+      end if;
+    elsif mt <> '' then
+      if char_length(new."marks_obtained") > 200 then
+        raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: longer than 200 characters') using errcode = '23514';
+      end if;
+      if new."marks_obtained" ~ '[\x01-\x1f\x7f-\x9f]' then
+        raise exception 'row of "%" refused: %', tg_table_name, format('marks_obtained: holds a control character') using errcode = '23514';
+      end if;
     end if;
   end if;
   return new;
@@ -2173,7 +2373,7 @@ create table if not exists public."result_promotion_settings" (
   "id" text,
   "school_id" text not null,
   "target_grade" text not null,
-  "min_overall_percentage" double precision default 35.0,
+  "min_overall_percentage" numeric default 35.0,
   "max_main_fails_allowed" bigint default 0,
   "max_optional_fails_allowed" bigint default 1,
   "pass_remark_default" text,
@@ -2189,7 +2389,7 @@ create table if not exists public."result_promotion_settings" (
 alter table public."result_promotion_settings"
   add column if not exists "school_id" text,
   add column if not exists "target_grade" text,
-  add column if not exists "min_overall_percentage" double precision default 35.0,
+  add column if not exists "min_overall_percentage" numeric default 35.0,
   add column if not exists "max_main_fails_allowed" bigint default 0,
   add column if not exists "max_optional_fails_allowed" bigint default 1,
   add column if not exists "pass_remark_default" text,
@@ -2199,6 +2399,19 @@ alter table public."result_promotion_settings"
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('min_overall_percentage', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."result_promotion_settings"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."result_promotion_settings"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -2226,8 +2439,10 @@ create or replace function kolvane_private."check_result_promotion_settings"() r
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2302,7 +2517,7 @@ create table if not exists public."fee_categories" (
   "school_id" text not null,
   "name" text not null,
   "frequency" text,
-  "amount" double precision not null,
+  "amount" numeric not null,
   "applied_to_grade" text,
   "effective_from" text,
   "updated_at" timestamptz,
@@ -2314,12 +2529,25 @@ alter table public."fee_categories"
   add column if not exists "school_id" text,
   add column if not exists "name" text,
   add column if not exists "frequency" text,
-  add column if not exists "amount" double precision,
+  add column if not exists "amount" numeric,
   add column if not exists "applied_to_grade" text,
   add column if not exists "effective_from" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('amount', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."fee_categories"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."fee_categories"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."fee_categories_school_arrival";
 create index if not exists "fee_categories_school_arrival_key" on public."fee_categories" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_categories";
@@ -2329,8 +2557,10 @@ create or replace function kolvane_private."check_fee_categories"() returns trig
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2364,13 +2594,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
     if new."amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
     if new."amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
-    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    if new."amount" <> round(new."amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
   end if;
   return new;
@@ -2402,12 +2632,12 @@ create table if not exists public."fee_transactions" (
   "student_id" text not null,
   "student_grade" text,
   "student_section" text,
-  "total_amount" double precision default 0,
-  "discount_amount" double precision default 0,
-  "advance_amount" double precision default 0,
-  "paid_amount" double precision default 0,
-  "cash_amount" double precision default 0,
-  "bank_amount" double precision default 0,
+  "total_amount" numeric default 0,
+  "discount_amount" numeric default 0,
+  "advance_amount" numeric default 0,
+  "paid_amount" numeric default 0,
+  "cash_amount" numeric default 0,
+  "bank_amount" numeric default 0,
   "bank_ref_no" text,
   "invoice_ids" text,
   "payment_date" text,
@@ -2424,12 +2654,12 @@ alter table public."fee_transactions"
   add column if not exists "student_id" text,
   add column if not exists "student_grade" text,
   add column if not exists "student_section" text,
-  add column if not exists "total_amount" double precision default 0,
-  add column if not exists "discount_amount" double precision default 0,
-  add column if not exists "advance_amount" double precision default 0,
-  add column if not exists "paid_amount" double precision default 0,
-  add column if not exists "cash_amount" double precision default 0,
-  add column if not exists "bank_amount" double precision default 0,
+  add column if not exists "total_amount" numeric default 0,
+  add column if not exists "discount_amount" numeric default 0,
+  add column if not exists "advance_amount" numeric default 0,
+  add column if not exists "paid_amount" numeric default 0,
+  add column if not exists "cash_amount" numeric default 0,
+  add column if not exists "bank_amount" numeric default 0,
   add column if not exists "bank_ref_no" text,
   add column if not exists "invoice_ids" text,
   add column if not exists "payment_date" text,
@@ -2438,6 +2668,19 @@ alter table public."fee_transactions"
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('total_amount', 'numeric'), ('discount_amount', 'numeric'), ('advance_amount', 'numeric'), ('paid_amount', 'numeric'), ('cash_amount', 'numeric'), ('bank_amount', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."fee_transactions"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."fee_transactions"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."fee_transactions_school_arrival";
 create index if not exists "fee_transactions_school_arrival_key" on public."fee_transactions" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_transactions";
@@ -2447,8 +2690,10 @@ create or replace function kolvane_private."check_fee_transactions"() returns tr
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2466,13 +2711,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: "%s" is not a number', new."total_amount"::text) using errcode = '23514';
     end if;
     if new."total_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is more than 99,99,99,999.99', new."total_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is more than 99,99,99,999.99', trim_scale(new."total_amount")::text) using errcode = '23514';
     end if;
     if new."total_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is below 0', new."total_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s is below 0', trim_scale(new."total_amount")::text) using errcode = '23514';
     end if;
-    if new."total_amount"::numeric <> round(new."total_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s has more than two decimals', new."total_amount"::text) using errcode = '23514';
+    if new."total_amount" <> round(new."total_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s has more than two decimals', trim_scale(new."total_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."discount_amount" is not null and (tg_op = 'INSERT' or new."discount_amount" is distinct from old."discount_amount") then
@@ -2480,13 +2725,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: "%s" is not a number', new."discount_amount"::text) using errcode = '23514';
     end if;
     if new."discount_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is more than 99,99,99,999.99', new."discount_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is more than 99,99,99,999.99', trim_scale(new."discount_amount")::text) using errcode = '23514';
     end if;
     if new."discount_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is below 0', new."discount_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s is below 0', trim_scale(new."discount_amount")::text) using errcode = '23514';
     end if;
-    if new."discount_amount"::numeric <> round(new."discount_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s has more than two decimals', new."discount_amount"::text) using errcode = '23514';
+    if new."discount_amount" <> round(new."discount_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s has more than two decimals', trim_scale(new."discount_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."advance_amount" is not null and (tg_op = 'INSERT' or new."advance_amount" is distinct from old."advance_amount") then
@@ -2494,13 +2739,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: "%s" is not a number', new."advance_amount"::text) using errcode = '23514';
     end if;
     if new."advance_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is more than 99,99,99,999.99', new."advance_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is more than 99,99,99,999.99', trim_scale(new."advance_amount")::text) using errcode = '23514';
     end if;
     if new."advance_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is below 0', new."advance_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s is below 0', trim_scale(new."advance_amount")::text) using errcode = '23514';
     end if;
-    if new."advance_amount"::numeric <> round(new."advance_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s has more than two decimals', new."advance_amount"::text) using errcode = '23514';
+    if new."advance_amount" <> round(new."advance_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s has more than two decimals', trim_scale(new."advance_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."paid_amount" is not null and (tg_op = 'INSERT' or new."paid_amount" is distinct from old."paid_amount") then
@@ -2508,13 +2753,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: "%s" is not a number', new."paid_amount"::text) using errcode = '23514';
     end if;
     if new."paid_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is more than 99,99,99,999.99', new."paid_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is more than 99,99,99,999.99', trim_scale(new."paid_amount")::text) using errcode = '23514';
     end if;
     if new."paid_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is below 0', new."paid_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s is below 0', trim_scale(new."paid_amount")::text) using errcode = '23514';
     end if;
-    if new."paid_amount"::numeric <> round(new."paid_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s has more than two decimals', new."paid_amount"::text) using errcode = '23514';
+    if new."paid_amount" <> round(new."paid_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s has more than two decimals', trim_scale(new."paid_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."cash_amount" is not null and (tg_op = 'INSERT' or new."cash_amount" is distinct from old."cash_amount") then
@@ -2522,13 +2767,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: "%s" is not a number', new."cash_amount"::text) using errcode = '23514';
     end if;
     if new."cash_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is more than 99,99,99,999.99', new."cash_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is more than 99,99,99,999.99', trim_scale(new."cash_amount")::text) using errcode = '23514';
     end if;
     if new."cash_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is below 0', new."cash_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s is below 0', trim_scale(new."cash_amount")::text) using errcode = '23514';
     end if;
-    if new."cash_amount"::numeric <> round(new."cash_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s has more than two decimals', new."cash_amount"::text) using errcode = '23514';
+    if new."cash_amount" <> round(new."cash_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s has more than two decimals', trim_scale(new."cash_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."bank_amount" is not null and (tg_op = 'INSERT' or new."bank_amount" is distinct from old."bank_amount") then
@@ -2536,13 +2781,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: "%s" is not a number', new."bank_amount"::text) using errcode = '23514';
     end if;
     if new."bank_amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is more than 99,99,99,999.99', new."bank_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is more than 99,99,99,999.99', trim_scale(new."bank_amount")::text) using errcode = '23514';
     end if;
     if new."bank_amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is below 0', new."bank_amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s is below 0', trim_scale(new."bank_amount")::text) using errcode = '23514';
     end if;
-    if new."bank_amount"::numeric <> round(new."bank_amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s has more than two decimals', new."bank_amount"::text) using errcode = '23514';
+    if new."bank_amount" <> round(new."bank_amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s has more than two decimals', trim_scale(new."bank_amount")::text) using errcode = '23514';
     end if;
   end if;
   if new."payment_date" is not null and (tg_op = 'INSERT' or new."payment_date" is distinct from old."payment_date") then
@@ -2582,9 +2827,9 @@ create table if not exists public."fee_invoices" (
   "category_id" text not null,
   "fee_name" text not null,
   "billing_month" text not null,
-  "amount_due" double precision not null,
-  "scholarship_amount" double precision default 0.0,
-  "remaining_balance" double precision not null,
+  "amount_due" numeric not null,
+  "scholarship_amount" numeric default 0.0,
+  "remaining_balance" numeric not null,
   "status" text default 'Unpaid',
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
@@ -2601,13 +2846,26 @@ alter table public."fee_invoices"
   add column if not exists "category_id" text,
   add column if not exists "fee_name" text,
   add column if not exists "billing_month" text,
-  add column if not exists "amount_due" double precision,
-  add column if not exists "scholarship_amount" double precision default 0.0,
-  add column if not exists "remaining_balance" double precision,
+  add column if not exists "amount_due" numeric,
+  add column if not exists "scholarship_amount" numeric default 0.0,
+  add column if not exists "remaining_balance" numeric,
   add column if not exists "status" text default 'Unpaid',
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('amount_due', 'numeric'), ('scholarship_amount', 'numeric'), ('remaining_balance', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."fee_invoices"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."fee_invoices"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."fee_invoices_school_arrival";
 create index if not exists "fee_invoices_school_arrival_key" on public."fee_invoices" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_invoices";
@@ -2617,8 +2875,10 @@ create or replace function kolvane_private."check_fee_invoices"() returns trigge
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2652,8 +2912,8 @@ create table if not exists public."fee_payment_allocations" (
   "transaction_id" text,
   "invoice_id" text not null,
   "student_id" text not null,
-  "discount_amount" double precision default 0,
-  "paid_amount" double precision default 0,
+  "discount_amount" numeric default 0,
+  "paid_amount" numeric default 0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -2665,11 +2925,24 @@ alter table public."fee_payment_allocations"
   add column if not exists "transaction_id" text,
   add column if not exists "invoice_id" text,
   add column if not exists "student_id" text,
-  add column if not exists "discount_amount" double precision default 0,
-  add column if not exists "paid_amount" double precision default 0,
+  add column if not exists "discount_amount" numeric default 0,
+  add column if not exists "paid_amount" numeric default 0,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('discount_amount', 'numeric'), ('paid_amount', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."fee_payment_allocations"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."fee_payment_allocations"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."fee_payment_allocations_school_arrival";
 create index if not exists "fee_payment_allocations_school_arrival_key" on public."fee_payment_allocations" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."fee_payment_allocations";
@@ -2679,8 +2952,10 @@ create or replace function kolvane_private."check_fee_payment_allocations"() ret
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2714,8 +2989,8 @@ create table if not exists public."scholarships" (
   "student_id" text not null,
   "name" text,
   "discount_type" text,
-  "discount_value" double precision,
-  "base_fee_at_time" double precision default 0.0,
+  "discount_value" numeric,
+  "base_fee_at_time" numeric default 0.0,
   "effective_date" text,
   "is_active" boolean default true,
   "updated_at" timestamptz,
@@ -2729,13 +3004,26 @@ alter table public."scholarships"
   add column if not exists "student_id" text,
   add column if not exists "name" text,
   add column if not exists "discount_type" text,
-  add column if not exists "discount_value" double precision,
-  add column if not exists "base_fee_at_time" double precision default 0.0,
+  add column if not exists "discount_value" numeric,
+  add column if not exists "base_fee_at_time" numeric default 0.0,
   add column if not exists "effective_date" text,
   add column if not exists "is_active" boolean default true,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('discount_value', 'numeric'), ('base_fee_at_time', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."scholarships"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."scholarships"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."scholarships_school_arrival";
 create index if not exists "scholarships_school_arrival_key" on public."scholarships" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."scholarships";
@@ -2745,11 +3033,41 @@ create or replace function kolvane_private."check_scholarships"() returns trigge
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."discount_value" is not null and (tg_op = 'INSERT' or new."discount_value" is distinct from old."discount_value") then
+    if new."discount_value" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: "%s" is not a number', new."discount_value"::text) using errcode = '23514';
+    end if;
+    if new."discount_value" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: %s is more than 99,99,99,999.99', trim_scale(new."discount_value")::text) using errcode = '23514';
+    end if;
+    if new."discount_value" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: %s is below 0', trim_scale(new."discount_value")::text) using errcode = '23514';
+    end if;
+    if new."discount_value" <> round(new."discount_value", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: %s has more than two decimals', trim_scale(new."discount_value")::text) using errcode = '23514';
+    end if;
+  end if;
+  if new."base_fee_at_time" is not null and (tg_op = 'INSERT' or new."base_fee_at_time" is distinct from old."base_fee_at_time") then
+    if new."base_fee_at_time" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('base_fee_at_time: "%s" is not a number', new."base_fee_at_time"::text) using errcode = '23514';
+    end if;
+    if new."base_fee_at_time" > 999999999.99 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('base_fee_at_time: %s is more than 99,99,99,999.99', trim_scale(new."base_fee_at_time")::text) using errcode = '23514';
+    end if;
+    if new."base_fee_at_time" < 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('base_fee_at_time: %s is below 0', trim_scale(new."base_fee_at_time")::text) using errcode = '23514';
+    end if;
+    if new."base_fee_at_time" <> round(new."base_fee_at_time", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('base_fee_at_time: %s has more than two decimals', trim_scale(new."base_fee_at_time")::text) using errcode = '23514';
+    end if;
   end if;
   return new;
 end
@@ -2778,7 +3096,7 @@ create table if not exists public."student_credits" (
   "id" text,
   "school_id" text not null,
   "student_id" text not null,
-  "balance" double precision default 0.0,
+  "balance" numeric default 0.0,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -2789,10 +3107,23 @@ create table if not exists public."student_credits" (
 alter table public."student_credits"
   add column if not exists "school_id" text,
   add column if not exists "student_id" text,
-  add column if not exists "balance" double precision default 0.0,
+  add column if not exists "balance" numeric default 0.0,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('balance', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."student_credits"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."student_credits"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 do $$
 declare
   stale record;
@@ -2820,8 +3151,10 @@ create or replace function kolvane_private."check_student_credits"() returns tri
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2883,9 +3216,9 @@ create table if not exists public."student_credit_logs" (
   "student_section" text,
   "transaction_id" text,
   "type" text not null,
-  "amount" double precision not null,
-  "previous_balance" double precision,
-  "new_balance" double precision,
+  "amount" numeric not null,
+  "previous_balance" numeric,
+  "new_balance" numeric,
   "remarks" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
@@ -2900,13 +3233,26 @@ alter table public."student_credit_logs"
   add column if not exists "student_section" text,
   add column if not exists "transaction_id" text,
   add column if not exists "type" text,
-  add column if not exists "amount" double precision,
-  add column if not exists "previous_balance" double precision,
-  add column if not exists "new_balance" double precision,
+  add column if not exists "amount" numeric,
+  add column if not exists "previous_balance" numeric,
+  add column if not exists "new_balance" numeric,
   add column if not exists "remarks" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('amount', 'numeric'), ('previous_balance', 'numeric'), ('new_balance', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."student_credit_logs"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."student_credit_logs"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."student_credit_logs_school_arrival";
 create index if not exists "student_credit_logs_school_arrival_key" on public."student_credit_logs" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."student_credit_logs";
@@ -2916,8 +3262,10 @@ create or replace function kolvane_private."check_student_credit_logs"() returns
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -2971,8 +3319,10 @@ create or replace function kolvane_private."check_expense_categories"() returns 
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3020,7 +3370,7 @@ create table if not exists public."expenses" (
   "id" text,
   "category_id" text not null,
   "school_id" text not null,
-  "amount" double precision not null,
+  "amount" numeric not null,
   "payment_method" text,
   "expense_date" text not null,
   "paid_to" text,
@@ -3038,7 +3388,7 @@ create table if not exists public."expenses" (
 alter table public."expenses"
   add column if not exists "category_id" text,
   add column if not exists "school_id" text,
-  add column if not exists "amount" double precision,
+  add column if not exists "amount" numeric,
   add column if not exists "payment_method" text,
   add column if not exists "expense_date" text,
   add column if not exists "paid_to" text,
@@ -3050,6 +3400,19 @@ alter table public."expenses"
   add column if not exists "period_from" text,
   add column if not exists "period_to" text,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('amount', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."expenses"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."expenses"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."expenses_school_arrival";
 create index if not exists "expenses_school_arrival_key" on public."expenses" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."expenses";
@@ -3059,8 +3422,10 @@ create or replace function kolvane_private."check_expenses"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3086,13 +3451,16 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
     if new."amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
     if new."amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
-    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    if new."amount" <> round(new."amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', trim_scale(new."amount")::text) using errcode = '23514';
+    end if;
+    if new."amount" = 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: an amount of 0 is not a payment') using errcode = '23514';
     end if;
   end if;
   return new;
@@ -3124,7 +3492,7 @@ create table if not exists public."assets" (
   "name" text not null,
   "category" text not null,
   "quantity" bigint default 1,
-  "purchase_price" double precision not null,
+  "purchase_price" numeric not null,
   "purchase_date" text not null,
   "plate_number" text,
   "location" text,
@@ -3132,7 +3500,7 @@ create table if not exists public."assets" (
   "vendor" text,
   "expense_id" text,
   "status" text default 'Active',
-  "sale_price" double precision,
+  "sale_price" numeric,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -3144,7 +3512,7 @@ alter table public."assets"
   add column if not exists "name" text,
   add column if not exists "category" text,
   add column if not exists "quantity" bigint default 1,
-  add column if not exists "purchase_price" double precision,
+  add column if not exists "purchase_price" numeric,
   add column if not exists "purchase_date" text,
   add column if not exists "plate_number" text,
   add column if not exists "location" text,
@@ -3152,10 +3520,23 @@ alter table public."assets"
   add column if not exists "vendor" text,
   add column if not exists "expense_id" text,
   add column if not exists "status" text default 'Active',
-  add column if not exists "sale_price" double precision,
+  add column if not exists "sale_price" numeric,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('purchase_price', 'numeric'), ('sale_price', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."assets"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."assets"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."assets_school_arrival";
 create index if not exists "assets_school_arrival_key" on public."assets" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."assets";
@@ -3165,8 +3546,10 @@ create or replace function kolvane_private."check_assets"() returns trigger
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3216,13 +3599,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: "%s" is not a number', new."purchase_price"::text) using errcode = '23514';
     end if;
     if new."purchase_price" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is more than 99,99,99,999.99', new."purchase_price"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is more than 99,99,99,999.99', trim_scale(new."purchase_price")::text) using errcode = '23514';
     end if;
     if new."purchase_price" < -999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is below -99,99,99,999.99', new."purchase_price"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s is below -99,99,99,999.99', trim_scale(new."purchase_price")::text) using errcode = '23514';
     end if;
-    if new."purchase_price"::numeric <> round(new."purchase_price"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s has more than two decimals', new."purchase_price"::text) using errcode = '23514';
+    if new."purchase_price" <> round(new."purchase_price", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s has more than two decimals', trim_scale(new."purchase_price")::text) using errcode = '23514';
     end if;
   end if;
   if new."sale_price" is not null and (tg_op = 'INSERT' or new."sale_price" is distinct from old."sale_price") then
@@ -3230,13 +3613,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: "%s" is not a number', new."sale_price"::text) using errcode = '23514';
     end if;
     if new."sale_price" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is more than 99,99,99,999.99', new."sale_price"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is more than 99,99,99,999.99', trim_scale(new."sale_price")::text) using errcode = '23514';
     end if;
     if new."sale_price" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is below 0', new."sale_price"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s is below 0', trim_scale(new."sale_price")::text) using errcode = '23514';
     end if;
-    if new."sale_price"::numeric <> round(new."sale_price"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s has more than two decimals', new."sale_price"::text) using errcode = '23514';
+    if new."sale_price" <> round(new."sale_price", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: %s has more than two decimals', trim_scale(new."sale_price")::text) using errcode = '23514';
     end if;
   end if;
   return new;
@@ -3266,7 +3649,7 @@ create table if not exists public."other_income" (
   "id" text,
   "school_id" text not null,
   "category" text not null,
-  "amount" double precision not null,
+  "amount" numeric not null,
   "income_date" text not null,
   "received_from" text,
   "payment_method" text,
@@ -3282,7 +3665,7 @@ create table if not exists public."other_income" (
 alter table public."other_income"
   add column if not exists "school_id" text,
   add column if not exists "category" text,
-  add column if not exists "amount" double precision,
+  add column if not exists "amount" numeric,
   add column if not exists "income_date" text,
   add column if not exists "received_from" text,
   add column if not exists "payment_method" text,
@@ -3292,6 +3675,19 @@ alter table public."other_income"
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('amount', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."other_income"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."other_income"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."other_income_school_arrival";
 create index if not exists "other_income_school_arrival_key" on public."other_income" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."other_income";
@@ -3301,8 +3697,10 @@ create or replace function kolvane_private."check_other_income"() returns trigge
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3344,13 +3742,16 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
     if new."amount" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is more than 99,99,99,999.99', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
     if new."amount" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', new."amount"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s is below 0', trim_scale(new."amount")::text) using errcode = '23514';
     end if;
-    if new."amount"::numeric <> round(new."amount"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', new."amount"::text) using errcode = '23514';
+    if new."amount" <> round(new."amount", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: %s has more than two decimals', trim_scale(new."amount")::text) using errcode = '23514';
+    end if;
+    if new."amount" = 0 then
+      raise exception 'row of "%" refused: %', tg_table_name, format('amount: an amount of 0 is not a payment') using errcode = '23514';
     end if;
   end if;
   return new;
@@ -3413,8 +3814,10 @@ create or replace function kolvane_private."check_transport_vehicles"() returns 
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3487,7 +3890,7 @@ create table if not exists public."transport_stops" (
   "school_id" text not null,
   "vehicle_id" text not null,
   "stop_name" text not null,
-  "monthly_fee" double precision default 0,
+  "monthly_fee" numeric default 0,
   "arrival_time" text,
   "remarks" text,
   "updated_at" timestamptz,
@@ -3500,12 +3903,25 @@ alter table public."transport_stops"
   add column if not exists "school_id" text,
   add column if not exists "vehicle_id" text,
   add column if not exists "stop_name" text,
-  add column if not exists "monthly_fee" double precision default 0,
+  add column if not exists "monthly_fee" numeric default 0,
   add column if not exists "arrival_time" text,
   add column if not exists "remarks" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();
+do $$
+declare
+  c record;
+begin
+  perform set_config('extra_float_digits', '1', true);
+  for c in select w.col, w.want from (values ('monthly_fee', 'numeric')) w(col, want)
+      join pg_attribute a on a.attrelid = 'public."transport_stops"'::regclass and a.attname = w.col and a.attnum > 0
+        and not a.attisdropped
+      where format_type(a.atttypid, a.atttypmod) <> w.want loop
+    execute format('alter table %s alter column %I type %s using %I::text::%s', 'public."transport_stops"', c.col, c.want, c.col, c.want);
+  end loop;
+end
+$$;
 drop index if exists public."transport_stops_school_arrival";
 create index if not exists "transport_stops_school_arrival_key" on public."transport_stops" ("school_id", "arrived_at", "id");
 drop trigger if exists stamp_arrival on public."transport_stops";
@@ -3515,8 +3931,10 @@ create or replace function kolvane_private."check_transport_stops"() returns tri
 language plpgsql set search_path = ''
 as $$
 declare
-  fm double precision;
-  pm double precision;
+  fm numeric;
+  pm numeric;
+  mk numeric;
+  mt text;
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
@@ -3550,13 +3968,13 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: "%s" is not a number', new."monthly_fee"::text) using errcode = '23514';
     end if;
     if new."monthly_fee" > 999999999.99 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is more than 99,99,99,999.99', new."monthly_fee"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is more than 99,99,99,999.99', trim_scale(new."monthly_fee")::text) using errcode = '23514';
     end if;
     if new."monthly_fee" < 0 then
-      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is below 0', new."monthly_fee"::text) using errcode = '23514';
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s is below 0', trim_scale(new."monthly_fee")::text) using errcode = '23514';
     end if;
-    if new."monthly_fee"::numeric <> round(new."monthly_fee"::numeric, 2) then
-      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s has more than two decimals', new."monthly_fee"::text) using errcode = '23514';
+    if new."monthly_fee" <> round(new."monthly_fee", 2) then
+      raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: %s has more than two decimals', trim_scale(new."monthly_fee")::text) using errcode = '23514';
     end if;
   end if;
   return new;
@@ -3641,6 +4059,7 @@ declare
   batch jsonb;
   t text;
   missing text;
+  kind text;
   cols text;
   keys text;
   sets text;
@@ -3660,6 +4079,15 @@ begin
      limit 1;
     if missing is not null then
       raise exception 'column "%" of relation "%" does not exist', missing, t using errcode = '42703';
+    end if;
+    -- A text column would take an array's or an object's JSON text as if typed.
+    select r.key, jsonb_typeof(r.value) into missing, kind
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where jsonb_typeof(r.value) in ('array', 'object') and a.atttypid = 'text'::regtype
+     limit 1;
+    if missing is not null then
+      raise exception 'column "%" of relation "%" takes text, not a JSON %', missing, t, kind using errcode = '22P02';
     end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
     select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;

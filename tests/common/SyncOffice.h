@@ -127,7 +127,9 @@ struct SyncOffice {
     std::unique_ptr<DatabaseHelper> db;
     std::unique_ptr<SyncController> sync;
 
-    explicit SyncOffice(CloudClient *cloud)
+    explicit SyncOffice(CloudClient *cloud) : SyncOffice(std::make_shared<CloudSyncRemote>(cloud)) {}
+    // Through another cloud than the stand-in (a real PostgreSQL, say).
+    explicit SyncOffice(std::shared_ptr<SyncRemote> remote)
     {
         const QString file = dir.filePath(QStringLiteral("kolvane.db"));
         if (!QFile::copy(seededOfficeFile(), file))
@@ -138,7 +140,7 @@ struct SyncOffice {
         // commit only makes the tests as slow as the machine's busiest neighbour.
         db->run([](SqlConnection &c) { c.execScript(QStringLiteral("PRAGMA synchronous = OFF")); }).waitForFinished();
         sync = std::make_unique<SyncController>();
-        sync->setRemote(std::make_shared<CloudSyncRemote>(cloud));
+        sync->setRemote(std::move(remote));
         sync->setDatabase(db.get());
         sync->setMediaRootProvider([this] { return dir.filePath(QStringLiteral("media")); });
         sync->setOnlineCheck([] { return true; });

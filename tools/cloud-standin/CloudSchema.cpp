@@ -70,6 +70,15 @@ namespace {
 const QStringList kBooleanColumns = {QStringLiteral("is_active"), QStringLiteral("is_default"),
                                      QStringLiteral("has_onboarded"), QStringLiteral("is_published")};
 
+} // namespace
+
+bool holdsTextAndFigures(const QString &cloudTable, const QString &column)
+{
+    return cloudTable == QLatin1String("marks_entry") && column == QLatin1String("marks_obtained");
+}
+
+namespace {
+
 QString pgType(const QString &table, const QString &column, const QString &localType)
 {
     if (kBooleanColumns.contains(column))
@@ -78,13 +87,31 @@ QString pgType(const QString &table, const QString &column, const QString &local
         return QStringLiteral("timestamptz");
     if (table == QLatin1String("profiles") && column == QLatin1String("permissions"))
         return QStringLiteral("jsonb");
+    if (holdsTextAndFigures(table, column))
+        return QStringLiteral("text");
     const QString type = localType.toUpper();
     if (type == QLatin1String("INTEGER"))
         return QStringLiteral("bigint");
+    // Exact: money is compared and summed as the program does, and a
+    // double's binary tail (0.30000000000000004) is not rounded away.
     if (type == QLatin1String("REAL"))
-        return QStringLiteral("double precision");
+        return QStringLiteral("numeric");
     return QStringLiteral("text");
 }
+
+} // namespace
+
+QString cloudType(const QString &cloudTable, const QString &cloudColumn, const QString &localType)
+{
+    return pgType(cloudTable, cloudColumn, localType);
+}
+
+QString notTextRefusal(const QString &cloudTable, const QString &column, const QString &jsonKind)
+{
+    return QStringLiteral("column \"%1\" of relation \"%2\" takes text, not a JSON %3").arg(column, cloudTable, jsonKind);
+}
+
+namespace {
 
 QString pgDefault(const QString &column, const QString &localDefault)
 {
@@ -238,12 +265,29 @@ begin
 end
 $$;
 
+-- A mark's figure: its text in the plain form of a number ("45", "-3",
+-- ".5"); null for the blank of an empty cell, a grade letter or anything else.
+create or replace function kolvane_private.mark_figure(t text) returns numeric
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  s text := regexp_replace(t, '^\s+|\s+$', '', 'g');
+begin
+  if s ~ '^-?([0-9]+(\.[0-9]*)?|\.[0-9]+)$' then
+    return s::numeric;
+  end if;
+  return null;
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
 revoke all on function kolvane_private.is_stamp(text) from public;
+revoke all on function kolvane_private.mark_figure(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_stamp(text) to authenticated;
+grant execute on function kolvane_private.mark_figure(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 )";
@@ -280,6 +324,7 @@ declare
   batch jsonb;
   t text;
   missing text;
+  kind text;
   cols text;
   keys text;
   sets text;
@@ -299,6 +344,15 @@ begin
      limit 1;
     if missing is not null then
       raise exception 'column "%" of relation "%" does not exist', missing, t using errcode = '42703';
+    end if;
+    -- A text column would take an array's or an object's JSON text as if typed.
+    select r.key, jsonb_typeof(r.value) into missing, kind
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where jsonb_typeof(r.value) in ('array', 'object') and a.atttypid = 'text'::regtype
+     limit 1;
+    if missing is not null then
+      raise exception 'column "%" of relation "%" takes text, not a JSON %', missing, t, kind using errcode = '22P02';
     end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
     select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;
@@ -447,25 +501,47 @@ QString written(const QStringList &columns)
     return QStringLiteral("(tg_op = 'INSERT' or ") + changed.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-// InputRules::checkMoney on a double expression, in its order and words.
+// A figure as the program writes it: no trailing zeros after the point.
+QString figureText(const QString &value)
+{
+    return QStringLiteral("trim_scale(%1)::text").arg(value);
+}
+
+// InputRules::checkMoney on a numeric expression, in its order and words.
 QString moneyChecks(const QString &value, const QString &field, bool signedMoney, const QString &indent)
 {
     const QString max = InputRules::maxMoney().toPlainText();
     QString sql;
-    const auto check = [&](const QString &condition, const QString &format) {
-        sql += indent + QStringLiteral("if %1 then\n%2  %3\n%2end if;\n").arg(condition, indent, refuse(format, {value + QStringLiteral("::text")}));
+    const auto check = [&](const QString &condition, const QString &format, const QString &shown) {
+        sql += indent + QStringLiteral("if %1 then\n%2  %3\n%2end if;\n").arg(condition, indent, refuse(format, {shown}));
     };
     check(QStringLiteral("%1 in ('NaN', 'Infinity', '-Infinity')").arg(value),
-          field + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNotANumber));
+          field + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNotANumber), value + QStringLiteral("::text"));
     check(QStringLiteral("%1 > %2").arg(value, max), field + QStringLiteral(": %s ") + word(RowRules::Words::kAbove) + QLatin1Char(' ')
-                                                      + word(RowRules::Words::kMaxMoney));
+                                                      + word(RowRules::Words::kMaxMoney), figureText(value));
     if (signedMoney)
-        check(QStringLiteral("%1 < -%2").arg(value, max), field + QStringLiteral(": %s is below -") + word(RowRules::Words::kMaxMoney));
+        check(QStringLiteral("%1 < -%2").arg(value, max), field + QStringLiteral(": %s is below -") + word(RowRules::Words::kMaxMoney),
+              figureText(value));
     else
-        check(QStringLiteral("%1 < 0").arg(value), field + QStringLiteral(": %s ") + word(RowRules::Words::kBelowZero));
-    check(QStringLiteral("%1::numeric <> round(%1::numeric, %2)").arg(value).arg(InputRules::kMoneyDecimals),
-          field + QStringLiteral(": %s ") + word(RowRules::Words::kFiner));
+        check(QStringLiteral("%1 < 0").arg(value), field + QStringLiteral(": %s ") + word(RowRules::Words::kBelowZero), figureText(value));
+    check(QStringLiteral("%1 <> round(%1, %2)").arg(value).arg(InputRules::kMoneyDecimals),
+          field + QStringLiteral(": %s ") + word(RowRules::Words::kFiner), figureText(value));
     return sql;
+}
+
+// InputRules::checkText on a text expression.
+QString textChecks(const QString &value, const QString &field, RowRules::Kind kind, const QString &indent)
+{
+    const int max = kind == RowRules::Kind::Remarks ? InputRules::kMaxRemarks : InputRules::kMaxShortText;
+    // Unicode's control characters (PostgreSQL text holds no NUL); tab and
+    // line breaks only where the store takes several lines.
+    const QString controls = kind == RowRules::Kind::Text ? QStringLiteral("[\\x01-\\x1f\\x7f-\\x9f]")
+                                                          : QStringLiteral("[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f]");
+    return QStringLiteral("%1if char_length(%2) > %3 then\n%1  %4\n%1end if;\n%1if %2 ~ '%5' then\n%1  %6\n%1end if;\n")
+        .arg(indent, value)
+        .arg(max)
+        .arg(refuse(field + QStringLiteral(": ") + word(RowRules::Words::kLonger).arg(max)), controls,
+             refuse(field + QStringLiteral(": ") + word(RowRules::Words::kControl)));
 }
 
 QString columnChecks(const RowRules::Column &rule)
@@ -479,20 +555,21 @@ QString columnChecks(const RowRules::Column &rule)
     switch (rule.kind) {
     case RowRules::Kind::Text:
     case RowRules::Kind::Lines:
-    case RowRules::Kind::Remarks: {
-        const int max = rule.kind == RowRules::Kind::Remarks ? InputRules::kMaxRemarks : InputRules::kMaxShortText;
-        check(QStringLiteral("char_length(%1) > %2").arg(value).arg(max),
-              rule.column + QStringLiteral(": ") + word(RowRules::Words::kLonger).arg(max));
-        // Unicode's control characters (PostgreSQL text holds no NUL); tab and
-        // line breaks only where the store takes several lines.
-        const QString controls = rule.kind == RowRules::Kind::Text ? QStringLiteral("[\\x01-\\x1f\\x7f-\\x9f]")
-                                                                   : QStringLiteral("[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f\\x7f-\\x9f]");
-        check(QStringLiteral("%1 ~ '%2'").arg(value, controls), rule.column + QStringLiteral(": ") + word(RowRules::Words::kControl));
+    case RowRules::Kind::Remarks:
+        body += textChecks(value, rule.column, rule.kind, QStringLiteral("    "));
         break;
-    }
     case RowRules::Kind::Money:
     case RowRules::Kind::SignedMoney:
+    case RowRules::Kind::Payment:
         body += moneyChecks(value, rule.column, rule.kind == RowRules::Kind::SignedMoney, QStringLiteral("    "));
+        if (rule.kind == RowRules::Kind::Payment)
+            check(QStringLiteral("%1 = 0").arg(value), rule.column + QStringLiteral(": ") + word(RowRules::Words::kZeroPayment));
+        break;
+    case RowRules::Kind::Figure:
+        check(QStringLiteral("%1 in ('NaN', 'Infinity', '-Infinity')").arg(value),
+              rule.column + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNotANumber), {value + QStringLiteral("::text")});
+        check(QStringLiteral("%1 < 0").arg(value), rule.column + QStringLiteral(": %s ") + word(RowRules::Words::kBelowZero),
+              {figureText(value)});
         break;
     case RowRules::Kind::Stamp:
         check(QStringLiteral("not kolvane_private.is_stamp(%1)").arg(value),
@@ -502,10 +579,13 @@ QString columnChecks(const RowRules::Column &rule)
     return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n").arg(value, written({rule.column}), body);
 }
 
-// The marks rule (MarksRule): a paper's full and pass marks, a mark against its paper.
+// The marks rule (MarksRule): a paper's full and pass marks, a mark against
+// its paper, a paper against the marks already given on it.
 QString marksChecks(const QString &local)
 {
     const QString paper = word(RowRules::Words::kPaper);
+    const QString samePaper = QStringLiteral("%1.\"exam_id\" = new.\"exam_id\" and %1.\"subject_id\" = new.\"subject_id\" "
+                                             "and %1.\"grade_level\" = new.\"grade_level\"");
     if (local == QLatin1String("exam_schedules")) {
         QString body = QStringLiteral("    fm := coalesce(new.\"full_marks\", 100);\n    pm := coalesce(new.\"pass_marks\", 35);\n");
         body += moneyChecks(QStringLiteral("fm"), paper + QStringLiteral(", full marks"), false, QStringLiteral("    "));
@@ -514,25 +594,47 @@ QString marksChecks(const QString &local)
                     .arg(refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kFullAboveZero)));
         body += QStringLiteral("    if pm > fm then\n      %1\n    end if;\n")
                     .arg(refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kPassWithinFull) + QStringLiteral(" (%s)."),
-                                {QStringLiteral("case when fm = trunc(fm) then trunc(fm)::bigint::text || '.0' else fm::text end")}));
+                                {QStringLiteral("case when fm = trunc(fm) then trunc(fm)::text || '.0' else trim_scale(fm)::text end")}));
+        body += QStringLiteral("    select max(kolvane_private.mark_figure(m.\"marks_obtained\")) into mk from public.\"marks_entry\" m\n"
+                               "     where %1 and coalesce(m.\"is_deleted\", 0) = 0;\n"
+                               "    if mk > fm then\n      %2\n    end if;\n")
+                    .arg(samePaper.arg(QStringLiteral("m")),
+                         refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kBelowGiven) + QStringLiteral(" (%s > %s)."),
+                                {figureText(QStringLiteral("mk")), figureText(QStringLiteral("fm"))}));
         // A holiday marker holds no paper.
         return QStringLiteral("  if coalesce(new.\"is_no_exam\", 0) <> 1 and %1 then\n%2  end if;\n")
             .arg(written({QStringLiteral("full_marks"), QStringLiteral("pass_marks"), QStringLiteral("is_no_exam")}), body);
     }
     if (local == QLatin1String("marks_entry")) {
+        // A figure, the blank of an empty cell, or a grade letter: a text
+        // that cannot be taken for a figure ("1e9", "1,000", "4O" are refused).
         const QString mark = QStringLiteral("new.\"marks_obtained\"");
-        QString body = QStringLiteral("    select es.\"full_marks\" into fm from public.\"exam_schedules\" es where es.\"exam_id\" = new.\"exam_id\"\n"
-                                      "       and es.\"subject_id\" = new.\"subject_id\" and es.\"grade_level\" = new.\"grade_level\" limit 1;\n"
-                                      "    fm := coalesce(fm, 100);\n");
-        body += QStringLiteral("    if %1 < 0 then\n      %2\n    end if;\n")
-                    .arg(mark, refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kBelowZero), {mark + QStringLiteral("::text")}));
-        body += QStringLiteral("    if %1 > fm then\n      %2\n    end if;\n")
-                    .arg(mark, refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kAboveFull) + QStringLiteral(" %s"),
-                                      {mark + QStringLiteral("::text"), QStringLiteral("fm::text")}));
+        QString figure = QStringLiteral("      mk := kolvane_private.mark_figure(mt);\n");
+        figure += QStringLiteral("      if mk is null then\n        %1\n      end if;\n")
+                      .arg(refuse(QStringLiteral("marks_obtained: \"%s\" ") + word(RowRules::Words::kNotAMark),
+                                  {QStringLiteral("left(%1, 40)").arg(mark)}));
+        figure += QStringLiteral("      if mk < 0 then\n        %1\n      end if;\n")
+                      .arg(refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kBelowZero), {figureText(QStringLiteral("mk"))}));
+        figure += QStringLiteral("      select es.\"full_marks\" into fm from public.\"exam_schedules\" es where %1 limit 1;\n"
+                                 "      fm := coalesce(fm, 100);\n").arg(samePaper.arg(QStringLiteral("es")));
+        figure += QStringLiteral("      if mk > fm then\n        %1\n      end if;\n")
+                      .arg(refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kAboveFull) + QStringLiteral(" %s"),
+                                  {figureText(QStringLiteral("mk")), figureText(QStringLiteral("fm"))}));
+        const QString body = QStringLiteral("    mt := regexp_replace(%1, '^\\s+|\\s+$', '', 'g');\n"
+                                            "    if mt ~ '^[-+.0-9]' then\n%2    elsif mt <> '' then\n%3    end if;\n")
+                                 .arg(mark, figure, textChecks(mark, QStringLiteral("marks_obtained"), RowRules::Kind::Text, QStringLiteral("      ")));
         return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n")
             .arg(mark, written({QStringLiteral("marks_obtained"), QStringLiteral("exam_id"), QStringLiteral("subject_id"),
                                 QStringLiteral("grade_level")}),
                  body);
+    }
+    if (local == QLatin1String("grading_systems")) {
+        const QString min = QStringLiteral("new.\"min_percentage\"");
+        const QString max = QStringLiteral("new.\"max_percentage\"");
+        return QStringLiteral("  if %1 is not null and %2 is not null and %3 and %2 <= %1 then\n    %4\n  end if;\n")
+            .arg(min, max, written({QStringLiteral("min_percentage"), QStringLiteral("max_percentage")}),
+                 refuse(QStringLiteral("max_percentage: %s ") + word(RowRules::Words::kNotAbove) + QStringLiteral(" min_percentage %s"),
+                        {figureText(max), figureText(min)}));
     }
     return {};
 }
@@ -558,7 +660,7 @@ QString rulesSql(const QString &local, const QString &name, const QStringList &c
             .arg(table(name), function);
     }
     return QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
-                          "language plpgsql set search_path = ''\nas $$\ndeclare\n  fm double precision;\n  pm double precision;\n"
+                          "language plpgsql set search_path = ''\nas $$\ndeclare\n  fm numeric;\n  pm numeric;\n  mk numeric;\n  mt text;\n"
                           "begin\n%2  return new;\nend\n$$;\n"
                           "drop trigger if exists check_row on %3;\n"
                           "create trigger check_row before insert or update on %3\n"
@@ -572,6 +674,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     QStringList parts;
     QStringList added; // every column again, for a project made by an older program
     QStringList cloudColumns;
+    QStringList retyped; // ('column', 'type') of the columns an older file typed otherwise
     QList<std::pair<int, QString>> keys;
     for (const QVariantMap &column :
          scratch.query(QStringLiteral("SELECT * FROM pragma_table_info(?) ORDER BY cid"), {local})) {
@@ -600,6 +703,9 @@ QString tableSql(SqlConnection &scratch, const QString &local)
         }
         if (!column.value(QStringLiteral("pk")).toInt())
             added << addedPart;
+        const QString type = pgType(name, cloud, column.value(QStringLiteral("type")).toString());
+        if (type == QLatin1String("numeric") || holdsTextAndFigures(name, cloud))
+            retyped << QStringLiteral("(%1, %2)").arg(literal(cloud), literal(type));
     }
     added << QStringLiteral("add column if not exists \"arrived_at\" timestamptz not null default now()");
     parts << QStringLiteral("  \"arrived_at\" timestamptz not null default now()");
@@ -638,6 +744,19 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     QString sql = QStringLiteral("\n-- %1\ncreate table if not exists %2 (\n%3\n);\n")
                       .arg(name, table(name), parts.join(QStringLiteral(",\n")));
     sql += QStringLiteral("alter table %1\n  %2;\n").arg(table(name), added.join(QStringLiteral(",\n  ")));
+    // A project made by an older file keeps figures in double precision: each
+    // value is carried over through its shortest text, so nothing is rounded.
+    if (!retyped.isEmpty()) {
+        sql += QStringLiteral("do $$\ndeclare\n  c record;\nbegin\n"
+                              "  perform set_config('extra_float_digits', '1', true);\n"
+                              "  for c in select w.col, w.want from (values %1) w(col, want)\n"
+                              "      join pg_attribute a on a.attrelid = '%2'::regclass and a.attname = w.col and a.attnum > 0\n"
+                              "        and not a.attisdropped\n"
+                              "      where format_type(a.atttypid, a.atttypmod) <> w.want loop\n"
+                              "    execute format('alter table %s alter column %I type %s using %I::text::%s', '%2', c.col, c.want, c.col, c.want);\n"
+                              "  end loop;\nend\n$$;\n")
+                   .arg(retyped.join(QStringLiteral(", ")), table(name));
+    }
     // A unique rule the program gained later, or one an older file made with
     // NULLs apart: the rows an older program let in twice become one (the one
     // the merge rule keeps, then the latest to arrive; NULLs fall in one

@@ -20,6 +20,14 @@ bool isCloudTable(const QString &localTable);
 bool keptInCloud(const QString &localTable, const QString &column);
 // full_name stands for the local username in profiles.
 QString cloudColumn(const QString &localTable, const QString &column);
+// A column whose store keeps figures and texts alike (a mark: 45, the blank
+// of an empty cell, a grade letter): text in the cloud, each value as sent.
+bool holdsTextAndFigures(const QString &cloudTable, const QString &column);
+// The PostgreSQL type of a cloud column, from the local column's declared type.
+QString cloudType(const QString &cloudTable, const QString &cloudColumn, const QString &localType);
+// A text column sent a JSON array or object is refused, as push_rows refuses
+// it, in these words ("array" or "object").
+QString notTextRefusal(const QString &cloudTable, const QString &column, const QString &jsonKind);
 // The column that names a cloud row's school: id for schools, school_id for
 // every other table; empty for a table that has neither (closed to users).
 QString schoolColumn(const QString &cloudTable, const QStringList &columns);

@@ -5,12 +5,14 @@
 #include <crypt.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -421,6 +423,10 @@ void StandinService::loadTables()
         if (table == m_tables.end() || !CloudSchema::isCloudTable(local))
             continue;
         table->local = local;
+        for (const QVariantMap &column : scratch.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {local})) {
+            const QString name = cloudColumn(local, column.value(QStringLiteral("name")).toString());
+            table->types.insert(name, CloudSchema::cloudType(table.key(), name, column.value(QStringLiteral("type")).toString()));
+        }
         for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, local)) {
             if (!rule.nullable.isEmpty())
                 table->nullEqualTargets.insert(rule.columns.join(QLatin1Char(',')), nullEqualTarget(rule));
@@ -762,6 +768,53 @@ QString storedTimestamp(const QString &text)
                           QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text)};
     }
     return *normalized;
+}
+
+// A value as the project's column type reads it: what PostgreSQL refuses
+// is refused with its words, a figure sent as text becomes the figure, a
+// figure sent to a text column its text.
+QJsonValue typedValue(const QString &table, const QString &column, const QString &type, const QJsonValue &value)
+{
+    const auto refuse = [&value](const QString &typeName) {
+        const QString shown = value.isString() ? value.toString()
+                              : value.isBool()  ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                              : value.isDouble() ? QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                                 : QString::fromUtf8(compact(value));
+        return RestFailure{400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, shown)};
+    };
+    if (value.isNull() || value.isUndefined())
+        return value;
+    if (type == QLatin1String("numeric")) {
+        if (value.isDouble())
+            return value;
+        // PostgreSQL's numeric input: a sign, digits with a point, an exponent, spaces around; or NaN and infinity.
+        static const QRegularExpression figure(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)(e[+-]?\\d+)?\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression special(QStringLiteral("^\\s*([+-]?inf(inity)?|nan)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        if (value.isString() && special.match(value.toString()).hasMatch())
+            return value; // kept as sent: no figure, refused by the rules where the column has any
+        if (!value.isString() || !figure.match(value.toString()).hasMatch())
+            throw refuse(type);
+        return value.toString().trimmed().toDouble();
+    }
+    if (type == QLatin1String("bigint")) {
+        static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+        if (value.isDouble() && value.toDouble() == std::trunc(value.toDouble()) && std::abs(value.toDouble()) < 9.2e18)
+            return value;
+        if (value.isString() && whole.match(value.toString()).hasMatch())
+            return double(value.toString().trimmed().toLongLong());
+        throw refuse(type);
+    }
+    if (type == QLatin1String("text")) {
+        if (value.isArray() || value.isObject())
+            throw RestFailure{400, QStringLiteral("22P02"),
+                              CloudSchema::notTextRefusal(table, column, value.isArray() ? QStringLiteral("array") : QStringLiteral("object"))};
+        if (value.isBool())
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        if (value.isDouble())
+            return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    }
+    return value;
 }
 
 QVariant sqlValue(const QString &column, const QJsonValue &value)
@@ -1129,9 +1182,11 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
         // One stamp for the request, as the service's clock gives one per transaction.
         const QString arrival = !stamped ? QString() : requestArrival.isEmpty() ? arrivalStamp() : requestArrival;
         for (const QJsonValue &value : rows) {
-            const QJsonObject row = value.toObject();
+            QJsonObject row = value.toObject();
             if (!value.isObject() || row.keys() != sentColumns)
                 throw RestFailure{400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match")};
+            for (auto it = row.begin(); it != row.end(); ++it)
+                it.value() = typedValue(table, it.key(), info.types.value(it.key()), it.value());
             if (caller)
                 checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
             checkRowRules(table, row);
@@ -1172,12 +1227,13 @@ void StandinService::checkRowRules(const QString &table, const QJsonObject &row)
     const QString &local = m_tables[table].local;
     if (local.isEmpty())
         return;
-    const auto paper = [this](const QVariant &exam, const QVariant &subject, const QVariant &grade) {
-        return m_db->scalar(QStringLiteral("SELECT full_marks FROM exam_schedules WHERE exam_id = ? AND subject_id = ? "
-                                           "AND grade_level = ? LIMIT 1"),
-                            {exam, subject, grade});
+    const auto lookup = [this](const char *sql) {
+        return [this, sql](const QVariant &exam, const QVariant &subject, const QVariant &grade) {
+            return m_db->scalar(QString::fromLatin1(sql), {exam, subject, grade});
+        };
     };
-    if (const std::optional<QString> why = RowRules::problem(local, row.toVariantMap(), paper))
+    const RowRules::Lookups lookups{lookup(RowRules::kPaperFullMarksSql), lookup(RowRules::kPaperHighestMarkSql)};
+    if (const std::optional<QString> why = RowRules::problem(local, row.toVariantMap(), lookups))
         throw RestFailure{400, QStringLiteral("23514"), CloudSchema::rowRefusal(table, *why)};
 }
 

@@ -53,6 +53,8 @@ private:
         QStringList naturalKey;
         // The local table it copies, whose stores' rules it holds; empty for none.
         QString local;
+        // Each column's type in the cloud project (numeric, bigint, text, ...).
+        QHash<QString, QString> types;
     };
     struct Caller {
         QString userId;

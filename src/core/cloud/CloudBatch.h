@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,4 +15,16 @@ struct CloudBatch {
     QList<QVariantMap> rows;
     QStringList onConflict;
     bool onlyNew = false;
+
+    // As push_rows takes it: {"table", "rows", "on_conflict", "only_new"}.
+    QJsonObject toJson() const
+    {
+        QJsonArray list;
+        for (const QVariantMap &row : rows)
+            list.append(QJsonObject::fromVariantMap(row));
+        return QJsonObject{{QStringLiteral("table"), table},
+                           {QStringLiteral("rows"), list},
+                           {QStringLiteral("on_conflict"), QJsonArray::fromStringList(onConflict)},
+                           {QStringLiteral("only_new"), onlyNew}};
+    }
 };

@@ -766,13 +766,7 @@ QFuture<void> CloudClient::pushRows(const QList<CloudBatch> &batches)
         }
         if (batch.rows.isEmpty())
             continue;
-        QJsonArray rows;
-        for (const QVariantMap &row : batch.rows)
-            rows.append(QJsonObject::fromVariantMap(row));
-        list.append(QJsonObject{{QStringLiteral("table"), batch.table},
-                                {QStringLiteral("rows"), rows},
-                                {QStringLiteral("on_conflict"), QJsonArray::fromStringList(batch.onConflict)},
-                                {QStringLiteral("only_new"), batch.onlyNew}});
+        list.append(batch.toJson());
     }
     if (list.isEmpty()) {
         promise->finish();

@@ -1,6 +1,10 @@
 #include "core/database/RowRules.h"
 
+#include <cmath>
+
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
@@ -42,7 +46,7 @@ const QHash<QString, QList<Column>> &ruled()
         t[u"subjects"_s] = texts({u"name", u"code", u"category"});
         t[u"exam_types"_s] = texts({u"name"});
         t[u"exams"_s] = texts({u"name"});
-        t[u"grading_systems"_s] = texts({u"grade_name"});
+        t[u"grading_systems"_s] = texts({u"grade_name"}) + texts({u"min_percentage", u"max_percentage", u"gpa_point"}, Kind::Figure);
         t[u"result_promotion_settings"_s] = texts({u"pass_remark_default", u"fail_remark_default"}, Kind::Remarks);
         t[u"fee_categories"_s] = texts({u"name", u"frequency", u"applied_to_grade"}) + texts({u"amount"}, Kind::Money);
         t[u"fee_transactions"_s] = texts({u"bank_ref_no"})
@@ -51,9 +55,10 @@ const QHash<QString, QList<Column>> &ruled()
                                            Kind::Money)
                                    + texts({u"payment_date"}, Kind::Stamp);
         t[u"expense_categories"_s] = texts({u"name"}) + texts({u"description"}, Kind::Remarks);
-        t[u"expenses"_s] = texts({u"paid_to", u"reference_no"}) + texts({u"amount"}, Kind::Money);
+        t[u"expenses"_s] = texts({u"paid_to", u"reference_no"}) + texts({u"amount"}, Kind::Payment);
         t[u"other_income"_s] = texts({u"category", u"received_from", u"reference_no"}) + texts({u"remarks"}, Kind::Remarks)
-                               + texts({u"amount"}, Kind::Money);
+                               + texts({u"amount"}, Kind::Payment);
+        t[u"scholarships"_s] = texts({u"discount_value", u"base_fee_at_time"}, Kind::Money);
         t[u"assets"_s] = texts({u"name", u"category", u"location", u"vendor", u"plate_number"})
                          + texts({u"purchase_price"}, Kind::SignedMoney) + texts({u"sale_price"}, Kind::Money);
         t[u"transport_vehicles"_s] = texts({u"vehicle_name", u"vehicle_type", u"plate_number", u"driver_name", u"driver_phone"});
@@ -69,8 +74,49 @@ QString shown(const QVariant &value)
     return u"\""_s + value.toString().left(40) + u"\""_s;
 }
 
+// A stored figure: a number, or a text in the plain form both databases
+// read as one ("12.5", "-3"; no grouping, exponent or sign "+").
+struct Number {
+    double value = 0;
+    std::optional<Decimal> exact; // none for NaN, infinity and magnitudes past 10^20
+
+    QString text() const { return exact ? exact->toPlainText() : plain(value); }
+    static QString plain(double v)
+    {
+        return std::isfinite(v) ? QString::number(v, 'f', QLocale::FloatingPointShortest) : QString::number(v);
+    }
+};
+
+std::optional<Number> numberOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Number{value.toDouble(), Decimal::fromDouble(value.toDouble())};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Number{value.toDouble(), Decimal(value.toLongLong())};
+    case QMetaType::QString: {
+        static const QRegularExpression plain(u"^-?(\\d+(\\.\\d*)?|\\.\\d+)$"_s);
+        const QString text = value.toString().trimmed();
+        if (!plain.match(text).hasMatch())
+            return std::nullopt;
+        return Number{text.toDouble(), Decimal::fromText(text)};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<QString> columnProblem(const Column &rule, const QVariant &value)
 {
+    // A text column takes no JSON array or object, as the cloud's push refuses it.
+    if ((rule.kind == Kind::Text || rule.kind == Kind::Lines || rule.kind == Kind::Remarks)
+        && (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QVariantMap))
+        return u"%1: %2"_s.arg(rule.column, QString::fromLatin1(value.typeId() == QMetaType::QVariantList ? Words::kNotTextArray
+                                                                                                          : Words::kNotTextObject));
     try {
         switch (rule.kind) {
         case Kind::Text:
@@ -83,18 +129,27 @@ std::optional<QString> columnProblem(const Column &rule, const QVariant &value)
             InputRules::checkRemarks(rule.column, value.toString());
             break;
         case Kind::Money:
-        case Kind::SignedMoney: {
-            const InputRules::Sign sign = rule.kind == Kind::Money ? InputRules::Sign::NonNegative : InputRules::Sign::Signed;
-            if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-                InputRules::checkMoney(rule.column, value.toDouble(), sign);
-                break;
-            }
-            const std::optional<Decimal> amount = value.typeId() == QMetaType::QString
-                                                      ? InputRules::parseNumber(value.toString(), InputRules::Sign::Signed)
-                                                      : Decimal::fromVariant(value);
-            if (!amount)
-                return u"%1: %2 is not a number"_s.arg(rule.column, shown(value));
-            InputRules::checkMoney(rule.column, *amount, sign);
+        case Kind::SignedMoney:
+        case Kind::Payment: {
+            const InputRules::Sign sign = rule.kind == Kind::SignedMoney ? InputRules::Sign::Signed : InputRules::Sign::NonNegative;
+            const std::optional<Number> number = numberOf(value);
+            if (!number)
+                return u"%1: %2 %3"_s.arg(rule.column, shown(value), QString::fromLatin1(Words::kNotANumber));
+            // A text is read with its places counted, a double through its own digits.
+            if (value.typeId() == QMetaType::QString)
+                InputRules::money(rule.column, value.toString(), sign);
+            else
+                InputRules::checkMoney(rule.column, number->value, sign);
+            if (rule.kind == Kind::Payment && number->value == 0)
+                return u"%1: %2"_s.arg(rule.column, QString::fromLatin1(Words::kZeroPayment));
+            break;
+        }
+        case Kind::Figure: {
+            const std::optional<Number> number = numberOf(value);
+            if (!number || !std::isfinite(number->value))
+                return u"%1: %2 %3"_s.arg(rule.column, shown(value), QString::fromLatin1(Words::kNotANumber));
+            if (number->value < 0)
+                return u"%1: %2 %3"_s.arg(rule.column, number->text(), QString::fromLatin1(Words::kBelowZero));
             break;
         }
         case Kind::Stamp:
@@ -108,35 +163,72 @@ std::optional<QString> columnProblem(const Column &rule, const QVariant &value)
     return std::nullopt;
 }
 
-std::optional<QString> marksProblem(const QString &table, const QVariantMap &row, const PaperFullMarks &paperFullMarks)
+// A grading band's bounds: the minimum below the maximum.
+std::optional<QString> bandProblem(const QVariantMap &row)
+{
+    const auto min = numberOf(row.value(u"min_percentage"_s));
+    const auto max = numberOf(row.value(u"max_percentage"_s));
+    if (!min || !max || !min->exact || !max->exact || *min->exact < *max->exact)
+        return std::nullopt;
+    return u"max_percentage: %1 %2 min_percentage %3"_s.arg(max->text(), QString::fromLatin1(Words::kNotAbove), min->text());
+}
+
+std::optional<QString> marksProblem(const QString &table, const QVariantMap &row, const Lookups &lookups)
 {
     const QString paper = QString::fromLatin1(Words::kPaper);
+    const auto paperOf = [&row](const PaperFullMarks &lookup) {
+        return lookup ? lookup(row.value(u"exam_id"_s), row.value(u"subject_id"_s), row.value(u"grade_level"_s)) : QVariant();
+    };
     if (table == u"exam_schedules") {
         // A holiday marker holds no paper.
         if (row.value(u"is_no_exam"_s).toInt() == 1)
             return std::nullopt;
-        return MarksRule::storedProblem(row.value(u"full_marks"_s), row.value(u"pass_marks"_s), [&paper] { return paper; });
+        if (auto why = MarksRule::storedProblem(row.value(u"full_marks"_s), row.value(u"pass_marks"_s), [&paper] { return paper; }))
+            return why;
+        // Marks already given stay within the paper's full marks.
+        const QVariant fullValue = row.value(u"full_marks"_s);
+        const auto full = fullValue.isNull() || !fullValue.isValid() ? std::optional<Decimal>(Decimal(100)) : Decimal::fromVariant(fullValue);
+        if (!full)
+            return std::nullopt;
+        return MarksRule::givenProblem(paper, *full, Decimal::fromVariant(paperOf(lookups.paperHighestMark)));
     }
     if (table != u"marks_entry")
         return std::nullopt;
     const QVariant obtained = row.value(u"marks_obtained"_s);
-    // A blank or a grade letter is no number, and holds no figure to check.
-    const std::optional<Decimal> mark = obtained.typeId() == QMetaType::QString ? MoneyText::parseDecimal(obtained.toString())
-                                                                                 : Decimal::fromVariant(obtained);
-    if (!mark)
+    if (!obtained.isValid() || obtained.isNull())
         return std::nullopt;
     std::optional<Decimal> full = Decimal(100);
-    if (paperFullMarks) {
-        const QVariant stored = paperFullMarks(row.value(u"exam_id"_s), row.value(u"subject_id"_s), row.value(u"grade_level"_s));
-        if (stored.isValid() && !stored.isNull())
-            full = Decimal::fromVariant(stored);
-    }
-    if (!full)
-        return std::nullopt; // the paper itself is refused where it is written
-    return MarksRule::markProblem(u"marks_obtained"_s, *mark, *full);
+    const QVariant stored = paperOf(lookups.paperFullMarks);
+    if (stored.isValid() && !stored.isNull())
+        full = Decimal::fromVariant(stored); // none: the paper itself is refused where it is written
+    return markProblem(obtained, full);
 }
 
 } // namespace
+
+std::optional<QString> markProblem(const QVariant &mark, const std::optional<Decimal> &full)
+{
+    const QString field = u"marks_obtained"_s;
+    if (mark.typeId() == QMetaType::QString) {
+        const QString text = mark.toString().trimmed();
+        // A blank cell, or a subject evaluated by grade: a text that cannot
+        // be taken for a figure ("1e9", "1,000" and "4O" are refused).
+        if (text.isEmpty())
+            return std::nullopt;
+        if (!QStringView(u"0123456789.+-").contains(text.front()))
+            return columnProblem({field, Kind::Text}, mark);
+    }
+    const std::optional<Number> number = numberOf(mark);
+    if (!number || !std::isfinite(number->value))
+        return u"%1: %2 %3"_s.arg(field, shown(mark), QString::fromLatin1(Words::kNotAMark));
+    if (number->value < 0)
+        return u"%1: %2 %3"_s.arg(field, number->text(), QString::fromLatin1(Words::kBelowZero));
+    if (!full)
+        return std::nullopt;
+    if (!number->exact)
+        return u"%1: %2 %3 %4"_s.arg(field, number->text(), QString::fromLatin1(Words::kAboveFull), full->toPlainText());
+    return MarksRule::markProblem(field, *number->exact, *full);
+}
 
 const QList<Column> &columns(const QString &table)
 {
@@ -145,7 +237,7 @@ const QList<Column> &columns(const QString &table)
     return it == ruled().cend() ? none : it.value();
 }
 
-std::optional<QString> problem(const QString &table, const QVariantMap &row, const PaperFullMarks &paperFullMarks)
+std::optional<QString> problem(const QString &table, const QVariantMap &row, const Lookups &lookups)
 {
     const auto check = [&row](const Column &rule) -> std::optional<QString> {
         const auto it = row.constFind(rule.column);
@@ -158,7 +250,14 @@ std::optional<QString> problem(const QString &table, const QVariantMap &row, con
     for (const Column &rule : columns(table))
         if (auto why = check(rule))
             return why;
-    return marksProblem(table, row, paperFullMarks);
+    if (table == u"grading_systems")
+        return bandProblem(row);
+    return marksProblem(table, row, lookups);
+}
+
+std::optional<QString> problem(const QString &table, const QVariantMap &row, const PaperFullMarks &paperFullMarks)
+{
+    return problem(table, row, Lookups{paperFullMarks, {}});
 }
 
 } // namespace RowRules

@@ -23,6 +23,7 @@
 #include "core/database/RowRules.h"
 #include "core/database/SqlUpsert.h"
 #include "core/sync/SetAsideRows.h"
+#include "core/sync/PushRefusal.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncRemote.h"
 #include "core/sync/SyncTables.h"
@@ -726,10 +727,14 @@ public:
     // schema guards that is not here, and was set aside, its notice added.
     bool setAside(const QVariantMap &cloudRow, QStringList &notices)
     {
-        const std::optional<QString> why = RowRules::problem(m_table, cloudRow, [this](const QVariant &exam, const QVariant &subject,
-                                                                                     const QVariant &grade) {
-            return paperFullMarks(exam, subject, grade);
-        });
+        const std::optional<QString> why = RowRules::problem(
+            m_table, cloudRow,
+            RowRules::Lookups{[this](const QVariant &exam, const QVariant &subject, const QVariant &grade) {
+                                  return paperLookup(m_paper, RowRules::kPaperFullMarksSql, exam, subject, grade);
+                              },
+                              [this](const QVariant &exam, const QVariant &subject, const QVariant &grade) {
+                                  return paperLookup(m_highest, RowRules::kPaperHighestMarkSql, exam, subject, grade);
+                              }});
         if (why) {
             // A mark above its paper's full marks is tried again when the paper changes.
             std::optional<SetAsideRows::Parent> paper;
@@ -770,16 +775,16 @@ private:
                        .arg(SyncTables::formatName(m_table), key, why);
     }
 
-    QVariant paperFullMarks(const QVariant &exam, const QVariant &subject, const QVariant &grade)
+    QVariant paperLookup(std::optional<SqlStatement> &statement, const char *sql, const QVariant &exam, const QVariant &subject,
+                         const QVariant &grade)
     {
-        if (!m_paper)
-            m_paper.emplace(m_c.prepare(QStringLiteral("SELECT full_marks FROM exam_schedules WHERE exam_id = ? AND subject_id = ? "
-                                                       "AND grade_level = ? LIMIT 1")));
-        m_paper->reset();
-        m_paper->bindAll({exam, subject, grade});
-        const QVariant full = m_paper->step() ? m_paper->value(0) : QVariant();
-        m_paper->reset();
-        return full;
+        if (!statement)
+            statement.emplace(m_c.prepare(QString::fromLatin1(sql)));
+        statement->reset();
+        statement->bindAll({exam, subject, grade});
+        const QVariant value = statement->step() ? statement->value(0) : QVariant();
+        statement->reset();
+        return value;
     }
 
     SqlConnection &m_c;
@@ -789,6 +794,7 @@ private:
     SetAsideRows::Parents m_parents;
     SetAsideRows::Store m_store;
     std::optional<SqlStatement> m_paper;
+    std::optional<SqlStatement> m_highest;
 };
 
 // One page of cloud rows into the table in one transaction. A row is one
@@ -1576,8 +1582,13 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
         for (const PushedTable &t : tables)
             rows += t.marks.size();
         const QString others = rows > 1 ? QStringLiteral(" and %1 other row(s) of the same operation").arg(rows - 1) : QString();
-        results[first.table].fail(QStringLiteral("Table %1 (%2: %3%4): ")
-                                      .arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
+        QList<PushRefusal::SentTable> sent;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            sent << PushRefusal::SentTable{tables.at(i).table, batches.at(i).rows};
+        // A record the rules refuse is named, with what to mend, before the cloud's words.
+        const std::optional<QString> mend = PushRefusal::explain(sent, QString::fromUtf8(e.what()));
+        results[first.table].fail((mend ? *mend + QLatin1Char(' ') : QString())
+                                  + QStringLiteral("Table %1 (%2: %3%4): ").arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
                                   + QString::fromUtf8(e.what()));
         return;
     }

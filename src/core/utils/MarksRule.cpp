@@ -45,6 +45,14 @@ std::optional<QString> storedProblem(const QVariant &full, const QVariant &pass,
     return std::nullopt;
 }
 
+std::optional<QString> givenProblem(const QString &label, const Decimal &full, const std::optional<Decimal> &highest)
+{
+    // Lowered below a given mark, the paper would refuse that mark at the lock.
+    if (highest && *highest > full)
+        return u"%1: full marks are below a mark already given (%2 > %3)."_s.arg(label, highest->toPlainText(), full.toPlainText());
+    return std::nullopt;
+}
+
 std::optional<QString> markProblem(const QString &field, const Decimal &mark, const Decimal &full)
 {
     if (mark.sign() < 0)

@@ -21,6 +21,10 @@ std::optional<QString> limitsProblem(const QString &label, const Decimal &full, 
 // number is refused. `label` is asked only for a refusal.
 std::optional<QString> storedProblem(const QVariant &full, const QVariant &pass, const std::function<QString()> &label);
 
+// A paper's full marks against the highest mark already given on it (none:
+// no mark given); the refusal starts with the label.
+std::optional<QString> givenProblem(const QString &label, const Decimal &full, const std::optional<Decimal> &highest);
+
 // A mark against its paper's full marks; the refusal starts with the field.
 std::optional<QString> markProblem(const QString &field, const Decimal &mark, const Decimal &full);
 

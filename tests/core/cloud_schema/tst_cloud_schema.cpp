@@ -1,25 +1,29 @@
 // cloud/schema.sql, the file a school applies to its own cloud project,
 // against a real PostgreSQL 15 started in a temporary folder, with a small
 // stand-in for what the hosted service provides (roles, auth.uid(), storage).
-#include <pwd.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
-#include <QHostAddress>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "PostgresServer.h"
+#include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/cloud/CloudError.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
+#include "core/sync/SyncTables.h"
+#include "core/utils/InputRules.h"
 #include "core/utils/NepalDay.h"
+#include "features/academic/data/GradingSystemRepository.h"
+#include "features/academic/data/MarksRepository.h"
+#include "features/exams/data/ExamRepository.h"
+#include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/data/AssetRepository.h"
+#include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/OtherIncomeRepository.h"
+#include "features/parents/data/ParentRepository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,186 +37,6 @@ const QString kEverestPrincipal = QStringLiteral("5d4c3b2a-9f8e-4d7c-b6a5-e4f3d2
 const QString kBadrAdmin = QStringLiteral("a0a1a2a3-b4b5-4c6c-8d7d-e8e9f0f1f2f3");
 const QString kBadrDeveloper = QStringLiteral("d0d1d2d3-e4e5-4f6f-8a7a-b8b9c0c1c2c3");
 const QString kManage = QStringLiteral("Insufficient permissions to modify this user.");
-const QString kAnon = QStringLiteral("anon");
-
-QString sourceFile(const QString &path)
-{
-    return qEnvironmentVariable("KOLVANE_SOURCE_DIR") + QLatin1Char('/') + path;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct PsqlResult {
-    bool ok = false;
-    QString out;
-    QString err;
-};
-
-// A throwaway PostgreSQL server: its own folder, a free loopback port, a
-// password for its one superuser; stopped and removed when it goes. initdb
-// refuses to run as root, so under root the server runs as `postgres`.
-class PostgresServer {
-public:
-    static QString bin(const QString &name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
-    static bool installed()
-    {
-        return QFileInfo(bin(QStringLiteral("initdb"))).isExecutable() && QFileInfo(bin(QStringLiteral("pg_ctl"))).isExecutable()
-               && QFileInfo(bin(QStringLiteral("psql"))).isExecutable();
-    }
-
-    ~PostgresServer() { stop(); }
-
-    bool start()
-    {
-        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kolvane-pg-XXXXXX"));
-        if (!m_dir->isValid())
-            return fail(QStringLiteral("no temporary folder: ") + m_dir->errorString());
-        m_password = QStringLiteral("pw-") + QString::number(QRandomGenerator::global()->generate64(), 36);
-        QFile pw(m_dir->filePath(QStringLiteral("pw")));
-        if (!pw.open(QIODevice::WriteOnly) || pw.write(m_password.toUtf8() + '\n') < 0)
-            return fail(QStringLiteral("password file not written"));
-        pw.close();
-        if (::geteuid() == 0) {
-            const passwd *account = ::getpwnam("postgres");
-            if (!account)
-                return fail(QStringLiteral("running as root and there is no postgres account"));
-            m_runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"),
-                                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                                        QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-            if (m_runuser.isEmpty())
-                return fail(QStringLiteral("running as root and runuser is missing"));
-            for (const QString &path : {m_dir->path(), pw.fileName()}) {
-                if (::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) != 0)
-                    return fail(QStringLiteral("cannot hand %1 to postgres").arg(path));
-            }
-        }
-        if (!runAsServer({bin(QStringLiteral("initdb")), QStringLiteral("-D"), dataDir(), QStringLiteral("-U"),
-                          QStringLiteral("kolvane"), QStringLiteral("--auth=scram-sha-256"),
-                          QStringLiteral("--pwfile=") + pw.fileName(), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                          QStringLiteral("--no-locale"), QStringLiteral("-N")}))
-            return false;
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return fail(QStringLiteral("no free port"));
-        m_port = probe.serverPort();
-        probe.close();
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                                    .arg(m_port)
-                                    .arg(m_dir->path());
-        if (!runAsServer({bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
-                          m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
-                          QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")}))
-            return false;
-        m_running = true;
-        return true;
-    }
-
-    void stop()
-    {
-        if (m_running) {
-            runAsServer({bin(QStringLiteral("pg_ctl")), QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
-                         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
-            m_running = false;
-        }
-        m_dir.reset();
-    }
-
-    QString errorString() const { return m_error; }
-
-    // Runs the script as the superuser, in one session, stopping at the first error.
-    PsqlResult psql(const QString &script) const
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), m_password);
-        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("20"));
-        process.setProcessEnvironment(env);
-        process.start(bin(QStringLiteral("psql")),
-                      {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                       QStringLiteral("-U"), QStringLiteral("kolvane"), QStringLiteral("-d"), QStringLiteral("postgres"),
-                       QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")});
-        process.write(script.toUtf8());
-        process.closeWriteChannel();
-        PsqlResult result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            result.err = QStringLiteral("psql did not finish");
-            return result;
-        }
-        result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-        result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        result.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        return result;
-    }
-
-    // The statements as the service runs a request: in a transaction, as the
-    // role the request's key gives, with the request's claims; rolled back,
-    // after `check` has read the outcome as the owner.
-    PsqlResult request(const QString &user, const QString &statements, const QString &check = {}) const
-    {
-        QString script = QStringLiteral("begin;\n");
-        if (user == kAnon) {
-            script += QStringLiteral("set local role anon;\n");
-        } else {
-            script += QStringLiteral("set local role authenticated;\nset local request.jwt.claims = '{\"sub\": \"%1\", "
-                                     "\"role\": \"authenticated\"}';\n")
-                          .arg(user);
-        }
-        script += statements + QStringLiteral(";\nreset role;\n");
-        if (!check.isEmpty())
-            script += check + QStringLiteral(";\n");
-        script += QStringLiteral("rollback;\n");
-        return psql(script);
-    }
-
-private:
-    QString dataDir() const { return m_dir->filePath(QStringLiteral("data")); }
-
-    bool fail(const QString &error)
-    {
-        m_error = error;
-        return false;
-    }
-
-    bool runAsServer(QStringList command)
-    {
-        QProcess process;
-        QString program = command.takeFirst();
-        if (!m_runuser.isEmpty()) {
-            command.prepend(program);
-            command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
-            program = m_runuser;
-        }
-        // The server inherits nothing of ours: no terminal, output to files.
-        const QString log = m_dir->filePath(QStringLiteral("commands.log"));
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(log, QIODevice::Append);
-        process.setStandardErrorFile(log, QIODevice::Append);
-        process.setWorkingDirectory(m_dir->path());
-        process.start(program, command);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            process.kill();
-            process.waitForFinished();
-            return fail(QStringLiteral("%1 failed:\n%2\n%3")
-                            .arg(program, QString::fromLocal8Bit(readAll(log)),
-                                 QString::fromLocal8Bit(readAll(m_dir->filePath(QStringLiteral("server.log"))))));
-        }
-        return true;
-    }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_runuser;
-    QString m_password;
-    QString m_error;
-    quint16 m_port = 0;
-    bool m_running = false;
-};
 
 // Two schools, a principal each, a teacher at Badr, a parent each and a file each.
 const char *kTwoSchools = R"(
@@ -262,6 +86,185 @@ QString parentBatch(const QString &id, const QString &school, const QString &nam
         .arg(id, school, name, onlyNew ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+
+// ---- a school's rows as its stores keep them ----
+
+// What a column holds at its fullest ("full") or barest ("bare"): the
+// largest money and the longest texts the rules take, a double with a long
+// binary tail; NULL wherever the column may be empty, else the smallest.
+QVariant storedValue(const QString &table, const QVariantMap &column, const QString &foreignTable,
+                     const QString &tag)
+{
+    const QString name = column.value(u"name"_s).toString();
+    const QString type = column.value(u"type"_s).toString().toUpper();
+    const bool full = tag == u"full"_s;
+    const bool nullable = !column.value(u"notnull"_s).toInt() && !column.value(u"pk"_s).toInt();
+    if (name == u"school_id"_s)
+        return RecordConventions::kSchoolKey;
+    if (name == u"id"_s || (table == u"document_settings"_s && name == u"doc_type"_s))
+        return table + u'-' + tag;
+    if (name == u"is_synced"_s || name == u"is_deleted"_s)
+        return 0;
+    if (name == u"updated_at"_s)
+        return RecordConventions::nowTimestamp();
+    if (!foreignTable.isEmpty())
+        return full || !nullable ? QVariant(foreignTable + u'-' + tag) : QVariant();
+    if (SyncTables::booleanColumns().contains(name))
+        return full ? 1 : 0;
+    if (table == u"users"_s && name == u"permissions"_s)
+        return full ? QVariant(u"{\"fin_fees\":true}"_s) : QVariant();
+    if (table == u"users"_s && name == u"username"_s && !full)
+        return u"Hari"_s; // the user form takes no account without a name
+    // Grading bands and papers keep their bounds apart.
+    if (table == u"grading_systems"_s && name == u"min_percentage"_s)
+        return full ? 90 : 0;
+    if (table == u"grading_systems"_s && name == u"max_percentage"_s)
+        return full ? 100 : 0.01;
+    if (!full && nullable)
+        return {};
+    std::optional<RowRules::Kind> kind;
+    for (const RowRules::Column &rule : RowRules::columns(table))
+        if (rule.column == name)
+            kind = rule.kind;
+    const double max = InputRules::maxMoney().toDouble();
+    if (kind == RowRules::Kind::Stamp)
+        return u"2024-07-01T10:00:00.000+05:45"_s;
+    if (kind == RowRules::Kind::Money || kind == RowRules::Kind::Payment)
+        return full ? max : kind == RowRules::Kind::Payment ? 0.01 : 0.0;
+    if (kind == RowRules::Kind::SignedMoney)
+        return full ? max : -max;
+    if (kind == RowRules::Kind::Figure)
+        return full ? 4.0 : 0.0;
+    if (table == u"exam_schedules"_s && (name == u"full_marks"_s || name == u"pass_marks"_s))
+        return full ? max : 0.01;
+    if (type == u"INTEGER"_s)
+        return full ? 7 : 0;
+    if (type == u"REAL"_s)
+        return full ? 100.0 / 3 : 0.0;
+    if (!full)
+        return u""_s;
+    const int length = kind == RowRules::Kind::Remarks ? InputRules::kMaxRemarks : InputRules::kMaxShortText;
+    QString text = name + u" ज्ञान O'Brien \"q\" 50% _ "_s;
+    if (kind == RowRules::Kind::Remarks || kind == RowRules::Kind::Lines)
+        text += u"\nline two "_s;
+    if (kind)
+        return text.leftJustified(length, u'x', true);
+    return text;
+}
+
+// A full and a bare row of every table the sync pushes (the school row
+// and its principal are the office's own).
+void fillEveryTable(SqlConnection &c)
+{
+    for (const QString &table : SyncTables::order()) {
+        if (!SyncTables::isPushed(table) || table == u"schools"_s)
+            continue;
+        QHash<QString, QString> foreign;
+        for (const QVariantMap &fk : c.query(u"SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?)"_s, {table}))
+            foreign.insert(fk.value(u"from"_s).toString(), fk.value(u"table"_s).toString());
+        const QList<QVariantMap> columns = c.query(u"SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"_s, {table});
+        for (const QString &tag : {u"full"_s, u"bare"_s}) {
+            QStringList names;
+            QVariantList values;
+            for (const QVariantMap &column : columns) {
+                const QString name = column.value(u"name"_s).toString();
+                if (table == u"users"_s && (name == u"last_login"_s))
+                    continue;
+                names << u'"' + name + u'"';
+                values << storedValue(table, column, foreign.value(name) == u"schools"_s ? QString() : foreign.value(name), tag);
+            }
+            c.exec(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, names.join(u", "_s), QStringList(names.size(), u"?"_s).join(u", "_s)),
+                   values);
+        }
+    }
+    // The school's own row, every typed column filled.
+    for (const QVariantMap &column : c.query(u"SELECT name, type, \"notnull\", pk FROM pragma_table_info('schools')"_s)) {
+        const QString name = column.value(u"name"_s).toString();
+        if (column.value(u"type"_s).toString().toUpper() == u"TEXT"_s && name != u"id"_s && name != u"updated_at"_s)
+            c.exec(u"UPDATE schools SET \"%1\" = ? "_s.arg(name), {storedValue(u"schools"_s, column, {}, u"full"_s)});
+    }
+    c.exec(u"UPDATE schools SET is_synced = 0, updated_at = ?"_s, {RecordConventions::nowTimestamp()});
+}
+
+// Rows as the forms' own stores write them: a marks sheet with a blank
+// cell, a grade letter, a typed decimal and the ends of the paper; grading
+// bands; a scholarship, a fee, a wallet deposit, a payment, expenses, an
+// income and an asset at the largest and smallest amounts the rules allow.
+void storeAsTheFormsDo(SqlConnection &c)
+{
+    const double max = InputRules::maxMoney().toDouble();
+    QList<MarksSaveRecord> sheet;
+    const QList<std::pair<QString, QVariant>> cells = {
+        {u"blank"_s, u""_s}, {u"letter"_s, u"A+"_s}, {u"typed"_s, u"45.5"_s}, {u"full"_s, u"100"_s}, {u"none"_s, u"0"_s}};
+    for (const auto &[batch, value] : cells) {
+        MarksSaveRecord r;
+        r.studentId = u"students-full"_s;
+        r.subjectId = u"subjects-full"_s;
+        r.examId = u"exams-full"_s;
+        r.gradeLevel = u"7"_s;
+        r.batch = batch;
+        r.marksObtained = value;
+        r.remarks = u"Absent on Monday"_s;
+        sheet << r;
+    }
+    MarksRepository(c).saveBulkMarks(sheet);
+    GradingSystemRepository grading(c);
+    grading.insertRange({u"A+"_s, u"7"_s, 90, 100, 4.0});
+    grading.insertRange({u"NG"_s, u"7"_s, 0, 19.99, 0});
+    FeeRepository fees(c, RecordConventions::kSchoolKey);
+    fees.insertFeeCategory({{u"id"_s, u"fc-lab"_s}, {u"name"_s, u"Lab Fee"_s}, {u"frequency"_s, u"Monthly"_s}, {u"amount"_s, max},
+                            {u"applied_to_grade"_s, u"7"_s}, {u"effective_from"_s, u"2024-07-16"_s}});
+    fees.saveBulkScholarships({{{u"id"_s, u"sch-max"_s}, {u"student_id"_s, u"students-full"_s}, {u"name"_s, u"Lab Fee"_s},
+                                {u"discount_type"_s, u"Fixed"_s}, {u"discount_value"_s, max}, {u"effective_date"_s, u"2024-07-16"_s},
+                                {u"is_active"_s, 1}, {u"is_deleted"_s, 0}, {u"base_fee_at_time"_s, 0.0}}});
+    QString refused;
+    QVERIFY2(AdvanceRepository(c, RecordConventions::kSchoolKey)
+                 .depositAdvance(u"students-bare"_s, max, u"Cash"_s, u"R-7"_s, u"7"_s, u"A"_s, &refused),
+             qPrintable(refused));
+    ExpenseRepository expenses(c);
+    expenses.addExpense(u"expense_categories-full"_s, u"Gita Stores"_s, u"Cash"_s, u"V-1"_s, u"Chalk"_s, 0.01);
+    expenses.addExpense(u"expense_categories-full"_s, u"Everest Builders"_s, u"Bank"_s, u"V-2"_s, u"Hall"_s, max);
+    OtherIncomeRepository(c).addOtherIncome(u"Donation"_s, QDateTime(QDate(2024, 7, 16), QTime(10, 0)), u"Cash"_s, u"Old Students"_s,
+                                            u"D-1"_s, max, u"Library"_s);
+    // A paisa paid on the largest bill, a family with only a guardian, a
+    // written-down asset, an exam with its papers at the default marks.
+    QVERIFY(fees.processPartialPayment({u"fee_invoices-full"_s}, u"Cash"_s, 0, 0, 0.01, 0, 0.01));
+    ParentModel guardian;
+    guardian.id = u"fam-guardian"_s;
+    guardian.guardianName = u"कमला गुरुङ"_s;
+    ParentRepository(c).registerParent(guardian);
+    AssetModel bus;
+    bus.schoolId = RecordConventions::kSchoolKey;
+    bus.name = u"Bus"_s;
+    bus.category = u"Vehicle"_s;
+    bus.purchasePrice = -max;
+    bus.purchaseDate = u"2024-07-16"_s;
+    bus.salePrice = 0.0;
+    AssetRepository(c).addAsset(bus);
+    QVERIFY(ExamRepository(c, RecordConventions::kSchoolKey)
+                .createExamInstance({}, {}, u"2024-07-20T00:00:00.000"_s, u"First Terminal"_s, u"2024-07-16T00:00:00.000"_s, 100.0,
+                                    35.0, u"exam_types-full"_s));
+}
+
+// Every kept column of a table's rows, as SQLite holds it (the type and,
+// for a real, all seventeen digits), by key; the local-only columns aside.
+QHash<QString, QString> storedRows(SyncOffice &o, const QString &table)
+{
+    QStringList columns;
+    for (const QString &column : o.db->run([table](SqlConnection &c) { return c.tableColumns(table); }).result()) {
+        if (column == u"is_synced"_s || (table == u"users"_s && (column == u"email"_s || column == u"password_hash"_s || column == u"last_login"_s))
+            || (table == u"schools"_s && (column == u"school_id"_s || column == u"media_root_path"_s || column == u"report_color"_s)))
+            continue;
+        columns << u"'%1=' || typeof(\"%1\") || ':' || CASE typeof(\"%1\") WHEN 'real' THEN printf('%!.17g', \"%1\") "
+                   "ELSE quote(\"%1\") END"_s.arg(column);
+    }
+    const QStringList keys = SyncTables::keyColumns(table);
+    QHash<QString, QString> rows;
+    for (const QVariantMap &row : o.query(u"SELECT %1 AS k, %2 AS v FROM \"%3\""_s.arg(keys.join(u" || '|' || "_s),
+                                                                                          columns.join(u" || ' ' || "_s), table)))
+        rows.insert(row.value(u"k"_s).toString(), row.value(u"v"_s).toString());
+    return rows;
+}
 } // namespace
 
 class TestCloudSchema : public QObject {
@@ -269,6 +272,7 @@ class TestCloudSchema : public QObject {
 private:
     PostgresServer m_server;
     bool m_up = false;
+    std::unique_ptr<SignedInStandin> m_standin; // started by the first test that needs it
 
     void requireServer()
     {
@@ -295,7 +299,11 @@ private slots:
         QVERIFY2(seeded.ok, qPrintable(seeded.err));
         m_up = true;
     }
-    void cleanupTestCase() { m_server.stop(); }
+    void cleanupTestCase()
+    {
+        m_standin.reset();
+        m_server.stop();
+    }
 
     // The committed file is what the program's schema makes today: a table
     // added to the program without regenerating it fails here.
@@ -681,7 +689,7 @@ private slots:
         QTest::newRow("rules: a payment as the program writes it")
             << kBadrTeacher << payment.arg(QStringLiteral("1234.50"), paid, QStringLiteral("'2024-07-01T10:00:00.123+05:45'")) << QString()
             << QStringLiteral("select total_amount || ' ' || payment_date from public.fee_transactions where id = 't-r'")
-            << QStringLiteral("1234.5 2024-07-01T10:00:00.000+05:45");
+            << QStringLiteral("1234.50 2024-07-01T10:00:00.000+05:45"); // held exactly as sent
         QTest::newRow("rules: pass above full marks")
             << kBadrTeacher << paper.arg(QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("60"))
             << refused.arg(QStringLiteral("exam_schedules"), QStringLiteral("Paper: pass marks must be between 0 and the full marks (50.0)."))
@@ -854,6 +862,16 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
             "select string_agg(distinct event_object_table, ',') from information_schema.triggers where trigger_name = 'keep_merged'"));
         QVERIFY2(mark.ok, qPrintable(mark.err));
         QCOMPARE(mark.out, QStringLiteral("mk-b\n1\nmarks_entry"));
+        // Figures the older file kept in double precision are exact numbers now, each
+        // as it read before; a mark is text, taking the blank and grade letters.
+        const auto retyped = old.psql(QStringLiteral(
+            "select pg_typeof(amount) || ' ' || amount from public.fee_categories;\n"
+            "select pg_typeof(marks_obtained) || ' ' || marks_obtained from public.marks_entry;\n"
+            "update public.marks_entry set marks_obtained = 'A+' where id = 'mk-b';\n"
+            "select string_agg(data_type, ',' order by data_type) from information_schema.columns where table_schema = 'public' "
+            "and data_type = 'double precision'"));
+        QVERIFY2(retyped.ok, qPrintable(retyped.err));
+        QCOMPARE(retyped.out, QStringLiteral("numeric 1500\ntext 46")); // and no double precision column left
         const auto markTwice = old.request(kBadrTeacher, QStringLiteral("insert into public.marks_entry (id, school_id, student_id, "
                                                                         "subject_id, exam_id, grade_level) values "
                                                                         "('mk-c', 'Badr_qkldie_10', 's-o', 'sub-o', 'ex-o', '7')"));
@@ -883,6 +901,195 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
                 .arg(kBadrTeacher));
         QVERIFY(!result.ok);
         QVERIFY2(result.err.contains(QStringLiteral("permission denied for table later")), qPrintable(result.err));
+    }
+
+    // A school's rows as its stores keep them (blank and lettered marks,
+    // NULLs, the largest and smallest figures the rules allow, a double's
+    // long tail), every table the sync pushes, go up through the program's
+    // own push into push_rows, and a new office pulls each back as it was.
+    void storedRowsComeBackAsStored()
+    {
+        requireServer();
+        const QString principal = CloudStandin::seedUserId();
+        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
+                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
+                                               .arg(principal, kBadr));
+        QVERIFY2(profile.ok, qPrintable(profile.err));
+        startSyncClock();
+        auto stopClock = qScopeGuard([] { Clock::setOverride({}); });
+        const auto remote = std::make_shared<PostgresRemote>(m_server, principal);
+
+        SyncOffice a(remote);
+        a.write([](SqlConnection &c) {
+            fillEveryTable(c);
+            storeAsTheFormsDo(c);
+        });
+        a.run();
+        QStringList failed;
+        for (const QString &t : a.sync->tableResults().tables())
+            for (const QString &error : a.sync->tableResults().value(t).errors)
+                failed << error.left(400);
+        QVERIFY2(failed.isEmpty() && !a.sync->errorMessage(), qPrintable(failed.join(u'\n') + a.sync->errorMessage().value_or(QString())));
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM marks_entry WHERE is_synced = 0"_s).toInt(), 0);
+
+        SyncOffice b(remote);
+        b.run();
+        for (const QString &table : SyncTables::order()) {
+            if (!SyncTables::isPushed(table))
+                continue;
+            const QHash<QString, QString> sent = storedRows(a, table);
+            if (!SyncTables::isPulled(table)) {
+                // Only ever sent: the cloud holds each row.
+                QStringList ids;
+                for (const QString &id : sent.keys())
+                    ids << u'\'' + id + u'\'';
+                const auto held = m_server.psql(u"select count(*) from public.%1 where id in (%2)"_s.arg(table, ids.join(u',')));
+                QVERIFY2(held.ok, qPrintable(held.err));
+                QCOMPARE(held.out.toInt(), sent.size());
+                continue;
+            }
+            const QHash<QString, QString> pulled = storedRows(b, table);
+            QStringList differ;
+            for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+                if (pulled.value(it.key()) != it.value())
+                    differ << u"%1\n  sent   %2\n  pulled %3"_s.arg(table, it.value().left(600), pulled.value(it.key()).left(600));
+            QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+        }
+        QCOMPARE(b.scalar(u"SELECT group_concat(quote(marks_obtained), ',') FROM (SELECT marks_obtained FROM marks_entry "
+                          "WHERE grade_level = '7' ORDER BY batch)"_s).toString(),
+                 u"'',100.0,'A+',0.0,45.5"_s);
+    }
+
+    // One rule at every door: a row the stores refuse, sent to the project
+    // through push_rows and to the stand-in, with what it stands on in the
+    // same request, is refused by both for the same reason, and the office's
+    // pull sets it aside for that reason; a row they take, all take.
+    void everyDoorRefusesAlike_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<QString>("cloud");  // the reason both clouds give; empty: taken
+        QTest::addColumn<QString>("office"); // the reason the pull gives; empty: taken
+        const QVariantMap band{{u"id"_s, u"g-door"_s}, {u"school_id"_s, kBadr}, {u"target_grade"_s, u"5"_s},
+                               {u"grade_name"_s, u"B"_s}, {u"min_percentage"_s, 50}, {u"max_percentage"_s, 60}, {u"gpa_point"_s, 2.8}};
+        const auto with = [](QVariantMap row, const QString &column, const QVariant &value) {
+            row.insert(column, value);
+            return row;
+        };
+        const auto both = [](const QString &table, const QVariantMap &row, const QString &why) {
+            const QString refused = why.isEmpty() ? QString() : u"row of \"%1\" refused: %2"_s.arg(table, why);
+            QTest::newRow(qPrintable(table + u": "_s + (why.isEmpty() ? u"taken"_s : why))) << table << row << refused << why;
+        };
+        both(u"grading_systems"_s, with(band, u"min_percentage"_s, 70), u"max_percentage: 60 is not above min_percentage 70"_s);
+        both(u"grading_systems"_s, with(band, u"gpa_point"_s, -1), u"gpa_point: -1 is below 0"_s);
+        both(u"grading_systems"_s, band, QString());
+        const QVariantMap scholarship{{u"id"_s, u"sc-door"_s}, {u"school_id"_s, kBadr}, {u"student_id"_s, u"s-door"_s},
+                                      {u"name"_s, u"Tuition"_s}, {u"discount_value"_s, 500}, {u"base_fee_at_time"_s, 1500}};
+        both(u"scholarships"_s, with(scholarship, u"discount_value"_s, -500), u"discount_value: -500 is below 0"_s);
+        both(u"scholarships"_s, with(scholarship, u"base_fee_at_time"_s, 12.345), u"base_fee_at_time: 12.345 has more than two decimals"_s);
+        const QVariantMap expense{{u"id"_s, u"x-door"_s}, {u"school_id"_s, kBadr}, {u"category_id"_s, u"ec-door"_s}, {u"amount"_s, 0},
+                                  {u"expense_date"_s, u"2024-07-16"_s}};
+        both(u"expenses"_s, expense, u"amount: an amount of 0 is not a payment"_s);
+        const QVariantMap income{{u"id"_s, u"oi-door"_s}, {u"school_id"_s, kBadr}, {u"category"_s, u"Donation"_s}, {u"amount"_s, 0},
+                                 {u"income_date"_s, u"2024-07-16"_s}};
+        both(u"other_income"_s, income, u"amount: an amount of 0 is not a payment"_s);
+        both(u"other_income"_s, with(income, u"amount"_s, 0.1 + 0.2), u"amount: 0.30000000000000004 has more than two decimals"_s);
+        both(u"other_income"_s, with(income, u"amount"_s, 0.3), QString());
+        const QVariantMap mark{{u"id"_s, u"mk-door"_s}, {u"school_id"_s, kBadr}, {u"student_id"_s, u"s-door"_s},
+                               {u"subject_id"_s, u"sub-door"_s}, {u"exam_id"_s, u"ex-door"_s}, {u"grade_level"_s, u"5"_s}};
+        both(u"marks_entry"_s, with(mark, u"marks_obtained"_s, u"1e9"_s), u"marks_obtained: \"1e9\" is not a mark"_s);
+        both(u"marks_entry"_s, with(mark, u"marks_obtained"_s, u"1,000"_s), u"marks_obtained: \"1,000\" is not a mark"_s);
+        both(u"marks_entry"_s, with(mark, u"marks_obtained"_s, 1e21),
+             u"marks_obtained: 1000000000000000000000 is more than the full marks 80"_s);
+        both(u"marks_entry"_s, with(mark, u"marks_obtained"_s, 1e9), u"marks_obtained: 1000000000 is more than the full marks 80"_s);
+        both(u"marks_entry"_s, with(mark, u"marks_obtained"_s, -5), u"marks_obtained: -5 is below 0"_s);
+        for (const QVariant &taken : {QVariant(u""_s), QVariant(u"A+"_s), QVariant(80), QVariant(u"45.5"_s)})
+            QTest::newRow(qPrintable(u"marks_entry: taken "_s + taken.toString())) << u"marks_entry"_s
+                                                                                  << with(mark, u"marks_obtained"_s, taken) << QString() << QString();
+        // Lowered below a mark already given, in the same request after the mark.
+        QTest::newRow("exam_schedules: full marks below a given mark")
+            << u"exam_schedules"_s
+            << QVariantMap{{u"id"_s, u"es-door"_s}, {u"school_id"_s, kBadr}, {u"exam_id"_s, u"ex-door"_s}, {u"subject_id"_s, u"sub-door"_s},
+                           {u"grade_level"_s, u"5"_s}, {u"full_marks"_s, 60}, {u"pass_marks"_s, 24}}
+            << u"row of \"exam_schedules\" refused: Paper: full marks are below a mark already given (70 > 60)."_s
+            << u"Paper: full marks are below a mark already given (70 > 60)."_s;
+        // Types: what PostgreSQL reads no figure from is no figure anywhere.
+        const QVariantMap payment{{u"id"_s, u"t-door"_s}, {u"school_id"_s, kBadr}, {u"student_id"_s, u"s-door"_s}};
+        QTest::newRow("fee_transactions: \"1,000\" paid")
+            << u"fee_transactions"_s << with(payment, u"paid_amount"_s, u"1,000"_s)
+            << u"invalid input syntax for type numeric: \"1,000\""_s << u"paid_amount: \"1,000\" is not a number"_s;
+        QTest::newRow("students: a JSON array as a name")
+            << u"students"_s
+            << QVariantMap{{u"id"_s, u"s-array"_s}, {u"school_id"_s, kBadr}, {u"first_name"_s, QVariantList{u"Sita"_s}}}
+            << u"column \"first_name\" of relation \"students\" takes text, not a JSON array"_s
+            << u"first_name: takes text, not a JSON array"_s;
+    }
+    void everyDoorRefusesAlike()
+    {
+        requireServer();
+        QFETCH(QString, table);
+        QFETCH(QVariantMap, row);
+        QFETCH(QString, cloud);
+        QFETCH(QString, office);
+        // What the row stands on: a student, a class 5 paper of 80 marks with a mark of 70, an expense head.
+        const QString stamp = u"2024-07-01T10:00:00.000+05:45"_s;
+        const auto one = [](const QString &t, const QVariantMap &r, const QStringList &key = {u"id"_s}) {
+            return CloudBatch{t, {r}, key, false};
+        };
+        QList<CloudBatch> batches{
+            one(u"students"_s, {{u"id"_s, u"s-door"_s}, {u"school_id"_s, kBadr}, {u"first_name"_s, u"Mina"_s}}),
+            one(u"exam_types"_s, {{u"id"_s, u"et-door"_s}, {u"school_id"_s, kBadr}, {u"name"_s, u"Terminal"_s}}),
+            one(u"exams"_s, {{u"id"_s, u"ex-door"_s}, {u"school_id"_s, kBadr}, {u"exam_type_id"_s, u"et-door"_s}, {u"session_id"_s, u"2081"_s}}),
+            one(u"exam_schedules"_s, {{u"id"_s, u"es-door"_s}, {u"school_id"_s, kBadr}, {u"exam_id"_s, u"ex-door"_s},
+                                      {u"subject_id"_s, u"sub-door"_s}, {u"grade_level"_s, u"5"_s}, {u"full_marks"_s, 80},
+                                      {u"pass_marks"_s, 32}}),
+            one(u"marks_entry"_s, {{u"id"_s, u"mk-given"_s}, {u"school_id"_s, kBadr}, {u"student_id"_s, u"s-door"_s},
+                                   {u"subject_id"_s, u"sub-door"_s}, {u"exam_id"_s, u"ex-door"_s}, {u"grade_level"_s, u"5"_s},
+                                   {u"batch"_s, u"given"_s}, {u"marks_obtained"_s, 70}}),
+            one(u"expense_categories"_s, {{u"id"_s, u"ec-door"_s}, {u"school_id"_s, kBadr}, {u"name"_s, u"Fuel"_s}})};
+        row.insert(u"updated_at"_s, stamp);
+        batches << one(table, row);
+
+        // The project, as the seed's principal: one request, rolled back.
+        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
+                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
+                                               .arg(CloudStandin::seedUserId(), kBadr));
+        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QJsonArray list;
+        for (const CloudBatch &b : batches)
+            list.append(b.toJson());
+        const QString body = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)).replace(u'\'', u"''"_s);
+        const auto project = m_server.request(CloudStandin::seedUserId(), u"select public.push_rows('%1'::jsonb)"_s.arg(body));
+        QCOMPARE(project.ok, cloud.isEmpty());
+        if (!cloud.isEmpty())
+            QVERIFY2(project.err.contains(u"ERROR:  "_s + cloud), qPrintable(project.err));
+
+        // The stand-in, through the program's own client.
+        if (!m_standin) {
+            m_standin = std::make_unique<SignedInStandin>();
+            QVERIFY2(m_standin->start(), qPrintable(m_standin->errorString()));
+        }
+        QString standinAnswer;
+        auto sent = m_standin->client()->pushRows(batches);
+        QVERIFY(waitFor(sent));
+        try {
+            sent.waitForFinished();
+        } catch (const CloudError &e) {
+            standinAnswer = e.message();
+        }
+        if (cloud.isEmpty())
+            QCOMPARE(standinAnswer, QString());
+        else
+            QVERIFY2(standinAnswer.contains(cloud), qPrintable(standinAnswer));
+
+        // The office's pull, holding the same paper and mark.
+        const auto lookup = [](const QVariant &value) {
+            return [value](const QVariant &, const QVariant &subject, const QVariant &) {
+                return subject == u"sub-door"_s ? value : QVariant();
+            };
+        };
+        const auto why = RowRules::problem(table, row, RowRules::Lookups{lookup(80), lookup(70)});
+        QCOMPARE(why.value_or(QString()), office);
     }
 
     // The pull's page after a row, as the program asks for it (the arrival

@@ -22,6 +22,7 @@ public:
     int requests = 0;
     int selects = 0;
     std::function<bool(const QString &table, const QVariantMap &row)> rejectRow; // the service refuses such rows
+    QString rejectMessage = QStringLiteral("row refused by the service");        // in these words
     std::function<void(const QString &table, const QList<QVariantMap> &rows)> onUpsert; // also each batch of a push
     std::function<void(const QList<CloudBatch> &batches)> onPushed;                     // after a push is stored
     int pushes = 0;
@@ -98,7 +99,7 @@ public:
         tick();
         for (const QVariantMap &row : rows) {
             if (rejectRow && rejectRow(table, row))
-                throw AppError(QStringLiteral("row refused by the service"));
+                throw AppError(rejectMessage);
         }
         const QString arrival = nextArrival();
         for (const QVariantMap &row : rows) {
@@ -124,7 +125,7 @@ public:
         for (const CloudBatch &b : batches) {
             for (const QVariantMap &row : b.rows) {
                 if (rejectRow && rejectRow(b.table, row))
-                    throw AppError(QStringLiteral("row refused by the service"));
+                    throw AppError(rejectMessage);
             }
         }
         const QString arrival = nextArrival();

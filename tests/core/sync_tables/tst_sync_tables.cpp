@@ -56,6 +56,8 @@ QVariant valueFor(const QString &table, const Column &c, const QString &tag)
         return 1;
     if (c.type == QStringLiteral("INTEGER"))
         return 3;
+    if (table == QStringLiteral("grading_systems") && c.name == QStringLiteral("max_percentage"))
+        return 90.5; // a band's maximum is above its minimum
     if (c.type == QStringLiteral("REAL"))
         return 12.5;
     for (const RowRules::Column &ruled : RowRules::columns(table)) {

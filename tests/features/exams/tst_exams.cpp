@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QTest>
 
 #include "ExamFixture.h"
@@ -33,6 +35,21 @@ QStringList marksOf(ExamFixture &f, const QString &examId)
                                     MoneyText::shortest(r.value(u"pass_marks"_s).toDouble()));
     out.sort();
     return out;
+}
+
+// What a write in one transaction was refused with; empty when it went through.
+QString refusalOf(ExamFixture &f, const std::function<void(SqlConnection &)> &write)
+{
+    return f.db.run([write](SqlConnection &c) {
+        try {
+            SqlTransaction tx(c);
+            write(c);
+            tx.commit();
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QString();
+    });
 }
 
 QString onlyExamId(ExamFixture &f)
@@ -78,6 +95,7 @@ private slots:
     void marksChecks();
     void storedMarksFollowOneRule_data();
     void storedMarksFollowOneRule();
+    void papersStayAboveGivenMarks();
 
     void subjectSearchAndLinks();
     void libraryRules();
@@ -475,18 +493,7 @@ void ExamsTest::storedMarksFollowOneRule()
     const QString fullText = full.toString();
     const QString passText = pass.toString();
 
-    const auto refusal = [&f](auto &&write) {
-        return f.db.run([&write](SqlConnection &c) {
-            try {
-                SqlTransaction tx(c);
-                write(c);
-                tx.commit();
-            } catch (const AppError &e) {
-                return e.message();
-            }
-            return QString();
-        });
-    };
+    const auto refusal = [&f](const std::function<void(SqlConnection &)> &write) { return refusalOf(f, write); };
     const QList<QVariantMap> routine{
         {{u"subject_id"_s, u"math"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-02"_s},
          {u"full_marks"_s, 100.0}, {u"pass_marks"_s, 35.0}},
@@ -525,6 +532,39 @@ void ExamsTest::storedMarksFollowOneRule()
     QCOMPARE(f.db.scalar(u"SELECT name FROM exams"_s).toString(), u"First Terminal"_s);
     QCOMPARE(marksOf(f, examId), stored);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE exam_date IS NOT NULL"_s), 0);
+}
+
+void ExamsTest::papersStayAboveGivenMarks()
+{
+    // A paper lowered below a mark already given would refuse that mark at
+    // the lock: every path that stores the paper refuses it, naming both.
+    ExamFixture f;
+    f.seed();
+    QVERIFY(create(f, {}, {}));
+    const QString examId = onlyExamId(f);
+    f.db.exec(u"INSERT INTO marks_entry (id, school_id, student_id, subject_id, exam_id, grade_level, marks_obtained, updated_at) "
+              "VALUES ('mk', ?, 'st', 'sci', ?, '10', 70, '2024-07-01T10:00:00.000')"_s,
+              {kSchool, examId});
+    const QStringList stored = marksOf(f, examId);
+    const auto refusal = [&f](const std::function<void(SqlConnection &)> &write) { return refusalOf(f, write); };
+    const auto routine = [](double full) {
+        return QList<QVariantMap>{{{u"subject_id"_s, u"sci"_s}, {u"grade_level"_s, u"10"_s}, {u"exam_date"_s, u"2024-07-03"_s},
+                                   {u"full_marks"_s, full}, {u"pass_marks"_s, 24.0}}};
+    };
+    const QString below = u"Class 10, Science: full marks are below a mark already given (70 > 60)."_s;
+    QCOMPARE(refusal([&](SqlConnection &c) {
+                 ExamRepository(c, kSchool).updateExamInstance({{u"10-sci"_s, u"60"_s}}, {{u"10-sci"_s, u"24"_s}},
+                                                               u"2024-07-10T00:00:00.000"_s, examId, u"Renamed"_s, 100.0, 35.0,
+                                                               u"2024-07-01T00:00:00.000"_s, u"term"_s);
+             }),
+             below);
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamRepository(c, kSchool).saveFullRoutine(examId, routine(60)); }), below);
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamScheduleRepository(c, kSchool).saveFullRoutine(examId, routine(60)); }), below);
+    QCOMPARE(marksOf(f, examId), stored);
+    // Down to the mark itself is fine; a deleted mark holds nothing back.
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamRepository(c, kSchool).saveFullRoutine(examId, routine(70)); }), QString());
+    f.db.exec(u"UPDATE marks_entry SET is_deleted = 1"_s);
+    QCOMPARE(refusal([&](SqlConnection &c) { ExamRepository(c, kSchool).saveFullRoutine(examId, routine(60)); }), QString());
 }
 
 void ExamsTest::subjectSearchAndLinks()

@@ -1,6 +1,7 @@
 #include "features/academic/data/GradingSystemRepository.h"
 
 #include "core/database/RecordConventions.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/InputRules.h"
@@ -73,6 +74,11 @@ QStringList GradingSystemRepository::liveSymbols(const QString &grade)
 QString GradingSystemRepository::insertRange(const GradeRange &range)
 {
     InputRules::checkText(u"Grade Symbol"_s, range.symbol);
+    // The band's own rule, as every door holds it.
+    if (const auto why = RowRules::problem(u"grading_systems"_s, {{u"min_percentage"_s, range.minimum}, {u"max_percentage"_s, range.maximum},
+                                                                   {u"gpa_point"_s, range.gradePoint}},
+                                           RowRules::Lookups{}))
+        throw AppError(*why);
     // A class's symbol is one row: a deleted one comes back under its own id.
     m_db.exec(u"INSERT INTO grading_systems (id, school_id, target_grade, grade_name, min_percentage, "
               "max_percentage, gpa_point, updated_at, is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) "

@@ -7,8 +7,10 @@
 #include <QHash>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/StudentOrder.h"
+#include "core/utils/AppError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -208,7 +210,15 @@ void MarksRepository::saveBulkMarks(const QList<MarksSaveRecord> &records)
         "snapshot_fm = NULL, snapshot_pm = NULL, snapshot_gp = NULL, snapshot_grade = NULL, snapshot_credit = NULL, "
         "is_synced = 0, is_deleted = 0"_s);
     const QString now = RecordConventions::nowTimestamp();
+    // A mark meets the rule every door holds it to, against its paper.
+    SqlStatement paper = m_db.prepare(QString::fromLatin1(RowRules::kPaperFullMarksSql));
     for (const MarksSaveRecord &r : records) {
+        paper.reset();
+        paper.bindAll({r.examId, r.subjectId, r.gradeLevel});
+        const QVariant full = paper.step() ? paper.value(0) : QVariant();
+        if (const auto why = RowRules::markProblem(r.marksObtained, full.isNull() ? std::optional<Decimal>(Decimal(100))
+                                                                                    : Decimal::fromVariant(full)))
+            throw AppError(*why);
         st.bind(1, r.marksId.isEmpty() ? RecordConventions::newUuid() : r.marksId);
         st.bind(2, m_schoolId);
         st.bind(3, r.studentId);

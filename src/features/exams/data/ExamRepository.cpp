@@ -204,7 +204,7 @@ bool ExamRepository::updateExamInstance(const MarksTexts &fullMarks, const Marks
                 continue;
             const double full = MarksInput::valueOr(fullMarks, key, defaultFull);
             const double pass = MarksInput::valueOr(passMarks, key, defaultPass);
-            ScheduleRowWriter::checkMarks(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s), full, pass);
+            ScheduleRowWriter::checkMarks(m_db, examId, row.value(u"subject_id"_s), row.value(u"grade_level"_s), full, pass);
             update.reset();
             update.bindAll({full, pass, stamp, row.value(u"id"_s), m_schoolId});
             update.exec();

@@ -1,6 +1,7 @@
 #include "features/exams/data/ScheduleRowWriter.h"
 
 #include "core/database/RecordConventions.h"
+#include "core/database/RowRules.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/MarksRule.h"
 
@@ -28,22 +29,27 @@ ScheduleRowWriter::ScheduleRowWriter(SqlConnection &connection, QString schoolId
 {
 }
 
-void ScheduleRowWriter::checkMarks(SqlConnection &connection, const QVariant &subjectId, const QVariant &gradeLevel,
-                                   const QVariant &full, const QVariant &pass)
+void ScheduleRowWriter::checkMarks(SqlConnection &connection, const QVariant &examId, const QVariant &subjectId,
+                                   const QVariant &gradeLevel, const QVariant &full, const QVariant &pass)
 {
-    const std::optional<QString> problem = MarksRule::storedProblem(full, pass, [&] {
+    const auto label = [&] {
         const QVariant name = connection.scalar(u"SELECT name FROM subjects WHERE id = ?"_s, {subjectId});
         return u"Class %1, %2"_s.arg(gradeLevel.toString(), name.isNull() ? subjectId.toString() : name.toString());
-    });
-    if (problem)
+    };
+    if (const std::optional<QString> problem = MarksRule::storedProblem(full, pass, label))
         throw MarksRefused(*problem);
+    const std::optional<Decimal> fm = full.isNull() || !full.isValid() ? std::optional<Decimal>(Decimal(100)) : Decimal::fromVariant(full);
+    const std::optional<Decimal> highest = Decimal::fromVariant(
+        connection.scalar(QString::fromLatin1(RowRules::kPaperHighestMarkSql), {examId, subjectId, gradeLevel}));
+    if (fm && MarksRule::givenProblem(QString(), *fm, highest))
+        throw MarksRefused(*MarksRule::givenProblem(label(), *fm, highest));
 }
 
 void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
 {
     // A holiday marker holds no paper.
     if (orDefault(row, u"is_no_exam"_s, 0).toInt() != 1)
-        checkMarks(m_db, row.value(u"subject_id"_s), row.value(u"grade_level"_s), row.value(u"full_marks"_s),
+        checkMarks(m_db, m_examId, row.value(u"subject_id"_s), row.value(u"grade_level"_s), row.value(u"full_marks"_s),
                    row.value(u"pass_marks"_s));
     m_statement.reset();
     const QString id = orDefault(row, u"id"_s, {}).toString();
@@ -57,7 +63,7 @@ void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
 void ScheduleRowWriter::writeMarks(const QVariant &subjectId, const QVariant &gradeLevel, double full, double pass,
                                    const QString &stamp)
 {
-    checkMarks(m_db, subjectId, gradeLevel, full, pass);
+    checkMarks(m_db, m_examId, subjectId, gradeLevel, full, pass);
     m_statement.reset();
     m_statement.bindAll({RecordConventions::newUuid(), m_schoolId, m_examId, subjectId, gradeLevel, QVariant(), QVariant(), 0,
                          0, full, pass, stamp});

@@ -29,10 +29,11 @@ public:
     public:
         using AppError::AppError;
     };
-    // Every path that stores a subject's full and pass marks checks them here;
-    // throws MarksRefused naming the class, the subject and the field.
-    static void checkMarks(SqlConnection &connection, const QVariant &subjectId, const QVariant &gradeLevel,
-                           const QVariant &full, const QVariant &pass);
+    // Every path that stores a subject's full and pass marks checks them here,
+    // and against the marks already given on the paper; throws MarksRefused
+    // naming the class, the subject and the field.
+    static void checkMarks(SqlConnection &connection, const QVariant &examId, const QVariant &subjectId,
+                           const QVariant &gradeLevel, const QVariant &full, const QVariant &pass);
 
 private:
     SqlConnection &m_db;

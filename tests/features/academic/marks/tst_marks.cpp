@@ -47,6 +47,8 @@ private slots:
     void sheetFiltersBySectionAndSubject();
     void saveStoresNumbersAndTexts();
     void saveIsAllOrNothing();
+    void saveRefusesWhatEveryDoorRefuses_data();
+    void saveRefusesWhatEveryDoorRefuses();
     void saveReusesRowIds();
     void snapshotsAreStoredAndUnsynced();
     void subjectsTakeTheirGradesLimits();
@@ -170,6 +172,38 @@ void MarksTest::saveIsAllOrNothing()
     QVERIFY(failed);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM marks_entry"_s), 1);
     QCOMPARE(f.db.scalar(u"SELECT marks_obtained FROM marks_entry"_s), QVariant(33.0));
+}
+
+// The store holds a mark to the rule the pull and the cloud hold it to:
+// a text is blank, a figure or a grade letter, a figure within its paper.
+void MarksTest::saveRefusesWhatEveryDoorRefuses_data()
+{
+    QTest::addColumn<QVariant>("mark");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("an exponent") << QVariant(u"1e9"_s) << u"marks_obtained: \"1e9\" is not a mark"_s;
+    QTest::newRow("grouping") << QVariant(u"1,000"_s) << u"marks_obtained: \"1,000\" is not a mark"_s;
+    QTest::newRow("a typo for 40") << QVariant(u"4O"_s) << u"marks_obtained: \"4O\" is not a mark"_s;
+    QTest::newRow("below 0") << QVariant(u"-5"_s) << u"marks_obtained: -5 is below 0"_s;
+    QTest::newRow("above the paper") << QVariant(u"100.5"_s) << u"marks_obtained: 100.5 is more than the full marks 100"_s;
+    QTest::newRow("past a decimal's reach") << QVariant(1e21)
+                                            << u"marks_obtained: 1000000000000000000000 is more than the full marks 100"_s;
+    QTest::newRow("the full marks") << QVariant(u"100"_s) << QString();
+    QTest::newRow("a letter") << QVariant(u"B+"_s) << QString();
+}
+
+void MarksTest::saveRefusesWhatEveryDoorRefuses()
+{
+    QFETCH(QVariant, mark);
+    QFETCH(QString, problem);
+    MarksFixture f;
+    QString refused;
+    try {
+        f.db.run([mark](SqlConnection &c) { MarksRepository(c).saveBulkMarks({record(u"st"_s, u"eng"_s, u"45"_s), record(u"st"_s, u"sci"_s, mark)}); });
+    } catch (const AppError &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, problem);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM marks_entry"_s), problem.isEmpty() ? 2 : 0);
 }
 
 void MarksTest::saveReusesRowIds()

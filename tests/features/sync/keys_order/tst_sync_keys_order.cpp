@@ -148,6 +148,8 @@ private slots:
                     row[name] = 0;
                 else if (name == u"role"_s)
                     row[name] = u"teacher"_s;
+                else if (table == u"grading_systems"_s && name == u"max_percentage"_s)
+                    row[name] = 100; // a band's maximum is above its minimum
                 else if (column.value(u"notnull"_s).toInt() && column.value(u"dflt_value"_s).isNull())
                     row[name] = type == u"INTEGER"_s || type == u"REAL"_s ? QVariant(1) : QVariant(id + u"-"_s + name);
             }

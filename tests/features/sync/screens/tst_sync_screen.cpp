@@ -24,9 +24,10 @@
 
 namespace {
 
-// The app's sync controller on this database and cloud, for an admin.
-SyncController &wireSync(DatabaseHelper &db, std::shared_ptr<FakeRemote> remote)
+// The page's controller over the database and the remote, run by an admin.
+SyncController &adminSync(DatabaseHelper &db, std::shared_ptr<SyncRemote> remote)
 {
+    AppRoot::instance().reset();
     SyncController &sync = AppRoot::instance().syncController();
     sync.setDatabase(&db);
     sync.setRemote(std::move(remote));
@@ -66,10 +67,9 @@ private slots:
         DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
-        SyncController &sync = wireSync(db, remote);
+        SyncController &sync = adminSync(db, remote);
 
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
@@ -131,6 +131,47 @@ private slots:
         AppRoot::instance().reset();
     }
 
+    // A record stored before a rule it breaks goes up with its next edit and
+    // is refused: the card names the record as the clerk finds it, the field
+    // and what to do, so that it can be corrected in its form.
+    void refusedRecordIsNamedWithWhatToMend()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const QString longName = QString(201, QLatin1Char('a'));
+        db.run([&longName](SqlConnection &c) {
+              c.exec(QStringLiteral("INSERT INTO schools (id, name, is_synced) VALUES (?, 'School', 1)"), {RecordConventions::kSchoolKey});
+              c.exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, role, updated_at, is_synced) "
+                                    "VALUES ('u-principal', ?, 'p@school.np', 'Principal', 'principal', ?, 1)"),
+                     {RecordConventions::kSchoolKey, RecordConventions::nowTimestamp()});
+              c.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, reg_no, updated_at, is_synced) "
+                                    "VALUES ('st-old', ?, ?, 'Rai', '10023', ?, 0)"),
+                     {RecordConventions::kSchoolKey, longName, RecordConventions::nowTimestamp()});
+          }).waitForFinished();
+        auto remote = std::make_shared<FakeRemote>();
+        remote->rejectRow = [](const QString &table, const QVariantMap &row) {
+            return table == QStringLiteral("students") && row.value(QStringLiteral("first_name")).toString().size() > 200;
+        };
+        remote->rejectMessage = QStringLiteral("row of \"students\" refused: first_name: longer than 200 characters");
+        SyncController &sync = adminSync(db, remote);
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.resize(1100, 700);
+        screen.show();
+        screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && !sync.tableResults().isEmpty(), 60000);
+        auto *card = screen.findChild<QLabel *>(QStringLiteral("failedTable_students"));
+        QVERIFY(card);
+        const QString text = card->text();
+        QVERIFY2(text.contains(QStringLiteral("Student Records: %1 Rai (No. 10023) [st-old] cannot be sent: First Name is longer than "
+                                              "200 characters. Correct it in its form, then sync again.")
+                                   .arg(longName.left(60))),
+                 qPrintable(text));
+        screen.grab().save(QStringLiteral("/tmp/sync_screen_refused.png"));
+        AppRoot::instance().reset();
+    }
+
     // A cloud that cannot be reached is a connection failure, and the card says what the network layer said.
     void unreachableCloudIsAConnectionFailure()
     {
@@ -138,12 +179,11 @@ private slots:
         DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        AppRoot::instance().reset();
         auto remote = std::make_shared<FakeRemote>();
         remote->failEvery = 1;
         remote->failAs = CloudError::Kind::NoConnection;
         addSchoolAndPrincipal(db);
-        SyncController &sync = wireSync(db, remote);
+        SyncController &sync = adminSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.show();
         screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
@@ -180,7 +220,7 @@ private slots:
                                                      {QStringLiteral("fee_name"), QStringLiteral("Tuition")}, {QStringLiteral("billing_month"), QStringLiteral("2024-07")},
                                                      {QStringLiteral("amount_due"), 500}, {QStringLiteral("remaining_balance"), 500},
                                                      {QStringLiteral("status"), QStringLiteral("Unpaid")}, {QStringLiteral("updated_at"), stamp}});
-        SyncController &sync = wireSync(db, remote);
+        SyncController &sync = adminSync(db, remote);
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(1100, 700);
         screen.show();
