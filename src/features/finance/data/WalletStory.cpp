@@ -87,7 +87,16 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
     const QString unfunded = SettlingIds::kUnfunded.toString();
     QVariantList params;
     const QString sel = selected(filter, params);
-    const QString from = movesFrom(arrivals, asOf, params, schoolId);
+    QString from = movesFrom(arrivals, asOf, params, schoolId);
+    // A narrower filter reads the stories of its students only.
+    QVariantList narrowing{schoolId};
+    const QString conditions = filter.conditions(u"l.id"_s, u"l.student_grade"_s, u"l.student_section"_s,
+                                                 u"l.updated_at"_s, narrowing);
+    if (!conditions.isEmpty()) {
+        from += u" AND l.student_id IN (SELECT l.student_id FROM student_credit_logs l JOIN students s ON s.id = l.student_id "
+                "WHERE l.is_deleted = 0 AND l.school_id = ?"_s + conditions + u")"_s;
+        params << narrowing;
+    }
     // Sums over the movements, each student's opening summed only up to its
     // first selected movement: no movement travels to this thread.
     SqlStatement st = c.prepare(

@@ -600,6 +600,8 @@ private slots:
         deposit(1000);
         a.exec(u"UPDATE student_credit_logs SET updated_at = ? WHERE student_id = ?"_s, {stamp, student});
         deposit(3000);
+        // The days around the offices' clock (each sync moves it on an hour).
+        const QDate today = Clock::nowDateTime().date();
         // B's clock for its use and for its syncs: set back, its use is
         // stamped before the deposit it spends.
         const qint64 writes = clock == u"behind"_s ? -10 : clock == u"set back"_s ? -150 : 0;
@@ -651,9 +653,8 @@ private slots:
             u"pdf: - %1.00 -1500.00"_s.arg(second),
             u"pdf: 1500.00 - 0.00"_s,
             u"pdf: CLOSING BALANCE 0.00"_s};
-        const QDate today = QDate::currentDate();
-        QCOMPARE(walletAsShown(a, name, today.addDays(-2), today.addDays(2)), expected);
-        QCOMPARE(walletAsShown(b, name, today.addDays(-2), today.addDays(2)), expected);
+        QCOMPARE(walletAsShown(a, name, today.addDays(-3), today.addDays(3)), expected);
+        QCOMPARE(walletAsShown(b, name, today.addDays(-3), today.addDays(3)), expected);
         // The whole story opens on the empty wallet.
         const QStringList whole = walletAsShown(b, name, {}, {});
         QCOMPARE(whole.mid(0, 3), (QStringList{u"row: %1 opening 0 used 4000 remaining 0"_s.arg(upper),
