@@ -141,6 +141,7 @@ QStringList walletAsShown(SyncOffice &office, const QString &name, const std::op
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"saveStatementButton"_s), Qt::LeftButton);
     if (exported.isEmpty() && !exported.wait())
         return shown << u"no PDF"_s;
+    PdfText::keep(path, u"wallet-statement.pdf"_s);
     static const QRegularExpression figures(uR"((OPENING BALANCE|CLOSING BALANCE|\s-?\d+\.\d\d|\s-(?=\s)))"_s);
     QString pdf;
     for (const QString &line : PdfText::fileText(path).split(u'\n')) {
