@@ -95,6 +95,22 @@ void writeIntoCloud(CloudStandin &cloud, const QString &table, const QVariantMap
               values);
 }
 
+// A student of class 5-A with one Tuition bill of July 2024 (and its
+// category), written at `office` with the given stamp; NULL name parts and
+// roll as the forms leave them.
+void billedStudent(SyncOffice &office, const QString &student, const QString &invoice, const QVariant &first,
+                   const QVariant &last, const QVariant &roll, double due, const QString &stamp)
+{
+    office.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, remarks, status, "
+                "updated_at) VALUES (?, ?, ?, ?, '5', 'A', ?, '', 'active', ?)"_s,
+                {student, kSchoolKey, first, last, roll, stamp});
+    office.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', ?, ?)"_s,
+                {u"c-"_s + student, kSchoolKey, due, stamp});
+    office.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', ?, ?, 'Unpaid', ?)"_s,
+                {invoice, kSchoolKey, student, u"c-"_s + student, due, due, stamp});
+}
+
 // What one office shows of one wallet, each reader on its own line: the
 // WALLET tab's row, its cards, the statement on screen (description,
 // in, out, balance) and the figures of its PDF, for the student found by
@@ -485,14 +501,7 @@ private slots:
         SyncOffice b(m_cloud.client());
         const QString stamp = u"2024-07-01T10:00:00.000"_s;
         // As the forms leave a student: optional fields empty or NULL.
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, remarks, status, updated_at) "
-               "VALUES (?, ?, 'Sita', NULL, '5', 'A', NULL, '', 'active', ?)"_s,
-               {student, kSchoolKey, stamp});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', 32500, ?)"_s,
-               {u"c-so-"_s + tag, kSchoolKey, stamp});
-        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
-               "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', 32500, 32500, 'Unpaid', ?)"_s,
-               {invoice, kSchoolKey, student, u"c-so-"_s + tag, stamp});
+        billedStudent(a, student, invoice, u"Sita"_s, QVariant(), QVariant(), 32500, stamp);
         QVERIFY(a.db->run([student](SqlConnection &c) {
                         return AdvanceRepository(c, kSchoolKey).depositAdvance(student, 5000, u"Cash"_s, QString(), u"5"_s, u"A"_s);
                     }).result());
@@ -585,14 +594,7 @@ private slots:
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
         const QString stamp = u"2024-01-01T10:00:00.000"_s;
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status, updated_at) "
-               "VALUES (?, ?, ?, 'Rai', '5', 'A', '3', 'active', ?)"_s,
-               {student, kSchoolKey, name, stamp});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', 20000, ?)"_s,
-               {u"c-"_s + student, kSchoolKey, stamp});
-        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
-               "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', 20000, 20000, 'Unpaid', ?)"_s,
-               {invoice, kSchoolKey, student, u"c-"_s + student, stamp});
+        billedStudent(a, student, invoice, name, u"Rai"_s, u"3"_s, 20000, stamp);
         const auto deposit = [&](double amount) {
             QVERIFY(a.db->run([=](SqlConnection &c) {
                             return AdvanceRepository(c, kSchoolKey).depositAdvance(student, amount, u"Cash"_s, QString(), u"5"_s, u"A"_s);
