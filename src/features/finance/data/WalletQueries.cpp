@@ -56,7 +56,7 @@ QVariantMap AdvanceRepository::getWalletSummary(const std::optional<QDate> &from
     const FeeReportFilter filter{from, grade, search, section, to};
     qint64 count = 0;
     Decimal opening, closing, brought;
-    for (const WalletLine &line : WalletStory::lines(m_db, m_schoolId, filter)) {
+    for (const WalletLine &line : WalletStory::lines(m_db, m_schoolId, filter, std::nullopt, false)) {
         count += line.moves;
         opening += line.opening;
         closing += line.closing;

@@ -81,7 +81,7 @@ bool haveArrivals(SqlConnection &c)
 } // namespace
 
 QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter,
-                                            std::optional<qint64> asOf)
+                                            std::optional<qint64> asOf, bool withUsed)
 {
     const bool arrivals = haveArrivals(c);
     const QString unfunded = SettlingIds::kUnfunded.toString();
@@ -127,7 +127,7 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
                        {u"roll_no"_s, st.value(8)}};
         out.append(line);
     }
-    if (!out.isEmpty()) {
+    if (withUsed && !out.isEmpty()) {
         const QHash<QString, Decimal> used = SettlingMoves::walletUsedByStudent(c, schoolId, filter);
         for (Line &line : out)
             line.used = used.value(line.studentId);

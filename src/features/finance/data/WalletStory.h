@@ -54,8 +54,9 @@ struct Statement {
 
 // Every student with a movement the filter selects, the newest first. Only
 // movements up to `asOf` (a rowid of student_credit_logs; none: all) count.
+// Without `withUsed` each line's used is left 0 (a total reads it once).
 QList<Line> lines(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter,
-                  std::optional<qint64> asOf = std::nullopt);
+                  std::optional<qint64> asOf = std::nullopt, bool withUsed = true);
 
 // One student's statement for the filter; no movements when it selects none.
 Statement statement(SqlConnection &c, const QString &schoolId, const QString &studentId,
