@@ -86,7 +86,7 @@ struct RawLine {
 constexpr const char *kRawLinesSql =
     "WITH p AS (SELECT l.student_id AS sid, min(l.rowid) AS r0, max(l.rowid) AS r1, "
     "total(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) AS moved FROM student_credit_logs l "
-    "WHERE l.is_deleted = 0 AND l.school_id = ?1 AND (?2 IS NULL OR date(l.updated_at) BETWEEN ?2 AND ?3) "
+    "WHERE l.is_deleted = 0 AND l.school_id = ?1 AND (?2 IS NULL OR date(l.updated_at, 'utc', '+345 minutes') BETWEEN ?2 AND ?3) "
     "GROUP BY l.student_id) "
     "SELECT p.sid, (SELECT total(CASE WHEN b.type = 'DEPOSIT' THEN b.amount ELSE -b.amount END) FROM student_credit_logs b "
     "WHERE b.student_id = p.sid AND b.rowid < p.r0 AND b.is_deleted = 0), p.moved, n.student_grade, n.student_section, "
