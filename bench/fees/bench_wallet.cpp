@@ -1,8 +1,8 @@
 // The receipt centre's wallet tab on a school of 5,000 students with three
 // months and with ten years of wallet movements at the same rate (512 and
 // 20,500; the last three months alike): its lines (opening, used, remaining
-// per student) beside plain C on the SQLite API making the same lines from
-// the same rows, the memory each side takes meanwhile, and the longest the
+// per student), of the whole history and of its last month, beside plain C
+// on the SQLite API making the same lines from the same rows, the memory each side takes meanwhile, and the longest the
 // UI thread goes without running its events while the tab opens. Prints
 // both times and the ratio.
 #include <sqlite3.h>
@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <QApplication>
@@ -75,32 +74,40 @@ QString walletDatabase(const QTemporaryDir &dir, int count)
     });
 }
 
-// The lines as a C program makes them: the movements newest first, the
-// first of a student opening its line, the last one seen its opening.
+// The lines as a C program makes them from the same rows: the file holds
+// no arrivals from a cloud and no settling's moves, so a wallet's order is
+// the order its rows were written. Per student, in SQL: the movements the
+// period selects summed, and what came before the first of them.
 struct RawLine {
     std::string studentId, name, roll, grade, section;
-    double opening = 0, used = 0, remaining = 0;
+    double opening = 0, moved = 0;
 };
 
-size_t rawLines(sqlite3_stmt *s, std::vector<RawLine> &lines)
+constexpr const char *kRawLinesSql =
+    "WITH p AS (SELECT l.student_id AS sid, min(l.rowid) AS r0, max(l.rowid) AS r1, "
+    "total(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) AS moved FROM student_credit_logs l "
+    "WHERE l.is_deleted = 0 AND l.school_id = ?1 AND (?2 IS NULL OR date(l.updated_at, 'utc', '+345 minutes') BETWEEN ?2 AND ?3) "
+    "GROUP BY l.student_id) "
+    "SELECT p.sid, (SELECT total(CASE WHEN b.type = 'DEPOSIT' THEN b.amount ELSE -b.amount END) FROM student_credit_logs b "
+    "WHERE b.student_id = p.sid AND b.rowid < p.r0 AND b.is_deleted = 0), p.moved, n.student_grade, n.student_section, "
+    "s.first_name || ' ' || s.last_name, s.roll_no FROM p JOIN student_credit_logs n ON n.rowid = p.r1 "
+    "JOIN students s ON s.id = p.sid ORDER BY p.r1 DESC";
+
+size_t rawLines(sqlite3_stmt *s, std::vector<RawLine> &lines, const char *from = nullptr, const char *to = nullptr)
 {
     lines.clear();
-    std::unordered_map<std::string, size_t> lineOf;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::string id = rawText(s, 0);
-        auto found = lineOf.find(id);
-        if (found == lineOf.end()) {
-            found = lineOf.emplace(id, lines.size()).first;
-            lines.push_back({std::move(id), rawText(s, 7), rawText(s, 8), rawText(s, 5), rawText(s, 6), 0, 0,
-                             sqlite3_column_double(s, 4)});
-        }
-        RawLine &line = lines[found->second];
-        line.opening = sqlite3_column_double(s, 3);
-        if (std::string_view(reinterpret_cast<const char *>(sqlite3_column_text(s, 1))) == "USAGE")
-            line.used += sqlite3_column_double(s, 2);
+    if (from) {
+        sqlite3_bind_text(s, 2, from, -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 3, to, -1, SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(s, 2);
+        sqlite3_bind_null(s, 3);
     }
+    while (sqlite3_step(s) == SQLITE_ROW)
+        lines.push_back({rawText(s, 0), rawText(s, 5), rawText(s, 6), rawText(s, 3), rawText(s, 4),
+                         sqlite3_column_double(s, 1), sqlite3_column_double(s, 2)});
     sqlite3_reset(s);
     return lines.size();
 }
@@ -114,12 +121,7 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
     sqlite3 *raw = nullptr;
     sqlite3_open(path.toUtf8().constData(), &raw);
     sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "SELECT l.student_id, l.type, l.amount, l.previous_balance, l.new_balance, l.student_grade, "
-                       "l.student_section, s.first_name || ' ' || s.last_name, s.roll_no FROM student_credit_logs l "
-                       "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? "
-                       "ORDER BY l.updated_at DESC, l.rowid DESC",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(raw, kRawLinesSql, -1, &s, nullptr);
     std::vector<RawLine> raws;
     qsizetype lines = 0;
     size_t rawCount = 0;
@@ -134,6 +136,21 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
     if (size_t(lines) != rawCount)
         std::fprintf(stderr, "  (program %lld lines, C %zu)\n", qlonglong(lines), rawCount);
     printRow(QStringLiteral("wallet lines, %1").arg(QLatin1String(history)), count, read, "<= 2x");
+    // A month's lines: its movements and each wallet's opening before them.
+    const QDate monthEnd(2025, 4, 10);
+    const FeeReportFilter month{monthEnd.addMonths(-1), {}, {}, {}, monthEnd};
+    const QByteArray monthFrom = month.from->toString(Qt::ISODate).toUtf8(), monthTo = monthEnd.toString(Qt::ISODate).toUtf8();
+    const SideBySide period = alternate(
+        kRuns,
+        [&] {
+            lines = db.run([month](SqlConnection &c) {
+                          return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletLines(month).size();
+                      }).result();
+        },
+        [&] { rawCount = rawLines(s, raws, monthFrom.constData(), monthTo.constData()); });
+    if (size_t(lines) != rawCount)
+        std::fprintf(stderr, "  (program %lld lines, C %zu)\n", qlonglong(lines), rawCount);
+    printRow(QStringLiteral("  a month's lines"), count, period, "<= 2x");
 
     // The tab opened as the receipt centre opens it, timed to its lines shown.
     double stall = 0;

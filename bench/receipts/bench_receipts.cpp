@@ -166,14 +166,22 @@ const char *kDirectorySql =
 // A movement counts on its day in Nepal: plain C reads the one form these
 // stamps take (the machine's wall time) with SQLite's own date().
 const QByteArray kMovementDay = "date(l.updated_at, 'utc', '+345 minutes')";
-const QByteArray kOpeningSql =
-    "SELECT SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) FROM student_credit_logs l "
-    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND " + kMovementDay + " < ?";
-const QByteArray kRangeSql =
-    "SELECT COUNT(*) AS count, SUM(CASE WHEN l.type = 'USAGE' THEN l.amount ELSE 0 END) AS used, "
-    "SUM(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE 0 END) AS deposited FROM student_credit_logs l "
-    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ? AND "
-    + kMovementDay + " BETWEEN ? AND ?";
+// The wallet tab's cards as C makes them by the tab's rule: per student, the
+// range's movements summed and what the wallet held before the first of
+// them (the file holds no arrivals from a cloud, so rows go in the order
+// written); what the wallets paid from the payments of the range.
+const QByteArray kWalletCardsSql =
+    "WITH p AS (SELECT l.student_id AS sid, min(l.rowid) AS r0, count(*) AS n, "
+    "total(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) AS moved, "
+    "total(CASE WHEN l.type = 'DEPOSIT' THEN l.amount END) AS dep FROM student_credit_logs l "
+    "JOIN students s ON s.id = l.student_id WHERE l.is_deleted = 0 AND l.school_id = ?1 AND "
+    + kMovementDay + " BETWEEN ?2 AND ?3 GROUP BY l.student_id) "
+    "SELECT sum(n), total((SELECT total(CASE WHEN b.type = 'DEPOSIT' THEN b.amount ELSE -b.amount END) "
+    "FROM student_credit_logs b WHERE b.student_id = p.sid AND b.rowid < p.r0 AND b.is_deleted = 0)), "
+    "total(moved), total(dep) FROM p";
+const QByteArray kWalletUsedSql =
+    "SELECT TOTAL(t.advance_amount) FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 "
+    "AND t.advance_amount <> 0 AND date(t.payment_date, 'utc', '+345 minutes') BETWEEN ?2 AND ?3";
 
 // ---- Nepal's day of a stamp, in plain C ----
 // The home page and the receipt centre read the days they show: plain C takes
@@ -781,8 +789,8 @@ int main(int argc, char *argv[])
                   return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletSummary(from, {}, {}, {}, to);
               }).waitForFinished();
     }, [&] {
-        rawRows(raw, kOpeningSql.constData(), {school, "2024-06-01"});
-        rawRows(raw, kRangeSql.constData(), {school, "2024-06-01", "2024-12-31"});
+        rawRows(raw, kWalletCardsSql.constData(), {school, "2024-06-01", "2024-12-31"});
+        rawRows(raw, kWalletUsedSql.constData(), {school, "2024-06-01", "2024-12-31"});
     });
     printRatio("wallet summary over a range, goal <= 2x", wallet);
 

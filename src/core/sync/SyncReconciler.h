@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class SqlConnection;
 
@@ -13,6 +14,10 @@ class SqlConnection;
 // a registration number given out at two offices is made unique again.
 // Runs on the database worker.
 namespace SyncReconciler {
+
+// When each pulled wallet movement reached the cloud: log_id, arrived_at as
+// UTC text of fixed width. Made by the first pull of movements.
+inline constexpr QStringView kWalletArrivals = u"sync_wallet_arrivals";
 
 struct Renumbering {
     QString studentId;

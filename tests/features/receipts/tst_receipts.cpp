@@ -72,6 +72,20 @@ QVariantMap move(const QString &type, double amount, double before, const QStrin
             {u"student_name"_s, u"Asha Thapa"_s},
             {u"roll_no"_s, u"7"_s}};
 }
+
+// The statement of movements given oldest first, from an empty wallet.
+WalletStory::Statement statementOf(const QList<QVariantMap> &oldestFirst)
+{
+    WalletStory::Statement statement;
+    Decimal balance;
+    for (const QVariantMap &m : oldestFirst) {
+        const Decimal amount = *Decimal::fromVariant(m.value(u"amount"_s));
+        balance += m.value(u"type"_s) == u"DEPOSIT"_s ? amount : -amount;
+        statement.moves.append({m, balance});
+    }
+    statement.closing = balance;
+    return statement;
+}
 } // namespace
 
 class ReceiptsTest : public QObject {
@@ -396,9 +410,11 @@ void ReceiptsTest::walletSummaryOpensBeforeTheRange()
     f.student(u"s1"_s, u"Asha"_s);
     f.movement(u"m1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s);
     f.movement(u"m2"_s, u"s1"_s, u"DEPOSIT"_s, 300, 500, u"2024-06-05T10:00:00.000"_s);
-    f.movement(u"m3"_s, u"s1"_s, u"USAGE"_s, 200, 800, u"2024-06-30T23:00:00.000"_s);
+    f.payment(u"p3"_s, u"s1"_s, u"2024-06-30T23:00:00.000"_s, 0, 0, 200);
+    f.movement(u"m3"_s, u"s1"_s, u"USAGE"_s, 200, 800, u"2024-06-30T23:00:00.000"_s, {}, u"5"_s, u"p3"_s);
     f.movement(u"m4"_s, u"s1"_s, u"DEPOSIT"_s, 100, 600, u"2024-07-01T00:00:00.000"_s);
-    f.movement(u"m5"_s, u"s1"_s, u"USAGE"_s, 50, 700, u"2024-07-10T10:00:00.000"_s);
+    f.payment(u"p5"_s, u"s1"_s, u"2024-07-10T10:00:00.000"_s, 0, 0, 50);
+    f.movement(u"m5"_s, u"s1"_s, u"USAGE"_s, 50, 700, u"2024-07-10T10:00:00.000"_s, {}, u"5"_s, u"p5"_s);
     const QVariantMap s = f.db.run([&](SqlConnection &c) {
         return AdvanceRepository(c, RecordConventions::kSchoolKey)
             .getWalletSummary(QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31));
@@ -439,61 +455,50 @@ void ReceiptsTest::creditLogsFilterByRecordedClass()
 void ReceiptsTest::walletLinesMatchTheMovements_data()
 {
     QTest::addColumn<FeeReportFilter>("filter");
-    QTest::newRow("everything") << FeeReportFilter{};
-    QTest::newRow("class 5") << FeeReportFilter{{}, u"5"_s, {}, {}, {}};
-    QTest::newRow("a name") << FeeReportFilter{{}, {}, u"Bik"_s, {}, {}};
-    QTest::newRow("July") << FeeReportFilter{QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31)};
+    QTest::addColumn<QStringList>("expected");
+    const QString asha = u"s1|Asha Thapa|6|0.00|100.30|399.70"_s;
+    const QString bikash = u"s2|Bikash Thapa|5|0.00|75.00|225.00"_s;
+    QTest::newRow("everything") << FeeReportFilter{} << QStringList{bikash, asha};
+    // Asha's uses were paid in class 6: class 5 sees her deposit only.
+    QTest::newRow("class 5") << FeeReportFilter{{}, u"5"_s, {}, {}, {}}
+                             << QStringList{bikash, u"s1|Asha Thapa|5|0.00|0.00|500.00"_s};
+    QTest::newRow("a name") << FeeReportFilter{{}, {}, u"Bik"_s, {}, {}} << QStringList{bikash};
+    // July opens on what Asha's wallet held before its first July movement.
+    QTest::newRow("July") << FeeReportFilter{QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31)}
+                          << QStringList{bikash, u"s1|Asha Thapa|6|500.00|100.30|399.70"_s};
 }
 
-// Each line is what the tab made of the student's movements before it held
-// lines only: name, class and remaining from the newest, the opening from
-// the oldest, the usage summed; students by their newest movement.
+// Each line: name and class of the newest movement, what the wallet held
+// before the first selected one, what the wallet paid as the FEES tab counts
+// it, and the balance its movements leave; the student with the newest
+// movement first.
 void ReceiptsTest::walletLinesMatchTheMovements()
 {
     QFETCH(FeeReportFilter, filter);
+    QFETCH(QStringList, expected);
     ReceiptFixture f;
     f.student(u"s1"_s, u"Asha"_s, u"6"_s);
     f.student(u"s2"_s, u"Bikash"_s, u"5"_s);
+    f.payment(u"pa2"_s, u"s1"_s, u"2024-07-01T10:00:00.000"_s, 0, 0, 100.1, 0, {}, u"6"_s);
+    f.payment(u"pa3"_s, u"s1"_s, u"2024-07-05T10:00:00.000"_s, 0, 0, 0.2, 0, {}, u"6"_s);
+    f.payment(u"pb2"_s, u"s2"_s, u"2024-07-20T10:00:00.000"_s, 0, 0, 50);
+    f.payment(u"pb3"_s, u"s2"_s, u"2024-07-20T10:00:00.000"_s, 0, 0, 25);
     f.movement(u"a1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-06-01T10:00:00.000"_s, {}, u"5"_s);
-    f.movement(u"a2"_s, u"s1"_s, u"USAGE"_s, 100.1, 500, u"2024-07-01T10:00:00.000"_s, {}, u"6"_s);
-    f.movement(u"a3"_s, u"s1"_s, u"USAGE"_s, 0.2, 399.9, u"2024-07-05T10:00:00.000"_s, {}, u"6"_s);
+    f.movement(u"a2"_s, u"s1"_s, u"USAGE"_s, 100.1, 500, u"2024-07-01T10:00:00.000"_s, {}, u"6"_s, u"pa2"_s);
+    f.movement(u"a3"_s, u"s1"_s, u"USAGE"_s, 0.2, 399.9, u"2024-07-05T10:00:00.000"_s, {}, u"6"_s, u"pa3"_s);
     f.movement(u"b1"_s, u"s2"_s, u"DEPOSIT"_s, 300, 0, u"2024-07-02T10:00:00.000"_s);
     // Written in one millisecond: the later row is the newer.
-    f.movement(u"b2"_s, u"s2"_s, u"USAGE"_s, 50, 300, u"2024-07-20T10:00:00.000"_s);
-    f.movement(u"b3"_s, u"s2"_s, u"USAGE"_s, 25, 250, u"2024-07-20T10:00:00.000"_s);
-    const auto [moves, lines] = f.db.run([&](SqlConnection &c) {
-        AdvanceRepository wallets(c, RecordConventions::kSchoolKey);
-        return std::pair(wallets.getAllCreditLogs(filter.from, filter.grade, filter.search, filter.section, filter.to),
-                         wallets.getWalletLines(filter));
+    f.movement(u"b2"_s, u"s2"_s, u"USAGE"_s, 50, 300, u"2024-07-20T10:00:00.000"_s, {}, u"5"_s, u"pb2"_s);
+    f.movement(u"b3"_s, u"s2"_s, u"USAGE"_s, 25, 250, u"2024-07-20T10:00:00.000"_s, {}, u"5"_s, u"pb3"_s);
+    const auto lines = f.db.run([&](SqlConnection &c) {
+        return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletLines(filter);
     });
-    QStringList expected;
-    QStringList seen;
-    for (const QVariantMap &m : moves) {
-        const QString id = m.value(u"student_id"_s).toString();
-        if (seen.contains(id))
-            continue;
-        seen << id;
-        Decimal used;
-        QVariant opening;
-        for (const QVariantMap &n : moves) {
-            if (n.value(u"student_id"_s) != id)
-                continue;
-            opening = n.value(u"previous_balance"_s);
-            if (n.value(u"type"_s) == u"USAGE"_s)
-                used += *Decimal::fromVariant(n.value(u"amount"_s));
-        }
-        expected << QStringList{id, m.value(u"student_name"_s).toString(), m.value(u"student_grade"_s).toString(),
-                                MoneyText::shortest(*Decimal::fromVariant(opening)), MoneyText::shortest(used),
-                                MoneyText::shortest(*Decimal::fromVariant(m.value(u"new_balance"_s)))}
-                        .join(u'|');
-    }
     QStringList got;
     for (const AdvanceRepository::WalletLine &line : lines)
         got << QStringList{line.studentId, line.newest.value(u"student_name"_s).toString(),
-                           line.newest.value(u"student_grade"_s).toString(), MoneyText::shortest(line.opening),
-                           MoneyText::shortest(line.used), MoneyText::shortest(line.remaining)}
+                           line.newest.value(u"student_grade"_s).toString(), MoneyText::fixed(line.opening, 2),
+                           MoneyText::fixed(line.used, 2), MoneyText::fixed(line.closing, 2)}
                    .join(u'|');
-    QVERIFY(!got.isEmpty());
     QCOMPARE(got, expected);
 }
 
@@ -954,9 +959,10 @@ void ReceiptsTest::walletStatement()
 {
     if (!PdfText::available())
         QSKIP("pdftotext is not installed");
-    const QList<QVariantMap> moves{move(u"USAGE"_s, 400, 1000, u"2024-07-20T10:00:00.000"_s),
-                                   move(u"DEPOSIT"_s, 1000, 0, u"2024-07-01T10:00:00.000"_s, u"Advance Deposit via Cash "_s)};
-    PdfText::Bytes one(WalletPdfExportService::generateWalletReport({{u"name"_s, u"Shree School"_s}}, {{u"s1"_s, moves}}));
+    const WalletStory::Statement moves = statementOf(
+        {move(u"DEPOSIT"_s, 1000, 0, u"2024-07-01T10:00:00.000"_s, u"Advance Deposit via Cash "_s),
+         move(u"USAGE"_s, 400, 1000, u"2024-07-20T10:00:00.000"_s)});
+    PdfText::Bytes one(WalletPdfExportService::generateWalletReport({{u"name"_s, u"Shree School"_s}}, {moves}));
     QCOMPARE(one.pages(), 1);
     const QString text = flat(one.text());
     QVERIFY2(text.contains(u"- OPENING BALANCE - - - 0.00"_s), qPrintable(text));
@@ -970,10 +976,10 @@ void ReceiptsTest::walletStatement()
     QList<QVariantMap> many;
     for (int i = 0; i < 45; ++i)
         many << move(u"DEPOSIT"_s, 10, i * 10, u"2024-07-01T10:%1:00.000"_s.arg(i, 2, 10, QLatin1Char('0')));
-    PdfText::Bytes bulk(WalletPdfExportService::generateWalletReport({}, {{u"s1"_s, moves}, {u"s2"_s, many}}));
+    PdfText::Bytes bulk(WalletPdfExportService::generateWalletReport({}, {moves, statementOf(many)}));
     QCOMPARE(bulk.pages(), 3);
     QVERIFY(flat(bulk.text(3)).contains(u"CLOSING BALANCE 450.00"_s));
-    QVERIFY_THROWS_EXCEPTION(AppError, WalletPdfExportService::generateWalletReport({}, {{u"s3"_s, {}}}));
+    QVERIFY_THROWS_EXCEPTION(AppError, WalletPdfExportService::generateWalletReport({}, {WalletStory::Statement{}}));
 }
 
 KOLVANE_TEST_MAIN(ReceiptsTest)

@@ -452,9 +452,11 @@ void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()
     ReceiptFixture f;
     f.student(u"s1"_s, u"Asha"_s);
     f.student(u"s2"_s, u"Bina"_s);
-    f.movement(u"m1"_s, u"s1"_s, u"DEPOSIT"_s, 1000, 0, u"2024-07-01T10:00:00.000"_s, u"Advance Deposit via Cash "_s);
-    f.movement(u"m2"_s, u"s1"_s, u"USAGE"_s, 400, 1000, u"2024-07-20T10:00:00.000"_s, u"Used credit for fees"_s);
     f.movement(u"m3"_s, u"s2"_s, u"DEPOSIT"_s, 500, 0, u"2024-07-10T10:00:00.000"_s);
+    f.movement(u"m1"_s, u"s1"_s, u"DEPOSIT"_s, 1000, 0, u"2024-07-01T10:00:00.000"_s, u"Advance Deposit via Cash "_s);
+    f.payment(u"p2"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 0, 0, 400);
+    f.movement(u"m2"_s, u"s1"_s, u"USAGE"_s, 400, 1000, u"2024-07-20T10:00:00.000"_s, u"Used credit for fees"_s, u"5"_s,
+               u"p2"_s);
     WalletHistoryTab tab(f.db.helper());
     tab.resize(1000, 600);
     tab.show();

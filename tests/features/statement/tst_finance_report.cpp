@@ -56,6 +56,8 @@ private slots:
     void startAfterEndKeepsOnlyOpeningFigures();
     void salaryPayable_data();
     void salaryPayable();
+    void salaryPaidForItsRange_data();
+    void salaryPaidForItsRange();
     void exportRows();
     void exportedFiguresReadBackWithTwoDecimals();
     void controllerDefaultsAndLatestRangeWins();
@@ -313,6 +315,52 @@ void FinanceReportTest::salaryPayable()
             salaries = total;
     QCOMPARE(salaries, scenario == 1 ? 24000.0 : 0.0);
     QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected);
+}
+
+void FinanceReportTest::salaryPaidForItsRange_data()
+{
+    // Bhadra 2081 (31 days from 2024-08-17); "st1" earns 31000 a month,
+    // present every day: 1000 a day, 15000 by 2024-08-31 (Bhadra 15).
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QString>("paidTo");
+    QTest::addColumn<double>("expected");
+    const QString monthEnd = u"2024-09-16 23:59:59"_s;
+    const QString midMonth = u"2024-08-31 23:59:59"_s;
+    QTest::newRow("in full, the statement to the month's end") << monthEnd << 31000.0 << u"2081-05-31"_s << 0.0;
+    QTest::newRow("in full, the statement ending inside its range") << midMonth << 31000.0 << u"2081-05-31"_s << 0.0;
+    QTest::newRow("in part, the statement to the month's end") << monthEnd << 20000.0 << u"2081-05-31"_s << 11000.0;
+    QTest::newRow("in part, the statement ending inside its range") << midMonth << 10000.0 << u"2081-05-31"_s << 5000.0;
+    QTest::newRow("in part, up to the statement's last day") << midMonth << 10000.0 << u"2081-05-15"_s << 5000.0;
+}
+
+// A salary paid for a range counts as paid in every statement that accrues
+// a day of it, whether the statement ends inside the range or after it.
+void FinanceReportTest::salaryPaidForItsRange()
+{
+    QFETCH(QString, end);
+    QFETCH(double, paid);
+    QFETCH(QString, paidTo);
+    QFETCH(double, expected);
+    StatementFixture f;
+    f.category(u"c-sal"_s, u"Salaries"_s);
+    f.category(u"c-adv"_s, u"Staff Advance"_s);
+    f.staff(u"st1"_s, 31000);
+    // A second member owed her days: her debt is the statement's, whatever st1 was paid.
+    f.staff(u"st2"_s, 31000);
+    for (int day = 0; day < 31; ++day)
+        f.attendance(QDate(2024, 8, 17).addDays(day), u"{\"st1\": \"present\", \"st2\": \"present\"}"_s);
+    f.db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, status, paid_to, "
+              "period_from, period_to) VALUES ('pay', 'c-sal', 'Badr_qkldie_10', ?, 'Cash', '2024-08-20T00:00:00.000', "
+              "'Active', 'st1', '2081-05-01', ?)"_s,
+              {paid, paidTo});
+    const double owedToSt2 = end.startsWith(u"2024-09-16"_s) ? 31000.0 : 15000.0;
+    const QVariantMap s = summary(f.db, u"2024-08-17 00:00:00"_s, end);
+    QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected + owedToSt2);
+    // Nothing is paid for days after the statement: a payment for the next month counts in none of these.
+    f.db.exec(u"UPDATE expenses SET period_from = '2081-06-01', period_to = '2081-06-31' WHERE id = 'pay'"_s);
+    const double unpaid = end.startsWith(u"2024-09-16"_s) ? 31000.0 : 15000.0;
+    QCOMPARE(summary(f.db, u"2024-08-17 00:00:00"_s, end).value(u"salary_payable"_s).toDouble(), unpaid + owedToSt2);
 }
 
 void FinanceReportTest::exportRows()

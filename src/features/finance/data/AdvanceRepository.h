@@ -10,6 +10,7 @@
 #include "core/utils/Decimal.h"
 #include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/WalletStory.h"
 
 class SqlConnection;
 
@@ -50,30 +51,20 @@ public:
     QList<QVariantMap> getAllCreditLogs(const std::optional<QDate> &from, const std::optional<QString> &grade,
                                         const QString &search, const std::optional<QString> &section,
                                         const std::optional<QDate> &to);
-    // One student's line of the wallet tab, worked out from the movements
-    // getAllCreditLogs gives for the same filter: name, roll and class from
-    // the newest, the opening from the oldest's previous_balance, what was
-    // used summed over its "USAGE" rows, the remaining the newest's
-    // new_balance.
-    struct WalletLine {
-        QString studentId;
-        QVariantMap newest; // student_name, roll_no, student_grade, student_section
-        Decimal opening;
-        Decimal used;
-        Decimal remaining;
-    };
-    // One line per student, the student with the most recent movement
-    // first. Only movements up to `asOf` (a rowid of student_credit_logs,
-    // none: all) count; `latest`, when asked, gets the rowid the read saw
-    // last, so a later read of one student's movements sees what this saw.
+    // The wallet tab's lines: one per student with a movement the filter
+    // selects, the newest first (WalletStory). Only movements up to `asOf`
+    // (a rowid of student_credit_logs, none: all) count; `latest`, when
+    // asked, gets the rowid the read saw last, so a later statement of one
+    // student sees what this saw.
+    using WalletLine = WalletStory::Line;
     QList<WalletLine> getWalletLines(const FeeReportFilter &filter, std::optional<qint64> asOf = std::nullopt,
                                      qint64 *latest = nullptr);
-    // The movements of one student for the filter, newest first, as
-    // getAllCreditLogs gives them, up to `asOf`.
-    QList<QVariantMap> getWalletMovements(const QString &studentId, const FeeReportFilter &filter,
-                                          std::optional<qint64> asOf);
-    // count, opening_balance (before the range start), used_amount,
-    // current_balance and total (deposited in the range).
+    // One student's wallet statement for the filter, up to `asOf`.
+    WalletStory::Statement getWalletStatement(const QString &studentId, const FeeReportFilter &filter,
+                                              std::optional<qint64> asOf);
+    // The wallet tab's cards, summed from its lines: count (movements),
+    // opening_balance, current_balance and total (brought in); used_amount
+    // is what the wallets paid, as the FEES tab counts it.
     QVariantMap getWalletSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
                                  const QString &search, const std::optional<QString> &section,
                                  const std::optional<QDate> &to);

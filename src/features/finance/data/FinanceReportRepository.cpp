@@ -196,9 +196,11 @@ const QString kPresentByMonth =
     "THEN a.attendance_data ELSE '{}' END) j "
     "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 "
     "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY 1, 2"_s;
-// Salary paid out: a payment counts for the range it was made for, an older
-// row or one entered by hand for its date.
-const QString kSalaryPaidRows = u"SELECT TRIM(e.paid_to), e.period_to, e.expense_date, e.amount FROM expenses e "
+// Salary paid out: a payment counts for the range it was made for (in every
+// statement that accrues a day of it), an older row or one entered by hand
+// for its date.
+const QString kSalaryPaidRows = u"SELECT TRIM(e.paid_to), e.period_to, e.expense_date, e.amount, e.period_from "
+                                "FROM expenses e "
                                 "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
                                 "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Salaries' "
                                 "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
@@ -308,11 +310,14 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
             const QString periodTo = st.isNull(1) ? QString() : st.text(1);
+            const QString periodFrom = st.isNull(4) ? QString() : st.text(4);
             QString month;
             if (periodTo.size() >= 10) {
-                if (periodTo.left(10) > lastBs)
+                // A payment for days beyond the last one pays the days it
+                // covers up to it: the last month counts them.
+                month = std::min(periodTo.left(7), lastMonth);
+                if (periodTo.left(10) > lastBs && !periodFrom.isEmpty() && periodFrom.left(10) > lastBs)
                     continue;
-                month = periodTo.left(7);
             } else {
                 const QString stamp = st.text(2);
                 if (stamp.left(10) > lastGregorian)

@@ -1,6 +1,7 @@
 #include "features/finance/data/SettlingMoves.h"
 
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
 #include "core/sync/SettlingIds.h"
 #include "features/finance/data/FeeReportFilter.h"
 
@@ -21,17 +22,41 @@ bool SettlingMoves::isOwedAgain(const QString &allocationId)
     return allocationId.startsWith(kUnfunded);
 }
 
-Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+namespace {
+
+// Each payment's wallet part and each give-back of the settling, with its student.
+QString walletParts(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
 {
-    QVariantList params{schoolId};
-    QString sql = u"SELECT TOTAL(used) FROM (SELECT t.advance_amount AS used FROM fee_transactions t "
+    params << schoolId;
+    QString sql = u"SELECT t.student_id AS student_id, t.advance_amount AS used FROM fee_transactions t "
                   "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s;
     sql += filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
     params << schoolId << qlonglong(kUnfunded.size()) << kUnfunded.toString();
-    sql += u" UNION ALL SELECT m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
+    sql += u" UNION ALL SELECT m.student_id, m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
            "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
            "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
-           + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params)
-           + u")"_s;
+           + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params);
+    return sql;
+}
+
+} // namespace
+
+Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
+    QVariantList params;
+    const QString sql = u"SELECT TOTAL(used) FROM ("_s + walletParts(schoolId, filter, params) + u")"_s;
     return Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
+}
+
+QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, const QString &schoolId,
+                                                          const FeeReportFilter &filter)
+{
+    QVariantList params;
+    SqlStatement st = db.prepare(u"SELECT student_id, TOTAL(used) FROM ("_s + walletParts(schoolId, filter, params)
+                                 + u") GROUP BY student_id"_s);
+    st.bindAll(params);
+    QHash<QString, Decimal> used;
+    while (st.step())
+        used.insert(st.text(0), Decimal::fromVariant(st.value(1)).value_or(Decimal()));
+    return used;
 }

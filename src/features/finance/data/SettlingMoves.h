@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include "core/utils/Decimal.h"
@@ -29,5 +30,7 @@ bool isOwedAgain(const QString &allocationId);
 // and under its bill's class). Every figure of wallet money spent over a
 // period reads it here. Runs on the given connection (the database worker).
 Decimal walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
+// The same, student by student (the wallet tab's lines, whose total is its card).
+QHash<QString, Decimal> walletUsedByStudent(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
 
 } // namespace SettlingMoves

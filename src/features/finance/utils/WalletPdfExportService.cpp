@@ -1,7 +1,5 @@
 #include "features/finance/utils/WalletPdfExportService.h"
 
-#include <algorithm>
-
 #include <QPainter>
 
 #include "core/pdf/PdfCanvas.h"
@@ -113,10 +111,11 @@ void signatures(PdfCanvas &c)
 
 } // namespace
 
-QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoolHeader, const QList<Entry> &entries)
+QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoolHeader,
+                                                       const QList<WalletStory::Statement> &statements)
 {
-    for (const Entry &e : entries)
-        if (e.second.isEmpty())
+    for (const WalletStory::Statement &statement : statements)
+        if (statement.moves.isEmpty())
             throw AppError(u"A wallet statement needs at least one movement."_s);
     const QImage logo = Parts::logoOf(schoolHeader);
     PdfPageSetup setup;
@@ -125,17 +124,11 @@ QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoo
         setup,
         [&](PdfCanvas &c) {
             bool first = true;
-            for (const Entry &entry : entries) {
+            for (const WalletStory::Statement &statement : statements) {
                 if (!first)
                     c.newPage();
                 first = false;
-                QList<QVariantMap> moves = entry.second;
-                std::stable_sort(moves.begin(), moves.end(), [](const QVariantMap &a, const QVariantMap &b) {
-                    return str(a.value(u"updated_at"_s)) < str(b.value(u"updated_at"_s));
-                });
-                const QVariantMap &oldest = moves.first();
-                const double opening = num(oldest.value(u"previous_balance"_s));
-                const double closing = num(moves.last().value(u"new_balance"_s));
+                const QVariantMap &oldest = statement.moves.first().row;
 
                 header(c, schoolHeader, logo);
                 studentLine(c, oldest);
@@ -153,9 +146,10 @@ QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoo
                                     {u"-"_s},
                                     {u"-"_s, Qt::AlignRight},
                                     {u"-"_s, Qt::AlignRight},
-                                    {MoneyText::fixed(opening, 2), Qt::AlignRight, true}},
+                                    {MoneyText::fixed(statement.opening, 2), Qt::AlignRight, true}},
                                    {}};
-                for (const QVariantMap &m : moves) {
+                for (const WalletStory::Move &move : statement.moves) {
+                    const QVariantMap &m = move.row;
                     const bool deposit = str(m.value(u"type"_s)) == u"DEPOSIT"_s;
                     const QString amount = MoneyText::fixed(num(m.value(u"amount"_s)), 2);
                     rows << Parts::Row{
@@ -164,7 +158,7 @@ QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoo
                          {classOf(m)},
                          {deposit ? amount : u"-"_s, Qt::AlignRight},
                          {deposit ? u"-"_s : amount, Qt::AlignRight},
-                         {MoneyText::fixed(num(m.value(u"new_balance"_s)), 2), Qt::AlignRight}},
+                         {MoneyText::fixed(move.balance, 2), Qt::AlignRight}},
                         {}};
                 }
                 rows << Parts::Row{{{},
@@ -172,7 +166,7 @@ QByteArray WalletPdfExportService::generateWalletReport(const QVariantMap &schoo
                                     {},
                                     {},
                                     {},
-                                    {MoneyText::fixed(closing, 2), Qt::AlignRight, true}},
+                                    {MoneyText::fixed(statement.closing, 2), Qt::AlignRight, true}},
                                    QColor(0xFA, 0xFA, 0xFA)};
 
                 const QList<qreal> widths = columnWidths(c, rows, style);

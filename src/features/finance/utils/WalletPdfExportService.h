@@ -2,18 +2,17 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
-#include <QString>
 #include <QVariantMap>
+
+#include "features/finance/data/WalletStory.h"
 
 // Wallet statements as one PDF: per student a page (continued on the next
 // when the movements do not fit) from the opening balance through every
-// deposit and use to the closing balance. An entry is a student id with that
-// student's movements, newest first. Touches no database; any thread.
-// Throws AppError for an entry without movements.
+// deposit and use to the closing balance, as the wallet's story reads them.
+// Touches no database; any thread. Throws AppError for a statement without
+// movements.
 class WalletPdfExportService {
 public:
-    using Entry = QPair<QString, QList<QVariantMap>>;
-
-    static QByteArray generateWalletReport(const QVariantMap &schoolHeader, const QList<Entry> &entries);
+    static QByteArray generateWalletReport(const QVariantMap &schoolHeader,
+                                           const QList<WalletStory::Statement> &statements);
 };

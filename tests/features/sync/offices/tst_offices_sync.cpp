@@ -1,9 +1,18 @@
 // Two counters of one school taking money and registering students before
 // they sync: after syncing both agree with each other and with the receipts.
+#include <QDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
+#include "common/PdfText.h"
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "component/FileDialogs.h"
+#include "core/utils/DesktopServices.h"
 #include "core/cloud/CloudError.h"
 #include "core/database/SqlConnection.h"
 #include "core/sync/SyncTables.h"
@@ -11,6 +20,7 @@
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/screens/tabs/WalletHistoryTab.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/utils/StudentImportHelper.h"
 
@@ -144,6 +154,81 @@ int heldRows(SyncOffice &office)
     if (office.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_held_rows'"_s).toInt() == 0)
         return 0;
     return office.scalar(u"SELECT COUNT(*) FROM sync_held_rows"_s).toInt();
+}
+
+// A student of class 5-A with one Tuition bill of July 2024 (and its
+// category), written at `office` with the given stamp; NULL name parts and
+// roll as the forms leave them.
+void billedStudent(SyncOffice &office, const QString &student, const QString &invoice, const QVariant &first,
+                   const QVariant &last, const QVariant &roll, double due, const QString &stamp)
+{
+    office.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, remarks, status, "
+                "updated_at) VALUES (?, ?, ?, ?, '5', 'A', ?, '', 'active', ?)"_s,
+                {student, kSchoolKey, first, last, roll, stamp});
+    office.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', ?, ?)"_s,
+                {u"c-"_s + student, kSchoolKey, due, stamp});
+    office.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', ?, ?, 'Unpaid', ?)"_s,
+                {invoice, kSchoolKey, student, u"c-"_s + student, due, due, stamp});
+}
+
+// What one office shows of one wallet, each reader on its own line: the
+// WALLET tab's row, its cards, the statement on screen (description,
+// in, out, balance) and the figures of its PDF, for the student found by
+// `name` over the given days.
+QStringList walletAsShown(SyncOffice &office, const QString &name, const std::optional<QDate> &from,
+                          const std::optional<QDate> &to)
+{
+    QStringList shown;
+    WalletHistoryTab tab(*office.db);
+    tab.resize(1000, 600);
+    tab.show();
+    QSignalSpy lines(&tab, &WalletHistoryTab::groupsShown);
+    tab.setInputs(name, {}, {}, from, to);
+    if (lines.isEmpty() && !lines.wait())
+        return {u"no lines"_s};
+    auto *table = tab.findChild<QTableView *>(u"walletTable"_s);
+    const auto cell = [table](int row, int column) { return table->model()->index(row, column).data().toString(); };
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        shown << u"row: %1 opening %2 used %3 remaining %4"_s.arg(cell(row, 1), cell(row, 4), cell(row, 5), cell(row, 6));
+
+    const QVariantMap cards = office.db->run([=](SqlConnection &c) {
+        return AdvanceRepository(c, kSchoolKey).getWalletSummary(from, {}, name, {}, to);
+    }).result();
+    shown << u"cards: opening %1 used %2 balance %3"_s.arg(cards.value(u"opening_balance"_s).toDouble())
+                 .arg(cards.value(u"used_amount"_s).toDouble())
+                 .arg(cards.value(u"current_balance"_s).toDouble());
+
+    QSignalSpy statement(&tab, &WalletHistoryTab::statementShown);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 7)).center());
+    if (statement.isEmpty() && !statement.wait())
+        return shown << u"no statement"_s;
+    QDialog *dialog = tab.findChild<QDialog *>(u"walletStatementDialog"_s);
+    auto *moves = dialog->findChild<QTableWidget *>(u"statementTable"_s);
+    for (int row = 0; row < moves->rowCount(); ++row)
+        shown << u"screen: %1 | %2 | %3 | %4"_s.arg(moves->item(row, 1)->text().left(28), moves->item(row, 3)->text(),
+                                                   moves->item(row, 4)->text(), moves->item(row, 5)->text());
+
+    // The PDF as the statement's SAVE & OPEN PDF writes it: its lines' figures.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"wallet.pdf"_s);
+    DesktopServices::recordCalls(true);
+    FileDialogs::setNextFileName(path);
+    QSignalSpy exported(&tab, &WalletHistoryTab::exportFinished);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"saveStatementButton"_s), Qt::LeftButton);
+    if (exported.isEmpty() && !exported.wait())
+        return shown << u"no PDF"_s;
+    PdfText::keep(path, u"wallet-statement.pdf"_s);
+    static const QRegularExpression figures(uR"((OPENING BALANCE|CLOSING BALANCE|\s-?\d+\.\d\d|\s-(?=\s)))"_s);
+    QString pdf;
+    for (const QString &line : PdfText::fileText(path).split(u'\n')) {
+        QString row;
+        for (auto it = figures.globalMatch(line); it.hasNext();)
+            row += u' ' + it.next().captured(1).trimmed();
+        if (row.contains(u'.'))
+            shown << u"pdf:"_s + row;
+    }
+    return shown;
 }
 
 } // namespace
@@ -591,14 +676,7 @@ private slots:
         SyncOffice b(m_cloud.client());
         const QString stamp = u"2024-07-01T10:00:00.000"_s;
         // As the forms leave a student: optional fields empty or NULL.
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, remarks, status, updated_at) "
-               "VALUES (?, ?, 'Sita', NULL, '5', 'A', NULL, '', 'active', ?)"_s,
-               {student, kSchoolKey, stamp});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Tuition', 32500, ?)"_s,
-               {u"c-so-"_s + tag, kSchoolKey, stamp});
-        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
-               "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Tuition', '2024-07', 32500, 32500, 'Unpaid', ?)"_s,
-               {invoice, kSchoolKey, student, u"c-so-"_s + tag, stamp});
+        billedStudent(a, student, invoice, u"Sita"_s, QVariant(), QVariant(), 32500, stamp);
         QVERIFY(a.db->run([student](SqlConnection &c) {
                         return AdvanceRepository(c, kSchoolKey).depositAdvance(student, 5000, u"Cash"_s, QString(), u"5"_s, u"A"_s);
                     }).result());
@@ -658,6 +736,110 @@ private slots:
         QCOMPARE(figures(c), figures(a));
         for (const QString &table : {u"fee_transactions"_s, u"fee_payment_allocations"_s, u"student_credit_logs"_s})
             QCOMPARE(b.query(u"SELECT id FROM %1 ORDER BY id"_s.arg(table)), a.query(u"SELECT id FROM %1 ORDER BY id"_s.arg(table)));
+    }
+
+    // One wallet spent beyond what it held at both counters: 1,000 from
+    // January and 3,000 deposited at A, then A takes 3,000 and B 2,500
+    // before either syncs, with B's clock behind, set back for its use or
+    // right, and the offices syncing in either order. On both the
+    // WALLET tab's row and cards, the statement on screen and its PDF tell
+    // one story: the uses in the order they reached the cloud, the one that
+    // came last given back in part ("not in the wallet when spent") right
+    // after it, every balance the one before and its amount, the period
+    // opening on what the wallet held before it.
+    void walletStoryAgreesOnBothOffices_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        QTest::addColumn<QString>("clock");
+        for (const bool bFirst : {false, true})
+            for (const QString &clock : {u"behind"_s, u"set back"_s, u"right"_s})
+                QTest::addRow("%s first, B's clock %s", bFirst ? "B" : "A", qPrintable(clock)) << bFirst << clock;
+    }
+
+    void walletStoryAgreesOnBothOffices()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is not installed");
+        QFETCH(bool, bFirst);
+        QFETCH(QString, clock);
+        static int round = 0;
+        const QString student = u"story-%1"_s.arg(++round);
+        const QString name = u"Wallet%1"_s.arg(QChar(u'A' + round));
+        const QString invoice = u"inv-"_s + student;
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        const QString stamp = u"2024-01-01T10:00:00.000"_s;
+        billedStudent(a, student, invoice, name, u"Rai"_s, u"3"_s, 20000, stamp);
+        const auto deposit = [&](double amount) {
+            QVERIFY(a.db->run([=](SqlConnection &c) {
+                            return AdvanceRepository(c, kSchoolKey).depositAdvance(student, amount, u"Cash"_s, QString(), u"5"_s, u"A"_s);
+                        }).result());
+        };
+        deposit(1000);
+        a.exec(u"UPDATE student_credit_logs SET updated_at = ? WHERE student_id = ?"_s, {stamp, student});
+        deposit(3000);
+        // The days around the offices' clock (each sync moves it on an hour).
+        const QDate today = Clock::nowDateTime().date();
+        // B's clock for its use and for its syncs: set back, its use is
+        // stamped before the deposit it spends.
+        const qint64 writes = clock == u"behind"_s ? -10 : clock == u"set back"_s ? -150 : 0;
+        const auto syncB = [&] {
+            OfficeClock at(clock == u"behind"_s ? -10 : 0);
+            b.run();
+        };
+        a.run();
+        syncB();
+        const auto take = [&invoice](SyncOffice &office, double fromWallet) {
+            office.db->run([=](SqlConnection &c) {
+                      FeeRepository(c, kSchoolKey).processPartialPayment({invoice}, u"Cash"_s, fromWallet, 0, 0, 0, fromWallet);
+                  }).waitForFinished();
+        };
+        take(a, 3000);
+        {
+            OfficeClock at(writes);
+            take(b, 2500);
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            if (bFirst) {
+                syncB();
+                a.run();
+            } else {
+                a.run();
+                syncB();
+            }
+        }
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+
+        // By hand: the use that reached the cloud first leaves 1,000, the
+        // other takes the wallet to -1,500, which the settling gives back.
+        const QString first = bFirst ? u"2500"_s : u"3000"_s;
+        const QString second = bFirst ? u"3000"_s : u"2500"_s;
+        const QString afterFirst = bFirst ? u"1500.00"_s : u"1000.00"_s;
+        const QString upper = name.toUpper() + u" RAI"_s;
+        const QStringList expected{
+            u"row: %1 opening 1000 used 4000 remaining 0"_s.arg(upper),
+            u"cards: opening 1000 used 4000 balance 0"_s,
+            u"screen: OPENING BALANCE | - | - | 1000.00"_s,
+            u"screen: Advance Deposit via Cash  | 3000 | - | 4000.00"_s,
+            u"screen: Used credit for fees | - | %1 | %2"_s.arg(first, afterFirst),
+            u"screen: Used credit for fees | - | %1 | -1500.00"_s.arg(second),
+            u"screen: Not in the wallet when spent | 1500 | - | 0.00"_s,
+            u"pdf: - OPENING BALANCE - - - 1000.00"_s,
+            u"pdf: 3000.00 - 4000.00"_s,
+            u"pdf: - %1.00 %2"_s.arg(first, afterFirst),
+            u"pdf: - %1.00 -1500.00"_s.arg(second),
+            u"pdf: 1500.00 - 0.00"_s,
+            u"pdf: CLOSING BALANCE 0.00"_s};
+        QCOMPARE(walletAsShown(a, name, today.addDays(-3), today.addDays(3)), expected);
+        QCOMPARE(walletAsShown(b, name, today.addDays(-3), today.addDays(3)), expected);
+        // The whole story opens on the empty wallet.
+        const QStringList whole = walletAsShown(b, name, {}, {});
+        QCOMPARE(whole.mid(0, 3), (QStringList{u"row: %1 opening 0 used 4000 remaining 0"_s.arg(upper),
+                                              u"cards: opening 0 used 4000 balance 0"_s,
+                                              u"screen: OPENING BALANCE | - | - | 0.00"_s}));
+        QCOMPARE(whole.at(3), u"screen: Advance Deposit via Cash  | 1000 | - | 1000.00"_s);
+        QCOMPARE(walletAsShown(a, name, {}, {}), whole);
     }
 
     // Both offices give 10007 to a new student while offline; the one that

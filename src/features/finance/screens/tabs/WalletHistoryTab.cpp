@@ -133,7 +133,7 @@ public:
             case Used:
                 return MoneyText::fixed(line.used, 0);
             case Remaining:
-                return MoneyText::fixed(line.remaining, 0);
+                return MoneyText::fixed(line.closing, 0);
             default:
                 return {};
             }
@@ -328,11 +328,11 @@ void WalletHistoryTab::openStatement(const Line &line)
     await(
         m_db.run([entry](SqlConnection &c) {
             return AdvanceRepository(c, RecordConventions::kSchoolKey)
-                .getWalletMovements(entry.studentId, entry.filter, entry.asOf);
+                .getWalletStatement(entry.studentId, entry.filter, entry.asOf);
         }),
-        [this, entry, newest = line.newest](const QList<QVariantMap> &moves) {
-            if (!moves.isEmpty())
-                showStatement(newest, moves, entry);
+        [this, entry, newest = line.newest](const WalletStory::Statement &statement) {
+            if (!statement.moves.isEmpty())
+                showStatement(newest, statement, entry);
         },
         [](const std::exception_ptr &error) {
             qWarning().noquote() << u"Wallet statement failed: "_s + errorText(error);
@@ -340,10 +340,10 @@ void WalletHistoryTab::openStatement(const Line &line)
         this);
 }
 
-void WalletHistoryTab::showStatement(const QVariantMap &newest, QList<QVariantMap> moves, const Entry &entry)
+void WalletHistoryTab::showStatement(const QVariantMap &newest, const WalletStory::Statement &statement,
+                                     const Entry &entry)
 {
-    std::reverse(moves.begin(), moves.end());
-    const double opening = num(moves.first().value(u"previous_balance"_s));
+    const QList<WalletStory::Move> &moves = statement.moves;
 
     auto *dialog = new QDialog(this);
     dialog->setObjectName(u"walletStatementDialog"_s);
@@ -385,9 +385,9 @@ void WalletHistoryTab::showStatement(const QVariantMap &newest, QList<QVariantMa
     table->setItem(0, 2, Parts::cell(u"-"_s));
     table->setItem(0, 3, Parts::cell(u"-"_s, Qt::AlignRight));
     table->setItem(0, 4, Parts::cell(u"-"_s, Qt::AlignRight));
-    table->setItem(0, 5, Parts::cell(MoneyText::fixed(opening, 2), Qt::AlignRight, {}, true));
+    table->setItem(0, 5, Parts::cell(MoneyText::fixed(statement.opening, 2), Qt::AlignRight, {}, true));
     for (int i = 0; i < moves.size(); ++i) {
-        const QVariantMap &m = moves.at(i);
+        const QVariantMap &m = moves.at(i).row;
         const bool deposit = str(m.value(u"type"_s)) == u"DEPOSIT"_s;
         const QString amount = MoneyText::fixed(num(m.value(u"amount"_s)), 0);
         table->setItem(i + 1, 0, Parts::cell(toBS(m.value(u"updated_at"_s))));
@@ -395,7 +395,7 @@ void WalletHistoryTab::showStatement(const QVariantMap &newest, QList<QVariantMa
         table->setItem(i + 1, 2, Parts::cell(str(m.value(u"student_grade"_s)) + u"-"_s + str(m.value(u"student_section"_s))));
         table->setItem(i + 1, 3, Parts::cell(deposit ? amount : u"-"_s, Qt::AlignRight, kGreen));
         table->setItem(i + 1, 4, Parts::cell(deposit ? u"-"_s : amount, Qt::AlignRight, kRed));
-        table->setItem(i + 1, 5, Parts::cell(MoneyText::fixed(num(m.value(u"new_balance"_s)), 2), Qt::AlignRight));
+        table->setItem(i + 1, 5, Parts::cell(MoneyText::fixed(moves.at(i).balance, 2), Qt::AlignRight));
     }
     column->addWidget(table, 1);
 
@@ -431,16 +431,16 @@ void WalletHistoryTab::exportPdf(const QList<Entry> &entries, const QString &ste
     await(
         m_db.run([entries](SqlConnection &c) {
             AdvanceRepository wallets(c, RecordConventions::kSchoolKey);
-            // Each ticked student's movements as its line was read.
-            QList<WalletPdfExportService::Entry> moves;
-            moves.reserve(entries.size());
+            // Each ticked student's statement as its line was read.
+            QList<WalletStory::Statement> statements;
+            statements.reserve(entries.size());
             for (const Entry &entry : entries)
-                moves.append({entry.studentId, wallets.getWalletMovements(entry.studentId, entry.filter, entry.asOf)});
+                statements.append(wallets.getWalletStatement(entry.studentId, entry.filter, entry.asOf));
             const QVariantMap header = wallets.getSchoolInfo()
                                            .value_or(QVariantMap{{u"name"_s, u"Kolvane School"_s},
                                                                  {u"address"_s, QString()},
                                                                  {u"phone"_s, QString()}});
-            return WalletPdfExportService::generateWalletReport(header, moves);
+            return WalletPdfExportService::generateWalletReport(header, statements);
         }),
         [this, stem, closeBusy](const QByteArray &bytes) {
             closeBusy();

@@ -61,7 +61,7 @@ private:
     bool isSelected(const QString &studentId) const;
     void setTicked(const QString &studentId, bool on);
     void openStatement(const Line &line);
-    void showStatement(const QVariantMap &newest, QList<QVariantMap> moves, const Entry &entry);
+    void showStatement(const QVariantMap &newest, const WalletStory::Statement &statement, const Entry &entry);
     void exportPdf(const QList<Entry> &entries, const QString &stem);
     Entry entryFor(const QString &studentId) const;
 
