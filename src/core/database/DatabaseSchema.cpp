@@ -626,6 +626,12 @@ const Index kIndexes[] = {
     // The expense log shows a page of the latest written rows: a walk down
     // this index that stops at the page, not a sort of every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_written ON expenses (updated_at)"},
+    // The expense log's categories, the most recently used first: each
+    // category's latest row in one step.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_category_written ON expenses (category_id, updated_at)"},
+    // The receipt centre's vouchers, latest expense date first: the first
+    // window walks this index instead of sorting every expense.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},

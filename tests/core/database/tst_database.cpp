@@ -143,6 +143,7 @@ private slots:
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
     void storedFiguresReadExactly_data();
     void storedFiguresReadExactly();
+    void decimalSumAddsAsCellsRead();
     void listReadGivesEachRowsOwnValues();
     void rowTextsGoWithTheirLastString();
     void statementsArePreparedOnce();
@@ -1012,6 +1013,26 @@ void DatabaseTest::storedFiguresReadExactly()
     if (figure)
         QCOMPARE(figure->toPlainText(), expected);
     QCOMPARE(figure, Decimal::fromVariant(read.value(0)));
+}
+
+// decimal_sum adds each cell as SqlStatement::decimal reads it, one total
+// per group: 0.1 + 0.2 is 0.3, text that is no number adds nothing, NULL is
+// skipped, no value at all gives NULL, and a total past Decimal's range
+// fails the statement rather than wrapping.
+void DatabaseTest::decimalSumAddsAsCellsRead()
+{
+    SqlConnection c(m_dir.filePath(QStringLiteral("sums.db")));
+    c.execScript(QStringLiteral("CREATE TABLE sums (g, v); "
+                                "INSERT INTO sums VALUES ('a', 0.1), ('a', 0.2), ('a', 3), ('a', ' 1.05 '), "
+                                "('a', CAST('7.25' AS BLOB)), ('a', '12,50'), ('a', NULL), ('b', -0.3), ('c', NULL)"));
+    QList<std::pair<QString, QVariant>> totals;
+    for (const QVariantMap &row : c.query(QStringLiteral("SELECT g, decimal_sum(v) AS t FROM sums GROUP BY g ORDER BY g")))
+        totals.append({row.value(QStringLiteral("g")).toString(), row.value(QStringLiteral("t"))});
+    const QList<std::pair<QString, QVariant>> expected{
+        {QStringLiteral("a"), QStringLiteral("11.6")}, {QStringLiteral("b"), QStringLiteral("-0.3")}, {QStringLiteral("c"), QVariant()}};
+    QCOMPARE(totals, expected);
+    QVERIFY(c.scalar(QStringLiteral("SELECT decimal_sum(v) FROM sums WHERE 0")).isNull());
+    QVERIFY_THROWS_EXCEPTION(AppError, c.scalar(QStringLiteral("SELECT decimal_sum(v) FROM (SELECT 9e19 AS v UNION ALL SELECT 9e19)")));
 }
 
 void DatabaseTest::nestedTransactionIsAllOrNothing()
