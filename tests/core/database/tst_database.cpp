@@ -1255,7 +1255,10 @@ void DatabaseTest::hotLookupsSearchTheirIndexes_data()
     QTest::newRow("the payments of no plain stamp before a day")
         << QStringLiteral("SELECT SUM(cash_amount) FROM fee_transactions WHERE school_id = ? AND is_deleted = 0 "
                           "AND payment_date < ? AND NOT ") + PlainStamps::sql(QStringLiteral("payment_date"))
-        << QStringLiteral("idx_fee_transactions_odd_stamp") << 0;
+        << QStringLiteral("idx_fee_transactions_odd_money") << 0;
+    QTest::newRow("one billing month's bills")
+        << QStringLiteral("SELECT id FROM fee_invoices WHERE billing_month = ? AND school_id = ? AND is_deleted = 0")
+        << QStringLiteral("idx_fee_invoices_month") << 3;
 }
 
 void DatabaseTest::hotLookupsSearchTheirIndexes()
