@@ -17,6 +17,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RowTexts.h"
 #include "core/database/SqlUpsert.h"
@@ -93,11 +94,13 @@ QStringList describeUniques(SqlConnection &c, const QString &table)
     return out;
 }
 
+// The schema's tables; the office's own running figures are not among them.
 QStringList tablesInCreationOrder(SqlConnection &c)
 {
     QStringList names;
     for (const QVariantMap &row : c.query(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+             "AND name NOT LIKE 'office_%' ORDER BY rowid")))
         names << row.value(QStringLiteral("name")).toString();
     return names;
 }
@@ -249,6 +252,7 @@ void DatabaseTest::newFileIsTheSchemaMadeInPlace()
     SqlConnection inPlace(QStringLiteral(":memory:"));
     DatabaseSchema::create(inPlace);
     DatabaseSchema::createIndexes(inPlace);
+    PaymentFigures::ensure(inPlace);
     QCOMPARE(copied, schema(inPlace));
     QVERIFY(copied.size() > 60);
 
