@@ -574,7 +574,8 @@ void FinanceReportTest::longHistoryReadsAsBefore()
 // its undoing, a removal, a pull's upsert, amounts they cannot hold exactly,
 // the figures lost): they are what the rows give afresh, and the statement's
 // balance brought forward for a month and a year and the receipt centre's
-// cards and count over every year are the plain sums of the rows.
+// cards, count and first page over every year are the plain reads of the
+// rows.
 void FinanceReportTest::runningFiguresFollowEveryWrite()
 {
     StatementFixture f;
@@ -677,11 +678,20 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             QVERIFY2(near(s.value(u"opening_bank"_s).toDouble(), expected.value(u"bank"_s).toDouble()), step.first);
         }
         for (const QVariant &grade : {QVariant(), QVariant(u"5"_s), QVariant(u"6"_s)}) {
-            const auto [shown, counted] = f.db.run([grade](SqlConnection &c) {
+            const auto [shown, counted, pageIds] = f.db.run([grade](SqlConnection &c) {
                 const std::optional<QString> g = grade.isNull() ? std::nullopt : std::optional(grade.toString());
-                return std::pair{FeeRepository(c, u"Badr_qkldie_10"_s).getFeeSummary({}, g, QString(), {}, {}),
-                                 FeeHistoryReads::page(c, u"Badr_qkldie_10"_s, FeeReportFilter{{}, g, {}, {}, {}}, 15, 0).total};
+                const FeeHistoryReads::Page page = FeeHistoryReads::page(c, u"Badr_qkldie_10"_s, FeeReportFilter{{}, g, {}, {}, {}}, 3, 0);
+                QStringList ids;
+                for (const QVariantMap &row : page.rows)
+                    ids << row.value(u"id"_s).toString();
+                return std::tuple{FeeRepository(c, u"Badr_qkldie_10"_s).getFeeSummary({}, g, QString(), {}, {}), page.total, ids};
             });
+            QStringList newest;
+            for (const QVariantMap &row : f.db.query(u"SELECT t.id FROM fee_transactions t JOIN students s ON s.id = t.student_id "
+                                                     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND t.total_amount > 0 "
+                                                     "AND (?2 IS NULL OR s.grade = ?2) ORDER BY t.payment_date DESC, t.rowid DESC "
+                                                     "LIMIT 3"_s, {u"Badr_qkldie_10"_s, grade}))
+                newest << row.value(u"id"_s).toString();
             const auto [card, wallet, rows] = f.db.run([&](SqlConnection &c) {
                 return std::tuple{c.queryOne(cards, {u"Badr_qkldie_10"_s, grade}),
                                   c.scalar(wallets, {u"Badr_qkldie_10"_s, grade}).toDouble(),
@@ -693,6 +703,7 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             QVERIFY2(near(shown.value(u"subtotal"_s).toDouble(), card.value(u"total"_s).toDouble()), what.constData());
             QVERIFY2(near(shown.value(u"wallet_used"_s).toDouble(), wallet), what.constData());
             QVERIFY2(counted == rows, what.constData());
+            QVERIFY2(pageIds == newest, what.constData());
         }
     }
 }

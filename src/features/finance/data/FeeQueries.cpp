@@ -54,14 +54,21 @@ QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
     return filter.paymentConditions(u"s.grade"_s, u"s.section"_s, params);
 }
 
-// limit -1: every row from offset.
+// The same payments walked newest first through the stamps' index, each
+// looked up with its student: SQLite's own plan for a class finds every
+// payment of its students and sorts them all.
+const QString kPaymentsByDayFrom = QString(kPaymentsFrom).replace(u" JOIN students"_s, u" CROSS JOIN students"_s);
+
+// limit -1: every row from offset. `byDay`: read through kPaymentsByDayFrom.
 QList<QVariantMap> historyRows(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int limit,
-                               int offset)
+                               int offset, bool byDay = false)
 {
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
     params << limit << offset;
-    return db.query(kHistorySelect + kPaymentsFrom + where + kHistoryOrder + u" LIMIT ? OFFSET ?"_s, params);
+    return db.query(kHistorySelect + (byDay ? kPaymentsByDayFrom : kPaymentsFrom) + where + kHistoryOrder
+                        + u" LIMIT ? OFFSET ?"_s,
+                    params);
 }
 
 } // namespace
@@ -86,7 +93,16 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
         : db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
-    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start);
+    // A class's page over every year: walking the newest payments of all
+    // reads about (rows to the page's end) x (all payments / the class's);
+    // the class's own payments sorted cost their number. The cheaper is taken.
+    bool byDay = false;
+    if (filter.coversEveryDay() && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
+        const double all = double(PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt));
+        const double reach = double(shown.start) + rowsPerPage;
+        byDay = page.total > 0 && reach * all < double(page.total) * page.total;
+    }
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start, byDay);
     return page;
 }
 
