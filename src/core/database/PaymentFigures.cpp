@@ -1,7 +1,8 @@
 #include "core/database/PaymentFigures.h"
 
-#include <QSet>
+#include <QDebug>
 
+#include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 
 using namespace Qt::StringLiterals;
@@ -131,14 +132,6 @@ const QList<Object> &objects()
     return list;
 }
 
-QString gradeColumnCondition(const QString &column, const std::optional<QString> &value, QVariantList &params)
-{
-    if (!value)
-        return {};
-    params << *value;
-    return u" AND "_s + column + u" = ?"_s;
-}
-
 } // namespace
 
 void ensure(SqlConnection &db)
@@ -154,13 +147,22 @@ void ensure(SqlConnection &db)
     if (current)
         return;
     // Missing, or left by another build: made again, and filled from the rows.
-    db.execScript(u"DROP TRIGGER IF EXISTS office_payment_figures_insert; "
-                  "DROP TRIGGER IF EXISTS office_payment_figures_delete; "
-                  "DROP TRIGGER IF EXISTS office_payment_figures_update; "
-                  "DROP TABLE IF EXISTS office_payment_days; DROP TABLE IF EXISTS office_payment_classes"_s);
-    for (const Object &o : objects())
-        db.execScript(o.sql);
-    rebuild(db);
+    // A file of another layout still opens, without them (the readers then
+    // sum the rows), and only the console hears of it.
+    const QString drop = u"DROP TRIGGER IF EXISTS office_payment_figures_insert; "
+                         "DROP TRIGGER IF EXISTS office_payment_figures_delete; "
+                         "DROP TRIGGER IF EXISTS office_payment_figures_update; "
+                         "DROP TABLE IF EXISTS office_payment_days; DROP TABLE IF EXISTS office_payment_classes"_s;
+    try {
+        SqlTransaction made(db);
+        db.execScript(drop);
+        for (const Object &o : objects())
+            db.execScript(o.sql);
+        rebuild(db);
+        made.commit();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Payment figures not made: "_s + QString::fromUtf8(e.what());
+    }
 }
 
 void rebuild(SqlConnection &db)
@@ -180,10 +182,44 @@ Decimal fromUnits(const SqlStatement &st, int column)
     // Ten-thousandths of a rupee, summed as integers.
     return Decimal::quotient(Decimal(st.isNull(column) ? qint64(0) : st.int64(column)), Decimal(10000), 4);
 }
+
+// One row of the class figures (aliased f, the student s), of the class and
+// section chosen, read from `alias`'s columns: f (recorded) or s (present).
+SqlStatement classFigures(SqlConnection &db, const QString &select, const QString &alias, const QString &schoolId,
+                          const std::optional<QString> &grade, const std::optional<QString> &section)
+{
+    QVariantList params{schoolId};
+    QString sql = select + u" WHERE f.school_id = ?"_s;
+    for (const auto &[column, value] : {std::pair{u"grade"_s, grade}, std::pair{u"section"_s, section}}) {
+        if (value) {
+            sql += u" AND %1.%2 = ?"_s.arg(alias, column);
+            params << *value;
+        }
+    }
+    SqlStatement st = db.prepare(sql);
+    st.bindAll(params);
+    st.step();
+    return st;
+}
+
+// Made at opening unless the file's layout refused them.
+bool present(SqlConnection &db)
+{
+    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'office_payment_figures_%'"_s)
+               .toInt()
+        == 3;
+}
+
+bool exact(const SqlStatement &st, int oddColumn)
+{
+    return st.isNull(oddColumn) || st.int64(oddColumn) == 0;
+}
 } // namespace
 
 std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, const QString &before)
 {
+    if (!present(db))
+        return std::nullopt;
     SqlStatement st = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(odd) FROM office_payment_days "
                                  "WHERE school_id = ? AND day < ?"_s);
     st.bindAll({schoolId, before});
@@ -192,17 +228,16 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
     return Money{fromUnits(st, 0), fromUnits(st, 1)};
 }
 
+
 std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
                                  const std::optional<QString> &section)
 {
-    QVariantList params{schoolId};
-    QString sql = u"SELECT SUM(f.payments), SUM(f.paid), SUM(f.total), SUM(f.odd) FROM office_payment_classes f "
-                  "JOIN students s ON s.id = f.student_id WHERE f.school_id = ?"_s;
-    sql += gradeColumnCondition(u"f.grade"_s, grade, params);
-    sql += gradeColumnCondition(u"f.section"_s, section, params);
-    SqlStatement st = db.prepare(sql);
-    st.bindAll(params);
-    if (!st.step() || (!st.isNull(3) && st.int64(3) != 0))
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.payments), SUM(f.paid), SUM(f.total), SUM(f.odd) "
+                                             "FROM office_payment_classes f JOIN students s ON s.id = f.student_id"_s,
+                                         u"f"_s, schoolId, grade, section);
+    if (!exact(st, 3))
         return std::nullopt;
     return Receipts{st.isNull(0) ? 0 : st.int64(0), fromUnits(st, 1), fromUnits(st, 2)};
 }
@@ -210,27 +245,24 @@ std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, con
 std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
                                   const std::optional<QString> &section)
 {
-    QVariantList params{schoolId};
-    QString sql = u"SELECT SUM(f.wallet), SUM(f.odd) FROM office_payment_classes f WHERE f.school_id = ?"_s;
-    sql += gradeColumnCondition(u"f.grade"_s, grade, params);
-    sql += gradeColumnCondition(u"f.section"_s, section, params);
-    SqlStatement st = db.prepare(sql);
-    st.bindAll(params);
-    if (!st.step() || (!st.isNull(1) && st.int64(1) != 0))
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.wallet), SUM(f.odd) FROM office_payment_classes f"_s, u"f"_s,
+                                         schoolId, grade, section);
+    if (!exact(st, 1))
         return std::nullopt;
     return fromUnits(st, 0);
 }
 
-qint64 paymentsOfPresentClass(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
-                              const std::optional<QString> &section)
+std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,
+                                             const std::optional<QString> &grade, const std::optional<QString> &section)
 {
-    QVariantList params{schoolId};
-    QString sql = u"SELECT SUM(f.payments) FROM office_payment_classes f JOIN students s ON s.id = f.student_id "
-                  "WHERE f.school_id = ?"_s;
-    sql += gradeColumnCondition(u"s.grade"_s, grade, params);
-    sql += gradeColumnCondition(u"s.section"_s, section, params);
-    const QVariant n = db.scalar(sql, params);
-    return n.isNull() ? 0 : n.toLongLong();
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.payments) FROM office_payment_classes f "
+                                             "JOIN students s ON s.id = f.student_id"_s,
+                                         u"s"_s, schoolId, grade, section);
+    return st.isNull(0) ? 0 : st.int64(0);
 }
 
 } // namespace PaymentFigures

@@ -15,7 +15,8 @@ class SqlConnection;
 // a pull, a settling, a hand edit), so a read over the whole history costs
 // its days or its students, not its payments. They are never synced; a file
 // without them, or with triggers not exactly these, has them rebuilt from
-// the rows when it opens. Money is held in ten-thousandths of a rupee; an
+// the rows when it opens (a file whose layout refuses them opens without
+// them, and every reader answers none). Money is held in ten-thousandths of a rupee; an
 // amount with more places (or no number) marks its figure inexact, and the
 // readers then answer none so the caller sums the rows as before.
 // Runs on the database worker.
@@ -49,7 +50,7 @@ std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, co
                                   const std::optional<QString> &section);
 // How many live payments of a total above 0 the students now in the class
 // and section made (none filters nothing).
-qint64 paymentsOfPresentClass(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
-                              const std::optional<QString> &section);
+std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,
+                                             const std::optional<QString> &grade, const std::optional<QString> &section);
 
 } // namespace PaymentFigures

@@ -265,13 +265,15 @@ QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> 
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    // Every matching row is counted; only money that left is added up.
-    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(CASE WHEN "_s + notVoidSql(u"e.status"_s)
-                                              + u" AND "_s + leftTheSchoolSql(u"e.payment_method"_s)
-                                              + u" THEN e.amount ELSE 0 END) AS total"_s + kJoin + where,
-                                          params);
-    const QVariant total = row.value(u"total"_s);
-    return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
+    // Every matching row is counted; only money that left is added up, exactly.
+    SqlStatement st = m_db.prepare(u"SELECT COUNT(e.id), "_s
+                                   + DecimalSql::sum(u"CASE WHEN "_s + notVoidSql(u"e.status"_s) + u" AND "_s
+                                                     + leftTheSchoolSql(u"e.payment_method"_s) + u" THEN e.amount END"_s)
+                                   + kJoin + where);
+    st.bindAll(params);
+    const bool found = st.step();
+    return {{u"count"_s, found ? int(st.int64(0)) : 0},
+            {u"total"_s, found ? st.decimal(1).value_or(Decimal()).toDouble() : 0.0}};
 }
 
 QList<QVariantMap> ExpenseRepository::getCategoryRows()

@@ -88,19 +88,20 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
     // Every year's payments are counted from the running figures, per student.
-    page.total = filter.coversEveryDay()
-        ? int(PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection()))
-        : db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+    std::optional<qint64> counted;
+    if (filter.coversEveryDay())
+        counted = PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    page.total = counted ? int(*counted) : db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
     // A class's page over every year: walking the newest payments of all
     // reads about (rows to the page's end) x (all payments / the class's);
     // the class's own payments sorted cost their number. The cheaper is taken.
     bool byDay = false;
-    if (filter.coversEveryDay() && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
-        const double all = double(PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt));
+    if (counted && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
+        const auto all = PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt);
         const double reach = double(shown.start) + rowsPerPage;
-        byDay = page.total > 0 && reach * all < double(page.total) * page.total;
+        byDay = all && page.total > 0 && reach * double(*all) < double(page.total) * page.total;
     }
     page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start, byDay);
     return page;
