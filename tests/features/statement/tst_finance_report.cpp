@@ -1,5 +1,6 @@
 #include <ctime>
 #include <tuple>
+#include <variant>
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -593,32 +594,21 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
     pay(u"p3"_s, u"s1"_s, QVariant(), 700.25, 700.25, 0, 0, u"2024-08-05T09:00:00.000+05:45"_s);
     pay(u"deposit"_s, u"s2"_s, u"6"_s, 0, 500, 0, 0, u"2022-01-01T08:00:00.000"_s);
 
-    using Step = std::pair<const char *, std::function<void(SqlConnection &)>>;
+    // Each step is SQL written straight into the file, or a write of its own.
+    using Write = std::variant<QString, std::function<void(SqlConnection &)>>;
+    using Step = std::pair<const char *, Write>;
     const QList<Step> steps{
         {"the counter takes a payment",
-         [](SqlConnection &c) {
-             c.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, "
-                    "total_amount, cash_amount, paid_amount, advance_amount, payment_date) VALUES "
-                    "('p4', 'Badr_qkldie_10', 's2', '6', 'A', 900, 850, 850, 50, '2024-02-29T12:00:00.000+05:45')"_s);
-         }},
-        {"an amount corrected", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET cash_amount = 1100.1, paid_amount = 1100.1 WHERE id = 'p1'"_s);
-         }},
-        {"the class on a payment set", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET student_grade = '6', student_section = NULL WHERE id = 'p3'"_s);
-         }},
-        {"a student moves class", [](SqlConnection &c) {
-             c.exec(u"UPDATE students SET grade = '6' WHERE id = 's1'"_s);
-         }},
-        {"a day moved", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET payment_date = '2021-12-31' WHERE id = 'p2'"_s);
-         }},
-        {"a payment withdrawn", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET is_deleted = 1 WHERE id = 'p4'"_s);
-         }},
-        {"and taken back", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p4'"_s);
-         }},
+         u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+         "cash_amount, paid_amount, advance_amount, payment_date) VALUES "
+         "('p4', 'Badr_qkldie_10', 's2', '6', 'A', 900, 850, 850, 50, '2024-02-29T12:00:00.000+05:45')"_s},
+        {"an amount corrected", u"UPDATE fee_transactions SET cash_amount = 1100.1, paid_amount = 1100.1 WHERE id = 'p1'"_s},
+        {"the class on a payment set",
+         u"UPDATE fee_transactions SET student_grade = '6', student_section = NULL WHERE id = 'p3'"_s},
+        {"a student moves class", u"UPDATE students SET grade = '6' WHERE id = 's1'"_s},
+        {"a day moved", u"UPDATE fee_transactions SET payment_date = '2021-12-31' WHERE id = 'p2'"_s},
+        {"a payment withdrawn", u"UPDATE fee_transactions SET is_deleted = 1 WHERE id = 'p4'"_s},
+        {"and taken back", u"UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p4'"_s},
         {"a pull brings a changed and a new payment",
          [](SqlConnection &c) {
              const QVariantMap changed{{u"id"_s, u"p2"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s}, {u"student_id"_s, u"s1"_s},
@@ -632,22 +622,17 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
              arrived[u"advance_amount"_s] = 75.5;
              SqlUpsert::upsert(c, u"fee_transactions"_s, arrived);
          }},
-        {"amounts the figures cannot hold", [](SqlConnection &c) {
-             c.exec(u"UPDATE fee_transactions SET cash_amount = 33.333333, paid_amount = 33.333333, "
-                    "advance_amount = 0.00001 WHERE id = 'p1'"_s);
-             c.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
-                    "payment_date) VALUES ('odd', 'Badr_qkldie_10', 's2', 'n/a', 5, 5, 20240101)"_s);
-         }},
-        {"those gone again", [](SqlConnection &c) {
-             c.exec(u"DELETE FROM fee_transactions WHERE id = 'odd'"_s);
-             c.exec(u"UPDATE fee_transactions SET cash_amount = 1000, paid_amount = 1000, advance_amount = 500 "
-                    "WHERE id = 'p1'"_s);
-         }},
-        {"a payment removed", [](SqlConnection &c) { c.exec(u"DELETE FROM fee_transactions WHERE id = 'p3'"_s); }},
-        {"another school's payment", [](SqlConnection &c) {
-             c.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
-                    "payment_date) VALUES ('far', 'Other_school', 's1', 10, 10, 10, '2023-01-01T10:00:00.000')"_s);
-         }},
+        {"amounts the figures cannot hold",
+         u"UPDATE fee_transactions SET cash_amount = 33.333333, paid_amount = 33.333333, advance_amount = 0.00001 "
+         "WHERE id = 'p1'; INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, "
+         "paid_amount, payment_date) VALUES ('odd', 'Badr_qkldie_10', 's2', 'n/a', 5, 5, 20240101)"_s},
+        {"those gone again",
+         u"DELETE FROM fee_transactions WHERE id = 'odd'; UPDATE fee_transactions SET cash_amount = 1000, "
+         "paid_amount = 1000, advance_amount = 500 WHERE id = 'p1'"_s},
+        {"a payment removed", u"DELETE FROM fee_transactions WHERE id = 'p3'"_s},
+        {"another school's payment",
+         u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
+         "payment_date) VALUES ('far', 'Other_school', 's1', 10, 10, 10, '2023-01-01T10:00:00.000')"_s},
         {"the figures lost, then made again at opening", [](SqlConnection &c) {
              c.execScript(u"DROP TRIGGER office_payment_figures_update; DROP TABLE office_payment_days"_s);
              PaymentFigures::ensure(c);
@@ -667,7 +652,10 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
         return qFuzzyIsNull(expected) ? qFuzzyIsNull(actual) : qFuzzyCompare(actual, expected);
     };
     for (const Step &step : steps) {
-        f.db.run(step.second);
+        if (const auto *sql = std::get_if<QString>(&step.second))
+            f.db.run([sql](SqlConnection &c) { c.execScript(*sql); });
+        else
+            f.db.run(std::get<std::function<void(SqlConnection &)>>(step.second));
         const auto [kept, fresh] = f.db.run([](SqlConnection &c) { return keptAndFreshPaymentFigures(c); });
         QVERIFY2(kept == fresh, step.first);
         for (const auto &[first, last] : {std::pair{u"2024-08-01"_s, u"2024-08-31"_s}, std::pair{u"2024-01-01"_s, u"2024-12-31"_s}}) {
