@@ -90,7 +90,7 @@ sqlite3 *openRaw(const QString &path)
 
 // What the log shows, read as a C program would: the match's count and
 // total in one statement, the first page of 15 rows (every cell kept as a
-// string), the category names.
+// string), the category names (each one's latest use through its index).
 struct RawLog {
     sqlite3_stmt *summary = nullptr;
     sqlite3_stmt *page = nullptr;
@@ -113,9 +113,9 @@ struct RawLog {
                                .c_str(),
                            -1, &page, nullptr);
         sqlite3_prepare_v2(db,
-                           "SELECT c.name, MAX(e.updated_at) AS last FROM expenses e JOIN expense_categories c "
-                           "ON e.category_id = c.id WHERE e.is_deleted = 0 AND e.school_id = ? "
-                           "GROUP BY c.name ORDER BY last DESC, c.name",
+                           "SELECT c.name, MAX((SELECT MAX(e.updated_at) FROM expenses e WHERE e.category_id = c.id "
+                           "AND e.is_deleted = 0 AND e.school_id = ?1)) AS last FROM expense_categories c "
+                           "GROUP BY c.name HAVING last IS NOT NULL ORDER BY last DESC, c.name",
                            -1, &categories, nullptr);
     }
     ~RawLog()

@@ -1,7 +1,10 @@
 // The bill run for 5,000 students (8 billable categories, 2,000 on a paid
 // stop: about 42,000 invoices) and then the month's invoice list as the
 // billing page reads it, each beside the same SQL on the SQLite C API over a
-// copy of the same database in the same run. Prints both times and the ratio.
+// copy of the same database in the same run. Then the month's list again on
+// a school with three months and with ten years of earlier bills (5,400 a
+// month: 10,800 and 642,600 more), which one month must not read. Prints
+// both times and the ratio.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
+#include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/Clock.h"
@@ -229,6 +233,27 @@ void rawInvoicePage(sqlite3 *db)
     }
 }
 
+// Earlier months of bills, each a copy of 5,400 of the billed month's, so the
+// billed month is one of `months` months.
+void addEarlierMonths(const QString &path, int months)
+{
+    SqlConnection c(path);
+    SqlTransaction tx(c);
+    SqlStatement copy = c.prepare(QStringLiteral(
+        "INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, fee_name, "
+        "billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at, is_synced, is_deleted) "
+        "SELECT id || '-' || ?1, school_id, student_id, student_grade, student_section, category_id, fee_name, ?1, "
+        "amount_due, 0, scholarship_amount, 'Paid', updated_at, 1, 0 FROM fee_invoices WHERE billing_month = ?2 "
+        "ORDER BY rowid LIMIT 5400"));
+    const QDate billed = QDate::fromString(kMonth + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    for (int m = 1; m < months; ++m) {
+        copy.bindAll({billed.addMonths(-m).toString(QStringLiteral("yyyy-MM")), kMonth});
+        copy.exec();
+        copy.reset();
+    }
+    tx.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -303,5 +328,24 @@ int main(int argc, char **argv)
     if (controller.totalRows() != productBills)
         std::printf("list counted %d of %d\n", controller.totalRows(), productBills);
     printRatio("month's invoice list (count + first page)", list);
+
+    // The same month among three months and among ten years of bills.
+    for (const auto &[months, label] : {std::pair{3, "three months"}, std::pair{120, "ten years"}}) {
+        const QString path = g_dir->filePath(QStringLiteral("history-%1.db").arg(months));
+        QFile::copy(productPath, path);
+        addEarlierMonths(path, months);
+        DatabaseHelper history(path);
+        history.setFirstOpenJobsEnabled(false);
+        history.open().waitForFinished();
+        FeeBillingController page(history);
+        sqlite3 *rawHistory = openRawDatabase(path);
+        const SideBySide r = alternate(kRuns, [&] {
+            page.fetchInvoices();
+            while (page.isLoading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }, [&] { rawInvoicePage(rawHistory); });
+        sqlite3_close(rawHistory);
+        printRatio(qPrintable(QStringLiteral("month's invoice list, %1 of bills").arg(QLatin1String(label))), r);
+    }
     return 0;
 }

@@ -5,8 +5,9 @@
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
-// time), the balance before the period by the stamps' text and the two days
-// around its start by their day, each payment's shares through their index
+// time), the balance before the period by the stamps' text (every payment
+// before it, through the index that carries their money; the program reads
+// the office's running figures) and the two days around its start by their day, each payment's shares through their index
 // or all shares in one pass matched in a hash map, whichever is faster for
 // the period (tried once, untimed); the open bills' arrears and dues by the
 // stamps' text through their index, the start's day and the period by their
@@ -34,6 +35,7 @@
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/FinanceReportController.h"
@@ -456,12 +458,17 @@ int main(int argc, char *argv[])
                             .toDouble();
             }, [&] { sink += rawSummary(raw, reads, feeIncome, s, e, bsStart, bsBefore, bsEnd); });
             printRatio(qPrintable(what + (feeIncome.onePass ? QStringLiteral(" (C: one pass)") : QStringLiteral(" (C: index)"))), r);
-            // The fee balance before the period on its own, the read that grows with the history.
+            // The fee balance before the period on its own, the read that grew
+            // with the history: the office's running figures for the years, the
+            // rows for the days around the start.
             const SideBySide b = alternate(kRuns, [&] {
                 sink += db.run([&](SqlConnection &c) {
-                              SqlStatement st = c.prepare(openingFees());
+                              const QString yearsEnd = c.scalar(QStringLiteral("SELECT date(?, '-1 day')"), {start}).toString();
+                              const auto years = PaymentFigures::takenBefore(c, RecordConventions::kSchoolKey, yearsEnd);
+                              SqlStatement st = c.prepare(years ? openingFeesBesideYears() : openingFees());
                               st.bindAll({RecordConventions::kSchoolKey, start});
-                              return st.step() ? st.real(0) + st.real(1) : 0.0;
+                              const double rest = st.step() ? st.real(0) + st.real(1) : 0.0;
+                              return years ? rest + (years->cash + years->bank).toDouble() : rest;
                           }).result();
             }, [&] {
                 bindBounds(opening, s, e);

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "core/database/DatabaseSchema.h"
+#include "core/database/PaymentFigures.h"
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlPageCache.h"
@@ -69,6 +70,7 @@ void completeSchema(SqlConnection &connection)
         DatabaseSchema::upgrade(connection);
     }
     DatabaseSchema::createIndexes(connection);
+    PaymentFigures::ensure(connection);
     tx.commit();
 }
 } // namespace

@@ -601,6 +601,9 @@ const Index kIndexes[] = {
     {"parents", "CREATE INDEX IF NOT EXISTS idx_parents_phone ON parents (trim(phone))"},
     {"scholarships", "CREATE INDEX IF NOT EXISTS idx_scholarships_student ON scholarships (student_id)"},
     {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_student_month ON fee_invoices (student_id, billing_month)"},
+    // One billing month's bills (the billing page, the bill run's year):
+    // without it a month reads every bill the school ever had.
+    {"fee_invoices", "CREATE INDEX IF NOT EXISTS idx_fee_invoices_month ON fee_invoices (billing_month, school_id, is_deleted)"},
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_student ON fee_transactions (student_id)"},
     // What is still owed, and only that: the due report and its totals by
     // fee read these few rows whatever the years of settled bills behind them.
@@ -618,6 +621,11 @@ const Index kIndexes[] = {
     // A day's or a period's payments (the home page, the receipt centre, the
     // statement) are one range of stamps.
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_at ON fee_transactions (payment_date)"},
+    // The cash and bank taken before a period (the statement's balance
+    // brought forward): the years before it are summed from this index
+    // alone, in stamp order, without a look at each payment's row.
+    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_money ON fee_transactions "
+                         "(payment_date, school_id, is_deleted, cash_amount, bank_amount)"},
     // A payment's shares (the settling, the statement); the settling's own
     // moves (no payment) by their day.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
@@ -626,6 +634,12 @@ const Index kIndexes[] = {
     // The expense log shows a page of the latest written rows: a walk down
     // this index that stops at the page, not a sort of every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_written ON expenses (updated_at)"},
+    // The expense log's categories, the most recently used first: each
+    // category's latest row in one step.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_category_written ON expenses (category_id, updated_at)"},
+    // The receipt centre's vouchers, latest expense date first: the first
+    // window walks this index instead of sorting every expense.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},
@@ -684,10 +698,13 @@ void createIndexes(SqlConnection &connection)
         create(QString::fromLatin1(index.table), QString::fromUtf8(index.sql));
     // The payments whose stamp is not of a plain form (none, or a few from
     // elsewhere): a balance sums the years before its period by the stamps'
-    // text and looks at these one by one.
+    // text and looks at these one by one. It carries the money, as the index
+    // of every payment's does, or SQLite would walk that one for these.
+    if (indexes.contains(QStringLiteral("idx_fee_transactions_odd_stamp")))
+        connection.execScript(QStringLiteral("DROP INDEX idx_fee_transactions_odd_stamp"));
     create(QStringLiteral("fee_transactions"),
-           QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_transactions_odd_stamp ON fee_transactions (payment_date) "
-                          "WHERE NOT ")
+           QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_transactions_odd_money ON fee_transactions "
+                          "(payment_date, school_id, is_deleted, cash_amount, bank_amount) WHERE NOT ")
                + PlainStamps::sql(QStringLiteral("payment_date")));
     // The same for the open bills' last updates.
     create(QStringLiteral("fee_invoices"),

@@ -8,6 +8,7 @@
 #include "core/database/PushOperations.h"
 #include "core/database/RepeatedTexts.h"
 #include "core/utils/AppError.h"
+#include "core/utils/DecimalSql.h"
 #include "core/utils/NepalDay.h"
 
 namespace {
@@ -48,6 +49,7 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
     NepalDay::registerSql(m_db);
+    DecimalSql::registerSql(m_db);
 }
 
 SqlConnection::~SqlConnection()

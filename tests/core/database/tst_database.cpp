@@ -17,6 +17,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RowTexts.h"
 #include "core/database/SqlUpsert.h"
@@ -93,11 +94,13 @@ QStringList describeUniques(SqlConnection &c, const QString &table)
     return out;
 }
 
+// The schema's tables; the office's own running figures are not among them.
 QStringList tablesInCreationOrder(SqlConnection &c)
 {
     QStringList names;
     for (const QVariantMap &row : c.query(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+             "AND name NOT LIKE 'office_%' ORDER BY rowid")))
         names << row.value(QStringLiteral("name")).toString();
     return names;
 }
@@ -143,6 +146,7 @@ private slots:
     void cellsReadAlikeWithOrWithoutTheConnectionLock();
     void storedFiguresReadExactly_data();
     void storedFiguresReadExactly();
+    void decimalSumAddsAsCellsRead();
     void listReadGivesEachRowsOwnValues();
     void rowTextsGoWithTheirLastString();
     void statementsArePreparedOnce();
@@ -248,6 +252,7 @@ void DatabaseTest::newFileIsTheSchemaMadeInPlace()
     SqlConnection inPlace(QStringLiteral(":memory:"));
     DatabaseSchema::create(inPlace);
     DatabaseSchema::createIndexes(inPlace);
+    PaymentFigures::ensure(inPlace);
     QCOMPARE(copied, schema(inPlace));
     QVERIFY(copied.size() > 60);
 
@@ -1014,6 +1019,26 @@ void DatabaseTest::storedFiguresReadExactly()
     QCOMPARE(figure, Decimal::fromVariant(read.value(0)));
 }
 
+// decimal_sum adds each cell as SqlStatement::decimal reads it, one total
+// per group: 0.1 + 0.2 is 0.3, text that is no number adds nothing, NULL is
+// skipped, no value at all gives NULL, and a total past Decimal's range
+// fails the statement rather than wrapping.
+void DatabaseTest::decimalSumAddsAsCellsRead()
+{
+    SqlConnection c(m_dir.filePath(QStringLiteral("sums.db")));
+    c.execScript(QStringLiteral("CREATE TABLE sums (g, v); "
+                                "INSERT INTO sums VALUES ('a', 0.1), ('a', 0.2), ('a', 3), ('a', ' 1.05 '), "
+                                "('a', CAST('7.25' AS BLOB)), ('a', '12,50'), ('a', NULL), ('b', -0.3), ('c', NULL)"));
+    QList<std::pair<QString, QVariant>> totals;
+    for (const QVariantMap &row : c.query(QStringLiteral("SELECT g, decimal_sum(v) AS t FROM sums GROUP BY g ORDER BY g")))
+        totals.append({row.value(QStringLiteral("g")).toString(), row.value(QStringLiteral("t"))});
+    const QList<std::pair<QString, QVariant>> expected{
+        {QStringLiteral("a"), QStringLiteral("11.6")}, {QStringLiteral("b"), QStringLiteral("-0.3")}, {QStringLiteral("c"), QVariant()}};
+    QCOMPARE(totals, expected);
+    QVERIFY(c.scalar(QStringLiteral("SELECT decimal_sum(v) FROM sums WHERE 0")).isNull());
+    QVERIFY_THROWS_EXCEPTION(AppError, c.scalar(QStringLiteral("SELECT decimal_sum(v) FROM (SELECT 9e19 AS v UNION ALL SELECT 9e19)")));
+}
+
 void DatabaseTest::nestedTransactionIsAllOrNothing()
 {
     DatabaseHelper db(m_dir.filePath(QStringLiteral("nested.db")));
@@ -1234,7 +1259,10 @@ void DatabaseTest::hotLookupsSearchTheirIndexes_data()
     QTest::newRow("the payments of no plain stamp before a day")
         << QStringLiteral("SELECT SUM(cash_amount) FROM fee_transactions WHERE school_id = ? AND is_deleted = 0 "
                           "AND payment_date < ? AND NOT ") + PlainStamps::sql(QStringLiteral("payment_date"))
-        << QStringLiteral("idx_fee_transactions_odd_stamp") << 0;
+        << QStringLiteral("idx_fee_transactions_odd_money") << 0;
+    QTest::newRow("one billing month's bills")
+        << QStringLiteral("SELECT id FROM fee_invoices WHERE billing_month = ? AND school_id = ? AND is_deleted = 0")
+        << QStringLiteral("idx_fee_invoices_month") << 3;
 }
 
 void DatabaseTest::hotLookupsSearchTheirIndexes()

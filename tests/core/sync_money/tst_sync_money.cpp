@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include "common/PaymentFiguresCheck.h"
 #include "common/SalaryBalance.h"
 #include "common/Settle.h"
 #include "common/SyncOffice.h"
@@ -335,6 +336,9 @@ private slots:
             }
             // The figures the settling wrote went up too.
             QCOMPARE(cloudFigures(m_cloud.client()), office->db->run(&officeFigures).result());
+            // The office's running payment figures took every pulled payment.
+            const auto [kept, fresh] = office->db->run([](SqlConnection &c) { return keptAndFreshPaymentFigures(c); }).result();
+            QCOMPARE(kept, fresh);
             const Figures spent = office->db->run([](SqlConnection &c) {
                                                 return Figures{
                                                     {QStringLiteral("settled movements"),

@@ -1,5 +1,6 @@
 #include <ctime>
 #include <tuple>
+#include <variant>
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "StatementFixture.h"
+#include "common/PaymentFiguresCheck.h"
 #include "common/MachineZone.h"
 #include "common/NepalEvening.h"
 #include "common/NepalMidnight.h"
@@ -19,6 +21,8 @@
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
+#include "features/finance/data/ReceiptListReads.h"
+#include "core/database/SqlUpsert.h"
 #include "features/finance/utils/FinanceReportExportHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -66,6 +70,7 @@ private slots:
     void paymentsCountOnNepalsDayInEveryZone();
     void longHistoryReadsAsBefore_data();
     void longHistoryReadsAsBefore();
+    void runningFiguresFollowEveryWrite();
 };
 
 void FinanceReportTest::emptyDatabaseGivesZeros()
@@ -610,6 +615,132 @@ void FinanceReportTest::longHistoryReadsAsBefore()
         else if (p.first != p.last)
             QVERIFY2(income > 0 && dues > 0 && ((cash > 0 && arrears > 0) || p.first.year() == 2022),
                      period.constData());
+    }
+}
+
+// The office's running payment figures after each kind of write a file
+// takes (the counter's, a correction, a class or day moved, a withdrawal and
+// its undoing, a removal, a pull's upsert, amounts they cannot hold exactly,
+// the figures lost): they are what the rows give afresh, and the statement's
+// balance brought forward for a month and a year and the receipt centre's
+// cards, count and first page over every year are the plain reads of the
+// rows.
+void FinanceReportTest::runningFiguresFollowEveryWrite()
+{
+    StatementFixture f;
+    f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section) VALUES "
+              "('s1', 'Badr_qkldie_10', 'Sita', 'K', '5', 'A'), ('s2', 'Badr_qkldie_10', 'Ram', 'B', '6', 'A')"_s);
+    const auto pay = [&f](const QString &id, const QString &student, const QVariant &grade, double total, double cash,
+                          double bank, double advance, const QVariant &stamp) {
+        f.db.exec(u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+                  "cash_amount, bank_amount, advance_amount, paid_amount, payment_date) "
+                  "VALUES (?, 'Badr_qkldie_10', ?, ?, 'A', ?, ?, ?, ?, ?, ?)"_s,
+                  {id, student, grade, total, cash, bank, advance, cash + bank, stamp});
+    };
+    pay(u"p1"_s, u"s1"_s, u"5"_s, 1500, 1200, 0, 300, u"2023-05-10T10:00:00.000+05:45"_s);
+    pay(u"p2"_s, u"s2"_s, u"6"_s, 2000.5, 0, 2000.5, 0, u"2024-07-30T23:30:00.000"_s);
+    pay(u"p3"_s, u"s1"_s, QVariant(), 700.25, 700.25, 0, 0, u"2024-08-05T09:00:00.000+05:45"_s);
+    pay(u"deposit"_s, u"s2"_s, u"6"_s, 0, 500, 0, 0, u"2022-01-01T08:00:00.000"_s);
+
+    // Each step is SQL written straight into the file, or a write of its own.
+    using Write = std::variant<QString, std::function<void(SqlConnection &)>>;
+    using Step = std::pair<const char *, Write>;
+    const QList<Step> steps{
+        {"the counter takes a payment",
+         u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+         "cash_amount, paid_amount, advance_amount, payment_date) VALUES "
+         "('p4', 'Badr_qkldie_10', 's2', '6', 'A', 900, 850, 850, 50, '2024-02-29T12:00:00.000+05:45')"_s},
+        {"an amount corrected", u"UPDATE fee_transactions SET cash_amount = 1100.1, paid_amount = 1100.1 WHERE id = 'p1'"_s},
+        {"the class on a payment set",
+         u"UPDATE fee_transactions SET student_grade = '6', student_section = NULL WHERE id = 'p3'"_s},
+        {"a student moves class", u"UPDATE students SET grade = '6' WHERE id = 's1'"_s},
+        {"a day moved", u"UPDATE fee_transactions SET payment_date = '2021-12-31' WHERE id = 'p2'"_s},
+        {"a payment withdrawn", u"UPDATE fee_transactions SET is_deleted = 1 WHERE id = 'p4'"_s},
+        {"and taken back", u"UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p4'"_s},
+        {"a pull brings a changed and a new payment",
+         [](SqlConnection &c) {
+             const QVariantMap changed{{u"id"_s, u"p2"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s}, {u"student_id"_s, u"s1"_s},
+                                       {u"student_grade"_s, u"5"_s}, {u"total_amount"_s, 2100.0}, {u"bank_amount"_s, 2100.0},
+                                       {u"cash_amount"_s, 0.0}, {u"paid_amount"_s, 2100.0}, {u"advance_amount"_s, 0.0},
+                                       {u"payment_date"_s, u"2024-08-01T06:00:00.000+05:45"_s}, {u"is_deleted"_s, 0}};
+             SqlUpsert::upsert(c, u"fee_transactions"_s, changed);
+             QVariantMap arrived = changed;
+             arrived[u"id"_s] = u"remote"_s;
+             arrived[u"payment_date"_s] = u"2020-03-03T10:00:00.000+05:45"_s;
+             arrived[u"advance_amount"_s] = 75.5;
+             SqlUpsert::upsert(c, u"fee_transactions"_s, arrived);
+         }},
+        {"amounts the figures cannot hold",
+         u"UPDATE fee_transactions SET cash_amount = 33.333333, paid_amount = 33.333333, advance_amount = 0.00001 "
+         "WHERE id = 'p1'; INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, "
+         "paid_amount, payment_date) VALUES ('odd', 'Badr_qkldie_10', 's2', 'n/a', 5, 5, 20240101)"_s},
+        {"those gone again",
+         u"DELETE FROM fee_transactions WHERE id = 'odd'; UPDATE fee_transactions SET cash_amount = 1000, "
+         "paid_amount = 1000, advance_amount = 500 WHERE id = 'p1'"_s},
+        {"a payment removed", u"DELETE FROM fee_transactions WHERE id = 'p3'"_s},
+        {"another school's payment",
+         u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
+         "payment_date) VALUES ('far', 'Other_school', 's1', 10, 10, 10, '2023-01-01T10:00:00.000')"_s},
+        {"the figures lost, then made again at opening", [](SqlConnection &c) {
+             c.execScript(u"DROP TRIGGER office_payment_figures_update; DROP TABLE office_payment_days"_s);
+             PaymentFigures::ensure(c);
+         }},
+    };
+    const QString before = u"SELECT TOTAL(cash_amount) AS cash, TOTAL(bank_amount) AS bank FROM fee_transactions "
+                           "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND "_s
+        + NepalDay::sql(u"payment_date"_s) + u" < date(?2)"_s;
+    const QString cards = u"SELECT COUNT(*) AS n, TOTAL(t.paid_amount) AS paid, TOTAL(t.total_amount) AS total FROM fee_transactions t "
+                          "JOIN students s ON s.id = t.student_id WHERE t.school_id = ?1 AND t.is_deleted = 0 "
+                          "AND t.total_amount > 0 AND (?2 IS NULL OR t.student_grade = ?2)"_s;
+    const QString wallets = u"SELECT TOTAL(advance_amount) FROM fee_transactions WHERE school_id = ?1 AND is_deleted = 0 "
+                            "AND (?2 IS NULL OR student_grade = ?2)"_s;
+    const QString listed = u"SELECT COUNT(*) FROM fee_transactions t JOIN students s ON s.id = t.student_id "
+                           "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND t.total_amount > 0 AND (?2 IS NULL OR s.grade = ?2)"_s;
+    const auto near = [](double actual, double expected) {
+        return qFuzzyIsNull(expected) ? qFuzzyIsNull(actual) : qFuzzyCompare(actual, expected);
+    };
+    for (const Step &step : steps) {
+        if (const auto *sql = std::get_if<QString>(&step.second))
+            f.db.run([sql](SqlConnection &c) { c.execScript(*sql); });
+        else
+            f.db.run(std::get<std::function<void(SqlConnection &)>>(step.second));
+        const auto [kept, fresh] = f.db.run([](SqlConnection &c) { return keptAndFreshPaymentFigures(c); });
+        QVERIFY2(kept == fresh, step.first);
+        for (const auto &[first, last] : {std::pair{u"2024-08-01"_s, u"2024-08-31"_s}, std::pair{u"2024-01-01"_s, u"2024-12-31"_s}}) {
+            const QString start = first + u" 00:00:00"_s, end = last + u" 23:59:59"_s;
+            const QVariantMap s = summary(f.db, start, end);
+            const QVariantMap expected = f.db.run([&](SqlConnection &c) { return c.queryOne(before, {u"Badr_qkldie_10"_s, start}); });
+            QVERIFY2(near(s.value(u"opening_cash"_s).toDouble(), expected.value(u"cash"_s).toDouble()), step.first);
+            QVERIFY2(near(s.value(u"opening_bank"_s).toDouble(), expected.value(u"bank"_s).toDouble()), step.first);
+        }
+        for (const QVariant &grade : {QVariant(), QVariant(u"5"_s), QVariant(u"6"_s)}) {
+            const auto [shown, counted, pageIds] = f.db.run([grade](SqlConnection &c) {
+                const std::optional<QString> g = grade.isNull() ? std::nullopt : std::optional(grade.toString());
+                const FeeHistoryReads::Page page = FeeHistoryReads::page(c, u"Badr_qkldie_10"_s, FeeReportFilter{{}, g, {}, {}, {}}, 3, 0);
+                QStringList ids;
+                for (const QVariantMap &row : page.rows)
+                    ids << row.value(u"id"_s).toString();
+                return std::tuple{FeeRepository(c, u"Badr_qkldie_10"_s).getFeeSummary({}, g, QString(), {}, {}), page.total, ids};
+            });
+            QStringList newest;
+            for (const QVariantMap &row : f.db.query(u"SELECT t.id FROM fee_transactions t JOIN students s ON s.id = t.student_id "
+                                                     "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND t.total_amount > 0 "
+                                                     "AND (?2 IS NULL OR s.grade = ?2) ORDER BY t.payment_date DESC, t.rowid DESC "
+                                                     "LIMIT 3"_s, {u"Badr_qkldie_10"_s, grade}))
+                newest << row.value(u"id"_s).toString();
+            const auto [card, wallet, rows] = f.db.run([&](SqlConnection &c) {
+                return std::tuple{c.queryOne(cards, {u"Badr_qkldie_10"_s, grade}),
+                                  c.scalar(wallets, {u"Badr_qkldie_10"_s, grade}).toDouble(),
+                                  c.scalar(listed, {u"Badr_qkldie_10"_s, grade}).toInt()};
+            });
+            const QByteArray what = QByteArray(step.first) + ", class " + grade.toString().toLatin1();
+            QVERIFY2(shown.value(u"count"_s).toInt() == card.value(u"n"_s).toInt(), what.constData());
+            QVERIFY2(near(shown.value(u"total"_s).toDouble(), card.value(u"paid"_s).toDouble()), what.constData());
+            QVERIFY2(near(shown.value(u"subtotal"_s).toDouble(), card.value(u"total"_s).toDouble()), what.constData());
+            QVERIFY2(near(shown.value(u"wallet_used"_s).toDouble(), wallet), what.constData());
+            QVERIFY2(counted == rows, what.constData());
+            QVERIFY2(pageIds == newest, what.constData());
+        }
     }
 }
 

@@ -58,7 +58,11 @@ void FinanceReportScreenTest::showsPanesTabsAndExport()
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(0), u"Financial Statement"_s);
     QCOMPARE(tabs->tabText(1), u"Other Income"_s);
-    QVERIFY(qobject_cast<OtherIncomeScreen *>(tabs->widget(1)));
+    // The other-income screen is there once its tab is chosen.
+    QVERIFY(!screen.findChild<OtherIncomeScreen *>());
+    tabs->setCurrentIndex(1);
+    QVERIFY(tabs->widget(1)->findChild<OtherIncomeScreen *>());
+    tabs->setCurrentIndex(0);
 
     showAugust(screen);
     QCOMPARE(screen.findChild<QStackedWidget *>(u"statementStack"_s)->currentIndex(), 1);

@@ -5,6 +5,7 @@
 #include "features/finance/data/ReceiptListReads.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
+#include "core/utils/DecimalSql.h"
 #include "core/utils/InputRules.h"
 #include "core/utils/NepaliDateTime.h"
 
@@ -176,16 +177,17 @@ ExpenseRepository::LogFilter ExpenseRepository::LogFilter::everything()
 
 ExpenseRepository::LogSummary ExpenseRepository::getLogSummary(const LogFilter &filter)
 {
-    // Each counted amount is added exactly; only the few that count are read.
-    SqlStatement statement = m_db.prepare(u"SELECT CASE WHEN "_s + notVoidSql(u"e.status"_s) + u" AND "_s
-                                          + leftTheSchoolSql(u"e.payment_method"_s) + u" THEN e.amount END"_s + kJoin
-                                          + kLogWhere);
+    // Each counted amount is added exactly, inside SQLite.
+    SqlStatement statement = m_db.prepare(u"SELECT COUNT(*), "_s
+                                          + DecimalSql::sum(u"CASE WHEN "_s + notVoidSql(u"e.status"_s) + u" AND "_s
+                                                            + leftTheSchoolSql(u"e.payment_method"_s)
+                                                            + u" THEN e.amount END"_s)
+                                          + kJoin + kLogWhere);
     statement.bindAll(logParams(filter));
     LogSummary summary;
-    while (statement.step()) {
-        ++summary.count;
-        if (!statement.isNull(0))
-            summary.total += Decimal::fromVariant(statement.value(0)).value_or(Decimal());
+    if (statement.step()) {
+        summary.count = statement.int64(0);
+        summary.total = statement.decimal(1).value_or(Decimal());
     }
     return summary;
 }
@@ -204,9 +206,12 @@ QStringList ExpenseRepository::getLogCategoryNames()
 {
     QStringList names;
     for (const QVariantMap &row :
-         m_db.query(u"SELECT c.name, MAX(e.updated_at) AS last_used"_s + kJoin
-                        + u"e.is_deleted = 0 AND e.school_id = ? AND c.name IS NOT NULL GROUP BY c.name "
-                          "ORDER BY last_used DESC, c.name"_s,
+         // Each category's latest use found through its own index rather than
+         // by grouping every expense the school ever wrote.
+         m_db.query(u"SELECT c.name, MAX((SELECT MAX(e.updated_at) FROM expenses e WHERE e.category_id = c.id "
+                    "AND e.is_deleted = 0 AND e.school_id = ?)) AS last_used FROM expense_categories c "
+                    "WHERE c.name IS NOT NULL GROUP BY c.name HAVING last_used IS NOT NULL "
+                    "ORDER BY last_used DESC, c.name"_s,
                     {RecordConventions::kSchoolKey}))
         names << row.value(u"name"_s).toString();
     return names;
@@ -260,13 +265,15 @@ QVariantMap ExpenseRepository::getExpenseSummary(const std::optional<QDateTime> 
 {
     QVariantList params;
     const QString where = searchCondition(from, search, to, params);
-    // Every matching row is counted; only money that left is added up.
-    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(e.id) AS count, SUM(CASE WHEN "_s + notVoidSql(u"e.status"_s)
-                                              + u" AND "_s + leftTheSchoolSql(u"e.payment_method"_s)
-                                              + u" THEN e.amount ELSE 0 END) AS total"_s + kJoin + where,
-                                          params);
-    const QVariant total = row.value(u"total"_s);
-    return {{u"count"_s, row.value(u"count"_s).toInt()}, {u"total"_s, total.isNull() ? 0.0 : total.toDouble()}};
+    // Every matching row is counted; only money that left is added up, exactly.
+    SqlStatement st = m_db.prepare(u"SELECT COUNT(e.id), "_s
+                                   + DecimalSql::sum(u"CASE WHEN "_s + notVoidSql(u"e.status"_s) + u" AND "_s
+                                                     + leftTheSchoolSql(u"e.payment_method"_s) + u" THEN e.amount END"_s)
+                                   + kJoin + where);
+    st.bindAll(params);
+    const bool found = st.step();
+    return {{u"count"_s, found ? int(st.int64(0)) : 0},
+            {u"total"_s, found ? st.decimal(1).value_or(Decimal()).toDouble() : 0.0}};
 }
 
 QList<QVariantMap> ExpenseRepository::getCategoryRows()

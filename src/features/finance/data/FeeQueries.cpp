@@ -2,6 +2,7 @@
 // members kept apart from the bill run's writes.
 #include "features/finance/data/FeeRepository.h"
 
+#include "core/database/PaymentFigures.h"
 #include "core/database/RowsById.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/ListPage.h"
@@ -53,14 +54,21 @@ QString historyConditions(const FeeReportFilter &filter, QVariantList &params)
     return filter.paymentConditions(u"s.grade"_s, u"s.section"_s, params);
 }
 
-// limit -1: every row from offset.
+// The same payments walked newest first through the stamps' index, each
+// looked up with its student: SQLite's own plan for a class finds every
+// payment of its students and sorts them all.
+const QString kPaymentsByDayFrom = QString(kPaymentsFrom).replace(u" JOIN students"_s, u" CROSS JOIN students"_s);
+
+// limit -1: every row from offset. `byDay`: read through kPaymentsByDayFrom.
 QList<QVariantMap> historyRows(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int limit,
-                               int offset)
+                               int offset, bool byDay = false)
 {
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
     params << limit << offset;
-    return db.query(kHistorySelect + kPaymentsFrom + where + kHistoryOrder + u" LIMIT ? OFFSET ?"_s, params);
+    return db.query(kHistorySelect + (byDay ? kPaymentsByDayFrom : kPaymentsFrom) + where + kHistoryOrder
+                        + u" LIMIT ? OFFSET ?"_s,
+                    params);
 }
 
 } // namespace
@@ -79,10 +87,23 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     Page page;
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
-    page.total = db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+    // Every year's payments are counted from the running figures, per student.
+    std::optional<qint64> counted;
+    if (filter.coversEveryDay())
+        counted = PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    page.total = counted ? int(*counted) : db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
-    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start);
+    // A class's page over every year: walking the newest payments of all
+    // reads about (rows to the page's end) x (all payments / the class's);
+    // the class's own payments sorted cost their number. The cheaper is taken.
+    bool byDay = false;
+    if (counted && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
+        const auto all = PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt);
+        const double reach = double(shown.start) + rowsPerPage;
+        byDay = all && page.total > 0 && reach * double(*all) < double(page.total) * page.total;
+    }
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start, byDay);
     return page;
 }
 
@@ -108,19 +129,29 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
                                          const QString &search, const std::optional<QString> &section,
                                          const std::optional<QDate> &to)
 {
-    QVariantList params{m_schoolId};
     const FeeReportFilter filter = filterOf(from, grade, search, section, to);
+    // What the wallets paid, as the statement counts it: the settling's
+    // "owed again" moves take back what a wallet never held.
+    const double walletUsed = SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble();
+    // The whole history from the running figures, unless an amount there is
+    // one they do not hold exactly.
+    if (filter.coversEveryDay()) {
+        if (const auto figures = PaymentFigures::receipts(m_db, m_schoolId, filter.chosenGrade(), filter.chosenSection()))
+            return {{u"count"_s, int(figures->payments)},
+                    {u"total"_s, figures->paid.toDouble()},
+                    {u"wallet_used"_s, walletUsed},
+                    {u"subtotal"_s, figures->total.toDouble()}};
+    }
+    QVariantList params{m_schoolId};
     // The class is the one recorded on the payment.
     const QString where = filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
     const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
                                           "SUM(t.total_amount) AS subtotal"_s +
                                               kPaymentsFrom + where,
                                           params);
-    // What the wallets paid, as the statement counts it: the settling's
-    // "owed again" moves take back what a wallet never held.
     return {{u"count"_s, row.value(u"count"_s).toInt()},
             {u"total"_s, realOf(row.value(u"total"_s))},
-            {u"wallet_used"_s, SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble()},
+            {u"wallet_used"_s, walletUsed},
             {u"subtotal"_s, realOf(row.value(u"subtotal"_s))}};
 }
 

@@ -11,6 +11,16 @@ bool filters(const std::optional<QString> &value)
 }
 } // namespace
 
+std::optional<QString> FeeReportFilter::chosenGrade() const
+{
+    return filters(grade) ? grade : std::nullopt;
+}
+
+std::optional<QString> FeeReportFilter::chosenSection() const
+{
+    return filters(section) ? section : std::nullopt;
+}
+
 QString FeeReportFilter::conditions(const QString &idColumn, const QString &gradeColumn, const QString &sectionColumn,
                                     const QString &dateColumn, QVariantList &params, bool withRange) const
 {

@@ -18,6 +18,12 @@ struct FeeReportFilter {
     std::optional<QDate> to;
 
     bool hasRange() const { return from && to; }
+    // No search and no range: the whole history, which the running payment
+    // figures answer.
+    bool coversEveryDay() const { return search.isEmpty() && !hasRange(); }
+    // The class and section that filter, none for none or "All".
+    std::optional<QString> chosenGrade() const;
+    std::optional<QString> chosenSection() const;
 
     // The conditions after a base WHERE, for the given columns, with their
     // values appended to `params`; every value is bound, never spliced.

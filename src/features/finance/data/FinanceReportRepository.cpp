@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
@@ -35,20 +36,38 @@ namespace FinanceReportSql {
 // less the rows there that are no stamp, found among the few of no plain
 // form; the two days around the start count by their day in Nepal. A payment
 // is an instant: it counts on its day in Nepal, whatever zone stamped it.
-const QString &openingFees()
+namespace {
+// Before the years summed by their text: the rows there that are no stamp,
+// taken back out, and the two days around the start by their day in Nepal.
+const QString &openingRowsBesideYears()
 {
     static const QString day = NepalDay::sql(u"payment_date"_s);
-    static const QString sql =
-        u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM ("
-        "SELECT cash_amount, bank_amount FROM fee_transactions WHERE " KV_LIVE
-        " AND payment_date < date(?2, '-1 day') "
-        "UNION ALL SELECT -cash_amount, -bank_amount FROM fee_transactions WHERE " KV_LIVE
+    static const QString rows =
+        u"SELECT -cash_amount AS cash_amount, -bank_amount AS bank_amount FROM fee_transactions WHERE " KV_LIVE
         " AND payment_date < date(?2, '-1 day') AND NOT "_s
         + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day
         + u" IS NULL "
           "UNION ALL SELECT cash_amount, bank_amount FROM fee_transactions WHERE " KV_LIVE
           " AND payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s
-        + day + u" < date(?2))"_s;
+        + day + u" < date(?2)"_s;
+    return rows;
+}
+} // namespace
+
+const QString &openingFees()
+{
+    static const QString sql =
+        u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM ("
+        "SELECT cash_amount, bank_amount FROM fee_transactions WHERE " KV_LIVE
+        " AND payment_date < date(?2, '-1 day') UNION ALL "_s
+        + openingRowsBesideYears() + u")"_s;
+    return sql;
+}
+
+const QString &openingFeesBesideYears()
+{
+    static const QString sql = u"SELECT COALESCE(SUM(cash_amount), 0), COALESCE(SUM(bank_amount), 0) FROM ("_s
+        + openingRowsBesideYears() + u")"_s;
     return sql;
 }
 
@@ -481,10 +500,17 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     double openingFeeCash = 0.0;
     double openingFeeBank = 0.0;
     {
-        SqlStatement st = statement(FinanceReportSql::openingFees());
+        // The years by their text from the office's running figures (as the
+        // rows would give them, unless an amount there is one they do not
+        // hold exactly), the rest from the rows.
+        const QVariant yearsEnd = m_db.scalar(u"SELECT date(?, '-1 day')"_s, {start});
+        const auto years = yearsEnd.isNull()
+            ? std::nullopt
+            : PaymentFigures::takenBefore(m_db, RecordConventions::kSchoolKey, yearsEnd.toString());
+        SqlStatement st = statement(years ? FinanceReportSql::openingFeesBesideYears() : FinanceReportSql::openingFees());
         if (st.step()) {
-            openingFeeCash = st.real(0);
-            openingFeeBank = st.real(1);
+            openingFeeCash = (years ? years->cash.toDouble() : 0.0) + st.real(0);
+            openingFeeBank = (years ? years->bank.toDouble() : 0.0) + st.real(1);
         }
     }
     const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);

@@ -42,6 +42,9 @@ private:
 // the benchmark so both paths run the same SQL.
 namespace FinanceReportSql {
 const QString &openingFees();
+// openingFees less the years before the day ahead of the start, summed by
+// their stamps' text: what the running payment figures leave to the rows.
+const QString &openingFeesBesideYears();
 extern const QString kOpeningIncomeByMethod;
 extern const QString kOpeningExpensesByMethod;
 const QString &periodFees();

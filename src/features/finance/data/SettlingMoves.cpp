@@ -1,5 +1,6 @@
 #include "features/finance/data/SettlingMoves.h"
 
+#include "core/database/PaymentFigures.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
 #include "core/sync/SettlingIds.h"
@@ -43,9 +44,25 @@ QString walletParts(const QString &schoolId, const FeeReportFilter &filter, QVar
 
 Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
 {
-    QVariantList params;
-    const QString sql = u"SELECT TOTAL(used) FROM ("_s + walletParts(schoolId, filter, params) + u")"_s;
-    return Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
+    // The payments' wallet parts over the whole history come from the running
+    // figures, unless an amount there is one they do not hold exactly.
+    std::optional<Decimal> paid;
+    if (filter.coversEveryDay())
+        paid = PaymentFigures::walletPaid(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    if (!paid) {
+        QVariantList params{schoolId};
+        const QString sql = u"SELECT TOTAL(t.advance_amount) FROM fee_transactions t "
+                            "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s
+            + filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
+        paid = Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
+    }
+    QVariantList params{schoolId, qlonglong(kUnfunded.size()), kUnfunded.toString()};
+    const QString owedAgain =
+        u"SELECT TOTAL(m.paid_amount) FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
+        "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
+        "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
+        + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params);
+    return *paid + Decimal::fromVariant(db.scalar(owedAgain, params)).value_or(Decimal());
 }
 
 QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, const QString &schoolId,

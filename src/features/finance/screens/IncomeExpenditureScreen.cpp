@@ -115,8 +115,18 @@ IncomeExpenditureScreen::IncomeExpenditureScreen(DatabaseHelper &db, QWidget *pa
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(u"financeTabs"_s);
     m_tabs->addTab(makeStatementTab(), u"Financial Statement"_s);
-    m_tabs->addTab(new OtherIncomeScreen(db), u"Other Income"_s);
+    // The other-income screen is built when its tab is first shown: opening
+    // the statement does not pay for a page the clerk may never look at.
+    auto *otherIncome = new QWidget;
+    otherIncome->setObjectName(u"otherIncomeTab"_s);
+    auto *otherIncomeLayout = new QVBoxLayout(otherIncome);
+    otherIncomeLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addTab(otherIncome, u"Other Income"_s);
     root->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, db = &db, otherIncome, otherIncomeLayout](int index) {
+        if (m_tabs->widget(index) == otherIncome && otherIncomeLayout->isEmpty())
+            otherIncomeLayout->addWidget(new OtherIncomeScreen(*db));
+    });
 
     connect(refreshButton, &QToolButton::clicked, m_controller, &FinanceReportController::loadReport);
     connect(m_tabs->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {

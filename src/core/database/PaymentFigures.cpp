@@ -1,0 +1,268 @@
+#include "core/database/PaymentFigures.h"
+
+#include <QDebug>
+
+#include "core/database/DatabaseHelper.h"
+#include "core/database/SqlConnection.h"
+
+using namespace Qt::StringLiterals;
+
+namespace PaymentFigures {
+
+namespace {
+
+// An amount the figures hold exactly: a number whose shortest decimal text
+// has at most four places (as Decimal::fromDouble's first step reads it)
+// and whose ten-thousandths fit a double's integers. Anything else is odd.
+QString odd(const QString &x)
+{
+    return u"(CASE WHEN %1 IS NULL THEN 0 WHEN typeof(%1) NOT IN ('integer', 'real') OR abs(%1) >= 1e11 "
+           "OR round(%1 * 10000) / 10000.0 <> %1 THEN 1 ELSE 0 END)"_s.arg(x);
+}
+
+// An odd amount counts 0 in its sum, so the sums stay whole numbers whatever
+// comes and goes; the odd count says the figure is not to be trusted.
+QString units(const QString &x)
+{
+    return u"(CASE WHEN %1 = 0 THEN CAST(round(IFNULL(%2, 0) * 10000) AS INTEGER) ELSE 0 END)"_s.arg(odd(x), x);
+}
+
+// A payment's shares of the figures, for the row named by `r` ("NEW.",
+// "OLD." or "" for the table's own rows): the keys it counts under and what
+// it adds to each sum.
+struct Shares {
+    QStringList dayKeys;     // school_id, day
+    QStringList dayValues;   // cash, bank, odd
+    QString dayWhere;
+    QStringList classKeys;   // school_id, student_id, grade, section
+    QStringList classValues; // payments, paid, total, wallet, odd
+    QString classWhere;
+};
+
+Shares sharesOf(const QString &r)
+{
+    const auto c = [&r](const char *column) { return r + QLatin1String(column); };
+    const QString counted = c("total_amount") + u" > 0"_s;
+    const QString wallet = c("advance_amount") + u" <> 0"_s;
+    const auto when = [](const QString &condition, const QString &value) {
+        return u"(CASE WHEN "_s + condition + u" THEN "_s + value + u" ELSE 0 END)"_s;
+    };
+    Shares out;
+    // Text is compared by its first ten characters as the whole text would
+    // be against a day; any other value stays as it is.
+    out.dayKeys = {c("school_id"), u"(CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, 10) ELSE %1 END)"_s.arg(c("payment_date"))};
+    out.dayValues = {units(c("cash_amount")), units(c("bank_amount")),
+                     u"("_s + odd(c("cash_amount")) + u" + "_s + odd(c("bank_amount")) + u")"_s};
+    out.dayWhere = c("is_deleted") + u" = 0 AND "_s + c("payment_date") + u" IS NOT NULL"_s;
+    // A missing class is kept as a blob, which no class chosen on a page equals.
+    out.classKeys = {c("school_id"), c("student_id"), u"IFNULL(%1, x'00')"_s.arg(c("student_grade")),
+                     u"IFNULL(%1, x'00')"_s.arg(c("student_section"))};
+    out.classValues = {when(counted, u"1"_s), when(counted, units(c("paid_amount"))),
+                       when(counted, units(c("total_amount"))), when(wallet, units(c("advance_amount"))),
+                       u"("_s + when(counted, odd(c("paid_amount")) + u" + "_s + odd(c("total_amount"))) + u" + "_s
+                           + when(wallet, odd(c("advance_amount"))) + u")"_s};
+    out.classWhere = c("is_deleted") + u" = 0 AND ("_s + counted + u" OR "_s + wallet + u") AND "_s
+        + c("student_id") + u" IS NOT NULL"_s;
+    return out;
+}
+
+QStringList times(const QStringList &values, const QString &sign)
+{
+    QStringList out;
+    for (const QString &v : values)
+        out << sign + u" * "_s + v;
+    return out;
+}
+
+QStringList summed(const QStringList &values)
+{
+    QStringList out;
+    for (const QString &v : values)
+        out << u"SUM("_s + v + u")"_s;
+    return out;
+}
+
+const QString kDayColumns = u"school_id, day, cash, bank, odd"_s;
+const QString kClassColumns = u"school_id, student_id, grade, section, payments, paid, total, wallet, odd"_s;
+
+const QString kDaysTable = u"CREATE TABLE office_payment_days (school_id NOT NULL, day NOT NULL, "
+                           "cash INTEGER NOT NULL, bank INTEGER NOT NULL, odd INTEGER NOT NULL, "
+                           "PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
+const QString kClassesTable = u"CREATE TABLE office_payment_classes (school_id NOT NULL, student_id TEXT NOT NULL, "
+                              "grade NOT NULL, section NOT NULL, payments INTEGER NOT NULL, paid INTEGER NOT NULL, "
+                              "total INTEGER NOT NULL, wallet INTEGER NOT NULL, odd INTEGER NOT NULL, "
+                              "PRIMARY KEY (school_id, student_id, grade, section)) WITHOUT ROWID"_s;
+
+QString addTo(const QString &r, const QString &sign)
+{
+    const Shares s = sharesOf(r);
+    return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
+        + (s.dayKeys + times(s.dayValues, sign)).join(u", "_s) + u" WHERE "_s + s.dayWhere
+        + u" ON CONFLICT (school_id, day) DO UPDATE SET cash = cash + excluded.cash, bank = bank + excluded.bank, "
+          "odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
+        + kClassColumns + u") SELECT "_s + (s.classKeys + times(s.classValues, sign)).join(u", "_s) + u" WHERE "_s
+        + s.classWhere
+        + u" ON CONFLICT (school_id, student_id, grade, section) DO UPDATE SET payments = payments + "
+          "excluded.payments, paid = paid + excluded.paid, total = total + excluded.total, "
+          "wallet = wallet + excluded.wallet, odd = odd + excluded.odd;"_s;
+}
+
+struct Object {
+    QString name;
+    QString sql;
+};
+
+const QList<Object> &objects()
+{
+    static const QList<Object> list{
+        {u"office_payment_days"_s, kDaysTable},
+        {u"office_payment_classes"_s, kClassesTable},
+        {u"office_payment_figures_insert"_s,
+         u"CREATE TRIGGER office_payment_figures_insert AFTER INSERT ON fee_transactions BEGIN "_s
+             + addTo(u"NEW."_s, u"1"_s) + u" END"_s},
+        {u"office_payment_figures_delete"_s,
+         u"CREATE TRIGGER office_payment_figures_delete AFTER DELETE ON fee_transactions BEGIN "_s
+             + addTo(u"OLD."_s, u"-1"_s) + u" END"_s},
+        {u"office_payment_figures_update"_s,
+         u"CREATE TRIGGER office_payment_figures_update AFTER UPDATE OF school_id, student_id, student_grade, "
+         "student_section, total_amount, advance_amount, paid_amount, cash_amount, bank_amount, payment_date, "
+         "is_deleted ON fee_transactions BEGIN "_s
+             + addTo(u"OLD."_s, u"-1"_s) + u" "_s + addTo(u"NEW."_s, u"1"_s) + u" END"_s},
+    };
+    return list;
+}
+
+} // namespace
+
+void ensure(SqlConnection &db)
+{
+    QHash<QString, QString> stored;
+    for (const QVariantMap &row : db.query(u"SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger')"_s))
+        stored.insert(row.value(u"name"_s).toString(), row.value(u"sql"_s).toString());
+    if (!stored.contains(u"fee_transactions"_s))
+        return;
+    bool current = true;
+    for (const Object &o : objects())
+        current = current && stored.value(o.name) == o.sql;
+    if (current)
+        return;
+    // Missing, or left by another build: made again, and filled from the rows.
+    // A file of another layout still opens, without them (the readers then
+    // sum the rows), and only the console hears of it.
+    const QString drop = u"DROP TRIGGER IF EXISTS office_payment_figures_insert; "
+                         "DROP TRIGGER IF EXISTS office_payment_figures_delete; "
+                         "DROP TRIGGER IF EXISTS office_payment_figures_update; "
+                         "DROP TABLE IF EXISTS office_payment_days; DROP TABLE IF EXISTS office_payment_classes"_s;
+    try {
+        SqlTransaction made(db);
+        db.execScript(drop);
+        for (const Object &o : objects())
+            db.execScript(o.sql);
+        rebuild(db);
+        made.commit();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"Payment figures not made: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+void rebuild(SqlConnection &db)
+{
+    const Shares s = sharesOf(QString());
+    db.execScript(u"DELETE FROM office_payment_days; DELETE FROM office_payment_classes; "
+                  "INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
+                  + (s.dayKeys + summed(s.dayValues)).join(u", "_s) + u" FROM fee_transactions WHERE "_s + s.dayWhere
+                  + u" GROUP BY 1, 2; INSERT INTO office_payment_classes ("_s + kClassColumns + u") SELECT "_s
+                  + (s.classKeys + summed(s.classValues)).join(u", "_s) + u" FROM fee_transactions WHERE "_s
+                  + s.classWhere + u" GROUP BY 1, 2, 3, 4"_s);
+}
+
+namespace {
+Decimal fromUnits(const SqlStatement &st, int column)
+{
+    // Ten-thousandths of a rupee, summed as integers.
+    return Decimal::quotient(Decimal(st.isNull(column) ? qint64(0) : st.int64(column)), Decimal(10000), 4);
+}
+
+// One row of the class figures (aliased f, the student s), of the class and
+// section chosen, read from `alias`'s columns: f (recorded) or s (present).
+SqlStatement classFigures(SqlConnection &db, const QString &select, const QString &alias, const QString &schoolId,
+                          const std::optional<QString> &grade, const std::optional<QString> &section)
+{
+    QVariantList params{schoolId};
+    QString sql = select + u" WHERE f.school_id = ?"_s;
+    for (const auto &[column, value] : {std::pair{u"grade"_s, grade}, std::pair{u"section"_s, section}}) {
+        if (value) {
+            sql += u" AND %1.%2 = ?"_s.arg(alias, column);
+            params << *value;
+        }
+    }
+    SqlStatement st = db.prepare(sql);
+    st.bindAll(params);
+    st.step();
+    return st;
+}
+
+// Made at opening unless the file's layout refused them.
+bool present(SqlConnection &db)
+{
+    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'office_payment_figures_%'"_s)
+               .toInt()
+        == 3;
+}
+
+bool exact(const SqlStatement &st, int oddColumn)
+{
+    return st.isNull(oddColumn) || st.int64(oddColumn) == 0;
+}
+} // namespace
+
+std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, const QString &before)
+{
+    if (!present(db))
+        return std::nullopt;
+    SqlStatement st = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(odd) FROM office_payment_days "
+                                 "WHERE school_id = ? AND day < ?"_s);
+    st.bindAll({schoolId, before});
+    if (!st.step() || (!st.isNull(2) && st.int64(2) != 0))
+        return std::nullopt;
+    return Money{fromUnits(st, 0), fromUnits(st, 1)};
+}
+
+
+std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
+                                 const std::optional<QString> &section)
+{
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.payments), SUM(f.paid), SUM(f.total), SUM(f.odd) "
+                                             "FROM office_payment_classes f JOIN students s ON s.id = f.student_id"_s,
+                                         u"f"_s, schoolId, grade, section);
+    if (!exact(st, 3))
+        return std::nullopt;
+    return Receipts{st.isNull(0) ? 0 : st.int64(0), fromUnits(st, 1), fromUnits(st, 2)};
+}
+
+std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
+                                  const std::optional<QString> &section)
+{
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.wallet), SUM(f.odd) FROM office_payment_classes f"_s, u"f"_s,
+                                         schoolId, grade, section);
+    if (!exact(st, 1))
+        return std::nullopt;
+    return fromUnits(st, 0);
+}
+
+std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,
+                                             const std::optional<QString> &grade, const std::optional<QString> &section)
+{
+    if (!present(db))
+        return std::nullopt;
+    const SqlStatement st = classFigures(db, u"SELECT SUM(f.payments) FROM office_payment_classes f "
+                                             "JOIN students s ON s.id = f.student_id"_s,
+                                         u"s"_s, schoolId, grade, section);
+    return st.isNull(0) ? 0 : st.int64(0);
+}
+
+} // namespace PaymentFigures

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "core/utils/Decimal.h"
+
+class SqlConnection;
+
+// Running figures of the fee payments, the office's own: the cash and bank
+// taken on each day of the stamps' text, and each student's payments under
+// the class recorded on them (count, paid, total, wallet part). Triggers on
+// fee_transactions keep them with every write the file takes (the counter,
+// a pull, a settling, a hand edit), so a read over the whole history costs
+// its days or its students, not its payments. They are never synced; a file
+// without them, or with triggers not exactly these, has them rebuilt from
+// the rows when it opens (a file whose layout refuses them opens without
+// them, and every reader answers none). Money is held in ten-thousandths of a rupee; an
+// amount with more places (or no number) marks its figure inexact, and the
+// readers then answer none so the caller sums the rows as before.
+// Runs on the database worker.
+namespace PaymentFigures {
+
+// At every opening, inside its transaction: makes the tables and triggers
+// when missing or not these, and then fills the tables from the rows.
+void ensure(SqlConnection &db);
+// Fills the tables afresh from the rows.
+void rebuild(SqlConnection &db);
+
+struct Money {
+    Decimal cash;
+    Decimal bank;
+};
+// The live payments whose stamp's text sorts before `before` (any SQL text
+// value), summed; none when one of them is inexact.
+std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, const QString &before);
+
+struct Receipts {
+    qint64 payments = 0;
+    Decimal paid;
+    Decimal total;
+};
+// The live payments of a total above 0 whose student is on file, under the
+// class and section recorded on each (none filters nothing).
+std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
+                                 const std::optional<QString> &section);
+// The wallet parts of the live payments under the recorded class and section.
+std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
+                                  const std::optional<QString> &section);
+// How many live payments of a total above 0 the students now in the class
+// and section made (none filters nothing).
+std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,
+                                             const std::optional<QString> &grade, const std::optional<QString> &section);
+
+} // namespace PaymentFigures

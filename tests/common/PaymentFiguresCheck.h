@@ -1,0 +1,33 @@
+#pragma once
+
+// Whether the office's running payment figures are what the rows give now:
+// the figures as the triggers left them beside the same figures made afresh
+// (rows whose sums are all 0 are no figure). Header-only; runs where the
+// connection is used.
+
+#include <QStringList>
+
+#include "core/database/PaymentFigures.h"
+#include "core/database/SqlConnection.h"
+
+inline QStringList paymentFigureRows(SqlConnection &c)
+{
+    QStringList rows;
+    for (const QVariantMap &row : c.query(QStringLiteral(
+             "SELECT 'day|' || quote(school_id) || '|' || quote(day) || '|' || cash || '|' || bank || '|' || odd AS r "
+             "FROM office_payment_days WHERE cash <> 0 OR bank <> 0 OR odd <> 0 "
+             "UNION ALL SELECT 'class|' || quote(school_id) || '|' || quote(student_id) || '|' || quote(grade) || '|' "
+             "|| quote(section) || '|' || payments || '|' || paid || '|' || total || '|' || wallet || '|' || odd "
+             "FROM office_payment_classes WHERE payments <> 0 OR paid <> 0 OR total <> 0 OR wallet <> 0 OR odd <> 0 "
+             "ORDER BY 1")))
+        rows << row.value(QStringLiteral("r")).toString();
+    return rows;
+}
+
+// The figures kept beside a fresh rebuild; the rebuild stays.
+inline std::pair<QStringList, QStringList> keptAndFreshPaymentFigures(SqlConnection &c)
+{
+    const QStringList kept = paymentFigureRows(c);
+    PaymentFigures::rebuild(c);
+    return {kept, paymentFigureRows(c)};
+}
