@@ -616,8 +616,11 @@ const Index kIndexes[] = {
     // The sync's settling reads one student's shares.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_student ON fee_payment_allocations (student_id)"},
     // A day's or a period's payments (the home page, the receipt centre, the
-    // statement) are one range of stamps.
-    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_at ON fee_transactions (payment_date)"},
+    // statement) are one range of stamps. The home page's takings read the
+    // index alone: through a bare stamp index, each of a period's payments
+    // was a lookup of its row in the table.
+    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_at_amount ON fee_transactions "
+                         "(payment_date, school_id, is_deleted, paid_amount)"},
     // A payment's shares (the settling, the statement); the settling's own
     // moves (no payment) by their day.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
@@ -669,6 +672,8 @@ void createIndexes(SqlConnection &connection)
     // Indexes that a longer one above took over; each only slowed the writes.
     if (indexes.contains(QStringLiteral("idx_students_class")))
         connection.execScript(QStringLiteral("DROP INDEX idx_students_class"));
+    if (indexes.contains(QStringLiteral("idx_fee_transactions_paid_at")))
+        connection.execScript(QStringLiteral("DROP INDEX idx_fee_transactions_paid_at"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     auto create = [&](const QString &table, const QString &sql) {
