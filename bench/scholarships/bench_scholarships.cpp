@@ -22,6 +22,7 @@
 #include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/ScholarshipController.h"
 #include "features/finance/screens/ScholarshipScreen.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own look: every widget a page makes is styled by it.
+    AppTheme::apply(app);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
     if (argc < 2)
         printHeader("the scholarship page's save and the reload it starts through ScholarshipController, beside the "
