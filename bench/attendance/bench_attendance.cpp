@@ -32,6 +32,7 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
+#include "core/theme/AppTheme.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/attendance/controllers/AttendanceKind.h"
 #include "features/attendance/controllers/AttendanceListController.h"
@@ -312,6 +313,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own look: every widget the page makes is styled by it.
+    AppTheme::apply(app);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false\n*.debug=false"));
     printHeader("the attendance list's read of a whole school's day (the students shown and the day's records merged, "
                 "as the list and marking pages call it) after a month and after ten years of marked days, and the "

@@ -8,7 +8,7 @@
 // Prints both times and the ratio. At each history, the page itself: the
 // longest the UI thread goes without running its events while it opens,
 // while LOAD reads it again, and while its export bar writes every expense
-// to XLSX and to PDF.
+// to XLSX and to PDF; and the whole Expenditure & Assets page as it is built.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
@@ -32,9 +33,16 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/theme/AppTheme.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/ExpenseListController.h"
 #include "features/finance/data/ExpenseRepository.h"
+#include "features/finance/controllers/AssetController.h"
+#include "features/finance/controllers/ExpenseCategoryController.h"
+#include "features/finance/screens/AssetFormScreen.h"
+#include "features/finance/screens/AssetRegistryScreen.h"
+#include "features/finance/screens/ExpenditureAssetsScreen.h"
+#include "features/finance/screens/ExpenseCategoryScreen.h"
 #include "features/finance/screens/ExpenseListScreen.h"
 
 namespace {
@@ -164,9 +172,49 @@ struct RawLog {
     std::vector<std::string> names;
 };
 
+// The whole Expenditure & Assets page built and shown until its expense log
+// has read its rows, then its other two tabs chosen (the asset registry and
+// the category setup) until each has read its own: the longest stall of
+// each, worst of three rounds.
+void workspaceStalls(DatabaseHelper &db, int count)
+{
+    std::vector<double> built, tabs;
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<ExpenditureAssetsScreen> page;
+        built.push_back(longestUiStall([&] {
+            if (!page) {
+                page = std::make_unique<ExpenditureAssetsScreen>(db, std::function<void()>{});
+                page->resize(1280, 800);
+                page->show();
+                return false;
+            }
+            return !page->findChild<ExpenseListScreen *>()->controller()->isLoading();
+        }));
+        auto *bar = page->findChild<QTabBar *>(QStringLiteral("workspaceTabs"));
+        tabs.push_back(longestUiStall([&, step = 0]() mutable {
+            if (step == 0) {
+                bar->setCurrentIndex(1);
+                ++step;
+                return false;
+            }
+            if (step == 1 && !page->findChild<AssetRegistryScreen *>()->controller()->isLoading()) {
+                bar->setCurrentIndex(2);
+                ++step;
+                return false;
+            }
+            return step == 2 && !page->findChild<ExpenseCategoryScreen *>()->controller()->isLoading();
+        }));
+    }
+    std::sort(built.begin(), built.end());
+    std::sort(tabs.begin(), tabs.end());
+    printSolo(QStringLiteral("  Expenditure & Assets page built, longest stall"), count, built.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  then its other two tabs chosen, longest stall"), count, tabs.back(), "<= 100 ms");
+}
+
 // The page's stalls, worst of three rounds each.
 void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db, int count)
 {
+    workspaceStalls(db, count);
     std::vector<double> opened, loaded, xlsx, pdf;
     for (int round = 0; round < 3; ++round) {
         ExpenseListScreen page(db);
@@ -262,6 +310,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own look: every widget a page makes is styled by it.
+    AppTheme::apply(app);
     QTemporaryDir dir;
     printAbout("the expense log's page through ExpenseListController and fixed-asset saves through "
                "ExpenseFormController, beside plain C on the SQLite API");

@@ -3,16 +3,21 @@
 // payroll and advance rows, beside plain C on the SQLite API giving the same
 // figures in the same run: the present days through SQLite's JSON functions,
 // and the advances and the salary paid in one pass over the expenses.
-// Prints both times and the ratio.
+// Prints both times and the ratio. Then the page's monthly processor: the
+// longest the UI thread goes without running its events from GENERATE until
+// its rows are shown, worst of five.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -20,11 +25,14 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/database/RecordConventions.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/StaffLedgerController.h"
+#include "features/finance/screens/PayrollProcessorView.h"
 
 namespace {
 
@@ -189,7 +197,10 @@ struct RawReads {
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's own look: every widget a page makes is styled by it.
+    AppTheme::apply(app);
     QTemporaryDir dir;
     const QString path = freshBenchDatabase(dir, seed);
     DatabaseHelper db(path);
@@ -236,5 +247,23 @@ int main(int argc, char *argv[])
         printRatio(range.what, r);
     }
     sqlite3_close(raw);
+
+    std::vector<double> stalls;
+    for (int round = 0; round < 5; ++round) {
+        PayrollProcessorView page(&controller);
+        page.resize(1280, 800);
+        page.show();
+        stalls.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.findChild<QPushButton *>(QStringLiteral("generateButton"))->click();
+                return false;
+            }
+            return !controller.isLoading();
+        }));
+    }
+    std::sort(stalls.begin(), stalls.end());
+    printSolo(QStringLiteral("the page's GENERATE until its rows show, longest stall"), kStaff, stalls.back(),
+              "<= 100 ms");
     return 0;
 }

@@ -280,21 +280,24 @@ private:
     }
 
     // The zone's offset for a wall time: a day that keeps one offset from
-    // its first second to its last is looked up once.
+    // its first second to its last is looked up once, and kept for when a
+    // read in the table's own order meets the day again.
     long long machineOffset(long long day, int y, int mo, int d, int h, int mi, int sec)
     {
-        if (day != m_day) {
-            m_day = day;
+        Known &slot = m_known[size_t(day) % m_known.size()];
+        if (slot.day != day) {
             const long long first = offsetAt(y, mo, d, 0, 0, 0);
-            m_steady = first == offsetAt(y, mo, d, 23, 59, 59);
-            m_offset = first;
+            slot = {day, first, first == offsetAt(y, mo, d, 23, 59, 59)};
         }
-        return m_steady ? m_offset : offsetAt(y, mo, d, h, mi, sec);
+        return slot.steady ? slot.offset : offsetAt(y, mo, d, h, mi, sec);
     }
 
-    long long m_day = kNoDay;
-    long long m_offset = 0;
-    bool m_steady = false;
+    struct Known {
+        long long day = kNoDay;
+        long long offset = 0;
+        bool steady = false;
+    };
+    std::vector<Known> m_known = std::vector<Known>(4096);
 };
 
 QByteArray dayText(QDate day)
@@ -325,6 +328,10 @@ const char *kRawDayOwedAgainSql = "SELECT updated_at, paid_amount FROM fee_payme
                                   "AND updated_at >= ?2 AND updated_at < ?3";
 const char *kRawTakingsSql = "SELECT payment_date, paid_amount FROM fee_transactions WHERE school_id = ?1 "
                              "AND is_deleted = 0 AND payment_date >= ?2 AND payment_date < ?3";
+// The other plan for the home page's takings: one pass over every payment in
+// the table's own order, each row's day worked out in C and kept or not.
+const char *kRawTakingsScanSql = "SELECT payment_date, paid_amount FROM fee_transactions NOT INDEXED "
+                                 "WHERE school_id = ?1 AND is_deleted = 0";
 
 // The receipt centre on one of Nepal's days: its rows, newest first, read
 // into text as a list read must, and the cards' figures from the same rows.
@@ -378,14 +385,19 @@ RawDay rawDay(sqlite3 *db, const QByteArray &school, QDate day)
 }
 
 // The home page's takings: each of Nepal's days from `first` to `last`, in
-// paisa, index 0 the first.
-std::vector<long long> rawTakings(sqlite3 *db, const QByteArray &school, QDate first, QDate last)
+// paisa, index 0 the first; through the stamps' index, or by one pass over
+// every payment.
+enum class TakingsPlan { Index, Scan };
+std::vector<long long> rawTakings(sqlite3 *db, const QByteArray &school, QDate first, QDate last, TakingsPlan plan)
 {
     RawNepalDays days;
     const long long start = civilDays(first.year(), first.month(), first.day());
     std::vector<long long> taken(size_t(first.daysTo(last) + 1), 0);
-    sqlite3_stmt *s = rawPrepare(db, kRawTakingsSql);
-    bindTexts(s, {school, dayText(first.addDays(-1)), dayText(last.addDays(2))});
+    sqlite3_stmt *s = rawPrepare(db, plan == TakingsPlan::Index ? kRawTakingsSql : kRawTakingsScanSql);
+    if (plan == TakingsPlan::Index)
+        bindTexts(s, {school, dayText(first.addDays(-1)), dayText(last.addDays(2))});
+    else
+        bindTexts(s, {school});
     while (sqlite3_step(s) == SQLITE_ROW) {
         const long long at = days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)) - start;
         if (at >= 0 && at < static_cast<long long>(taken.size()))
@@ -459,12 +471,35 @@ void dayReads(const QTemporaryDir &dir, int students)
                                .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1);
     HomeFigures figures;
     std::vector<long long> taken;
+    // The C takes whichever plan is faster on this file, tried first untimed
+    // in the row: the index reads the chart's rows at random, the pass reads
+    // every payment in order.
+    const auto takingsMs = [&](TakingsPlan plan) {
+        return bestMs(3, [&] { taken = rawTakings(raw, school, chartStart, chartEnd, plan); });
+    };
+    const double indexMs = takingsMs(TakingsPlan::Index), scanMs = takingsMs(TakingsPlan::Scan);
+    const TakingsPlan fastest = scanMs < indexMs ? TakingsPlan::Scan : TakingsPlan::Index;
+    std::printf("  plain C's takings: %.2f ms through the stamps' index, %.2f ms in one pass; the row uses the %s\n",
+                indexMs, scanMs, fastest == TakingsPlan::Scan ? "pass" : "index");
+    std::vector<Decimal> programTaken;
+    const SideBySide takings = alternate(kDayRuns, [&] {
+        programTaken = helper.run([chartStart, chartEnd](SqlConnection &c) {
+                                 return HomeFiguresRepository::dailyTakings(c, chartStart, chartEnd);
+                             }).result();
+    }, [&] { taken = rawTakings(raw, school, chartStart, chartEnd, fastest); });
+    for (size_t at = 0; at < taken.size(); ++at) {
+        if (at >= programTaken.size() || std::llround(programTaken[at].toDouble() * 100) != taken[at]) {
+            std::fprintf(stderr, "home page's takings: the program and plain C differ\n");
+            std::exit(1);
+        }
+    }
+    printRatio(qPrintable(QStringLiteral("home page takings, the chart's %1 days (%2 payments), goal <= 2x").arg(taken.size()).arg(payments)), takings);
     const SideBySide home = alternate(kDayRuns, [&] {
         figures = helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }).result();
     }, [&] {
         rawRows(raw, "SELECT name FROM schools WHERE id = ?1", {school});
         rawRows(raw, kGradesSql, {school});
-        taken = rawTakings(raw, school, chartStart, chartEnd);
+        taken = rawTakings(raw, school, chartStart, chartEnd, fastest);
         rawRows(raw, kLatestAdmissionsSql, {school});
         rawRows(raw, kLatestPaymentsSql, {school});
     });
@@ -478,7 +513,7 @@ void dayReads(const QTemporaryDir &dir, int students)
         std::fprintf(stderr, "home page: the program and plain C differ\n");
         std::exit(1);
     }
-    printRatio(qPrintable(QStringLiteral("home page figures (%1 payments, today %2), goal <= 2x")
+    printRatio(qPrintable(QStringLiteral("home page figures, all its reads (%1 payments, today %2)")
                               .arg(payments)
                               .arg(double(todays) / 100, 0, 'f', 2)),
                home);

@@ -1,11 +1,17 @@
 // A scholarship save for every loaded student of a school of 2,000 and of
 // 20,000 (a retiring update and an insert each, one transaction) and the load
 // that follows, through the page's controller, beside the same SQL on the
-// SQLite C API. Each size runs in a process of its own.
+// SQLite C API. Then the page itself on a school of 5,000: the longest the
+// UI thread goes without running its events from LOAD DATA until the rows
+// are shown, worst of three rounds. Each size runs in a process of its own.
 
 #include <cstdio>
 
-#include <QCoreApplication>
+#include <algorithm>
+#include <vector>
+
+#include <QApplication>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -13,10 +19,13 @@
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
+#include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/ScholarshipController.h"
+#include "features/finance/screens/ScholarshipScreen.h"
 
 namespace {
 
@@ -40,23 +49,64 @@ void seed(SqlConnection &c)
     transaction.commit();
 }
 
+// The page opened on `db` with its lists read, then LOAD DATA pressed until
+// the first page of rows is shown; worst of three rounds.
+int pageStalls(DatabaseHelper &db)
+{
+    std::vector<double> loads;
+    for (int round = 0; round < 3; ++round) {
+        ScholarshipScreen page(db);
+        page.resize(1280, 800);
+        page.show();
+        auto *controller = page.findChild<ScholarshipController *>();
+        blockUntil(controller, [&] { return !controller->isLoading() && !controller->categoryNames().isEmpty(); },
+                   &ScholarshipController::loadingChanged, &ScholarshipController::failed);
+        loads.push_back(longestUiStall([&, started = false]() mutable {
+            if (!started) {
+                started = true;
+                page.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
+                return false;
+            }
+            return controller->isLoaded() && !controller->isLoading();
+        }));
+        if (controller->loadedStudents().size() != g_students) {
+            std::fprintf(stderr, "bench_scholarships: the page loaded %lld students\n",
+                         qlonglong(controller->loadedStudents().size()));
+            return 1;
+        }
+    }
+    std::sort(loads.begin(), loads.end());
+    printSolo(QStringLiteral("scholarship page, LOAD DATA until its rows show, longest stall"), g_students, loads.back(),
+              "<= 100 ms");
+    return 0;
+}
+
 } // namespace
 
-// Arguments "save <students>" run one size.
+// Arguments "save <students>" or "page <students>" run one part at one size.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program's own look: every widget a page makes is styled by it.
+    AppTheme::apply(app);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
-    printHeader("the scholarship page's save and the reload it starts through ScholarshipController, beside the "
-                "same UPDATEs, INSERTs and SELECT in C on the same file; each size in a process of its own");
-    if (runPartsApart(argc, {QStringLiteral("save")}, {2'000, 20'000}))
+    if (argc < 2)
+        printHeader("the scholarship page's save and the reload it starts through ScholarshipController, beside the "
+                    "same UPDATEs, INSERTs and SELECT in C on the same file; then the page's LOAD DATA and its "
+                    "longest UI-thread stall; each size in a process of its own");
+    if (runPartsApart(argc, {QStringLiteral("save")}, {2'000, 20'000})) {
+        runPartsApart(argc, {QStringLiteral("page")}, {5'000});
         return 0;
+    }
     if (argc > 2)
         g_students = QString::fromLocal8Bit(argv[2]).toInt();
     QTemporaryDir dir;
     const QString path = freshBenchDatabase(dir, seed);
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("page"))
+        return pageStalls(db);
 
     ScholarshipController controller(db);
     controller.initMetadata();

@@ -4,19 +4,20 @@
 // 2,000 students (a year of bills, marks and attendance, payments of the last
 // five months, a staff with its attendance) signed in before, a new process of
 // the program itself until its first screen is painted (the main window with
-// its home page: the home page's figures may still be on their way); beside a
-// new process that shows and paints a bare 1280 x 800 Qt window. Both children
-// run their own main() unchanged; a watch preloaded into each ends it at its
-// first paint of the screen asked for and writes "ready" with the process's
-// CPU time so far, so both are timed alike: from the launch to that line.
-// Both run on the offscreen platform of this headless machine, on a screen
-// where the program's window opens at 1280 x 800 too; each row is followed by
-// the two processes' CPU time to that line.
-// A last row, with no goal, is a reference for the main window's: the bare
-// window showing one line in each of the fonts that window's first screen
-// draws, beside the bare window. It is what any text costs here before the
-// program's own work: the system's font configuration read and each font set
-// up once.
+// its home page: the home page's figures may still be on their way); beside
+// the yardstick, a new process that shows and paints the main window's first
+// screen as the best plain Qt program would (the same title bar, sidebar,
+// header and cards with the same texts, fonts and icon font, no database).
+// Every start's goal is 1.5 times it. Both children run their own main()
+// unchanged; a watch preloaded into each ends it at its first paint of the
+// screen asked for and writes "ready" with the process's CPU time so far, so
+// both are timed alike: from the launch to that line. Both run on the
+// offscreen platform of this headless machine, on a screen where the
+// program's window opens at 1280 x 800 too; each row is followed by the two
+// processes' CPU time to that line.
+// A last row, with no goal, is the yardstick beside a bare 1280 x 800 window
+// without text: what the first screen's texts, fonts and widgets cost any
+// program here.
 //
 // Offline sign-in: AuthService::login on a school whose principal signed in
 // on this machine before, beside plain C on the SQLite API reading the
@@ -287,8 +288,9 @@ int main(int argc, char **argv)
     makeOffice(loginHome + QStringLiteral("/Kolvane/kolvane.db"), false, hash);
     makeOffice(mainHome + QStringLiteral("/Kolvane/kolvane.db"), true, hash, kStudents);
 
-    printHeader("cold start (the program's process until its first screen is painted, offscreen platform) beside a bare "
-                "Qt window process timed alike, and offline sign-in beside plain C with libxcrypt's bcrypt");
+    printHeader("cold start (the program's process until its first screen is painted, offscreen platform) beside the "
+                "main window's first screen in plain Qt timed alike, and offline sign-in beside plain C with libxcrypt's "
+                "bcrypt");
 
     // The offscreen platform's own screen is 800 x 800, where the program's
     // window opens at that size (it fits its window to the screen) while the
@@ -312,23 +314,26 @@ int main(int argc, char **argv)
         return e;
     };
     const QString freshHome = dir.filePath(QStringLiteral("fresh"));
-    // The last row is a reference, not the program: what the first screen's
-    // fonts alone add to the bare window.
+    // Each start beside the first screen in plain Qt; the last row, with no
+    // goal, is that yardstick beside a window without text.
     const QString program = QStringLiteral(KOLVANE_PROGRAM);
-    for (const auto &[child, home, screen, label, goal] :
-         {std::tuple{program, freshHome, QByteArray("FirstRunScreen"), QStringLiteral("cold start to the first-run screen (fresh home)"), "2x"},
-          std::tuple{program, loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen"), "2x"},
-          std::tuple{program, mainHome, QByteArray("HomePage"),
-                     QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents), "2x"},
-          std::tuple{QStringLiteral(KOLVANE_TEXT_WINDOW), mainHome, QByteArray("window"),
-                     QStringLiteral("reference: the bare window with the main window's fonts"), "-"}}) {
+    const QString yardstick = QStringLiteral(KOLVANE_TEXT_WINDOW);
+    for (const auto &[child, anchorChild, home, screen, label, goal] :
+         {std::tuple{program, yardstick, freshHome, QByteArray("FirstRunScreen"),
+                     QStringLiteral("cold start to the first-run screen (fresh home)"), "1.5x"},
+          std::tuple{program, yardstick, loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen"),
+                     "1.5x"},
+          std::tuple{program, yardstick, mainHome, QByteArray("HomePage"),
+                     QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents), "1.5x"},
+          std::tuple{yardstick, QStringLiteral(KOLVANE_BARE_WINDOW), mainHome, QByteArray("window"),
+                     QStringLiteral("reference: the first screen in plain Qt beside a bare window"), "-"}}) {
         const QProcessEnvironment env = environmentFor(home);
         Launcher product;
         Launcher anchor;
         const bool fresh = home == freshHome;
         SideBySide r = alternate(
             rounds, [&] { product.launch(child, screen, env); },
-            [&] { anchor.launch(QStringLiteral(KOLVANE_BARE_WINDOW), "window", env); },
+            [&] { anchor.launch(anchorChild, "window", env); },
             [&] {
                 product.finishLast();
                 // Every round from a home that holds nothing yet, untimed.
@@ -339,7 +344,7 @@ int main(int argc, char **argv)
         product.finishLast();
         anchor.finishLast();
         if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.cpuMs.size() != anchor.cpuMs.size()) {
-            std::fprintf(stderr, "%s: the %s child failed: %s\n", qPrintable(label), product.failure.isEmpty() ? "bare" : "program's",
+            std::fprintf(stderr, "%s: the %s child failed: %s\n", qPrintable(label), product.failure.isEmpty() ? "yardstick" : "program's",
                          (product.failure.isEmpty() ? anchor.failure : product.failure).constData());
             return 1;
         }

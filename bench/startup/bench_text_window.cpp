@@ -1,32 +1,360 @@
-// The cold start's reference for text: the bare window with one line of text
-// in each size and weight the main window's first screen draws, in the
-// program's font. It does what the program cannot skip to show any text (the
-// system's font configuration read, each font set up once) and nothing else.
+// The cold start's yardstick: the main window's first screen as the best
+// plain Qt program would show it, with no database and no style sheets. Its
+// title bar, sidebar (the school's name, the menu search, the sections a
+// principal sees, the sync and user tiles), breadcrumb header, the home
+// page's heading, stat cards, section cards, task list and quick actions
+// carry the same texts in the same fonts and sizes, and its icons are drawn
+// from the program's icon font file. It does what any program must to show
+// that screen (the system's font configuration read, each font set up once,
+// the icon font loaded, the widgets laid out and painted) and nothing else.
+#include <iterator>
+
 #include <QApplication>
+#include <QFile>
 #include <QFont>
+#include <QGlyphRun>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+const QColor kPrimary(0x2D, 0x6A, 0x4F);
+const QColor kBlue700(0x19, 0x76, 0xD2);
+
+// The icon font from its file's bytes, one size made from another.
+QRawFont iconFont(int pixelSize)
+{
+    static const QRawFont first = [] {
+        QFile file(QStringLiteral(KOLVANE_ICON_FONT));
+        return QRawFont(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), 16, QFont::PreferNoHinting);
+    }();
+    QRawFont sized = first;
+    sized.setPixelSize(pixelSize);
+    return sized;
+}
+
+void paintIcon(QPainter &p, const QRectF &box, char16_t code, int pixelSize, const QColor &colour)
+{
+    const QRawFont font = iconFont(pixelSize);
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(code)));
+    if (glyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    const QRectF ink = font.boundingRect(glyphs.first());
+    run.setPositions({QPointF(box.center().x() - ink.center().x(), box.center().y() - ink.center().y())});
+    p.setPen(colour);
+    p.drawGlyphRun(QPointF(), run);
+}
+
+QIcon icon(char16_t code, int pixelSize, const QColor &colour)
+{
+    QPixmap pixmap(pixelSize, pixelSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintIcon(p, QRectF(0, 0, pixelSize, pixelSize), code, pixelSize, colour);
+    return QIcon(pixmap);
+}
+
+QFont sized(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont pointSized(int points, QFont::Weight weight)
+{
+    QFont f = QApplication::font();
+    f.setPointSize(points);
+    f.setWeight(weight);
+    return f;
+}
+
+QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    return l;
+}
+
+// A filled, rounded box behind its children.
+class Panel : public QWidget {
+public:
+    Panel(QColor colour, int radius, QWidget *parent) : QWidget(parent), m_colour(colour), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(rect(), m_radius, m_radius);
+    }
+
+private:
+    QColor m_colour;
+    int m_radius;
+};
+
+class StatCard : public QWidget {
+public:
+    StatCard(QString caption, QColor from, QColor to, char16_t glyph, QWidget *parent)
+        : QWidget(parent), m_caption(std::move(caption)), m_from(from), m_to(to), m_glyph(glyph)
+    {
+        setMinimumHeight(132);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, m_from);
+        g.setColorAt(1, m_to);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), 18, 18);
+        paintIcon(p, QRectF(20, 18, 28, 28), m_glyph, 22, Qt::white);
+        p.setPen(Qt::white);
+        p.setFont(pointSized(18, QFont::Bold));
+        p.drawText(QRectF(20, 54, width() - 40, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("…"));
+        p.setFont(sized(13));
+        p.setPen(QColor(255, 255, 255, 179));
+        p.drawText(QRectF(20, 92, width() - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
+    }
+
+private:
+    QString m_caption;
+    QColor m_from, m_to;
+    char16_t m_glyph;
+};
+
+// A white card with its title in 18-point bold; its content goes in its column.
+QVBoxLayout *sectionCard(const QString &title, QBoxLayout *into, int stretch = 0)
+{
+    auto *card = new Panel(Qt::white, 16, nullptr);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 20, 22, 20);
+    column->setSpacing(16);
+    column->addWidget(label(title, pointSized(18, QFont::Bold), QColor(0x1E, 0x29, 0x3B), card));
+    into->addWidget(card, stretch);
+    return column;
+}
+
+QPushButton *flatButton(const QString &text, const QIcon &glyph, const QFont &font, QWidget *parent)
+{
+    auto *button = new QPushButton(glyph, text, parent);
+    button->setFlat(true);
+    button->setFont(font);
+    return button;
+}
+
+QWidget *titleBar(QWidget *parent)
+{
+    auto *bar = new Panel(kPrimary.darker(135), 0, parent);
+    bar->setFixedHeight(40);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 0, 0);
+    auto *mark = new QLabel(bar);
+    mark->setPixmap(icon(0xf19d, 18, Qt::white).pixmap(18, 18));
+    row->addWidget(mark);
+    row->addWidget(label(QStringLiteral("Kolvane - Nepal"), pointSized(13, QFont::DemiBold), Qt::white, bar));
+    row->addWidget(label(QStringLiteral("LIVE"), sized(11, QFont::Bold), Qt::white, bar));
+    row->addStretch(1);
+    for (const char *glyph : {"\u2013", "\u25a1", "\u2715"}) {
+        auto *button = flatButton(QString::fromUtf8(glyph), QIcon(), QApplication::font(), bar);
+        button->setFixedSize(46, 40);
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+QWidget *sidebar(QWidget *parent)
+{
+    auto *side = new Panel(kPrimary, 0, parent);
+    side->setFixedWidth(260);
+    QPalette white = side->palette();
+    white.setColor(QPalette::ButtonText, Qt::white);
+    side->setPalette(white);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *school = label(QStringLiteral("BADR ACADEMY"), pointSized(14, QFont::Bold), Qt::white, side);
+    school->setAlignment(Qt::AlignCenter);
+    school->setFixedHeight(170);
+    column->addWidget(school);
+    auto *search = new QLineEdit(side);
+    search->setPlaceholderText(QStringLiteral("Search menu..."));
+    search->setFont(sized(13));
+    search->addAction(icon(0xf002, 14, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
+    column->addWidget(search);
+    const QFont entry = sized(14, QFont::Medium);
+    column->addWidget(flatButton(QStringLiteral("Dashboard"), icon(0xf0e4, 16, Qt::white), sized(14, QFont::Bold), side));
+    const struct {
+        const char *title;
+        char16_t glyph;
+    } sections[] = {{"Registry", 0xf0c0},  {"Examination", 0xf044}, {"Attendance", 0xf274}, {"Academics", 0xf02d},
+                    {"Transport", 0xf207}, {"Finance", 0xf0d6},     {"Documents", 0xf15c},  {"Data Management", 0xf1c0}};
+    for (const auto &s : sections)
+        column->addWidget(flatButton(QString::fromLatin1(s.title), icon(s.glyph, 16, Qt::white), entry, side));
+    column->addWidget(flatButton(QStringLiteral("Settings"), icon(0xf013, 16, Qt::white), entry, side));
+    column->addStretch(1);
+    column->addWidget(label(QStringLiteral("Cloud Synced"), sized(11, QFont::Bold), Qt::white, side));
+    column->addWidget(label(QStringLiteral("Last: Never"), sized(11), Qt::white, side));
+    column->addWidget(flatButton(QStringLiteral("SYNC NOW"), QIcon(), sized(11, QFont::Bold), side));
+    auto *user = new QHBoxLayout;
+    auto *avatar = new QLabel(side);
+    avatar->setPixmap(icon(0xf132, 16, Qt::white).pixmap(16, 16));
+    user->addWidget(avatar);
+    auto *who = new QVBoxLayout;
+    who->addWidget(label(QStringLiteral("Principal"), sized(14, QFont::Bold), Qt::white, side));
+    who->addWidget(label(QStringLiteral("PRINCIPAL"), sized(11), Qt::white, side));
+    user->addLayout(who, 1);
+    user->addWidget(flatButton(QString(), icon(0xf011, 16, QColor(0xFF, 0x6B, 0x6B)), QApplication::font(), side));
+    column->addLayout(user);
+    return side;
+}
+
+QWidget *homePage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 28, 32, 32);
+    column->setSpacing(24);
+    column->addWidget(label(QStringLiteral("PRINCIPAL DASHBOARD"), sized(11, QFont::Bold), kBlue700, page));
+    column->addWidget(label(QStringLiteral("Badr Academy"), sized(32, QFont::Black), QColor(0x0F, 0x17, 0x2A), page));
+
+    auto *stats = new QHBoxLayout;
+    stats->setSpacing(20);
+    stats->addWidget(new StatCard(QStringLiteral("Daily Collection"), QColor(0x5C, 0x6B, 0xC0), QColor(0x3F, 0x51, 0xB5), 0xf0d6, page));
+    stats->addWidget(new StatCard(QStringLiteral("Active Students"), QColor(0x42, 0xA5, 0xF5), QColor(0x1E, 0x88, 0xE5), 0xf19d, page));
+    stats->addWidget(new StatCard(QStringLiteral("Staff On-Duty"), QColor(0x26, 0xA6, 0x9A), QColor(0x00, 0x89, 0x7B), 0xf0c0, page));
+    stats->addWidget(new StatCard(QStringLiteral("Avg. Academic Score"), QColor(0xAB, 0x47, 0xBC), QColor(0x8E, 0x24, 0xAA), 0xf091, page));
+    column->addLayout(stats);
+
+    const QFont small = sized(13);
+    const QColor muted(0x47, 0x55, 0x69);
+    auto *main = new QHBoxLayout;
+    main->setSpacing(20);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(20);
+    QVBoxLayout *chart = sectionCard(QStringLiteral("Collections vs Expenses"), left);
+    chart->addSpacing(250);
+    auto *chartLegend = new QHBoxLayout;
+    chartLegend->addWidget(label(QStringLiteral("Fee collections"), small, muted, page));
+    chartLegend->addWidget(label(QStringLiteral("Expenses"), small, muted, page));
+    chartLegend->addStretch(1);
+    chart->addLayout(chartLegend);
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(20);
+    QVBoxLayout *pie = sectionCard(QStringLiteral("Student Distribution"), pair, 1);
+    pie->addSpacing(150);
+    for (const char *line : {"Primary (1-5)", "Secondary (6+)", "Pre-primary"})
+        pie->addWidget(label(QString::fromLatin1(line), small, muted, page));
+    QVBoxLayout *tasks = sectionCard(QStringLiteral("Pending Actions"), pair, 1);
+    const struct {
+        const char *task;
+        const char *priority;
+        QColor colour;
+    } taskRows[] = {{"Approve Payroll", "High", QColor(0xF4, 0x43, 0x36)},
+                    {"Sign Grade Sheets", "Medium", QColor(0xFF, 0x98, 0x00)},
+                    {"Parent Meeting", "Low", QColor(0x21, 0x96, 0xF3)}};
+    for (const auto &t : taskRows) {
+        auto *row = new QHBoxLayout;
+        auto *tick = new QLabel(page);
+        tick->setPixmap(icon(0xf05d, 18, QColor(0xBD, 0xBD, 0xBD)).pixmap(18, 18));
+        row->addWidget(tick);
+        row->addWidget(label(QString::fromLatin1(t.task), sized(14), QColor(0x1E, 0x29, 0x3B), page), 1);
+        row->addWidget(label(QString::fromLatin1(t.priority), sized(11, QFont::Bold), t.colour, page));
+        tasks->addLayout(row);
+    }
+    left->addLayout(pair);
+    main->addLayout(left, 3);
+    auto *right = new QVBoxLayout;
+    sectionCard(QStringLiteral("Live Activity"), right);
+    right->addStretch(1);
+    main->addLayout(right, 1);
+    column->addLayout(main);
+
+    QVBoxLayout *actions = sectionCard(QStringLiteral("Administrative Controls"), column);
+    // Two lines of buttons, as the program's flow lays them out on this window.
+    QHBoxLayout *flow = nullptr;
+    const struct {
+        const char *text;
+        char16_t glyph;
+    } quick[] = {{"Fee Portal", 0xf0d6},       {"Marks Entry", 0xf040},           {"Exam Routine", 0xf073},
+                 {"Staff Attendance", 0xf046}, {"Monthly Billing", 0xf0f6},       {"Transfer Certificates", 0xf0a3},
+                 {"Admit Cards", 0xf2c2},      {"Notice Board", 0xf0a1},          {"School Settings", 0xf013}};
+    for (int i = 0; i < int(std::size(quick)); ++i) {
+        if (i % 5 == 0) {
+            flow = new QHBoxLayout;
+            flow->setSpacing(12);
+            actions->addLayout(flow);
+        }
+        flow->addWidget(
+            flatButton(QString::fromLatin1(quick[i].text), icon(quick[i].glyph, 16, kBlue700), sized(14, QFont::Bold), page));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QFont family(QStringLiteral("Noto Sans"));
+    QFont body(QStringLiteral("Noto Sans"));
+    body.setPixelSize(14);
+    QApplication::setFont(body);
+
     QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    const struct {
-        int pixelSize;
-        QFont::Weight weight;
-    } fonts[] = {{11, QFont::Normal},   {11, QFont::Bold},     {13, QFont::Normal}, {14, QFont::Normal}, {14, QFont::Medium},
-                 {14, QFont::Bold},     {17, QFont::DemiBold}, {19, QFont::Bold},   {24, QFont::Bold},   {32, QFont::Black}};
-    for (const auto &f : fonts) {
-        auto *line = new QLabel(QStringLiteral("Students present today: 1,234"), &window);
-        QFont font = family;
-        font.setPixelSize(f.pixelSize);
-        font.setWeight(f.weight);
-        line->setFont(font);
-        column->addWidget(line);
-    }
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    QPalette background = window.palette();
+    background.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xF9));
+    window.setPalette(background);
+    auto *bodyColumn = new QVBoxLayout(&window);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addWidget(titleBar(&window));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(sidebar(&window));
+    auto *area = new QVBoxLayout;
+    area->setSpacing(0);
+    auto *header = new Panel(Qt::white, 0, &window);
+    header->setFixedHeight(56);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(28, 0, 24, 0);
+    headerRow->addWidget(label(QStringLiteral("Dashboard"), pointSized(14, QFont::Bold), QColor(0x1E, 0x29, 0x3B), header));
+    headerRow->addStretch(1);
+    headerRow->addWidget(flatButton(QStringLiteral("Extended View"), icon(0xf201, 14, kPrimary), sized(14, QFont::Bold), header));
+    area->addWidget(header);
+    // The page scrolls below the header, as the program's does.
+    auto *scroll = new QScrollArea(&window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(homePage(nullptr));
+    area->addWidget(scroll, 1);
+    row->addLayout(area, 1);
+    bodyColumn->addLayout(row, 1);
     window.resize(1280, 800);
     window.show();
     return QApplication::exec();

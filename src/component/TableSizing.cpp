@@ -311,4 +311,21 @@ void keepRowsInView(QTableView *table, int rows, int rowHeight)
     table->setMinimumHeight(header + rows * rowHeight + scrollBar + 2 * table->frameWidth());
 }
 
+RowFill::RowFill(QTableView *table) : m_header(table->horizontalHeader())
+{
+    for (int i = 0; i < m_header->count(); ++i) {
+        m_modes.append(m_header->sectionResizeMode(i));
+        if (m_modes.last() == QHeaderView::ResizeToContents)
+            m_header->setSectionResizeMode(i, QHeaderView::Fixed);
+    }
+}
+
+RowFill::~RowFill()
+{
+    for (int i = 0; i < m_modes.size() && i < m_header->count(); ++i) {
+        if (m_modes.at(i) == QHeaderView::ResizeToContents)
+            m_header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+}
+
 } // namespace TableSizing

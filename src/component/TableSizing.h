@@ -30,6 +30,22 @@ void fitHeaders(QHeaderView *header);
 // rather than squeeze the table to a sliver.
 void keepRowsInView(QTableView *table, int rows, int rowHeight);
 
+// Holds the table's column sizes while a page's rows are set: a column sized
+// to its contents measures every row again at each cell set, so a page of
+// rows cost as many measurings as it has cells. The columns are sized once,
+// to the rows set, when the hold ends.
+class RowFill {
+public:
+    explicit RowFill(QTableView *table);
+    ~RowFill();
+    RowFill(const RowFill &) = delete;
+    RowFill &operator=(const RowFill &) = delete;
+
+private:
+    QHeaderView *m_header;
+    QList<int> m_modes; // each section's QHeaderView::ResizeMode
+};
+
 // A page given less height than this is on a short window: its filters
 // fold and its headings slim down so a page of rows stays in view.
 constexpr int kRoomyHeight = 700;

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <optional>
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +27,7 @@
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "component/SoftShadow.h"
+#include "component/TableSizing.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/DesktopServices.h"
 #include "features/dashboard/screens/BusySpinner.h"
@@ -52,6 +56,7 @@ private slots:
     void pagerPagesRows();
     void pagerDrivesAModelList();
     void previewDrawsOnlyPagesInView();
+    void heldRowFillSizesColumnsAsBefore();
 };
 
 void TestComponents::messageBoxAnswersInAdvance()
@@ -534,6 +539,36 @@ void TestComponents::spinnerRingIsWhole()
         p.end();
         QCOMPARE(drawn, ring);
     }
+}
+
+// Rows set under the hold leave each column as wide as rows set without it,
+// its sizing mode as it was.
+void TestComponents::heldRowFillSizesColumnsAsBefore()
+{
+    const auto fill = [](QTableWidget &table, bool held) {
+        table.setColumnCount(3);
+        table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        table.horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+        table.resize(700, 300);
+        table.show();
+        std::optional<TableSizing::RowFill> hold;
+        if (held)
+            hold.emplace(&table);
+        table.setRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                table.setItem(r, c, new QTableWidgetItem(QString(QLatin1Char('x')).repeated(1 + r * 7 + c * 11)));
+        hold.reset();
+        QCoreApplication::processEvents();
+    };
+    QTableWidget plain, held;
+    fill(plain, false);
+    fill(held, true);
+    for (int c = 0; c < 3; ++c) {
+        QCOMPARE(held.horizontalHeader()->sectionResizeMode(c), plain.horizontalHeader()->sectionResizeMode(c));
+        QCOMPARE(held.columnWidth(c), plain.columnWidth(c));
+    }
+    QVERIFY(held.columnWidth(1) > held.columnWidth(0));
 }
 
 #include "tst_components.moc"

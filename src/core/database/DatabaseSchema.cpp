@@ -619,13 +619,12 @@ const Index kIndexes[] = {
     // The sync's settling reads one student's shares.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_student ON fee_payment_allocations (student_id)"},
     // A day's or a period's payments (the home page, the receipt centre, the
-    // statement) are one range of stamps.
-    {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_at ON fee_transactions (payment_date)"},
-    // The cash and bank taken before a period (the statement's balance
-    // brought forward): the years before it are summed from this index
-    // alone, in stamp order, without a look at each payment's row.
+    // statement) are one range of stamps, read from the index alone: the home
+    // page's takings take the amount, the statement's balance brought forward
+    // the cash and bank of the years before its period. Through a bare stamp
+    // index, each payment was a lookup of its row in the table.
     {"fee_transactions", "CREATE INDEX IF NOT EXISTS idx_fee_transactions_paid_money ON fee_transactions "
-                         "(payment_date, school_id, is_deleted, cash_amount, bank_amount)"},
+                         "(payment_date, school_id, is_deleted, paid_amount, cash_amount, bank_amount)"},
     // A payment's shares (the settling, the statement); the settling's own
     // moves (no payment) by their day.
     {"fee_payment_allocations", "CREATE INDEX IF NOT EXISTS idx_fee_payment_allocations_transaction "
@@ -683,6 +682,8 @@ void createIndexes(SqlConnection &connection)
     // Indexes that a longer one above took over; each only slowed the writes.
     if (indexes.contains(QStringLiteral("idx_students_class")))
         connection.execScript(QStringLiteral("DROP INDEX idx_students_class"));
+    if (indexes.contains(QStringLiteral("idx_fee_transactions_paid_at")))
+        connection.execScript(QStringLiteral("DROP INDEX idx_fee_transactions_paid_at"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     auto create = [&](const QString &table, const QString &sql) {

@@ -251,6 +251,16 @@ std::optional<QDate> dayOf(const QString &text)
     return QDate(y, m, d);
 }
 
+std::optional<QDate> dayOf(QUtf8StringView text)
+{
+    const auto day = nepalDayNumber(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    if (!day)
+        return std::nullopt;
+    int y = 0, m = 0, d = 0;
+    civilFromDays(*day, y, m, d);
+    return QDate(y, m, d);
+}
+
 void registerSql(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "nepal_day", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nepalDaySql, nullptr,

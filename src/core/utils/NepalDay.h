@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariantList>
 
 #include "core/utils/Clock.h"
@@ -35,6 +36,9 @@ inline QString nowStamp() { return stamp(Clock::now()); }
 std::optional<QDateTime> instantOf(const QString &text);
 // Nepal's Gregorian day of the stamp; none for text that is no stamp.
 std::optional<QDate> dayOf(const QString &text);
+// The same for a stamp's UTF-8 text as SQLite hands it over, read without a
+// copy: a read that sums rows by their day works each row's day out here.
+std::optional<QDate> dayOf(QUtf8StringView text);
 
 // Makes the SQL function nepal_day(text) of the connection: dayOf as
 // "yyyy-MM-dd" text, NULL for what is no stamp. Every SqlConnection has it.

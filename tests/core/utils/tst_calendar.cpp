@@ -534,6 +534,9 @@ void CalendarTest::stampsLandOnNepalsDay()
     SqlConnection c(u":memory:"_s);
     const QVariant sql = c.scalar(u"SELECT "_s + NepalDay::sql(u"?1"_s), {stamp});
     QCOMPARE(sql.isNull() ? QString() : sql.toString(), cppDay);
+    // The reader of a row's UTF-8 text agrees with both.
+    const QByteArray utf8 = stamp.toUtf8();
+    QCOMPARE(NepalDay::dayOf(QUtf8StringView(utf8)), cpp);
     QCOMPARE(NepalDay::instantOf(stamp).has_value(), cpp.has_value());
     if (day != u"?"_s)
         QCOMPARE(cppDay, day);

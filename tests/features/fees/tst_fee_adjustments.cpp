@@ -96,7 +96,8 @@ private slots:
 };
 
 // The page over twenty grade-5 students: nothing paged before LOAD DATA,
-// then pages of 15, a search that starts again from the first page, and "All".
+// then pages of 15, a search that starts again from the first page, "All",
+// and the search kept over a LOAD of another class.
 void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
 {
     Adjustments f;
@@ -149,6 +150,22 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
     }
     QVERIFY(!next->isEnabled());
     QCOMPARE(rows->itemText(0), u"15"_s);
+
+    // A search kept over a new LOAD of a smaller class picks its rows from
+    // that class, never by the last load's positions.
+    page.findChild<QLineEdit *>(u"scholarshipSearch"_s)->setText(u"1"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
+    grade->setCurrentIndex(grade->findText(u"6"_s));
+    emit grade->activated(grade->currentIndex());
+    bool withinTheLoad = true;
+    connect(c, &ScholarshipController::dataChanged, c,
+            [&] { withinTheLoad = withinTheLoad && c->shownCount() <= c->loadedStudents().size(); });
+    page.findChild<QPushButton *>(u"loadDataButton"_s)->click();
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), u"1"_s);
+    QCOMPARE(c->pageStudents().first().id, u"d"_s);
+    QVERIFY(withinTheLoad);
 }
 
 void FeeAdjustmentsTest::savesRetireTheOlderRecord()

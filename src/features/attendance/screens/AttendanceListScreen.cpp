@@ -191,6 +191,7 @@ void AttendanceListScreen::refresh()
     table->setColumnHidden(3, !c->showsGroupColumns());
     const QList<AttendancePerson> rows = c->visibleRows();
     const int statusColumn = table->columnCount() - 1;
+    const TableSizing::RowFill fill(table);
     table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const AttendancePerson &p = rows.at(r);

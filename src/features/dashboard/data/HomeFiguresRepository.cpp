@@ -1,9 +1,11 @@
 #include "features/dashboard/data/HomeFiguresRepository.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
+#include "core/database/SqlStatement.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepalDay.h"
@@ -70,6 +72,27 @@ QString relativeTime(const QDateTime &when, bool hasTimeOfDay, const QDateTime &
     return plural(seconds / 86400, u"day"_s);
 }
 
+std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last)
+{
+    // The stamps' text range holds these days and a few rows of the days
+    // beside them, which no day here counts: each row is read once, its day
+    // worked out here and its amount added to that day (grouping by the day
+    // in SQL would sort every row first).
+    std::vector<Decimal> takings(size_t(std::max<qint64>(0, first.daysTo(last) + 1)));
+    QVariantList params{RecordConventions::kSchoolKey};
+    const QString shown = NepalDay::textRangeSql(u"payment_date"_s, first, last, params);
+    SqlStatement payments = c.prepare(u"SELECT payment_date, paid_amount FROM fee_transactions WHERE school_id = ? "
+                                      "AND is_deleted = 0 AND "_s + shown);
+    payments.bindAll(params);
+    while (payments.step()) {
+        const std::optional<QDate> day = NepalDay::dayOf(payments.utf8(0));
+        const qint64 at = day ? first.daysTo(*day) : -1;
+        if (at >= 0 && at < qint64(takings.size()))
+            takings[size_t(at)] += payments.decimal(1).value_or(Decimal());
+    }
+    return takings;
+}
+
 HomeFigures read(SqlConnection &c, const QDateTime &now)
 {
     const QString school = RecordConventions::kSchoolKey;
@@ -116,26 +139,15 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                       start.addDays(NepaliDateTime::daysInMonth(year, month) - 1).toString(u"yyyy-MM-dd"_s)});
     }
 
-    // A payment counts on its day in Nepal, whatever zone stamped it; one
-    // pass gives each day's takings over the chart's months, today's included.
-    // The stamps' text range holds those days and a few rows of the days
-    // beside them, which no month counts: each row's day is worked out once.
-    QList<std::pair<QString, Decimal>> takings;
-    QVariantList params{school};
-    const QString shown = NepalDay::textRangeSql(u"payment_date"_s, QDate::fromString(chart.first().start, Qt::ISODate),
-                                                 QDate::fromString(chart.last().end, Qt::ISODate), params);
-    for (const QVariantMap &row :
-         c.query(u"SELECT "_s + NepalDay::sql(u"payment_date"_s)
-                     + u" AS day, SUM(paid_amount) AS total FROM fee_transactions WHERE school_id = ? "
-                       "AND is_deleted = 0 AND "_s + shown + u" GROUP BY day"_s,
-                 params))
-        takings.append({row.value(u"day"_s).toString(),
-                        Decimal::fromVariant(row.value(u"total"_s)).value_or(Decimal())});
-    const auto takenBetween = [&takings](const QString &from, const QString &to) {
+    const QDate chartStart = QDate::fromString(chart.first().start, Qt::ISODate);
+    const std::vector<Decimal> takings =
+        dailyTakings(c, chartStart, QDate::fromString(chart.last().end, Qt::ISODate));
+    const auto takenBetween = [&takings, chartStart](const QString &from, const QString &to) {
         Decimal sum;
-        for (const auto &[day, total] : takings)
-            if (day >= from && day <= to)
-                sum += total;
+        const qint64 first = std::max<qint64>(0, chartStart.daysTo(QDate::fromString(from, Qt::ISODate)));
+        const qint64 last = std::min<qint64>(qint64(takings.size()) - 1, chartStart.daysTo(QDate::fromString(to, Qt::ISODate)));
+        for (qint64 at = first; at <= last; ++at)
+            sum += takings[size_t(at)];
         return sum.toDouble();
     };
     f.todaysCollection = takenBetween(today, today);
@@ -153,11 +165,12 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                           .toInt();
 
     // A lock writes the exam's final result rows (not the exam's own flag,
-    // which only the sync brings): the latest exam with such rows.
+    // which only the sync brings): the latest exam with such rows, each exam
+    // asked through the results' exam index rather than every result read.
     const QVariantMap exam =
-        c.queryOne(u"SELECT e.id, e.name FROM exams e JOIN (SELECT DISTINCT exam_id FROM exam_results_final "
-                   "WHERE school_id = ? AND is_deleted = 0) r ON r.exam_id = e.id "
-                   "WHERE e.school_id = ? AND e.is_deleted = 0 "
+        c.queryOne(u"SELECT e.id, e.name FROM exams e WHERE e.school_id = ? AND e.is_deleted = 0 "
+                   "AND EXISTS (SELECT 1 FROM exam_results_final r WHERE r.exam_id = e.id AND r.school_id = ? "
+                   "AND r.is_deleted = 0) "
                    "ORDER BY COALESCE(e.end_date, e.start_date, '') DESC, e.updated_at DESC LIMIT 1"_s,
                    {school, school});
     if (!exam.isEmpty()) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include "core/utils/Decimal.h"
 
 class SqlConnection;
 
@@ -40,6 +43,9 @@ struct HomeFigures {
 // the caller.
 namespace HomeFiguresRepository {
 HomeFigures read(SqlConnection &c, const QDateTime &now);
+// The takings of each of Nepal's days from `first` to `last`, index 0 the
+// first: every payment counted on its day in Nepal, whatever zone stamped it.
+std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last);
 // "just now", "1 min ago", "5 hours ago", "2 days ago"; a day without a time
 // of day reads "today", "yesterday" or "N days ago". A time still to come
 // reads as its Nepal day ("2 Poush 2083"), with the clock when it has one.

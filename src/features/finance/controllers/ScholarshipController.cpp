@@ -168,6 +168,9 @@ void ScholarshipController::load()
                   m_entries = l.entries;
                   m_pageIndex = 0;
                   m_loading = false;
+                  // The shown rows were positions in the last load: the search
+                  // picks them again from this one.
+                  m_shown.clear();
                   applySearch();
                   emit loadingChanged(false);
                   emit dataChanged();

@@ -1,5 +1,7 @@
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,9 +72,12 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     column->addWidget(m_tabs);
 
     m_pages = new QStackedWidget;
-    m_pages->addWidget(new ExpenseListScreen(db));
-    m_pages->addWidget(new AssetRegistryScreen(db));
-    m_pages->addWidget(new ExpenseCategoryScreen(db));
+    // Each tab reads its rows as it is made: the hidden ones wait until
+    // they are chosen, so opening the page makes and reads one of them.
+    m_unmade = {[&db] { return new ExpenseListScreen(db); }, [&db] { return new AssetRegistryScreen(db); },
+                [&db] { return new ExpenseCategoryScreen(db); }};
+    for (qsizetype i = 0; i < m_unmade.size(); ++i)
+        m_pages->addWidget(new QWidget);
     column->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, &ExpenditureAssetsScreen::selectTab);
     selectTab(0);
@@ -80,6 +85,12 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
 
 void ExpenditureAssetsScreen::selectTab(int index)
 {
+    if (index >= 0 && index < m_unmade.size() && m_unmade[index]) {
+        QWidget *placeholder = m_pages->widget(index);
+        m_pages->insertWidget(index, std::exchange(m_unmade[index], nullptr)());
+        m_pages->removeWidget(placeholder);
+        delete placeholder;
+    }
     // Only the shown tab counts toward the page's size, so a wide hidden tab
     // does not push the workspace past the window.
     for (int i = 0; i < m_pages->count(); ++i) {

@@ -289,7 +289,8 @@ void PayrollProcessorView::redraw()
                                                  : DataListComponent::State::Rows);
     m_list->setPagerVisible(generated);
     m_list->exportBar()->setVisible(generated);
-    if (!generated)
+    // A run's rows come with its answer: the spinner covers the table until then.
+    if (!generated || m_controller->isLoading())
         return;
 
     const QString stem = u"Staff_Payroll_"_s + m_startMonth.format(u"MMMM_y"_s);

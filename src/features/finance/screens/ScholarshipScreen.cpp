@@ -157,7 +157,8 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     connect(m_controller, &ScholarshipController::metadataChanged, this, &ScholarshipScreen::showMetadata);
     connect(m_controller, &ScholarshipController::loadingChanged, this, &ScholarshipScreen::showLoading);
-    connect(m_controller, &ScholarshipController::dataChanged, this, &ScholarshipScreen::showPage);
+    // A load's rows come with its page; its end and its data only change the state around them.
+    connect(m_controller, &ScholarshipController::dataChanged, this, &ScholarshipScreen::showState);
     connect(m_controller, &ScholarshipController::pageChanged, this, &ScholarshipScreen::showPage);
     connect(m_controller, &ScholarshipController::savingChanged, this,
             [this](bool saving) { m_saveButton->setEnabled(!saving && !m_controller->feeCategory().isEmpty()); });
@@ -188,10 +189,10 @@ void ScholarshipScreen::showLoading(bool loading)
     if (loading)
         m_list->setState(DataListComponent::State::Loading);
     else
-        showPage();
+        showState();
 }
 
-void ScholarshipScreen::showPage()
+void ScholarshipScreen::showState()
 {
     const bool loaded = m_controller->isLoaded();
     m_list->exportBar()->setVisible(loaded);
@@ -200,7 +201,14 @@ void ScholarshipScreen::showPage()
         m_list->setState(loaded ? DataListComponent::State::Rows : DataListComponent::State::Empty);
     m_bottomBar->setVisible(m_controller->shownCount() > 0);
     m_saveButton->setEnabled(!m_controller->isSaving() && !m_controller->feeCategory().isEmpty());
+    const int total = m_controller->shownCount();
+    m_list->setPaging(total == 0 ? 0 : m_controller->firstRow(), m_controller->lastRow(), total,
+                      m_controller->pageIndex(), 0, m_controller->pageIndex() >= 1, m_controller->hasNextPage());
+}
 
+void ScholarshipScreen::showPage()
+{
+    showState();
     const QList<StudentModel> students = m_controller->pageStudents();
     const QString baseFee = m_controller->baseFeeText();
     m_table->setRowCount(0);
@@ -293,10 +301,6 @@ void ScholarshipScreen::showPage()
             }
         });
     }
-
-    const int total = m_controller->shownCount();
-    m_list->setPaging(total == 0 ? 0 : m_controller->firstRow(), m_controller->lastRow(), total,
-                      m_controller->pageIndex(), 0, m_controller->pageIndex() >= 1, m_controller->hasNextPage());
 }
 
 void ScholarshipScreen::pickGlobalDate()

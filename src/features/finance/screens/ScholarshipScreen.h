@@ -25,6 +25,9 @@ public:
 private:
     void showMetadata();
     void showLoading(bool loading);
+    // The list's state, footer and bars; the rows stay as they are.
+    void showState();
+    // The state and the current page's rows, made again.
     void showPage();
     void pickGlobalDate();
     void refreshGlobalButton();
