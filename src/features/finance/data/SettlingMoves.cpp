@@ -51,14 +51,14 @@ Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, co
         paid = PaymentFigures::walletPaid(db, schoolId, filter.chosenGrade(), filter.chosenSection());
     if (!paid) {
         QVariantList params{schoolId};
-        const QString sql = u"SELECT TOTAL(t.advance_amount) FROM fee_transactions t "
+        const QString sql = u"SELECT decimal_sum(t.advance_amount) FROM fee_transactions t "
                             "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s
             + filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
         paid = Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
     }
     QVariantList params{schoolId, qlonglong(kUnfunded.size()), kUnfunded.toString()};
     const QString owedAgain =
-        u"SELECT TOTAL(m.paid_amount) FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
+        u"SELECT decimal_sum(m.paid_amount) FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
         "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
         "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
         + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params);
@@ -69,7 +69,7 @@ QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, co
                                                           const FeeReportFilter &filter)
 {
     QVariantList params;
-    SqlStatement st = db.prepare(u"SELECT student_id, TOTAL(used) FROM ("_s + walletParts(schoolId, filter, params)
+    SqlStatement st = db.prepare(u"SELECT student_id, decimal_sum(used) FROM ("_s + walletParts(schoolId, filter, params)
                                  + u") GROUP BY student_id"_s);
     st.bindAll(params);
     QHash<QString, Decimal> used;
