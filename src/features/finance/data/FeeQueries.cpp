@@ -77,20 +77,37 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
                                             int rowsPerPage, int pageIndex)
 {
     Page page;
-    QVariantList params{schoolId};
-    const QString where = historyConditions(filter, params);
-    page.total = db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+    page.total = count(db, schoolId, filter);
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
     page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start);
     return page;
 }
 
-QStringList FeeHistoryReads::ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+int FeeHistoryReads::count(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
 {
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
-    SqlStatement st = db.prepare(u"SELECT t.id"_s + kPaymentsFrom + where + kHistoryOrder);
+    return db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+}
+
+QList<QVariantMap> FeeHistoryReads::window(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter,
+                                           int limit, int offset)
+{
+    return historyRows(db, schoolId, filter, limit, offset);
+}
+
+QString FeeHistoryReads::idsQuery(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
+{
+    params << schoolId;
+    const QString where = historyConditions(filter, params);
+    return u"SELECT t.id"_s + kPaymentsFrom + where + kHistoryOrder;
+}
+
+QStringList FeeHistoryReads::ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
+    QVariantList params;
+    SqlStatement st = db.prepare(idsQuery(schoolId, filter, params));
     st.bindAll(params);
     QStringList out;
     while (st.step())
