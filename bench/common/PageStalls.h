@@ -6,17 +6,21 @@
 
 #include <cstdio>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
 #include "common/PageMeasures.h"
 #include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
+#include "component/RowWindowModel.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
 #include "features/finance/screens/tabs/FeeBookTab.h"
 #include "features/finance/screens/tabs/FeesReceiptTab.h"
@@ -90,5 +94,85 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
             centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
         }
         return (summed && shown) || gaveUp("LOAD DATA's rows");
+    });
+}
+
+// The receipt centre opened on `db`, tab `tab` (FEES or FEE BOOK) loaded,
+// its rows per page set to "All", scrolled to its last row and every row
+// ticked with the heading box, until the last row is drawn and the ticks
+// are counted. A step that has not answered within a minute ends the wait,
+// said on stderr.
+inline double receiptAllStall(DatabaseHelper &db, int tab)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer waker;
+    waker.start(100);
+    const auto gaveUp = [&waited](const char *what) {
+        if (waited.elapsed() < 60'000)
+            return false;
+        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
+        return true;
+    };
+    ReceiptCenterScreen centre(db);
+    centre.resize(1280, 800);
+    bool listed = false;
+    QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+    centre.show();
+    while (!listed && !gaveUp("its lists"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int shown = 0, ticked = 0, step = 0;
+    QWidget *view = nullptr;
+    RowWindowModel *model = nullptr;
+    QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
+        if (view)
+            return;
+        view = centre.findChild<QStackedWidget *>(QStringLiteral("tabViews"))->currentWidget();
+        if (auto *fees = qobject_cast<FeesReceiptTab *>(view)) {
+            model = fees->model();
+            QObject::connect(fees, &FeesReceiptTab::rowsShown, [&shown] { ++shown; });
+            QObject::connect(fees, &FeesReceiptTab::selectionShown, [&ticked] { ++ticked; });
+        } else if (auto *book = qobject_cast<FeeBookTab *>(view)) {
+            model = book->model();
+            QObject::connect(book, &FeeBookTab::directoryShown, [&shown] { ++shown; });
+            QObject::connect(book, &FeeBookTab::selectionShown, [&ticked] { ++ticked; });
+        }
+    });
+    waited.restart();
+    return longestUiStall([&]() {
+        if (gaveUp("\"All\""))
+            return true;
+        switch (step) {
+        case 0:
+            centre.findChild<QTabBar *>(QStringLiteral("receiptTabs"))->setCurrentIndex(tab);
+            centre.findChild<QPushButton *>(QStringLiteral("loadDataButton"))->click();
+            ++step;
+            return false;
+        case 1:
+            if (shown < 1)
+                return false;
+            {
+                auto *rows = view->findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+                rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
+            }
+            ++step;
+            return false;
+        case 2:
+            if (shown < 2)
+                return false;
+            for (const char *name : {"receiptTable", "directoryTable"})
+                if (auto *table = view->findChild<QTableView *>(QString::fromLatin1(name)))
+                    table->scrollToBottom();
+            ++step;
+            return false;
+        case 3:
+            if (model->rowCount() > 0 && !model->rowAt(model->rowCount() - 1))
+                return false;
+            view->findChild<QCheckBox *>(QStringLiteral("selectAllBox"))->click();
+            ++step;
+            return false;
+        default:
+            return ticked > 0;
+        }
     });
 }

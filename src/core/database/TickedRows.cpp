@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/database/SqlConnection.h"
+#include "core/utils/AppError.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,17 @@ QString marks(qsizetype n)
         out += u", ?"_s;
     return out;
 }
+
+void eachId(SqlConnection &db, const QString &sql, qint64 list, const QStringList &ids)
+{
+    ensureTable(db);
+    SqlStatement st = db.prepare(sql);
+    for (const QString &id : ids) {
+        st.bindAll({list, id});
+        st.exec();
+        st.reset();
+    }
+}
 } // namespace
 
 qint64 TickedRows::newKey()
@@ -33,34 +45,25 @@ qint64 TickedRows::newKey()
 
 void TickedRows::add(SqlConnection &db, qint64 list, const QStringList &ids)
 {
-    ensureTable(db);
-    SqlStatement st = db.prepare(u"INSERT OR IGNORE INTO temp.ticked_rows (list, id) VALUES (?, ?)"_s);
-    for (const QString &id : ids) {
-        st.bindAll({list, id});
-        st.exec();
-        st.reset();
-    }
+    eachId(db, u"INSERT OR IGNORE INTO temp.ticked_rows (list, id) VALUES (?, ?)"_s, list, ids);
 }
 
 void TickedRows::addQuery(SqlConnection &db, qint64 list, const QString &selectIds, const QVariantList &params)
 {
     ensureTable(db);
+    // The list's own SELECT, not a subquery of one: a subquery's ORDER BY
+    // may be dropped, and the order is the ticks' order.
+    const QString select = u"SELECT "_s;
+    if (!selectIds.startsWith(select))
+        throw AppError(u"Ticks can only be taken from a SELECT."_s);
     QVariantList values{list};
     values << params;
-    db.exec(u"INSERT OR IGNORE INTO temp.ticked_rows (list, id) SELECT ?, ticked.id FROM ("_s + selectIds +
-                u") ticked"_s,
-            values);
+    db.exec(u"INSERT OR IGNORE INTO temp.ticked_rows (list, id) SELECT ?, "_s + selectIds.mid(select.size()), values);
 }
 
 void TickedRows::remove(SqlConnection &db, qint64 list, const QStringList &ids)
 {
-    ensureTable(db);
-    SqlStatement st = db.prepare(u"DELETE FROM temp.ticked_rows WHERE list = ? AND id = ?"_s);
-    for (const QString &id : ids) {
-        st.bindAll({list, id});
-        st.exec();
-        st.reset();
-    }
+    eachId(db, u"DELETE FROM temp.ticked_rows WHERE list = ? AND id = ?"_s, list, ids);
 }
 
 void TickedRows::clear(SqlConnection &db, qint64 list)
@@ -91,6 +94,14 @@ QSet<QString> TickedRows::among(SqlConnection &db, qint64 list, const QStringLis
             out.insert(st.text(0));
     }
     return out;
+}
+
+QSet<QString> TickedRows::among(SqlConnection &db, qint64 list, const QList<QVariantMap> &rows)
+{
+    QStringList ids;
+    for (const QVariantMap &row : rows)
+        ids << row.value(u"id"_s).toString();
+    return among(db, list, ids);
 }
 
 QStringList TickedRows::ids(SqlConnection &db, qint64 list)

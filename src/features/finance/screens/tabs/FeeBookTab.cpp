@@ -17,6 +17,7 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
+#include "component/TickedList.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -57,14 +58,6 @@ QString fullName(const QVariantMap &row)
     return (str(row.value(u"first_name"_s)) + u" "_s + str(row.value(u"last_name"_s))).toUpper();
 }
 
-QStringList idsOf(const QList<QVariantMap> &rows)
-{
-    QStringList ids;
-    for (const QVariantMap &row : rows)
-        ids << str(row.value(u"id"_s));
-    return ids;
-}
-
 QVariant directoryCell(const QVariantMap &row, int column, int role)
 {
     const double balance = num(row.value(u"current_balance"_s));
@@ -99,8 +92,7 @@ QVariant directoryCell(const QVariantMap &row, int column, int role)
 }
 } // namespace
 
-FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent)
-    : QWidget(parent), m_db(db), m_ticks(TickedRows::newKey())
+FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
     setObjectName(u"feeBookTab"_s);
     auto *column = new QVBoxLayout(this);
@@ -110,6 +102,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent)
         [](const QVariantMap &row, int column, int role) { return directoryCell(row, column, role); }, this);
     m_model->setHeaderAlignment(Balance, Qt::AlignRight);
     m_model->setTickTint(kTint);
+    m_ticks = new TickedList(db, m_model, this);
     m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches; the directory's own actions sit below it.
@@ -154,7 +147,11 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent)
         if (const QVariantMap *row = m_model->rowAt(index.row()))
             showPassbook(*row);
     });
-    connect(m_model, &RowWindowModel::tickClicked, this, [this](const QString &id, bool on) { tick({id}, on); });
+    connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
+    connect(m_ticks, &TickedList::counted, this, [this] {
+        render();
+        emit selectionShown();
+    });
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, &FeeBookTab::tickShown);
     auto *actions = new QHBoxLayout;
@@ -216,10 +213,7 @@ void FeeBookTab::setInputs(const QString &search, const std::optional<QString> &
     loadPage(true);
 }
 
-FeeBookTab::~FeeBookTab()
-{
-    m_db.run([ticks = m_ticks](SqlConnection &c) { TickedRows::clear(c, ticks); });
-}
+int FeeBookTab::selectedCount() const { return m_ticks->count(); }
 
 void FeeBookTab::loadPage(bool newFilters)
 {
@@ -229,7 +223,7 @@ void FeeBookTab::loadPage(bool newFilters)
     const auto search = m_search;
     const auto grade = m_grade, section = m_section;
     const int rowsPerPage = m_pageSize, pageIndex = m_page;
-    const qint64 ticks = m_ticks;
+    const qint64 ticks = m_ticks->key();
     struct Load {
         RowWindowModel::Window rows;
         ListPage page;
@@ -243,7 +237,7 @@ void FeeBookTab::loadPage(bool newFilters)
                 RowWindowModel::Window w;
                 w.rows = StudentLedgerRepository(c, RecordConventions::kSchoolKey)
                              .getDirectoryWindow(grade, search, section, limit, offset);
-                w.ticked = TickedRows::among(c, ticks, idsOf(w.rows));
+                w.ticked = TickedRows::among(c, ticks, w.rows);
                 return w;
             });
         };
@@ -252,7 +246,7 @@ void FeeBookTab::loadPage(bool newFilters)
             return;
         m_total = int(load.page.total);
         m_page = load.page.index;
-        m_selectedCount = load.selected;
+        m_ticks->setCount(load.selected);
         if (reader)
             m_model->showWindowed(m_total, reader, load.rows);
         else
@@ -275,7 +269,7 @@ void FeeBookTab::loadPage(bool newFilters)
                 load.page = page.page;
                 load.rows.rows = page.rows;
             }
-            load.rows.ticked = TickedRows::among(c, ticks, idsOf(load.rows.rows));
+            load.rows.ticked = TickedRows::among(c, ticks, load.rows.rows);
             load.selected = TickedRows::count(c, ticks);
             return load;
         }),
@@ -287,56 +281,18 @@ void FeeBookTab::loadPage(bool newFilters)
         this);
 }
 
-void FeeBookTab::tick(const QStringList &ids, bool on)
-{
-    m_model->setTicked(ids, on);
-    const qint64 ticks = m_ticks;
-    await(
-        m_db.run([ticks, ids, on](SqlConnection &c) {
-            if (on)
-                TickedRows::add(c, ticks, ids);
-            else
-                TickedRows::remove(c, ticks, ids);
-            return TickedRows::count(c, ticks);
-        }),
-        [this](int count) {
-            m_selectedCount = count;
-            render();
-            emit selectionShown();
-        },
-        [](const std::exception_ptr &error) { qWarning().noquote() << u"Ticks failed: "_s + errorText(error); }, this);
-}
-
 void FeeBookTab::tickShown(bool on)
 {
     // A page ticks its own rows; the other pages' ticks stay.
     if (m_pageSize > 0) {
-        tick(m_model->heldIds(), on);
+        m_ticks->tick(m_model->heldIds(), on);
         return;
     }
     // "All" is every row of the list, most of them never read here.
-    m_model->setAllTicked(on);
-    const qint64 ticks = m_ticks;
-    const auto search = m_search;
-    const auto grade = m_grade, section = m_section;
-    await(
-        m_db.run([=](SqlConnection &c) {
-            if (on) {
-                QVariantList params;
-                const QString ids = StudentLedgerRepository(c, RecordConventions::kSchoolKey)
-                                        .directoryIdsQuery(grade, search, section, params);
-                TickedRows::addQuery(c, ticks, ids, params);
-            } else {
-                TickedRows::clear(c, ticks);
-            }
-            return TickedRows::count(c, ticks);
-        }),
-        [this](int count) {
-            m_selectedCount = count;
-            render();
-            emit selectionShown();
-        },
-        [](const std::exception_ptr &error) { qWarning().noquote() << u"Ticks failed: "_s + errorText(error); }, this);
+    m_ticks->tickAll(on, [search = m_search, grade = m_grade, section = m_section](SqlConnection &c,
+                                                                                    QVariantList &params) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).directoryIdsQuery(grade, search, section, params);
+    });
 }
 
 void FeeBookTab::render()
@@ -345,8 +301,8 @@ void FeeBookTab::render()
     const DataListComponent::Page page = DataListComponent::pageOf(m_total, m_pageSize, m_page);
     m_list->setPaging(page);
     m_list->setPageButtonsVisible(!all);
-    m_selected->setText(u"%1 selected"_s.arg(m_selectedCount));
-    m_export->setVisible(m_selectedCount > 0);
+    m_selected->setText(u"%1 selected"_s.arg(m_ticks->count()));
+    m_export->setVisible(m_ticks->count() > 0);
     m_selected->setVisible(m_total > 0);
     if (m_total == 0) {
         m_list->setState(DataListComponent::State::Empty);
@@ -358,7 +314,7 @@ void FeeBookTab::render()
     // The heading box speaks for the rows in view: the page, or with "All"
     // every row (the ticks never outlive the filters, so a count says it).
     const QSignalBlocker block(m_all);
-    m_all->setChecked(all ? m_selectedCount == m_total : m_model->allHeldTicked());
+    m_all->setChecked(all ? m_ticks->count() == m_total : m_model->allHeldTicked());
 }
 
 void FeeBookTab::showPassbook(const QVariantMap &row)
@@ -495,7 +451,7 @@ void FeeBookTab::exportStatements(const QString &stem, const std::optional<QVari
     };
     const auto header = m_schoolHeader;
     await(
-        m_db.run([student, singleLedger, header, ticks = m_ticks](SqlConnection &c) {
+        m_db.run([student, singleLedger, header, ticks = m_ticks->key()](SqlConnection &c) {
             StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
             // The ticked students in the order ticked.
             const QList<QVariantMap> students =

@@ -10,6 +10,7 @@
 class DataListComponent;
 class DatabaseHelper;
 class RowWindowModel;
+class TickedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,7 +28,6 @@ class FeeBookTab : public QWidget {
     Q_OBJECT
 public:
     explicit FeeBookTab(DatabaseHelper &db, QWidget *parent = nullptr);
-    ~FeeBookTab() override;
 
     // The centre's filters; the directory loads again only when they differ.
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section);
@@ -35,7 +35,7 @@ public:
     // The rows shown (a page, or every row as it is read) and the count.
     RowWindowModel *model() const { return m_model; }
     int total() const { return m_total; }
-    int selectedCount() const { return m_selectedCount; }
+    int selectedCount() const;
 
     // The Devanagari name of a Bikram Sambat month name; "-" for none.
     static QString formatNepaliMonth(const QString &name);
@@ -51,7 +51,6 @@ private:
     // A page of the directory for the filters; new filters drop the ticks.
     void loadPage(bool newFilters);
     void render();
-    void tick(const QStringList &ids, bool on);
     void tickShown(bool on);
     void showPassbook(const QVariantMap &row);
     // The students of a single export, or none for the ticked ones.
@@ -65,13 +64,12 @@ private:
     quint64 m_generation = 0;
     std::optional<QVariantMap> m_schoolHeader;
 
-    const qint64 m_ticks;
     int m_total = 0;
-    int m_selectedCount = 0;
     int m_pageSize = 15;
     int m_page = 0;
 
     RowWindowModel *m_model = nullptr;
+    TickedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
     QTableView *m_table = nullptr;
     QCheckBox *m_all = nullptr;

@@ -26,6 +26,7 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
+#include "component/TickedList.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -95,14 +96,6 @@ public:
     }
 };
 
-QStringList idsOf(const QList<QVariantMap> &rows)
-{
-    QStringList ids;
-    for (const QVariantMap &row : rows)
-        ids << str(row.value(u"id"_s));
-    return ids;
-}
-
 QVariant receiptCell(const QVariantMap &row, int column, int role)
 {
     const QString name = str(row.value(u"student_name"_s));
@@ -160,8 +153,7 @@ QVariantList asList(const QList<QVariantMap> &rows)
 }
 } // namespace
 
-FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent)
-    : QWidget(parent), m_db(db), m_ticks(TickedRows::newKey())
+FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
     setObjectName(u"feesReceiptTab"_s);
     auto *column = new QVBoxLayout(this);
@@ -172,6 +164,7 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent)
     for (int c : {Subtotal, Credit, Paid})
         m_model->setHeaderAlignment(c, Qt::AlignRight);
     m_model->setTickTint(kTint);
+    m_ticks = new TickedList(db, m_model, this);
     m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches and exports; this list has only its own button.
@@ -249,15 +242,16 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent)
         else
             exportReceipts(QStringList{str(row->value(u"id"_s))}, ReceiptType::full);
     });
-    connect(m_model, &RowWindowModel::tickClicked, this, &FeesReceiptTab::toggle);
+    connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
+    connect(m_ticks, &TickedList::counted, this, [this] {
+        render();
+        emit selectionShown();
+    });
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, &FeesReceiptTab::selectAll);
 }
 
-FeesReceiptTab::~FeesReceiptTab()
-{
-    m_db.run([ticks = m_ticks](SqlConnection &c) { TickedRows::clear(c, ticks); });
-}
+int FeesReceiptTab::selectedCount() const { return m_ticks->count(); }
 
 QString FeesReceiptTab::toBS(const QVariant &stamp)
 {
@@ -290,7 +284,7 @@ void FeesReceiptTab::reload()
         m_list->setState(DataListComponent::State::Loading);
     const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
     const int rowsPerPage = m_rowsPerPage, pageIndex = m_page;
-    const qint64 ticks = m_ticks;
+    const qint64 ticks = m_ticks->key();
     struct Load {
         RowWindowModel::Window rows;
         int total = 0;
@@ -304,7 +298,7 @@ void FeesReceiptTab::reload()
             return db->run([=](SqlConnection &c) {
                 RowWindowModel::Window w;
                 w.rows = FeeHistoryReads::window(c, RecordConventions::kSchoolKey, filter, limit, offset);
-                w.ticked = TickedRows::among(c, ticks, idsOf(w.rows));
+                w.ticked = TickedRows::among(c, ticks, w.rows);
                 return w;
             });
         };
@@ -314,7 +308,7 @@ void FeesReceiptTab::reload()
             return;
         m_total = load.total;
         m_page = load.index;
-        m_selectedCount = load.selected;
+        m_ticks->setCount(load.selected);
         if (reader)
             m_model->showWindowed(m_total, reader, load.rows);
         else
@@ -335,7 +329,7 @@ void FeesReceiptTab::reload()
                 load.total = page.total;
                 load.index = page.index;
             }
-            load.rows.ticked = TickedRows::among(c, ticks, idsOf(load.rows.rows));
+            load.rows.ticked = TickedRows::among(c, ticks, load.rows.rows);
             load.selected = TickedRows::count(c, ticks);
             return load;
         }),
@@ -343,59 +337,20 @@ void FeesReceiptTab::reload()
         [this, apply](const std::exception_ptr &error) {
             qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
             Load none;
-            none.selected = m_selectedCount;
+            none.selected = m_ticks->count();
             apply(none);
         },
         this);
-}
-
-void FeesReceiptTab::toggle(const QString &id, bool on)
-{
-    m_model->setTicked({id}, on);
-    const qint64 ticks = m_ticks;
-    await(
-        m_db.run([ticks, id, on](SqlConnection &c) {
-            if (on)
-                TickedRows::add(c, ticks, {id});
-            else
-                TickedRows::remove(c, ticks, {id});
-            return TickedRows::count(c, ticks);
-        }),
-        [this](int count) {
-            m_selectedCount = count;
-            render();
-            emit selectionShown();
-        },
-        [](const std::exception_ptr &error) { qWarning().noquote() << u"Ticks failed: "_s + errorText(error); }, this);
 }
 
 void FeesReceiptTab::selectAll(bool on)
 {
     // Every page's rows, in list order, ticked where the rows are: the list
     // may hold years of payments.
-    m_model->setAllTicked(on);
     const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
-    const qint64 ticks = m_ticks;
-    await(
-        m_db.run([filter, ticks, on](SqlConnection &c) {
-            TickedRows::clear(c, ticks);
-            if (on) {
-                QVariantList params;
-                const QString ids = FeeHistoryReads::idsQuery(RecordConventions::kSchoolKey, filter, params);
-                TickedRows::addQuery(c, ticks, ids, params);
-            }
-            return TickedRows::count(c, ticks);
-        }),
-        [this](int count) {
-            m_selectedCount = count;
-            render();
-            emit selectionShown();
-        },
-        [this](const std::exception_ptr &error) {
-            qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
-            render();
-        },
-        this);
+    m_ticks->tickAll(on, [filter](SqlConnection &, QVariantList &params) {
+        return FeeHistoryReads::idsQuery(RecordConventions::kSchoolKey, filter, params);
+    });
 }
 
 void FeesReceiptTab::render()
@@ -406,13 +361,13 @@ void FeesReceiptTab::render()
         return;
     }
     m_list->setState(DataListComponent::State::Rows);
-    m_export->setVisible(m_selectedCount > 0);
+    m_export->setVisible(m_ticks->count() > 0);
     // The bar holds only the export button: no empty band while nothing is ticked.
-    m_list->setBarVisible(m_selectedCount > 0);
-    m_export->setText(u"Export PDF ("_s + QString::number(m_selectedCount) + u")"_s);
+    m_list->setBarVisible(m_ticks->count() > 0);
+    m_export->setText(u"Export PDF ("_s + QString::number(m_ticks->count()) + u")"_s);
     {
         const QSignalBlocker block(m_all);
-        m_all->setChecked(m_total > 0 && m_selectedCount == m_total);
+        m_all->setChecked(m_total > 0 && m_ticks->count() == m_total);
     }
     // The worker read this page already, past-the-end fallback included.
     m_list->setPaging(DataListComponent::pageOf(m_total, m_rowsPerPage, m_page));
@@ -552,7 +507,7 @@ void FeesReceiptTab::exportReceipts(const std::optional<QStringList> &given, Rec
         }
     };
     await(
-        m_db.run([given, type, ticks = m_ticks](SqlConnection &c) {
+        m_db.run([given, type, ticks = m_ticks->key()](SqlConnection &c) {
             // The ticked ones in the order ticked.
             const QStringList transactions = given ? *given : TickedRows::ids(c, ticks);
             FeeRepository fees(c, RecordConventions::kSchoolKey);

@@ -15,6 +15,7 @@
 class DataListComponent;
 class DatabaseHelper;
 class RowWindowModel;
+class TickedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,7 +32,6 @@ class FeesReceiptTab : public QWidget {
     Q_OBJECT
 public:
     explicit FeesReceiptTab(DatabaseHelper &db, QWidget *parent = nullptr);
-    ~FeesReceiptTab() override;
 
     // The centre's filters; every call runs the history query again.
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section,
@@ -42,7 +42,7 @@ public:
     RowWindowModel *model() const { return m_model; }
     int total() const { return m_total; }
     // How many transactions are ticked.
-    int selectedCount() const { return m_selectedCount; }
+    int selectedCount() const;
 
     // A stored stamp as its Bikram Sambat "yyyy-MM-dd"; "-" for none.
     static QString toBS(const QVariant &stamp);
@@ -60,7 +60,6 @@ signals:
 private:
     void reload();
     void render();
-    void toggle(const QString &id, bool on);
     void selectAll(bool on);
     // The given transactions, or none for the ticked ones.
     void exportReceipts(const std::optional<QStringList> &transactionIds, ReceiptType type);
@@ -71,15 +70,13 @@ private:
     std::optional<QString> m_grade, m_section;
     std::optional<QDate> m_start, m_end;
     quint64 m_generation = 0;
-    quint64 m_selectGeneration = 0;
 
-    const qint64 m_ticks;
     int m_total = 0;
-    int m_selectedCount = 0;
     int m_rowsPerPage = 15;
     int m_page = 0;
 
     RowWindowModel *m_model = nullptr;
+    TickedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
     QToolButton *m_export = nullptr;
     QTableView *m_table = nullptr;
