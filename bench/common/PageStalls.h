@@ -48,30 +48,45 @@ inline double exportStall(DataExportComponent *bar, const char *button, const QS
     });
 }
 
+// A wait of at most a minute for the receipt centre, said on stderr when it
+// gives up; and the centre shown with its drop-down lists filled.
+class CentreWait {
+public:
+    CentreWait() { m_waited.start(); }
+    bool gaveUp(const char *what) const
+    {
+        if (m_waited.elapsed() < 60'000)
+            return false;
+        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
+        return true;
+    }
+    void restart() { m_waited.restart(); }
+    void showListed(ReceiptCenterScreen &centre)
+    {
+        QTimer waker;
+        waker.start(100);
+        centre.resize(1280, 800);
+        bool listed = false;
+        QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+        centre.show();
+        while (!listed && !gaveUp("its lists"))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        restart();
+    }
+
+private:
+    QElapsedTimer m_waited;
+};
+
 // The receipt centre opened on `db`, tab `tab` chosen and LOAD DATA pressed,
 // until its cards and the tab's rows are shown. A page that has not answered
 // within a minute ends the wait, said on stderr, rather than the bench.
 inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
 {
-    QElapsedTimer waited;
-    waited.start();
-    QTimer waker;
-    waker.start(100);
-    const auto gaveUp = [&waited](const char *what) {
-        if (waited.elapsed() < 60'000)
-            return false;
-        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
-        return true;
-    };
+    CentreWait wait;
     ReceiptCenterScreen centre(db);
-    centre.resize(1280, 800);
-    bool listed = false;
-    QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
-    centre.show();
-    while (!listed && !gaveUp("its lists"))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    waker.stop();
-    waited.restart();
+    wait.showListed(centre);
+    const auto gaveUp = [&wait](const char *what) { return wait.gaveUp(what); };
     bool summed = false, shown = false;
     // The summary's answer makes the tab's view, which then reads its rows.
     QObject::connect(&centre, &ReceiptCenterScreen::summaryShown, [&] {
@@ -104,23 +119,9 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
 // said on stderr.
 inline double receiptAllStall(DatabaseHelper &db, int tab)
 {
-    QElapsedTimer waited;
-    waited.start();
-    QTimer waker;
-    waker.start(100);
-    const auto gaveUp = [&waited](const char *what) {
-        if (waited.elapsed() < 60'000)
-            return false;
-        std::fprintf(stderr, "receipt centre: %s did not come within a minute\n", what);
-        return true;
-    };
+    CentreWait wait;
     ReceiptCenterScreen centre(db);
-    centre.resize(1280, 800);
-    bool listed = false;
-    QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
-    centre.show();
-    while (!listed && !gaveUp("its lists"))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wait.showListed(centre);
     int shown = 0, ticked = 0, step = 0;
     QWidget *view = nullptr;
     RowWindowModel *model = nullptr;
@@ -138,9 +139,8 @@ inline double receiptAllStall(DatabaseHelper &db, int tab)
             QObject::connect(book, &FeeBookTab::selectionShown, [&ticked] { ++ticked; });
         }
     });
-    waited.restart();
     return longestUiStall([&]() {
-        if (gaveUp("\"All\""))
+        if (wait.gaveUp("\"All\""))
             return true;
         switch (step) {
         case 0:

@@ -17,7 +17,7 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
-#include "component/TickedList.h"
+#include "component/WindowedList.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -102,7 +102,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
         [](const QVariantMap &row, int column, int role) { return directoryCell(row, column, role); }, this);
     m_model->setHeaderAlignment(Balance, Qt::AlignRight);
     m_model->setTickTint(kTint);
-    m_ticks = new TickedList(db, m_model, this);
+    m_ticks = new WindowedList(db, m_model, this);
     m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches; the directory's own actions sit below it.
@@ -148,7 +148,7 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
             showPassbook(*row);
     });
     connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
-    connect(m_ticks, &TickedList::counted, this, [this] {
+    connect(m_ticks, &WindowedList::counted, this, [this] {
         render();
         emit selectionShown();
     });
@@ -220,63 +220,32 @@ void FeeBookTab::loadPage(bool newFilters)
     const quint64 generation = ++m_generation;
     if (newFilters)
         m_list->setState(DataListComponent::State::Loading);
-    const auto search = m_search;
-    const auto grade = m_grade, section = m_section;
-    const int rowsPerPage = m_pageSize, pageIndex = m_page;
-    const qint64 ticks = m_ticks->key();
-    struct Load {
-        RowWindowModel::Window rows;
-        ListPage page;
-        int selected = 0;
+    const int rowsPerPage = m_pageSize;
+    const auto count = [search = m_search, grade = m_grade, section = m_section](SqlConnection &c) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).countDirectory(grade, search, section);
     };
-    // "All" shows every student, read a window at a time as they come into view.
-    RowWindowModel::Reader reader;
-    if (rowsPerPage <= 0)
-        reader = [db = &m_db, ticks, grade, search, section](int offset, int limit) {
-            return db->run([=](SqlConnection &c) {
-                RowWindowModel::Window w;
-                w.rows = StudentLedgerRepository(c, RecordConventions::kSchoolKey)
-                             .getDirectoryWindow(grade, search, section, limit, offset);
-                w.ticked = TickedRows::among(c, ticks, w.rows);
-                return w;
-            });
-        };
-    auto apply = [this, generation, reader](const Load &load) {
+    const auto rows = [search = m_search, grade = m_grade, section = m_section](SqlConnection &c, int limit,
+                                                                                int offset) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+            .getDirectoryWindow(grade, search, section, limit, offset);
+    };
+    auto apply = [this, generation, rowsPerPage, rows](const WindowedList::Loaded &loaded) {
         if (generation != m_generation)
             return;
-        m_total = int(load.page.total);
-        m_page = load.page.index;
-        m_ticks->setCount(load.selected);
-        if (reader)
-            m_model->showWindowed(m_total, reader, load.rows);
-        else
-            m_model->showRows(load.rows);
+        m_total = int(loaded.page.total);
+        m_page = loaded.page.index;
+        m_ticks->show(loaded, rowsPerPage, rows);
         render();
         emit directoryShown();
     };
+    // New filters drop the ticks.
     await(
-        m_db.run([=](SqlConnection &c) {
-            // New filters drop the ticks.
-            if (newFilters)
-                TickedRows::clear(c, ticks);
-            StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
-            Load load;
-            if (rowsPerPage <= 0) {
-                load.page = ListPage::of(ledger.countDirectory(grade, search, section), 0, 0);
-                load.rows.rows = ledger.getDirectoryWindow(grade, search, section, RowWindowModel::kWindowRows, 0);
-            } else {
-                const auto page = ledger.getDirectoryPage(grade, search, section, rowsPerPage, pageIndex);
-                load.page = page.page;
-                load.rows.rows = page.rows;
-            }
-            load.rows.ticked = TickedRows::among(c, ticks, load.rows.rows);
-            load.selected = TickedRows::count(c, ticks);
-            return load;
-        }),
-        apply,
-        [apply](const std::exception_ptr &error) {
+        m_ticks->load(rowsPerPage, m_page, count, rows, newFilters), apply,
+        [this, apply](const std::exception_ptr &error) {
             qWarning().noquote() << u"Student directory failed: "_s + errorText(error);
-            apply({});
+            WindowedList::Loaded none;
+            none.ticked = m_ticks->count();
+            apply(none);
         },
         this);
 }

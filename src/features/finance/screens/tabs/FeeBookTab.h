@@ -10,7 +10,7 @@
 class DataListComponent;
 class DatabaseHelper;
 class RowWindowModel;
-class TickedList;
+class WindowedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -69,7 +69,7 @@ private:
     int m_page = 0;
 
     RowWindowModel *m_model = nullptr;
-    TickedList *m_ticks = nullptr;
+    WindowedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
     QTableView *m_table = nullptr;
     QCheckBox *m_all = nullptr;

@@ -26,7 +26,7 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
-#include "component/TickedList.h"
+#include "component/WindowedList.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -164,7 +164,7 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     for (int c : {Subtotal, Credit, Paid})
         m_model->setHeaderAlignment(c, Qt::AlignRight);
     m_model->setTickTint(kTint);
-    m_ticks = new TickedList(db, m_model, this);
+    m_ticks = new WindowedList(db, m_model, this);
     m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches and exports; this list has only its own button.
@@ -243,7 +243,7 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
             exportReceipts(QStringList{str(row->value(u"id"_s))}, ReceiptType::full);
     });
     connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
-    connect(m_ticks, &TickedList::counted, this, [this] {
+    connect(m_ticks, &WindowedList::counted, this, [this] {
         render();
         emit selectionShown();
     });
@@ -283,61 +283,29 @@ void FeesReceiptTab::reload()
     if (m_total == 0)
         m_list->setState(DataListComponent::State::Loading);
     const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
-    const int rowsPerPage = m_rowsPerPage, pageIndex = m_page;
-    const qint64 ticks = m_ticks->key();
-    struct Load {
-        RowWindowModel::Window rows;
-        int total = 0;
-        int index = 0;
-        int selected = 0;
+    const int rowsPerPage = m_rowsPerPage;
+    const auto count = [filter](SqlConnection &c) {
+        return FeeHistoryReads::count(c, RecordConventions::kSchoolKey, filter);
     };
-    // "All" shows every payment, read a window at a time as it comes into view.
-    RowWindowModel::Reader reader;
-    if (rowsPerPage <= 0)
-        reader = [db = &m_db, ticks, filter](int offset, int limit) {
-            return db->run([=](SqlConnection &c) {
-                RowWindowModel::Window w;
-                w.rows = FeeHistoryReads::window(c, RecordConventions::kSchoolKey, filter, limit, offset);
-                w.ticked = TickedRows::among(c, ticks, w.rows);
-                return w;
-            });
-        };
-    auto apply = [this, generation, reader](const Load &load) {
+    const auto rows = [filter](SqlConnection &c, int limit, int offset) {
+        return FeeHistoryReads::window(c, RecordConventions::kSchoolKey, filter, limit, offset);
+    };
+    auto apply = [this, generation, rowsPerPage, rows](const WindowedList::Loaded &loaded) {
         // Typing runs a query per key; only the newest answer counts.
         if (generation != m_generation)
             return;
-        m_total = load.total;
-        m_page = load.index;
-        m_ticks->setCount(load.selected);
-        if (reader)
-            m_model->showWindowed(m_total, reader, load.rows);
-        else
-            m_model->showRows(load.rows);
+        m_total = int(loaded.page.total);
+        m_page = loaded.page.index;
+        m_ticks->show(loaded, rowsPerPage, rows);
         render();
         emit rowsShown();
     };
     await(
-        m_db.run([=](SqlConnection &c) {
-            Load load;
-            if (rowsPerPage <= 0) {
-                load.total = FeeHistoryReads::count(c, RecordConventions::kSchoolKey, filter);
-                load.rows.rows =
-                    FeeHistoryReads::window(c, RecordConventions::kSchoolKey, filter, RowWindowModel::kWindowRows, 0);
-            } else {
-                const auto page = FeeHistoryReads::page(c, RecordConventions::kSchoolKey, filter, rowsPerPage, pageIndex);
-                load.rows.rows = page.rows;
-                load.total = page.total;
-                load.index = page.index;
-            }
-            load.rows.ticked = TickedRows::among(c, ticks, load.rows.rows);
-            load.selected = TickedRows::count(c, ticks);
-            return load;
-        }),
-        apply,
+        m_ticks->load(rowsPerPage, m_page, count, rows), apply,
         [this, apply](const std::exception_ptr &error) {
             qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
-            Load none;
-            none.selected = m_ticks->count();
+            WindowedList::Loaded none;
+            none.ticked = m_ticks->count();
             apply(none);
         },
         this);

@@ -15,7 +15,7 @@
 class DataListComponent;
 class DatabaseHelper;
 class RowWindowModel;
-class TickedList;
+class WindowedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -76,7 +76,7 @@ private:
     int m_page = 0;
 
     RowWindowModel *m_model = nullptr;
-    TickedList *m_ticks = nullptr;
+    WindowedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
     QToolButton *m_export = nullptr;
     QTableView *m_table = nullptr;
