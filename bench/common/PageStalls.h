@@ -69,7 +69,10 @@ public:
         bool listed = false;
         QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
         centre.show();
-        while (!listed && !gaveUp("its lists"))
+        // Lists shown before the connection (the constructor may serve
+        // events) fill the class choice all the same.
+        const auto *classes = centre.findChild<QComboBox *>(QStringLiteral("classFilter"));
+        while (!listed && classes->count() <= 1 && !gaveUp("its lists"))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         restart();
     }

@@ -17,8 +17,8 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
-#include "component/WindowedList.h"
 #include "component/TableSizing.h"
+#include "component/WindowedList.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
@@ -33,7 +33,6 @@
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,11 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QApplication>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -26,8 +26,8 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/RowWindowModel.h"
-#include "component/WindowedList.h"
 #include "component/TableSizing.h"
+#include "component/WindowedList.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
@@ -42,7 +42,6 @@
 #include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 namespace Parts = ReceiptTableParts;
