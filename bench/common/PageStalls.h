@@ -4,6 +4,7 @@
 // benches share: an export bar writing a file, and the receipt centre's LOAD
 // DATA on one of its tabs. Header-only; its benches link the GUI library.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCheckBox>
@@ -67,7 +68,9 @@ public:
         waker.start(100);
         centre.resize(1280, 800);
         bool listed = false;
-        QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, [&listed] { listed = true; });
+        // Heard only while this waits: the lists come again on a tab change.
+        QObject listening;
+        QObject::connect(&centre, &ReceiptCenterScreen::dropdownsShown, &listening, [&listed] { listed = true; });
         centre.show();
         // Lists shown before the connection (the constructor may serve
         // events) fill the class choice all the same.
@@ -80,6 +83,15 @@ public:
 private:
     QElapsedTimer m_waited;
 };
+
+// A tab view made by the summary's answer may have shown its rows before
+// anyone listened: a read done before its continuation is attached goes on
+// at once.
+inline bool rowsAlreadyShown(QWidget *view)
+{
+    const auto *table = view ? view->findChild<QTableView *>() : nullptr;
+    return table && table->model() && table->model()->rowCount() > 0;
+}
 
 // The receipt centre opened on `db`, tab `tab` chosen and LOAD DATA pressed,
 // until its cards and the tab's rows are shown. A page that has not answered
@@ -104,6 +116,8 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
             QObject::connect(wallet, &WalletHistoryTab::groupsShown, done);
         else if (auto *vouchers = qobject_cast<VoucherListWidget *>(view))
             QObject::connect(vouchers, &VoucherListWidget::rowsLoaded, done);
+        if (rowsAlreadyShown(view))
+            done();
     });
     return longestUiStall([&, started = false]() mutable {
         if (!started) {
@@ -141,9 +155,12 @@ inline double receiptAllStall(DatabaseHelper &db, int tab)
             QObject::connect(book, &FeeBookTab::directoryShown, [&shown] { ++shown; });
             QObject::connect(book, &FeeBookTab::selectionShown, [&ticked] { ++ticked; });
         }
+        if (rowsAlreadyShown(view))
+            ++shown;
     });
+    const char *steps[] = {"LOAD DATA", "its rows", "\"All\"", "its last row", "the ticks' count"};
     return longestUiStall([&]() {
-        if (wait.gaveUp("\"All\""))
+        if (wait.gaveUp(steps[std::min(step, 4)]))
             return true;
         switch (step) {
         case 0:

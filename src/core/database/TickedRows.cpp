@@ -69,7 +69,13 @@ void TickedRows::remove(SqlConnection &db, qint64 list, const QStringList &ids)
 void TickedRows::clear(SqlConnection &db, qint64 list)
 {
     ensureTable(db);
-    db.exec(u"DELETE FROM temp.ticked_rows WHERE list = ?"_s, {list});
+    // The one list with ticks empties the table whole, which SQLite does
+    // without visiting its rows: every row of ten years unticked at once.
+    const QVariantMap lists = db.queryOne(u"SELECT MIN(list) AS low, MAX(list) AS high FROM temp.ticked_rows"_s);
+    if (lists.value(u"low"_s).toLongLong() == list && lists.value(u"high"_s).toLongLong() == list)
+        db.exec(u"DELETE FROM temp.ticked_rows"_s);
+    else
+        db.exec(u"DELETE FROM temp.ticked_rows WHERE list = ?"_s, {list});
 }
 
 int TickedRows::count(SqlConnection &db, qint64 list)
