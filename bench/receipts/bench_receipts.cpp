@@ -8,12 +8,15 @@
 // Asia/Kathmandu and America/Los_Angeles: the figures must not change, and
 // the run stops if the two sides' figures differ); the receipt centre's pages
 // (LOAD DATA on FEES with and without a class, a name search and its cards,
-// the first window of EXPENSES, the fee book directory's first page and all
-// of it) at three months and at ten years of
+// the first window of EXPENSES, the fee book directory's first page)
+// at three months and at ten years of
 // a school's history, in time to the first rows and in peak memory above the
 // opened file, beside plain C reading the same page, and the longest the UI
 // thread goes without running its events from a tab's LOAD DATA to its cards
-// and rows shown; then a bulk fee statement of 200 students, timed per page.
+// and rows shown; "All" on FEES and FEE BOOK (the count and first window, the
+// last window, every row ticked) beside plain C, and as a clerk uses it, to
+// the last row and every row ticked, with its stall and the page's memory;
+// then a bulk fee statement of 200 students, timed per page.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -38,6 +41,7 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/TickedRows.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
@@ -620,6 +624,11 @@ const char *kRawClassCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.adva
                                 " AND t.student_grade = ?2";
 const char *kRawClassCountSql = "SELECT COUNT(*)" RAW_FROM " AND s.grade = ?2";
 const char *kRawClassPageSql = RAW_PAGE " AND s.grade = ?2" RAW_ORDER;
+// "All": the first window and the last, as the list scrolls to its end.
+const char *kRawWindowSql = RAW_PAGE " ORDER BY t.payment_date DESC, t.rowid DESC LIMIT 100 OFFSET ?2";
+// Every row ticked: their ids into a temporary table, in list order.
+const char *kRawTickAllSql = "INSERT OR IGNORE INTO temp.raw_ticks (list, id) SELECT 1, t.id" RAW_FROM
+                             " ORDER BY t.payment_date DESC, t.rowid DESC";
 const char *kRawSearchCountSql = "SELECT COUNT(*)" RAW_FROM RAW_SEARCH;
 const char *kRawSearchPageSql = RAW_PAGE RAW_SEARCH RAW_ORDER;
 const char *kRawSearchCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.total_amount)" RAW_FROM RAW_SEARCH;
@@ -641,6 +650,15 @@ const char *kRawDirectoryPageSql =
     "AND school_id = ?1 AND transaction_id IS NULL AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%')), 0) "
     "FROM (SELECT * FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?1 "
     "ORDER BY s.first_name COLLATE BINARY, s.rowid LIMIT 15) p";
+const char *kRawDirectoryWindowSql =
+    "SELECT p.id, p.first_name, p.last_name, p.grade, p.section, p.roll_no, "
+    "IFNULL((SELECT SUM(amount_due) FROM fee_invoices WHERE student_id = p.id AND is_deleted = 0 AND school_id = ?1), 0) "
+    "- IFNULL((SELECT SUM(IFNULL(paid_amount, 0) + IFNULL(advance_amount, 0) + IFNULL(discount_amount, 0)) "
+    "FROM fee_transactions WHERE student_id = p.id AND is_deleted = 0 AND school_id = ?1 AND total_amount > 0), 0) "
+    "- IFNULL((SELECT SUM(paid_amount) FROM fee_payment_allocations WHERE student_id = p.id AND is_deleted = 0 "
+    "AND school_id = ?1 AND transaction_id IS NULL AND (id LIKE 'SURPLUS-%' OR id LIKE 'UNFUNDED-%')), 0) "
+    "FROM (SELECT * FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?1 "
+    "ORDER BY s.first_name COLLATE BINARY, s.rowid LIMIT 100 OFFSET ?2) p";
 const char *kRawExpenseCountSql = "SELECT COUNT(*) FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
                                   "WHERE e.school_id = ?1 AND e.is_deleted = 0";
 const char *kRawExpenseWindowSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
@@ -666,6 +684,25 @@ void centreStalls(DatabaseHelper &helper)
     }
 }
 
+// "All" on FEES and on FEE BOOK, as a clerk uses it: LOAD DATA, rows per
+// page "All", scrolled to the last row, every row ticked with the heading
+// box; the longest UI-thread stall and the page's peak memory above the
+// opened file, worst of three rounds.
+void allStalls(DatabaseHelper &helper)
+{
+    for (const auto &[tab, name] : QList<std::pair<int, const char *>>{{0, "FEES"}, {1, "FEE BOOK"}}) {
+        double stall = 0, memory = 0;
+        for (int round = 0; round < 3; ++round) {
+            double s = 0;
+            memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab); }));
+            stall = std::max(stall, s);
+        }
+        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms, "
+                    "page's peak memory %.1f MiB (worst of 3), goals <= 100 ms and <= 100 MB\n",
+                    name, stall, memory);
+    }
+}
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
     const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
@@ -676,7 +713,20 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     sqlite3 *raw = openRawDatabase(path);
     // The program's page cache, so both sides' peaks count the same cache.
     useProgramPageCache(raw);
+    sqlite3_exec(raw, "PRAGMA temp_store = MEMORY; CREATE TEMP TABLE raw_ticks (seq INTEGER PRIMARY KEY, "
+                      "list INTEGER NOT NULL, id TEXT NOT NULL, UNIQUE (list, id))", nullptr, nullptr, nullptr);
     std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
+    const int listed = helper.run([](SqlConnection &c) {
+                              return FeeHistoryReads::count(c, RecordConventions::kSchoolKey, FeeReportFilter{});
+                          }).result();
+    const QByteArray lastWindow = QByteArray::number(std::max(0, listed - 100));
+    const qint64 ticks = TickedRows::newKey();
+    const auto windowTicks = [ticks](SqlConnection &c, const QList<QVariantMap> &rows) {
+        QStringList ids;
+        for (const QVariantMap &row : rows)
+            ids << row.value(QStringLiteral("id")).toString();
+        return TickedRows::among(c, ticks, ids).size();
+    };
 
     struct Path {
         const char *name;
@@ -749,13 +799,52 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
              rawRows(raw, kRawDirectoryCountSql, {school});
              rawRows(raw, kRawDirectoryPageSql, {school});
          }},
-        {"FEE BOOK: the whole directory (All)",
+        {"FEE BOOK, All: count and first window with its ticks",
          [&] {
-             helper.run([](SqlConnection &c) {
-                       return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getDirectoryPage({}, {}, {}, 0, 0).rows.size();
+             helper.run([&](SqlConnection &c) {
+                       StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+                       ledger.countDirectory({}, {}, {});
+                       return windowTicks(c, ledger.getDirectoryWindow({}, {}, {}, 100, 0));
                    }).waitForFinished();
          },
-         [&] { rawRows(raw, kDirectorySql, {school, school, school, school}); }},
+         [&] {
+             rawRows(raw, kRawDirectoryCountSql, {school});
+             rawRows(raw, kRawDirectoryWindowSql, {school, "0"});
+         }},
+        {"FEES, All: count and first window with its ticks",
+         [&] {
+             helper.run([&](SqlConnection &c) {
+                       FeeHistoryReads::count(c, RecordConventions::kSchoolKey, FeeReportFilter{});
+                       return windowTicks(c, FeeHistoryReads::window(c, RecordConventions::kSchoolKey, FeeReportFilter{}, 100, 0));
+                   }).waitForFinished();
+         },
+         [&] {
+             rawRows(raw, kRawCountSql, {school});
+             rawRows(raw, kRawWindowSql, {school, "0"});
+         }},
+        {"FEES, All: the last window with its ticks",
+         [&] {
+             helper.run([&](SqlConnection &c) {
+                       return windowTicks(c, FeeHistoryReads::window(c, RecordConventions::kSchoolKey, FeeReportFilter{},
+                                                                     100, std::max(0, listed - 100)));
+                   }).waitForFinished();
+         },
+         [&] { rawRows(raw, kRawWindowSql, {school, lastWindow}); }},
+        {"FEES, All: every row ticked, and their count",
+         [&] {
+             helper.run([&](SqlConnection &c) {
+                       TickedRows::clear(c, ticks);
+                       QVariantList params;
+                       TickedRows::addQuery(c, ticks, FeeHistoryReads::idsQuery(RecordConventions::kSchoolKey, {}, params),
+                                            params);
+                       return TickedRows::count(c, ticks);
+                   }).waitForFinished();
+         },
+         [&] {
+             sqlite3_exec(raw, "DELETE FROM temp.raw_ticks", nullptr, nullptr, nullptr);
+             rawRows(raw, kRawTickAllSql, {school});
+             rawRows(raw, "SELECT COUNT(*) FROM temp.raw_ticks WHERE list = 1", {});
+         }},
         {"EXPENSES: first window",
          [&] {
              helper.run([](SqlConnection &c) {
@@ -776,8 +865,10 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
         printRatio(qPrintable(QStringLiteral("%1, goal <= 2x").arg(QLatin1String(p.name))), times);
         std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
     }
+    helper.run([ticks](SqlConnection &c) { TickedRows::clear(c, ticks); }).waitForFinished();
     sqlite3_close(raw);
     centreStalls(helper);
+    allStalls(helper);
 }
 
 } // namespace

@@ -34,6 +34,8 @@ namespace {
 
 // A reading column squeezed below its floor still shows this much of a name.
 constexpr int kReadingLeast = 96;
+// The rows looked at for widgets in their cells: more than any page holds.
+constexpr int kRowsWalked = 500;
 
 // Watches the table's width and shares it out: the reading columns take the
 // spare width (Stretch) down to their floor; below that the money and action
@@ -225,7 +227,11 @@ private:
         const QHeaderView *header = m_table->horizontalHeader();
         int least = std::max(header->sectionSizeHint(column), header->minimumSectionSize());
         const QAbstractItemModel *model = m_table->model();
-        for (int row = 0; model && row < model->rowCount(); ++row) {
+        // Tables with widgets in their cells show a page; a list shown whole
+        // has none, and walking its hundreds of thousands of rows on every
+        // reset would stall the window.
+        const int rows = model ? std::min(model->rowCount(), kRowsWalked) : 0;
+        for (int row = 0; row < rows; ++row) {
             const QWidget *cell = m_table->indexWidget(model->index(row, column));
             if (cell && cell->layout())
                 least = std::max(least, cell->minimumSizeHint().width());

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QAbstractItemModelTester>
 #include <QPointer>
+#include <QPromise>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -26,6 +28,7 @@
 #include "component/LazyPagePreview.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/RowWindowModel.h"
 #include "component/SoftShadow.h"
 #include "component/TableSizing.h"
 #include "core/theme/AppTheme.h"
@@ -55,6 +58,7 @@ private slots:
     void pagerPagesRows_data();
     void pagerPagesRows();
     void pagerDrivesAModelList();
+    void windowedListHoldsWhatIsInView();
     void previewDrawsOnlyPagesInView();
     void heldRowFillSizesColumnsAsBefore();
 };
@@ -418,6 +422,83 @@ void TestComponents::pagerDrivesAModelList()
     list.setRowsPerPage(15);
     QCOMPARE(rows->currentText(), u"Show 15"_s);
     QCOMPARE(rowsPerPage, 30); // shown, not signalled
+}
+
+void TestComponents::windowedListHoldsWhatIsInView()
+{
+    static constexpr int kRows = 20'000;
+    // The store's ticks: none, or every row.
+    bool storeTicksAll = false;
+    const auto rowsFrom = [&storeTicksAll](int offset, int limit) {
+        RowWindowModel::Window w;
+        for (int i = offset; i < std::min(kRows, offset + limit); ++i) {
+            w.rows << QVariantMap{{u"id"_s, u"r%1"_s.arg(i)}, {u"n"_s, i}};
+            if (storeTicksAll)
+                w.ticked.insert(u"r%1"_s.arg(i));
+        }
+        return w;
+    };
+    // Reads answer at once unless held back, as a busy worker would; what
+    // they answer is the store as it was when they were asked.
+    QList<int> asked;
+    std::vector<std::pair<std::shared_ptr<QPromise<RowWindowModel::Window>>, RowWindowModel::Window>> heldBack;
+    bool holdBack = false;
+    const RowWindowModel::Reader reader = [&](int offset, int limit) {
+        asked << offset;
+        auto promise = std::make_shared<QPromise<RowWindowModel::Window>>();
+        promise->start();
+        if (holdBack) {
+            heldBack.emplace_back(promise, rowsFrom(offset, limit));
+        } else {
+            promise->addResult(rowsFrom(offset, limit));
+            promise->finish();
+        }
+        return promise->future();
+    };
+    RowWindowModel model({QString(), u"N"_s},
+                         [](const QVariantMap &row, int, int role) { return role == Qt::DisplayRole ? row.value(u"n"_s) : QVariant(); });
+    QAbstractItemModelTester tester(&model);
+    model.showWindowed(kRows, reader, rowsFrom(0, RowWindowModel::kWindowRows));
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(asked.isEmpty()); // the first window came with the count
+
+    // The far end is read when it comes into view, and only it.
+    view.scrollToBottom();
+    QTRY_COMPARE(model.index(kRows - 1, 1).data().toInt(), kRows - 1);
+    QCOMPARE(asked, QList<int>{kRows - RowWindowModel::kWindowRows});
+
+    // Every row in order, while no more than a few screens are held.
+    int held = 0;
+    for (int r = 0; r < kRows; ++r) {
+        if (!model.rowAt(r)) {
+            QSignalSpy read(&model, &RowWindowModel::windowShown);
+            QVERIFY(read.wait());
+        }
+        QCOMPARE(model.rowAt(r)->value(u"n"_s).toInt(), r);
+        held = std::max(held, model.heldRows());
+    }
+    QVERIFY(held <= RowWindowModel::kHeldWindows * RowWindowModel::kWindowRows);
+
+    // A read on its way when every row is ticked cannot bring back the old ticks.
+    holdBack = true;
+    asked.clear();
+    const int row = RowWindowModel::kWindowRows * 3;
+    QVERIFY(!model.rowAt(row));
+    QTRY_COMPARE(int(heldBack.size()), 1);
+    model.setAllTicked(true);
+    storeTicksAll = true;
+    heldBack.front().first->addResult(heldBack.front().second);
+    heldBack.front().first->finish();
+    QTest::qWait(20);
+    QVERIFY(!model.rowAt(row));
+    holdBack = false;
+    QTRY_VERIFY(model.rowAt(row));
+    QCOMPARE(asked, (QList<int>{row, row}));
+    QVERIFY(model.isTicked(row));
 }
 
 KOLVANE_TEST_MAIN(TestComponents)

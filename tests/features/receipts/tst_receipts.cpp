@@ -5,6 +5,7 @@
 #include "common/NepalMidnight.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
+#include "core/database/TickedRows.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/utils/AppError.h"
 #include "core/utils/MoneyText.h"
@@ -201,9 +202,15 @@ void ReceiptsTest::transactionHistoryFilters()
         QStringList visited;
         FeeHistoryReads::forEach(c, school, FeeHistoryReads::ids(c, school, filter),
                                  [&visited](const QVariantMap &row) { visited << row.value(u"id"_s).toString(); });
-        return QStringList{out.join(u","_s), visited.join(u","_s)};
+        // Every row ticked with the heading box, kept in the list's order.
+        const qint64 ticks = TickedRows::newKey();
+        QVariantList params;
+        TickedRows::addQuery(c, ticks, FeeHistoryReads::idsQuery(school, filter, params), params);
+        const QStringList ticked = TickedRows::ids(c, ticks);
+        TickedRows::clear(c, ticks);
+        return QStringList{out.join(u","_s), visited.join(u","_s), ticked.join(u","_s)};
     });
-    QCOMPARE(paged, (QStringList{ids.join(u","_s), ids.join(u","_s)}));
+    QCOMPARE(paged, (QStringList{ids.join(u","_s), ids.join(u","_s), ids.join(u","_s)}));
     if (!rows.isEmpty() && ids.contains(u"p1"_s)) {
         const QVariantMap p1 = rows.at(ids.indexOf(u"p1"_s));
         QCOMPARE(p1.value(u"student_name"_s).toString(), u"Asha Thapa"_s);

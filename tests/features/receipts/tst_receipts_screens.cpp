@@ -19,6 +19,8 @@
 #include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "component/FileDialogs.h"
+#include "component/IconActionDelegate.h"
+#include "component/RowWindowModel.h"
 #include "component/MessageBar.h"
 #include "core/utils/DesktopServices.h"
 #include "features/finance/screens/ReceiptCenterScreen.h"
@@ -46,6 +48,39 @@ bool arrived(QSignalSpy &spy)
     const bool ok = !spy.isEmpty() || spy.wait();
     spy.clear();
     return ok;
+}
+
+QString cellText(QTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+// Presses icon `action` of `count` in a row's action cell.
+void clickAction(QTableView *table, int row, int column, int action, int count)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, IconActionDelegate::iconRect(cell, action, count).center());
+}
+
+void setTick(QAbstractItemModel *model, int row, bool on)
+{
+    model->setData(model->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+// Every row of a list in its order, each window read as the view would ask.
+QStringList listedIds(RowWindowModel *model)
+{
+    QStringList ids;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QVariantMap *row = model->rowAt(r);
+        if (!row) {
+            QSignalSpy read(model, &RowWindowModel::windowShown);
+            if (!read.wait() || !(row = model->rowAt(r)))
+                return ids;
+        }
+        ids << row->value(u"id"_s).toString();
+    }
+    return ids;
 }
 
 QDialog *openDialog(const QString &name)
@@ -76,6 +111,7 @@ private slots:
     void receiptDialogAndExport();
     void feeBookPassbookAndStatements();
     void feeBookPaging();
+    void feesAllListsThePagedRows();
     void walletGroupsAndSavedButNotOpened();
 };
 
@@ -139,7 +175,7 @@ void ReceiptScreensTest::centreShowsTabsOnSearchAndCardsOnLoad()
     QCOMPARE(stack->currentIndex(), 1);
     auto *fees = qobject_cast<FeesReceiptTab *>(screen.tabView(ReceiptCenterScreen::Fees));
     QVERIFY(fees);
-    QTRY_COMPARE(fees->rows().size(), 1);
+    QTRY_COMPARE(fees->model()->rowCount(), 1);
     QVERIFY(child<QWidget>(&screen, u"summaryCards"_s)->isVisible());
     QCOMPARE(child<QWidget>(&screen, u"receivedCard"_s)->findChild<QLabel *>(u"cardValue"_s)->text(), u"Npr. 0"_s);
     // Not loaded: clearing the search puts the placeholder back.
@@ -233,27 +269,26 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     QVERIFY(arrived(shown));
     auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
     // Each page is read from the database as it is asked for.
-    QCOMPARE(tab.rows().size(), 15);
+    QCOMPARE(tab.model()->rowCount(), 15);
     QCOMPARE(tab.total(), 31);
     QTest::mouseClick(next, Qt::LeftButton);
     QVERIFY(arrived(shown));
-    QCOMPARE(tab.rows().first().value(u"id"_s).toString(), u"p13"_s);
+    QCOMPARE(tab.model()->rowAt(0)->value(u"id"_s).toString(), u"p13"_s);
     QTest::mouseClick(next, Qt::LeftButton);
     QVERIFY(arrived(shown));
     QCOMPARE(child<QLabel>(&tab, u"pageFooter"_s)->text(), u"Showing 31 to 31 of 31"_s);
     QCOMPARE(child<QLabel>(&tab, u"pageNumber"_s)->text(), u"Page 3 of 3"_s);
     QVERIFY(!next->isEnabled());
-    auto *table = child<QTableWidget>(&tab, u"receiptTable"_s);
-    QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(table->item(0, 5)->text(), u"100"_s);
-    QCOMPARE(table->item(0, 6)->text(), u"0"_s); // no credit, no minus
+    auto *table = child<QTableView>(&tab, u"receiptTable"_s);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(cellText(table, 0, 5), u"100"_s);
+    QCOMPARE(cellText(table, 0, 6), u"0"_s); // no credit, no minus
 
     // The heading tick on page 3 takes every page; the export button counts them.
     QSignalSpy selected(&tab, &FeesReceiptTab::selectionShown);
     child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
     QVERIFY(arrived(selected));
-    QCOMPARE(tab.selection().size(), 31);
-    QCOMPARE(tab.selection().first(), u"p00"_s);
+    QCOMPARE(tab.selectedCount(), 31);
     QCOMPARE(child<QToolButton>(&tab, u"exportSelectedButton"_s)->text(), u"Export PDF (31)"_s);
 
     // A narrower filter leaves one row: the page falls back to the last one,
@@ -261,9 +296,9 @@ void ReceiptScreensTest::feesTabPagingSelectionAndCells()
     tab.setInputs({}, u"6"_s, {}, {}, {});
     QVERIFY(arrived(shown));
     QCOMPARE(child<QLabel>(&tab, u"pageNumber"_s)->text(), u"Page 1 of 1"_s);
-    QCOMPARE(table->item(0, 5)->text(), u"3"_s); // 2.5 rounds half away from zero
-    QCOMPARE(table->item(0, 4)->text(), u"6-A"_s);
-    QCOMPARE(tab.selection().size(), 31);
+    QCOMPARE(cellText(table, 0, 5), u"3"_s); // 2.5 rounds half away from zero
+    QCOMPARE(cellText(table, 0, 4), u"6-A"_s);
+    QCOMPARE(tab.selectedCount(), 31);
     QVERIFY(!child<QCheckBox>(&tab, u"selectAllBox"_s)->isChecked());
 
     tab.setInputs(u"nobody"_s, {}, {}, {}, {});
@@ -282,14 +317,14 @@ void ReceiptScreensTest::receiptDialogAndExport()
     f.payment(u"p1"_s, u"s1"_s, u"2024-07-20T10:00:00.000"_s, 1500, 0, 200, 100, u"a,b"_s);
     f.payment(u"p2"_s, u"s1"_s, u"2024-07-19T10:00:00.000"_s, 100);
     FeesReceiptTab tab(f.db.helper());
+    tab.resize(1100, 700);
     tab.show();
     QSignalSpy shown(&tab, &FeesReceiptTab::rowsShown);
     tab.setInputs({}, {}, {}, {}, {});
     QVERIFY(arrived(shown));
 
-    auto *table = child<QTableWidget>(&tab, u"receiptTable"_s);
-    auto *view = table->cellWidget(0, 8)->findChild<QToolButton *>(u"viewReceiptButton"_s);
-    QTest::mouseClick(view, Qt::LeftButton);
+    auto *table = child<QTableView>(&tab, u"receiptTable"_s);
+    clickAction(table, 0, 8, 0, 2);
     QTRY_VERIFY(openDialog(u"receiptDetailDialog"_s));
     QDialog *dialog = openDialog(u"receiptDetailDialog"_s);
     QCOMPARE(child<QLabel>(dialog, u"subtotalValue"_s)->text(), u"1800.0"_s);
@@ -314,7 +349,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
 
     // Cancelling the save dialog writes nothing and opens nothing.
     FileDialogs::setNextFileName({});
-    QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"rowPdfButton"_s), Qt::LeftButton);
+    clickAction(table, 1, 8, 1, 2);
     QVERIFY(arrived(exported));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
 
@@ -323,7 +358,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
     QSignalSpy selected(&tab, &FeesReceiptTab::selectionShown);
     child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
     QVERIFY(arrived(selected));
-    QCOMPARE(tab.selection(), (QStringList{u"p1"_s, u"p2"_s}));
+    QCOMPARE(tab.selectedCount(), 2);
     const QString bulk = dir.filePath(u"bulk.pdf"_s);
     FileDialogs::setNextFileName(bulk);
     child<QMenu>(&tab, u"exportMenu"_s)->actions().first()->trigger();
@@ -331,11 +366,27 @@ void ReceiptScreensTest::receiptDialogAndExport()
     const QString both = PdfText::fileText(bulk).simplified();
     QVERIFY2(both.indexOf(u"ID: P1"_s) >= 0 && both.indexOf(u"ID: P1"_s) < both.indexOf(u"ID: P2"_s), qPrintable(both));
     QVERIFY(both.contains(u"Shrawan 2081"_s));
+    QCOMPARE(FileDialogs::lastSuggestedName().left(11), u"Receipt_p1_"_s);
+
+    // Ticked by hand, the receipts come in the order ticked.
+    child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
+    QVERIFY(arrived(selected));
+    setTick(table->model(), 1, true);
+    QVERIFY(arrived(selected));
+    setTick(table->model(), 0, true);
+    QVERIFY(arrived(selected));
+    FileDialogs::setNextFileName(bulk);
+    child<QMenu>(&tab, u"exportMenu"_s)->actions().first()->trigger();
+    QVERIFY(arrived(exported));
+    const QString picked = PdfText::fileText(bulk).simplified();
+    QVERIFY2(picked.indexOf(u"ID: P2"_s) >= 0 && picked.indexOf(u"ID: P2"_s) < picked.indexOf(u"ID: P1"_s),
+             qPrintable(picked));
+    QCOMPARE(FileDialogs::lastSuggestedName().left(11), u"Receipt_p2_"_s);
 
     // A dues read that fails says so instead of showing a false nought.
     f.db.exec(u"UPDATE fee_transactions SET invoice_ids = '' WHERE id = 'p2'"_s);
     f.db.exec(u"ALTER TABLE fee_invoices RENAME TO fee_invoices_gone"_s);
-    QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"viewReceiptButton"_s), Qt::LeftButton);
+    clickAction(table, 1, 8, 0, 2);
     QTRY_VERIFY(openDialog(u"receiptDetailDialog"_s));
     QCOMPARE(child<QLabel>(openDialog(u"receiptDetailDialog"_s), u"outstandingLabel"_s)->text(),
              u"Outstanding: unavailable"_s);
@@ -358,14 +409,14 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
     tab.setInputs({}, {}, {});
     QVERIFY(arrived(shown));
-    auto *table = child<QTableWidget>(&tab, u"directoryTable"_s);
-    QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(table->item(0, 4)->text(), u"Rs. 0.0"_s);
-    QCOMPARE(table->item(1, 4)->text(), u"Rs. -250.0"_s);
-    QCOMPARE(table->item(1, 4)->foreground().color(), QColor(0x2E, 0x7D, 0x32));
+    auto *table = child<QTableView>(&tab, u"directoryTable"_s);
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(cellText(table, 0, 4), u"Rs. 0.0"_s);
+    QCOMPARE(cellText(table, 1, 4), u"Rs. -250.0"_s);
+    QCOMPARE(table->model()->index(1, 4).data(Qt::ForegroundRole).value<QColor>(), QColor(0x2E, 0x7D, 0x32));
 
     QSignalSpy passbook(&tab, &FeeBookTab::passbookShown);
-    QTest::mouseClick(table->cellWidget(0, 5)->findChild<QToolButton *>(u"passbookButton"_s), Qt::LeftButton);
+    clickAction(table, 0, 5, 0, 1);
     QVERIFY(arrived(passbook));
     QDialog *dialog = openDialog(u"passbookDialog"_s);
     QVERIFY(dialog);
@@ -389,7 +440,9 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     dialog->close();
 
     // Ticking both and exporting gives one file, a student a page.
+    QSignalSpy ticked(&tab, &FeeBookTab::selectionShown);
     child<QCheckBox>(&tab, u"selectAllBox"_s)->click();
+    QVERIFY(arrived(ticked));
     QCOMPARE(child<QLabel>(&tab, u"selectedCount"_s)->text(), u"2 selected"_s);
     FileDialogs::setNextFileName(dir.filePath(u"bulk.pdf"_s));
     QTest::mouseClick(child<QPushButton>(&tab, u"exportSelectedButton"_s), Qt::LeftButton);
@@ -400,8 +453,8 @@ void ReceiptScreensTest::feeBookPassbookAndStatements()
     // New filters reload the directory and drop the ticks.
     tab.setInputs(u"Bina"_s, {}, {});
     QVERIFY(arrived(shown));
-    QCOMPARE(table->rowCount(), 1);
-    QVERIFY(tab.selection().isEmpty());
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(tab.selectedCount(), 0);
 }
 
 void ReceiptScreensTest::feeBookPaging()
@@ -410,41 +463,153 @@ void ReceiptScreensTest::feeBookPaging()
     for (int i = 0; i < 31; ++i)
         f.student(u"s%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Name%1"_s.arg(i, 2, 10, QLatin1Char('0')));
     FeeBookTab tab(f.db.helper());
+    tab.resize(1000, 700);
     tab.show();
     QSignalSpy shown(&tab, &FeeBookTab::directoryShown);
+    QSignalSpy ticked(&tab, &FeeBookTab::selectionShown);
     tab.setInputs({}, {}, {});
     QVERIFY(arrived(shown));
+    auto *table = child<QTableView>(&tab, u"directoryTable"_s);
     auto *range = child<QLabel>(&tab, u"pageFooter"_s);
     auto *prev = child<QToolButton>(&tab, u"prevPageButton"_s);
     auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
+    auto *all = child<QCheckBox>(&tab, u"selectAllBox"_s);
     QCOMPARE(range->text(), u"1-15 of 31"_s);
     QVERIFY(!prev->isEnabled());
-    // Ticks survive paging.
-    child<QTableWidget>(&tab, u"directoryTable"_s)->cellWidget(0, 0)->findChild<QCheckBox *>()->click();
-    // Each page is read when asked for.
-    QTest::mouseClick(next, Qt::LeftButton);
-    QTRY_COMPARE(range->text(), u"16-30 of 31"_s);
-    QTest::mouseClick(next, Qt::LeftButton);
-    QTRY_COMPARE(range->text(), u"31-31 of 31"_s);
-    QVERIFY(!next->isEnabled());
-    QVERIFY(prev->isEnabled());
-    QCOMPARE(tab.selection().size(), 1);
-    // The heading compares counts only: one tick, one row shown, so it reads
-    // ticked; a click empties, the next takes the page shown.
-    auto *all = child<QCheckBox>(&tab, u"selectAllBox"_s);
-    QVERIFY(all->isChecked());
-    all->click();
-    QVERIFY(tab.selection().isEmpty());
-    all->click();
-    QCOMPARE(tab.selection().size(), 1);
-    QCOMPARE(tab.selection().first().value(u"id"_s).toString(), u"s30"_s);
+    const auto turn = [&](QToolButton *arrow, const QString &footer) {
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        QVERIFY(arrived(shown));
+        QCOMPARE(range->text(), footer);
+    };
 
+    // The heading box ticks the page in view and shows its state; the
+    // other pages' ticks stay.
+    setTick(table->model(), 0, true);
+    QVERIFY(arrived(ticked));
+    QVERIFY(!all->isChecked());
+    turn(next, u"16-30 of 31"_s);
+    turn(next, u"31-31 of 31"_s);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(!all->isChecked());
+    all->click();
+    QVERIFY(arrived(ticked));
+    QVERIFY(all->isChecked());
+    QCOMPARE(tab.selectedCount(), 2);
+    turn(prev, u"16-30 of 31"_s);
+    QVERIFY(!all->isChecked());
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), 17);
+    turn(prev, u"1-15 of 31"_s);
+    QVERIFY(!all->isChecked()); // one row of fifteen
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), 31);
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), 16);
+    QCOMPARE(table->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    turn(next, u"16-30 of 31"_s);
+    QVERIFY(all->isChecked());
+    QCOMPARE(child<QLabel>(&tab, u"selectedCount"_s)->text(), u"16 selected"_s);
+
+    // EXPORT SELECTED prints the students ticked, in the order ticked.
+    if (PdfText::available()) {
+        QTemporaryDir dir;
+        FileDialogs::setNextFileName(dir.filePath(u"bulk.pdf"_s));
+        QSignalSpy exported(&tab, &FeeBookTab::exportFinished);
+        QTest::mouseClick(child<QPushButton>(&tab, u"exportSelectedButton"_s), Qt::LeftButton);
+        QVERIFY(arrived(exported));
+        QCOMPARE(PdfText::filePages(dir.filePath(u"bulk.pdf"_s)), 16);
+        const QString text = PdfText::fileText(dir.filePath(u"bulk.pdf"_s));
+        QVERIFY(!text.contains(u"NAME00"_s) && !text.contains(u"NAME14"_s));
+        QVERIFY2(text.indexOf(u"NAME30"_s) >= 0 && text.indexOf(u"NAME30"_s) < text.indexOf(u"NAME15"_s),
+                 qPrintable(text.left(400)));
+    }
+
+    // "All": every row, in the pages' order; the heading box speaks for all.
+    QStringList paged;
+    turn(prev, u"1-15 of 31"_s);
+    for (int page = 0; page < 3; ++page) {
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            paged << tab.model()->rowAt(r)->value(u"id"_s).toString();
+        if (page < 2) {
+            QTest::mouseClick(next, Qt::LeftButton);
+            QVERIFY(arrived(shown));
+        }
+    }
     auto *size = child<QComboBox>(&tab, u"rowsPerPage"_s);
     size->setCurrentIndex(size->findText(u"All"_s));
-    QTRY_COMPARE(child<QTableWidget>(&tab, u"directoryTable"_s)->rowCount(), 31);
+    QVERIFY(arrived(shown));
+    QCOMPARE(listedIds(tab.model()), paged);
     QVERIFY(!range->isVisible());
     QVERIFY(!next->isVisible());
     QVERIFY(size->isVisible()); // "Show records:" and its choice stay
+    QVERIFY(!all->isChecked());
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), 31);
+    QVERIFY(all->isChecked());
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), 0);
+}
+
+void ReceiptScreensTest::feesAllListsThePagedRows()
+{
+    // More payments than a window holds, two of them at one instant.
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s, u"5"_s);
+    f.student(u"s2"_s, u"Bina"_s, u"6"_s);
+    constexpr int kPayments = 260;
+    for (int i = 0; i < kPayments; ++i)
+        f.payment(u"p%1"_s.arg(i, 3, 10, QLatin1Char('0')), i % 3 ? u"s1"_s : u"s2"_s,
+                  QDate(2024, 1, 1).addDays(i / 2).toString(Qt::ISODate) + u"T10:00:00.000"_s, 100 + i);
+    FeesReceiptTab tab(f.db.helper());
+    tab.resize(1100, 700);
+    tab.show();
+    QSignalSpy shown(&tab, &FeesReceiptTab::rowsShown);
+    QSignalSpy ticked(&tab, &FeesReceiptTab::selectionShown);
+    tab.setInputs({}, {}, {}, {}, {});
+    QVERIFY(arrived(shown));
+    auto *size = child<QComboBox>(&tab, u"rowsPerPage"_s);
+    size->setCurrentIndex(size->findText(u"Show 50"_s));
+    QVERIFY(arrived(shown));
+    QStringList paged;
+    for (;;) {
+        for (int r = 0; r < tab.model()->rowCount(); ++r)
+            paged << tab.model()->rowAt(r)->value(u"id"_s).toString();
+        auto *next = child<QToolButton>(&tab, u"nextPageButton"_s);
+        if (!next->isEnabled())
+            break;
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(arrived(shown));
+    }
+    QCOMPARE(paged.size(), kPayments);
+
+    size->setCurrentIndex(size->findText(u"All"_s));
+    QVERIFY(arrived(shown));
+    QVERIFY(!child<QWidget>(&tab, u"pager"_s)->isVisible());
+    QCOMPARE(tab.model()->rowCount(), kPayments);
+    QCOMPARE(listedIds(tab.model()), paged);
+    auto *table = child<QTableView>(&tab, u"receiptTable"_s);
+    table->scrollToBottom();
+    QTRY_COMPARE(cellText(table, kPayments - 1, 5), u"100"_s);
+
+    // The heading box under "All" ticks every row, read or not; a row
+    // unticked after it leaves the box clear.
+    auto *all = child<QCheckBox>(&tab, u"selectAllBox"_s);
+    all->click();
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), kPayments);
+    QCOMPARE(child<QToolButton>(&tab, u"exportSelectedButton"_s)->text(), u"Export PDF (260)"_s);
+    QCOMPARE(table->model()->index(kPayments - 1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    setTick(table->model(), kPayments - 1, false);
+    QVERIFY(arrived(ticked));
+    QCOMPARE(tab.selectedCount(), kPayments - 1);
+    QVERIFY(!all->isChecked());
+    QCOMPARE(table->model()->index(kPayments - 1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(table->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
 }
 
 void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()

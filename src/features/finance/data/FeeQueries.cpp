@@ -85,20 +85,14 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
                                             int rowsPerPage, int pageIndex)
 {
     Page page;
-    QVariantList params{schoolId};
-    const QString where = historyConditions(filter, params);
-    // Every year's payments are counted from the running figures, per student.
-    std::optional<qint64> counted;
-    if (filter.coversEveryDay())
-        counted = PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection());
-    page.total = counted ? int(*counted) : db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+    page.total = count(db, schoolId, filter);
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
     // A class's page over every year: walking the newest payments of all
     // reads about (rows to the page's end) x (all payments / the class's);
     // the class's own payments sorted cost their number. The cheaper is taken.
     bool byDay = false;
-    if (counted && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
+    if (filter.coversEveryDay() && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
         const auto all = PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt);
         const double reach = double(shown.start) + rowsPerPage;
         byDay = all && page.total > 0 && reach * double(*all) < double(page.total) * page.total;
@@ -107,11 +101,36 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     return page;
 }
 
-QStringList FeeHistoryReads::ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+int FeeHistoryReads::count(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
 {
+    // Every year's payments are counted from the running figures, per student.
+    if (filter.coversEveryDay()) {
+        if (const std::optional<qint64> counted =
+                PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection()))
+            return int(*counted);
+    }
     QVariantList params{schoolId};
     const QString where = historyConditions(filter, params);
-    SqlStatement st = db.prepare(u"SELECT t.id"_s + kPaymentsFrom + where + kHistoryOrder);
+    return db.scalar(u"SELECT COUNT(*)"_s + kPaymentsFrom + where, params).toInt();
+}
+
+QList<QVariantMap> FeeHistoryReads::window(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter,
+                                           int limit, int offset)
+{
+    return historyRows(db, schoolId, filter, limit, offset);
+}
+
+QString FeeHistoryReads::idsQuery(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
+{
+    params << schoolId;
+    const QString where = historyConditions(filter, params);
+    return u"SELECT t.id"_s + kPaymentsFrom + where + kHistoryOrder;
+}
+
+QStringList FeeHistoryReads::ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
+    QVariantList params;
+    SqlStatement st = db.prepare(idsQuery(schoolId, filter, params));
     st.bindAll(params);
     QStringList out;
     while (st.step())

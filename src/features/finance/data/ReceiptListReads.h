@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include "features/finance/data/FeeReportFilter.h"
@@ -28,7 +29,12 @@ struct Page {
 };
 // rowsPerPage 0 or below: every row.
 Page page(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int rowsPerPage, int pageIndex);
+int count(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
+QList<QVariantMap> window(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int limit,
+                          int offset);
 QStringList ids(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
+// The same ids as a query (constant SQL; its values appended to params).
+QString idsQuery(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params);
 void forEach(SqlConnection &db, const QString &schoolId, const QStringList &ids,
              const std::function<void(const QVariantMap &row)> &visit);
 } // namespace FeeHistoryReads

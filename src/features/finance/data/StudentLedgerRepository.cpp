@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/database/RowsById.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/BillingMonth.h"
 #include "core/utils/Decimal.h"
@@ -174,20 +175,53 @@ StudentLedgerRepository::DirectoryPage StudentLedgerRepository::getDirectoryPage
         result.page = ListPage::of(result.rows.size(), rowsPerPage, 0);
         return result;
     }
+    result.page = ListPage::of(countDirectory(grade, search, section), rowsPerPage, pageIndex);
+    result.rows = getDirectoryWindow(grade, search, section, result.page.end - result.page.start, result.page.start);
+    return result;
+}
+
+int StudentLedgerRepository::countDirectory(const std::optional<QString> &grade, const QString &search,
+                                            const std::optional<QString> &section)
+{
     QVariantList params{m_schoolId};
     const QString where = u" FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?"_s
         + directoryConditions(grade, search, section, params);
-    result.page = ListPage::of(m_db.scalar(u"SELECT COUNT(*)"_s + where, params).toLongLong(), rowsPerPage, pageIndex);
-    QVariantList pageParams;
+    return m_db.scalar(u"SELECT COUNT(*)"_s + where, params).toInt();
+}
+
+QList<QVariantMap> StudentLedgerRepository::getDirectoryWindow(const std::optional<QString> &grade,
+                                                               const QString &search,
+                                                               const std::optional<QString> &section, int limit,
+                                                               int offset)
+{
+    QVariantList params;
     for (qsizetype i = 0; i < balanceParts().size(); ++i)
-        pageParams << m_schoolId;
-    pageParams << params << (result.page.end - result.page.start) << result.page.start;
-    // The page's students first, then the sums of those alone.
-    result.rows = withExactBalances(m_db.query(
+        params << m_schoolId;
+    params << m_schoolId;
+    const QString where = u" FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?"_s
+        + directoryConditions(grade, search, section, params);
+    params << limit << offset;
+    // The window's students first, then the sums of those alone.
+    return withExactBalances(m_db.query(
         kDirectoryColumns + directoryPageBalances() + u" FROM (SELECT s.rowid AS r, s.*"_s + where + kDirectoryOrder
             + u" LIMIT ? OFFSET ?) s ORDER BY s.first_name COLLATE BINARY, s.r"_s,
-        pageParams));
-    return result;
+        params));
+}
+
+QString StudentLedgerRepository::directoryIdsQuery(const std::optional<QString> &grade, const QString &search,
+                                                   const std::optional<QString> &section, QVariantList &params) const
+{
+    params << m_schoolId;
+    return u"SELECT s.id FROM students s WHERE s.is_deleted = 0 AND s.school_id = ?"_s
+        + directoryConditions(grade, search, section, params) + kDirectoryOrder;
+}
+
+QList<QVariantMap> StudentLedgerRepository::getDirectoryStudents(const QStringList &ids)
+{
+    // A student ticked and deleted since is still the clerk's choice.
+    return RowsById::read(m_db, u"SELECT s.id, s.first_name, s.last_name, s.grade, s.section, s.roll_no "
+                                "FROM students s WHERE s.school_id = ?"_s,
+                          {m_schoolId}, u"s.id"_s, ids);
 }
 
 QString StudentLedgerRepository::monthNameOf(const QString &billingMonth)

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include "core/utils/Decimal.h"
@@ -36,6 +38,17 @@ public:
     };
     DirectoryPage getDirectoryPage(const std::optional<QString> &grade, const QString &search,
                                    const std::optional<QString> &section, int rowsPerPage, int pageIndex);
+    // The same directory a window at a time (the whole list shown as it
+    // scrolls), its count, and the query of its ids in its order (constant
+    // SQL, its values appended to params).
+    int countDirectory(const std::optional<QString> &grade, const QString &search,
+                       const std::optional<QString> &section);
+    QList<QVariantMap> getDirectoryWindow(const std::optional<QString> &grade, const QString &search,
+                                          const std::optional<QString> &section, int limit, int offset);
+    QString directoryIdsQuery(const std::optional<QString> &grade, const QString &search,
+                              const std::optional<QString> &section, QVariantList &params) const;
+    // Students by id in the order given, with the fields a statement prints.
+    QList<QVariantMap> getDirectoryStudents(const QStringList &ids);
 
     // Rows with date, description, particulars, grade, month, debit, credit,
     // type ("DUE", "PAYMENT", "CREDIT_USED", "DISCOUNT", and the settling's

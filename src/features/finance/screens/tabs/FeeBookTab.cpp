@@ -9,14 +9,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
+#include "component/RowWindowModel.h"
 #include "component/TableSizing.h"
+#include "component/WindowedList.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/TickedRows.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/NepaliDateTime.h"
@@ -28,7 +33,6 @@
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +56,39 @@ QString fullName(const QVariantMap &row)
 {
     return (str(row.value(u"first_name"_s)) + u" "_s + str(row.value(u"last_name"_s))).toUpper();
 }
+
+QVariant directoryCell(const QVariantMap &row, int column, int role)
+{
+    const double balance = num(row.value(u"current_balance"_s));
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Roll:
+            return str(row.value(u"roll_no"_s)).isEmpty() ? u"-"_s : str(row.value(u"roll_no"_s));
+        case Name:
+            return fullName(row);
+        case Class:
+            return str(row.value(u"grade"_s)) + u"-"_s + str(row.value(u"section"_s));
+        case Balance:
+            return u"Rs. "_s + MoneyText::fixed(balance, 1);
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((column == Balance ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        return column == Balance ? QVariant(balance > 0 ? kRed : kGreen) : QVariant();
+    case Qt::FontRole:
+        if (column == Name || column == Balance) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
 } // namespace
 
 FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
@@ -59,7 +96,13 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     setObjectName(u"feeBookTab"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
-    m_list = new DataListComponent;
+    m_model = new RowWindowModel(
+        {QString(), u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"DUE BALANCE"_s, u"ACTION"_s},
+        [](const QVariantMap &row, int column, int role) { return directoryCell(row, column, role); }, this);
+    m_model->setHeaderAlignment(Balance, Qt::AlignRight);
+    m_model->setTickTint(kTint);
+    m_ticks = new WindowedList(db, m_model, this);
+    m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches; the directory's own actions sit below it.
     m_list->setBarVisible(false);
@@ -80,17 +123,15 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
         loadPage(false);
     });
 
-    m_table = m_list->table();
+    m_table = m_list->view();
     m_table->setObjectName(u"directoryTable"_s);
-    m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
     // One line a row, slimmer than the centre's two-line rows, and a page of
     // them before the page scrolls to the pager: a short window shows a page
     // of a real class.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     TableSizing::keepRowsInView(m_table, 8, kRowHeight);
-    m_table->setHorizontalHeaderLabels(
-        {QString(), u"ROLL"_s, u"STUDENT NAME"_s, u"CLASS"_s, u"DUE BALANCE"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
     header->resizeSection(Tick, 44);
     header->resizeSection(Roll, 70);
@@ -99,12 +140,19 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     header->resizeSection(Action, 80);
     TableSizing::fitHeaders(header);
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
-    m_table->horizontalHeaderItem(Balance)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
-    connect(m_all, &QCheckBox::clicked, this, [this](bool on) {
-        m_selection = on ? m_rows : QList<QVariantMap>();
-        render();
+    auto *open = new IconActionDelegate({{IconFont::Icon::Receipt, kBlue, u"Fee book"_s}}, m_table);
+    m_table->setItemDelegateForColumn(Action, open);
+    connect(open, &IconActionDelegate::triggered, this, [this](int, const QModelIndex &index) {
+        if (const QVariantMap *row = m_model->rowAt(index.row()))
+            showPassbook(*row);
     });
+    connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
+    connect(m_ticks, &WindowedList::counted, this, [this] {
+        render();
+        emit selectionShown();
+    });
+    m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
+    connect(m_all, &QCheckBox::clicked, this, &FeeBookTab::tickShown);
     auto *actions = new QHBoxLayout;
     m_selected = new QLabel;
     m_selected->setObjectName(u"selectedCount"_s);
@@ -115,8 +163,8 @@ FeeBookTab::FeeBookTab(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m
     m_export->setObjectName(u"exportSelectedButton"_s);
     m_export->setProperty("primary", true);
     connect(m_export, &QPushButton::clicked, this, [this] {
-        exportStatements(u"Bulk_Fee_Statement_"_s + FeeDates::bsDate(NepaliDateTime::now().toGregorianDate()), m_selection,
-                         std::nullopt);
+        exportStatements(u"Bulk_Fee_Statement_"_s + FeeDates::bsDate(NepaliDateTime::now().toGregorianDate()),
+                         std::nullopt, std::nullopt);
     });
     actions->addWidget(m_export);
     column->addLayout(actions);
@@ -164,44 +212,55 @@ void FeeBookTab::setInputs(const QString &search, const std::optional<QString> &
     loadPage(true);
 }
 
+int FeeBookTab::selectedCount() const { return m_ticks->count(); }
+
 void FeeBookTab::loadPage(bool newFilters)
 {
     const quint64 generation = ++m_generation;
     if (newFilters)
         m_list->setState(DataListComponent::State::Loading);
-    const auto search = m_search;
-    const auto grade = m_grade, section = m_section;
-    const int rowsPerPage = m_pageSize, pageIndex = m_page;
-    auto apply = [this, generation, newFilters](const StudentLedgerRepository::DirectoryPage &page) {
+    const int rowsPerPage = m_pageSize;
+    const auto count = [search = m_search, grade = m_grade, section = m_section](SqlConnection &c) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).countDirectory(grade, search, section);
+    };
+    const auto rows = [search = m_search, grade = m_grade, section = m_section](SqlConnection &c, int limit,
+                                                                                int offset) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+            .getDirectoryWindow(grade, search, section, limit, offset);
+    };
+    auto apply = [this, generation, rowsPerPage, rows](const WindowedList::Loaded &loaded) {
         if (generation != m_generation)
             return;
-        m_rows = page.rows;
-        m_total = int(page.page.total);
-        m_page = page.page.index;
-        if (newFilters)
-            m_selection.clear();
+        m_total = int(loaded.page.total);
+        m_page = loaded.page.index;
+        m_ticks->show(loaded, rowsPerPage, rows);
         render();
         emit directoryShown();
     };
+    // New filters drop the ticks.
     await(
-        m_db.run([=](SqlConnection &c) {
-            return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
-                .getDirectoryPage(grade, search, section, rowsPerPage, pageIndex);
-        }),
-        apply,
-        [apply](const std::exception_ptr &error) {
+        m_ticks->load(rowsPerPage, m_page, count, rows, newFilters), apply,
+        [this, apply](const std::exception_ptr &error) {
             qWarning().noquote() << u"Student directory failed: "_s + errorText(error);
-            apply({});
+            WindowedList::Loaded none;
+            none.ticked = m_ticks->count();
+            apply(none);
         },
         this);
 }
 
-bool FeeBookTab::isSelected(const QString &id) const
+void FeeBookTab::tickShown(bool on)
 {
-    for (const QVariantMap &r : m_selection)
-        if (str(r.value(u"id"_s)) == id)
-            return true;
-    return false;
+    // A page ticks its own rows; the other pages' ticks stay.
+    if (m_pageSize > 0) {
+        m_ticks->tick(m_model->heldIds(), on);
+        return;
+    }
+    // "All" is every row of the list, most of them never read here.
+    m_ticks->tickAll(on, [search = m_search, grade = m_grade, section = m_section](SqlConnection &c,
+                                                                                    QVariantList &params) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).directoryIdsQuery(grade, search, section, params);
+    });
 }
 
 void FeeBookTab::render()
@@ -210,53 +269,20 @@ void FeeBookTab::render()
     const DataListComponent::Page page = DataListComponent::pageOf(m_total, m_pageSize, m_page);
     m_list->setPaging(page);
     m_list->setPageButtonsVisible(!all);
-    m_selected->setText(u"%1 selected"_s.arg(m_selection.size()));
-    m_export->setVisible(!m_selection.isEmpty());
-    m_selected->setVisible(!m_rows.isEmpty());
-    if (m_rows.isEmpty()) {
+    m_selected->setText(u"%1 selected"_s.arg(m_ticks->count()));
+    m_export->setVisible(m_ticks->count() > 0);
+    m_selected->setVisible(m_total > 0);
+    if (m_total == 0) {
         m_list->setState(DataListComponent::State::Empty);
         m_list->setPagerVisible(false);
         return;
     }
     m_list->setState(DataListComponent::State::Rows);
     m_list->setPagerVisible(true);
-    // The rows held are the page shown.
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariantMap &row = m_rows.at(r);
-        const bool selected = isSelected(str(row.value(u"id"_s)));
-        auto *tick = new QCheckBox;
-        tick->setObjectName(u"rowCheck"_s);
-        tick->setChecked(selected);
-        connect(tick, &QCheckBox::clicked, this, [this, row](bool on) {
-            const QString id = str(row.value(u"id"_s));
-            if (on && !isSelected(id))
-                m_selection << row;
-            else if (!on)
-                m_selection.removeIf([&id](const QVariantMap &s) { return str(s.value(u"id"_s)) == id; });
-            render();
-        });
-        m_table->setCellWidget(r, Tick, Parts::centred(tick));
-        const QString roll = str(row.value(u"roll_no"_s));
-        m_table->setItem(r, Roll, Parts::cell(roll.isEmpty() ? u"-"_s : roll));
-        m_table->setItem(r, Name, Parts::cell(fullName(row), Qt::AlignLeft, {}, true));
-        m_table->setItem(r, Class, Parts::cell(str(row.value(u"grade"_s)) + u"-"_s + str(row.value(u"section"_s))));
-        const double balance = num(row.value(u"current_balance"_s));
-        m_table->setItem(r, Balance, Parts::cell(u"Rs. "_s + MoneyText::fixed(balance, 1), Qt::AlignRight,
-                                                 balance > 0 ? kRed : kGreen, true));
-        auto *open = StudentScreenStyle::iconButton(u"passbookButton"_s, IconFont::Icon::Receipt, kBlue, u"Fee book"_s);
-        connect(open, &QToolButton::clicked, this, [this, row] { showPassbook(row); });
-        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({open}));
-        if (selected)
-            for (int c = 0; c < ColumnCount; ++c)
-                if (auto *item = m_table->item(r, c))
-                    item->setBackground(kTint);
-    }
-    {
-        const QSignalBlocker block(m_all);
-        m_all->setChecked(m_selection.size() == m_rows.size());
-    }
+    // The heading box speaks for the rows in view: the page, or with "All"
+    // every row (the ticks never outlive the filters, so a count says it).
+    const QSignalBlocker block(m_all);
+    m_all->setChecked(all ? m_ticks->count() == m_total : m_model->allHeldTicked());
 }
 
 void FeeBookTab::showPassbook(const QVariantMap &row)
@@ -366,7 +392,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
             connect(generate, &QPushButton::clicked, this, [this, row, book] {
                 exportStatements(str(row.value(u"first_name"_s)) + u"_"_s + str(row.value(u"last_name"_s)) +
                                      u"_Statement"_s,
-                                 {row}, book);
+                                 row, book);
             });
             emit passbookShown();
         },
@@ -381,7 +407,7 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
         this);
 }
 
-void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> &students,
+void FeeBookTab::exportStatements(const QString &stem, const std::optional<QVariantMap> &student,
                                   const std::optional<QList<QVariantMap>> &singleLedger)
 {
     QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Fee Statement..."_s);
@@ -393,8 +419,11 @@ void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> 
     };
     const auto header = m_schoolHeader;
     await(
-        m_db.run([students, singleLedger, header](SqlConnection &c) {
+        m_db.run([student, singleLedger, header, ticks = m_ticks->key()](SqlConnection &c) {
             StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+            // The ticked students in the order ticked.
+            const QList<QVariantMap> students =
+                student ? QList<QVariantMap>{*student} : ledger.getDirectoryStudents(TickedRows::ids(c, ticks));
             return FeeBookPdfService::generateFeeBookBytes(
                 singleLedger, header, students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
         }),

@@ -9,17 +9,21 @@
 
 class DataListComponent;
 class DatabaseHelper;
+class RowWindowModel;
+class WindowedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 // The "FEE BOOK" tab of the receipt centre: the student directory with what
 // each still owes, one student's passbook and the fee statement PDFs (one
-// student, or the ticked ones in one file). Writes nothing. UI thread only.
+// student, or the ticked ones in one file). A page is read as it is shown,
+// and "All" reads its rows as they scroll into view; the ticks are kept on
+// the connection. Writes nothing. UI thread only.
 class FeeBookTab : public QWidget {
     Q_OBJECT
 public:
@@ -28,15 +32,18 @@ public:
     // The centre's filters; the directory loads again only when they differ.
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section);
 
-    // The page shown.
-    const QList<QVariantMap> &rows() const { return m_rows; }
-    const QList<QVariantMap> &selection() const { return m_selection; }
+    // The rows shown (a page, or every row as it is read) and the count.
+    RowWindowModel *model() const { return m_model; }
+    int total() const { return m_total; }
+    int selectedCount() const;
 
     // The Devanagari name of a Bikram Sambat month name; "-" for none.
     static QString formatNepaliMonth(const QString &name);
 
 signals:
     void directoryShown();
+    // A tick, or the heading box, has reached the kept ticks.
+    void selectionShown();
     void passbookShown();
     void exportFinished();
 
@@ -44,10 +51,11 @@ private:
     // A page of the directory for the filters; new filters drop the ticks.
     void loadPage(bool newFilters);
     void render();
+    void tickShown(bool on);
     void showPassbook(const QVariantMap &row);
-    void exportStatements(const QString &stem, const QList<QVariantMap> &students,
+    // The students of a single export, or none for the ticked ones.
+    void exportStatements(const QString &stem, const std::optional<QVariantMap> &student,
                           const std::optional<QList<QVariantMap>> &singleLedger);
-    bool isSelected(const QString &id) const;
 
     DatabaseHelper &m_db;
     bool m_loadedOnce = false;
@@ -56,14 +64,14 @@ private:
     quint64 m_generation = 0;
     std::optional<QVariantMap> m_schoolHeader;
 
-    QList<QVariantMap> m_rows;
     int m_total = 0;
-    QList<QVariantMap> m_selection;
     int m_pageSize = 15;
     int m_page = 0;
 
+    RowWindowModel *m_model = nullptr;
+    WindowedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
     QCheckBox *m_all = nullptr;
     QLabel *m_selected = nullptr;
     QPushButton *m_export = nullptr;

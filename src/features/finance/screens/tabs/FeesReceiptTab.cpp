@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -13,17 +14,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
+#include "component/RowWindowModel.h"
 #include "component/TableSizing.h"
+#include "component/WindowedList.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/TickedRows.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
@@ -35,7 +42,6 @@
 #include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/screens/tabs/ReceiptTableParts.h"
 #include "features/finance/utils/FeeDates.h"
-#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 namespace Parts = ReceiptTableParts;
@@ -54,6 +60,89 @@ QString whole(const QVariant &v) { return MoneyText::fixed(num(v), 0); }
 
 enum Column { Tick, Date, Roll, Student, CurrentClass, Subtotal, Credit, Paid, Action, ColumnCount };
 
+// The student's name in semi-bold over the transaction in small grey type.
+constexpr int kTransactionRole = Qt::UserRole + 1;
+class StudentCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (name.isEmpty())
+            return;
+        const QRect inner = option.rect.adjusted(6, 1, -6, -1);
+        const int half = inner.height() / 2;
+        painter->save();
+        QFont font = option.font;
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        const QRect top(inner.left(), inner.top(), inner.width(), half);
+        painter->drawText(top, Qt::AlignLeft | Qt::AlignBottom,
+                          painter->fontMetrics().elidedText(name, Qt::ElideRight, top.width()));
+        font.setWeight(QFont::Normal);
+        font.setPixelSize(11);
+        painter->setFont(font);
+        painter->setPen(QColor(0x9E, 0x9E, 0x9E));
+        painter->drawText(QRect(inner.left(), inner.top() + half, inner.width(), inner.height() - half),
+                          Qt::AlignLeft | Qt::AlignTop, index.data(kTransactionRole).toString());
+        painter->restore();
+    }
+};
+
+QVariant receiptCell(const QVariantMap &row, int column, int role)
+{
+    const QString name = str(row.value(u"student_name"_s));
+    if (role == Qt::DisplayRole) {
+        switch (column) {
+        case Date:
+            return FeesReceiptTab::toBS(row.value(u"payment_date"_s));
+        case Roll:
+            return str(row.value(u"roll_no"_s)).isEmpty() ? u"-"_s : str(row.value(u"roll_no"_s));
+        case Student:
+            return name.isEmpty() ? u"Unknown"_s : name;
+        case CurrentClass:
+            return str(row.value(u"current_grade"_s)) + u"-"_s + str(row.value(u"current_section"_s));
+        case Subtotal:
+            return whole(row.value(u"total_amount"_s));
+        case Credit: {
+            const double credit = num(row.value(u"advance_amount"_s));
+            return credit > 0 ? u"-"_s + MoneyText::fixed(credit, 0) : u"0"_s;
+        }
+        case Paid:
+            return whole(row.value(u"paid_amount"_s));
+        default:
+            return {};
+        }
+    }
+    switch (role) {
+    case kTransactionRole:
+        return u"TRX-"_s + str(row.value(u"id"_s)).toUpper().left(8);
+    case Qt::ToolTipRole:
+        // A narrow window cuts a long name at the column's edge.
+        return column == Student ? QVariant(name) : QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue((column >= Subtotal && column <= Paid ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        return column == Credit ? QVariant(kPurple) : column == Paid ? QVariant(kGreen) : QVariant();
+    case Qt::FontRole:
+        if (column == Paid) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
 QVariantList asList(const QList<QVariantMap> &rows)
 {
     QVariantList out;
@@ -68,7 +157,14 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     setObjectName(u"feesReceiptTab"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
-    m_list = new DataListComponent;
+    m_model = new RowWindowModel({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s, u"CURRENT CLASS"_s,
+                                  u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s},
+                                 receiptCell, this);
+    for (int c : {Subtotal, Credit, Paid})
+        m_model->setHeaderAlignment(c, Qt::AlignRight);
+    m_model->setTickTint(kTint);
+    m_ticks = new WindowedList(db, m_model, this);
+    m_list = new DataListComponent(m_model);
     column->addWidget(m_list, 1);
     // The centre's bar searches and exports; this list has only its own button.
     m_list->searchField()->hide();
@@ -99,8 +195,8 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
                             "color: #C62828; font-weight: 600; }"_s);
     auto *menu = new QMenu(m_export);
     menu->setObjectName(u"exportMenu"_s);
-    menu->addAction(u"Standard Receipts"_s, this, [this] { exportReceipts(m_selection, ReceiptType::full); });
-    menu->addAction(u"Compact Summary"_s, this, [this] { exportReceipts(m_selection, ReceiptType::compact); });
+    menu->addAction(u"Standard Receipts"_s, this, [this] { exportReceipts(std::nullopt, ReceiptType::full); });
+    menu->addAction(u"Compact Summary"_s, this, [this] { exportReceipts(std::nullopt, ReceiptType::compact); });
     m_export->setMenu(menu);
     // The clerk's most used list: its one button sits in the pager's row
     // rather than a bar of its own, so a short window shows a page of rows.
@@ -109,17 +205,15 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     if (auto *pager = qobject_cast<QBoxLayout *>(m_list->footerLabel()->parentWidget()->layout()))
         pager->insertWidget(1, m_export);
 
-    m_table = m_list->table();
+    m_table = m_list->view();
     m_table->setObjectName(u"receiptTable"_s);
-    m_table->setColumnCount(ColumnCount);
     Parts::styleTable(m_table);
     // Just the two lines (name, transaction); taller rows cost the list rows.
     // No padding above and below a cell: it would take the student's lines.
-    m_table->setStyleSheet(m_table->styleSheet() + u"QTableWidget::item { padding: 0px 4px; }"_s);
+    m_table->setStyleSheet(m_table->styleSheet() + u"QTableView::item { padding: 0px 4px; }"_s);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(36);
     TableSizing::keepRowsInView(m_table, 3, 36);
-    m_table->setHorizontalHeaderLabels({QString(), u"DATE (BS)"_s, u"ROLL"_s, u"STUDENT / TRX ID"_s,
-                                        u"CURRENT CLASS"_s, u"SUBTOTAL"_s, u"CREDIT"_s, u"PAID"_s, u"ACTION"_s});
     auto *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(Action, QHeaderView::Fixed);
@@ -133,11 +227,30 @@ FeesReceiptTab::FeesReceiptTab(DatabaseHelper &db, QWidget *parent) : QWidget(pa
     header->resizeSection(Roll, 52);
     TableSizing::fitHeaders(header);
     TableSizing::stretchWithFloor(m_table, {Student}, 180);
-    for (int c : {Subtotal, Credit, Paid})
-        m_table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->setItemDelegateForColumn(Student, new StudentCellDelegate(m_table));
+    auto *actions = new IconActionDelegate({{IconFont::Icon::Eye, QColor(0x15, 0x65, 0xC0), u"View receipt"_s},
+                                            {kPdfIcon, QColor(0xC6, 0x28, 0x28), u"Receipt PDF"_s}},
+                                           m_table);
+    m_table->setItemDelegateForColumn(Action, actions);
+    connect(actions, &IconActionDelegate::triggered, this, [this](int action, const QModelIndex &index) {
+        const QVariantMap *row = m_model->rowAt(index.row());
+        if (!row)
+            return;
+        if (action == 0)
+            showReceiptDetail(*row);
+        else
+            exportReceipts(QStringList{str(row->value(u"id"_s))}, ReceiptType::full);
+    });
+    connect(m_model, &RowWindowModel::tickClicked, m_ticks, [this](const QString &id, bool on) { m_ticks->tick({id}, on); });
+    connect(m_ticks, &WindowedList::counted, this, [this] {
+        render();
+        emit selectionShown();
+    });
     m_all = Parts::headerCheckBox(m_table, u"selectAllBox"_s);
     connect(m_all, &QCheckBox::clicked, this, &FeesReceiptTab::selectAll);
 }
+
+int FeesReceiptTab::selectedCount() const { return m_ticks->count(); }
 
 QString FeesReceiptTab::toBS(const QVariant &stamp)
 {
@@ -166,80 +279,45 @@ void FeesReceiptTab::setInputs(const QString &search, const std::optional<QStrin
 void FeesReceiptTab::reload()
 {
     const quint64 generation = ++m_generation;
-    if (m_rows.isEmpty())
+    if (m_total == 0)
         m_list->setState(DataListComponent::State::Loading);
     const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
-    const int rowsPerPage = m_rowsPerPage, pageIndex = m_page;
+    const int rowsPerPage = m_rowsPerPage;
+    const auto count = [filter](SqlConnection &c) {
+        return FeeHistoryReads::count(c, RecordConventions::kSchoolKey, filter);
+    };
+    const auto rows = [filter](SqlConnection &c, int limit, int offset) {
+        return FeeHistoryReads::window(c, RecordConventions::kSchoolKey, filter, limit, offset);
+    };
+    auto apply = [this, generation, rowsPerPage, rows](const WindowedList::Loaded &loaded) {
+        // Typing runs a query per key; only the newest answer counts.
+        if (generation != m_generation)
+            return;
+        m_total = int(loaded.page.total);
+        m_page = loaded.page.index;
+        m_ticks->show(loaded, rowsPerPage, rows);
+        render();
+        emit rowsShown();
+    };
     await(
-        m_db.run([=](SqlConnection &c) {
-            return FeeHistoryReads::page(c, RecordConventions::kSchoolKey, filter, rowsPerPage, pageIndex);
-        }),
-        [this, generation](const FeeHistoryReads::Page &page) {
-            // Typing runs a query per key; only the newest answer counts.
-            if (generation != m_generation)
-                return;
-            m_rows = page.rows;
-            m_total = page.total;
-            m_page = page.index;
-            render();
-            emit rowsShown();
-        },
-        [this, generation](const std::exception_ptr &error) {
-            if (generation != m_generation)
-                return;
+        m_ticks->load(rowsPerPage, m_page, count, rows), apply,
+        [this, apply](const std::exception_ptr &error) {
             qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
-            m_rows.clear();
-            m_total = 0;
-            render();
-            emit rowsShown();
+            WindowedList::Loaded none;
+            none.ticked = m_ticks->count();
+            apply(none);
         },
         this);
-}
-
-bool FeesReceiptTab::isSelected(const QString &id) const { return m_selected.contains(id); }
-
-void FeesReceiptTab::toggle(const QString &id, bool on)
-{
-    if (on) {
-        if (!isSelected(id)) {
-            m_selection << id;
-            m_selected.insert(id);
-        }
-    } else if (m_selected.remove(id)) {
-        m_selection.removeAll(id);
-    }
-    render();
 }
 
 void FeesReceiptTab::selectAll(bool on)
 {
-    const quint64 generation = ++m_selectGeneration;
-    if (!on) {
-        m_selection.clear();
-        m_selected.clear();
-        render();
-        return;
-    }
-    // Every page's rows, in list order: their ids come from the worker.
+    // Every page's rows, in list order, ticked where the rows are: the list
+    // may hold years of payments.
     const FeeReportFilter filter{m_start, m_grade, m_search, m_section, m_end};
-    await(
-        m_db.run([filter](SqlConnection &c) {
-            return FeeHistoryReads::ids(c, RecordConventions::kSchoolKey, filter);
-        }),
-        [this, generation](const QStringList &ids) {
-            if (generation != m_selectGeneration)
-                return;
-            m_selection = ids;
-            m_selected = QSet<QString>(ids.cbegin(), ids.cend());
-            render();
-            emit selectionShown();
-        },
-        [this, generation](const std::exception_ptr &error) {
-            qWarning().noquote() << u"Transaction history failed: "_s + errorText(error);
-            if (generation == m_selectGeneration)
-                render();
-        },
-        this);
+    m_ticks->tickAll(on, [filter](SqlConnection &, QVariantList &params) {
+        return FeeHistoryReads::idsQuery(RecordConventions::kSchoolKey, filter, params);
+    });
 }
 
 void FeesReceiptTab::render()
@@ -250,68 +328,16 @@ void FeesReceiptTab::render()
         return;
     }
     m_list->setState(DataListComponent::State::Rows);
-    m_export->setVisible(!m_selection.isEmpty());
+    m_export->setVisible(m_ticks->count() > 0);
     // The bar holds only the export button: no empty band while nothing is ticked.
-    m_list->setBarVisible(!m_selection.isEmpty());
-    m_export->setText(u"Export PDF ("_s + QString::number(m_selection.size()) + u")"_s);
+    m_list->setBarVisible(m_ticks->count() > 0);
+    m_export->setText(u"Export PDF ("_s + QString::number(m_ticks->count()) + u")"_s);
     {
         const QSignalBlocker block(m_all);
-        m_all->setChecked(m_total > 0 && m_selection.size() == m_total);
+        m_all->setChecked(m_total > 0 && m_ticks->count() == m_total);
     }
-    renderPage();
-}
-
-void FeesReceiptTab::renderPage()
-{
     // The worker read this page already, past-the-end fallback included.
-    const DataListComponent::Page page = DataListComponent::pageOf(m_total, m_rowsPerPage, m_page);
-
-    m_table->setRowCount(0);
-    m_table->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const QVariantMap &row = m_rows.at(r);
-        const QString id = str(row.value(u"id"_s));
-        const bool selected = isSelected(id);
-
-        auto *tick = new QCheckBox;
-        tick->setObjectName(u"rowCheck"_s);
-        tick->setChecked(selected);
-        connect(tick, &QCheckBox::clicked, this, [this, id](bool on) { toggle(id, on); });
-        m_table->setCellWidget(r, Tick, Parts::centred(tick));
-        m_table->setItem(r, Date, Parts::cell(toBS(row.value(u"payment_date"_s))));
-        m_table->setItem(r, Roll, Parts::cell(str(row.value(u"roll_no"_s)).isEmpty() ? u"-"_s : str(row.value(u"roll_no"_s))));
-
-        auto *who = new QLabel(u"<span style='font-weight:600'>%1</span><br><span style='color:#9E9E9E; font-size:11px'>TRX-%2</span>"_s
-                                   .arg(str(row.value(u"student_name"_s)).isEmpty() ? u"Unknown"_s
-                                                                                     : str(row.value(u"student_name"_s)).toHtmlEscaped(),
-                                        id.toUpper().left(8).toHtmlEscaped()));
-        who->setObjectName(u"studentCell"_s);
-        who->setContentsMargins(6, 0, 6, 0);
-        // A narrow window cuts a long name at the column's edge.
-        who->setToolTip(str(row.value(u"student_name"_s)));
-        m_table->setCellWidget(r, Student, who);
-        m_table->setItem(r, CurrentClass,
-                         Parts::cell(str(row.value(u"current_grade"_s)) + u"-"_s + str(row.value(u"current_section"_s))));
-        m_table->setItem(r, Subtotal, Parts::cell(whole(row.value(u"total_amount"_s)), Qt::AlignRight));
-        const double credit = num(row.value(u"advance_amount"_s));
-        m_table->setItem(r, Credit, Parts::cell(credit > 0 ? u"-"_s + MoneyText::fixed(credit, 0) : u"0"_s,
-                                                Qt::AlignRight, kPurple));
-        m_table->setItem(r, Paid, Parts::cell(whole(row.value(u"paid_amount"_s)), Qt::AlignRight, kGreen, true));
-
-        auto *view = StudentScreenStyle::iconButton(u"viewReceiptButton"_s, IconFont::Icon::Eye, QColor(0x15, 0x65, 0xC0),
-                                                    u"View receipt"_s);
-        connect(view, &QToolButton::clicked, this, [this, row] { showReceiptDetail(row); });
-        auto *pdf = StudentScreenStyle::iconButton(u"rowPdfButton"_s, kPdfIcon, QColor(0xC6, 0x28, 0x28), u"Receipt PDF"_s);
-        connect(pdf, &QToolButton::clicked, this, [this, id] { exportReceipts({id}, ReceiptType::full); });
-        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({view, pdf}));
-
-        if (selected)
-            for (int c = 0; c < ColumnCount; ++c)
-                if (auto *item = m_table->item(r, c))
-                    item->setBackground(kTint);
-    }
-
-    m_list->setPaging(page);
+    m_list->setPaging(DataListComponent::pageOf(m_total, m_rowsPerPage, m_page));
     // With every row shown there is no footer.
     m_list->setPagerVisible(m_rowsPerPage > 0);
 }
@@ -425,7 +451,7 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
             print->setObjectName(u"printReceiptButton"_s);
             print->setProperty("primary", true);
             connect(print, &QPushButton::clicked, this,
-                    [this, id = str(row.value(u"id"_s))] { exportReceipts({id}, ReceiptType::full); });
+                    [this, id = str(row.value(u"id"_s))] { exportReceipts(QStringList{id}, ReceiptType::full); });
             buttons->addWidget(close);
             buttons->addWidget(print);
             column->addLayout(buttons);
@@ -438,7 +464,7 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
         this);
 }
 
-void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType type)
+void FeesReceiptTab::exportReceipts(const std::optional<QStringList> &given, ReceiptType type)
 {
     QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Receipt PDF..."_s);
     auto closeBusy = [busy] {
@@ -448,7 +474,9 @@ void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType
         }
     };
     await(
-        m_db.run([transactions, type](SqlConnection &c) {
+        m_db.run([given, type, ticks = m_ticks->key()](SqlConnection &c) {
+            // The ticked ones in the order ticked.
+            const QStringList transactions = given ? *given : TickedRows::ids(c, ticks);
             FeeRepository fees(c, RecordConventions::kSchoolKey);
             const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
                                            .getSchoolInfo()
@@ -460,12 +488,14 @@ void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType
                     sink(tx);
                 });
             };
-            return FeePdfExportService::generateReceiptPdfBytes(feed, header, type);
+            return std::make_pair(FeePdfExportService::generateReceiptPdfBytes(feed, header, type),
+                                  transactions.mid(0, 1));
         }),
-        [this, transactions, closeBusy](const QByteArray &bytes) {
+        [this, closeBusy](const std::pair<QByteArray, QStringList> &done) {
             closeBusy();
+            const QByteArray &bytes = done.first;
             try {
-                const QString name = receiptFileName(transactions, Clock::nowDateTime().toMSecsSinceEpoch());
+                const QString name = receiptFileName(done.second, Clock::nowDateTime().toMSecsSinceEpoch());
                 QString path;
                 if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Receipt"_s, name, &path) ==
                     FeePdfSaving::Outcome::SavedNotOpened)

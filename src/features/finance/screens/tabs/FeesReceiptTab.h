@@ -14,17 +14,20 @@
 
 class DataListComponent;
 class DatabaseHelper;
+class RowWindowModel;
+class WindowedList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 // The "FEES" tab of the receipt centre: the fee payments of the centre's
-// filters, paged in SQL (the tab holds the page it shows and the ticked ids),
-// with ticks, the on-screen receipt and the receipt PDFs, whose rows are read
-// as they are drawn. Writes nothing. UI thread only.
+// filters, paged in SQL, or under "All" every payment read a window at a
+// time as it comes into view (the tab holds what is in view; the ticks are
+// kept on the connection), with ticks, the on-screen receipt and the receipt
+// PDFs, whose rows are read as they are drawn. Writes nothing. UI thread only.
 class FeesReceiptTab : public QWidget {
     Q_OBJECT
 public:
@@ -34,11 +37,12 @@ public:
     void setInputs(const QString &search, const std::optional<QString> &grade, const std::optional<QString> &section,
                    const std::optional<QDate> &start, const std::optional<QDate> &end);
 
-    // The rows of the page shown, and how many the filters match.
-    const QList<QVariantMap> &rows() const { return m_rows; }
+    // The rows shown (a page, or every row as it is read), and how many the
+    // filters match.
+    RowWindowModel *model() const { return m_model; }
     int total() const { return m_total; }
-    // Ticked transactions by id, in the order ticked.
-    const QStringList &selection() const { return m_selection; }
+    // How many transactions are ticked.
+    int selectedCount() const;
 
     // A stored stamp as its Bikram Sambat "yyyy-MM-dd"; "-" for none.
     static QString toBS(const QVariant &stamp);
@@ -56,11 +60,9 @@ signals:
 private:
     void reload();
     void render();
-    void renderPage();
-    bool isSelected(const QString &id) const;
-    void toggle(const QString &id, bool on);
     void selectAll(bool on);
-    void exportReceipts(const QStringList &transactionIds, ReceiptType type);
+    // The given transactions, or none for the ticked ones.
+    void exportReceipts(const std::optional<QStringList> &transactionIds, ReceiptType type);
     void showReceiptDetail(const QVariantMap &row);
 
     DatabaseHelper &m_db;
@@ -68,17 +70,15 @@ private:
     std::optional<QString> m_grade, m_section;
     std::optional<QDate> m_start, m_end;
     quint64 m_generation = 0;
-    quint64 m_selectGeneration = 0;
 
-    QList<QVariantMap> m_rows;
     int m_total = 0;
-    QStringList m_selection;
-    QSet<QString> m_selected;
     int m_rowsPerPage = 15;
     int m_page = 0;
 
+    RowWindowModel *m_model = nullptr;
+    WindowedList *m_ticks = nullptr;
     DataListComponent *m_list = nullptr;
     QToolButton *m_export = nullptr;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
     QCheckBox *m_all = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -66,15 +65,6 @@ QCheckBox *headerCheckBox(QTableView *table, const QString &objectName)
     new HeaderBoxPlacer(table->horizontalHeader(), box);
     box->show();
     return box;
-}
-
-QWidget *centred(QCheckBox *box)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box, 0, Qt::AlignCenter);
-    return holder;
 }
 
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align, const QColor &color, bool bold)

@@ -16,8 +16,6 @@ namespace ReceiptTableParts {
 void styleTable(QTableView *table);
 // A tick box drawn over the first column's heading; it follows the column.
 QCheckBox *headerCheckBox(QTableView *table, const QString &objectName);
-// A tick box centred in a cell.
-QWidget *centred(QCheckBox *box);
 QTableWidgetItem *cell(const QString &text, Qt::Alignment align = Qt::AlignLeft, const QColor &color = {},
                        bool bold = false);
 // A centred note in place of a table ("No transactions found.").
