@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QDialog;
 class QScrollArea;
 class QWidget;
 
@@ -17,6 +18,11 @@ QStringList check(const QScrollArea &slot, bool widthToo);
 // Only that each save bar of the page lies whole in the window's view: on a
 // screen smaller than the window's smallest size, where the page may scroll.
 QStringList saveBarsInView(const QScrollArea &slot);
+
+// A dialog a page opened lies within the free area of its screen, its
+// buttons within it (the gallery's screen is a 1366 × 768 laptop at 150 %
+// above its taskbar).
+QStringList dialogInFreeArea(const QDialog &dialog);
 
 // Every character the page's captions, fields, tabs, headers and list rows
 // show that no font on the machine draws (an empty box), with the control

@@ -249,6 +249,8 @@ int main(int argc, char *argv[])
             const QString shown = name + QLatin1Char('#') + dialog->objectName();
             for (const QString &fault : PageChecks::undrawnCharacters(*dialog))
                 report(name, dialog->objectName() + QStringLiteral(": ") + fault);
+            for (const QString &fault : PageChecks::dialogInFreeArea(*dialog))
+                report(name, fault);
             save(*dialog, out.filePath(QStringLiteral("min")), shown);
             dialog->reject();
         }
