@@ -26,6 +26,21 @@ bool keepsInView(const QString &headerText)
     return headerText.contains(words);
 }
 
+void keepInView(QTableView *table, const QList<int> &columns)
+{
+    QVariantList kept;
+    for (int c : columns)
+        kept << c;
+    table->setProperty("keptColumns", kept);
+}
+
+bool isKept(const QTableView *table, int column)
+{
+    const QAbstractItemModel *model = table->model();
+    return (model && keepsInView(model->headerData(column, Qt::Horizontal).toString())) ||
+           table->property("keptColumns").toList().contains(column);
+}
+
 bool isFigure(const QString &text)
 {
     // Digits (Devanagari too) with a date's, a time's or an amount's
@@ -95,7 +110,7 @@ public:
                 continue;
             if (m_columns.contains(c)) {
                 reading << c;
-            } else if (model && TableSizing::keepsInView(model->headerData(c, Qt::Horizontal).toString())) {
+            } else if (model && TableSizing::isKept(m_table, c)) {
                 keeping << c;
                 kept += naturalOf(c);
             } else {
@@ -144,6 +159,25 @@ public:
             for (int c : std::as_const(keeping))
                 giveBack(c);
             return;
+        }
+        // Still short (a column of figures keeps its digits): the reading
+        // columns give way down to their header text, their names elided,
+        // before a money or action column leaves the view.
+        int atReading = 0, bareReading = 0;
+        for (int c : std::as_const(reading)) {
+            atReading += header->sectionSize(c);
+            bareReading += std::min(header->sectionSize(c), leastOf(c));
+        }
+        if (atReading > bareReading) {
+            const int take = std::min(-spare, atReading - bareReading);
+            share(reading, atReading - bareReading, take, [header](int c) { return header->sectionSize(c); },
+                  [this, header](int c) { return std::min(header->sectionSize(c), leastOf(c)); });
+            spare += take;
+            if (spare >= 0) {
+                for (int c : std::as_const(keeping))
+                    giveBack(c);
+                return;
+            }
         }
         // Last, a money or action column a page made roomier than it needs
         // comes down to its figures and buttons, whole.

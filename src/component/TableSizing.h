@@ -27,6 +27,13 @@ bool keepsInView(const QString &headerText);
 // text a column never cuts, since a cut digit reads as another.
 bool isFigure(const QString &text);
 
+// Columns a page's clerk acts on that no header word marks (a row's
+// target and result): kept in view as the money and action columns are.
+// Call before stretchWithFloor.
+void keepInView(QTableView *table, const QList<int> &columns);
+// Whether the table keeps the column in view, by its header or keepInView.
+bool isKept(const QTableView *table, int column);
+
 // The other columns at least as wide as their header text.
 void fitHeaders(QHeaderView *header);
 

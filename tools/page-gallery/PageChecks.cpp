@@ -239,7 +239,9 @@ void checkKeptColumns(const QHeaderView *header, QStringList &faults)
         return;
     for (int logical = 0; logical < header->count(); ++logical) {
         const QString text = model->headerData(logical, Qt::Horizontal).toString();
-        if (header->isSectionHidden(logical) || !TableSizing::keepsInView(text))
+        const auto *table = qobject_cast<const QTableView *>(header->parentWidget());
+        if (header->isSectionHidden(logical) ||
+            !(table ? TableSizing::isKept(table, logical) : TableSizing::keepsInView(text)))
             continue;
         const int left = header->sectionPosition(logical);
         const int right = left + header->sectionSize(logical);

@@ -70,8 +70,10 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     static const QString kShaperFallback = QStringLiteral("OpenType support missing for");
     // The offscreen platform says so of every dialog it shows; a screen does not.
     static const QString kOffscreenDialog = QStringLiteral("This plugin does not support propagateSizeHints()");
+    // And of every tooltip the checks hover out.
+    static const QString kOffscreenTip = QStringLiteral("This plugin does not support raise()");
     if (type != QtDebugMsg && type != QtInfoMsg && !message.trimmed().startsWith(kShaperFallback) &&
-        message.trimmed() != kOffscreenDialog) {
+        message.trimmed() != kOffscreenDialog && message.trimmed() != kOffscreenTip) {
         QMutexLocker lock(&g_lock);
         g_problems.append({g_page, message});
     }
