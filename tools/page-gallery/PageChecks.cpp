@@ -420,7 +420,7 @@ QStringList saveBarsInView(const QScrollArea &slot)
     return faults;
 }
 
-QStringList check(const QScrollArea &slot, bool widthToo)
+QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
 {
     QStringList faults;
     QWidget *page = slot.widget();
@@ -457,7 +457,7 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         // list of one column (a class's students beside a form).
         if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(w)))
             checkCutCells(view, faults);
-        if (const int pitch = rowPitch(w); pitch > 0) {
+        if (const int pitch = rowsToo ? rowPitch(w) : 0; pitch > 0) {
             const auto *view = static_cast<const QAbstractItemView *>(w);
             const int rows = view->model()->rowCount();
             const int want = std::min(rows, kRowsShown);

@@ -12,8 +12,9 @@ class QWidget;
 namespace PageChecks {
 
 // The page in the main window's page slot; widthToo also asks that the
-// page fit the slot's width (at the window's smallest size).
-QStringList check(const QScrollArea &slot, bool widthToo);
+// page fit the slot's width (at the window's smallest size); rowsToo that
+// its lists show a page of rows without scrolling the page.
+QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo = true);
 
 // Only that each save bar of the page lies whole in the window's view: on a
 // screen smaller than the window's smallest size, where the page may scroll.
