@@ -287,8 +287,8 @@ void FeesReceiptTab::renderPage()
                                         id.toUpper().left(8).toHtmlEscaped()));
         who->setObjectName(u"studentCell"_s);
         who->setContentsMargins(6, 0, 6, 0);
-        // A narrow window cuts a long name at the column's edge.
-        who->setToolTip(str(row.value(u"student_name"_s)));
+        // A narrow window cuts a long name, or the transaction, at the column's edge.
+        who->setToolTip(str(row.value(u"student_name"_s)) + u"\nTRX-"_s + id.toUpper().left(8));
         m_table->setCellWidget(r, Student, who);
         m_table->setItem(r, CurrentClass,
                          Parts::cell(str(row.value(u"current_grade"_s)) + u"-"_s + str(row.value(u"current_section"_s))));
