@@ -16,7 +16,6 @@
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
-#include "core/utils/WhileAlive.h"
 
 namespace {
 // Small drawn icons: the bar must look the same with or without an icon theme.
@@ -225,15 +224,14 @@ void DataExportComponent::finishBuild(const QString &extension, const QByteArray
     if (path.isEmpty())
         return;
 
-    QtConcurrent::run([path, bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    })
-        .then(qApp, whileAlive(this, [this, path] { emit exportSaved(path); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
-            reportFailure(QString::fromUtf8(error.what()));
-        }));
+    await(
+        QtConcurrent::run([path, bytes] {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+                throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        }),
+        [this, path] { emit exportSaved(path); },
+        [this](const std::exception_ptr &error) { reportFailure(errorText(error)); }, this);
 }
 
 void DataExportComponent::reportFailure(const QString &error)

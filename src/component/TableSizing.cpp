@@ -6,12 +6,10 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QToolTip>
 
 namespace TableSizing {
 
@@ -28,6 +26,30 @@ bool keepsInView(const QString &headerText)
     return headerText.contains(words);
 }
 
+void keepInView(QTableView *table, const QList<int> &columns)
+{
+    QVariantList kept;
+    for (int c : columns)
+        kept << c;
+    table->setProperty("keptColumns", kept);
+}
+
+bool isKept(const QTableView *table, int column)
+{
+    const QAbstractItemModel *model = table->model();
+    return (model && keepsInView(model->headerData(column, Qt::Horizontal).toString())) ||
+           table->property("keptColumns").toList().contains(column);
+}
+
+bool isFigure(const QString &text)
+{
+    // Digits (Devanagari too) with a date's, a time's or an amount's
+    // separators, after an optional currency word.
+    static const QRegularExpression figure(
+        QStringLiteral("^(?:(?:NPR|Npr\\.?|Rs\\.?)\\s*)?[-+(]?[0-9\\x{0966}-\\x{096F}][0-9\\x{0966}-\\x{096F}.,:/()%\\s-]*$"));
+    return figure.match(text.trimmed()).hasMatch();
+}
+
 } // namespace TableSizing
 
 namespace {
@@ -36,6 +58,8 @@ namespace {
 constexpr int kReadingLeast = 96;
 // The rows looked at for widgets in their cells: more than any page holds.
 constexpr int kRowsWalked = 500;
+// Rows read to tell a column of dates or figures: a page's worth.
+constexpr int kFiguresRead = 50;
 
 // Watches the table's width and shares it out: the reading columns take the
 // spare width (Stretch) down to their floor; below that the money and action
@@ -63,8 +87,6 @@ public:
             return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::Resize)
             apply();
-        else if (event->type() == QEvent::ToolTip)
-            return showWholeText(static_cast<QHelpEvent *>(event));
         return QObject::eventFilter(watched, event);
     }
 
@@ -90,7 +112,7 @@ public:
                 continue;
             if (m_columns.contains(c)) {
                 reading << c;
-            } else if (model && TableSizing::keepsInView(model->headerData(c, Qt::Horizontal).toString())) {
+            } else if (model && TableSizing::isKept(m_table, c)) {
                 keeping << c;
                 kept += naturalOf(c);
             } else {
@@ -139,6 +161,25 @@ public:
             for (int c : std::as_const(keeping))
                 giveBack(c);
             return;
+        }
+        // Still short (a column of figures keeps its digits): the reading
+        // columns give way down to their header text, their names elided,
+        // before a money or action column leaves the view.
+        int atReading = 0, bareReading = 0;
+        for (int c : std::as_const(reading)) {
+            atReading += header->sectionSize(c);
+            bareReading += std::min(header->sectionSize(c), leastOf(c));
+        }
+        if (atReading > bareReading) {
+            const int take = std::min(-spare, atReading - bareReading);
+            share(reading, atReading - bareReading, take, [header](int c) { return header->sectionSize(c); },
+                  [this, header](int c) { return std::min(header->sectionSize(c), leastOf(c)); });
+            spare += take;
+            if (spare >= 0) {
+                for (int c : std::as_const(keeping))
+                    giveBack(c);
+                return;
+            }
         }
         // Last, a money or action column a page made roomier than it needs
         // comes down to its figures and buttons, whole.
@@ -236,8 +277,32 @@ private:
             if (cell && cell->layout())
                 least = std::max(least, cell->minimumSizeHint().width());
         }
+        // A date or a figure cut would read as another (2083-08-1… is any
+        // of ten days): its column keeps the width its cells ask for.
+        if (holdsFigures(column))
+            least = std::max(least, static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column));
         m_least.insert(column, least);
         return least;
+    }
+
+    // Whether the column's texts, as far as the view shows them, are all
+    // dates or figures (an amount with its currency word too).
+    bool holdsFigures(int column) const
+    {
+        const QAbstractItemModel *model = m_table->model();
+        if (!model)
+            return false;
+        const int rows = std::min(model->rowCount(), kFiguresRead);
+        bool any = false;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = model->index(row, column).data(Qt::DisplayRole).toString().trimmed();
+            if (text.isEmpty() || text == u"-")
+                continue;
+            if (!TableSizing::isFigure(text))
+                return false;
+            any = true;
+        }
+        return any;
     }
 
     int floorOf(int column) const { return std::max(m_floor, leastOf(column)); }
@@ -247,27 +312,6 @@ private:
     int neededOf(int column) const
     {
         return std::max(leastOf(column), static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column));
-    }
-
-    // The whole text of a cell that a narrow column elides, unless the
-    // model has a tooltip of its own.
-    bool showWholeText(QHelpEvent *event)
-    {
-        const QModelIndex index = m_table->indexAt(event->pos());
-        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid())
-            return false;
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const QVariant font = index.data(Qt::FontRole);
-        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : m_table->font());
-        const QRect cell = m_table->visualRect(index);
-        const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
-        if (text.isEmpty() || metrics.horizontalAdvance(text) + margin <= cell.width()) {
-            QToolTip::hideText();
-            event->ignore();
-            return true;
-        }
-        QToolTip::showText(event->globalPos(), text, m_table->viewport(), cell);
-        return true;
     }
 
     QTableView *m_table;

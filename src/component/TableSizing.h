@@ -14,13 +14,25 @@ namespace TableSizing {
 // On a narrow window the money and action columns (keepsInView) keep their
 // widths and stay in view: the other text columns give way first, down to
 // their header text, then the reading columns below their floor, their long
-// texts elided with the whole text in a tooltip. Only a table that is still
-// too wide then scrolls sideways.
+// texts elided (the whole text shows on hover, see CutTextTips). A column
+// of dates or figures keeps the width its cells ask for. Only a table that
+// is still too wide then scrolls sideways.
 void stretchWithFloor(QTableView *table, const QList<int> &columns, int floor = 160);
 
 // Whether a column, by its header text, holds money or the row's actions:
 // what a clerk acts on, which a list keeps in view at the smallest window.
 bool keepsInView(const QString &headerText);
+
+// A date, a time or a figure (an amount with its currency word too): a
+// text a column never cuts, since a cut digit reads as another.
+bool isFigure(const QString &text);
+
+// Columns a page's clerk acts on that no header word marks (a row's
+// target and result): kept in view as the money and action columns are.
+// Call before stretchWithFloor.
+void keepInView(QTableView *table, const QList<int> &columns);
+// Whether the table keeps the column in view, by its header or keepInView.
+bool isKept(const QTableView *table, int column);
 
 // The other columns at least as wide as their header text.
 void fitHeaders(QHeaderView *header);

@@ -85,6 +85,7 @@ private slots:
     void clipboardText();
     void csvSavedThroughDialog();
     void cancelWritesNothing();
+    void failedWriteIsShown_data();
     void failedWriteIsShown();
     void buildsOffTheUiThreadEachPressItsOwn();
     void xlsxReadBackByOurReader();
@@ -168,19 +169,34 @@ void TestExportBar::cancelWritesNothing()
     QVERIFY(QDir(dir.path()).isEmpty());
 }
 
+// A file the bar cannot write is named with the system's own reason, not a
+// bare exception type lost on the way back from the pool thread.
+void TestExportBar::failedWriteIsShown_data()
+{
+    QTest::addColumn<QString>("target"); // inside a fresh folder
+    QTest::newRow("no such folder") << u"no/such/folder/out.csv"_s;
+    QTest::newRow("a folder by that name") << u"taken.csv"_s;
+}
+
 void TestExportBar::failedWriteIsShown()
 {
+    QFETCH(QString, target);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"taken.csv"_s));
     QWidget page;
     auto *bar = new DataExportComponent(u"R"_s, kHeaders, kCurrent, kAll, &page);
     auto *messages = new MessageBar(&page);
     QSignalSpy failed(bar, &DataExportComponent::exportFailed);
-    FileDialogs::setNextFileName(dir.filePath(u"no/such/folder/out.csv"_s));
+    const QString path = dir.filePath(target);
+    FileDialogs::setNextFileName(path);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Export Error: "_s));
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(messages->kind(), MessageBar::Kind::Error);
-    QVERIFY(messages->text().startsWith(u"Export Error: "_s));
+    const QString lead = u"Export Error: Could not write "_s + path + u": "_s;
+    QVERIFY2(messages->text().startsWith(lead), qPrintable(messages->text()));
+    const QString reason = messages->text().mid(lead.size());
+    QVERIFY2(!reason.trimmed().isEmpty() && !reason.contains(u"exception"_s), qPrintable(reason));
 }
 
 // The file is made on a pool thread from rows a database source reads on

@@ -130,6 +130,9 @@ QList<State> states()
           {pick("yearBox"), pick("examBox"), pick("gradeBox", "Class 4"), pick("sectionBox"), click("generateButton")}),
         s("receipt_center", "fees", {pick("classFilter"), click("loadDataButton")}),
         s("receipt_center", "fee-book", {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton")}),
+        // A student's fee book: a dialog larger than a laptop's free area at 150 %.
+        s("receipt_center", "passbook",
+          {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton"), click("passbookButton")}),
         s("receipt_center", "wallet", {tab("receiptTabs", 2), pick("classFilter"), click("loadDataButton")}),
         s("receipt_center", "income", {tab("receiptTabs", 3), click("loadDataButton")}),
         s("receipt_center", "expenses", {tab("receiptTabs", 4), click("loadDataButton")}),
@@ -153,6 +156,9 @@ QList<State> states()
         s("grade_settings", "scale", {tab("gradeSettingsTabs", 1)}),
         s("grade_settings", "rules", {tab("gradeSettingsTabs", 2)}),
         s("grade_settings", "promotion", {tab("gradeSettingsTabs", 3)}),
+        // A class of 37: a page of it in view, its targets and results beside the names.
+        s("grade_settings", "promotion-loaded",
+          {tab("gradeSettingsTabs", 3), pick("sourceGrade"), pick("examChoice"), click("loadStudents")}),
         s("fee_collection", "student", {pick("sidebarClassFilter"), row("searchResults", 0)}),
         // An edit brings up the save bar, which must stay in view.
         s("school_settings", "edited", {click("preset_1")}),

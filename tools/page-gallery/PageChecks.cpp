@@ -4,6 +4,9 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QHelpEvent>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHash>
@@ -14,17 +17,23 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include "component/TableSizing.h"
+#include "core/theme/CutTextTips.h"
+#include "core/theme/DialogFit.h"
 
 namespace {
 
 // A pixel either way is rounding, not a cut.
 constexpr int kSlack = 2;
+// Rows of a list whose cells are measured for a cut: a page's worth.
+constexpr int kCellRowsRead = 30;
 // Rows a list shows at the least (when it has them) before the page must
 // scroll: what the page above it leaves of the window counts, not the
 // table's own height.
@@ -171,6 +180,55 @@ void checkHeader(const QHeaderView *header, const QWidget *page, QStringList &fa
     Q_UNUSED(page);
 }
 
+// What the table shows on hover over the cell or section at `pos`.
+QString hoverText(QWidget *viewport, const QPoint &pos)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+    QCoreApplication::sendEvent(viewport, &help);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return shown;
+}
+
+// A cell in view too narrow for its text, by the cell's own size hint (the
+// program's one measure), shows an ellipsis and its whole text on hover; a
+// date or a figure is never cut. One fault a column.
+void checkCutCells(QAbstractItemView *view, QStringList &faults)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || qobject_cast<QHeaderView *>(view))
+        return;
+    const QRect shown = view->viewport()->rect();
+    QSet<int> faulted;
+    for (int row = 0; row < std::min(model->rowCount(), kCellRowsRead); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            if (faulted.contains(column) || cell.isEmpty() || !shown.intersects(cell))
+                continue;
+            const QString whole = CutTextTips::wholeTextIfCut(view, index);
+            if (whole.isNull())
+                continue;
+            const QString header = model->headerData(column, Qt::Horizontal).toString();
+            QString fault;
+            if (TableSizing::isFigure(whole))
+                fault = QStringLiteral("cuts the figure \"%1\" (%2 px of %3)")
+                            .arg(whole)
+                            .arg(cell.width())
+                            .arg(view->sizeHintForIndex(index).width());
+            else if (view->textElideMode() == Qt::ElideNone)
+                fault = QStringLiteral("cuts \"%1\" without an ellipsis").arg(whole.left(40));
+            else if (index.data(Qt::ToolTipRole).toString().isEmpty() && hoverText(view->viewport(), cell.center()) != whole)
+                fault = QStringLiteral("cuts \"%1\" and does not show it on hover").arg(whole.left(40));
+            if (fault.isEmpty())
+                continue;
+            faulted.insert(column);
+            faults << QStringLiteral("%1 column \"%2\" %3").arg(describe(view, {}), header, fault);
+        }
+    }
+}
+
 // The money and action columns of a list lie in its view with the table
 // scrolled to its left edge: a clerk never scrolls sideways to read what is
 // owed or to press a row's button.
@@ -181,7 +239,9 @@ void checkKeptColumns(const QHeaderView *header, QStringList &faults)
         return;
     for (int logical = 0; logical < header->count(); ++logical) {
         const QString text = model->headerData(logical, Qt::Horizontal).toString();
-        if (header->isSectionHidden(logical) || !TableSizing::keepsInView(text))
+        const auto *table = qobject_cast<const QTableView *>(header->parentWidget());
+        if (header->isSectionHidden(logical) ||
+            !(table ? TableSizing::isKept(table, logical) : TableSizing::keepsInView(text)))
             continue;
         const int left = header->sectionPosition(logical);
         const int right = left + header->sectionSize(logical);
@@ -306,6 +366,37 @@ QStringList undrawnCharacters(const QWidget &window)
 }
 
 
+QStringList dialogInFreeArea(const QDialog &dialog)
+{
+    const QRect area = DialogFit::freeArea(&dialog);
+    const QRect frame = dialog.frameGeometry();
+    QStringList faults;
+    if (!area.contains(frame))
+        faults << QStringLiteral("%1 (%2×%3 at %4,%5) lies outside the screen's free area (%6×%7)")
+                      .arg(describe(&dialog, {}))
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(area.width())
+                      .arg(area.height());
+    // Its buttons lie in its own view, not under a scroll or past its edge.
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(&dialog) || button->text().isEmpty())
+            continue;
+        const bool scrolls = [&] {
+            for (const QWidget *p = button->parentWidget(); p && p != &dialog; p = p->parentWidget())
+                if (isViewport(p))
+                    return true;
+            return false;
+        }();
+        const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        if (!scrolls && !dialog.rect().adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(at))
+            faults << QStringLiteral("%1 lies outside its dialog").arg(describe(button, button->text()));
+    }
+    return faults;
+}
+
 QStringList saveBarsInView(const QScrollArea &slot)
 {
     QStringList faults;
@@ -329,7 +420,7 @@ QStringList saveBarsInView(const QScrollArea &slot)
     return faults;
 }
 
-QStringList check(const QScrollArea &slot, bool widthToo)
+QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
 {
     QStringList faults;
     QWidget *page = slot.widget();
@@ -364,7 +455,9 @@ QStringList check(const QScrollArea &slot, bool widthToo)
         // A list with rows to show shows a page of them in the window as the
         // page opens, not a sliver below filters and cards: a table, or a
         // list of one column (a class's students beside a form).
-        if (const int pitch = rowPitch(w); pitch > 0) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(w)))
+            checkCutCells(view, faults);
+        if (const int pitch = rowsToo ? rowPitch(w) : 0; pitch > 0) {
             const auto *view = static_cast<const QAbstractItemView *>(w);
             const int rows = view->model()->rowCount();
             const int want = std::min(rows, kRowsShown);

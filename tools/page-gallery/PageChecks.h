@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QDialog;
 class QScrollArea;
 class QWidget;
 
@@ -11,12 +12,18 @@ class QWidget;
 namespace PageChecks {
 
 // The page in the main window's page slot; widthToo also asks that the
-// page fit the slot's width (at the window's smallest size).
-QStringList check(const QScrollArea &slot, bool widthToo);
+// page fit the slot's width (at the window's smallest size); rowsToo that
+// its lists show a page of rows without scrolling the page.
+QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo = true);
 
 // Only that each save bar of the page lies whole in the window's view: on a
 // screen smaller than the window's smallest size, where the page may scroll.
 QStringList saveBarsInView(const QScrollArea &slot);
+
+// A dialog a page opened lies within the free area of its screen, its
+// buttons within it (the gallery's screen is a 1366 × 768 laptop at 150 %
+// above its taskbar).
+QStringList dialogInFreeArea(const QDialog &dialog);
 
 // Every character the page's captions, fields, tabs, headers and list rows
 // show that no font on the machine draws (an empty box), with the control

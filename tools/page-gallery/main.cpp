@@ -2,12 +2,13 @@
 // router knows and writes one picture per page at the window's smallest size
 // (1024 × 640), at two sizes between (a 1366 × 768 laptop at 125 %, and
 // 1280 × 720), at 1600 × 1000 and on a screen smaller than the smallest
-// window (911 × 512, a 1366 × 768 laptop at 150 %, where the window shrinks
-// to the screen and only the save bars are checked), and one more per loaded state of the pages
+// window (911 × 485, a 1366 × 768 laptop at 150 % above a 40 px taskbar,
+// where the window takes the screen's free area and only the save bars are
+// checked, and the fee counter whole), and one more per loaded state of the pages
 // whose first screen is a prompt or a dialog (<page>~<state>.png, see
 // LoadedStates.cpp, and <page>~<state>#<dialog>.png beside the smallest):
 //   page-gallery <folder>    pictures into <folder>/min, <folder>/1093x640,
-//                            <folder>/1280x720, <folder>/1600x1000 and <folder>/911x512
+//                            <folder>/1280x720, <folder>/1600x1000 and <folder>/911x485
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, anything warns while it is shown,
 // a page is wider than a window of up to 1280 px, a list shows too few rows in it,
@@ -70,8 +71,10 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     static const QString kShaperFallback = QStringLiteral("OpenType support missing for");
     // The offscreen platform says so of every dialog it shows; a screen does not.
     static const QString kOffscreenDialog = QStringLiteral("This plugin does not support propagateSizeHints()");
+    // And of every tooltip the checks hover out.
+    static const QString kOffscreenTip = QStringLiteral("This plugin does not support raise()");
     if (type != QtDebugMsg && type != QtInfoMsg && !message.trimmed().startsWith(kShaperFallback) &&
-        message.trimmed() != kOffscreenDialog) {
+        message.trimmed() != kOffscreenDialog && message.trimmed() != kOffscreenTip) {
         QMutexLocker lock(&g_lock);
         g_problems.append({g_page, message});
     }
@@ -178,12 +181,12 @@ int main(int argc, char *argv[])
     // A screen smaller than the window's smallest size: the window takes the
     // screen's free area, and the pages scroll, but what a clerk does at a
     // save bar (the amount and the button that takes it) stays in view.
-    const QSize smallScreen(911, 512);
+    const QSize smallScreen(911, 485);
     const QList<Size> sizes{{QStringLiteral("1600x1000"), QSize(1600, 1000), false},
                             {QStringLiteral("1280x720"), QSize(1280, 720), true},
                             {QStringLiteral("1093x640"), QSize(1093, KolvaneApp::kMinHeight), true},
                             {QStringLiteral("min"), QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), true},
-                            {QStringLiteral("911x512"), smallScreen, false, true}};
+                            {QStringLiteral("911x485"), smallScreen, false, true}};
     for (const Size &size : sizes) {
         const QString folder = out.filePath(size.folder);
         if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) {
@@ -232,8 +235,13 @@ int main(int argc, char *argv[])
             settle();
             if (window.size() != size.size)
                 report(name, QStringLiteral("%1: the window grew to %2x%3").arg(size.folder).arg(window.width()).arg(window.height()));
-            const QStringList faults =
-                size.saveBarsOnly ? PageChecks::saveBarsInView(*slot) : PageChecks::check(*slot, size.widthToo);
+            // The cashier's counter is used on such a laptop all day: its
+            // figures whole and its bills' columns in view, not its save bar
+            // alone (its bills lie below the student, the terminal scrolls).
+            const bool counter = size.saveBarsOnly && name.startsWith(QLatin1String("fee_collection"));
+            const QStringList faults = size.saveBarsOnly && !counter
+                                           ? PageChecks::saveBarsInView(*slot)
+                                           : PageChecks::check(*slot, size.widthToo || counter, !counter);
             for (const QString &fault : faults)
                 report(name, size.folder + QStringLiteral(": ") + fault);
             saved += save(window, out.filePath(size.folder), name) ? 1 : 0;
@@ -249,6 +257,8 @@ int main(int argc, char *argv[])
             const QString shown = name + QLatin1Char('#') + dialog->objectName();
             for (const QString &fault : PageChecks::undrawnCharacters(*dialog))
                 report(name, dialog->objectName() + QStringLiteral(": ") + fault);
+            for (const QString &fault : PageChecks::dialogInFreeArea(*dialog))
+                report(name, fault);
             save(*dialog, out.filePath(QStringLiteral("min")), shown);
             dialog->reject();
         }

@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QWidget>
 
+#include "core/theme/CutTextTips.h"
+#include "core/theme/DialogFit.h"
 #include "core/theme/WheelGuard.h"
 
 void AppTheme::fillFontDatabase()
@@ -179,6 +181,8 @@ void AppTheme::apply(QApplication &app)
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
     WheelGuard::install(app);
+    CutTextTips::install(app);
+    DialogFit::install(app);
 }
 
 QFont AppTheme::scaled(const QFont &font, qreal factor)

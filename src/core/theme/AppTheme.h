@@ -72,7 +72,8 @@ public:
     };
     static Theme lightTheme();
 
-    // Installs the light theme on the application.
+    // Installs the light theme on the application, with the filters every
+    // form, table and dialog shares (WheelGuard, CutTextTips, DialogFit).
     static void apply(QApplication &app);
     // Reads the system's font configuration and font list into the font
     // database now, on this thread, rather than at the first text laid out.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QByteArray>
+#include <QException>
 #include <QString>
 
 // The one exception type of the program: its text is what the user reads in a
@@ -26,6 +27,11 @@ inline QString errorText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const AppError &e) {
         return e.message();
+    } catch (const QUnhandledException &e) {
+        // A pool thread's exception comes back wrapped, its own text inside.
+        if (e.exception())
+            return errorText(e.exception());
+        return QStringLiteral("Unknown error");
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -1,4 +1,11 @@
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTableWidget>
+#include <QToolTip>
 #include <QDateEdit>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +22,8 @@
 
 #include "common/TestMain.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/CutTextTips.h"
+#include "core/theme/DialogFit.h"
 #include "core/theme/IconFont.h"
 
 // The theme must reach the widgets: a style sheet with one syntax slip is
@@ -88,6 +97,125 @@ private slots:
         QTRY_VERIFY(field->hasFocus());
         turnWheel();
         QVERIFY(value() != before);
+    }
+
+    // One measure of "does it fit" for every table: the cell's own size hint,
+    // with the style's padding. A date one pixel short of it shows its whole
+    // text on hover (the text and a focus margin alone would say it fits); a
+    // cell as wide as its hint shows nothing; a model's own tooltip stays.
+    void cutCellShowsItsWholeTextOnHover_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ownTip");
+        QTest::addColumn<int>("spare"); // column width less the cell's size hint
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a pixel short") << QStringLiteral("2083-08-15") << QString() << -1 << QStringLiteral("2083-08-15");
+        QTest::newRow("just fits") << QStringLiteral("2083-08-15") << QString() << 0 << QString();
+        QTest::newRow("roomy") << QStringLiteral("Sita Maya Shah") << QString() << 30 << QString();
+        QTest::newRow("own tooltip kept") << QStringLiteral("TRX-8F2A19C4D7") << QStringLiteral("Transaction")
+                                          << -20 << QStringLiteral("Transaction");
+    }
+    void cutCellShowsItsWholeTextOnHover()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ownTip);
+        QFETCH(int, spare);
+        QFETCH(QString, shown);
+        QTableWidget table(1, 2);
+        table.setStyleSheet(QStringLiteral("QTableWidget::item { padding: 0px 6px; }"));
+        table.setHorizontalHeaderLabels({QStringLiteral("DATE"), QStringLiteral("CURRENT CLASS")});
+        auto *item = new QTableWidgetItem(text);
+        if (!ownTip.isEmpty())
+            item->setToolTip(ownTip);
+        table.setItem(0, 0, item);
+        table.resize(600, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QModelIndex index = table.model()->index(0, 0);
+        table.setColumnWidth(0, table.sizeHintForIndex(index).width() + 1 + spare); // + the grid line
+        const QRect cell = table.visualRect(index);
+        QCOMPARE(CutTextTips::wholeTextIfCut(&table, index).isNull(), spare >= 0);
+
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(table.viewport(), &help);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), shown);
+        QToolTip::hideText();
+    }
+
+    // A header section narrower than its own hint ("CURRENT CLAS") shows
+    // its whole caption on hover.
+    void cutHeaderShowsItsWholeTextOnHover()
+    {
+        QTableWidget table(1, 2);
+        table.setHorizontalHeaderLabels({QStringLiteral("DATE"), QStringLiteral("CURRENT CLASS")});
+        table.resize(600, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QHeaderView *header = table.horizontalHeader();
+        header->resizeSection(1, header->sectionSizeHint(1) - 2);
+        const QPoint at(header->sectionViewportPosition(1) + 10, header->height() / 2);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &help);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), QStringLiteral("CURRENT CLASS"));
+        QToolTip::hideText();
+        header->resizeSection(1, header->sectionSizeHint(1));
+        QVERIFY(CutTextTips::wholeTextIfCut(header, 1).isNull());
+    }
+
+    // A dialog larger than the screen's free area (the fee book's 800 × 560
+    // on a laptop's 911 × 485 at 150 %) opens within it; one whose contents
+    // cannot shrink so far scrolls its body, its buttons still in view.
+    void dialogFitsTheFreeArea_data()
+    {
+        QTest::addColumn<int>("bodyLeast"); // the body's minimum height
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("shrinks") << 200 << false;
+        QTest::newRow("scrolls its body") << 700 << true;
+    }
+    void dialogFitsTheFreeArea()
+    {
+        QFETCH(int, bodyLeast);
+        QFETCH(bool, scrolls);
+        const QRect area(0, 0, 911, 485);
+        QDialog dialog;
+        auto *column = new QVBoxLayout(&dialog);
+        auto *body = new QLabel(QStringLiteral("Ledger"));
+        body->setMinimumHeight(bodyLeast);
+        column->addWidget(body, 1);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *generate = new QPushButton(QStringLiteral("GENERATE PDF"));
+        buttons->addWidget(generate);
+        column->addLayout(buttons);
+        dialog.resize(800, 560);
+        dialog.move(300, 200);
+        DialogFit::fit(&dialog, area);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(area.contains(dialog.frameGeometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                                      .arg(dialog.width())
+                                                                      .arg(dialog.height())
+                                                                      .arg(dialog.x())
+                                                                      .arg(dialog.y())));
+        QCOMPARE(dialog.findChild<QScrollArea *>(QStringLiteral("dialogBodyScroll")) != nullptr, scrolls);
+        QVERIFY(body->isVisibleTo(&dialog));
+        const QRect button(generate->mapTo(&dialog, QPoint(0, 0)), generate->size());
+        QVERIFY(dialog.rect().contains(button));
+    }
+
+    // The filter fits every dialog as it is shown, on the screen it opens on.
+    void shownDialogFitsItsScreen()
+    {
+        QDialog dialog;
+        auto *column = new QVBoxLayout(&dialog);
+        column->addWidget(new QLabel(QStringLiteral("Body")));
+        dialog.resize(4000, 3000);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        QVERIFY(area.contains(dialog.frameGeometry()));
     }
 
     void paletteCarriesTheSchemeColours()

@@ -95,10 +95,8 @@ class ExamsRoutineScreensTest : public QObject {
     Q_OBJECT
 private slots:
     void designRoutineByHand();
-    void refusedMarksSaveNothing_data();
-    void refusedMarksSaveNothing();
-    void autoFillRefusesMarks_data();
-    void autoFillRefusesMarks();
+    void marksFieldsReadOneWay_data();
+    void marksFieldsReadOneWay();
     void nothingLostWhileTheRoutineLoads();
     void sessionShowsTheArchive();
     void admitCards();
@@ -177,72 +175,31 @@ void ExamsRoutineScreensTest::designRoutineByHand()
     QCOMPARE(asked, QStringList{u"exam_list"_s});
 }
 
-void ExamsRoutineScreensTest::refusedMarksSaveNothing_data()
+// APPLY and AUTO FILL read the marks fields one way, by the rule every
+// marks save meets: refused alike (an empty field too), nothing moves and the
+// save stores what was there; taken alike, both place the typed marks.
+void ExamsRoutineScreensTest::marksFieldsReadOneWay_data()
 {
     QTest::addColumn<QString>("full");
     QTest::addColumn<QString>("pass");
-    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("reason"); // after the button's name; empty when taken
+    QTest::newRow("empty full") << QString() << u"35"_s << u": full marks must be a number, for example 100."_s;
+    QTest::newRow("empty pass") << u"100"_s << QString() << u": pass marks must be a number, for example 35."_s;
+    QTest::newRow("grouped digits") << u"50,000"_s << u"35"_s << u": full marks must be a number, for example 100."_s;
+    QTest::newRow("Devanagari digits") << u"१००"_s << u"३५"_s << u": full marks must be a number, for example 100."_s;
+    QTest::newRow("long paste") << QString(400, u'9') << u"35"_s << u": full marks must be a number, for example 100."_s;
     QTest::newRow("pass above full") << u"50"_s << u"60"_s
-                                     << u"Class 10, Mathematics: pass marks must be between 0 and the full marks (50.0)."_s;
-    QTest::newRow("full 0") << u"0"_s << u"35"_s << u"Class 10, Mathematics: full marks must be above 0."_s;
-    QTest::newRow("three decimals") << u"5000.005"_s << u"35"_s
-                                    << u"Class 10, Mathematics, full marks: 5000.005 has more than two decimals"_s;
-}
-
-void ExamsRoutineScreensTest::refusedMarksSaveNothing()
-{
-    QFETCH(QString, full);
-    QFETCH(QString, pass);
-    QFETCH(QString, problem);
-    RoutineFixture f;
-    f.seedRoutine();
-    ExamScheduleCreateScreen page(f.db.helper(), [](const QString &) {}, f.examId);
-    page.resize(1280, 800);
-    page.show();
-    QTRY_VERIFY(cell(&page, u"10_2024-05-01"_s));
-    drop(&page, u"10_2024-05-01"_s, u"math"_s, u"Mathematics"_s);
-    auto *bar = page.findChild<MessageBar *>();
-    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
-    const QStringList stored = storedRoutine(f);
-
-    auto *fullField = page.findChild<QLineEdit *>(u"routineFullMarks"_s);
-    auto *passField = page.findChild<QLineEdit *>(u"routinePassMarks"_s);
-    fullField->clear();
-    QTest::keyClicks(fullField, full);
-    passField->clear();
-    QTest::keyClicks(passField, pass);
-    QTest::mouseClick(page.findChild<QToolButton *>(u"applyMarksButton"_s), Qt::LeftButton);
-    QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(bar->text(), u"Routine not saved: "_s + problem);
-    QCOMPARE(bar->kind(), MessageBar::Kind::Error);
-    QCOMPARE(storedRoutine(f), stored);
-}
-
-void ExamsRoutineScreensTest::autoFillRefusesMarks_data()
-{
-    QTest::addColumn<QString>("full");
-    QTest::addColumn<QString>("pass");
-    QTest::addColumn<QString>("problem");
-    QTest::newRow("grouped digits") << u"50,000"_s << u"35"_s
-                                    << u"Auto fill: full marks must be a number, for example 100."_s;
-    QTest::newRow("Devanagari digits") << u"१००"_s << u"३५"_s
-                                       << u"Auto fill: full marks must be a number, for example 100."_s;
-    QTest::newRow("long paste") << QString(400, u'9') << u"35"_s
-                                << u"Auto fill: full marks must be a number, for example 100."_s;
-    QTest::newRow("empty pass") << u"100"_s << QString()
-                                << u"Auto fill: pass marks must be a number, for example 35."_s;
-    QTest::newRow("pass above full") << u"50"_s << u"60"_s
-                                     << u"Auto fill: pass marks must be between 0 and the full marks (50.0)."_s;
-    // What the rule takes, auto fill places.
+                                     << u": pass marks must be between 0 and the full marks (50.0)."_s;
+    QTest::newRow("full 0") << u"0"_s << u"35"_s << u": full marks must be above 0."_s;
+    QTest::newRow("three decimals") << u"5000.005"_s << u"35"_s << u", full marks: 5000.005 has more than two decimals"_s;
     QTest::newRow("taken") << u" 50.5 "_s << u"20"_s << QString();
 }
 
-void ExamsRoutineScreensTest::autoFillRefusesMarks()
+void ExamsRoutineScreensTest::marksFieldsReadOneWay()
 {
     QFETCH(QString, full);
     QFETCH(QString, pass);
-    QFETCH(QString, problem);
+    QFETCH(QString, reason);
     RoutineFixture f;
     f.seedRoutine();
     ExamScheduleCreateScreen page(f.db.helper(), [](const QString &) {}, f.examId);
@@ -251,27 +208,41 @@ void ExamsRoutineScreensTest::autoFillRefusesMarks()
     QTRY_VERIFY(cell(&page, u"10_2024-05-01"_s));
     drop(&page, u"10_2024-05-01"_s, u"math"_s, u"Mathematics"_s);
     QTRY_COMPARE(tiles(&page).size(), 1);
-
-    auto *fullField = page.findChild<QLineEdit *>(u"routineFullMarks"_s);
-    auto *passField = page.findChild<QLineEdit *>(u"routinePassMarks"_s);
-    // Typed or pasted alike: Devanagari digits come from the keyboard's layout.
-    fullField->setText(full);
-    passField->setText(pass);
-    QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
     auto *bar = page.findChild<MessageBar *>();
-    if (!problem.isEmpty()) {
-        QTRY_COMPARE(bar->text(), problem);
+
+    // Typed or pasted alike: Devanagari digits come from the keyboard's layout.
+    page.findChild<QLineEdit *>(u"routineFullMarks"_s)->setText(full);
+    page.findChild<QLineEdit *>(u"routinePassMarks"_s)->setText(pass);
+    const auto placed = [&page] {
+        QStringList marks;
+        const RoutineMatrix &matrix = page.controller().matrix();
+        for (const QString &key : matrix.keys())
+            for (const ExamSlot &s : matrix.value(key))
+                marks << u"%1/%2"_s.arg(s.fullMarks).arg(s.passMarks);
+        return marks;
+    };
+    QTest::mouseClick(page.findChild<QToolButton *>(u"applyMarksButton"_s), Qt::LeftButton);
+    if (!reason.isEmpty()) {
+        QTRY_COMPARE(bar->text(), u"Apply marks"_s + reason);
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QCOMPARE(placed(), QStringList{u"100/35"_s});
+        QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(bar->text(), u"Auto fill"_s + reason);
         QCOMPARE(bar->kind(), MessageBar::Kind::Error);
         QCOMPARE(tiles(&page).size(), 1);
         QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
         QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
-        QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE is_no_exam = 0"_s), 1);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE full_marks = 100 AND pass_marks = 35"_s), 1);
+        QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules"_s), 1);
         return;
     }
+    QCOMPARE(placed(), QStringList{u"50.5/20"_s});
+    QTest::mouseClick(page.findChild<QPushButton *>(u"autoFillButton"_s), Qt::LeftButton);
     QTRY_VERIFY(tiles(&page).size() > 1);
     QTest::mouseClick(page.findChild<QPushButton *>(u"saveRoutineButton"_s), Qt::LeftButton);
     QTRY_COMPARE(bar->text(), u"✅ Routine saved successfully!"_s);
-    QVERIFY(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE full_marks = 50.5 AND pass_marks = 20"_s) > 0);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM exam_schedules WHERE full_marks <> 50.5 OR pass_marks <> 20"_s), 0);
+    QVERIFY(f.count(u"SELECT COUNT(*) FROM exam_schedules"_s) > 1);
 }
 
 void ExamsRoutineScreensTest::nothingLostWhileTheRoutineLoads()

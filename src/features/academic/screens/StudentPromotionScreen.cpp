@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
+#include "component/FilterFold.h"
 #include "component/MessageBar.h"
+#include "component/TableSizing.h"
 #include "component/TextLimits.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/WhileAlive.h"
@@ -28,6 +30,8 @@ namespace {
 
 // Rows whose editors are built in one turn of the event loop.
 constexpr int kRowsPerTurn = 6;
+// The target batch column: a year and the field's frame, with its caption.
+constexpr int kBatchWidth = 96;
 
 enum Column { Select, Roll, Name, Grade, Sec, CurrentBatch, TargetGrade, TargetSec, TargetBatch, Result, ColumnCount };
 
@@ -95,12 +99,16 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
 {
     StudentScreenStyle::stylePage(this, u"studentPromotionScreen"_s,
                                   u"QFrame#criteriaCard { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }"
-                                  "QWidget#promotionFooter { background: #ffffff; border-top: 1px solid #e3e8ee; }"_s);
+                                  "QWidget#promotionFooter { background: #ffffff; border-top: 1px solid #e3e8ee; }"
+                                  // One line's height each: the rows below keep the room.
+                                  "QPushButton#applyTargetBatch, QPushButton#confirmPromotion { min-height: 30px; padding: 4px 16px; }"
+                                  // Ten captions side by side at the smallest window.
+                                  "QTableWidget#promotionTable QHeaderView::section { padding: 8px 4px; }"_s);
     m_controller = new PromotionController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(16, 10, 16, 8);
+    column->setSpacing(8);
     auto *title = new QLabel(u"Student Promotion & Graduation"_s);
     title->setObjectName(u"pageTitle"_s);
     column->addWidget(title);
@@ -108,11 +116,19 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     auto *card = new QFrame;
     card->setObjectName(u"criteriaCard"_s);
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(16, 12, 16, 14);
+    cardLayout->setContentsMargins(16, 8, 16, 8);
     auto *head = new QHBoxLayout;
     auto *cardTitle = new QLabel(u"Promotion Criteria"_s);
     cardTitle->setStyleSheet(u"font-weight: 700; color: #1b4332;"_s);
     head->addWidget(cardTitle);
+    auto *criteria = new QWidget;
+    // Once a class is loaded on a short window the criteria fold into the
+    // card's head, and the class's rows take the page's height.
+    m_fold = new FilterFold(u"Criteria"_s, criteria);
+    m_fold->setObjectName(u"criteriaToggle"_s);
+    m_fold->setToolTip(u"Show or hide the promotion criteria"_s);
+    m_fold->setOpen(true);
+    head->addWidget(m_fold);
     head->addStretch();
     m_globalBatchBox = new QWidget;
     auto *batchRow = new QHBoxLayout(m_globalBatchBox);
@@ -132,7 +148,6 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     head->addWidget(m_globalBatchBox);
     cardLayout->addLayout(head);
 
-    auto *criteria = new QWidget;
     auto *flow = new BarFlowLayout(criteria);
     m_basis = new QComboBox;
     m_basis->setObjectName(u"promotionBasis"_s);
@@ -159,6 +174,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     flow->addWidget(StudentScreenStyle::labelled(QString(), load));
     cardLayout->addWidget(criteria);
     column->addWidget(card);
+    m_fold->foldBelow(TableSizing::kRoomyHeight, this);
 
     m_body = new QStackedWidget;
     m_body->setObjectName(u"promotionBody"_s);
@@ -177,7 +193,9 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setMinimumSectionSize(60);
+    m_table->horizontalHeader()->setMinimumSectionSize(36);
+    // What the clerk sets and checks on each row stays beside the name.
+    TableSizing::keepInView(m_table, {TargetBatch, Result});
     // Columns fit the rows a screen shows, not every student of a class.
     m_table->horizontalHeader()->setResizeContentsPrecision(60);
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -205,7 +223,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_footer->setObjectName(u"promotionFooter"_s);
     m_footer->setAttribute(Qt::WA_StyledBackground, true);
     auto *footerRow = new QHBoxLayout(m_footer);
-    footerRow->setContentsMargins(12, 8, 12, 8);
+    footerRow->setContentsMargins(12, 4, 12, 4);
     m_count = new QLabel;
     m_count->setObjectName(u"selectionCount"_s);
     m_count->setStyleSheet(u"font-weight: 600;"_s);
@@ -216,7 +234,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_confirm->setProperty("primary", true);
     m_confirm->setMinimumWidth(200);
     auto *busyLayout = new QHBoxLayout(m_confirm);
-    busyLayout->setContentsMargins(70, 8, 70, 8);
+    busyLayout->setContentsMargins(70, 4, 70, 4);
     m_confirmBusy = new QProgressBar;
     m_confirmBusy->setObjectName(u"confirmBusy"_s);
     m_confirmBusy->setRange(0, 0);
@@ -301,6 +319,11 @@ void StudentPromotionScreen::refresh()
     fillChoices();
     m_examField->setVisible(exam);
     const bool hasRows = !m_controller->rows().isEmpty();
+    // A class just loaded folds the criteria away (where they fold); a
+    // class gone opens them for the next choice.
+    if (hasRows != m_showedRows)
+        m_fold->setOpen(!hasRows);
+    m_showedRows = hasRows;
     m_globalBatchBox->setVisible(hasRows);
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : hasRows ? 1 : 2);
     // The Result column and the checkboxes follow the mode at once.
@@ -413,9 +436,13 @@ void StudentPromotionScreen::rebuildTable()
     }
     placeRowWidgets();
     m_table->resizeColumnsToContents();
-    m_table->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
-    for (int c : {TargetGrade, TargetSec, TargetBatch})
+    for (int c : {TargetGrade, TargetSec})
         m_table->setColumnWidth(c, std::max(m_table->columnWidth(c), 120));
+    // A batch is a year: its field need not be as wide as a line edit asks.
+    m_table->setColumnWidth(TargetBatch, kBatchWidth);
+    // The name takes the spare width; on a narrow window the other columns
+    // give way, so the targets and the result stay in view.
+    TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_table->setUpdatesEnabled(true);
     refreshSelection();
 }
@@ -463,12 +490,17 @@ void StudentPromotionScreen::placeQueuedRows()
     if (!m_toPlace.isEmpty())
         m_placeLater.start();
     // A wider badge or editor than the rows placed before it widens its
-    // column; a column never narrows under the reader's eyes.
-    for (int c : {Select, TargetGrade, TargetSec, TargetBatch, Result}) {
+    // column, as far as the table's width allows.
+    bool wider = false;
+    for (int c : {Select, TargetGrade, TargetSec, Result}) {
         const int wanted = static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(c);
-        if (wanted > m_table->columnWidth(c))
+        if (wanted > m_table->columnWidth(c)) {
             m_table->setColumnWidth(c, wanted);
+            wider = true;
+        }
     }
+    if (wider)
+        TableSizing::stretchWithFloor(m_table, {Name}, 160);
 }
 
 void StudentPromotionScreen::placeRowWidgets(int r)

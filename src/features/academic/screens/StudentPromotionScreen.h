@@ -8,6 +8,7 @@
 #include "features/academic/controllers/PromotionController.h"
 
 class DatabaseHelper;
+class FilterFold;
 class MessageBar;
 class QCheckBox;
 class QComboBox;
@@ -57,6 +58,8 @@ private:
     QComboBox *m_currentBatch = nullptr;
     QComboBox *m_exam = nullptr;
     QWidget *m_examField = nullptr;
+    FilterFold *m_fold = nullptr;
+    bool m_showedRows = false;
     QWidget *m_globalBatchBox = nullptr;
     QLineEdit *m_globalBatch = nullptr;
     QStackedWidget *m_body = nullptr;

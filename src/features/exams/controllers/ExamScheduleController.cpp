@@ -437,22 +437,36 @@ void ExamScheduleController::applyGlobalMarks(double full, double pass)
     emit changed();
 }
 
+std::optional<ExamScheduleController::StoredMarks> ExamScheduleController::typedMarks(const QString &label)
+{
+    // The fields meet the rule every marks save meets; marks no save would
+    // take are refused here, before anything moves.
+    const QString key = u"typed"_s;
+    const QMap<QString, QString> fullTexts{{key, m_fullText}};
+    const QMap<QString, QString> passTexts{{key, m_passText}};
+    if (const auto problem = MarksInput::firstProblem({{key, label}}, fullTexts, passTexts)) {
+        emit failed(*problem);
+        return std::nullopt;
+    }
+    return StoredMarks{MarksInput::valueOr(fullTexts, key, 100), MarksInput::valueOr(passTexts, key, 35)};
+}
+
+void ExamScheduleController::applyTypedMarks()
+{
+    if (const std::optional<StoredMarks> marks = typedMarks(u"Apply marks"_s))
+        applyGlobalMarks(marks->full, marks->pass);
+}
+
 void ExamScheduleController::autoGenerateRoutine()
 {
     if (!isRoutineReady())
         return;
-    const QStringList grades = m_filter == u"All"_s ? m_grades : QStringList{m_filter};
-    // The fields meet the rule every marks save meets; a paper placed with
-    // marks no save would take is refused here, before anything moves.
-    const QString key = u"autoFill"_s;
-    const QMap<QString, QString> fullTexts{{key, m_fullText}};
-    const QMap<QString, QString> passTexts{{key, m_passText}};
-    if (const auto problem = MarksInput::firstProblem({{key, u"Auto fill"_s}}, fullTexts, passTexts)) {
-        emit failed(*problem);
+    const std::optional<StoredMarks> marks = typedMarks(u"Auto fill"_s);
+    if (!marks)
         return;
-    }
-    const double defaultFull = MarksInput::valueOr(fullTexts, key, 100);
-    const double defaultPass = MarksInput::valueOr(passTexts, key, 35);
+    const QStringList grades = m_filter == u"All"_s ? m_grades : QStringList{m_filter};
+    const double defaultFull = marks->full;
+    const double defaultPass = marks->pass;
     const qsizetype dayCount = m_days.size();
     for (const QString &grade : grades) {
         QSet<QString> placed;

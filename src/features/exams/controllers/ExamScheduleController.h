@@ -66,8 +66,11 @@ public:
     // The session's new start time, given to every paper at that position.
     void pickTime(int sessionIndex, const QTime &time);
     void applyGlobalMarks(double full, double pass);
-    // Spreads the unplaced papers over the days with the marks fields'
-    // marks; fields the marks rule refuses report failed() and change nothing.
+    // APPLY: the marks fields' marks to every slot in the filter. It and auto
+    // fill read the fields one way; fields the marks rule refuses report
+    // failed() and change nothing.
+    void applyTypedMarks();
+    // Spreads the unplaced papers over the days with the marks fields' marks.
     void autoGenerateRoutine();
     void setMarksTexts(const QString &full, const QString &pass);
 
@@ -111,6 +114,8 @@ private:
     QString timeFor(int index, const QString &fallback) const;
     void renumber(QList<ExamSlot> &cell) const;
     bool inFilter(const QString &key) const;
+    // The marks fields as the marks rule reads them; none after failed().
+    std::optional<StoredMarks> typedMarks(const QString &label);
     bool acceptsDrop(const QString &key);
 
     DatabaseHelper &m_db;

@@ -23,9 +23,7 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
-#include "component/MessageBar.h"
 #include "core/theme/IconFont.h"
-#include "core/utils/MoneyText.h"
 #include "features/exams/controllers/ExamScheduleController.h"
 #include "features/exams/utils/RoutineRules.h"
 
@@ -322,23 +320,7 @@ ExamRoutineView::ExamRoutineView(ExamScheduleController &controller, QWidget *pa
     apply->setObjectName(u"applyMarksButton"_s);
     apply->setIcon(IconFont::icon(kBoltIcon, 16, QColor(0xf5, 0x9e, 0x0b)));
     apply->setToolTip(u"Apply marks"_s);
-    connect(apply, &QToolButton::clicked, this, [this] {
-        // Empty takes the usual 100 and 35; a text that is no number is refused.
-        const QString fullText = m_full->text().trimmed();
-        const QString passText = m_pass->text().trimmed();
-        const auto full = fullText.isEmpty() ? std::optional<double>(100) : MoneyText::parse(fullText);
-        const auto pass = passText.isEmpty() ? std::optional<double>(35) : MoneyText::parse(passText);
-        QStringList wrong;
-        if (!full)
-            wrong << u"Full marks must be a number, for example 100."_s;
-        if (!pass)
-            wrong << u"Pass marks must be a number, for example 35."_s;
-        if (!wrong.isEmpty()) {
-            MessageBar::forWidget(this)->showError(wrong.join(u' '));
-            return;
-        }
-        m_controller.applyGlobalMarks(*full, *pass);
-    });
+    connect(apply, &QToolButton::clicked, &m_controller, &ExamScheduleController::applyTypedMarks);
     marksRow->addWidget(apply, 0, Qt::AlignBottom);
     marks->setMinimumWidth(marks->sizeHint().width());
     toolbar->addWidget(marks);

@@ -52,7 +52,12 @@ QLabel[caption="true"] { font-size: 11px; font-weight: 700; letter-spacing: 1px;
 QTabBar::tab { padding: 9px 18px; font-weight: 700; color: #52606d; background: transparent; border: none; }
 QTabBar::tab:selected { color: #1b4332; border-bottom: 3px solid #2d6a4f; }
 QPushButton#finalizeButton { padding: 10px 22px; font-size: 14px; }
+QTableWidget#itemizedTable QHeaderView::section { padding: 8px 4px; }
 )"_s;
+
+// Narrower than this (a 1366 x 768 laptop at 150 %, its page 651 px wide)
+// the terminal lays itself out for a narrow page.
+constexpr int kNarrowWidth = 720;
 
 QString textOf(const QVariant &value)
 {
@@ -227,6 +232,33 @@ FeeCollectionScreen::FeeCollectionScreen(DatabaseHelper &db, QWidget *parent) : 
     loadFilters();
 }
 
+void FeeCollectionScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWidth();
+}
+
+void FeeCollectionScreen::fitWidth()
+{
+    const bool narrow = width() < kNarrowWidth;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    m_sidebar->setNarrow(narrow);
+    m_studentColumn->setContentsMargins(narrow ? 10 : 20, 14, narrow ? 10 : 20, 0);
+    m_avatar->setVisible(!narrow);
+    const Qt::Alignment side = narrow ? Qt::AlignLeft : Qt::AlignRight;
+    m_balanceCaption->setAlignment(side);
+    m_cardBalance->setAlignment(side);
+    if (narrow) {
+        m_cardRow->removeWidget(m_balanceBox);
+        m_cardTexts->addWidget(m_balanceBox);
+    } else {
+        m_cardTexts->removeWidget(m_balanceBox);
+        m_cardRow->addWidget(m_balanceBox);
+    }
+}
+
 QWidget *FeeCollectionScreen::buildHeader()
 {
     auto *header = new QFrame;
@@ -270,18 +302,21 @@ QWidget *FeeCollectionScreen::buildStudentView()
 {
     auto *view = new QWidget;
     auto *column = new QVBoxLayout(view);
+    m_studentColumn = column;
     column->setContentsMargins(20, 14, 20, 0);
     column->setSpacing(10);
 
     auto *card = new QFrame;
     card->setObjectName(u"studentCard"_s);
     auto *row = new QHBoxLayout(card);
+    m_cardRow = row;
     row->setContentsMargins(14, 12, 16, 12);
     row->setSpacing(12);
     m_avatar = new QLabel;
     m_avatar->setPixmap(StudentScreenStyle::personAvatar(48));
     row->addWidget(m_avatar);
     auto *texts = new QVBoxLayout;
+    m_cardTexts = texts;
     texts->setSpacing(3);
     auto *nameRow = new QHBoxLayout;
     m_name = new QLabel;
@@ -298,17 +333,22 @@ QWidget *FeeCollectionScreen::buildStudentView()
     m_details->setProperty("muted", true);
     texts->addWidget(m_details);
     row->addLayout(texts, 1);
-    auto *balance = new QVBoxLayout;
-    auto *balanceCaption = new QLabel(u"WALLET BALANCE"_s);
-    balanceCaption->setStyleSheet(u"color: #ef6c00; font-size: 11px; font-weight: 700; letter-spacing: 1px;"_s);
-    balanceCaption->setAlignment(Qt::AlignRight);
-    balance->addWidget(balanceCaption);
+    m_balanceBox = new QWidget;
+    m_balanceBox->setObjectName(u"cardWalletBox"_s);
+    auto *balance = new QVBoxLayout(m_balanceBox);
+    balance->setContentsMargins(0, 0, 0, 0);
+    balance->setSpacing(3);
+    m_balanceCaption = new QLabel(u"WALLET BALANCE"_s);
+    m_balanceCaption->setObjectName(u"cardWalletCaption"_s);
+    m_balanceCaption->setStyleSheet(u"color: #ef6c00; font-size: 11px; font-weight: 700; letter-spacing: 1px;"_s);
+    m_balanceCaption->setAlignment(Qt::AlignRight);
+    balance->addWidget(m_balanceCaption);
     m_cardBalance = new QLabel;
     m_cardBalance->setObjectName(u"cardWalletBalance"_s);
     m_cardBalance->setStyleSheet(u"color: #ef6c00; font-size: 17px; font-weight: 700;"_s);
     m_cardBalance->setAlignment(Qt::AlignRight);
     balance->addWidget(m_cardBalance);
-    row->addLayout(balance);
+    row->addWidget(m_balanceBox);
     column->addWidget(card);
 
     m_tabs = new QTabBar;
@@ -334,6 +374,7 @@ QWidget *FeeCollectionScreen::buildStudentView()
 QWidget *FeeCollectionScreen::buildCollectPage()
 {
     auto *scroll = new QScrollArea;
+    m_collectScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
@@ -705,6 +746,9 @@ void FeeCollectionScreen::redrawTable()
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + m_table->rowCount() * 34
                             + 2 * m_table->frameWidth() + (m_table->rowCount() == 0 ? 40 : 0)
                             + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // Never hidden in a panel of its own a few pixels high: on a short
+    // window the terminal scrolls down to the bills instead.
+    m_collectScroll->setMinimumHeight(m_table->height() + 20);
 }
 
 void FeeCollectionScreen::redrawSidebar()

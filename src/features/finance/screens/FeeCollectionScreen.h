@@ -9,7 +9,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -36,7 +38,14 @@ public:
     FeeCollectionController *controller() const { return m_collect; }
     AdvanceController *advanceController() const { return m_advance; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // On a narrow page (a laptop at 150 %) the sidebar takes less, and the
+    // wallet balance stands under the student's name, so the figures and
+    // the bills' PAYABLE stay whole and in view.
+    void fitWidth();
     QWidget *buildHeader();
     QWidget *buildStudentView();
     QWidget *buildCollectPage();
@@ -84,6 +93,13 @@ private:
     QLabel *m_details = nullptr;
     QLabel *m_statusChip = nullptr;
     QLabel *m_cardBalance = nullptr;
+    QWidget *m_balanceBox = nullptr;
+    QLabel *m_balanceCaption = nullptr;
+    QHBoxLayout *m_cardRow = nullptr;
+    QVBoxLayout *m_cardTexts = nullptr;
+    QVBoxLayout *m_studentColumn = nullptr;
+    QWidget *m_collectScroll = nullptr;
+    bool m_narrow = false;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_tabPages = nullptr;
     QTableWidget *m_table = nullptr;

@@ -201,7 +201,7 @@ FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
     setObjectName(u"feeSidebar"_s);
     // No wider than its controls need: the bill beside it keeps PAYABLE in
     // view on the smallest window.
-    setFixedWidth(330);
+    setFixedWidth(kWidth);
     setStyleSheet(u"QFrame#feeSidebar { background: #ffffff; border: none; border-right: 1px solid #e3e8ee; }"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 10);
@@ -223,7 +223,7 @@ FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
     m_grade->setObjectName(u"sidebarClassFilter"_s);
     m_grade->setPlaceholderText(u"All"_s);
     connect(m_grade, &QComboBox::activated, this, [this](int index) { emit gradeChosen(m_grade->itemText(index)); });
-    filters->addWidget(m_grade, 1);
+    filters->addWidget(m_grade);
     filters->addWidget(new QLabel(u"Status:"_s));
     m_status = new QComboBox;
     m_status->setObjectName(u"sidebarStatusFilter"_s);
@@ -232,6 +232,13 @@ FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
     m_status->setCurrentIndex(-1);
     connect(m_status, &QComboBox::activated, this, [this](int index) { emit statusChosen(m_status->itemText(index)); });
     filters->addWidget(m_status, 1);
+    // The boxes may be narrower than their longest entry: the sidebar
+    // narrows beside the bill on a laptop at 150 %.
+    // A class is a few characters; a status shows "Active" whole.
+    for (const auto &[box, length] : {std::pair{m_grade, 3}, std::pair{m_status, 8}}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(length);
+    }
     column->addLayout(filters);
 
     m_body = new QStackedWidget;
@@ -265,6 +272,13 @@ FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
     // 2: the student's fees
     m_body->addWidget(buildFeeContent());
     column->addWidget(m_body, 1);
+}
+
+void FeeSidebar::setNarrow(bool narrow)
+{
+    setFixedWidth(narrow ? kNarrowWidth : kWidth);
+    const int side = narrow ? 8 : 14;
+    layout()->setContentsMargins(side, 14, side, 10);
 }
 
 QWidget *FeeSidebar::buildFeeContent()

@@ -25,6 +25,10 @@ class StudentResultsModel;
 class FeeSidebar : public QFrame {
     Q_OBJECT
 public:
+    // Its width beside the bill: no wider than its controls need.
+    static constexpr int kWidth = 330;
+    static constexpr int kNarrowWidth = 264;
+
     struct State {
         std::optional<StudentModel> student;
         bool resultsVisible = false;
@@ -42,6 +46,8 @@ public:
     explicit FeeSidebar(QWidget *parent = nullptr);
 
     void redraw(const State &state);
+    // Narrower, with slimmer margins, beside the bill on a narrow page.
+    void setNarrow(bool narrow);
     QLineEdit *searchField() const { return m_search; }
     QLineEdit *walletField() const { return m_walletField; }
 

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "common/TestMain.h"
@@ -172,6 +175,48 @@ private slots:
         QCOMPARE(f.placement({u"s00"_s, u"s01"_s, u"s78"_s, u"s79"_s}),
                  (QStringList{u"s00:10:2091:active"_s, u"s01:10:2082:active"_s, u"s78:9:2081:active"_s,
                               u"s79:10:2095:active"_s}));
+    }
+
+    // On a short page (the smallest window) a loaded class folds the
+    // criteria into their toggle and its table takes the height: a page of
+    // rows, the target batch and the result in view beside the names. The
+    // toggle brings the criteria back for the next class.
+    void shortPageGivesTheTableItsHeight()
+    {
+        PromotionFixture f;
+        f.configure(u"[\"8\",\"9\",\"10\"]"_s);
+        for (int n = 0; n < 40; ++n)
+            f.addStudent(u"s%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"Student%1"_s.arg(n), u"Rai"_s, u"9"_s, n + 1);
+        // The page's slot of a 1024 x 640 window, below its tab bar.
+        QWidget slot;
+        auto *column = new QVBoxLayout(&slot);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new StudentPromotionScreen(f.db.helper());
+        column->addWidget(screen);
+        slot.resize(740, 500);
+        slot.show();
+        const auto find = [screen](const QString &name) { return screen->findChild<QWidget *>(name); };
+        auto *basis = screen->findChild<QComboBox *>(u"promotionBasis"_s);
+        auto *grade = screen->findChild<QComboBox *>(u"sourceGrade"_s);
+        QTRY_VERIFY(grade->count() > 0);
+        QVERIFY(basis->isVisible());
+        basis->setCurrentIndex(basis->findText(u"Management"_s));
+        grade->setCurrentIndex(grade->findText(u"Grade 9"_s));
+        QTest::mouseClick(screen->findChild<QPushButton *>(u"loadStudents"_s), Qt::LeftButton);
+        QTRY_COMPARE(screen->findChild<QTableWidget *>(u"promotionTable"_s)->rowCount(), 40);
+        QTRY_VERIFY(!screen->isPlacingRows());
+
+        QVERIFY(!basis->isVisible());
+        auto *table = screen->findChild<QTableWidget *>(u"promotionTable"_s);
+        QTRY_VERIFY(table->rowAt(table->viewport()->height() - 1) >= 7);
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QHeaderView *header = table->horizontalHeader();
+        for (const int column : {8, 9}) // Target Batch, Result
+            QVERIFY2(header->sectionPosition(column) + header->sectionSize(column) <= header->width(),
+                     qPrintable(table->model()->headerData(column, Qt::Horizontal).toString()));
+
+        QTest::mouseClick(find(u"criteriaToggle"_s), Qt::LeftButton);
+        QVERIFY(basis->isVisible());
     }
 
     // Exam mode: a failing student cannot be ticked; a failed write shows its

@@ -124,8 +124,8 @@ QVariant receiptCell(const QVariantMap &row, int column, int role)
     case kTransactionRole:
         return u"TRX-"_s + str(row.value(u"id"_s)).toUpper().left(8);
     case Qt::ToolTipRole:
-        // A narrow window cuts a long name at the column's edge.
-        return column == Student ? QVariant(name) : QVariant();
+        // A narrow window cuts a long name, or the transaction, at the column's edge.
+        return column == Student ? QVariant(name + u"\nTRX-"_s + str(row.value(u"id"_s)).toUpper().left(8)) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((column >= Subtotal && column <= Paid ? Qt::AlignRight : Qt::AlignLeft) |
                                    Qt::AlignVCenter);
