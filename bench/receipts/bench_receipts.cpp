@@ -13,7 +13,9 @@
 // a school's history, in time to the first rows and in peak memory above the
 // opened file, beside plain C reading the same page, and the longest the UI
 // thread goes without running its events from a tab's LOAD DATA to its cards
-// and rows shown; then a bulk fee statement of 200 students, timed per page.
+// and rows shown; then the PDFs of every row (the fee statement of every
+// student, the compact receipts of every payment) at both sizes, as the tabs
+// make them, in time, peak memory and the UI thread's longest stall.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -31,20 +33,26 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QWidget>
+
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/DesktopServices.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
-#include "features/finance/utils/FeeBookPdfService.h"
+#include "features/finance/screens/FeePdfSaving.h"
 
 namespace {
 
@@ -54,7 +62,6 @@ constexpr int kLargeSchool = 50'000;
 constexpr int kBillsEach = 12;
 constexpr int kPaymentsEach = 8;
 constexpr int kMovementsEach = 4;
-constexpr int kStatementStudents = 200;
 constexpr int kRuns = 3;
 constexpr int kPageRuns = 5;
 // A school's three months and ten years of payments and expenses.
@@ -500,15 +507,17 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
     SqlStatement pay = c.prepare(QStringLiteral(
         "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
         "discount_amount, advance_amount, paid_amount, cash_amount, invoice_ids, payment_date, payment_method, "
-        "updated_at) VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, '', ?, 'Cash', ?)"));
+        "updated_at) VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, ?, ?, 'Cash', ?)"));
     for (int p = 0; p < payments; ++p) {
         const int student = int((qint64(p) * 7919) % kStudents);
         const QDate day = last.addDays(-qint64(days) + 1 + qint64(p) * days / payments);
         const QString stamp = day.toString(QStringLiteral("yyyy-MM-dd")) +
                               QStringLiteral("T%1:%2:00.000+05:45").arg(9 + p % 8, 2, 10, QLatin1Char('0')).arg(p % 60, 2, 10, QLatin1Char('0'));
-        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
-                     QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0')), QString::number(1 + student % 10), stamp,
-                     stamp});
+        // The month's bill it paid, as a receipt lists it.
+        const QString studentId = QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0'));
+        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
+                     QString::number(1 + student % 10), studentId + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM")),
+                     stamp, stamp});
         pay.exec();
         pay.reset();
     }
@@ -737,6 +746,163 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     centreStalls(helper);
 }
 
+
+// ---- The PDFs of every row ----
+
+// Plain C reading what the fee statement prints: each student's bills,
+// payments and the settling's moves, through the student indexes.
+const char *kRawBookBillsSql = "SELECT fee_name, billing_month, amount_due, student_grade FROM fee_invoices "
+                               "WHERE student_id = ?1 AND school_id = ?2 AND is_deleted = 0 ORDER BY rowid";
+const char *kRawBookPaymentsSql = "SELECT payment_date, payment_method, paid_amount, advance_amount, discount_amount, "
+                                  "student_grade FROM fee_transactions WHERE student_id = ?1 AND school_id = ?2 "
+                                  "AND is_deleted = 0 AND total_amount > 0 ORDER BY rowid";
+const char *kRawBookMovesSql = "SELECT id, updated_at, paid_amount FROM fee_payment_allocations WHERE student_id = ?1 "
+                               "AND school_id = ?2 AND is_deleted = 0 AND transaction_id IS NULL";
+// ...and what the receipts print: every payment newest first with its
+// student and its bill lines.
+const char *kRawReceiptsSql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no FROM fee_transactions t "
+                              "JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 AND t.school_id = ?1 "
+                              "AND t.total_amount > 0 ORDER BY t.payment_date DESC, t.rowid DESC";
+const char *kRawReceiptLinesSql = "SELECT fee_name, billing_month, amount_due, scholarship_amount, remaining_balance, "
+                                  "student_grade, student_section FROM fee_invoices WHERE id = ?1";
+
+void rawBooks(sqlite3 *db, const QByteArray &school, const QList<QVariantMap> &students)
+{
+    for (const QVariantMap &st : students) {
+        const QByteArray id = st.value(QStringLiteral("id")).toString().toUtf8();
+        for (const char *sql : {kRawBookBillsSql, kRawBookPaymentsSql, kRawBookMovesSql})
+            rawRows(db, sql, {id, school});
+    }
+}
+
+void rawReceipts(sqlite3 *db, const QByteArray &school)
+{
+    sqlite3_stmt *s = rawPrepare(db, kRawReceiptsSql);
+    sqlite3_stmt *lines = rawPrepare(db, kRawReceiptLinesSql);
+    bindTexts(s, {school});
+    int invoiceAt = -1;
+    for (int col = 0; col < sqlite3_column_count(s); ++col)
+        if (std::strcmp(sqlite3_column_name(s, col), "invoice_ids") == 0)
+            invoiceAt = col;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int col = 0; col < sqlite3_column_count(s); ++col) {
+            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
+            else
+                (void)sqlite3_column_double(s, col);
+        }
+        // One bill a payment here: its ids need no splitting.
+        sqlite3_bind_text(lines, 1, reinterpret_cast<const char *>(sqlite3_column_text(s, invoiceAt)),
+                          sqlite3_column_bytes(s, invoiceAt), SQLITE_TRANSIENT);
+        while (sqlite3_step(lines) == SQLITE_ROW)
+            for (int col = 0; col < sqlite3_column_count(lines); ++col)
+                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, col)));
+        sqlite3_reset(lines);
+    }
+    sqlite3_finalize(lines);
+    sqlite3_finalize(s);
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(120'000);
+    return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+        .match(QString::fromUtf8(info.readAllStandardOutput()))
+        .captured(1)
+        .toInt();
+}
+
+// One PDF as the tab makes it: built on a pool thread into a working file,
+// saved where the save dialog says (answered in advance) and "opened" (the
+// call recorded, no viewer started). Its time, the process's peak memory
+// above what it held before, the UI thread's longest stall and the pages.
+struct PdfRun {
+    double ms = 0, peakMiB = 0, stallMs = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+};
+
+PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
+{
+    QWidget page;
+    bool ended = false;
+    FileDialogs::setNextFileName(path);
+    DesktopServices::recordCalls(true);
+    PdfRun run;
+    resetPeak();
+    const double before = statusMiB("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    run.stallMs = longestUiStall([&, started = false]() mutable {
+        if (!started) {
+            started = true;
+            FeePdfSaving::buildSaveAndOpen(
+                &page,
+                {QStringLiteral("Preparing..."), QStringLiteral("Save"), [] { return QStringLiteral("x.pdf"); },
+                 QStringLiteral("the bench's PDF")},
+                build, [&ended] { ended = true; });
+        }
+        return ended;
+    });
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.peakMiB = statusMiB("VmHWM:") - before;
+    run.pages = pdfPages(path);
+    run.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return run;
+}
+
+void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
+{
+    const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+    useProgramPageCache(raw);
+    QList<QVariantMap> students;
+    QStringList ids;
+    int lines = 0;
+    helper.run([&](SqlConnection &c) {
+              students = StudentLedgerRepository(c, RecordConventions::kSchoolKey).getDirectoryPage({}, {}, {}, 0, 0).rows;
+              ids = FeeHistoryReads::ids(c, RecordConventions::kSchoolKey, FeeReportFilter{});
+              lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt();
+          }).waitForFinished();
+    std::printf("%s: %d students, %d bills, %d payments\n", label, int(students.size()), lines, int(ids.size()));
+    const QVariantMap header{{QStringLiteral("name"), QStringLiteral("Bench School")}};
+    struct Pdf {
+        const char *name;
+        int rows;
+        FeePdfSaving::Build build;
+        std::function<void()> raw;
+    };
+    const QList<Pdf> pdfs{
+        // Rows: its bills and payments (a payment prints up to three lines).
+        {"fee statement of every student", lines + int(ids.size()),
+         FeeBookTab::statementBuild(helper, students, std::nullopt, header),
+         [&] { rawBooks(raw, school, students); }},
+        {"compact receipts of every payment", int(ids.size()),
+         FeesReceiptTab::receiptsBuild(helper, ids, ReceiptType::compact), [&] { rawReceipts(raw, school); }},
+    };
+    for (const Pdf &pdf : pdfs) {
+        const PdfRun run = runPdf(dir.filePath(QStringLiteral("bench.pdf")), pdf.build);
+        const double rawMs = timeMs(pdf.raw);
+        printSolo(QStringLiteral("%1 (%2 pages)").arg(QLatin1String(pdf.name)).arg(run.pages), pdf.rows, run.ms,
+                  "linear in its rows");
+        std::printf("    %.1f ms a page; plain C reading the same rows %.0f ms (%.1fx of the PDF is reading and drawing "
+                    "beyond it); file %.1f MiB\n",
+                    run.pages > 0 ? run.ms / run.pages : 0.0, rawMs, rawMs > 0 ? run.ms / rawMs : 0.0,
+                    double(run.bytes) / (1024 * 1024));
+        std::printf("    peak memory above the opened file: %.1f MiB, goal <= 100 MiB; longest UI-thread stall %.1f ms, "
+                    "goal <= 100 ms\n",
+                    run.peakMiB, run.stallMs);
+        std::fflush(stdout);
+    }
+    sqlite3_close(raw);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -749,6 +915,12 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("days"))) {
         for (const int students : {kStudents, kLargeSchool})
             dayReads(dir, students);
+        return 0;
+    }
+    // "pdfs": the PDFs of every row alone.
+    if (app.arguments().contains(QStringLiteral("pdfs"))) {
+        pdfExports(dir, "three months", kShortPayments, kShortExpenses, 91);
+        pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
         return 0;
     }
     if (app.arguments().contains(QStringLiteral("pages"))) {
@@ -794,25 +966,10 @@ int main(int argc, char *argv[])
     pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
     pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
 
-    // The bulk statement as the fee book tab builds it: reads and drawing in one job.
-    const auto students = helper.run([](SqlConnection &c) {
-                                    return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
-                                        .getStudentDirectory({}, {}, {});
-                                }).result().mid(0, kStatementStudents);
-    QByteArray pdf;
-    const double statementMs = bestMs(1, [&] {
-        pdf = helper.run([&students](SqlConnection &c) {
-                        StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
-                        return FeeBookPdfService::generateFeeBookBytes(
-                            std::nullopt, QVariantMap{{QStringLiteral("name"), QStringLiteral("Bench School")}},
-                            students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
-                    }).result();
-    });
-    int pages = 0;
-    for (auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next())
-        ++pages;
-    std::printf("bulk fee statement, %d students: %.0f ms, %d pages, %.1f ms per page\n", kStatementStudents,
-                statementMs, pages, pages > 0 ? statementMs / pages : 0.0);
+    printAbout("the PDFs of every row as the tabs make them (on a pool thread into a working file, then saved), "
+               "in time, peak memory and the UI thread's longest stall; plain C reading the same rows as a floor");
+    pdfExports(dir, "three months", kShortPayments, kShortExpenses, 91);
+    pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
     sqlite3_close(raw);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/pdf/PdfCanvas.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -129,15 +130,23 @@ QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawi
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    write(buffer, setup, drawing, title);
+    return bytes;
+}
+
+void PdfRenderer::write(QIODevice &out, const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&out);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Kolvane"));
         writer.setTitle(title);
         writer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
         render(writer, setup, drawing);
     }
-    return bytes;
+    // The writer reports no failed write; a full disk shows on the device.
+    if (auto *file = qobject_cast<QFileDevice *>(&out); file && (!file->flush() || file->error() != QFileDevice::NoError))
+        throw AppError(QStringLiteral("Could not write the document: %1").arg(file->errorString()));
 }
 
 QImage PdfRenderer::toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width)

@@ -1,5 +1,6 @@
 #include "features/finance/utils/FeePdfExportService.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 
@@ -321,11 +322,22 @@ QByteArray FeePdfExportService::generateReceiptPdfBytes(const QList<QVariantMap>
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader,
                                                         ReceiptType type)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeReceipts(buffer, feed, schoolHeader, type);
+    return bytes;
+}
+
+void FeePdfExportService::writeReceipts(QIODevice &out, const Feed &feed, const QVariantMap &schoolHeader,
+                                        ReceiptType type, const std::function<void(qsizetype drawn)> &progress)
+{
     const School school = schoolOf(schoolHeader);
     PdfPageSetup setup;
     setup.margins = QMarginsF(25, 25, 25, 25);
-    return PdfRenderer::toPdf(
-        setup,
+    qsizetype drawn = 0;
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &c) {
             feed([&](const QVariantMap &tx) {
                 auto draw = [&](qreal top, bool paint) {
@@ -338,6 +350,8 @@ QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const 
                     c.y() > c.contentRect().top())
                     c.newPage();
                 c.advance(draw(c.y(), true));
+                if (progress)
+                    progress(++drawn);
             });
         },
         u"Fee Receipts"_s);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,10 @@ public:
     using Sink = std::function<void(const QVariantMap &transaction)>;
     using Feed = std::function<void(const Sink &sink)>;
     static QByteArray generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type);
+    // The same written to `out` page by page: a batch of any length in the
+    // memory of a page. `progress` hears how many receipts are drawn.
+    static void writeReceipts(QIODevice &out, const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type,
+                              const std::function<void(qsizetype drawn)> &progress = {});
 
     // "Shrawan 2081" for "2024-07"; "N/A" for none; a key that cannot be
     // read comes back unchanged.

@@ -381,41 +381,31 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
         this);
 }
 
+FeePdfSaving::Build FeeBookTab::statementBuild(DatabaseHelper &db, const QList<QVariantMap> &students,
+                                               const std::optional<QList<QVariantMap>> &singleLedger,
+                                               const std::optional<QVariantMap> &schoolHeader)
+{
+    return [db = &db, students, singleLedger, schoolHeader](QIODevice &out, const FeePdfSaving::Progress &progress) {
+        FeeBookPdfService::writeFeeBook(
+            out, singleLedger, schoolHeader, students,
+            [db](const QString &id) {
+                return db->run([id](SqlConnection &c) {
+                             return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(id);
+                         })
+                    .result();
+            },
+            progress);
+    };
+}
+
 void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> &students,
                                   const std::optional<QList<QVariantMap>> &singleLedger)
 {
-    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Fee Statement..."_s);
-    auto closeBusy = [busy] {
-        if (busy) {
-            busy->hide();
-            busy->deleteLater();
-        }
-    };
-    const auto header = m_schoolHeader;
-    await(
-        m_db.run([students, singleLedger, header](SqlConnection &c) {
-            StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
-            return FeeBookPdfService::generateFeeBookBytes(
-                singleLedger, header, students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
-        }),
-        [this, stem, closeBusy](const QByteArray &bytes) {
-            closeBusy();
-            try {
-                QString path;
-                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Fee Report"_s,
-                                              FileNames::safePart(stem) + u".pdf"_s,
-                                              &path) == FeePdfSaving::Outcome::SavedNotOpened)
-                    qWarning().noquote() << u"Export Error: the statement was saved to "_s + path +
-                                                u" but could not be opened."_s;
-            } catch (const std::exception &) {
-                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
-            }
-            emit exportFinished();
-        },
-        [this, closeBusy](const std::exception_ptr &error) {
-            closeBusy();
-            qWarning().noquote() << u"Export Error: "_s + errorText(error);
-            emit exportFinished();
-        },
-        this);
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {u"Preparing Fee Statement..."_s, u"Save Fee Report"_s,
+         [stem] { return FileNames::safePart(stem) + u".pdf"_s; },
+         u"the statement"_s},
+        statementBuild(m_db, students, singleLedger, m_schoolHeader),
+        [this] { emit exportFinished(); });
 }

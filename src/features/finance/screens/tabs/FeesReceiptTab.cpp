@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +54,10 @@ double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString whole(const QVariant &v) { return MoneyText::fixed(num(v), 0); }
 
 enum Column { Tick, Date, Roll, Student, CurrentClass, Subtotal, Credit, Paid, Action, ColumnCount };
+
+// Receipts read in one database job: short enough that other pages' reads
+// are not kept waiting behind an export.
+constexpr qsizetype kReceiptSlice = 200;
 
 QVariantList asList(const QList<QVariantMap> &rows)
 {
@@ -438,48 +443,46 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
         this);
 }
 
+FeePdfSaving::Build FeesReceiptTab::receiptsBuild(DatabaseHelper &db, const QStringList &transactions,
+                                                  ReceiptType type)
+{
+    return [db = &db, transactions, type](QIODevice &out, const FeePdfSaving::Progress &progress) {
+        const QVariantMap header = db->run([](SqlConnection &c) {
+                                         return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                             .getSchoolInfo()
+                                             .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
+                                     }).result();
+        auto feed = [db, &transactions](const FeePdfExportService::Sink &sink) {
+            for (qsizetype at = 0; at < transactions.size(); at += kReceiptSlice) {
+                const QList<QVariantMap> slice = db->run([ids = transactions.mid(at, kReceiptSlice)](SqlConnection &c) {
+                                                       FeeRepository fees(c, RecordConventions::kSchoolKey);
+                                                       QList<QVariantMap> rows;
+                                                       FeeHistoryReads::forEach(
+                                                           c, RecordConventions::kSchoolKey, ids, [&](QVariantMap tx) {
+                                                               tx[u"items"_s] = asList(fees.getInvoicesForTransaction(
+                                                                   str(tx.value(u"invoice_ids"_s))));
+                                                               rows << tx;
+                                                           });
+                                                       return rows;
+                                                   }).result();
+                for (const QVariantMap &tx : slice)
+                    sink(tx);
+            }
+        };
+        const QString of = QLocale::system().toString(transactions.size());
+        FeePdfExportService::writeReceipts(out, feed, header, type, [&progress, &of](qsizetype drawn) {
+            progress(u"Receipt %1 of %2"_s.arg(QLocale::system().toString(drawn), of));
+        });
+    };
+}
+
 void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType type)
 {
-    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Receipt PDF..."_s);
-    auto closeBusy = [busy] {
-        if (busy) {
-            busy->hide();
-            busy->deleteLater();
-        }
-    };
-    await(
-        m_db.run([transactions, type](SqlConnection &c) {
-            FeeRepository fees(c, RecordConventions::kSchoolKey);
-            const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
-                                           .getSchoolInfo()
-                                           .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
-            // Each receipt's row and invoice lines are read as it is drawn.
-            auto feed = [&c, &fees, &transactions](const FeePdfExportService::Sink &sink) {
-                FeeHistoryReads::forEach(c, RecordConventions::kSchoolKey, transactions, [&](QVariantMap tx) {
-                    tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
-                    sink(tx);
-                });
-            };
-            return FeePdfExportService::generateReceiptPdfBytes(feed, header, type);
-        }),
-        [this, transactions, closeBusy](const QByteArray &bytes) {
-            closeBusy();
-            try {
-                const QString name = receiptFileName(transactions, Clock::nowDateTime().toMSecsSinceEpoch());
-                QString path;
-                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Receipt"_s, name, &path) ==
-                    FeePdfSaving::Outcome::SavedNotOpened)
-                    qWarning().noquote() << u"Export Error: the receipt was saved to "_s + path +
-                                                u" but could not be opened."_s;
-            } catch (const std::exception &) {
-                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
-            }
-            emit exportFinished();
-        },
-        [this, closeBusy](const std::exception_ptr &error) {
-            closeBusy();
-            qWarning().noquote() << u"Export Error: "_s + errorText(error);
-            emit exportFinished();
-        },
-        this);
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {u"Preparing Receipt PDF..."_s, u"Save Receipt"_s,
+         [transactions] { return receiptFileName(transactions, Clock::nowDateTime().toMSecsSinceEpoch()); },
+         u"the receipt"_s},
+        receiptsBuild(m_db, transactions, type),
+        [this] { emit exportFinished(); });
 }
