@@ -990,6 +990,7 @@ void ReceiptsTest::statementWrittenPageByPage()
     FeeBookPdfService::writeFeeBook(file, std::nullopt, QVariantMap{{u"name"_s, u"Shree School"_s}}, students, feeBookOf,
                                     [&heard](const QString &step) { heard << step; });
     file.close();
+    PdfText::keep(file.fileName(), u"statement-page-by-page.pdf"_s);
     QCOMPARE(books.size(), 3); // each book read once, though drawn after the count
     const int pages = PdfText::filePages(file.fileName());
     QVERIFY(pages >= 5);
@@ -1054,6 +1055,7 @@ void ReceiptsTest::receiptsWrittenPageByPage()
     qsizetype drawn = 0;
     FeePdfExportService::writeReceipts(file, feed, {}, ReceiptType::compact, [&drawn](qsizetype n) { drawn = n; });
     file.close();
+    PdfText::keep(file.fileName(), u"compact-receipts-page-by-page.pdf"_s);
     QCOMPARE(drawn, 40);
     const int pages = PdfText::filePages(file.fileName());
     QVERIFY(pages > 1);
