@@ -842,7 +842,7 @@ PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
                 &page,
                 {QStringLiteral("Preparing..."), QStringLiteral("Save"), [] { return QStringLiteral("x.pdf"); },
                  QStringLiteral("the bench's PDF")},
-                build, [&ended] { ended = true; });
+                build, [&ended](const std::exception_ptr &) { ended = true; });
         }
         return ended;
     });

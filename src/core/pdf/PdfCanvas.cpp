@@ -125,13 +125,26 @@ void PdfRenderer::render(QPagedPaintDevice &device, const PdfPageSetup &setup, c
     painter.end();
 }
 
-QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+PdfRowFeed pdfRowsOf(const QList<QVariantMap> &rows)
+{
+    return [rows](const PdfRowSink &sink) {
+        for (const QVariantMap &row : rows)
+            sink(row);
+    };
+}
+
+QByteArray PdfRenderer::bytesOf(const std::function<void(QIODevice &out)> &write)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    write(buffer, setup, drawing, title);
+    write(buffer);
     return bytes;
+}
+
+QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
+    return bytesOf([&](QIODevice &out) { write(out, setup, drawing, title); });
 }
 
 void PdfRenderer::write(QIODevice &out, const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)

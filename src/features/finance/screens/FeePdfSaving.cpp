@@ -120,18 +120,19 @@ Outcome saveAndOpen(QWidget *parent, const QByteArray &bytes, const QString &tit
     return DesktopServices::openFile(path) ? Outcome::Opened : Outcome::SavedNotOpened;
 }
 
-void buildSaveAndOpen(QWidget *parent, const Export &what, Build build, std::function<void()> finished)
+void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
+                      std::function<void(const std::exception_ptr &error)> finished)
 {
     auto failed = [finished](const std::exception_ptr &error) {
         qWarning().noquote() << u"Export Error: "_s + errorText(error);
-        finished();
+        finished(error);
     };
     auto done = [finished, noun = what.what](Outcome outcome, const QString &path) {
         if (outcome == Outcome::SavedNotOpened)
             qWarning().noquote() << u"Export Error: %1 was saved to %2 but could not be opened."_s.arg(noun, path);
-        finished();
+        finished({});
     };
-    QPointer<QDialog> busy = openBusy(parent, what.busyText);
+    QPointer<QDialog> busy = what.busyDialog ? what.busyDialog(parent) : openBusy(parent, what.busyText);
     QPointer<QLabel> detail = busy->findChild<QLabel *>(u"busyDetail"_s);
     auto closeBusy = [busy] {
         if (busy) {

@@ -40,6 +40,9 @@ struct Export {
     std::function<QString()> suggestedName;
     // The console's name for it: "the receipt", "the statement".
     QString what;
+    // A page's own busy dialog, opened; none: openBusy's. Its QLabel named
+    // "busyDetail", if any, shows the progress.
+    std::function<QDialog *(QWidget *parent)> busyDialog = {};
 };
 
 // The road of a document that grows with the school's rows: built on a pool
@@ -47,9 +50,11 @@ struct Export {
 // then the save dialog, the file moved to the chosen place off the UI thread
 // (a failed write leaves no half file) and opened. A failure, or a saved file
 // that would not open, gets its "Export Error: " console line; `finished`
-// runs at the end either way. All on the UI thread, and only while `parent`
+// runs at the end either way, with the failure (null when the file was saved
+// or the save cancelled). All on the UI thread, and only while `parent`
 // lives. Nothing that grows with the document runs on the UI thread or is
 // held in memory.
-void buildSaveAndOpen(QWidget *parent, const Export &what, Build build, std::function<void()> finished);
+void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
+                      std::function<void(const std::exception_ptr &error)> finished);
 
 } // namespace FeePdfSaving

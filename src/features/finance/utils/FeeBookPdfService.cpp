@@ -1,6 +1,5 @@
 #include "features/finance/utils/FeeBookPdfService.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QLocale>
 #include <QPainter>
@@ -246,11 +245,8 @@ QByteArray FeeBookPdfService::generateFeeBookBytes(const std::optional<QList<QVa
                                                    const std::optional<QVariantMap> &schoolHeader,
                                                    const QList<QVariantMap> &students, const FeeBookSource &feeBookOf)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    writeFeeBook(buffer, singleLedger, schoolHeader, students, feeBookOf);
-    return bytes;
+    return PdfRenderer::bytesOf(
+        [&](QIODevice &out) { writeFeeBook(out, singleLedger, schoolHeader, students, feeBookOf); });
 }
 
 void FeeBookPdfService::writeFeeBook(QIODevice &out, const std::optional<QList<QVariantMap>> &singleLedger,

@@ -1,6 +1,5 @@
 #include "features/finance/utils/FeePdfExportService.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 
@@ -311,22 +310,13 @@ QString FeePdfExportService::formatBillingMonth(const QVariant &key)
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const QList<QVariantMap> &transactions,
                                                         const QVariantMap &schoolHeader, ReceiptType type)
 {
-    return generateReceiptPdfBytes(
-        [&transactions](const Sink &sink) {
-            for (const QVariantMap &tx : transactions)
-                sink(tx);
-        },
-        schoolHeader, type);
+    return generateReceiptPdfBytes(pdfRowsOf(transactions), schoolHeader, type);
 }
 
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader,
                                                         ReceiptType type)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    writeReceipts(buffer, feed, schoolHeader, type);
-    return bytes;
+    return PdfRenderer::bytesOf([&](QIODevice &out) { writeReceipts(out, feed, schoolHeader, type); });
 }
 
 void FeePdfExportService::writeReceipts(QIODevice &out, const Feed &feed, const QVariantMap &schoolHeader,

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "core/pdf/PdfCanvas.h"
+
 // The layout of a fee receipt: a boxed voucher per payment, or a small
 // receipt with the bill's breakdown by means of payment.
 enum class ReceiptType { full, compact };
@@ -23,8 +25,8 @@ public:
                                               ReceiptType type);
     // The same, the transactions handed to the sink one at a time as the
     // receipts are drawn, so a long batch is never held whole.
-    using Sink = std::function<void(const QVariantMap &transaction)>;
-    using Feed = std::function<void(const Sink &sink)>;
+    using Sink = PdfRowSink;
+    using Feed = PdfRowFeed;
     static QByteArray generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type);
     // The same written to `out` page by page: a batch of any length in the
     // memory of a page. `progress` hears how many receipts are drawn.

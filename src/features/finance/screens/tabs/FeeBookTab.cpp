@@ -407,5 +407,5 @@ void FeeBookTab::exportStatements(const QString &stem, const QList<QVariantMap> 
          [stem] { return FileNames::safePart(stem) + u".pdf"_s; },
          u"the statement"_s},
         statementBuild(m_db, students, singleLedger, m_schoolHeader),
-        [this] { emit exportFinished(); });
+        [this](const std::exception_ptr &) { emit exportFinished(); });
 }

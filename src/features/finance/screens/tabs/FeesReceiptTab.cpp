@@ -25,6 +25,7 @@
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/RowsById.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
@@ -54,10 +55,6 @@ double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 QString whole(const QVariant &v) { return MoneyText::fixed(num(v), 0); }
 
 enum Column { Tick, Date, Roll, Student, CurrentClass, Subtotal, Credit, Paid, Action, ColumnCount };
-
-// Receipts read in one database job: short enough that other pages' reads
-// are not kept waiting behind an export.
-constexpr qsizetype kReceiptSlice = 200;
 
 QVariantList asList(const QList<QVariantMap> &rows)
 {
@@ -452,22 +449,19 @@ FeePdfSaving::Build FeesReceiptTab::receiptsBuild(DatabaseHelper &db, const QStr
                                              .getSchoolInfo()
                                              .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
                                      }).result();
-        auto feed = [db, &transactions](const FeePdfExportService::Sink &sink) {
-            for (qsizetype at = 0; at < transactions.size(); at += kReceiptSlice) {
-                const QList<QVariantMap> slice = db->run([ids = transactions.mid(at, kReceiptSlice)](SqlConnection &c) {
-                                                       FeeRepository fees(c, RecordConventions::kSchoolKey);
-                                                       QList<QVariantMap> rows;
-                                                       FeeHistoryReads::forEach(
-                                                           c, RecordConventions::kSchoolKey, ids, [&](QVariantMap tx) {
-                                                               tx[u"items"_s] = asList(fees.getInvoicesForTransaction(
-                                                                   str(tx.value(u"invoice_ids"_s))));
-                                                               rows << tx;
-                                                           });
-                                                       return rows;
-                                                   }).result();
-                for (const QVariantMap &tx : slice)
-                    sink(tx);
-            }
+        auto feed = [db, &transactions](const PdfRowSink &sink) {
+            RowsById::visitInJobs(
+                *db, transactions,
+                [](SqlConnection &c, const QStringList &slice) {
+                    FeeRepository fees(c, RecordConventions::kSchoolKey);
+                    QList<QVariantMap> rows;
+                    FeeHistoryReads::forEach(c, RecordConventions::kSchoolKey, slice, [&](QVariantMap tx) {
+                        tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
+                        rows << tx;
+                    });
+                    return rows;
+                },
+                sink);
         };
         const QString of = QLocale::system().toString(transactions.size());
         FeePdfExportService::writeReceipts(out, feed, header, type, [&progress, &of](qsizetype drawn) {
@@ -484,5 +478,5 @@ void FeesReceiptTab::exportReceipts(const QStringList &transactions, ReceiptType
          [transactions] { return receiptFileName(transactions, Clock::nowDateTime().toMSecsSinceEpoch()); },
          u"the receipt"_s},
         receiptsBuild(m_db, transactions, type),
-        [this] { emit exportFinished(); });
+        [this](const std::exception_ptr &) { emit exportFinished(); });
 }

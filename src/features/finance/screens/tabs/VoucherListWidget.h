@@ -12,8 +12,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "core/pdf/PdfCanvas.h"
+
 class DatabaseHelper;
 class QCheckBox;
+class QIODevice;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -113,13 +116,14 @@ protected:
         QColor numberColor;
     };
 
-    // The document, drawn off the UI thread; throws AppError.
-    using PdfBuilder = QByteArray (*)(const QList<QVariantMap> &rows, const QVariantMap &school);
+    // The document written to `out` as its rows are fed, off the UI thread;
+    // throws AppError.
+    using PdfWriter = void (*)(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
 
     // columns: the data columns after the select column; the 100-point
     // "ACTION" column is added after them.
     VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Reads reads,
-                      PdfBuilder pdf, QWidget *parent);
+                      PdfWriter pdf, QWidget *parent);
 
     DatabaseHelper &db() const { return m_db; }
     // Text of a plain column (not the select, details or action column).
@@ -152,7 +156,7 @@ private:
     Texts m_texts;
     QList<ColumnDef> m_columns;
     Reads m_reads;
-    PdfBuilder m_pdf;
+    PdfWriter m_pdf;
     QString m_search;
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;
