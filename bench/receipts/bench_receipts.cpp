@@ -14,8 +14,9 @@
 // opened file, beside plain C reading the same page, and the longest the UI
 // thread goes without running its events from a tab's LOAD DATA to its cards
 // and rows shown; then the PDFs of every row (the fee statement of every
-// student, the compact receipts of every payment) at both sizes, as the tabs
-// make them, in time, peak memory and the UI thread's longest stall.
+// student, the compact receipts of every payment, the vouchers of every
+// expense) at both sizes, as the tabs make them, in time, peak memory and
+// the UI thread's longest stall.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -25,6 +26,8 @@
 #include <ctime>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -53,6 +56,8 @@
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/screens/FeePdfSaving.h"
+#include "features/finance/screens/tabs/VoucherListWidget.h"
+#include "features/finance/utils/ExpensePdfService.h"
 
 namespace {
 
@@ -632,16 +637,29 @@ void centreStalls(DatabaseHelper &helper)
     }
 }
 
+// A school's history seeded into a fresh file, opened by the program and by
+// plain C.
+struct OpenedHistory {
+    OpenedHistory(const QTemporaryDir &dir, int payments, int expenses, int days)
+        : helper(freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); }))
+    {
+        helper.setFirstOpenJobsEnabled(false);
+        helper.open().waitForFinished();
+        raw = openRawDatabase(helper.getDatabasePath());
+        // The program's page cache, so both sides' peaks count the same cache.
+        useProgramPageCache(raw);
+    }
+    ~OpenedHistory() { sqlite3_close(raw); }
+    DatabaseHelper helper;
+    sqlite3 *raw = nullptr;
+};
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
-    const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
+    OpenedHistory history(dir, payments, expenses, days);
+    DatabaseHelper &helper = history.helper;
+    sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    DatabaseHelper helper(path);
-    helper.setFirstOpenJobsEnabled(false);
-    helper.open().waitForFinished();
-    sqlite3 *raw = openRawDatabase(path);
-    // The program's page cache, so both sides' peaks count the same cache.
-    useProgramPageCache(raw);
     std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
 
     struct Path {
@@ -742,7 +760,6 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
         printRatio(qPrintable(QStringLiteral("%1, goal <= 2x").arg(QLatin1String(p.name))), times);
         std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
     }
-    sqlite3_close(raw);
     centreStalls(helper);
 }
 
@@ -803,6 +820,28 @@ void rawReceipts(sqlite3 *db, const QByteArray &school)
     sqlite3_finalize(s);
 }
 
+const char *kRawVouchersSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                              "WHERE e.school_id = ?1 AND e.is_deleted = 0 ORDER BY e.expense_date DESC, e.rowid ASC";
+
+// The UI thread's longest stall with nothing of the program's on it, beside
+// one thread that only spins for as long: what the machine's load alone
+// costs a window's thread while a PDF is drawn beside it.
+double idleStallBesideBusyThread(int ms)
+{
+    std::atomic<bool> done{false};
+    std::thread busy([&done, ms] {
+        QElapsedTimer spin;
+        spin.start();
+        volatile double sink = 0;
+        while (spin.elapsed() < ms)
+            sink = sink + 1;
+        done = true;
+    });
+    const double stall = longestUiStall([&done] { return done.load(); });
+    busy.join();
+    return stall;
+}
+
 int pdfPages(const QString &path)
 {
     QProcess info;
@@ -856,13 +895,10 @@ PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
 
 void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
-    const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
+    OpenedHistory history(dir, payments, expenses, days);
+    DatabaseHelper &helper = history.helper;
+    sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    DatabaseHelper helper(path);
-    helper.setFirstOpenJobsEnabled(false);
-    helper.open().waitForFinished();
-    sqlite3 *raw = openRawDatabase(path);
-    useProgramPageCache(raw);
     QList<QVariantMap> students;
     QStringList ids;
     int lines = 0;
@@ -871,7 +907,12 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
               ids = FeeHistoryReads::ids(c, RecordConventions::kSchoolKey, FeeReportFilter{});
               lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt();
           }).waitForFinished();
-    std::printf("%s: %d students, %d bills, %d payments\n", label, int(students.size()), lines, int(ids.size()));
+    QStringList expenseIds;
+    helper.run([&](SqlConnection &c) { expenseIds = ExpenseVoucherReads::ids(c, {}, {}, {}); }).waitForFinished();
+    std::printf("%s: %d students, %d bills, %d payments, %d expenses\n", label, int(students.size()), lines,
+                int(ids.size()), int(expenseIds.size()));
+    std::printf("    yardstick: longest UI-thread stall with the UI idle beside one spinning thread for 5 s: %.1f ms\n",
+                idleStallBesideBusyThread(5000));
     const QVariantMap header{{QStringLiteral("name"), QStringLiteral("Bench School")}};
     struct Pdf {
         const char *name;
@@ -886,6 +927,9 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
          [&] { rawBooks(raw, school, students); }},
         {"compact receipts of every payment", int(ids.size()),
          FeesReceiptTab::receiptsBuild(helper, ids, ReceiptType::compact), [&] { rawReceipts(raw, school); }},
+        {"expense vouchers of every expense", int(expenseIds.size()),
+         VoucherListWidget::vouchersBuild(helper, expenseIds, &ExpenseVoucherReads::byIds, &ExpensePdfService::writeExpenses),
+         [&] { rawRows(raw, kRawVouchersSql, {school}); }},
     };
     for (const Pdf &pdf : pdfs) {
         const PdfRun run = runPdf(dir.filePath(QStringLiteral("bench.pdf")), pdf.build);
@@ -901,7 +945,6 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
                     run.peakMiB, run.stallMs);
         std::fflush(stdout);
     }
-    sqlite3_close(raw);
 }
 } // namespace
 

@@ -623,13 +623,10 @@ void VoucherListWidget::exportRows(const QList<QVariantMap> &rows)
     exportIds(ids);
 }
 
-void VoucherListWidget::exportIds(const QStringList &ids)
+FeePdfSaving::Build VoucherListWidget::vouchersBuild(DatabaseHelper &db, const QStringList &ids,
+                                                    const RowsById::SliceRead &byIds, PdfWriter pdf)
 {
-    if (ids.isEmpty())
-        return;
-    // Drawn on a pool thread from slices of rows, each read in a database
-    // job of its own, into a working file: a voucher of every row holds none.
-    auto build = [db = &m_db, ids, byIds = m_reads.byIds, pdf = m_pdf](QIODevice &out, const FeePdfSaving::Progress &) {
+    return [db = &db, ids, byIds, pdf](QIODevice &out, const FeePdfSaving::Progress &) {
         const QVariantMap school = db->run([](SqlConnection &c) {
                                          return AdvanceRepository(c, RecordConventions::kSchoolKey)
                                              .getSchoolInfo()
@@ -637,6 +634,12 @@ void VoucherListWidget::exportIds(const QStringList &ids)
                                      }).result();
         pdf(out, [&](const PdfRowSink &sink) { RowsById::visitInJobs(*db, ids, byIds, sink); }, school);
     };
+}
+
+void VoucherListWidget::exportIds(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
     FeePdfSaving::buildSaveAndOpen(
         this,
         {m_texts.progressText, m_texts.saveTitle,
@@ -649,7 +652,7 @@ void VoucherListWidget::exportIds(const QStringList &ids)
              card->open();
              return card;
          }},
-        build,
+        vouchersBuild(m_db, ids, m_reads.byIds, m_pdf),
         [this](const std::exception_ptr &error) {
             if (error)
                 MessageBar::forWidget(this)->showError(m_texts.errorPrefix + errorText(error));

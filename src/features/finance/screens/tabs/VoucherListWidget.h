@@ -12,7 +12,9 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "core/database/RowsById.h"
 #include "core/pdf/PdfCanvas.h"
+#include "features/finance/screens/FeePdfSaving.h"
 
 class DatabaseHelper;
 class QCheckBox;
@@ -50,6 +52,15 @@ public:
                            const std::optional<QDateTime> &to);
         QList<QVariantMap> (*byIds)(SqlConnection &connection, const QStringList &ids);
     };
+
+    // The document written to `out` as its rows are fed, off the UI thread;
+    // throws AppError.
+    using PdfWriter = void (*)(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
+
+    // How an export writes its vouchers: on a pool thread, from slices of
+    // rows each read in a database job of its own. Any thread.
+    static FeePdfSaving::Build vouchersBuild(DatabaseHelper &db, const QStringList &ids, const RowsById::SliceRead &byIds,
+                                             PdfWriter pdf);
 
     void setInputs(const QString &search, const std::optional<QDate> &start, const std::optional<QDate> &end);
     // Reads the rows for the current inputs.
@@ -115,10 +126,6 @@ protected:
         QString number;
         QColor numberColor;
     };
-
-    // The document written to `out` as its rows are fed, off the UI thread;
-    // throws AppError.
-    using PdfWriter = void (*)(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
 
     // columns: the data columns after the select column; the 100-point
     // "ACTION" column is added after them.
