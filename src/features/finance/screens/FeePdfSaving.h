@@ -10,10 +10,10 @@ class QDialog;
 class QIODevice;
 class QWidget;
 
-// The road every fee document takes from bytes to the user: a busy dialog
-// that cannot be dismissed while it is built, then the save dialog, the file
-// written whole (a failed write leaves no half file) and opened.
-// UI thread only.
+// The road the finance documents take to the user: a busy dialog that
+// cannot be dismissed while one is built, then the save dialog, the file
+// written whole (a failed write leaves no half file) and opened. UI thread
+// only, but for a Build, which runs on a pool thread.
 namespace FeePdfSaving {
 
 // An application-modal "please wait" over `parent`, already shown; the caller
