@@ -33,13 +33,15 @@ protected:
 };
 
 // The built document until it reaches its place: gone with the last holder,
-// so a page closed mid-way or a cancelled save leaves nothing behind.
+// so a page closed mid-way or a cancelled save leaves nothing behind. The
+// last holder may be the UI thread, and letting go of a long file takes the
+// file system a while: a pool thread removes it.
 struct WorkingFile {
     QString path;
     ~WorkingFile()
     {
         if (!path.isEmpty())
-            QFile::remove(path);
+            static_cast<void>(QtConcurrent::run([path = path] { QFile::remove(path); }));
     }
 };
 using WorkingFilePtr = std::shared_ptr<WorkingFile>;
