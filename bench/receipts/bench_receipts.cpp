@@ -960,9 +960,13 @@ int main(int argc, char *argv[])
             dayReads(dir, students);
         return 0;
     }
-    // "pdfs": the PDFs of every row alone.
+    // "pdfs": the PDFs of every row alone; "pdfs-long": at ten years alone.
     if (app.arguments().contains(QStringLiteral("pdfs"))) {
         pdfExports(dir, "three months", kShortPayments, kShortExpenses, 91);
+        pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+        return 0;
+    }
+    if (app.arguments().contains(QStringLiteral("pdfs-long"))) {
         pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
         return 0;
     }
