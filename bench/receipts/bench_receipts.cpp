@@ -137,6 +137,17 @@ void seed(SqlConnection &c, int students)
     tx.commit();
 }
 
+// Reads every column of the row a statement stands on, as a list read must.
+void readColumns(sqlite3_stmt *s)
+{
+    for (int col = 0; col < sqlite3_column_count(s); ++col) {
+        if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+            (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
+        else
+            (void)sqlite3_column_double(s, col);
+    }
+}
+
 // Steps every row and reads every column, as a list read must.
 int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
 {
@@ -150,12 +161,7 @@ int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
         sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
     int rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int col = 0; col < sqlite3_column_count(s); ++col) {
-            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
-                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
-            else
-                (void)sqlite3_column_double(s, col);
-        }
+        readColumns(s);
         ++rows;
     }
     sqlite3_finalize(s);
@@ -802,12 +808,7 @@ void rawReceipts(sqlite3 *db, const QByteArray &school)
         if (std::strcmp(sqlite3_column_name(s, col), "invoice_ids") == 0)
             invoiceAt = col;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int col = 0; col < sqlite3_column_count(s); ++col) {
-            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
-                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
-            else
-                (void)sqlite3_column_double(s, col);
-        }
+        readColumns(s);
         // One bill a payment here: its ids need no splitting.
         sqlite3_bind_text(lines, 1, reinterpret_cast<const char *>(sqlite3_column_text(s, invoiceAt)),
                           sqlite3_column_bytes(s, invoiceAt), SQLITE_TRANSIENT);
