@@ -859,7 +859,7 @@ int pdfPages(const QString &path)
 // call recorded, no viewer started). Its time, the process's peak memory
 // above what it held before, the UI thread's longest stall and the pages.
 struct PdfRun {
-    double ms = 0, peakMiB = 0, stallMs = 0;
+    double ms = 0, peakMiB = 0, stallMs = 0, stallEndMs = 0;
     int pages = 0;
     qint64 bytes = 0;
 };
@@ -875,7 +875,16 @@ PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
     const double before = statusMiB("VmRSS:");
     QElapsedTimer clock;
     clock.start();
+    // Where the longest turn of the UI thread falls: while drawing, or at
+    // the save at the end.
+    qint64 lastTurn = 0, longestTurn = 0;
     run.stallMs = longestUiStall([&, started = false]() mutable {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - lastTurn > longestTurn) {
+            longestTurn = now - lastTurn;
+            run.stallEndMs = double(now) / 1e6;
+        }
+        lastTurn = now;
         if (!started) {
             started = true;
             FeePdfSaving::buildSaveAndOpen(
@@ -942,8 +951,8 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
                     run.pages > 0 ? run.ms / run.pages : 0.0, rawMs, rawMs > 0 ? run.ms / rawMs : 0.0,
                     double(run.bytes) / (1024 * 1024));
         std::printf("    peak memory above the opened file: %.1f MiB, goal <= 100 MiB; longest UI-thread stall %.1f ms, "
-                    "goal <= 100 ms\n",
-                    run.peakMiB, run.stallMs);
+                    "goal <= 100 ms (the longest turn ended %.1f s into %.1f s)\n",
+                    run.peakMiB, run.stallMs, run.stallEndMs / 1000, run.ms / 1000);
         std::fflush(stdout);
     }
 }
