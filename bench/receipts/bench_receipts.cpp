@@ -16,7 +16,9 @@
 // and rows shown; "All" on FEES and FEE BOOK (the count and first window, the
 // last window, every row ticked) beside plain C, and as a clerk uses it, to
 // the last row and every row ticked, with its stall and the page's memory;
-// then a bulk fee statement of 200 students, timed per page.
+// then the PDFs of every row (the fee statement of every student, the compact
+// receipts of every payment, the vouchers of every expense) at both sizes, as
+// the tabs make them, in time, peak memory and the UI thread's longest stall.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -26,6 +28,8 @@
 #include <ctime>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -34,21 +38,29 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QWidget>
+
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageMeasures.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
+#include "core/utils/DesktopServices.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/ReceiptListReads.h"
 #include "features/finance/data/StudentLedgerRepository.h"
-#include "features/finance/utils/FeeBookPdfService.h"
+#include "features/finance/screens/FeePdfSaving.h"
+#include "features/finance/screens/tabs/VoucherListWidget.h"
+#include "features/finance/utils/ExpensePdfService.h"
 
 namespace {
 
@@ -58,7 +70,6 @@ constexpr int kLargeSchool = 50'000;
 constexpr int kBillsEach = 12;
 constexpr int kPaymentsEach = 8;
 constexpr int kMovementsEach = 4;
-constexpr int kStatementStudents = 200;
 constexpr int kRuns = 3;
 constexpr int kPageRuns = 5;
 // A school's three months and ten years of payments and expenses.
@@ -129,6 +140,17 @@ void seed(SqlConnection &c, int students)
     tx.commit();
 }
 
+// Reads every column of the row a statement stands on, as a list read must.
+void readColumns(sqlite3_stmt *s)
+{
+    for (int col = 0; col < sqlite3_column_count(s); ++col) {
+        if (sqlite3_column_type(s, col) == SQLITE_TEXT)
+            (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
+        else
+            (void)sqlite3_column_double(s, col);
+    }
+}
+
 // Steps every row and reads every column, as a list read must.
 int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
 {
@@ -142,12 +164,7 @@ int rawRows(sqlite3 *db, const char *sql, const QList<QByteArray> &params)
         sqlite3_bind_text(s, i + 1, params.at(i).constData(), int(params.at(i).size()), SQLITE_TRANSIENT);
     int rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int col = 0; col < sqlite3_column_count(s); ++col) {
-            if (sqlite3_column_type(s, col) == SQLITE_TEXT)
-                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
-            else
-                (void)sqlite3_column_double(s, col);
-        }
+        readColumns(s);
         ++rows;
     }
     sqlite3_finalize(s);
@@ -547,15 +564,17 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
     SqlStatement pay = c.prepare(QStringLiteral(
         "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
         "discount_amount, advance_amount, paid_amount, cash_amount, invoice_ids, payment_date, payment_method, "
-        "updated_at) VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, '', ?, 'Cash', ?)"));
+        "updated_at) VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, ?, ?, 'Cash', ?)"));
     for (int p = 0; p < payments; ++p) {
         const int student = int((qint64(p) * 7919) % kStudents);
         const QDate day = last.addDays(-qint64(days) + 1 + qint64(p) * days / payments);
         const QString stamp = day.toString(QStringLiteral("yyyy-MM-dd")) +
                               QStringLiteral("T%1:%2:00.000+05:45").arg(9 + p % 8, 2, 10, QLatin1Char('0')).arg(p % 60, 2, 10, QLatin1Char('0'));
-        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
-                     QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0')), QString::number(1 + student % 10), stamp,
-                     stamp});
+        // The month's bill it paid, as a receipt lists it.
+        const QString studentId = QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0'));
+        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
+                     QString::number(1 + student % 10), studentId + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM")),
+                     stamp, stamp});
         pay.exec();
         pay.reset();
     }
@@ -703,16 +722,29 @@ void allStalls(DatabaseHelper &helper)
     }
 }
 
+// A school's history seeded into a fresh file, opened by the program and by
+// plain C.
+struct OpenedHistory {
+    OpenedHistory(const QTemporaryDir &dir, int payments, int expenses, int days)
+        : helper(freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); }))
+    {
+        helper.setFirstOpenJobsEnabled(false);
+        helper.open().waitForFinished();
+        raw = openRawDatabase(helper.getDatabasePath());
+        // The program's page cache, so both sides' peaks count the same cache.
+        useProgramPageCache(raw);
+    }
+    ~OpenedHistory() { sqlite3_close(raw); }
+    DatabaseHelper helper;
+    sqlite3 *raw = nullptr;
+};
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
-    const QString path = freshBenchDatabase(dir, [=](SqlConnection &c) { seedHistory(c, payments, expenses, days); });
+    OpenedHistory history(dir, payments, expenses, days);
+    DatabaseHelper &helper = history.helper;
+    sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    DatabaseHelper helper(path);
-    helper.setFirstOpenJobsEnabled(false);
-    helper.open().waitForFinished();
-    sqlite3 *raw = openRawDatabase(path);
-    // The program's page cache, so both sides' peaks count the same cache.
-    useProgramPageCache(raw);
     sqlite3_exec(raw, "PRAGMA temp_store = MEMORY; CREATE TEMP TABLE raw_ticks (seq INTEGER PRIMARY KEY, "
                       "list INTEGER NOT NULL, id TEXT NOT NULL, UNIQUE (list, id))", nullptr, nullptr, nullptr);
     std::printf("%s: %d students, %d payments, %d expenses\n", label, kStudents, payments, expenses);
@@ -866,11 +898,197 @@ void pageReads(const QTemporaryDir &dir, const char *label, int payments, int ex
         std::printf("    peak memory above the opened file: program %.1f MiB, plain C %.1f MiB\n", productMiB, rawMiB);
     }
     helper.run([ticks](SqlConnection &c) { TickedRows::clear(c, ticks); }).waitForFinished();
-    sqlite3_close(raw);
     centreStalls(helper);
     allStalls(helper);
 }
 
+
+// ---- The PDFs of every row ----
+
+// Plain C reading what the fee statement prints: each student's bills,
+// payments and the settling's moves, through the student indexes.
+const char *kRawBookBillsSql = "SELECT fee_name, billing_month, amount_due, student_grade FROM fee_invoices "
+                               "WHERE student_id = ?1 AND school_id = ?2 AND is_deleted = 0 ORDER BY rowid";
+const char *kRawBookPaymentsSql = "SELECT payment_date, payment_method, paid_amount, advance_amount, discount_amount, "
+                                  "student_grade FROM fee_transactions WHERE student_id = ?1 AND school_id = ?2 "
+                                  "AND is_deleted = 0 AND total_amount > 0 ORDER BY rowid";
+const char *kRawBookMovesSql = "SELECT id, updated_at, paid_amount FROM fee_payment_allocations WHERE student_id = ?1 "
+                               "AND school_id = ?2 AND is_deleted = 0 AND transaction_id IS NULL";
+// ...and what the receipts print: every payment newest first with its
+// student and its bill lines.
+const char *kRawReceiptsSql = "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no FROM fee_transactions t "
+                              "JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 AND t.school_id = ?1 "
+                              "AND t.total_amount > 0 ORDER BY t.payment_date DESC, t.rowid DESC";
+const char *kRawReceiptLinesSql = "SELECT fee_name, billing_month, amount_due, scholarship_amount, remaining_balance, "
+                                  "student_grade, student_section FROM fee_invoices WHERE id = ?1";
+
+void rawBooks(sqlite3 *db, const QByteArray &school, const QList<QVariantMap> &students)
+{
+    for (const QVariantMap &st : students) {
+        const QByteArray id = st.value(QStringLiteral("id")).toString().toUtf8();
+        for (const char *sql : {kRawBookBillsSql, kRawBookPaymentsSql, kRawBookMovesSql})
+            rawRows(db, sql, {id, school});
+    }
+}
+
+void rawReceipts(sqlite3 *db, const QByteArray &school)
+{
+    sqlite3_stmt *s = rawPrepare(db, kRawReceiptsSql);
+    sqlite3_stmt *lines = rawPrepare(db, kRawReceiptLinesSql);
+    bindTexts(s, {school});
+    int invoiceAt = -1;
+    for (int col = 0; col < sqlite3_column_count(s); ++col)
+        if (std::strcmp(sqlite3_column_name(s, col), "invoice_ids") == 0)
+            invoiceAt = col;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        readColumns(s);
+        // One bill a payment here: its ids need no splitting.
+        sqlite3_bind_text(lines, 1, reinterpret_cast<const char *>(sqlite3_column_text(s, invoiceAt)),
+                          sqlite3_column_bytes(s, invoiceAt), SQLITE_TRANSIENT);
+        while (sqlite3_step(lines) == SQLITE_ROW)
+            for (int col = 0; col < sqlite3_column_count(lines); ++col)
+                (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, col)));
+        sqlite3_reset(lines);
+    }
+    sqlite3_finalize(lines);
+    sqlite3_finalize(s);
+}
+
+const char *kRawVouchersSql = "SELECT e.*, c.name FROM expenses e LEFT JOIN expense_categories c ON e.category_id = c.id "
+                              "WHERE e.school_id = ?1 AND e.is_deleted = 0 ORDER BY e.expense_date DESC, e.rowid ASC";
+
+// The UI thread's longest stall with nothing of the program's on it, beside
+// one thread that only spins for as long: what the machine's load alone
+// costs a window's thread while a PDF is drawn beside it.
+double idleStallBesideBusyThread(int ms)
+{
+    std::atomic<bool> done{false};
+    std::thread busy([&done, ms] {
+        QElapsedTimer spin;
+        spin.start();
+        volatile double sink = 0;
+        while (spin.elapsed() < ms)
+            sink = sink + 1;
+        done = true;
+    });
+    const double stall = longestUiStall([&done] { return done.load(); });
+    busy.join();
+    return stall;
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(120'000);
+    return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+        .match(QString::fromUtf8(info.readAllStandardOutput()))
+        .captured(1)
+        .toInt();
+}
+
+// One PDF as the tab makes it: built on a pool thread into a working file,
+// saved where the save dialog says (answered in advance) and "opened" (the
+// call recorded, no viewer started). Its time, the process's peak memory
+// above what it held before, the UI thread's longest stall and the pages.
+struct PdfRun {
+    double ms = 0, peakMiB = 0, stallMs = 0, stallEndMs = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+};
+
+PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
+{
+    QWidget page;
+    bool ended = false;
+    FileDialogs::setNextFileName(path);
+    DesktopServices::recordCalls(true);
+    PdfRun run;
+    resetPeak();
+    const double before = statusMiB("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    // Where the longest turn of the UI thread falls: while drawing, or at
+    // the save at the end.
+    qint64 lastTurn = 0, longestTurn = 0;
+    run.stallMs = longestUiStall([&, started = false]() mutable {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - lastTurn > longestTurn) {
+            longestTurn = now - lastTurn;
+            run.stallEndMs = double(now) / 1e6;
+        }
+        lastTurn = now;
+        if (!started) {
+            started = true;
+            FeePdfSaving::buildSaveAndOpen(
+                &page,
+                {QStringLiteral("Preparing..."), QStringLiteral("Save"), [] { return QStringLiteral("x.pdf"); },
+                 QStringLiteral("the bench's PDF")},
+                build, [&ended](const std::exception_ptr &) { ended = true; });
+        }
+        return ended;
+    });
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.peakMiB = statusMiB("VmHWM:") - before;
+    run.pages = pdfPages(path);
+    run.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return run;
+}
+
+void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
+{
+    OpenedHistory history(dir, payments, expenses, days);
+    DatabaseHelper &helper = history.helper;
+    sqlite3 *raw = history.raw;
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    QList<QVariantMap> students;
+    QStringList ids;
+    int lines = 0;
+    helper.run([&](SqlConnection &c) {
+              students = StudentLedgerRepository(c, RecordConventions::kSchoolKey).getDirectoryPage({}, {}, {}, 0, 0).rows;
+              ids = FeeHistoryReads::ids(c, RecordConventions::kSchoolKey, FeeReportFilter{});
+              lines = c.scalar(QStringLiteral("SELECT COUNT(*) FROM fee_invoices")).toInt();
+          }).waitForFinished();
+    QStringList expenseIds;
+    helper.run([&](SqlConnection &c) { expenseIds = ExpenseVoucherReads::ids(c, {}, {}, {}); }).waitForFinished();
+    std::printf("%s: %d students, %d bills, %d payments, %d expenses\n", label, int(students.size()), lines,
+                int(ids.size()), int(expenseIds.size()));
+    std::printf("    yardstick: longest UI-thread stall with the UI idle beside one spinning thread for 5 s: %.1f ms\n",
+                idleStallBesideBusyThread(5000));
+    const QVariantMap header{{QStringLiteral("name"), QStringLiteral("Bench School")}};
+    struct Pdf {
+        const char *name;
+        int rows;
+        FeePdfSaving::Build build;
+        std::function<void()> raw;
+    };
+    const QList<Pdf> pdfs{
+        // Rows: its bills and payments (a payment prints up to three lines).
+        {"fee statement of every student", lines + int(ids.size()),
+         FeeBookTab::statementBuild(helper, students, std::nullopt, header),
+         [&] { rawBooks(raw, school, students); }},
+        {"compact receipts of every payment", int(ids.size()),
+         FeesReceiptTab::receiptsBuild(helper, ids, ReceiptType::compact), [&] { rawReceipts(raw, school); }},
+        {"expense vouchers of every expense", int(expenseIds.size()),
+         VoucherListWidget::vouchersBuild(helper, expenseIds, &ExpenseVoucherReads::byIds, &ExpensePdfService::writeExpenses),
+         [&] { rawRows(raw, kRawVouchersSql, {school}); }},
+    };
+    for (const Pdf &pdf : pdfs) {
+        const PdfRun run = runPdf(dir.filePath(QStringLiteral("bench.pdf")), pdf.build);
+        const double rawMs = timeMs(pdf.raw);
+        printSolo(QStringLiteral("%1 (%2 pages)").arg(QLatin1String(pdf.name)).arg(run.pages), pdf.rows, run.ms,
+                  "linear in its rows");
+        std::printf("    %.1f ms a page; plain C reading the same rows %.0f ms (%.1fx of the PDF is reading and drawing "
+                    "beyond it); file %.1f MiB\n",
+                    run.pages > 0 ? run.ms / run.pages : 0.0, rawMs, rawMs > 0 ? run.ms / rawMs : 0.0,
+                    double(run.bytes) / (1024 * 1024));
+        std::printf("    peak memory above the opened file: %.1f MiB, goal <= 100 MiB; longest UI-thread stall %.1f ms, "
+                    "goal <= 100 ms (the longest turn ended %.1f s into %.1f s)\n",
+                    run.peakMiB, run.stallMs, run.stallEndMs / 1000, run.ms / 1000);
+        std::fflush(stdout);
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -883,6 +1101,16 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("days"))) {
         for (const int students : {kStudents, kLargeSchool})
             dayReads(dir, students);
+        return 0;
+    }
+    // "pdfs": the PDFs of every row alone; "pdfs-long": at ten years alone.
+    if (app.arguments().contains(QStringLiteral("pdfs"))) {
+        pdfExports(dir, "three months", kShortPayments, kShortExpenses, 91);
+        pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+        return 0;
+    }
+    if (app.arguments().contains(QStringLiteral("pdfs-long"))) {
+        pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
         return 0;
     }
     if (app.arguments().contains(QStringLiteral("pages"))) {
@@ -928,25 +1156,10 @@ int main(int argc, char *argv[])
     pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
     pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
 
-    // The bulk statement as the fee book tab builds it: reads and drawing in one job.
-    const auto students = helper.run([](SqlConnection &c) {
-                                    return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
-                                        .getStudentDirectory({}, {}, {});
-                                }).result().mid(0, kStatementStudents);
-    QByteArray pdf;
-    const double statementMs = bestMs(1, [&] {
-        pdf = helper.run([&students](SqlConnection &c) {
-                        StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
-                        return FeeBookPdfService::generateFeeBookBytes(
-                            std::nullopt, QVariantMap{{QStringLiteral("name"), QStringLiteral("Bench School")}},
-                            students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
-                    }).result();
-    });
-    int pages = 0;
-    for (auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next())
-        ++pages;
-    std::printf("bulk fee statement, %d students: %.0f ms, %d pages, %.1f ms per page\n", kStatementStudents,
-                statementMs, pages, pages > 0 ? statementMs / pages : 0.0);
+    printAbout("the PDFs of every row as the tabs make them (on a pool thread into a working file, then saved), "
+               "in time, peak memory and the UI thread's longest stall; plain C reading the same rows as a floor");
+    pdfExports(dir, "three months", kShortPayments, kShortExpenses, 91);
+    pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
     sqlite3_close(raw);
     return 0;
 }

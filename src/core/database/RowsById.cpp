@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
 
 using namespace Qt::StringLiterals;
@@ -40,4 +41,15 @@ QList<QVariantMap> RowsById::read(SqlConnection &db, const QString &select, cons
     QList<QVariantMap> rows;
     visit(db, select, params, idColumn, ids, [&rows](const QVariantMap &row) { rows << row; });
     return rows;
+}
+
+void RowsById::visitInJobs(DatabaseHelper &db, const QStringList &ids, const SliceRead &read,
+                           const std::function<void(const QVariantMap &row)> &visit)
+{
+    for (qsizetype at = 0; at < ids.size(); at += kSlice) {
+        const QList<QVariantMap> rows =
+            db.run([&read, slice = ids.mid(at, kSlice)](SqlConnection &c) { return read(c, slice); }).result();
+        for (const QVariantMap &row : rows)
+            visit(row);
+    }
 }

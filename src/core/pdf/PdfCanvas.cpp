@@ -1,6 +1,7 @@
 #include "core/pdf/PdfCanvas.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -124,20 +125,41 @@ void PdfRenderer::render(QPagedPaintDevice &device, const PdfPageSetup &setup, c
     painter.end();
 }
 
-QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+PdfRowFeed pdfRowsOf(const QList<QVariantMap> &rows)
+{
+    return [rows](const PdfRowSink &sink) {
+        for (const QVariantMap &row : rows)
+            sink(row);
+    };
+}
+
+QByteArray PdfRenderer::bytesOf(const std::function<void(QIODevice &out)> &write)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return bytes;
+}
+
+QByteArray PdfRenderer::toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
+    return bytesOf([&](QIODevice &out) { write(out, setup, drawing, title); });
+}
+
+void PdfRenderer::write(QIODevice &out, const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title)
+{
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&out);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Kolvane"));
         writer.setTitle(title);
         writer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
         render(writer, setup, drawing);
     }
-    return bytes;
+    // The writer reports no failed write; a full disk shows on the device.
+    if (auto *file = qobject_cast<QFileDevice *>(&out); file && (!file->flush() || file->error() != QFileDevice::NoError))
+        throw AppError(QStringLiteral("Could not write the document: %1").arg(file->errorString()));
 }
 
 QImage PdfRenderer::toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width)

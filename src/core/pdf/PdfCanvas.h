@@ -9,8 +9,10 @@
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 
 class QImage;
+class QIODevice;
 class QPainter;
 class QPaintDevice;
 class QPagedPaintDevice;
@@ -59,13 +61,25 @@ private:
 
 using PdfDrawing = std::function<void(PdfCanvas &)>;
 
-// Runs a drawing on a paged device or into PDF bytes. Throws AppError when
-// the device cannot be painted on. Any thread for toPdf (after the
-// application object exists); render on the device's thread.
+// A document's rows handed to its drawing one at a time, as it draws them,
+// so a document of every row never holds them all.
+using PdfRowSink = std::function<void(const QVariantMap &row)>;
+using PdfRowFeed = std::function<void(const PdfRowSink &sink)>;
+// A feed over rows already in memory (a short document, a test).
+PdfRowFeed pdfRowsOf(const QList<QVariantMap> &rows);
+
+// Runs a drawing on a paged device or into a PDF. Throws AppError when the
+// device cannot be painted on or written. Any thread for toPdf and write
+// (after the application object exists); render on the device's thread.
 class PdfRenderer {
 public:
     static void render(QPagedPaintDevice &device, const PdfPageSetup &setup, const PdfDrawing &drawing);
     static QByteArray toPdf(const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title = {});
+    // The PDF written to an open device as it is drawn, each page as it is
+    // finished: a document of any length in the memory of one page.
+    static void write(QIODevice &out, const PdfPageSetup &setup, const PdfDrawing &drawing, const QString &title = {});
+    // What a writer of PDFs to devices writes, as bytes in memory.
+    static QByteArray bytesOf(const std::function<void(QIODevice &out)> &write);
     // A one-page drawing as a white picture `width` pixels wide.
     static QImage toImage(const PdfPageSetup &setup, const PdfDrawing &drawing, int width);
 };

@@ -20,6 +20,7 @@
 #include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RowTexts.h"
+#include "core/database/RowsById.h"
 #include "core/database/SqlUpsert.h"
 #include "core/utils/PlainStamps.h"
 #include "features/auth/data/CoreServices.h"
@@ -137,6 +138,7 @@ private slots:
     void timestampIsLocalTime_data();
     void timestampIsLocalTime();
     void jobsRunInOrderAndCarryErrors();
+    void idsReadASliceAJobFromAPoolThread();
     void stoppedWorkerFinishesItsQueueThenRefuses();
     void transactionRollsBack();
     void closedDatabaseFailsClearly();
@@ -808,6 +810,56 @@ void DatabaseTest::jobsRunInOrderAndCarryErrors()
     QCOMPARE(sum.result(), 1225);
 
     auto failing = db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT * FROM missing")); });
+    QVERIFY_THROWS_EXCEPTION(AppError, failing.waitForFinished());
+}
+
+// A long list of ids read from a pool thread (a PDF being drawn): the rows
+// in the list's order, ids without a row skipped, each slice a job on the
+// worker, and a slice's error reaching the caller.
+void DatabaseTest::idsReadASliceAJobFromAPoolThread()
+{
+    DatabaseHelper db(m_dir.filePath(QStringLiteral("slices.db")));
+    db.setFirstOpenJobsEnabled(false);
+    QStringList ids;
+    db.run([&ids](SqlConnection &c) {
+          c.execScript(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, v INTEGER)"));
+          for (int i = 0; i < 450; ++i) {
+              const QString id = QStringLiteral("r%1").arg((i * 7) % 450, 3, 10, QLatin1Char('0'));
+              c.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {id, i});
+              ids.prepend(id);
+          }
+      }).waitForFinished();
+    ids.insert(5, QStringLiteral("gone-1"));
+    ids.insert(300, QStringLiteral("gone-2"));
+    QStringList expected = ids;
+    expected.removeAll(QStringLiteral("gone-1"));
+    expected.removeAll(QStringLiteral("gone-2"));
+
+    int jobs = 0;
+    bool onWorker = true;
+    const RowsById::SliceRead read = [&](SqlConnection &c, const QStringList &slice) {
+        ++jobs;
+        onWorker = onWorker && QThread::currentThread() != QCoreApplication::instance()->thread();
+        return RowsById::read(c, QStringLiteral("SELECT id, v FROM t WHERE 1"), {}, QStringLiteral("id"), slice);
+    };
+    QStringList seen;
+    QtConcurrent::run([&] {
+        RowsById::visitInJobs(db, ids, read, [&seen](const QVariantMap &row) { seen << row.value(QStringLiteral("id")).toString(); });
+    }).waitForFinished();
+    QCOMPARE(seen, expected);
+    QCOMPARE(jobs, 3);
+    QVERIFY(onWorker);
+
+    const RowsById::SliceRead broken = [](SqlConnection &c, const QStringList &) {
+        return c.query(QStringLiteral("SELECT * FROM missing"));
+    };
+    auto failing = QtConcurrent::run([&](QPromise<void> &promise) {
+        try {
+            RowsById::visitInJobs(db, ids, broken, [](const QVariantMap &) {});
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
     QVERIFY_THROWS_EXCEPTION(AppError, failing.waitForFinished());
 }
 

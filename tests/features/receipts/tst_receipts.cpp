@@ -1,3 +1,6 @@
+#include <QFile>
+#include <QHash>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include "ReceiptFixture.h"
@@ -120,6 +123,8 @@ private slots:
     void receiptPdfWithoutSchoolOrItems();
     void receiptPdfRefusesAPaymentWithoutDate();
     void feeStatementTotalsAndPages();
+    void statementWrittenPageByPage();
+    void receiptsWrittenPageByPage();
     void walletStatement();
 
 private:
@@ -960,6 +965,127 @@ void ReceiptsTest::feeStatementTotalsAndPages()
     QVERIFY(!flat(bulk.text(3)).contains(u"STUDENT NAME"_s)); // the continuation of Bina's book
     QVERIFY(flat(bulk.text(4)).contains(u"CHANDRA THAPA"_s));
     QVERIFY(flat(bulk.text(4)).contains(u"Rs. 0 Rs. 0 Rs. 0"_s));
+}
+
+// The statement of several students written to a file as it is drawn: every
+// line of every book, in the book's order and under its own student, the
+// footers counting the whole file, and a full disk refused.
+void ReceiptsTest::statementWrittenPageByPage()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.student(u"s2"_s, u"Bina"_s);
+    f.student(u"s3"_s, u"Chandra"_s);
+    // Bina's book runs over three pages; Asha's is empty.
+    for (int i = 1; i <= 110; ++i)
+        f.invoice(u"b%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"s2"_s, i, 0, u"2024-07"_s, u"2024-07-20T10:00:00.000"_s,
+                  u"Unpaid"_s, u"Fee %1"_s.arg(i, 3, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 20; ++i)
+        f.invoice(u"c%1"_s.arg(i), u"s3"_s, 100, 0, u"2024-08"_s);
+    f.payment(u"p1"_s, u"s3"_s, u"2024-09-01T10:00:00.000"_s, 1500, 0, 250, 50);
+    const QList<QVariantMap> students = f.db.run([](SqlConnection &c) {
+        return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentDirectory({}, {}, {});
+    });
+    QHash<QString, QList<QVariantMap>> books;
+    const auto feeBookOf = [&](const QString &id) {
+        books[id] = f.db.run([id](SqlConnection &c) {
+            return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(id);
+        });
+        return books[id];
+    };
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QStringList heard;
+    FeeBookPdfService::writeFeeBook(file, std::nullopt, QVariantMap{{u"name"_s, u"Shree School"_s}}, students, feeBookOf,
+                                    [&heard](const QString &step) { heard << step; });
+    file.close();
+    PdfText::keep(file.fileName(), u"statement-page-by-page.pdf"_s);
+    QCOMPARE(books.size(), 3); // each book read once, though drawn after the count
+    const int pages = PdfText::filePages(file.fileName());
+    QVERIFY(pages >= 5);
+    QCOMPARE(heard.last(), u"Drawing page %1 of %1"_s.arg(pages));
+    QString text;
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = flat(PdfText::fileText(file.fileName(), p));
+        QVERIFY2(page.contains(u"Page %1 of %2"_s.arg(p).arg(pages)), qPrintable(page));
+        text += page + u' ';
+    }
+    qsizetype at = 0;
+    for (const QVariantMap &st : students) {
+        const QString id = st.value(u"id"_s).toString();
+        const qsizetype before = at;
+        at = text.indexOf(st.value(u"first_name"_s).toString().toUpper() + u" THAPA"_s, at);
+        QVERIFY2(at >= 0, qPrintable(id));
+        const auto totals = StudentLedgerRepository::totalsOf(books[id]);
+        QVERIFY(text.indexOf(u"Rs. %1 Rs. %2 Rs. %3"_s.arg(MoneyText::fixed(totals.debit, 0),
+                                                           MoneyText::fixed(totals.credit, 0),
+                                                           MoneyText::fixed(totals.balance(), 0)),
+                             before) >= before);
+        for (const QVariantMap &r : books[id]) {
+            const double debit = r.value(u"debit"_s).toDouble();
+            const double credit = r.value(u"credit"_s).toDouble();
+            const QString line = r.value(u"display_date"_s).toString() + u' ' + r.value(u"description"_s).toString() +
+                                 u' ' + (debit > 0 ? MoneyText::fixed(debit, 0) : u"-"_s) + u' ' +
+                                 (credit != 0 ? MoneyText::fixed(credit, 0) : u"-"_s) + u' ' +
+                                 MoneyText::fixed(r.value(u"balance"_s).toDouble(), 2);
+            const qsizetype next = text.indexOf(line, at);
+            QVERIFY2(next > at, qPrintable(id + u": "_s + line));
+            at = next;
+        }
+    }
+    QCOMPARE(text.count(u"Parent Signature"_s), 3);
+
+    QFile full(u"/dev/full"_s);
+    if (full.open(QIODevice::WriteOnly))
+        QVERIFY_THROWS_EXCEPTION(AppError, FeeBookPdfService::writeFeeBook(full, std::nullopt, std::nullopt, students,
+                                                                           feeBookOf));
+}
+
+// Compact receipts of a long batch written as they are fed: each once, in
+// the batch's order, none cut in two by a page.
+void ReceiptsTest::receiptsWrittenPageByPage()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext is not installed");
+    QStringList ids;
+    for (int i = 0; i < 40; ++i)
+        ids << u"r%1-x"_s.arg(i, 7, 10, QLatin1Char('0'));
+    qsizetype fed = 0;
+    const auto feed = [&](const FeePdfExportService::Sink &sink) {
+        for (const QString &id : ids) {
+            QVariantMap row = tx(100 + fed, 0, 0, 0, {item(u"Tuition"_s, u"2024-04"_s, 100 + fed)});
+            row[u"id"_s] = id;
+            ++fed;
+            sink(row);
+        }
+    };
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    qsizetype drawn = 0;
+    FeePdfExportService::writeReceipts(file, feed, {}, ReceiptType::compact, [&drawn](qsizetype n) { drawn = n; });
+    file.close();
+    PdfText::keep(file.fileName(), u"compact-receipts-page-by-page.pdf"_s);
+    QCOMPARE(drawn, 40);
+    const int pages = PdfText::filePages(file.fileName());
+    QVERIFY(pages > 1);
+    QString text;
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = flat(PdfText::fileText(file.fileName(), p));
+        QCOMPARE(page.count(u"FEE RECEIPT"_s), page.count(u"Authorized Sign"_s));
+        text += page + u' ';
+    }
+    qsizetype at = -1;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString number = u"No: "_s + ids.at(i).left(8).toUpper();
+        QCOMPARE(text.count(number), 1);
+        const qsizetype next = text.indexOf(number);
+        QVERIFY2(next > at, qPrintable(number));
+        QVERIFY(text.indexOf(u"TOTAL BILL %1"_s.arg(100 + i), next) > next);
+        at = next;
+    }
 }
 
 void ReceiptsTest::walletStatement()

@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -347,11 +349,23 @@ void ReceiptScreensTest::receiptDialogAndExport()
     QVERIFY(text.contains(u"TEST SCHOOL"_s));
     dialog->close();
 
-    // Cancelling the save dialog writes nothing and opens nothing.
+    // Cancelling the save dialog writes nothing and opens nothing, and the
+    // working file the receipts were drawn into goes; so does a save that
+    // cannot be written, which leaves no file.
+    const auto workingFiles = [] { return QDir(QDir::tempPath()).entryList({u"kolvane-*.pdf"_s}).size(); };
+    const qsizetype working = workingFiles();
     FileDialogs::setNextFileName({});
     clickAction(table, 1, 8, 1, 2);
     QVERIFY(arrived(exported));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
+    QTRY_COMPARE(workingFiles(), working);
+    const QString unwritable = dir.filePath(u"missing/r.pdf"_s);
+    FileDialogs::setNextFileName(unwritable);
+    QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"rowPdfButton"_s), Qt::LeftButton);
+    QVERIFY(arrived(exported));
+    QVERIFY(!QFile::exists(unwritable));
+    QCOMPARE(DesktopServices::recordedCalls().size(), 1);
+    QTRY_COMPARE(workingFiles(), working);
 
     // The heading box and "Standard Receipts": one file, the receipts in the
     // list's order, each read with its bill lines as it is drawn.

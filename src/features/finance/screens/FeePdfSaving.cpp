@@ -1,13 +1,23 @@
 #include "features/finance/screens/FeePdfSaving.h"
 
+#include <memory>
+
+#include <QDebug>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "component/FileDialogs.h"
 #include "core/utils/AppError.h"
+#include "core/utils/Await.h"
 #include "core/utils/DesktopServices.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +31,52 @@ public:
 protected:
     void reject() override {}
 };
+
+// The built document until it reaches its place: gone with the last holder,
+// so a page closed mid-way or a cancelled save leaves nothing behind. The
+// last holder may be the UI thread, and letting go of a long file takes the
+// file system a while: a pool thread removes it.
+struct WorkingFile {
+    QString path;
+    ~WorkingFile()
+    {
+        if (!path.isEmpty())
+            static_cast<void>(QtConcurrent::run([path = path] { QFile::remove(path); }));
+    }
+};
+using WorkingFilePtr = std::shared_ptr<WorkingFile>;
+
+WorkingFilePtr buildInto(const FeePdfSaving::Build &build, const FeePdfSaving::Progress &progress)
+{
+    QTemporaryFile file(QDir::tempPath() + u"/kolvane-XXXXXX.pdf"_s);
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw AppError(u"Could not make a working file for the document: %1"_s.arg(file.errorString()));
+    auto working = std::make_shared<WorkingFile>();
+    working->path = file.fileName();
+    build(file, progress);
+    if (!file.flush())
+        throw AppError(u"Could not write the document: %1"_s.arg(file.errorString()));
+    return working;
+}
+
+// Copies the working file to `path` whole, replacing any file there.
+void moveTo(const WorkingFile &working, const QString &path)
+{
+    QFile source(working.path);
+    QSaveFile target(path);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppError(u"Could not read the document back: %1"_s.arg(source.errorString()));
+    if (!target.open(QIODevice::WriteOnly))
+        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+            throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
+    }
+    if (!target.commit())
+        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
+}
 } // namespace
 
 namespace FeePdfSaving {
@@ -42,11 +98,12 @@ QDialog *openBusy(QWidget *parent, const QString &text, const QString &detail)
     label->setObjectName(u"busyText"_s);
     label->setStyleSheet(u"font-weight: 600;"_s);
     column->addWidget(label);
-    if (!detail.isEmpty()) {
-        auto *sub = new QLabel(detail);
-        sub->setStyleSheet(u"color: #757575;"_s);
-        column->addWidget(sub);
-    }
+    // Also where a long build says how far it has come.
+    auto *sub = new QLabel(detail);
+    sub->setObjectName(u"busyDetail"_s);
+    sub->setStyleSheet(u"color: #757575;"_s);
+    sub->setVisible(!detail.isEmpty());
+    column->addWidget(sub);
     dialog->open();
     return dialog;
 }
@@ -63,6 +120,80 @@ Outcome saveAndOpen(QWidget *parent, const QByteArray &bytes, const QString &tit
     if (savedPath)
         *savedPath = path;
     return DesktopServices::openFile(path) ? Outcome::Opened : Outcome::SavedNotOpened;
+}
+
+void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
+                      std::function<void(const std::exception_ptr &error)> finished)
+{
+    auto failed = [finished](const std::exception_ptr &error) {
+        qWarning().noquote() << u"Export Error: "_s + errorText(error);
+        finished(error);
+    };
+    auto done = [finished, noun = what.what](Outcome outcome, const QString &path) {
+        if (outcome == Outcome::SavedNotOpened)
+            qWarning().noquote() << u"Export Error: %1 was saved to %2 but could not be opened."_s.arg(noun, path);
+        finished({});
+    };
+    QPointer<QDialog> busy = what.busyDialog ? what.busyDialog(parent) : openBusy(parent, what.busyText);
+    QPointer<QLabel> detail = busy->findChild<QLabel *>(u"busyDetail"_s);
+    auto closeBusy = [busy] {
+        if (busy) {
+            busy->hide();
+            busy->deleteLater();
+        }
+    };
+    // A few lines a second are enough for the eye, whatever the build's pace.
+    Progress progress = [detail, shown = std::make_shared<QElapsedTimer>()](const QString &step) {
+        if (shown->isValid() && shown->elapsed() < 100)
+            return;
+        shown->start();
+        QMetaObject::invokeMethod(
+            qApp,
+            [detail, step] {
+                if (detail) {
+                    detail->setText(step);
+                    detail->show();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    await(
+        QtConcurrent::run([build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
+            try {
+                promise.addResult(buildInto(build, progress));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        }),
+        [parent, what, closeBusy, done, failed](const WorkingFilePtr &working) {
+            closeBusy();
+            QString path;
+            try {
+                path = FileDialogs::getSaveFileName(parent, what.saveTitle, what.suggestedName(), u"PDF (*.pdf)"_s);
+            } catch (...) {
+                failed(std::current_exception());
+                return;
+            }
+            if (path.isEmpty()) {
+                done(Outcome::Cancelled, {});
+                return;
+            }
+            await(
+                QtConcurrent::run([working, path](QPromise<void> &promise) {
+                    try {
+                        moveTo(*working, path);
+                    } catch (...) {
+                        promise.setException(std::current_exception());
+                    }
+                }),
+                [done, path] { done(DesktopServices::openFile(path) ? Outcome::Opened : Outcome::SavedNotOpened, path); },
+                failed, parent);
+        },
+        [closeBusy, failed](const std::exception_ptr &error) {
+            closeBusy();
+            failed(error);
+        },
+        parent);
 }
 
 } // namespace FeePdfSaving

@@ -96,20 +96,25 @@ qreal voucher(PdfCanvas &canvas, const QVariantMap &row, const VoucherText::Scho
 
 QByteArray ExpensePdfService::generateExpensePdfBytes(const QList<QVariantMap> &rows, const QVariantMap &school)
 {
+    return PdfRenderer::bytesOf([&](QIODevice &out) { writeExpenses(out, pdfRowsOf(rows), school); });
+}
+
+void ExpensePdfService::writeExpenses(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school)
+{
     const VoucherText::SchoolHeader header = VoucherText::schoolHeader(school);
     PdfPageSetup setup;
     setup.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
-    return PdfRenderer::toPdf(
-        setup,
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &canvas) {
-            for (const QVariantMap &row : rows) {
+            rows([&](const QVariantMap &row) {
                 const qreal height = voucher(canvas, row, header, canvas.y(), false);
                 // A voucher that does not fit the rest of the page starts the next.
                 if (height > canvas.remaining() && canvas.y() > canvas.contentRect().top())
                     canvas.newPage();
                 voucher(canvas, row, header, canvas.y(), true);
                 canvas.advance(height + kGapAfter);
-            }
+            });
         },
         u"Expense Vouchers"_s);
 }

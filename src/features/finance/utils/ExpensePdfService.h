@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QVariantMap>
+
+#include "core/pdf/PdfCanvas.h"
 
 // Expense vouchers: A4 portrait, one framed voucher per expense stacked down
 // the pages in the order given, never split across a page break. Reads each
@@ -14,4 +17,6 @@ class ExpensePdfService {
 public:
     static constexpr qreal kSignatureLine = 100;
     static QByteArray generateExpensePdfBytes(const QList<QVariantMap> &rows, const QVariantMap &school);
+    // The same written to `out` page by page from rows fed one at a time.
+    static void writeExpenses(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
 };

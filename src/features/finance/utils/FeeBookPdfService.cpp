@@ -1,9 +1,13 @@
 #include "features/finance/utils/FeeBookPdfService.h"
 
+#include <QDataStream>
+#include <QLocale>
 #include <QPainter>
+#include <QTemporaryFile>
 
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfSignatureBlock.h"
+#include "core/utils/AppError.h"
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/data/StudentLedgerRepository.h"
@@ -22,11 +26,47 @@ constexpr qreal kMargin = 32;
 QString str(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
+// A student's section as it is printed: its texts only, so it can wait in
+// the spool between the counting pass and the drawing pass.
 struct Student {
     QString name, classLine;
-    QList<QVariantMap> rows;
-    StudentLedgerRepository::Totals totals;
+    QString due, paid, balance;
+    QList<QStringList> rows; // date, description, Dr, Cr, balance
 };
+
+QDataStream &operator<<(QDataStream &out, const Student &s)
+{
+    return out << s.name << s.classLine << s.due << s.paid << s.balance << s.rows;
+}
+
+QDataStream &operator>>(QDataStream &in, Student &s)
+{
+    return in >> s.name >> s.classLine >> s.due >> s.paid >> s.balance >> s.rows;
+}
+
+Student studentOf(const QVariantMap &st, const QList<QVariantMap> &book)
+{
+    Student s;
+    s.name = (str(st.value(u"first_name"_s)) + u" "_s + str(st.value(u"last_name"_s))).toUpper();
+    const QString roll = str(st.value(u"roll_no"_s));
+    s.classLine = u"Class: "_s + str(st.value(u"grade"_s)) + u"-"_s + str(st.value(u"section"_s)) + u" | Roll: "_s +
+                  (roll.isEmpty() ? u"-"_s : roll);
+    const StudentLedgerRepository::Totals totals = StudentLedgerRepository::totalsOf(book);
+    s.due = u"Rs. "_s + MoneyText::fixed(totals.debit, 0);
+    s.paid = u"Rs. "_s + MoneyText::fixed(totals.credit, 0);
+    s.balance = u"Rs. "_s + MoneyText::fixed(totals.balance(), 0);
+    s.rows.reserve(book.size());
+    for (const QVariantMap &r : book) {
+        const double debit = num(r.value(u"debit"_s));
+        // The settling's moves take money back off the bills: a negative credit.
+        const double credit = num(r.value(u"credit"_s));
+        s.rows << QStringList{str(r.value(u"display_date"_s)), str(r.value(u"description"_s)),
+                              debit > 0 ? MoneyText::fixed(debit, 0) : u"-"_s,
+                              credit != 0 ? MoneyText::fixed(credit, 0) : u"-"_s,
+                              MoneyText::fixed(num(r.value(u"balance"_s)), 2)};
+    }
+    return s;
+}
 
 // One pass over the whole document. The first pass paints nothing and only
 // counts pages, so the second can print "of count" on every page.
@@ -38,6 +78,7 @@ public:
     }
 
     int pages() const { return m_page; }
+    void onPage(std::function<void(int page)> done) { m_onPage = std::move(done); }
 
     void student(const Student &s)
     {
@@ -59,6 +100,8 @@ private:
         if (newPage && m_paint)
             c.newPage();
         ++m_page;
+        if (m_onPage)
+            m_onPage(m_page);
         y = c.contentRect().top();
         header();
         if (m_paint) {
@@ -123,23 +166,23 @@ private:
             p.restore();
             const struct {
                 QString label;
-                Decimal amount;
+                QString amount;
                 QColor color;
-            } totals[] = {{u"TOTAL DUE"_s, s.totals.debit, QColor(0xD3, 0x2F, 0x2F)},
-                          {u"TOTAL PAID"_s, s.totals.credit, QColor(0x38, 0x8E, 0x3C)},
-                          {u"BALANCE"_s, s.totals.balance(), QColor(0x0D, 0x47, 0xA1)}};
+            } totals[] = {{u"TOTAL DUE"_s, s.due, QColor(0xD3, 0x2F, 0x2F)},
+                          {u"TOTAL PAID"_s, s.paid, QColor(0x38, 0x8E, 0x3C)},
+                          {u"BALANCE"_s, s.balance, QColor(0x0D, 0x47, 0xA1)}};
             const qreal cell = boxWidth / 3;
             for (int i = 0; i < 3; ++i) {
                 const qreal x = boxLeft + i * cell;
                 Parts::text(c, x, y + 8, cell, totals[i].label, label, kLabel, Qt::AlignHCenter);
-                Parts::text(c, x, y + 8 + c.lineHeight(label), cell, u"Rs. "_s + MoneyText::fixed(totals[i].amount, 0),
-                            value, totals[i].color, Qt::AlignHCenter);
+                Parts::text(c, x, y + 8 + c.lineHeight(label), cell, totals[i].amount, value, totals[i].color,
+                            Qt::AlignHCenter);
             }
         }
         y += qMax(h, boxHeight);
     }
 
-    void table(const QList<QVariantMap> &rows)
+    void table(const QList<QStringList> &rows)
     {
         const QRectF area = c.contentRect();
         const QList<qreal> cols = Parts::widths({1.2, 3, 1, 1, 1.2}, area.width());
@@ -155,14 +198,12 @@ private:
         if (y + Parts::rowHeight(c, cols, headRow, head) * 2 > bottom())
             startPage(true);
         drawHead();
-        for (const QVariantMap &r : rows) {
-            const double debit = num(r.value(u"debit"_s));
-            const double credit = num(r.value(u"credit"_s));
-            const Parts::Row row{{{str(r.value(u"display_date"_s))},
-                                  {str(r.value(u"description"_s))},
-                                  {debit > 0 ? MoneyText::fixed(debit, 0) : u"-"_s, Qt::AlignRight},
-                                  {credit != 0 ? MoneyText::fixed(credit, 0) : u"-"_s, Qt::AlignRight},
-                                  {MoneyText::fixed(num(r.value(u"balance"_s)), 2), Qt::AlignRight}},
+        for (const QStringList &r : rows) {
+            const Parts::Row row{{{r.value(0)},
+                                  {r.value(1)},
+                                  {r.value(2), Qt::AlignRight},
+                                  {r.value(3), Qt::AlignRight},
+                                  {r.value(4), Qt::AlignRight}},
                                  {}};
             // A long book goes on over the next pages, each with its header.
             if (y + Parts::rowHeight(c, cols, row, body) > bottom()) {
@@ -195,6 +236,7 @@ private:
     bool m_paint;
     int m_page = 0;
     qreal y = 0;
+    std::function<void(int page)> m_onPage;
 };
 
 } // namespace
@@ -203,34 +245,59 @@ QByteArray FeeBookPdfService::generateFeeBookBytes(const std::optional<QList<QVa
                                                    const std::optional<QVariantMap> &schoolHeader,
                                                    const QList<QVariantMap> &students, const FeeBookSource &feeBookOf)
 {
+    return PdfRenderer::bytesOf(
+        [&](QIODevice &out) { writeFeeBook(out, singleLedger, schoolHeader, students, feeBookOf); });
+}
+
+void FeeBookPdfService::writeFeeBook(QIODevice &out, const std::optional<QList<QVariantMap>> &singleLedger,
+                                     const std::optional<QVariantMap> &schoolHeader, const QList<QVariantMap> &students,
+                                     const FeeBookSource &feeBookOf, const Progress &progress)
+{
     const QVariantMap header = schoolHeader.value_or(QVariantMap());
     const QImage logo = Parts::logoOf(header);
+    auto tell = [&progress](const QString &step) {
+        if (progress)
+            progress(step);
+    };
 
-    QList<Student> sections;
-    for (const QVariantMap &st : students) {
-        Student s;
-        s.rows = singleLedger ? *singleLedger : feeBookOf(str(st.value(u"id"_s)));
-        s.totals = StudentLedgerRepository::totalsOf(s.rows);
-        s.name = (str(st.value(u"first_name"_s)) + u" "_s + str(st.value(u"last_name"_s))).toUpper();
-        const QString roll = str(st.value(u"roll_no"_s));
-        s.classLine = u"Class: "_s + str(st.value(u"grade"_s)) + u"-"_s + str(st.value(u"section"_s)) +
-                      u" | Roll: "_s + (roll.isEmpty() ? u"-"_s : roll);
-        sections << s;
-    }
+    // "Page n of count" needs the count before the first page: a counting
+    // pass reads each book once and leaves its printed texts in the spool,
+    // which the drawing pass reads back, so a book is held one at a time and
+    // both passes print the same rows.
+    QTemporaryFile spool;
+    if (!spool.open())
+        throw AppError(u"Could not make a working file for the statement: %1"_s.arg(spool.errorString()));
+    QDataStream data(&spool);
 
     PdfPageSetup setup;
     setup.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
-    int count = 0;
-    return PdfRenderer::toPdf(
-        setup,
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &c) {
             Statement dry(c, header, logo, 0, false);
-            for (const Student &s : sections)
+            const QString of = QLocale::system().toString(students.size());
+            for (qsizetype i = 0; i < students.size(); ++i) {
+                const QVariantMap &st = students.at(i);
+                const Student s =
+                    studentOf(st, singleLedger ? *singleLedger : feeBookOf(str(st.value(u"id"_s))));
                 dry.student(s);
-            count = dry.pages();
+                data << s;
+                tell(u"Reading fee books: %1 of %2 students"_s.arg(QLocale::system().toString(i + 1), of));
+            }
+            if (data.status() != QDataStream::Ok || !spool.flush())
+                throw AppError(u"Could not write the statement's working file: %1"_s.arg(spool.errorString()));
+            const int count = dry.pages();
+            const QString pages = QLocale::system().toString(count);
+            spool.seek(0);
             Statement page(c, header, logo, count, true);
-            for (const Student &s : sections)
+            page.onPage([&](int done) { tell(u"Drawing page %1 of %2"_s.arg(QLocale::system().toString(done), pages)); });
+            for (qsizetype i = 0; i < students.size(); ++i) {
+                Student s;
+                data >> s;
+                if (data.status() != QDataStream::Ok)
+                    throw AppError(u"Could not read the statement's working file back."_s);
                 page.student(s);
+            }
         },
         u"Fee Statement"_s);
 }

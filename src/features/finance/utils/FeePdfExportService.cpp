@@ -310,22 +310,24 @@ QString FeePdfExportService::formatBillingMonth(const QVariant &key)
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const QList<QVariantMap> &transactions,
                                                         const QVariantMap &schoolHeader, ReceiptType type)
 {
-    return generateReceiptPdfBytes(
-        [&transactions](const Sink &sink) {
-            for (const QVariantMap &tx : transactions)
-                sink(tx);
-        },
-        schoolHeader, type);
+    return generateReceiptPdfBytes(pdfRowsOf(transactions), schoolHeader, type);
 }
 
 QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader,
                                                         ReceiptType type)
 {
+    return PdfRenderer::bytesOf([&](QIODevice &out) { writeReceipts(out, feed, schoolHeader, type); });
+}
+
+void FeePdfExportService::writeReceipts(QIODevice &out, const Feed &feed, const QVariantMap &schoolHeader,
+                                        ReceiptType type, const std::function<void(qsizetype drawn)> &progress)
+{
     const School school = schoolOf(schoolHeader);
     PdfPageSetup setup;
     setup.margins = QMarginsF(25, 25, 25, 25);
-    return PdfRenderer::toPdf(
-        setup,
+    qsizetype drawn = 0;
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &c) {
             feed([&](const QVariantMap &tx) {
                 auto draw = [&](qreal top, bool paint) {
@@ -338,6 +340,8 @@ QByteArray FeePdfExportService::generateReceiptPdfBytes(const Feed &feed, const 
                     c.y() > c.contentRect().top())
                     c.newPage();
                 c.advance(draw(c.y(), true));
+                if (progress)
+                    progress(++drawn);
             });
         },
         u"Fee Receipts"_s);

@@ -3,10 +3,13 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include "core/pdf/PdfCanvas.h"
 
 // The layout of a fee receipt: a boxed voucher per payment, or a small
 // receipt with the bill's breakdown by means of payment.
@@ -22,9 +25,13 @@ public:
                                               ReceiptType type);
     // The same, the transactions handed to the sink one at a time as the
     // receipts are drawn, so a long batch is never held whole.
-    using Sink = std::function<void(const QVariantMap &transaction)>;
-    using Feed = std::function<void(const Sink &sink)>;
+    using Sink = PdfRowSink;
+    using Feed = PdfRowFeed;
     static QByteArray generateReceiptPdfBytes(const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type);
+    // The same written to `out` page by page: a batch of any length in the
+    // memory of a page. `progress` hears how many receipts are drawn.
+    static void writeReceipts(QIODevice &out, const Feed &feed, const QVariantMap &schoolHeader, ReceiptType type,
+                              const std::function<void(qsizetype drawn)> &progress = {});
 
     // "Shrawan 2081" for "2024-07"; "N/A" for none; a key that cannot be
     // read comes back unchanged.

@@ -100,7 +100,19 @@ void voucherPage(PdfCanvas &canvas, const QVariantMap &row, const VoucherText::S
     canvas.drawText(box, total, totalFont, Qt::black, Qt::AlignCenter);
 }
 
-QByteArray render(const QList<QVariantMap> &rows, const QVariantMap &school)
+} // namespace
+
+QByteArray OtherIncomePdfService::generateIncomeVoucher(const QVariantMap &row, const QVariantMap &school)
+{
+    return generateBulkIncomes({row}, school);
+}
+
+QByteArray OtherIncomePdfService::generateBulkIncomes(const QList<QVariantMap> &rows, const QVariantMap &school)
+{
+    return PdfRenderer::bytesOf([&](QIODevice &out) { writeIncomes(out, pdfRowsOf(rows), school); });
+}
+
+void OtherIncomePdfService::writeIncomes(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school)
 {
     const VoucherText::SchoolHeader header = VoucherText::schoolHeader(school);
     const std::optional<QImage> logo = readLogo(header.logoPath);
@@ -108,25 +120,16 @@ QByteArray render(const QList<QVariantMap> &rows, const QVariantMap &school)
     setup.pageSize = QPageSize(QPageSize::A5);
     setup.orientation = QPageLayout::Landscape;
     setup.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
-    return PdfRenderer::toPdf(
-        setup,
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &canvas) {
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (i > 0)
+            bool first = true;
+            rows([&](const QVariantMap &row) {
+                if (!first)
                     canvas.newPage();
-                voucherPage(canvas, rows.at(i), header, logo);
-            }
+                first = false;
+                voucherPage(canvas, row, header, logo);
+            });
         },
         u"Income Vouchers"_s);
-}
-} // namespace
-
-QByteArray OtherIncomePdfService::generateIncomeVoucher(const QVariantMap &row, const QVariantMap &school)
-{
-    return render({row}, school);
-}
-
-QByteArray OtherIncomePdfService::generateBulkIncomes(const QList<QVariantMap> &rows, const QVariantMap &school)
-{
-    return render(rows, school);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QVariantMap>
+
+#include "core/pdf/PdfCanvas.h"
 
 // Income vouchers: A5 landscape, one voucher a page, in list order. Reads
 // each row's id, income_date, category, amount, received_from,
@@ -16,4 +19,6 @@ public:
     static constexpr qreal kSignatureLine = 110;
     static QByteArray generateIncomeVoucher(const QVariantMap &row, const QVariantMap &school);
     static QByteArray generateBulkIncomes(const QList<QVariantMap> &rows, const QVariantMap &school);
+    // The same written to `out` page by page from rows fed one at a time.
+    static void writeIncomes(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
 };

@@ -25,7 +25,7 @@ ExpenseVoucherTab::ExpenseVoucherTab(DatabaseHelper &db, QWidget *parent)
                          u"Save Expense Voucher"_s, u"Expense_"_s, u"Export Error: "_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / PAYEE"_s, 4}, {u"REF NO"_s, 2}, {u"METHOD"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
-                        kReads, &ExpensePdfService::generateExpensePdfBytes, parent)
+                        kReads, &ExpensePdfService::writeExpenses, parent)
 {
     setObjectName(u"expenseVoucherTab"_s);
 }

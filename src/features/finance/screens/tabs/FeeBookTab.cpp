@@ -407,44 +407,45 @@ void FeeBookTab::showPassbook(const QVariantMap &row)
         this);
 }
 
+FeePdfSaving::Build FeeBookTab::statementBuild(DatabaseHelper &db, const QList<QVariantMap> &students,
+                                               const std::optional<QList<QVariantMap>> &singleLedger,
+                                               const std::optional<QVariantMap> &schoolHeader)
+{
+    return [db = &db, students, singleLedger, schoolHeader](QIODevice &out, const FeePdfSaving::Progress &progress) {
+        FeeBookPdfService::writeFeeBook(
+            out, singleLedger, schoolHeader, students,
+            [db](const QString &id) {
+                return db->run([id](SqlConnection &c) {
+                             return StudentLedgerRepository(c, RecordConventions::kSchoolKey).getStudentFeeBook(id);
+                         })
+                    .result();
+            },
+            progress);
+    };
+}
+
 void FeeBookTab::exportStatements(const QString &stem, const std::optional<QVariantMap> &student,
                                   const std::optional<QList<QVariantMap>> &singleLedger)
 {
-    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Fee Statement..."_s);
-    auto closeBusy = [busy] {
-        if (busy) {
-            busy->hide();
-            busy->deleteLater();
-        }
-    };
-    const auto header = m_schoolHeader;
-    await(
-        m_db.run([student, singleLedger, header, ticks = m_ticks->key()](SqlConnection &c) {
-            StudentLedgerRepository ledger(c, RecordConventions::kSchoolKey);
+    FeePdfSaving::Build build;
+    if (student) {
+        build = statementBuild(m_db, {*student}, singleLedger, m_schoolHeader);
+    } else {
+        build = [db = &m_db, ticks = m_ticks->key(), singleLedger, header = m_schoolHeader](QIODevice &out,
+                                                                                          const FeePdfSaving::Progress &progress) {
             // The ticked students in the order ticked.
-            const QList<QVariantMap> students =
-                student ? QList<QVariantMap>{*student} : ledger.getDirectoryStudents(TickedRows::ids(c, ticks));
-            return FeeBookPdfService::generateFeeBookBytes(
-                singleLedger, header, students, [&ledger](const QString &id) { return ledger.getStudentFeeBook(id); });
-        }),
-        [this, stem, closeBusy](const QByteArray &bytes) {
-            closeBusy();
-            try {
-                QString path;
-                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Fee Report"_s,
-                                              FileNames::safePart(stem) + u".pdf"_s,
-                                              &path) == FeePdfSaving::Outcome::SavedNotOpened)
-                    qWarning().noquote() << u"Export Error: the statement was saved to "_s + path +
-                                                u" but could not be opened."_s;
-            } catch (const std::exception &) {
-                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
-            }
-            emit exportFinished();
-        },
-        [this, closeBusy](const std::exception_ptr &error) {
-            closeBusy();
-            qWarning().noquote() << u"Export Error: "_s + errorText(error);
-            emit exportFinished();
-        },
-        this);
+            const QList<QVariantMap> students = db->run([ticks](SqlConnection &c) {
+                                                      return StudentLedgerRepository(c, RecordConventions::kSchoolKey)
+                                                          .getDirectoryStudents(TickedRows::ids(c, ticks));
+                                                  }).result();
+            statementBuild(*db, students, singleLedger, header)(out, progress);
+        };
+    }
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {u"Preparing Fee Statement..."_s, u"Save Fee Report"_s,
+         [stem] { return FileNames::safePart(stem) + u".pdf"_s; },
+         u"the statement"_s},
+        std::move(build),
+        [this](const std::exception_ptr &) { emit exportFinished(); });
 }

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "features/finance/screens/FeePdfSaving.h"
+
 class DataListComponent;
 class DatabaseHelper;
 class RowWindowModel;
@@ -39,6 +41,13 @@ public:
 
     // The Devanagari name of a Bikram Sambat month name; "-" for none.
     static QString formatNepaliMonth(const QString &name);
+
+    // How an export writes its statement: on a pool thread, each student's
+    // book read in a database job of its own, so the database stays free for
+    // the rest of the program between books. Any thread.
+    static FeePdfSaving::Build statementBuild(DatabaseHelper &db, const QList<QVariantMap> &students,
+                                              const std::optional<QList<QVariantMap>> &singleLedger,
+                                              const std::optional<QVariantMap> &schoolHeader);
 
 signals:
     void directoryShown();

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
+#include "core/database/RowsById.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
@@ -464,52 +466,52 @@ void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
         this);
 }
 
+FeePdfSaving::Build FeesReceiptTab::receiptsBuild(DatabaseHelper &db, const QStringList &transactions,
+                                                  ReceiptType type)
+{
+    return [db = &db, transactions, type](QIODevice &out, const FeePdfSaving::Progress &progress) {
+        const QVariantMap header = db->run([](SqlConnection &c) {
+                                         return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                             .getSchoolInfo()
+                                             .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
+                                     }).result();
+        auto feed = [db, &transactions](const PdfRowSink &sink) {
+            RowsById::visitInJobs(
+                *db, transactions,
+                [](SqlConnection &c, const QStringList &slice) {
+                    FeeRepository fees(c, RecordConventions::kSchoolKey);
+                    QList<QVariantMap> rows;
+                    FeeHistoryReads::forEach(c, RecordConventions::kSchoolKey, slice, [&](QVariantMap tx) {
+                        tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
+                        rows << tx;
+                    });
+                    return rows;
+                },
+                sink);
+        };
+        const QString of = QLocale::system().toString(transactions.size());
+        FeePdfExportService::writeReceipts(out, feed, header, type, [&progress, &of](qsizetype drawn) {
+            progress(u"Receipt %1 of %2"_s.arg(QLocale::system().toString(drawn), of));
+        });
+    };
+}
+
 void FeesReceiptTab::exportReceipts(const std::optional<QStringList> &given, ReceiptType type)
 {
-    QPointer<QDialog> busy = FeePdfSaving::openBusy(this, u"Preparing Receipt PDF..."_s);
-    auto closeBusy = [busy] {
-        if (busy) {
-            busy->hide();
-            busy->deleteLater();
-        }
+    // The ticked ones, in the order ticked, are read when the build starts;
+    // the file's name follows from them once it is done.
+    auto transactions = std::make_shared<QStringList>(given.value_or(QStringList()));
+    FeePdfSaving::Build build = [db = &m_db, given, transactions, type, ticks = m_ticks->key()](
+                                    QIODevice &out, const FeePdfSaving::Progress &progress) {
+        if (!given)
+            *transactions = db->run([ticks](SqlConnection &c) { return TickedRows::ids(c, ticks); }).result();
+        receiptsBuild(*db, *transactions, type)(out, progress);
     };
-    await(
-        m_db.run([given, type, ticks = m_ticks->key()](SqlConnection &c) {
-            // The ticked ones in the order ticked.
-            const QStringList transactions = given ? *given : TickedRows::ids(c, ticks);
-            FeeRepository fees(c, RecordConventions::kSchoolKey);
-            const QVariantMap header = AdvanceRepository(c, RecordConventions::kSchoolKey)
-                                           .getSchoolInfo()
-                                           .value_or(QVariantMap{{u"address"_s, QString()}, {u"phone"_s, QString()}});
-            // Each receipt's row and invoice lines are read as it is drawn.
-            auto feed = [&c, &fees, &transactions](const FeePdfExportService::Sink &sink) {
-                FeeHistoryReads::forEach(c, RecordConventions::kSchoolKey, transactions, [&](QVariantMap tx) {
-                    tx[u"items"_s] = asList(fees.getInvoicesForTransaction(str(tx.value(u"invoice_ids"_s))));
-                    sink(tx);
-                });
-            };
-            return std::make_pair(FeePdfExportService::generateReceiptPdfBytes(feed, header, type),
-                                  transactions.mid(0, 1));
-        }),
-        [this, closeBusy](const std::pair<QByteArray, QStringList> &done) {
-            closeBusy();
-            const QByteArray &bytes = done.first;
-            try {
-                const QString name = receiptFileName(done.second, Clock::nowDateTime().toMSecsSinceEpoch());
-                QString path;
-                if (FeePdfSaving::saveAndOpen(this, bytes, u"Save Receipt"_s, name, &path) ==
-                    FeePdfSaving::Outcome::SavedNotOpened)
-                    qWarning().noquote() << u"Export Error: the receipt was saved to "_s + path +
-                                                u" but could not be opened."_s;
-            } catch (const std::exception &) {
-                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
-            }
-            emit exportFinished();
-        },
-        [this, closeBusy](const std::exception_ptr &error) {
-            closeBusy();
-            qWarning().noquote() << u"Export Error: "_s + errorText(error);
-            emit exportFinished();
-        },
-        this);
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {u"Preparing Receipt PDF..."_s, u"Save Receipt"_s,
+         [transactions] { return receiptFileName(*transactions, Clock::nowDateTime().toMSecsSinceEpoch()); },
+         u"the receipt"_s},
+        std::move(build),
+        [this](const std::exception_ptr &) { emit exportFinished(); });
 }

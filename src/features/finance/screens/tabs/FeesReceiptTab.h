@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/utils/FeePdfExportService.h"
 
 class DataListComponent;
@@ -48,6 +49,10 @@ public:
     static QString toBS(const QVariant &stamp);
     // The suggested name of a receipt file.
     static QString receiptFileName(const QStringList &transactionIds, qint64 msecsSinceEpoch);
+    // How an export writes its receipts: on a pool thread, from slices of
+    // rows each read in a database job of its own, so the database stays
+    // free for the rest of the program between them. Any thread.
+    static FeePdfSaving::Build receiptsBuild(DatabaseHelper &db, const QStringList &transactionIds, ReceiptType type);
 
 signals:
     // A query's rows are on screen (or its failure is).

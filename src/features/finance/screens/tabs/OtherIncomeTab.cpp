@@ -25,15 +25,9 @@ OtherIncomeTab::OtherIncomeTab(DatabaseHelper &db, QWidget *parent)
                          u"Save Voucher"_s, u"Income_Voucher_"_s, u"Error: "_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / SOURCE / ID"_s, 6}, {u"METHOD"_s, 2}, {u"REF NO"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
-                        kReads, &OtherIncomeTab::buildVouchers, parent)
+                        kReads, &OtherIncomePdfService::writeIncomes, parent)
 {
     setObjectName(u"otherIncomeTab"_s);
-}
-
-QByteArray OtherIncomeTab::buildVouchers(const QList<QVariantMap> &rows, const QVariantMap &school)
-{
-    return rows.size() == 1 ? OtherIncomePdfService::generateIncomeVoucher(rows.first(), school)
-                            : OtherIncomePdfService::generateBulkIncomes(rows, school);
 }
 
 QString OtherIncomeTab::cellText(const QVariantMap &row, int column) const

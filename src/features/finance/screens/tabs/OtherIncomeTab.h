@@ -9,9 +9,6 @@ class OtherIncomeTab : public VoucherListWidget {
 public:
     explicit OtherIncomeTab(DatabaseHelper &db, QWidget *parent = nullptr);
 
-    // One row gives the single voucher, more the bulk document.
-    static QByteArray buildVouchers(const QList<QVariantMap> &rows, const QVariantMap &school);
-
 protected:
     QString cellText(const QVariantMap &row, int column) const override;
     Details details(const QVariantMap &row) const override;

@@ -14,24 +14,22 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/RowsById.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/Clock.h"
-#include "core/utils/DesktopServices.h"
 #include "features/finance/data/AdvanceRepository.h"
+#include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/screens/ReceiptUIHelper.h"
 
 using namespace Qt::StringLiterals;
@@ -309,7 +307,7 @@ private:
 } // namespace
 
 VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns,
-                                     Reads reads, PdfBuilder pdf, QWidget *parent)
+                                     Reads reads, PdfWriter pdf, QWidget *parent)
     : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_reads(reads), m_pdf(pdf)
 {
     auto *column = new QVBoxLayout(this);
@@ -625,54 +623,42 @@ void VoucherListWidget::exportRows(const QList<QVariantMap> &rows)
     exportIds(ids);
 }
 
+FeePdfSaving::Build VoucherListWidget::vouchersBuild(DatabaseHelper &db, const QStringList &ids,
+                                                    const RowsById::SliceRead &byIds, PdfWriter pdf)
+{
+    return [db = &db, ids, byIds, pdf](QIODevice &out, const FeePdfSaving::Progress &) {
+        const QVariantMap school = db->run([](SqlConnection &c) {
+                                         return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                             .getSchoolInfo()
+                                             .value_or(QVariantMap());
+                                     }).result();
+        pdf(out, [&](const PdfRowSink &sink) { RowsById::visitInJobs(*db, ids, byIds, sink); }, school);
+    };
+}
+
 void VoucherListWidget::exportIds(const QStringList &ids)
 {
     if (ids.isEmpty())
         return;
-    QPointer<BusyCard> card = new BusyCard(m_texts.progressText, this);
-    card->open();
-    auto closeCard = [card] {
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
-    };
-    auto fail = [this, closeCard](const std::exception_ptr &error) {
-        closeCard();
-        MessageBar::forWidget(this)->showError(m_texts.errorPrefix + errorText(error));
-        reload();
-        emit exportFinished();
-    };
-    auto written = [this, closeCard](const QByteArray &bytes) {
-        closeCard();
-        const QString name = m_texts.filePrefix + QString::number(Clock::nowDateTime().toMSecsSinceEpoch()) + u".pdf"_s;
-        const QString path = FileDialogs::getSaveFileName(this, m_texts.saveTitle, name, u"PDF (*.pdf)"_s);
-        if (!path.isEmpty()) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                MessageBar::forWidget(this)->showError(m_texts.errorPrefix + file.errorString());
-            } else {
-                DesktopServices::openFile(path);
-            }
-        }
-        reload();
-        emit exportFinished();
-    };
-    struct Batch {
-        QList<QVariantMap> rows;
-        QVariantMap school;
-    };
-    await(
-        m_db.run([ids, byIds = m_reads.byIds](SqlConnection &c) {
-            Batch b;
-            b.school = AdvanceRepository(c, RecordConventions::kSchoolKey).getSchoolInfo().value_or(QVariantMap());
-            b.rows = byIds(c, ids);
-            return b;
-        }),
-        [this, written, fail](const Batch &b) {
-            await(QtConcurrent::run([pdf = m_pdf, b] { return pdf(b.rows, b.school); }), written, fail, this);
-        },
-        fail, this);
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {m_texts.progressText, m_texts.saveTitle,
+         [prefix = m_texts.filePrefix] {
+             return prefix + QString::number(Clock::nowDateTime().toMSecsSinceEpoch()) + u".pdf"_s;
+         },
+         u"the vouchers"_s,
+         [text = m_texts.progressText](QWidget *parent) -> QDialog * {
+             auto *card = new BusyCard(text, parent);
+             card->open();
+             return card;
+         }},
+        vouchersBuild(m_db, ids, m_reads.byIds, m_pdf),
+        [this](const std::exception_ptr &error) {
+            if (error)
+                MessageBar::forWidget(this)->showError(m_texts.errorPrefix + errorText(error));
+            reload();
+            emit exportFinished();
+        });
 }
 
 bool VoucherListWidget::voucherDialog(const QString &title, const QString &id,

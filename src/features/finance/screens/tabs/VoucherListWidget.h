@@ -12,8 +12,13 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "core/database/RowsById.h"
+#include "core/pdf/PdfCanvas.h"
+#include "features/finance/screens/FeePdfSaving.h"
+
 class DatabaseHelper;
 class QCheckBox;
+class QIODevice;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -47,6 +52,15 @@ public:
                            const std::optional<QDateTime> &to);
         QList<QVariantMap> (*byIds)(SqlConnection &connection, const QStringList &ids);
     };
+
+    // The document written to `out` as its rows are fed, off the UI thread;
+    // throws AppError.
+    using PdfWriter = void (*)(QIODevice &out, const PdfRowFeed &rows, const QVariantMap &school);
+
+    // How an export writes its vouchers: on a pool thread, from slices of
+    // rows each read in a database job of its own. Any thread.
+    static FeePdfSaving::Build vouchersBuild(DatabaseHelper &db, const QStringList &ids, const RowsById::SliceRead &byIds,
+                                             PdfWriter pdf);
 
     void setInputs(const QString &search, const std::optional<QDate> &start, const std::optional<QDate> &end);
     // Reads the rows for the current inputs.
@@ -113,13 +127,10 @@ protected:
         QColor numberColor;
     };
 
-    // The document, drawn off the UI thread; throws AppError.
-    using PdfBuilder = QByteArray (*)(const QList<QVariantMap> &rows, const QVariantMap &school);
-
     // columns: the data columns after the select column; the 100-point
     // "ACTION" column is added after them.
     VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Reads reads,
-                      PdfBuilder pdf, QWidget *parent);
+                      PdfWriter pdf, QWidget *parent);
 
     DatabaseHelper &db() const { return m_db; }
     // Text of a plain column (not the select, details or action column).
@@ -152,7 +163,7 @@ private:
     Texts m_texts;
     QList<ColumnDef> m_columns;
     Reads m_reads;
-    PdfBuilder m_pdf;
+    PdfWriter m_pdf;
     QString m_search;
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;
