@@ -361,7 +361,7 @@ void ReceiptScreensTest::receiptDialogAndExport()
     QTRY_COMPARE(workingFiles(), working);
     const QString unwritable = dir.filePath(u"missing/r.pdf"_s);
     FileDialogs::setNextFileName(unwritable);
-    QTest::mouseClick(table->cellWidget(1, 8)->findChild<QToolButton *>(u"rowPdfButton"_s), Qt::LeftButton);
+    clickAction(table, 1, 8, 1, 2);
     QVERIFY(arrived(exported));
     QVERIFY(!QFile::exists(unwritable));
     QCOMPARE(DesktopServices::recordedCalls().size(), 1);
