@@ -3,10 +3,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QWidget>
+
+#include "component/IconActionDelegate.h"
 
 #include "features/secondary_dashboard/screens/update/UpdateHandler.h"
 #include "features/secondary_dashboard/utils/UpdaterService.h"
@@ -132,7 +137,20 @@ QList<State> states()
         s("receipt_center", "fee-book", {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton")}),
         // A student's fee book: a dialog larger than a laptop's free area at 150 %.
         s("receipt_center", "passbook",
-          {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton"), click("passbookButton")}),
+          {tab("receiptTabs", 1), pick("classFilter"), click("loadDataButton"), call("passbookAction", [](QWidget *page) {
+               // The row's action is drawn, not a button: a click on its icon.
+               auto *table = page->findChild<QTableView *>(QStringLiteral("directoryTable"));
+               if (!table || table->model()->rowCount() == 0)
+                   return;
+               const int column = table->model()->columnCount() - 1;
+               const QPoint at =
+                   IconActionDelegate::iconRect(table->visualRect(table->model()->index(0, column)), 0, 1).center();
+               for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                   QMouseEvent click(type, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                   QCoreApplication::sendEvent(table->viewport(), &click);
+               }
+           })}),
         s("receipt_center", "wallet", {tab("receiptTabs", 2), pick("classFilter"), click("loadDataButton")}),
         s("receipt_center", "income", {tab("receiptTabs", 3), click("loadDataButton")}),
         s("receipt_center", "expenses", {tab("receiptTabs", 4), click("loadDataButton")}),

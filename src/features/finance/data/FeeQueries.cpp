@@ -71,6 +71,20 @@ QList<QVariantMap> historyRows(SqlConnection &db, const QString &schoolId, const
                     params);
 }
 
+// A class's rows over every year: walking the newest payments of all reads
+// about (rows to the window's end) x (all payments / the class's); the
+// class's own payments sorted cost their number. The cheaper is taken.
+bool readByDay(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter, int limit, int offset)
+{
+    if (!filter.coversEveryDay() || limit <= 0 || !(filter.chosenGrade() || filter.chosenSection()))
+        return false;
+    const std::optional<qint64> mine =
+        PaymentFigures::paymentsOfPresentClass(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    const std::optional<qint64> all = PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt);
+    const double reach = double(offset) + limit;
+    return mine && all && *mine > 0 && reach * double(*all) < double(*mine) * double(*mine);
+}
+
 } // namespace
 
 QList<QVariantMap> FeeRepository::getTransactionHistory(const std::optional<QDate> &from,
@@ -88,16 +102,8 @@ FeeHistoryReads::Page FeeHistoryReads::page(SqlConnection &db, const QString &sc
     page.total = count(db, schoolId, filter);
     const ListPage shown = ListPage::of(page.total, rowsPerPage, pageIndex);
     page.index = shown.index;
-    // A class's page over every year: walking the newest payments of all
-    // reads about (rows to the page's end) x (all payments / the class's);
-    // the class's own payments sorted cost their number. The cheaper is taken.
-    bool byDay = false;
-    if (filter.coversEveryDay() && rowsPerPage > 0 && (filter.chosenGrade() || filter.chosenSection())) {
-        const auto all = PaymentFigures::paymentsOfPresentClass(db, schoolId, std::nullopt, std::nullopt);
-        const double reach = double(shown.start) + rowsPerPage;
-        byDay = all && page.total > 0 && reach * double(*all) < double(page.total) * page.total;
-    }
-    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start, byDay);
+    page.rows = historyRows(db, schoolId, filter, rowsPerPage <= 0 ? -1 : rowsPerPage, shown.start,
+                            readByDay(db, schoolId, filter, rowsPerPage, shown.start));
     return page;
 }
 
@@ -117,7 +123,7 @@ int FeeHistoryReads::count(SqlConnection &db, const QString &schoolId, const Fee
 QList<QVariantMap> FeeHistoryReads::window(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter,
                                            int limit, int offset)
 {
-    return historyRows(db, schoolId, filter, limit, offset);
+    return historyRows(db, schoolId, filter, limit, offset, readByDay(db, schoolId, filter, limit, offset));
 }
 
 QString FeeHistoryReads::idsQuery(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
