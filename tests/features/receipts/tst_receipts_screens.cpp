@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
@@ -352,6 +353,13 @@ void ReceiptScreensTest::receiptDialogAndExport()
     // Cancelling the save dialog writes nothing and opens nothing, and the
     // working file the receipts were drawn into goes; so does a save that
     // cannot be written, which leaves no file.
+    // Tests running beside this one draw working files too: count in a
+    // temporary folder of this test's own.
+    QTemporaryDir ownTemp;
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", ownTemp.path().toUtf8());
+    const auto restoreTemp = qScopeGuard([&] { hadTemp ? qputenv("TMPDIR", oldTemp) : qunsetenv("TMPDIR"); });
     const auto workingFiles = [] { return QDir(QDir::tempPath()).entryList({u"kolvane-*.pdf"_s}).size(); };
     const qsizetype working = workingFiles();
     FileDialogs::setNextFileName({});
