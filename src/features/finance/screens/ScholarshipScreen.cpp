@@ -62,25 +62,28 @@ QWidget *legendDot(const QString &color, const QString &text)
 // is made, the most of a page's cost.
 class TypeDelegate : public QStyledItemDelegate {
 public:
-    TypeDelegate(QWidget *look, QObject *parent) : QStyledItemDelegate(parent), m_look(look) {}
+    // The looks are hidden combo boxes in `table`, styled by the page as a
+    // row's was: one open, one shut (its row unticked).
+    explicit TypeDelegate(QTableWidget *table) : QStyledItemDelegate(table), m_open(look(table)), m_shut(look(table))
+    {
+        m_shut->setEnabled(false);
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        QComboBox *look = index.flags().testFlag(Qt::ItemIsEditable) ? m_open : m_shut;
         QStyleOptionComboBox box;
-        box.initFrom(m_look);
+        box.initFrom(look);
         box.rect = option.rect;
         box.currentText = index.data().toString();
-        box.state.setFlag(QStyle::State_Enabled, index.flags().testFlag(Qt::ItemIsEditable));
         box.state.setFlag(QStyle::State_MouseOver, option.state.testFlag(QStyle::State_MouseOver));
-        box.state.setFlag(QStyle::State_HasFocus, false);
-        QStyle *style = m_look->style();
         painter->save();
-        style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_look);
-        style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_look);
+        look->style()->drawComplexControl(QStyle::CC_ComboBox, &box, painter, look);
+        look->style()->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, look);
         painter->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return m_look->sizeHint(); }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return m_open->sizeHint(); }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -107,10 +110,20 @@ public:
         model->setData(index, static_cast<QComboBox *>(editor)->currentText());
     }
 
+private:
     static inline const QStringList kTypes{u"Percentage"_s, u"Amount"_s};
 
-private:
-    QWidget *m_look;
+    static QComboBox *look(QWidget *parent)
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems(kTypes);
+        box->setMinimumWidth(120);
+        box->hide();
+        return box;
+    }
+
+    QComboBox *m_open;
+    QComboBox *m_shut;
 };
 } // namespace
 
@@ -179,13 +192,7 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     TableSizing::keepRowsInView(m_table, 8, 38);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
-    // Styled by the page as a row's combo box was; hidden, it only lends its look.
-    auto *typeLook = new QComboBox(m_table);
-    typeLook->setObjectName(u"typeBoxLook"_s);
-    typeLook->addItems(TypeDelegate::kTypes);
-    typeLook->setMinimumWidth(120);
-    typeLook->hide();
-    m_table->setItemDelegateForColumn(Type, new TypeDelegate(typeLook, m_table));
+    m_table->setItemDelegateForColumn(Type, new TypeDelegate(m_table));
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
         if (QTableWidgetItem *type = m_table->item(row, col); col == Type && type && type->flags() & Qt::ItemIsEditable)
             m_table->editItem(type);
