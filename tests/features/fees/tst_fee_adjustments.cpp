@@ -90,6 +90,7 @@ private slots:
     void saveNeedsACategoryAndIsAllOrNothing();
     void historyAndExport();
     void scholarshipPageFiltersAndPages();
+    void scholarshipTypePickedInItsCell();
     void penaltySearch_data();
     void penaltySearch();
     void penaltyAmountsAndWrite();
@@ -166,6 +167,52 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
     QCOMPARE(table->item(0, 1)->text(), u"1"_s);
     QCOMPARE(c->pageStudents().first().id, u"d"_s);
     QVERIFY(withinTheLoad);
+}
+
+// A row's type is picked in its cell: only while the row is ticked, the pick
+// kept in that row's entry, and the value's "%" shown for a percentage only.
+void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
+{
+    Adjustments f;
+    ScholarshipScreen page(f.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    ScholarshipController *c = page.controller();
+    QTRY_VERIFY(!c->isLoading() && !c->categoryNames().isEmpty());
+    c->setClassFilter(u"5"_s);
+    c->setFeeCategory(u"Admission Fee"_s);
+    c->load();
+    auto *table = page.findChild<QTableWidget *>(u"scholarshipTable"_s);
+    QTRY_COMPARE(table->rowCount(), 3);
+    const QString id = c->pageStudents().at(1).id;
+    const QString other = c->pageStudents().at(0).id;
+    const auto clickType = [&] {
+        const QRect cell = table->visualRect(table->model()->index(1, 4));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const auto editor = [&] { return page.findChild<QComboBox *>(u"typeBox_1"_s); };
+    auto *tick = page.findChild<QCheckBox *>(u"activeTick_1"_s);
+    QAction *percent = page.findChild<QLineEdit *>(u"valueField_1"_s)->actions().constFirst();
+
+    tick->setChecked(false);
+    clickType();
+    QVERIFY(!editor());
+
+    tick->setChecked(true);
+    QCOMPARE(c->entry(id).type, u"Percentage"_s);
+    QVERIFY(percent->isVisible());
+    clickType();
+    QComboBox *box = editor();
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), u"Percentage"_s);
+    box->setCurrentText(u"Amount"_s);
+    emit box->activated(box->currentIndex());
+    QTRY_VERIFY(!editor());
+    QCOMPARE(table->item(1, 4)->text(), u"Amount"_s);
+    QCOMPARE(c->entry(id).type, u"Amount"_s);
+    QVERIFY(c->entry(id).ticked);
+    QCOMPARE(c->entry(other).type, u"Percentage"_s);
+    QVERIFY(!percent->isVisible());
 }
 
 void FeeAdjustmentsTest::savesRetireTheOlderRecord()

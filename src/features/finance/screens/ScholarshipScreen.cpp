@@ -6,8 +6,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +56,75 @@ QWidget *legendDot(const QString &color, const QString &text)
     row->addWidget(label);
     return box;
 }
+
+// The "Type" cells drawn as the page draws a combo box, with a real one only
+// on the cell being edited: a styled combo box per row builds its popup as it
+// is made, the most of a page's cost.
+class TypeDelegate : public QStyledItemDelegate {
+public:
+    // The looks are hidden combo boxes in `table`, styled by the page as a
+    // row's was: one open, one shut (its row unticked).
+    explicit TypeDelegate(QTableWidget *table) : QStyledItemDelegate(table), m_open(look(table)), m_shut(look(table))
+    {
+        m_shut->setEnabled(false);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QComboBox *look = index.flags().testFlag(Qt::ItemIsEditable) ? m_open : m_shut;
+        QStyleOptionComboBox box;
+        box.initFrom(look);
+        box.rect = option.rect;
+        box.currentText = index.data().toString();
+        box.state.setFlag(QStyle::State_MouseOver, option.state.testFlag(QStyle::State_MouseOver));
+        painter->save();
+        look->style()->drawComplexControl(QStyle::CC_ComboBox, &box, painter, look);
+        look->style()->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, look);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return m_open->sizeHint(); }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *type = new QComboBox(parent);
+        type->setObjectName(u"typeBox_%1"_s.arg(index.row()));
+        type->addItems(kTypes);
+        // A pick is the edit's end, as the combo box in the row was.
+        connect(type, &QComboBox::activated, this, [this, type] {
+            auto *self = const_cast<TypeDelegate *>(this);
+            emit self->commitData(type);
+            emit self->closeEditor(type);
+        });
+        QTimer::singleShot(0, type, &QComboBox::showPopup);
+        return type;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentText(index.data().toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+    }
+
+private:
+    static inline const QStringList kTypes{u"Percentage"_s, u"Amount"_s};
+
+    static QComboBox *look(QWidget *parent)
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems(kTypes);
+        box->setMinimumWidth(120);
+        box->hide();
+        return box;
+    }
+
+    QComboBox *m_open;
+    QComboBox *m_shut;
+};
 } // namespace
 
 ScholarshipScreen::ScholarshipScreen(QWidget *parent) : ScholarshipScreen(DatabaseHelper::instance(), parent) {}
@@ -120,6 +192,18 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     TableSizing::keepRowsInView(m_table, 8, 38);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
+    m_table->setItemDelegateForColumn(Type, new TypeDelegate(m_table));
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (QTableWidgetItem *type = m_table->item(row, col); col == Type && type && type->flags() & Qt::ItemIsEditable)
+            m_table->editItem(type);
+    });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == Type && item->row() < m_pageIds.size()
+            && item->text() != m_controller->entry(m_pageIds.at(item->row())).type) {
+            storeRow(item->row());
+            paintRow(item->row());
+        }
+    });
     // Only the name takes spare width; the other columns keep what they need,
     // and a narrow window scrolls the table rather than clipping its headers.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -211,10 +295,12 @@ void ScholarshipScreen::showPage()
     showState();
     const QList<StudentModel> students = m_controller->pageStudents();
     const QString baseFee = m_controller->baseFeeText();
+    m_pageIds.clear();
     m_table->setRowCount(0);
     m_table->setRowCount(static_cast<int>(students.size()));
     for (int r = 0; r < students.size(); ++r) {
         const StudentModel student = students.at(r);
+        m_pageIds.append(student.id);
         const ScholarshipController::Entry entry = m_controller->entry(student.id);
         const auto item = [](const QString &text) { return new QTableWidgetItem(text); };
         m_table->setItem(r, Roll, item(orText(student.rollNo, u"-"_s)));
@@ -224,6 +310,7 @@ void ScholarshipScreen::showPage()
         name->setFont(bold);
         m_table->setItem(r, Name, name);
         m_table->setItem(r, BaseFee, item(baseFee));
+        m_table->setItem(r, Type, item(entry.type));
 
         auto *tick = new QCheckBox;
         tick->setObjectName(u"activeTick_%1"_s.arg(r));
@@ -234,20 +321,12 @@ void ScholarshipScreen::showPage()
         tickLayout->addWidget(tick, 0, Qt::AlignCenter);
         m_table->setCellWidget(r, Active, tickCell);
 
-        auto *type = new QComboBox;
-        type->setObjectName(u"typeBox_%1"_s.arg(r));
-        type->addItems({u"Percentage"_s, u"Amount"_s});
-        type->setCurrentText(entry.type);
-        type->setMinimumWidth(120);
-        m_table->setCellWidget(r, Type, type);
-
         auto *value = new QLineEdit(entry.value);
         value->setMinimumWidth(90);
-    // Room for a fee's figure, and no more: the action column stays in view beside it.
-    value->setMaximumWidth(100);
+        // Room for a fee's figure, and no more: the action column stays in view beside it.
+        value->setMaximumWidth(100);
         value->setObjectName(u"valueField_%1"_s.arg(r));
-        auto *percent = new QAction(u"%"_s, value);
-        value->addAction(percent, QLineEdit::TrailingPosition);
+        value->addAction(new QAction(u"%"_s, value), QLineEdit::TrailingPosition);
         m_table->setCellWidget(r, Value, value);
 
         auto *date = new QPushButton(bsText(entry.date, u"dd/MM/yy"_s));
@@ -259,39 +338,13 @@ void ScholarshipScreen::showPage()
         m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({history}));
         connect(history, &QToolButton::clicked, this, [this, r] { openHistory(r); });
 
-        const auto paint = [this, r, tick, type, value, date, percent] {
-            const bool on = tick->isChecked();
-            type->setEnabled(on);
-            value->setEnabled(on);
-            date->setEnabled(on);
-            percent->setVisible(type->currentText() == u"Percentage"_s);
-            const QColor background = on ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
-            const QColor text = on ? Qt::black : QColor(0x9E, 0x9E, 0x9E);
-            for (int c : {Roll, Name, BaseFee}) {
-                if (QTableWidgetItem *cell = m_table->item(r, c)) {
-                    cell->setBackground(background);
-                    cell->setForeground(text);
-                }
-            }
-        };
-        paint();
+        paintRow(r);
+        connect(tick, &QCheckBox::toggled, this, [this, r] {
+            storeRow(r);
+            paintRow(r);
+        });
+        connect(value, &QLineEdit::textChanged, this, [this, r] { storeRow(r); });
         const QString id = student.id;
-        const auto store = [this, id, tick, type, value] {
-            ScholarshipController::Entry e = m_controller->entry(id);
-            e.ticked = tick->isChecked();
-            e.type = type->currentText();
-            e.value = value->text();
-            m_controller->setEntry(id, e);
-        };
-        connect(tick, &QCheckBox::toggled, this, [store, paint] {
-            store();
-            paint();
-        });
-        connect(type, &QComboBox::currentTextChanged, this, [store, paint] {
-            store();
-            paint();
-        });
-        connect(value, &QLineEdit::textChanged, this, store);
         connect(date, &QPushButton::clicked, this, [this, id, date] {
             ScholarshipController::Entry e = m_controller->entry(id);
             if (const auto picked = NepaliDatePicker::pick(this, NepaliDateTime::fromDateTime(e.date))) {
@@ -300,6 +353,36 @@ void ScholarshipScreen::showPage()
                 date->setText(bsText(e.date, u"dd/MM/yy"_s));
             }
         });
+    }
+}
+
+void ScholarshipScreen::storeRow(int r)
+{
+    const QString &id = m_pageIds.at(r);
+    ScholarshipController::Entry e = m_controller->entry(id);
+    e.ticked = m_table->cellWidget(r, Active)->findChild<QCheckBox *>()->isChecked();
+    e.type = m_table->item(r, Type)->text();
+    e.value = static_cast<QLineEdit *>(m_table->cellWidget(r, Value))->text();
+    m_controller->setEntry(id, e);
+}
+
+void ScholarshipScreen::paintRow(int r)
+{
+    const bool on = m_table->cellWidget(r, Active)->findChild<QCheckBox *>()->isChecked();
+    auto *value = static_cast<QLineEdit *>(m_table->cellWidget(r, Value));
+    QTableWidgetItem *type = m_table->item(r, Type);
+    const Qt::ItemFlags typeFlags = on ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+    if (type->flags() != typeFlags)
+        type->setFlags(typeFlags);
+    value->setEnabled(on);
+    m_table->cellWidget(r, Date)->setEnabled(on);
+    value->actions().constFirst()->setVisible(type->text() == u"Percentage"_s);
+    const QColor background = on ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
+    const QColor text = on ? Qt::black : QColor(0x9E, 0x9E, 0x9E);
+    for (int c : {Roll, Name, BaseFee}) {
+        QTableWidgetItem *cell = m_table->item(r, c);
+        cell->setBackground(background);
+        cell->setForeground(text);
     }
 }
 

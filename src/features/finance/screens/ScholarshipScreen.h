@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class DataListComponent;
@@ -29,6 +30,9 @@ private:
     void showState();
     // The state and the current page's rows, made again.
     void showPage();
+    // A row's tick, type and value into its entry; its look from them.
+    void storeRow(int pageRow);
+    void paintRow(int pageRow);
     void pickGlobalDate();
     void refreshGlobalButton();
     void openHistory(int pageRow);
@@ -45,4 +49,6 @@ private:
     QTableWidget *m_table = nullptr;
     QWidget *m_bottomBar = nullptr;
     QPushButton *m_saveButton = nullptr;
+    // The ids of the rows shown, by row.
+    QStringList m_pageIds;
 };
