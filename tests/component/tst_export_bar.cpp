@@ -20,11 +20,13 @@
 
 #include <atomic>
 
+#include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/PdfPrintPreview.h"
+#include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfTable.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
@@ -95,6 +97,7 @@ private slots:
     void xlsxReaderRefusesAPaddedSheet();
     void pdfHoldsDevanagariAndPageSize();
     void pdfRunsOverPages();
+    void pdfFromReadRowsMatchesHeldRows();
     void tabulationPdf();
     void printerDrawsTheSameDocument();
     void cancelledPrintDialogPrintsNothing();
@@ -457,6 +460,47 @@ void TestExportBar::pdfRunsOverPages()
     const QString last = runTool(u"pdftotext"_s, {u"-f"_s, QString::number(pages), u"-l"_s, QString::number(pages), path, u"-"_s}, &ok);
     QVERIFY(last.contains(u"Address"_s));
     QVERIFY(last.contains(u"Student 119"_s));
+}
+
+// Rows read as the table draws: the columns are sized from every row before
+// the first page (the widest name is the last row), and each page carries
+// the same rows, in order, as the PDF of the rows held in memory.
+void TestExportBar::pdfFromReadRowsMatchesHeldRows()
+{
+    const int n = 260;
+    auto rowAt = [](int i) {
+        const QString name = i == n - 1 ? u"Bhagirathkumarsubedi-Chaudhary-Tharu Longname"_s : u"Student %1"_s.arg(i);
+        return QStringList{QString::number(i), name, u"Ward %1"_s.arg(i % 9), u"%1.50"_s.arg(i)};
+    };
+    Rows held;
+    for (int i = 0; i < n; ++i)
+        held << rowAt(i);
+    int visits = 0;
+    const PdfTableRows read = [&](const PdfTableRowSink &sink) {
+        ++visits;
+        for (int i = 0; i < n; ++i)
+            sink(rowAt(i));
+    };
+    const PdfText::Bytes streamed(PdfRenderer::bytesOf(
+        [&](QIODevice &out) { TableExportWriter::writeTablePdf(out, u"Student_Report"_s, kHeaders, read); }));
+    QCOMPARE(visits, 2);
+    if (!PdfText::available())
+        QSKIP("poppler-utils is not installed");
+    const PdfText::Bytes inMemory(TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, held));
+    const int pages = inMemory.pages();
+    QVERIFY(pages >= 5);
+    QCOMPARE(streamed.pages(), pages);
+    for (int page = 1; page <= pages; ++page)
+        QCOMPARE(streamed.text(page), inMemory.text(page));
+    // Every row once, in order, the long name on one line.
+    const QString all = streamed.text(0, false);
+    qsizetype at = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        const qsizetype found = all.indexOf(u"Student %1\n"_s.arg(i), at);
+        QVERIFY2(found >= at, qPrintable(u"row %1"_s.arg(i)));
+        at = found;
+    }
+    QVERIFY(streamed.text(pages).contains(u"Bhagirathkumarsubedi-Chaudhary-Tharu Longname"_s));
 }
 
 void TestExportBar::tabulationPdf()
