@@ -314,6 +314,7 @@ void DuesTest::noticesReadAsDrawnKeepOrderAndBills()
         QSKIP("poppler-utils is not installed");
     const PdfText::Bytes pdf(PdfRenderer::bytesOf(
         [&](QIODevice &out) { DueExportHelper::writeDueReport(out, {}, {}, feed, u"2081-08-29"_s); }));
+    PdfText::keep(pdf.path(), u"due-notices.pdf"_s);
     const QString text = pdf.text();
     QCOMPARE(text.count(u"DUE NOTICE"_s), n);
     QVERIFY(pdf.pages() > 50);
