@@ -98,6 +98,7 @@ private slots:
     void pdfHoldsDevanagariAndPageSize();
     void pdfRunsOverPages();
     void pdfFromReadRowsMatchesHeldRows();
+    void fedListSavesItsPdfFromRowsReadOffTheUiThread();
     void tabulationPdf();
     void printerDrawsTheSameDocument();
     void cancelledPrintDialogPrintsNothing();
@@ -501,6 +502,62 @@ void TestExportBar::pdfFromReadRowsMatchesHeldRows()
         at = found;
     }
     QVERIFY(streamed.text(pages).contains(u"Bhagirathkumarsubedi-Chaudhary-Tharu Longname"_s));
+}
+
+// A list fed a slice at a time: the PDF is read and drawn off the UI thread
+// into a working file and saved whole where asked; the other exports gather
+// the same rows; a feed that fails is reported and saves nothing.
+void TestExportBar::fedListSavesItsPdfFromRowsReadOffTheUiThread()
+{
+    QTemporaryDir dir;
+    QWidget page;
+    auto *bar = new DataExportComponent(u"R"_s, {}, {}, {}, &page);
+    new MessageBar(&page);
+    QThread *uiThread = QThread::currentThread();
+    std::atomic<int> visits = 0;
+    std::atomic<bool> onUi = false;
+    std::atomic<bool> failing = false;
+    bar->setRowFeedSource(u"Student_Report"_s, kHeaders, [&](bool all) -> PdfTableRows {
+        const Rows rows = all ? kAll : kCurrent;
+        return [&, rows](const PdfTableRowSink &sink) {
+            ++visits;
+            onUi = onUi || QThread::currentThread() == uiThread;
+            if (failing)
+                throw AppError(u"disk gone"_s);
+            for (const QStringList &row : rows)
+                sink(row);
+        };
+    });
+    bar->setShowAll(true);
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QSignalSpy failed(bar, &DataExportComponent::exportFailed);
+    const QString pdfPath = dir.filePath(u"fed.pdf"_s);
+    FileDialogs::setNextFileName(pdfPath);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toString(), pdfPath);
+    QCOMPARE(visits.load(), 2);
+    QVERIFY(!onUi);
+    QCOMPARE(FileDialogs::lastFilter(), u"PDF (*.pdf)"_s);
+    if (PdfText::available()) {
+        const PdfText::Bytes held(TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, kAll));
+        QCOMPARE(PdfText::fileText(pdfPath), held.text());
+    }
+
+    FileDialogs::setNextFileName(dir.filePath(u"fed.csv"_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 2);
+    QFile csv(dir.filePath(u"fed.csv"_s));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(), TableExportWriter::csvBytes(kHeaders, kAll));
+
+    failing = true;
+    FileDialogs::setNextFileName(dir.filePath(u"bad.pdf"_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), u"disk gone"_s);
+    QVERIFY(!QFile::exists(dir.filePath(u"bad.pdf"_s)));
+    QTRY_VERIFY(!bar->isBusy());
 }
 
 void TestExportBar::tabulationPdf()
