@@ -10,14 +10,14 @@
 #include "core/pdf/PdfTable.h"
 
 class QIODevice;
-
 class QPushButton;
 
 // The export bar a table page places beside its table: a chip that chooses
 // the page's filtered rows or all loaded rows, then Copy, PDF, Excel and CSV.
 // The page hands in its rows with setData(), or, for a list that can be long,
 // a source with setRowSource() (or setAsyncRowSource() for rows read from the
-// database) that builds them only when an export is asked for. The chip's
+// database, setRowFeedSource() for rows read a slice at a time) that builds
+// them only when an export is asked for. The chip's
 // choice survives either. The files and the clipboard text are built on a
 // pool thread, so the page stays usable while a long list is written.
 // UI thread only.
