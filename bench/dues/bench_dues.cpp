@@ -1,7 +1,8 @@
 // The due report's reads on a school of 5,000 students and 60,000 bills
-// (every third one open), beside the same SQL on the SQLite C API, and the
-// due notice PDF of 1,000 students. Then its list on three months and on ten
-// years of monthly bills (15,000 and 600,000; the same bills of the last
+// (every third one open), beside the same SQL on the SQLite C API; the due
+// notice PDF of every debtor, read and drawn as it goes, and the export bar's
+// table PDF of 10,000 and 100,000 rows, each with its peak memory. Then its
+// list on three months and on ten years of monthly bills (15,000 and 600,000; the same bills of the last
 // three months open, every third one), where only what is owed should be read.
 // Last, the page itself on the first school: the longest the UI thread goes
 // without running its events while it opens, while its table tab shows, and
@@ -14,12 +15,15 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/export/TableExportWriter.h"
 #include "core/database/SqlConnection.h"
 #include "features/finance/controllers/DueReportController.h"
 #include "features/finance/data/DueRepository.h"
@@ -234,28 +238,19 @@ int main(int argc, char *argv[])
     std::printf("students who owe: %lld (raw %d)\n", static_cast<long long>(rows.size()), rawRows);
     printRatio("getOutstandingDues, 5,000 students / 60,000 bills", list);
 
-    // The bulk notice reads each student's bills, one query each in one job, as the table does.
-    QStringList ids;
-    for (int i = 0; i < kNoticeStudents; ++i)
-        ids << rows.at(i).value(QStringLiteral("student_id")).toString();
+    // The bulk notice reads each student's bills, a slice of students per job, as the table does.
+    const QList<QVariantMap> noticeStudents = rows.mid(0, kNoticeStudents);
     DueReportController controller(db);
-    QList<QVariantMap> records;
+    const PdfRowFeed noticeRows = controller.noticeRecords(noticeStudents);
+    qsizetype bills = 0;
     const SideBySide reads = alternate(5, [&] {
-        records.clear();
-        const QList<QList<QVariantMap>> bills = controller.fetchBreakdowns(ids, [](int) {}).result();
-        for (int i = 0; i < kNoticeStudents; ++i) {
-            QVariantMap record = rows.at(i);
-            QVariantList items;
-            for (const QVariantMap &b : bills.at(i))
-                items << b;
-            record.insert(QStringLiteral("due_items"), items);
-            records << record;
-        }
+        bills = 0;
+        noticeRows([&](const QVariantMap &record) { bills += record.value(QStringLiteral("due_items")).toList().size(); });
     }, [&] {
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(raw, kBreakdownSql, -1, &s, nullptr);
-        for (const QString &id : std::as_const(ids)) {
-            const QByteArray key = id.toUtf8();
+        for (const QVariantMap &student : noticeStudents) {
+            const QByteArray key = student.value(QStringLiteral("student_id")).toString().toUtf8();
             sqlite3_bind_text(s, 1, key.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(s, 2, school.constData(), -1, SQLITE_STATIC);
             drain(s);
@@ -263,15 +258,61 @@ int main(int argc, char *argv[])
         }
         sqlite3_finalize(s);
     });
+    std::printf("open bills on 1,000 notices: %lld\n", static_cast<long long>(bills));
     printRatio("due notice reads, 1,000 breakdowns", reads);
 
-    QByteArray pdf;
-    const double pdfMs = bestMs(1, [&] {
-        pdf = DueExportHelper::generateDueReportBytes({}, {{QStringLiteral("name"), QStringLiteral("Bench School")}},
-                                                      records, QStringLiteral("2081-08-29"));
+    // Every debtor's notice, read and drawn as it goes into a file, as the page builds it.
+    const QVariantMap header{{QStringLiteral("name"), QStringLiteral("Bench School")}};
+    const PdfRowFeed everyNotice = controller.noticeRecords(rows);
+    qint64 pdfBytes = 0;
+    double pdfMs = 0;
+    const double pdfPeak = peakAboveMiB([&] {
+        pdfMs = bestMs(1, [&] {
+            QTemporaryFile file;
+            file.open();
+            DueExportHelper::writeDueReport(file, {}, header, everyNotice, QStringLiteral("2081-08-29"));
+            pdfBytes = file.size();
+        });
     });
-    std::printf("due notice PDF, %d vouchers: %.0f ms (%.2f ms a voucher, %lld KiB)\n", kNoticeStudents, pdfMs,
-                pdfMs / kNoticeStudents, static_cast<long long>(pdf.size() / 1024));
+    std::printf("due notice PDF, every debtor (%lld vouchers) read and drawn into a file: %.0f ms (%.2f ms a voucher, "
+                "%lld KiB), peak %.1f MiB above the start (goal <= 100)\n",
+                static_cast<long long>(rows.size()), pdfMs, pdfMs / qMax<qsizetype>(1, rows.size()),
+                static_cast<long long>(pdfBytes / 1024), pdfPeak);
+
+    // The export bar's table PDF of a long list, its rows made as the table
+    // reads them (measured, then drawn), beside the same rows held in memory.
+    for (const int n : {10000, 100000}) {
+        const QStringList headers{QStringLiteral("Roll"), QStringLiteral("Name"), QStringLiteral("Class"),
+                                  QStringLiteral("Due")};
+        auto rowAt = [](int i) {
+            return QStringList{QString::number(i), QStringLiteral("Student %1 Thapa").arg(i),
+                               QString::number(1 + i % 10) + QStringLiteral("-A"),
+                               QStringLiteral("%1.00").arg(1500 + i % 700)};
+        };
+        const PdfTableRows feed = [&](const PdfTableRowSink &sink) {
+            for (int i = 0; i < n; ++i)
+                sink(rowAt(i));
+        };
+        double streamedMs = 0, heldMs = 0;
+        const double streamedPeak = peakAboveMiB([&] {
+            streamedMs = bestMs(1, [&] {
+                QTemporaryFile file;
+                file.open();
+                TableExportWriter::writeTablePdf(file, QStringLiteral("Dues"), headers, feed);
+            });
+        });
+        const double heldPeak = peakAboveMiB([&] {
+            heldMs = bestMs(1, [&] {
+                QList<QStringList> held;
+                for (int i = 0; i < n; ++i)
+                    held << rowAt(i);
+                const QByteArray bytes = TableExportWriter::tablePdf(QStringLiteral("Dues"), headers, held);
+            });
+        });
+        std::printf("table PDF, %d rows: read as drawn into a file %.0f ms, peak %.1f MiB; held rows to bytes "
+                    "%.0f ms, peak %.1f MiB (time ratio %.2f)\n",
+                    n, streamedMs, streamedPeak, heldMs, heldPeak, heldMs > 0 ? streamedMs / heldMs : 0.0);
+    }
     sqlite3_close(raw);
 
     std::printf("%-58s %8s %11s %11s %8s %15s  %s\n", "path", "bills", "program ms", "raw C ms", "ratio", "range",

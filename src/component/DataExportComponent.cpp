@@ -13,7 +13,9 @@
 
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
+#include "component/WorkingFile.h"
 #include "core/export/TableExportWriter.h"
+#include "core/pdf/PdfCanvas.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 
@@ -112,6 +114,7 @@ void DataExportComponent::setData(const QString &title, const QStringList &heade
     m_allRows = allRows;
     m_source = nullptr;
     m_asyncSource = nullptr;
+    m_feedSource = nullptr;
 }
 
 void DataExportComponent::setRowSource(const QString &title, const QStringList &headers, RowSource source)
@@ -126,6 +129,12 @@ void DataExportComponent::setAsyncRowSource(const QString &title, const QStringL
     m_asyncSource = std::move(source);
 }
 
+void DataExportComponent::setRowFeedSource(const QString &title, const QStringList &headers, RowFeedSource source)
+{
+    setData(title, headers, {}, {});
+    m_feedSource = std::move(source);
+}
+
 QList<QStringList> DataExportComponent::activeData() const
 {
     return activeRows().result();
@@ -135,6 +144,13 @@ QFuture<QList<QStringList>> DataExportComponent::activeRows() const
 {
     if (m_asyncSource)
         return m_asyncSource(m_showAll);
+    if (m_feedSource) {
+        return QtConcurrent::run([feed = m_feedSource(m_showAll)] {
+            QList<QStringList> rows;
+            feed([&rows](const QStringList &row) { rows << row; });
+            return rows;
+        });
+    }
     // Not makeReadyFuture: given a list it makes one result per row.
     QPromise<QList<QStringList>> ready;
     ready.start();
@@ -151,15 +167,19 @@ void DataExportComponent::setShowAll(bool showAll)
     m_chip->setText(showAll ? QStringLiteral("All Loaded") : QStringLiteral("Search Results"));
 }
 
-DataExportComponent::PdfBuilder DataExportComponent::pdfBuilder() const
+DataExportComponent::PdfWriter DataExportComponent::pdfWriter() const
 {
-    return [title = m_title, headers = m_headers](const QList<QStringList> &rows) {
-        return TableExportWriter::tablePdf(title, headers, rows);
+    return [title = m_title, headers = m_headers](QIODevice &out, const PdfTableRows &rows) {
+        TableExportWriter::writeTablePdf(out, title, headers, rows);
     };
 }
 
 void DataExportComponent::startExport(const QString &extension)
 {
+    if (m_feedSource && extension == QLatin1String("pdf")) {
+        startFeedPdf();
+        return;
+    }
     // Each press is its own export: the bar stays usable while one is made.
     ++m_running;
     // What the build needs is copied now: the page may hand the bar new rows
@@ -170,7 +190,9 @@ void DataExportComponent::startExport(const QString &extension)
             return TableExportWriter::clipboardText(headers, rows).toUtf8();
         };
     } else if (extension == QLatin1String("pdf")) {
-        build = pdfBuilder();
+        build = [write = pdfWriter()](const QList<QStringList> &rows) {
+            return PdfRenderer::bytesOf([&](QIODevice &out) { write(out, pdfTableRowsOf(rows)); });
+        };
     } else if (extension == QLatin1String("xlsx")) {
         build = [headers = m_headers](const QList<QStringList> &rows) { return TableExportWriter::xlsxBytes(headers, rows); };
     } else {
@@ -212,15 +234,7 @@ void DataExportComponent::finishBuild(const QString &extension, const QByteArray
             bar->showInfo(QStringLiteral("Data copied to clipboard"), 4000);
         return;
     }
-    QString path;
-    try {
-        const QString filter = QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
-        path = FileDialogs::getSaveFileName(this, QStringLiteral("Save file"),
-                                            TableExportWriter::suggestedFileName(m_title, extension), filter);
-    } catch (...) {
-        reportFailure(errorText(std::current_exception()));
-        return;
-    }
+    const QString path = askPath(extension);
     if (path.isEmpty())
         return;
 
@@ -234,6 +248,55 @@ void DataExportComponent::finishBuild(const QString &extension, const QByteArray
         [this](const std::exception_ptr &error) { reportFailure(errorText(error)); }, this);
 }
 
+// The PDF of a fed list: drawn on a pool thread straight into a working file
+// from rows read as it goes, then copied to where the user saves it.
+void DataExportComponent::startFeedPdf()
+{
+    ++m_running;
+    auto fail = [this](const std::exception_ptr &error) {
+        --m_running;
+        reportFailure(errorText(error));
+    };
+    PdfTableRows rows;
+    try {
+        rows = m_feedSource(m_showAll);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    await(
+        QtConcurrent::run([write = pdfWriter(), rows](QPromise<WorkingFilePtr> &promise) {
+            try {
+                promise.addResult(buildWorkingFile([&](QIODevice &out) { write(out, rows); }));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        }),
+        [this](const WorkingFilePtr &working) {
+            --m_running;
+            const QString path = askPath(QStringLiteral("pdf"));
+            if (path.isEmpty())
+                return;
+            await(
+                QtConcurrent::run([working, path] { saveWorkingFile(*working, path); }),
+                [this, path] { emit exportSaved(path); },
+                [this](const std::exception_ptr &error) { reportFailure(errorText(error)); }, this);
+        },
+        fail, this);
+}
+
+QString DataExportComponent::askPath(const QString &extension)
+{
+    try {
+        const QString filter = QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
+        return FileDialogs::getSaveFileName(this, QStringLiteral("Save file"),
+                                            TableExportWriter::suggestedFileName(m_title, extension), filter);
+    } catch (...) {
+        reportFailure(errorText(std::current_exception()));
+        return {};
+    }
+}
+
 void DataExportComponent::reportFailure(const QString &error)
 {
     qWarning().noquote() << QStringLiteral("Export Error: ") + error;
@@ -243,9 +306,14 @@ void DataExportComponent::reportFailure(const QString &error)
     emit exportFailed(error);
 }
 
-DataExportComponent::PdfBuilder TabulationExportComponent::pdfBuilder() const
+DataExportComponent::PdfWriter TabulationExportComponent::pdfWriter() const
 {
-    return [headers = headers(), heading = m_heading](const QList<QStringList> &rows) {
-        return TableExportWriter::tabulationPdf(headers, rows, heading);
+    // The sheet is one class's rows: held whole.
+    return [headers = headers(), heading = m_heading](QIODevice &out, const PdfTableRows &rows) {
+        QList<QStringList> held;
+        rows([&held](const QStringList &row) { held << row; });
+        const QByteArray bytes = TableExportWriter::tabulationPdf(headers, held, heading);
+        if (out.write(bytes) != bytes.size())
+            throw AppError(QStringLiteral("Could not write the document: %1").arg(out.errorString()));
     };
 }

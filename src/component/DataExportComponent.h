@@ -7,13 +7,17 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/pdf/PdfTable.h"
+
+class QIODevice;
 class QPushButton;
 
 // The export bar a table page places beside its table: a chip that chooses
 // the page's filtered rows or all loaded rows, then Copy, PDF, Excel and CSV.
 // The page hands in its rows with setData(), or, for a list that can be long,
 // a source with setRowSource() (or setAsyncRowSource() for rows read from the
-// database) that builds them only when an export is asked for. The chip's
+// database, setRowFeedSource() for rows read a slice at a time) that builds
+// them only when an export is asked for. The chip's
 // choice survives either. The files and the clipboard text are built on a
 // pool thread, so the page stays usable while a long list is written.
 // UI thread only.
@@ -35,6 +39,12 @@ public:
     // starts the read on the database worker and hands back its future.
     using AsyncRowSource = std::function<QFuture<QList<QStringList>>(bool all)>;
     void setAsyncRowSource(const QString &title, const QStringList &headers, AsyncRowSource source);
+    // For a list too long to hold whole: called on the UI thread, it hands
+    // back a feed that reads the rows a slice at a time on the database
+    // worker, run on a pool thread. The PDF is drawn from it page by page
+    // into a working file; the other exports gather its rows.
+    using RowFeedSource = std::function<PdfTableRows(bool all)>;
+    void setRowFeedSource(const QString &title, const QStringList &headers, RowFeedSource source);
 
     bool showAll() const { return m_showAll; }
     void setShowAll(bool showAll);
@@ -52,16 +62,19 @@ signals:
     void exportFailed(const QString &error);
 
 protected:
-    // Draws the PDF from the rows; runs on a pool thread, so it keeps copies
+    // Writes the PDF of the rows; runs on a pool thread, so it keeps copies
     // of what it needs rather than reading the bar.
-    using PdfBuilder = std::function<QByteArray(const QList<QStringList> &rows)>;
-    virtual PdfBuilder pdfBuilder() const;
+    using PdfWriter = std::function<void(QIODevice &out, const PdfTableRows &rows)>;
+    virtual PdfWriter pdfWriter() const;
 
 private:
     // extension: "pdf", "xlsx" or "csv"; empty for the clipboard.
     void startExport(const QString &extension);
     QFuture<QList<QStringList>> activeRows() const;
     void finishBuild(const QString &extension, const QByteArray &bytes);
+    void startFeedPdf();
+    // Asks where to save; empty when cancelled or the dialog failed.
+    QString askPath(const QString &extension);
     void reportFailure(const QString &error);
 
     QString m_title;
@@ -70,6 +83,7 @@ private:
     QList<QStringList> m_allRows;
     RowSource m_source;
     AsyncRowSource m_asyncSource;
+    RowFeedSource m_feedSource;
     bool m_showAll = false;
     int m_running = 0;
     QPushButton *m_chip = nullptr;
@@ -86,7 +100,7 @@ public:
     void setHeading(const QStringList &lines) { m_heading = lines; }
 
 protected:
-    PdfBuilder pdfBuilder() const override;
+    PdfWriter pdfWriter() const override;
 
 private:
     QStringList m_heading;

@@ -262,6 +262,12 @@ void DataListComponent::setAsyncExportSource(const QString &title, const QString
     m_export->setAsyncRowSource(title, headers, std::move(source));
 }
 
+void DataListComponent::setRowFeedSource(const QString &title, const QStringList &headers,
+                                         DataExportComponent::RowFeedSource source)
+{
+    m_export->setRowFeedSource(title, headers, std::move(source));
+}
+
 void DataListComponent::addSidePanel(QWidget *panel, int stretch)
 {
     m_body->addWidget(panel, stretch);

@@ -74,6 +74,7 @@ public:
     // For rows read from the database: the source answers from the worker.
     void setAsyncExportSource(const QString &title, const QStringList &headers,
                               DataExportComponent::AsyncRowSource source);
+    void setRowFeedSource(const QString &title, const QStringList &headers, DataExportComponent::RowFeedSource source);
 
     // The item table; null for a list built on a model.
     QTableWidget *table() const { return m_table; }

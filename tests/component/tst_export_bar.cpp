@@ -20,11 +20,13 @@
 
 #include <atomic>
 
+#include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/PdfPrintPreview.h"
+#include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfTable.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
@@ -95,6 +97,8 @@ private slots:
     void xlsxReaderRefusesAPaddedSheet();
     void pdfHoldsDevanagariAndPageSize();
     void pdfRunsOverPages();
+    void pdfFromReadRowsMatchesHeldRows();
+    void fedListSavesItsPdfFromRowsReadOffTheUiThread();
     void tabulationPdf();
     void printerDrawsTheSameDocument();
     void cancelledPrintDialogPrintsNothing();
@@ -457,6 +461,103 @@ void TestExportBar::pdfRunsOverPages()
     const QString last = runTool(u"pdftotext"_s, {u"-f"_s, QString::number(pages), u"-l"_s, QString::number(pages), path, u"-"_s}, &ok);
     QVERIFY(last.contains(u"Address"_s));
     QVERIFY(last.contains(u"Student 119"_s));
+}
+
+// Rows read as the table draws: the columns are sized from every row before
+// the first page (the widest name is the last row), and each page carries
+// the same rows, in order, as the PDF of the rows held in memory.
+void TestExportBar::pdfFromReadRowsMatchesHeldRows()
+{
+    const int n = 260;
+    auto rowAt = [](int i) {
+        const QString name = i == n - 1 ? u"Bhagirathkumarsubedi-Chaudhary-Tharu Longname"_s : u"Student %1"_s.arg(i);
+        return QStringList{QString::number(i), name, u"Ward %1"_s.arg(i % 9), u"%1.50"_s.arg(i)};
+    };
+    Rows held;
+    for (int i = 0; i < n; ++i)
+        held << rowAt(i);
+    int visits = 0;
+    const PdfTableRows read = [&](const PdfTableRowSink &sink) {
+        ++visits;
+        for (int i = 0; i < n; ++i)
+            sink(rowAt(i));
+    };
+    const PdfText::Bytes streamed(PdfRenderer::bytesOf(
+        [&](QIODevice &out) { TableExportWriter::writeTablePdf(out, u"Student_Report"_s, kHeaders, read); }));
+    QCOMPARE(visits, 2);
+    if (!PdfText::available())
+        QSKIP("poppler-utils is not installed");
+    const PdfText::Bytes inMemory(TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, held));
+    const int pages = inMemory.pages();
+    QVERIFY(pages >= 5);
+    QCOMPARE(streamed.pages(), pages);
+    for (int page = 1; page <= pages; ++page)
+        QCOMPARE(streamed.text(page), inMemory.text(page));
+    // Every row once, in order, the long name on one line.
+    const QString all = streamed.text(0, false);
+    qsizetype at = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        const qsizetype found = all.indexOf(u"Student %1\n"_s.arg(i), at);
+        QVERIFY2(found >= at, qPrintable(u"row %1"_s.arg(i)));
+        at = found;
+    }
+    QVERIFY(streamed.text(pages).contains(u"Bhagirathkumarsubedi-Chaudhary-Tharu Longname"_s));
+}
+
+// A list fed a slice at a time: the PDF is read and drawn off the UI thread
+// into a working file and saved whole where asked; the other exports gather
+// the same rows; a feed that fails is reported and saves nothing.
+void TestExportBar::fedListSavesItsPdfFromRowsReadOffTheUiThread()
+{
+    QTemporaryDir dir;
+    QWidget page;
+    auto *bar = new DataExportComponent(u"R"_s, {}, {}, {}, &page);
+    new MessageBar(&page);
+    QThread *uiThread = QThread::currentThread();
+    std::atomic<int> visits = 0;
+    std::atomic<bool> onUi = false;
+    std::atomic<bool> failing = false;
+    bar->setRowFeedSource(u"Student_Report"_s, kHeaders, [&](bool all) -> PdfTableRows {
+        const Rows rows = all ? kAll : kCurrent;
+        return [&, rows](const PdfTableRowSink &sink) {
+            ++visits;
+            onUi = onUi || QThread::currentThread() == uiThread;
+            if (failing)
+                throw AppError(u"disk gone"_s);
+            for (const QStringList &row : rows)
+                sink(row);
+        };
+    });
+    bar->setShowAll(true);
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    QSignalSpy failed(bar, &DataExportComponent::exportFailed);
+    const QString pdfPath = dir.filePath(u"fed.pdf"_s);
+    FileDialogs::setNextFileName(pdfPath);
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toString(), pdfPath);
+    QCOMPARE(visits.load(), 2);
+    QVERIFY(!onUi);
+    QCOMPARE(FileDialogs::lastFilter(), u"PDF (*.pdf)"_s);
+    if (PdfText::available()) {
+        const PdfText::Bytes held(TableExportWriter::tablePdf(u"Student_Report"_s, kHeaders, kAll));
+        QCOMPARE(PdfText::fileText(pdfPath), held.text());
+    }
+
+    FileDialogs::setNextFileName(dir.filePath(u"fed.csv"_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(saved.count(), 2);
+    QFile csv(dir.filePath(u"fed.csv"_s));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(), TableExportWriter::csvBytes(kHeaders, kAll));
+
+    failing = true;
+    FileDialogs::setNextFileName(dir.filePath(u"bad.pdf"_s));
+    QTest::mouseClick(bar->findChild<QToolButton *>(u"exportPdfButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), u"disk gone"_s);
+    QVERIFY(!QFile::exists(dir.filePath(u"bad.pdf"_s)));
+    QTRY_VERIFY(!bar->isBusy());
 }
 
 void TestExportBar::tabulationPdf()

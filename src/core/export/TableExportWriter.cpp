@@ -130,7 +130,14 @@ QByteArray TableExportWriter::boxedXlsxBytes(const QStringList &headers, const Q
 QByteArray TableExportWriter::tablePdf(const QString &title, const QStringList &headers,
                                        const QList<QStringList> &rows)
 {
-    return PdfRenderer::toPdf(landscapeA4(20), [&](PdfCanvas &canvas) {
+    return PdfRenderer::bytesOf(
+        [&](QIODevice &out) { writeTablePdf(out, title, headers, pdfTableRowsOf(rows)); });
+}
+
+void TableExportWriter::writeTablePdf(QIODevice &out, const QString &title, const QStringList &headers,
+                                      const PdfTableRows &rows)
+{
+    PdfRenderer::write(out, landscapeA4(20), [&](PdfCanvas &canvas) {
         canvas.advance(drawTitle(canvas, title, canvas.font(18, true)) + 1 * kMm);
         const QRectF area = canvas.contentRect();
         QPainter &p = canvas.painter();

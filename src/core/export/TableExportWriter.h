@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/pdf/PdfTable.h"
+
+class QIODevice;
+
 // The files of a table page's export bar, built from its headers and rows.
 // Builders throw AppError on failure. Any thread after the application
 // object exists (PDF text needs the font database).
@@ -28,6 +32,10 @@ public:
     // A4 landscape, 20 pt margins, the title as an underlined heading, then the table.
     static QByteArray tablePdf(const QString &title, const QStringList &headers,
                                const QList<QStringList> &rows);
+    // The same PDF written to `out` page by page from rows read as it goes
+    // (visited twice: the columns are sized from every row first).
+    static void writeTablePdf(QIODevice &out, const QString &title, const QStringList &headers,
+                              const PdfTableRows &rows);
     // The tabulation sheet's layout: 12 pt margins, smaller type for many
     // columns, under a heading of the school (first line, bold) and the
     // exam and class lines.

@@ -24,8 +24,28 @@ qreal longestWord(PdfCanvas &canvas, const QString &text, const QFont &font)
 }
 } // namespace
 
+PdfTableRows pdfTableRowsOf(const QList<QStringList> &rows)
+{
+    return [rows](const PdfTableRowSink &sink) {
+        for (const QStringList &row : rows)
+            sink(row);
+    };
+}
+
 QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &headers,
                                     const QList<QStringList> &rows, const PdfTableStyle &style)
+{
+    return columnWidths(canvas, headers, pdfTableRowsOf(rows), style);
+}
+
+void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<QStringList> &rows,
+                    const PdfTableStyle &style)
+{
+    draw(canvas, headers, pdfTableRowsOf(rows), style);
+}
+
+QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &headers, const PdfTableRows &rows,
+                                    const PdfTableStyle &style)
 {
     const qsizetype n = headers.size();
     const QFont headFont = canvas.font(style.headerFontSize, style.headerBold);
@@ -42,8 +62,8 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
         }
     };
     measure(headers, headFont);
-    for (const QStringList &row : rows)
-        measure(row, bodyFont);
+    if (rows)
+        rows([&](const QStringList &row) { measure(row, bodyFont); });
 
     const qreal available = canvas.contentRect().width();
     QList<qreal> widths(n, 0);
@@ -87,7 +107,7 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
     return widths;
 }
 
-void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<QStringList> &rows,
+void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const PdfTableRows &rows,
                     const PdfTableStyle &style)
 {
     const qsizetype n = headers.size();
@@ -169,7 +189,7 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<Q
     if (canvas.remaining() < headerHeight && canvas.y() > canvas.contentRect().top())
         canvas.newPage();
     startSegment(true);
-    for (const QStringList &row : rows) {
+    const PdfTableRowSink drawBody = [&](const QStringList &row) {
         const PdfRowKind kind = style.rowKind ? style.rowKind(row) : PdfRowKind::Body;
         const qreal height = kind == PdfRowKind::Spacer ? style.spacerHeight
                              : kind == PdfRowKind::Header ? rowHeight(row, innerHeadFont)
@@ -180,6 +200,8 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const QList<Q
             startSegment(style.repeatHeader);
         }
         drawRow(row, false, height, kind);
-    }
+    };
+    if (rows)
+        rows(drawBody);
     closeSegment();
 }

@@ -67,12 +67,23 @@ struct PdfTableStyle {
     qreal spacerHeight = 15;
 };
 
+// A table's body rows handed out one at a time. A table visits them twice,
+// once to size its columns and once to draw, so a feed that reads its rows
+// as it goes is never held whole; each visit must give the same rows.
+using PdfTableRowSink = std::function<void(const QStringList &row)>;
+using PdfTableRows = std::function<void(const PdfTableRowSink &sink)>;
+PdfTableRows pdfTableRowsOf(const QList<QStringList> &rows);
+
 // A table that flows down the canvas from its cursor, over as many pages as
 // it needs, with the header row repeated on each. Rows are never split.
 class PdfTable {
 public:
     static void draw(PdfCanvas &canvas, const QStringList &headers, const QList<QStringList> &rows,
                      const PdfTableStyle &style);
+    static void draw(PdfCanvas &canvas, const QStringList &headers, const PdfTableRows &rows,
+                     const PdfTableStyle &style);
     static QList<qreal> columnWidths(PdfCanvas &canvas, const QStringList &headers,
                                      const QList<QStringList> &rows, const PdfTableStyle &style);
+    static QList<qreal> columnWidths(PdfCanvas &canvas, const QStringList &headers, const PdfTableRows &rows,
+                                     const PdfTableStyle &style);
 };

@@ -114,6 +114,7 @@ private slots:
     void amounts();
     void dueNoticePdf();
     void longVoucherRunsOverPages();
+    void noticesReadAsDrawnKeepOrderAndBills();
     void tableTicksAndExports();
     void tablePagesAndSearchesEveryPage();
     void ledgerAndGoToPrint();
@@ -272,6 +273,58 @@ void DuesTest::longVoucherRunsOverPages()
     QVERIFY(pdf.text(3).contains(u"Particulars"_s));
     QVERIFY(pdf.text(3).contains(u"179.00"_s));
     QVERIFY(pdf.text(3).contains(u"Npr. 8,000.00"_s));
+}
+
+// More students than one read takes: each notice comes in the report's
+// order with its own bills, and the PDF drawn as they are read has one
+// voucher for each, in that order, over as many pages as it needs.
+void DuesTest::noticesReadAsDrawnKeepOrderAndBills()
+{
+    DueSchool s;
+    const int n = 450;
+    for (int i = 0; i < n; ++i) {
+        const QString id = u"s%1"_s.arg(i);
+        s.student(id, u"P%1"_s.arg(i), i);
+        for (int k = 0; k <= i % 3; ++k)
+            s.bill(id, 10 * i + k + 1, u"2024-0%1"_s.arg(k + 1));
+    }
+    const QList<QVariantMap> rows = s.dues(std::nullopt, {}, std::nullopt, std::nullopt);
+    QCOMPARE(rows.size(), n);
+    DueReportController controller(s.db.helper());
+    const PdfRowFeed feed = controller.noticeRecords(rows);
+
+    QStringList order;
+    feed([&](const QVariantMap &record) {
+        const QString id = record.value(u"student_id"_s).toString();
+        order << id;
+        const QVariantList items = record.value(u"due_items"_s).toList();
+        const int i = id.mid(1).toInt();
+        QCOMPARE(items.size(), i % 3 + 1);
+        double sum = 0;
+        for (const QVariant &item : items)
+            sum += item.toMap().value(u"remaining_balance"_s).toDouble();
+        QCOMPARE(sum, record.value(u"total_outstanding"_s).toDouble());
+    });
+    QStringList expected;
+    for (const QVariantMap &row : rows)
+        expected << row.value(u"student_id"_s).toString();
+    QCOMPARE(order, expected);
+
+    if (!PdfText::available())
+        QSKIP("poppler-utils is not installed");
+    const PdfText::Bytes pdf(PdfRenderer::bytesOf(
+        [&](QIODevice &out) { DueExportHelper::writeDueReport(out, {}, {}, feed, u"2081-08-29"_s); }));
+    PdfText::keep(pdf.path(), u"due-notices.pdf"_s);
+    const QString text = pdf.text();
+    QCOMPARE(text.count(u"DUE NOTICE"_s), n);
+    QVERIFY(pdf.pages() > 50);
+    qsizetype at = 0;
+    for (const QVariantMap &row : rows) {
+        const QString name = row.value(u"first_name"_s).toString().toUpper() + u" THAPA"_s;
+        const qsizetype found = text.indexOf(name, at);
+        QVERIFY2(found >= at, qPrintable(name));
+        at = found;
+    }
 }
 
 void DuesTest::tableTicksAndExports()

@@ -22,10 +22,12 @@
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/controllers/ExpenseFormController.h"
 #include "features/finance/controllers/ExpenseListController.h"
+#include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/screens/AddExpenseScreen.h"
 #include "features/finance/screens/ExpenditureAssetsScreen.h"
 #include "features/finance/screens/ExpenseCategoryScreen.h"
 #include "features/finance/screens/ExpenseListScreen.h"
+#include "features/finance/utils/ExpenseListExportHelper.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,7 @@ private slots:
     void entryRecordsVehicle();
     void wheelPassesOverUnfocusedChoice();
     void logPagingAndTotals();
+    void exportFeedReadsEverySliceInOrder();
     void workspaceTabs();
 };
 
@@ -245,6 +248,32 @@ void ExpenseScreensTest::logPagingAndTotals()
     QTRY_COMPARE(table->rowCount(), 1);
     QCOMPARE(cells(0), (QStringList{u"2081-01-19"_s, u"-"_s, u"Utilities"_s, u"Rs 99.00"_s, u"VOID"_s}));
     QCOMPARE(child<QLabel>(&screen, u"totalLabel"_s)->text(), u"NPR 0.00"_s);
+}
+
+// A log longer than a slice: the rows handed on as read are the log's rows,
+// each once, in the log's order, for the whole log and for a filter.
+void ExpenseScreensTest::exportFeedReadsEverySliceInOrder()
+{
+    TestDatabase db;
+    addCategory(db, u"u"_s, u"Utilities"_s);
+    db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+            "updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+            "SELECT 'e' || i, 'u', ?, i + 1, 'Cash', '2024-05-01T00:00:00.000', "
+            "CASE WHEN i % 2 = 0 THEN 'Ram ' ELSE 'Hari ' END || i, "
+            "printf('2024-05-01T10:00:%02d.%03d', i / 1000, i % 1000) FROM n"_s,
+            {RecordConventions::kSchoolKey});
+    ExpenseListController::Filter ram = ExpenseListController::Filter::everything();
+    ram.search = u"ram"_s;
+    for (const auto &[filter, all, expected] : {std::tuple{ram, true, 1201}, std::tuple{ram, false, 601}}) {
+        QList<QStringList> fed;
+        ExpenseListController::exportFeed(db.helper(), filter, all)([&fed](const QStringList &row) { fed << row; });
+        const QList<QStringList> whole = db.run([&, all = all, filter = filter](SqlConnection &c) {
+            return ExpenseListExportHelper::mapExpensesToData(
+                ExpenseRepository(c).getLogRows(all ? ExpenseListController::Filter::everything() : filter, 0, -1));
+        });
+        QCOMPARE(fed.size(), expected);
+        QCOMPARE(fed, whole);
+    }
 }
 
 void ExpenseScreensTest::workspaceTabs()

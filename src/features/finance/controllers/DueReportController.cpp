@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/database/RowsById.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/data/DueRepository.h"
 #include "features/students/data/StudentRepository.h"
@@ -141,23 +142,38 @@ QFuture<QList<QVariantMap>> DueReportController::fetchBreakdown(const QString &s
     });
 }
 
-QFuture<QList<QList<QVariantMap>>> DueReportController::fetchBreakdowns(const QStringList &studentIds,
-                                                                        std::function<void(int)> beforeEach)
+
+PdfRowFeed DueReportController::noticeRecords(const QList<QVariantMap> &students) const
 {
-    return m_db.run([studentIds, beforeEach](SqlConnection &c) {
-        DueRepository repo(c, RecordConventions::kSchoolKey);
-        QList<QList<QVariantMap>> out;
-        out.reserve(studentIds.size());
-        for (int i = 0; i < studentIds.size(); ++i) {
-            if (beforeEach)
-                beforeEach(i);
-            out.append(repo.getStudentDueBreakdown(studentIds.at(i)));
-        }
-        return out;
-    });
+    QStringList ids;
+    QHash<QString, QVariantMap> byId;
+    for (const QVariantMap &student : students) {
+        const QString id = student.value(u"student_id"_s).toString();
+        ids << id;
+        byId.insert(id, student);
+    }
+    return [db = &m_db, ids, byId](const PdfRowSink &sink) {
+        const RowsById::SliceRead read = [&byId](SqlConnection &c, const QStringList &slice) {
+            DueRepository repo(c, RecordConventions::kSchoolKey);
+            QList<QVariantMap> records;
+            for (const QString &id : slice) {
+                QVariantMap record = byId.value(id);
+                QVariantList items;
+                for (const QVariantMap &bill : repo.getStudentDueBreakdown(id))
+                    items.append(bill);
+                record.insert(u"due_items"_s, items);
+                records.append(record);
+            }
+            return records;
+        };
+        RowsById::visitInJobs(*db, ids, read, sink);
+    };
 }
 
-QFuture<QVariantMap> DueReportController::fetchSchoolInfo()
+std::function<QVariantMap()> DueReportController::schoolInfoRead() const
 {
-    return m_db.run([](SqlConnection &c) { return DueRepository(c, RecordConventions::kSchoolKey).getSchoolInfo(); });
+    return [db = &m_db] {
+        return db->run([](SqlConnection &c) { return DueRepository(c, RecordConventions::kSchoolKey).getSchoolInfo(); })
+            .result();
+    };
 }

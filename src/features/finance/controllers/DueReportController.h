@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/pdf/PdfCanvas.h"
+
 class DatabaseHelper;
 
 // The due report's data: the filters both tabs share, the students who owe
@@ -49,11 +51,13 @@ public:
     void select(const QVariantMap &row);
 
     QFuture<QList<QVariantMap>> fetchBreakdown(const QString &studentId);
-    // The open bills of each student, one query each in one job; beforeEach(i)
-    // runs on the database worker before student i is read.
-    QFuture<QList<QList<QVariantMap>>> fetchBreakdowns(const QStringList &studentIds,
-                                                       std::function<void(int)> beforeEach);
-    QFuture<QVariantMap> fetchSchoolInfo();
+    // The notices' rows of `students`, in their order: each student's row with
+    // "due_items", its open bills, read a slice of students per database job
+    // and handed on as read, so the notices of every debtor are never held
+    // at once. Made here; run on a pool thread, which it blocks.
+    PdfRowFeed noticeRecords(const QList<QVariantMap> &students) const;
+    // The school's header for a pool thread, which it blocks.
+    std::function<QVariantMap()> schoolInfoRead() const;
 
 signals:
     void listsChanged();

@@ -80,9 +80,20 @@ QFuture<void> ExpenseListController::read()
     return promise->future();
 }
 
-QFuture<QList<QStringList>> ExpenseListController::exportRows(DatabaseHelper &db, const Filter &filter, bool all)
+PdfTableRows ExpenseListController::exportFeed(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    return db.run([filter = all ? Filter::everything() : filter](SqlConnection &c) {
-        return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, 0, -1));
-    });
+    return [db = &db, filter = all ? Filter::everything() : filter](const PdfTableRowSink &sink) {
+        constexpr int kSlice = 500;
+        for (int offset = 0;; offset += kSlice) {
+            const QList<QStringList> rows = db->run([&filter, offset](SqlConnection &c) {
+                                                  return ExpenseListExportHelper::mapExpensesToData(
+                                                      ExpenseRepository(c).getLogRows(filter, offset, kSlice));
+                                              }).result();
+            for (const QStringList &row : rows)
+                sink(row);
+            if (rows.size() < kSlice)
+                return;
+        }
+    };
 }
+

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pdf/PdfTable.h"
+
 #include <optional>
 
 #include <QFuture>
@@ -44,8 +46,9 @@ public:
     QFuture<void> showPage(const Filter &filter, int rowsPerPage, int pageIndex);
 
     // Export rows, read when asked: the filter's every row or every live
-    // expense. Blocks on the worker; safe on any thread but the worker's.
-    static QFuture<QList<QStringList>> exportRows(DatabaseHelper &db, const Filter &filter, bool all);
+    // expense, handed on as read, a slice per database job, so a long log is
+    // never held whole. Run on a pool thread, which it blocks.
+    static PdfTableRows exportFeed(DatabaseHelper &db, const Filter &filter, bool all);
 
 signals:
     void changed();

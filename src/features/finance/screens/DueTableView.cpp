@@ -12,9 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -34,6 +32,7 @@
 #include "core/utils/NepaliDateTime.h"
 #include "core/utils/WhileAlive.h"
 #include "features/finance/controllers/DueReportController.h"
+#include "features/finance/screens/FeePdfSaving.h"
 #include "features/finance/utils/DueExportHelper.h"
 #include "features/finance/utils/DueTableExportHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -420,123 +419,38 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
         return;
 
     m_exporting = true;
-    auto *dialog = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint);
-    dialog->setObjectName(u"dueExportProgress"_s);
-    dialog->setModal(true);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    layout->addWidget(spinner);
-    auto *progress = new QLabel(u"Initializing..."_s);
-    progress->setObjectName(u"dueExportProgressText"_s);
-    progress->setAlignment(Qt::AlignCenter);
-    progress->setStyleSheet(u"font-weight: 700;"_s);
-    layout->addWidget(progress);
-    dialog->show();
-
-    struct Job {
-        QList<QVariantMap> students;
-        QList<QVariantMap> records;
-        QVariantMap school;
-        QByteArray logo;
-        bool bulk = false;
+    const QString prefix =
+        bulk ? u"Bulk_Dues_"_s
+             : u"Due_"_s + FileNames::safePart(students.first().value(u"first_name"_s).toString()) + u'_';
+    const QString today = NepaliDateTime::fromDateTime(Clock::nowDateTime()).toIso8601String().left(10);
+    // Each notice is read and drawn in turn on a pool thread, straight into
+    // the file: the notices of every debtor are never held at once.
+    FeePdfSaving::Build build = [school = m_controller.schoolInfoRead(), records = m_controller.noticeRecords(students),
+                                 n = students.size(), today](QIODevice &out, const FeePdfSaving::Progress &progress) {
+        progress(u"Fetching school profile..."_s);
+        const QVariantMap info = school();
+        const QString logoName = info.value(u"logo_path"_s).toString();
+        const QByteArray logo =
+            logoName.isEmpty() ? QByteArray() : StudentMediaService::decryptImageNow(logoName).value_or(QByteArray());
+        qsizetype done = 0;
+        DueExportHelper::writeDueReport(
+            out, logo, info,
+            [&](const PdfRowSink &sink) {
+                records([&](const QVariantMap &student) {
+                    progress(u"Processing %1 of %2\n%3 %4"_s.arg(++done).arg(n).arg(
+                        student.value(u"first_name"_s).toString(), student.value(u"last_name"_s).toString()));
+                    sink(student);
+                });
+            },
+            today);
     };
-    auto job = std::make_shared<Job>();
-    job->students = students;
-    job->bulk = bulk;
-
-    const auto finish = [this, dialog](const QString &error) {
-        dialog->close();
-        dialog->deleteLater();
-        m_exporting = false;
-        if (!error.isEmpty()) {
-            qWarning().noquote() << u"Export Error: "_s + error;
-            MessageBar::forWidget(this)->showError(u"Error: "_s + error);
-        }
-    };
-    const auto fail = [finish](const std::exception &e) { finish(QString::fromUtf8(e.what())); };
-
-    const auto save = [this, job, finish](const QByteArray &pdf) {
-        finish({});
-        const QString stamp = Clock::nowDateTime().toString(u"yyyyMMdd_HHmmss"_s);
-        const QString name = job->bulk ? u"Bulk_Dues_%1.pdf"_s.arg(stamp)
-                                       : u"Due_%1_%2.pdf"_s.arg(
-                                             FileNames::safePart(job->students.first().value(u"first_name"_s).toString()),
-                                             stamp);
-        const QString path = FileDialogs::getSaveFileName(this, u"Save Due Report"_s, name, u"PDF (*.pdf)"_s);
-        if (path.isEmpty())
-            return;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-            const QString error = file.errorString();
-            qWarning().noquote() << u"Export Error: "_s + error;
-            MessageBar::forWidget(this)->showError(u"Error: "_s + error);
-            return;
-        }
-        DesktopServices::openFile(path);
-    };
-
-    // The students are read one after another, the progress text before each.
-    // One job reads every student's bills, one query each; the progress
-    // text follows from the worker.
-    const auto readAll = [this, job, progress, save, fail]() {
-        QStringList ids;
-        QStringList texts;
-        const int n = static_cast<int>(job->students.size());
-        for (int i = 0; i < n; ++i) {
-            const QVariantMap &student = job->students.at(i);
-            ids << student.value(u"student_id"_s).toString();
-            texts << u"Processing %1 of %2\n%3 %4"_s.arg(i + 1).arg(n).arg(student.value(u"first_name"_s).toString(),
-                                                                        student.value(u"last_name"_s).toString());
-        }
-        const QPointer<QLabel> label(progress);
-        m_controller
-            .fetchBreakdowns(ids,
-                             [label, texts](int i) {
-                                 QMetaObject::invokeMethod(
-                                     label, [label, text = texts.at(i)] {
-                                         if (label)
-                                             label->setText(text);
-                                     },
-                                     Qt::QueuedConnection);
-                             })
-            .then(qApp, whileAlive(this,
-                  [this, job, progress, save, fail](const QList<QList<QVariantMap>> &bills) {
-                      for (int i = 0; i < job->students.size(); ++i) {
-                          QVariantMap record = job->students.at(i);
-                          QVariantList items;
-                          for (const QVariantMap &item : bills.at(i))
-                              items.append(item);
-                          record.insert(u"due_items"_s, items);
-                          job->records.append(record);
-                      }
-                      progress->setText(u"Building PDF document..."_s);
-                      const QString today =
-                          NepaliDateTime::fromDateTime(Clock::nowDateTime()).toIso8601String().left(10);
-                      QtConcurrent::run([job, today] {
-                          return DueExportHelper::generateDueReportBytes(job->logo, job->school, job->records, today);
-                      }).then(qApp, whileAlive(this, save)).onFailed(qApp, whileAlive(this, fail));
-                  }))
-            .onFailed(qApp, whileAlive(this, fail));
-    };
-
-    progress->setText(u"Fetching school profile..."_s);
-    m_controller.fetchSchoolInfo()
-        .then(qApp, whileAlive(this,
-              [this, job, readAll, fail](const QVariantMap &school) {
-                  job->school = school;
-                  const QString logo = school.value(u"logo_path"_s).toString();
-                  if (logo.isEmpty()) {
-                      readAll();
-                      return;
-                  }
-                  StudentMediaService::decryptImage(logo)
-                      .then(qApp, whileAlive(this,
-                            [job, readAll](const std::optional<QByteArray> &bytes) {
-                                job->logo = bytes.value_or(QByteArray());
-                                readAll();
-                            }))
-                      .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(e); }));
-              }))
-        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(e); }));
+    FeePdfSaving::buildSaveAndOpen(
+        this,
+        {u"Building PDF document..."_s, u"Save Due Report"_s,
+         [prefix] { return prefix + Clock::nowDateTime().toString(u"yyyyMMdd_HHmmss"_s) + u".pdf"_s; }, u"the due notices"_s},
+        std::move(build), [this](const std::exception_ptr &error) {
+            m_exporting = false;
+            if (error)
+                MessageBar::forWidget(this)->showError(u"Error: "_s + errorText(error));
+        });
 }

@@ -135,8 +135,8 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     // As tall as the search beside it, so the bar keeps to one row.
     StudentScreenStyle::slimButton(load);
     m_list->addBarWidget(load);
-    m_list->setAsyncExportSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this, &db](bool all) {
-        return ExpenseListController::exportRows(db, m_filter, all);
+    m_list->setRowFeedSource(u"Expense_Report"_s, ExpenseListExportHelper::headers(), [this, &db](bool all) {
+        return ExpenseListController::exportFeed(db, m_filter, all);
     });
     QTableWidget *table = m_list->table();
     table->setObjectName(u"expenseTable"_s);

@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "component/FileDialogs.h"
+#include "component/WorkingFile.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 #include "core/utils/DesktopServices.h"
@@ -31,52 +32,6 @@ public:
 protected:
     void reject() override {}
 };
-
-// The built document until it reaches its place: gone with the last holder,
-// so a page closed mid-way or a cancelled save leaves nothing behind. The
-// last holder may be the UI thread, and letting go of a long file takes the
-// file system a while: a pool thread removes it.
-struct WorkingFile {
-    QString path;
-    ~WorkingFile()
-    {
-        if (!path.isEmpty())
-            static_cast<void>(QtConcurrent::run([path = path] { QFile::remove(path); }));
-    }
-};
-using WorkingFilePtr = std::shared_ptr<WorkingFile>;
-
-WorkingFilePtr buildInto(const FeePdfSaving::Build &build, const FeePdfSaving::Progress &progress)
-{
-    QTemporaryFile file(QDir::tempPath() + u"/kolvane-XXXXXX.pdf"_s);
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw AppError(u"Could not make a working file for the document: %1"_s.arg(file.errorString()));
-    auto working = std::make_shared<WorkingFile>();
-    working->path = file.fileName();
-    build(file, progress);
-    if (!file.flush())
-        throw AppError(u"Could not write the document: %1"_s.arg(file.errorString()));
-    return working;
-}
-
-// Copies the working file to `path` whole, replacing any file there.
-void moveTo(const WorkingFile &working, const QString &path)
-{
-    QFile source(working.path);
-    QSaveFile target(path);
-    if (!source.open(QIODevice::ReadOnly))
-        throw AppError(u"Could not read the document back: %1"_s.arg(source.errorString()));
-    if (!target.open(QIODevice::WriteOnly))
-        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
-            throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
-    }
-    if (!target.commit())
-        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
-}
 } // namespace
 
 namespace FeePdfSaving {
@@ -160,7 +115,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
     await(
         QtConcurrent::run([build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
             try {
-                promise.addResult(buildInto(build, progress));
+                promise.addResult(buildWorkingFile([&](QIODevice &out) { build(out, progress); }));
             } catch (...) {
                 promise.setException(std::current_exception());
             }
@@ -181,7 +136,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
             await(
                 QtConcurrent::run([working, path](QPromise<void> &promise) {
                     try {
-                        moveTo(*working, path);
+                        saveWorkingFile(*working, path);
                     } catch (...) {
                         promise.setException(std::current_exception());
                     }

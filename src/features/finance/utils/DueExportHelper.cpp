@@ -326,14 +326,20 @@ private:
 QByteArray generateDueReportBytes(const QByteArray &logo, const QVariantMap &school,
                                   const QList<QVariantMap> &students, const QString &today)
 {
+    return PdfRenderer::bytesOf(
+        [&](QIODevice &out) { writeDueReport(out, logo, school, pdfRowsOf(students), today); });
+}
+
+void writeDueReport(QIODevice &out, const QByteArray &logo, const QVariantMap &school, const PdfRowFeed &students,
+                    const QString &today)
+{
     const QImage image = logo.isEmpty() ? QImage() : QImage::fromData(logo);
     const PdfPageSetup setup{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(25, 25, 25, 25)};
-    return PdfRenderer::toPdf(
-        setup,
+    PdfRenderer::write(
+        out, setup,
         [&](PdfCanvas &canvas) {
             Voucher voucher(canvas, school, image, today);
-            for (const QVariantMap &student : students)
-                voucher.draw(student);
+            students([&](const QVariantMap &student) { voucher.draw(student); });
         },
         u"Due Notice"_s);
 }

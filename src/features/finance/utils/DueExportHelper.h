@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/pdf/PdfCanvas.h"
+
+class QIODevice;
+
 // The due notice: one compact voucher per student with the open bills and
 // the total still owed, under the school's header. Data in, PDF bytes out;
 // touches neither the database nor the disk. Any thread (after the
@@ -20,5 +24,10 @@ QString formatBillingMonth(const QVariant &key);
 // every voucher, as BS "yyyy-MM-dd". Throws AppError when the PDF cannot be made.
 QByteArray generateDueReportBytes(const QByteArray &logo, const QVariantMap &school,
                                   const QList<QVariantMap> &students, const QString &today);
+// The same PDF written to `out` page by page, each student's row taken from
+// `students` as its voucher is drawn: the notices of every debtor in the
+// memory of one page.
+void writeDueReport(QIODevice &out, const QByteArray &logo, const QVariantMap &school, const PdfRowFeed &students,
+                    const QString &today);
 
 } // namespace DueExportHelper
