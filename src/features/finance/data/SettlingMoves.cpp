@@ -25,19 +25,29 @@ bool SettlingMoves::isOwedAgain(const QString &allocationId)
 
 namespace {
 
-// Each payment's wallet part and each give-back of the settling, with its student.
-QString walletParts(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
+// Each payment's wallet part, with its student.
+QString paymentParts(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
 {
     params << schoolId;
-    QString sql = u"SELECT t.student_id AS student_id, t.advance_amount AS used FROM fee_transactions t "
-                  "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s;
-    sql += filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
+    return u"SELECT t.student_id AS student_id, t.advance_amount AS used FROM fee_transactions t "
+           "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s
+           + filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
+}
+
+// Each give-back of the settling, with its student.
+QString giveBacks(const QString &schoolId, const FeeReportFilter &filter, QVariantList &params)
+{
     params << schoolId << qlonglong(kUnfunded.size()) << kUnfunded.toString();
-    sql += u" UNION ALL SELECT m.student_id, m.paid_amount FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
-           "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
-           "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
+    return u"SELECT m.student_id AS student_id, m.paid_amount AS used FROM fee_payment_allocations m "
+           "LEFT JOIN fee_invoices i ON i.id = m.invoice_id LEFT JOIN students s ON s.id = m.student_id "
+           "WHERE m.school_id = ? AND m.is_deleted = 0 AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
            + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params);
-    return sql;
+}
+
+// What a wallet paid out of the parts' rows, summed exactly.
+Decimal usedOf(SqlConnection &db, const QString &parts, const QVariantList &params)
+{
+    return Decimal::fromVariant(db.scalar(u"SELECT decimal_sum(used) FROM ("_s + parts + u")"_s, params)).value_or(Decimal());
 }
 
 } // namespace
@@ -50,27 +60,21 @@ Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, co
     if (filter.coversEveryDay())
         paid = PaymentFigures::walletPaid(db, schoolId, filter.chosenGrade(), filter.chosenSection());
     if (!paid) {
-        QVariantList params{schoolId};
-        const QString sql = u"SELECT decimal_sum(t.advance_amount) FROM fee_transactions t "
-                            "WHERE t.school_id = ? AND t.is_deleted = 0 AND t.advance_amount <> 0"_s
-            + filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
-        paid = Decimal::fromVariant(db.scalar(sql, params)).value_or(Decimal());
+        QVariantList params;
+        paid = usedOf(db, paymentParts(schoolId, filter, params), params);
     }
-    QVariantList params{schoolId, qlonglong(kUnfunded.size()), kUnfunded.toString()};
-    const QString owedAgain =
-        u"SELECT decimal_sum(m.paid_amount) FROM fee_payment_allocations m LEFT JOIN fee_invoices i ON i.id = m.invoice_id "
-        "LEFT JOIN students s ON s.id = m.student_id WHERE m.school_id = ? AND m.is_deleted = 0 "
-        "AND m.transaction_id IS NULL AND substr(m.id, 1, ?) = ?"_s
-        + filter.conditions(u"m.id"_s, u"i.student_grade"_s, u"i.student_section"_s, u"m.updated_at"_s, params);
-    return *paid + Decimal::fromVariant(db.scalar(owedAgain, params)).value_or(Decimal());
+    QVariantList params;
+    return *paid + usedOf(db, giveBacks(schoolId, filter, params), params);
 }
 
 QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, const QString &schoolId,
                                                           const FeeReportFilter &filter)
 {
     QVariantList params;
-    SqlStatement st = db.prepare(u"SELECT student_id, decimal_sum(used) FROM ("_s + walletParts(schoolId, filter, params)
-                                 + u") GROUP BY student_id"_s);
+    // One after the other: each adds its values to params in its own order.
+    QString parts = paymentParts(schoolId, filter, params);
+    parts += u" UNION ALL "_s + giveBacks(schoolId, filter, params);
+    SqlStatement st = db.prepare(u"SELECT student_id, decimal_sum(used) FROM ("_s + parts + u") GROUP BY student_id"_s);
     st.bindAll(params);
     QHash<QString, Decimal> used;
     while (st.step())
