@@ -474,10 +474,8 @@ void TestComponents::windowedListHoldsWhatIsInView()
     // Every row in order, while no more than a few screens are held.
     int held = 0;
     for (int r = 0; r < kRows; ++r) {
-        if (!model.rowAt(r)) {
-            QSignalSpy read(&model, &RowWindowModel::windowShown);
-            QVERIFY(read.wait());
-        }
+        // Another window's arrival may come first; wait for this row's.
+        QVERIFY(QTest::qWaitFor([&] { return model.rowAt(r) != nullptr; }));
         QCOMPARE(model.rowAt(r)->value(u"n"_s).toInt(), r);
         held = std::max(held, model.heldRows());
     }

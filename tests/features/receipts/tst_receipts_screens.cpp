@@ -71,16 +71,14 @@ void setTick(QAbstractItemModel *model, int row, bool on)
 }
 
 // Every row of a list in its order, each window read as the view would ask.
+// Asks again until the row is held: a reload on its way may drop a read.
 QStringList listedIds(RowWindowModel *model)
 {
     QStringList ids;
     for (int r = 0; r < model->rowCount(); ++r) {
-        const QVariantMap *row = model->rowAt(r);
-        if (!row) {
-            QSignalSpy read(model, &RowWindowModel::windowShown);
-            if (!read.wait() || !(row = model->rowAt(r)))
-                return ids;
-        }
+        const QVariantMap *row = nullptr;
+        if (!QTest::qWaitFor([&] { return (row = model->rowAt(r)) != nullptr; }))
+            return ids;
         ids << row->value(u"id"_s).toString();
     }
     return ids;
