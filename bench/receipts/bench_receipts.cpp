@@ -18,7 +18,9 @@
 // the last row and every row ticked, with its stall and the page's memory;
 // then the PDFs of every row (the fee statement of every student, the compact
 // receipts of every payment, the vouchers of every expense) at both sizes, as
-// the tabs make them, in time, peak memory and the UI thread's longest stall.
+// the tabs make them, in time, peak memory and the UI thread's longest stall;
+// and the home page's money spent by month and its staff-leave feed at three
+// months and ten years, beside plain C through the same indexes ("home").
 #include <sqlite3.h>
 
 #include <cmath>
@@ -739,6 +741,130 @@ struct OpenedHistory {
     sqlite3 *raw = nullptr;
 };
 
+// ---- The home page's leave feed and monthly expenses over a school's history ----
+
+constexpr int kHomeStaff = 120;
+
+// Two attendance records a day (teaching and other staff) over `days` days up
+// to the history's last, each member present but now and then on leave.
+void seedStaffDays(SqlConnection &c, int days)
+{
+    SqlTransaction tx(c);
+    for (int s = 0; s < kHomeStaff; ++s)
+        c.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, designation) VALUES (?, ?, ?, ?, ?)"),
+               {QStringLiteral("sf%1").arg(s, 3, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                QStringLiteral("Staff%1").arg(s), QStringLiteral("Family%1").arg(s), QStringLiteral("Teacher")});
+    SqlStatement att = c.prepare(QStringLiteral(
+        "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES (?, ?, ?, 'All', ?, ?)"));
+    const QDate last(2026, 12, 15);
+    for (int d = 0; d < days; ++d) {
+        const QDate day = last.addDays(-qint64(days) + 1 + d);
+        for (int type = 0; type < 2; ++type) {
+            QStringList marks;
+            for (int s = type; s < kHomeStaff; s += 2)
+                marks << QStringLiteral("\"sf%1\":\"%2\"").arg(s, 3, 10, QLatin1Char('0'))
+                             .arg((s * 7 + d) % 61 == 0 ? QStringLiteral("leave") : QStringLiteral("present"));
+            att.bindAll({QStringLiteral("sa%1-%2").arg(d).arg(type), RecordConventions::kSchoolKey,
+                         type ? QStringLiteral("Non-Teaching") : QStringLiteral("Teaching"),
+                         NepaliDateTime::fromGregorianDate(day).format(QStringLiteral("yyyy-MM-dd")),
+                         QStringLiteral("{") + marks.join(QLatin1Char(',')) + QStringLiteral("}")});
+            att.exec();
+            att.reset();
+        }
+    }
+    tx.commit();
+}
+
+// The money that left in one range of days, as plain C would sum it: the
+// rows of the range's text through the expenses' date index.
+const char *kRawSpentSql = "SELECT total(amount) FROM expenses WHERE school_id = ?1 AND is_deleted = 0 "
+                           "AND status IS NOT 'Void' AND payment_method NOT IN ('Accrual', 'Adjustment') "
+                           "AND expense_date >= date(?2, '-1 day') AND expense_date < date(?3, '+2 days') "
+                           "AND date(expense_date) BETWEEN ?2 AND ?3";
+// The latest three leaves, walked newest first through the records' day index.
+const char *kRawLeavesSql = "SELECT s.first_name, s.last_name, s.designation, a.date FROM staff_attendance a, "
+                            "json_each(CASE WHEN json_valid(a.attendance_data) THEN a.attendance_data ELSE '{}' END) j "
+                            "JOIN staff s ON s.id = j.key WHERE a.school_id = ?1 AND a.date >= ?2 AND a.is_deleted = 0 "
+                            "AND LOWER(j.value) = 'leave' ORDER BY a.date DESC, j.key LIMIT 3";
+
+// The home page's five months of money spent and its staff-leave feed, at
+// one length of history, beside plain C; then the whole home read.
+void homeReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
+{
+    OpenedHistory history(dir, payments, expenses, days);
+    history.helper.run([days](SqlConnection &c) { seedStaffDays(c, days); }).waitForFinished();
+    sqlite3 *raw = history.raw;
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
+    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
+    std::vector<std::pair<QDate, QDate>> months;
+    for (int back = 4; back >= 0; --back) {
+        qint64 year = bsToday.year(), month = bsToday.month() - back;
+        if (month < 1) {
+            month += 12;
+            --year;
+        }
+        const QDate first = NepaliDateTime(year, month, 1).toGregorianDate();
+        months.emplace_back(first, first.addDays(NepaliDateTime::daysInMonth(year, month) - 1));
+    }
+    std::printf("%s: %d payments, %d expenses, %d staff attendance records\n", label, payments, expenses, 2 * days);
+
+    std::vector<Decimal> spent;
+    std::vector<long long> rawSpent;
+    sqlite3_stmt *spentSql = rawPrepare(raw, kRawSpentSql);
+    const SideBySide money = alternate(kDayRuns, [&] {
+        spent = history.helper.run([&months](SqlConnection &c) {
+                                  std::vector<Decimal> out;
+                                  for (const auto &[first, last] : months)
+                                      out.push_back(HomeFiguresRepository::moneySpent(c, first, last));
+                                  return out;
+                              }).result();
+    }, [&] {
+        rawSpent.clear();
+        for (const auto &[first, last] : months) {
+            bindTexts(spentSql, {school, dayText(first), dayText(last)});
+            sqlite3_step(spentSql);
+            rawSpent.push_back(paisa(spentSql, 0));
+            sqlite3_reset(spentSql);
+        }
+    });
+    sqlite3_finalize(spentSql);
+    for (size_t at = 0; at < months.size(); ++at)
+        if (std::llround(spent.at(at).toDouble() * 100) != rawSpent.at(at)) {
+            std::fprintf(stderr, "home page's money spent: the program and plain C differ\n");
+            std::exit(1);
+        }
+    printRatio(qPrintable(QStringLiteral("  home page, five months of money spent, goal <= 2x")), money);
+
+    QList<HomeFigures::Activity> leaves;
+    int rawLeaves = 0;
+    sqlite3_stmt *leavesSql = rawPrepare(raw, kRawLeavesSql);
+    const SideBySide feed = alternate(kDayRuns, [&] {
+        leaves = history.helper.run([now](SqlConnection &c) {
+                                   return HomeFiguresRepository::staffLeaves(c, now, QString(), 3);
+                               }).result();
+    }, [&] {
+        bindTexts(leavesSql, {school, QByteArray("")});
+        rawLeaves = 0;
+        while (sqlite3_step(leavesSql) == SQLITE_ROW) {
+            (void)rawText(leavesSql, 0);
+            (void)rawText(leavesSql, 3);
+            ++rawLeaves;
+        }
+        sqlite3_reset(leavesSql);
+    });
+    sqlite3_finalize(leavesSql);
+    if (leaves.size() != rawLeaves || rawLeaves != 3) {
+        std::fprintf(stderr, "home page's leave feed: the program and plain C differ\n");
+        std::exit(1);
+    }
+    printRatio(qPrintable(QStringLiteral("  home page, the latest staff leaves, goal <= 2x")), feed);
+    const double whole = bestMs(kDayRuns, [&] {
+        history.helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }).waitForFinished();
+    });
+    printSolo(QStringLiteral("  home page, all its reads"), payments, whole, "-");
+}
+
 void pageReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
     OpenedHistory history(dir, payments, expenses, days);
@@ -1113,6 +1239,12 @@ int main(int argc, char *argv[])
         pdfExports(dir, "ten years", kLongPayments, kLongExpenses, 3652);
         return 0;
     }
+    // "home": the home page's leave feed and money spent alone.
+    if (app.arguments().contains(QStringLiteral("home"))) {
+        homeReads(dir, "three months", kShortPayments, kShortExpenses, 91);
+        homeReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+        return 0;
+    }
     if (app.arguments().contains(QStringLiteral("pages"))) {
         pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
         pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
@@ -1155,6 +1287,11 @@ int main(int argc, char *argv[])
                "worker, beside plain C on the SQLite API reading the same page and sums");
     pageReads(dir, "three months", kShortPayments, kShortExpenses, 91);
     pageReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+
+    printAbout("the home page's money spent by month and its staff-leave feed, beside plain C reading the same days "
+               "through the same indexes");
+    homeReads(dir, "three months", kShortPayments, kShortExpenses, 91);
+    homeReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
 
     printAbout("the PDFs of every row as the tabs make them (on a pool thread into a working file, then saved), "
                "in time, peak memory and the UI thread's longest stall; plain C reading the same rows as a floor");

@@ -639,6 +639,9 @@ const Index kIndexes[] = {
     // The receipt centre's vouchers, latest expense date first: the first
     // window walks this index instead of sorting every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},
+    // The staff's days newest first (the home page's leave feed, a day's
+    // records): a walk down this index that stops at what the page shows.
+    {"staff_attendance", "CREATE INDEX IF NOT EXISTS idx_staff_attendance_day ON staff_attendance (school_id, date)"},
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_student ON marks_entry (exam_id, student_id)"},
     // The tabulation, the promotion and the locked sheet read one class's marks of an exam.
     {"marks_entry", "CREATE INDEX IF NOT EXISTS idx_marks_entry_exam_class ON marks_entry (exam_id, grade_level)"},

@@ -93,6 +93,41 @@ std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last)
     return takings;
 }
 
+Decimal moneySpent(SqlConnection &c, QDate first, QDate last)
+{
+    const QString from = first.toString(u"yyyy-MM-dd"_s);
+    const QString to = last.toString(u"yyyy-MM-dd"_s);
+    return Decimal::fromVariant(
+               c.scalar(u"SELECT decimal_sum(amount) FROM expenses WHERE school_id = ? AND is_deleted = 0 "
+                        "AND status IS NOT 'Void' AND "_s
+                            + ExpenseRepository::leftTheSchoolSql(u"payment_method"_s) + u" AND "_s
+                            + ExpenseRepository::datedBetweenSql(u"expense_date"_s),
+                        {RecordConventions::kSchoolKey, from, to, from, to}))
+        .value_or(Decimal());
+}
+
+QList<HomeFigures::Activity> staffLeaves(SqlConnection &c, const QDateTime &now, const QString &since, int limit)
+{
+    QList<HomeFigures::Activity> leaves;
+    for (const QVariantMap &row : c.query(u"SELECT s.first_name, s.last_name, s.designation, a.date FROM "_s + kStatuses
+                                              + u"JOIN staff s ON s.id = j.key WHERE a.school_id = ? AND a.date >= IFNULL(?, '') "
+                                                "AND a.is_deleted = 0 AND LOWER(j.value) = 'leave' "
+                                                "ORDER BY a.date DESC, j.key LIMIT ?"_s,
+                                          {RecordConventions::kSchoolKey, since, limit})) {
+        QDateTime when;
+        try {
+            when = NepaliDateTime::parse(row.value(u"date"_s).toString()).toGregorianDate().startOfDay();
+        } catch (const std::exception &) {
+            continue;
+        }
+        const QString designation = row.value(u"designation"_s).toString();
+        leaves.append({u"Staff Leave"_s,
+                       designation.isEmpty() ? fullName(row) : fullName(row) + u" ("_s + designation + u')',
+                       relativeTime(when, false, now), when});
+    }
+    return leaves;
+}
+
 HomeFigures read(SqlConnection &c, const QDateTime &now)
 {
     const QString school = RecordConventions::kSchoolKey;
@@ -187,11 +222,7 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
         m.label = range.first.format(u"MMM"_s);
         m.collections = takenBetween(range.start, range.end);
         // Money that left, as the expense log and the statement count it.
-        m.expenses = c.scalar(u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE school_id = ? AND is_deleted = 0 "
-                              "AND status IS NOT 'Void' AND "_s
-                                  + ExpenseRepository::leftTheSchoolSql(u"payment_method"_s)
-                                  + u" AND date(expense_date) BETWEEN ? AND ?"_s,
-                              {school, range.start, range.end})
+        m.expenses = moneySpent(c, QDate::fromString(range.start, Qt::ISODate), QDate::fromString(range.end, Qt::ISODate))
                          .toDouble();
         f.months.append(m);
     }
@@ -224,22 +255,20 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                                  + MoneyText::thousands(row.value(u"paid_amount"_s).toDouble()),
                              relativeTime(when, stored.size() > 10, now), when});
     }
-    for (const QVariantMap &row : c.query(u"SELECT s.first_name, s.last_name, s.designation, a.date FROM "_s + kStatuses
-                                              + u"JOIN staff s ON s.id = j.key WHERE a.school_id = ? "
-                                                "AND a.is_deleted = 0 AND LOWER(j.value) = 'leave' "
-                                                "ORDER BY a.date DESC LIMIT 3"_s,
-                                          {school})) {
-        QDateTime when;
+    // Six are shown: with six others, a leave of a day before the oldest of
+    // them would come after all six, so those days are not read.
+    QString since;
+    if (f.activities.size() >= 6) {
+        QDateTime oldest = f.activities.first().when;
+        for (const HomeFigures::Activity &a : std::as_const(f.activities))
+            oldest = std::min(oldest, a.when);
         try {
-            when = NepaliDateTime::parse(row.value(u"date"_s).toString()).toGregorianDate().startOfDay();
+            since = NepaliDateTime::fromGregorianDate(oldest.toLocalTime().date()).format(u"yyyy-MM-dd"_s);
         } catch (const std::exception &) {
-            continue;
+            since.clear();
         }
-        const QString designation = row.value(u"designation"_s).toString();
-        f.activities.append({u"Staff Leave"_s,
-                             designation.isEmpty() ? fullName(row) : fullName(row) + u" ("_s + designation + u')',
-                             relativeTime(when, false, now), when});
     }
+    f.activities += staffLeaves(c, now, since, 3);
     std::stable_sort(f.activities.begin(), f.activities.end(),
                      [](const HomeFigures::Activity &a, const HomeFigures::Activity &b) { return a.when > b.when; });
     if (f.activities.size() > 6)

@@ -46,6 +46,13 @@ HomeFigures read(SqlConnection &c, const QDateTime &now);
 // The takings of each of Nepal's days from `first` to `last`, index 0 the
 // first: every payment counted on its day in Nepal, whatever zone stamped it.
 std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last);
+// The money that left the school on the days `first` to `last` (Gregorian),
+// as the expense log and the statement count it; only those days' rows read.
+Decimal moneySpent(SqlConnection &c, QDate first, QDate last);
+// The latest staff leaves, newest first (a day's by the member's id), at
+// most `limit`; none on a BS day before `since` ("yyyy-MM-dd", empty for
+// any). The records are read newest first and only until these are found.
+QList<HomeFigures::Activity> staffLeaves(SqlConnection &c, const QDateTime &now, const QString &since, int limit);
 // "just now", "1 min ago", "5 hours ago", "2 days ago"; a day without a time
 // of day reads "today", "yesterday" or "N days ago". A time still to come
 // reads as its Nepal day ("2 Poush 2083"), with the clock when it has one.

@@ -128,6 +128,11 @@ QString ExpenseRepository::leftTheSchoolSql(const QString &methodColumn)
     return methodColumn + u" NOT IN ('Accrual', 'Adjustment')"_s;
 }
 
+QString ExpenseRepository::datedBetweenSql(const QString &column)
+{
+    return u"(%1 >= date(?, '-1 day') AND %1 < date(?, '+2 days') AND date(%1) BETWEEN date(?) AND date(?))"_s.arg(column);
+}
+
 QString ExpenseRepository::shownRemarks(const QVariant &remarks)
 {
     QString text = remarks.toString();

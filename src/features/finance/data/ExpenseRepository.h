@@ -41,6 +41,10 @@ public:
     static bool leftTheSchool(const QVariant &paymentMethod);
     // The same rule over a column of payment methods, as SQL.
     static QString leftTheSchoolSql(const QString &methodColumn);
+    // date(column) from `from` to `to` (each a "?" bound twice, in the order
+    // from, to, from, to), read through an index on the column: date() of a
+    // stamp lies at most a day from the day its text begins with.
+    static QString datedBetweenSql(const QString &column);
     // The remarks as a reader sees them: without the fixed-asset marker.
     static QString shownRemarks(const QVariant &remarks);
 

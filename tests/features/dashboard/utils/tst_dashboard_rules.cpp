@@ -1,8 +1,11 @@
+#include "common/TestDatabase.h"
 #include "common/TestMain.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
 #include "features/dashboard/screens/PageRouter.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 #include "features/dashboard/utils/SidebarMenu.h"
+#include "core/database/SqlConnection.h"
+#include "core/utils/NepaliDateTime.h"
 
 #include <QLabel>
 
@@ -71,6 +74,7 @@ private slots:
     void sessionFallbacks();
     void activityTimes_data();
     void activityTimes();
+    void homeReadsOnlyItsDays();
 };
 
 void DashboardRulesTest::parsePermissions_data()
@@ -382,6 +386,89 @@ void DashboardRulesTest::activityTimes()
     QFETCH(QString, text);
     const QDateTime now(QDate(2026, 12, 16), QTime(5, 0), Qt::UTC);
     QCOMPARE(HomeFiguresRepository::relativeTime(when, hasTimeOfDay, now), text);
+}
+
+
+// The home page's money spent and leave feed read only the days shown, with
+// the figures a plain pass over every row gives.
+void DashboardRulesTest::homeReadsOnlyItsDays()
+{
+    TestDatabase db;
+    const QString key = RecordConventions::kSchoolKey;
+    db.exec(QStringLiteral("INSERT INTO expense_categories (id, school_id, name) VALUES ('c', ?, 'Misc')"), {key});
+    // Bai 2083 runs 2026-04-14 to 2026-05-14: rows on its edges, in stamps of
+    // every form, and outside it (the days before and after, a voided row, the
+    // payroll's bookkeeping, a deleted one, another school's).
+    const QList<std::tuple<const char *, const char *, const char *, const char *, int>> expenses{
+        {"e1", "2026-04-14", "Cash", "Active", 0},
+        {"e2", "2026-04-14T00:10:00.000+05:45", "Bank", "Active", 0},
+        {"e3", "2026-05-14T23:59:00.000", "Cash", "Active", 0},
+        {"e4", "2026-05-15T02:00:00.000+05:45", "Cash", "Active", 0},
+        {"e5", "2026-04-13T22:00:00.000-02:00", "Cash", "Active", 0},
+        {"e6", "2026-04-13T23:59:59.000", "Cash", "Active", 0},
+        {"e7", "2026-05-15", "Cash", "Active", 0},
+        {"e8", "2026-04-20", "Cash", "Void", 0},
+        {"e9", "2026-04-20", "Accrual", "Active", 0},
+        {"e10", "2026-04-20", "Cash", "Active", 1},
+        {"e11", "2026-04-20", nullptr, "Active", 0},
+        {"e12", "2026-04-20", "Cash", nullptr, 0}};
+    int n = 0;
+    for (const auto &[id, date, method, status, deleted] : expenses)
+        db.exec(QStringLiteral("INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, "
+                               "status, is_deleted) VALUES (?, 'c', ?, ?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(id), key, 100.1 * ++n, method ? QVariant(QString::fromLatin1(method)) : QVariant(),
+                 QString::fromLatin1(date), status ? QVariant(QString::fromLatin1(status)) : QVariant(), deleted});
+    const QDate first(2026, 4, 14), last(2026, 5, 14);
+    const Decimal spent = db.run([&](SqlConnection &c) { return HomeFiguresRepository::moneySpent(c, first, last); });
+    const QVariant plain = db.scalar(
+        QStringLiteral("SELECT SUM(amount) FROM expenses NOT INDEXED WHERE school_id = ? AND is_deleted = 0 "
+                       "AND status IS NOT 'Void' AND payment_method NOT IN ('Accrual', 'Adjustment') "
+                       "AND date(expense_date) BETWEEN ? AND ?"),
+        {key, first.toString(Qt::ISODate), last.toString(Qt::ISODate)});
+    QCOMPARE(spent, Decimal::fromVariant(plain).value());
+    // date() reads an offset as UTC: e2 falls the day before, e4 and e5 within.
+    QCOMPARE(spent, Decimal::fromVariant(QStringLiteral("2502.5")).value());
+
+    // Leaves on several days, two on one day, one deleted record, one of a
+    // member no longer on file; the feed is the three latest by day and id.
+    db.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, designation) VALUES "
+                           "('m1', ?, 'Hari', 'KC', 'Maths'), ('m2', ?, 'Gita', 'Lama', NULL), ('m3', ?, 'Ram', 'Thapa', 'Art')"),
+            {key, key, key});
+    const QList<std::tuple<const char *, const char *, const char *, int>> days{
+        {"a1", "2083-01-05", R"({"m1":"leave","m2":"present"})", 0},
+        {"a2", "2083-01-09", R"({"m3":"Leave","m2":"leave"})", 0},
+        {"a3", "2083-01-12", R"({"m1":"present","gone":"leave"})", 0},
+        {"a4", "2083-01-15", R"({"m1":"leave"})", 1},
+        {"a5", "2083-01-03", R"({"m2":"leave"})", 0},
+        {"a6", "2083-01-11", "not json", 0}};
+    for (const auto &[id, date, data, deleted] : days)
+        db.exec(QStringLiteral("INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data, "
+                               "is_deleted) VALUES (?, ?, ?, 'All', ?, ?, ?)"),
+                {QString::fromLatin1(id), key, QString::fromLatin1(id), QString::fromLatin1(date),
+                 QString::fromLatin1(data), deleted});
+    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
+    const auto feed = [&](const QString &since) {
+        QStringList out;
+        for (const HomeFigures::Activity &a :
+             db.run([&](SqlConnection &c) { return HomeFiguresRepository::staffLeaves(c, now, since, 3); }))
+            out << a.subtitle + u'@' + NepaliDateTime::fromGregorianDate(a.when.date()).format(QStringLiteral("yyyy-MM-dd"));
+        return out;
+    };
+    QStringList plainFeed;
+    for (const QVariantMap &row :
+         db.query(QStringLiteral("SELECT s.first_name || ' ' || s.last_name || IFNULL(' (' || s.designation || ')', '') "
+                                 "|| '@' || a.date AS line FROM staff_attendance a NOT INDEXED, json_each(CASE WHEN "
+                                 "json_valid(a.attendance_data) THEN a.attendance_data ELSE '{}' END) j "
+                                 "JOIN staff s ON s.id = j.key WHERE a.school_id = ? AND a.is_deleted = 0 "
+                                 "AND LOWER(j.value) = 'leave' ORDER BY a.date DESC, j.key LIMIT 3"),
+                  {key}))
+        plainFeed << row.value(QStringLiteral("line")).toString();
+    QCOMPARE(feed(QString()), plainFeed);
+    QCOMPARE(feed(QString()), (QStringList{QStringLiteral("Gita Lama@2083-01-09"), QStringLiteral("Ram Thapa (Art)@2083-01-09"),
+                                           QStringLiteral("Hari KC (Maths)@2083-01-05")}));
+    // Days before the feed's bound are not read.
+    QCOMPARE(feed(QStringLiteral("2083-01-06")),
+             (QStringList{QStringLiteral("Gita Lama@2083-01-09"), QStringLiteral("Ram Thapa (Art)@2083-01-09")}));
 }
 
 KOLVANE_TEST_MAIN(DashboardRulesTest)
