@@ -4,6 +4,8 @@
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
+#include "core/utils/NepalDay.h"
+#include "core/utils/PlainStamps.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +34,7 @@ QString units(const QString &x)
 // it adds to each sum.
 struct Shares {
     QStringList dayKeys;     // school_id, day
-    QStringList dayValues;   // cash, bank, odd
+    QStringList dayValues;   // cash, bank, wallet, odd
     QString dayWhere;
     QStringList classKeys;   // school_id, student_id, grade, section
     QStringList classValues; // payments, paid, total, wallet, odd
@@ -51,8 +53,9 @@ Shares sharesOf(const QString &r)
     // Text is compared by its first ten characters as the whole text would
     // be against a day; any other value stays as it is.
     out.dayKeys = {c("school_id"), u"(CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, 10) ELSE %1 END)"_s.arg(c("payment_date"))};
-    out.dayValues = {units(c("cash_amount")), units(c("bank_amount")),
-                     u"("_s + odd(c("cash_amount")) + u" + "_s + odd(c("bank_amount")) + u")"_s};
+    out.dayValues = {units(c("cash_amount")), units(c("bank_amount")), units(c("advance_amount")),
+                     u"("_s + odd(c("cash_amount")) + u" + "_s + odd(c("bank_amount")) + u" + "_s
+                         + odd(c("advance_amount")) + u")"_s};
     out.dayWhere = c("is_deleted") + u" = 0 AND "_s + c("payment_date") + u" IS NOT NULL"_s;
     // A missing class is kept as a blob, which no class chosen on a page equals.
     out.classKeys = {c("school_id"), c("student_id"), u"IFNULL(%1, x'00')"_s.arg(c("student_grade")),
@@ -82,12 +85,12 @@ QStringList summed(const QStringList &values)
     return out;
 }
 
-const QString kDayColumns = u"school_id, day, cash, bank, odd"_s;
+const QString kDayColumns = u"school_id, day, cash, bank, wallet, odd"_s;
 const QString kClassColumns = u"school_id, student_id, grade, section, payments, paid, total, wallet, odd"_s;
 
 const QString kDaysTable = u"CREATE TABLE office_payment_days (school_id NOT NULL, day NOT NULL, "
-                           "cash INTEGER NOT NULL, bank INTEGER NOT NULL, odd INTEGER NOT NULL, "
-                           "PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
+                           "cash INTEGER NOT NULL, bank INTEGER NOT NULL, wallet INTEGER NOT NULL, "
+                           "odd INTEGER NOT NULL, PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
 const QString kClassesTable = u"CREATE TABLE office_payment_classes (school_id NOT NULL, student_id TEXT NOT NULL, "
                               "grade NOT NULL, section NOT NULL, payments INTEGER NOT NULL, paid INTEGER NOT NULL, "
                               "total INTEGER NOT NULL, wallet INTEGER NOT NULL, odd INTEGER NOT NULL, "
@@ -99,7 +102,7 @@ QString addTo(const QString &r, const QString &sign)
     return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
         + (s.dayKeys + times(s.dayValues, sign)).join(u", "_s) + u" WHERE "_s + s.dayWhere
         + u" ON CONFLICT (school_id, day) DO UPDATE SET cash = cash + excluded.cash, bank = bank + excluded.bank, "
-          "odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
+          "wallet = wallet + excluded.wallet, odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
         + kClassColumns + u") SELECT "_s + (s.classKeys + times(s.classValues, sign)).join(u", "_s) + u" WHERE "_s
         + s.classWhere
         + u" ON CONFLICT (school_id, student_id, grade, section) DO UPDATE SET payments = payments + "
@@ -220,12 +223,45 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
 {
     if (!present(db))
         return std::nullopt;
-    SqlStatement st = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(odd) FROM office_payment_days "
+    SqlStatement st = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(wallet), SUM(odd) FROM office_payment_days "
                                  "WHERE school_id = ? AND day < ?"_s);
     st.bindAll({schoolId, before});
-    if (!st.step() || (!st.isNull(2) && st.int64(2) != 0))
+    if (!st.step() || !exact(st, 3))
         return std::nullopt;
-    return Money{fromUnits(st, 0), fromUnits(st, 1)};
+    return Money{fromUnits(st, 0), fromUnits(st, 1), fromUnits(st, 2)};
+}
+
+std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
+{
+    if (first.daysTo(last) < 2 || !present(db))
+        return std::nullopt;
+    const QString from = first.toString(u"yyyy-MM-dd"_s);
+    const QString to = last.toString(u"yyyy-MM-dd"_s);
+    SqlStatement days = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(wallet), SUM(odd) FROM office_payment_days "
+                                   "WHERE school_id = ?1 AND day >= date(?2, '+1 day') AND day < ?3"_s);
+    days.bindAll({schoolId, from, to});
+    if (!days.step() || !exact(days, 3))
+        return std::nullopt;
+    // A stamp's text begins at most a day from its day in Nepal: the days
+    // whose text lies wholly inside hold only the period's payments, less
+    // the texts there that are no stamp (found among the few of no plain
+    // form); the two days of text at each end count by their day in Nepal.
+    static const QString day = NepalDay::sql(u"payment_date"_s);
+    static const QString live = u"SELECT cash_amount AS c, bank_amount AS b, advance_amount AS w FROM fee_transactions "
+                                "WHERE school_id = ?1 AND is_deleted = 0 AND "_s;
+    static const QString edges =
+        u"SELECT decimal_sum(c), decimal_sum(b), decimal_sum(w) FROM ("_s + live
+        + u"payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s + day
+        + u" BETWEEN ?2 AND ?3 UNION ALL "_s + live + u"payment_date >= ?3 AND payment_date < date(?3, '+2 days') AND "_s
+        + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT -cash_amount, -bank_amount, -advance_amount FROM fee_transactions "
+                "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '+1 day') AND payment_date < ?3 "
+                "AND NOT "_s
+        + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day + u" IS NULL)"_s;
+    SqlStatement rows = db.prepare(edges);
+    rows.bindAll({schoolId, from, to});
+    rows.step();
+    const auto sum = [&rows](int column) { return Decimal::fromVariant(rows.value(column)).value_or(Decimal()); };
+    return Money{fromUnits(days, 0) + sum(0), fromUnits(days, 1) + sum(1), fromUnits(days, 2) + sum(2)};
 }
 
 

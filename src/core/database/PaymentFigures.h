@@ -2,15 +2,16 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QString>
 
 #include "core/utils/Decimal.h"
 
 class SqlConnection;
 
-// Running figures of the fee payments, the office's own: the cash and bank
-// taken on each day of the stamps' text, and each student's payments under
-// the class recorded on them (count, paid, total, wallet part). Triggers on
+// Running figures of the fee payments, the office's own: the cash, bank
+// and wallet parts taken on each day of the stamps' text, and each student's
+// payments under the class recorded on them (count, paid, total, wallet part). Triggers on
 // fee_transactions keep them with every write the file takes (the counter,
 // a pull, a settling, a hand edit), so a read over the whole history costs
 // its days or its students, not its payments. They are never synced; a file
@@ -31,10 +32,16 @@ void rebuild(SqlConnection &db);
 struct Money {
     Decimal cash;
     Decimal bank;
+    Decimal wallet; // the wallet parts
 };
 // The live payments whose stamp's text sorts before `before` (any SQL text
 // value), summed; none when one of them is inexact.
 std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, const QString &before);
+// The live payments on Nepal's days `first` to `last`, summed: the days
+// inside from the figures, the days at the ends from their rows. None when
+// a figure there is inexact, or for fewer than three days (every row of
+// those lies at an end).
+std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last);
 
 struct Receipts {
     qint64 payments = 0;

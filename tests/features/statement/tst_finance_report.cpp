@@ -485,6 +485,11 @@ void FinanceReportTest::paymentsCountOnNepalsDayInEveryZone()
 // by one), a year and the whole history (every share in one pass) give the
 // fee income and the balance before them that reading each payment's day in
 // Nepal gives, odd stamps and all.
+// The period's payments as a plain pass over every row counts them.
+const QString kTakenIn = u"SELECT TOTAL(cash_amount) AS cash, TOTAL(bank_amount) AS bank, TOTAL(advance_amount) AS wallet "
+                         "FROM fee_transactions NOT INDEXED WHERE school_id = ?1 AND is_deleted = 0 AND "_s
+    + NepalDay::sql(u"payment_date"_s) + u" BETWEEN date(?2) AND date(?3)"_s;
+
 void FinanceReportTest::longHistoryReadsAsBefore_data()
 {
     paymentsCountOnNepalsDayInEveryZone_data();
@@ -599,6 +604,7 @@ void FinanceReportTest::longHistoryReadsAsBefore()
             opening.step();
             return std::tuple{fees.real(0), opening.real(0), opening.real(1)};
         });
+        const QVariantMap taken = f.db.run([&](SqlConnection &c) { return c.queryOne(kTakenIn, {u"Badr_qkldie_10"_s, start, end}); });
         const QVariantMap s = summary(f.db, start, end);
         const QByteArray period = start.toLatin1() + " to " + end.toLatin1();
         const auto same = [&s](const QString &key, double expected) {
@@ -610,6 +616,8 @@ void FinanceReportTest::longHistoryReadsAsBefore()
         QVERIFY2(same(u"opening_bank"_s, bank), period.constData());
         QVERIFY2(same(u"arrears_dues"_s, arrears), period.constData());
         QVERIFY2(same(u"period_dues"_s, dues), period.constData());
+        QVERIFY2(same(u"cash_received"_s, taken.value(u"cash"_s).toDouble()), period.constData());
+        QVERIFY2(same(u"bank_received"_s, taken.value(u"bank"_s).toDouble()), period.constData());
         if (p.first > p.last) // nothing in the period; the balances before it still count
             QVERIFY2(dues == 0 && arrears > 0 && cash > 0, period.constData());
         else if (p.first != p.last)
@@ -712,6 +720,10 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             const QVariantMap expected = f.db.run([&](SqlConnection &c) { return c.queryOne(before, {u"Badr_qkldie_10"_s, start}); });
             QVERIFY2(near(s.value(u"opening_cash"_s).toDouble(), expected.value(u"cash"_s).toDouble()), step.first);
             QVERIFY2(near(s.value(u"opening_bank"_s).toDouble(), expected.value(u"bank"_s).toDouble()), step.first);
+            const QVariantMap taken = f.db.run([&](SqlConnection &c) { return c.queryOne(kTakenIn, {u"Badr_qkldie_10"_s, start, end}); });
+            QVERIFY2(near(s.value(u"cash_received"_s).toDouble(), taken.value(u"cash"_s).toDouble()), step.first);
+            QVERIFY2(near(s.value(u"bank_received"_s).toDouble(), taken.value(u"bank"_s).toDouble()), step.first);
+            QVERIFY2(near(s.value(u"internal_wallet_transfer"_s).toDouble(), taken.value(u"wallet"_s).toDouble()), step.first);
         }
         for (const QVariant &grade : {QVariant(), QVariant(u"5"_s), QVariant(u"6"_s)}) {
             const auto [shown, counted, pageIds] = f.db.run([grade](SqlConnection &c) {

@@ -517,7 +517,10 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
 
     double feeCash = 0.0, feeBank = 0.0;
-    {
+    if (const auto taken = PaymentFigures::takenOn(m_db, RecordConventions::kSchoolKey, startDay, endDay)) {
+        feeCash = taken->cash.toDouble();
+        feeBank = taken->bank.toDouble();
+    } else {
         SqlStatement st = statement(FinanceReportSql::periodFees());
         if (st.step()) {
             feeCash = st.real(0);

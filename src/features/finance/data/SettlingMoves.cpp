@@ -54,11 +54,17 @@ Decimal usedOf(SqlConnection &db, const QString &parts, const QVariantList &para
 
 Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
 {
-    // The payments' wallet parts over the whole history come from the running
-    // figures, unless an amount there is one they do not hold exactly.
+    // The payments' wallet parts over the whole history, or a range of days,
+    // come from the running figures, unless an amount there is one they do
+    // not hold exactly.
     std::optional<Decimal> paid;
-    if (filter.coversEveryDay())
+    if (filter.coversEveryDay()) {
         paid = PaymentFigures::walletPaid(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    } else if (filter.hasRange() && filter.search.isEmpty() && !filter.chosenGrade() && !filter.chosenSection()) {
+        // A range of every class: the figures' days inside it.
+        if (const auto taken = PaymentFigures::takenOn(db, schoolId, *filter.from, *filter.to))
+            paid = taken->wallet;
+    }
     if (!paid) {
         QVariantList params;
         paid = usedOf(db, paymentParts(schoolId, filter, params), params);
