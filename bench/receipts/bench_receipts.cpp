@@ -45,6 +45,7 @@
 #include <QWidget>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchStaffDays.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/PageMeasures.h"
@@ -745,33 +746,18 @@ struct OpenedHistory {
 
 constexpr int kHomeStaff = 120;
 
-// Two attendance records a day (teaching and other staff) over `days` days up
+// The staff and two attendance records a day over `days` days up
 // to the history's last, each member present but now and then on leave.
-void seedStaffDays(SqlConnection &c, int days)
+void seedHomeStaff(SqlConnection &c, int days)
 {
     SqlTransaction tx(c);
     for (int s = 0; s < kHomeStaff; ++s)
         c.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, designation) VALUES (?, ?, ?, ?, ?)"),
-               {QStringLiteral("sf%1").arg(s, 3, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+               {QStringLiteral("sf%1").arg(s), RecordConventions::kSchoolKey,
                 QStringLiteral("Staff%1").arg(s), QStringLiteral("Family%1").arg(s), QStringLiteral("Teacher")});
-    SqlStatement att = c.prepare(QStringLiteral(
-        "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES (?, ?, ?, 'All', ?, ?)"));
-    const QDate last(2026, 12, 15);
-    for (int d = 0; d < days; ++d) {
-        const QDate day = last.addDays(-qint64(days) + 1 + d);
-        for (int type = 0; type < 2; ++type) {
-            QStringList marks;
-            for (int s = type; s < kHomeStaff; s += 2)
-                marks << QStringLiteral("\"sf%1\":\"%2\"").arg(s, 3, 10, QLatin1Char('0'))
-                             .arg((s * 7 + d) % 61 == 0 ? QStringLiteral("leave") : QStringLiteral("present"));
-            att.bindAll({QStringLiteral("sa%1-%2").arg(d).arg(type), RecordConventions::kSchoolKey,
-                         type ? QStringLiteral("Non-Teaching") : QStringLiteral("Teaching"),
-                         NepaliDateTime::fromGregorianDate(day).format(QStringLiteral("yyyy-MM-dd")),
-                         QStringLiteral("{") + marks.join(QLatin1Char(',')) + QStringLiteral("}")});
-            att.exec();
-            att.reset();
-        }
-    }
+    seedStaffDays(c, QDate(2026, 12, 15).addDays(1 - days), days, kHomeStaff, [](int s, int d) {
+        return (s * 7 + d) % 61 == 0 ? QStringLiteral("leave") : QStringLiteral("present");
+    });
     tx.commit();
 }
 
@@ -792,7 +778,7 @@ const char *kRawLeavesSql = "SELECT s.first_name, s.last_name, s.designation, a.
 void homeReads(const QTemporaryDir &dir, const char *label, int payments, int expenses, int days)
 {
     OpenedHistory history(dir, payments, expenses, days);
-    history.helper.run([days](SqlConnection &c) { seedStaffDays(c, days); }).waitForFinished();
+    history.helper.run([days](SqlConnection &c) { seedHomeStaff(c, days); }).waitForFinished();
     sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchStaffDays.h"
 #include "common/BenchTable.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
@@ -159,22 +160,9 @@ void seed(SqlConnection &c, int students, int months)
     for (int s = 0; s < kStaff; ++s)
         c.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, basic_salary) VALUES (?, ?, 'Staff', ?)"),
                {QStringLiteral("sf%1").arg(s), school, 20000.0 + 100 * s});
-    SqlStatement att = c.prepare(QStringLiteral(
-        "INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES (?, ?, ?, 'All', ?, ?)"));
-    for (int d = 0; d < 366; ++d) {
-        const QDate day = jan.addDays(d);
-        for (int type = 0; type < 2; ++type) {
-            QStringList marks;
-            for (int s = type; s < kStaff; s += 2)
-                marks << QStringLiteral("\"sf%1\":\"%2\"").arg(s).arg((s + d) % 9 ? QStringLiteral("present") : QStringLiteral("absent"));
-            att.bindAll({QStringLiteral("sa%1-%2").arg(d).arg(type), school,
-                         type ? QStringLiteral("Non-Teaching") : QStringLiteral("Teaching"),
-                         NepaliDateTime::fromGregorianDate(day).format(QStringLiteral("yyyy-MM-dd")),
-                         QStringLiteral("{") + marks.join(QLatin1Char(',')) + QStringLiteral("}")});
-            att.exec();
-            att.reset();
-        }
-    }
+    seedStaffDays(c, jan, 366, kStaff, [](int s, int d) {
+        return (s + d) % 9 ? QStringLiteral("present") : QStringLiteral("absent");
+    });
     tx.commit();
 }
 
