@@ -29,12 +29,35 @@ QString units(const QString &x)
     return u"(CASE WHEN %1 = 0 THEN CAST(round(IFNULL(%2, 0) * 10000) AS INTEGER) ELSE 0 END)"_s.arg(odd(x), x);
 }
 
+// What the payment whose columns `p` names ("NEW.", "p.") put on bills, in
+// units of the figures or as a count of odd amounts: its live shares when
+// it has any share, else what it tendered. As the table stood before a
+// write: `without` leaves out the share of that rowid, `with` (a row
+// prefix) adds that share.
+QString appliedOf(const QString &p, bool oddCount, const QString &without = {}, const QString &with = {})
+{
+    const auto f = [oddCount](const QString &x) { return oddCount ? odd(x) : units(x); };
+    const QString mine = u"a.transaction_id = %1id AND a.school_id = %1school_id"_s.arg(p)
+        + (without.isEmpty() ? QString() : u" AND a.rowid <> "_s + without);
+    const QString added = with.isEmpty() ? u"0"_s
+                                         : u"IFNULL(%1transaction_id = %2id AND %1school_id = %2school_id, 0)"_s.arg(with, p);
+    const QString addedPart = with.isEmpty()
+        ? u"0"_s
+        : u"(CASE WHEN "_s + added + u" AND "_s + with + u"is_deleted = 0 THEN "_s + f(with + u"paid_amount"_s) + u" ELSE 0 END)"_s;
+    const QString tendered = oddCount ? u"("_s + odd(p + u"total_amount"_s) + u" + "_s + odd(p + u"discount_amount"_s) + u")"_s
+                                      : u"("_s + units(p + u"total_amount"_s) + u" - "_s + units(p + u"discount_amount"_s) + u")"_s;
+    return u"(CASE WHEN EXISTS (SELECT 1 FROM fee_payment_allocations a WHERE "_s + mine + u") OR "_s + added
+        + u" THEN IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN "_s + f(u"a.paid_amount"_s)
+        + u" ELSE 0 END) FROM fee_payment_allocations a WHERE "_s + mine + u"), 0) + "_s + addedPart + u" ELSE "_s
+        + tendered + u" END)"_s;
+}
+
 // A payment's shares of the figures, for the row named by `r` ("NEW.",
 // "OLD." or "" for the table's own rows): the keys it counts under and what
 // it adds to each sum.
 struct Shares {
     QStringList dayKeys;     // school_id, day
-    QStringList dayValues;   // cash, bank, wallet, odd
+    QStringList dayValues;   // cash, bank, wallet, applied, odd
     QString dayWhere;
     QStringList classKeys;   // school_id, student_id, grade, section
     QStringList classValues; // payments, paid, total, wallet, odd
@@ -53,9 +76,9 @@ Shares sharesOf(const QString &r)
     // Text is compared by its first ten characters as the whole text would
     // be against a day; any other value stays as it is.
     out.dayKeys = {c("school_id"), u"(CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, 10) ELSE %1 END)"_s.arg(c("payment_date"))};
-    out.dayValues = {units(c("cash_amount")), units(c("bank_amount")), units(c("advance_amount")),
+    out.dayValues = {units(c("cash_amount")), units(c("bank_amount")), units(c("advance_amount")), appliedOf(r, false),
                      u"("_s + odd(c("cash_amount")) + u" + "_s + odd(c("bank_amount")) + u" + "_s
-                         + odd(c("advance_amount")) + u")"_s};
+                         + odd(c("advance_amount")) + u" + "_s + appliedOf(r, true) + u")"_s};
     out.dayWhere = c("is_deleted") + u" = 0 AND "_s + c("payment_date") + u" IS NOT NULL"_s;
     // A missing class is kept as a blob, which no class chosen on a page equals.
     out.classKeys = {c("school_id"), c("student_id"), u"IFNULL(%1, x'00')"_s.arg(c("student_grade")),
@@ -85,12 +108,12 @@ QStringList summed(const QStringList &values)
     return out;
 }
 
-const QString kDayColumns = u"school_id, day, cash, bank, wallet, odd"_s;
+const QString kDayColumns = u"school_id, day, cash, bank, wallet, applied, odd"_s;
 const QString kClassColumns = u"school_id, student_id, grade, section, payments, paid, total, wallet, odd"_s;
 
 const QString kDaysTable = u"CREATE TABLE office_payment_days (school_id NOT NULL, day NOT NULL, "
                            "cash INTEGER NOT NULL, bank INTEGER NOT NULL, wallet INTEGER NOT NULL, "
-                           "odd INTEGER NOT NULL, PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
+                           "applied INTEGER NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
 const QString kClassesTable = u"CREATE TABLE office_payment_classes (school_id NOT NULL, student_id TEXT NOT NULL, "
                               "grade NOT NULL, section NOT NULL, payments INTEGER NOT NULL, paid INTEGER NOT NULL, "
                               "total INTEGER NOT NULL, wallet INTEGER NOT NULL, odd INTEGER NOT NULL, "
@@ -102,12 +125,24 @@ QString addTo(const QString &r, const QString &sign)
     return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
         + (s.dayKeys + times(s.dayValues, sign)).join(u", "_s) + u" WHERE "_s + s.dayWhere
         + u" ON CONFLICT (school_id, day) DO UPDATE SET cash = cash + excluded.cash, bank = bank + excluded.bank, "
-          "wallet = wallet + excluded.wallet, odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
+          "wallet = wallet + excluded.wallet, applied = applied + excluded.applied, odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
         + kClassColumns + u") SELECT "_s + (s.classKeys + times(s.classValues, sign)).join(u", "_s) + u" WHERE "_s
         + s.classWhere
         + u" ON CONFLICT (school_id, student_id, grade, section) DO UPDATE SET payments = payments + "
           "excluded.payments, paid = paid + excluded.paid, total = total + excluded.total, "
           "wallet = wallet + excluded.wallet, odd = odd + excluded.odd;"_s;
+}
+
+// A share written: what its payments (those of `affected`) put on bills now,
+// less what they did before the write, on their days.
+QString shareMoved(const QString &affected, const QString &without, const QString &with)
+{
+    const Shares s = sharesOf(u"p."_s);
+    return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s + s.dayKeys.join(u", "_s)
+        + u", 0, 0, 0, "_s + appliedOf(u"p."_s, false) + u" - "_s + appliedOf(u"p."_s, false, without, with) + u", "_s
+        + appliedOf(u"p."_s, true) + u" - "_s + appliedOf(u"p."_s, true, without, with)
+        + u" FROM fee_transactions p WHERE p.id IN ("_s + affected + u") AND "_s + s.dayWhere
+        + u" ON CONFLICT (school_id, day) DO UPDATE SET applied = applied + excluded.applied, odd = odd + excluded.odd;"_s;
 }
 
 struct Object {
@@ -127,10 +162,20 @@ const QList<Object> &objects()
          u"CREATE TRIGGER office_payment_figures_delete AFTER DELETE ON fee_transactions BEGIN "_s
              + addTo(u"OLD."_s, u"-1"_s) + u" END"_s},
         {u"office_payment_figures_update"_s,
-         u"CREATE TRIGGER office_payment_figures_update AFTER UPDATE OF school_id, student_id, student_grade, "
-         "student_section, total_amount, advance_amount, paid_amount, cash_amount, bank_amount, payment_date, "
-         "is_deleted ON fee_transactions BEGIN "_s
+         u"CREATE TRIGGER office_payment_figures_update AFTER UPDATE OF id, school_id, student_id, student_grade, "
+         "student_section, total_amount, discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, "
+         "payment_date, is_deleted ON fee_transactions BEGIN "_s
              + addTo(u"OLD."_s, u"-1"_s) + u" "_s + addTo(u"NEW."_s, u"1"_s) + u" END"_s},
+        {u"office_payment_shares_insert"_s,
+         u"CREATE TRIGGER office_payment_shares_insert AFTER INSERT ON fee_payment_allocations BEGIN "_s
+             + shareMoved(u"NEW.transaction_id"_s, u"NEW.rowid"_s, QString()) + u" END"_s},
+        {u"office_payment_shares_delete"_s,
+         u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "_s
+             + shareMoved(u"OLD.transaction_id"_s, QString(), u"OLD."_s) + u" END"_s},
+        {u"office_payment_shares_update"_s,
+         u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
+         "is_deleted ON fee_payment_allocations BEGIN "_s
+             + shareMoved(u"OLD.transaction_id, NEW.transaction_id"_s, u"NEW.rowid"_s, u"OLD."_s) + u" END"_s},
     };
     return list;
 }
@@ -142,7 +187,7 @@ void ensure(SqlConnection &db)
     QHash<QString, QString> stored;
     for (const QVariantMap &row : db.query(u"SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger')"_s))
         stored.insert(row.value(u"name"_s).toString(), row.value(u"sql"_s).toString());
-    if (!stored.contains(u"fee_transactions"_s))
+    if (!stored.contains(u"fee_transactions"_s) || !stored.contains(u"fee_payment_allocations"_s))
         return;
     bool current = true;
     for (const Object &o : objects())
@@ -155,6 +200,9 @@ void ensure(SqlConnection &db)
     const QString drop = u"DROP TRIGGER IF EXISTS office_payment_figures_insert; "
                          "DROP TRIGGER IF EXISTS office_payment_figures_delete; "
                          "DROP TRIGGER IF EXISTS office_payment_figures_update; "
+                         "DROP TRIGGER IF EXISTS office_payment_shares_insert; "
+                         "DROP TRIGGER IF EXISTS office_payment_shares_delete; "
+                         "DROP TRIGGER IF EXISTS office_payment_shares_update; "
                          "DROP TABLE IF EXISTS office_payment_days; DROP TABLE IF EXISTS office_payment_classes"_s;
     try {
         SqlTransaction made(db);
@@ -168,14 +216,21 @@ void ensure(SqlConnection &db)
     }
 }
 
+QString appliedSql(const QString &alias)
+{
+    return u"IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN IFNULL(a.paid_amount, 0) ELSE 0 END) "
+           "FROM fee_payment_allocations a WHERE a.transaction_id = %1.id AND a.school_id = %1.school_id), "
+           "IFNULL(%1.total_amount, 0) - IFNULL(%1.discount_amount, 0))"_s.arg(alias);
+}
+
 void rebuild(SqlConnection &db)
 {
-    const Shares s = sharesOf(QString());
+    const Shares s = sharesOf(u"t."_s);
     db.execScript(u"DELETE FROM office_payment_days; DELETE FROM office_payment_classes; "
                   "INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
-                  + (s.dayKeys + summed(s.dayValues)).join(u", "_s) + u" FROM fee_transactions WHERE "_s + s.dayWhere
+                  + (s.dayKeys + summed(s.dayValues)).join(u", "_s) + u" FROM fee_transactions t WHERE "_s + s.dayWhere
                   + u" GROUP BY 1, 2; INSERT INTO office_payment_classes ("_s + kClassColumns + u") SELECT "_s
-                  + (s.classKeys + summed(s.classValues)).join(u", "_s) + u" FROM fee_transactions WHERE "_s
+                  + (s.classKeys + summed(s.classValues)).join(u", "_s) + u" FROM fee_transactions t WHERE "_s
                   + s.classWhere + u" GROUP BY 1, 2, 3, 4"_s);
 }
 
@@ -208,9 +263,10 @@ SqlStatement classFigures(SqlConnection &db, const QString &select, const QStrin
 // Made at opening unless the file's layout refused them.
 bool present(SqlConnection &db)
 {
-    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'office_payment_figures_%'"_s)
+    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND (name LIKE 'office_payment_figures_%' "
+                         "OR name LIKE 'office_payment_shares_%')"_s)
                .toInt()
-        == 3;
+        == 6;
 }
 
 bool exact(const SqlStatement &st, int oddColumn)
@@ -228,7 +284,7 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
     st.bindAll({schoolId, before});
     if (!st.step() || !exact(st, 3))
         return std::nullopt;
-    return Money{fromUnits(st, 0), fromUnits(st, 1), fromUnits(st, 2)};
+    return Money{fromUnits(st, 0), fromUnits(st, 1), fromUnits(st, 2), Decimal()};
 }
 
 std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
@@ -237,31 +293,32 @@ std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate f
         return std::nullopt;
     const QString from = first.toString(u"yyyy-MM-dd"_s);
     const QString to = last.toString(u"yyyy-MM-dd"_s);
-    SqlStatement days = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(wallet), SUM(odd) FROM office_payment_days "
-                                   "WHERE school_id = ?1 AND day >= date(?2, '+1 day') AND day < ?3"_s);
+    SqlStatement days = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(wallet), SUM(applied), SUM(odd) "
+                                   "FROM office_payment_days WHERE school_id = ?1 AND day >= date(?2, '+1 day') AND day < ?3"_s);
     days.bindAll({schoolId, from, to});
-    if (!days.step() || !exact(days, 3))
+    if (!days.step() || !exact(days, 4))
         return std::nullopt;
     // A stamp's text begins at most a day from its day in Nepal: the days
     // whose text lies wholly inside hold only the period's payments, less
     // the texts there that are no stamp (found among the few of no plain
     // form); the two days of text at each end count by their day in Nepal.
     static const QString day = NepalDay::sql(u"payment_date"_s);
-    static const QString live = u"SELECT cash_amount AS c, bank_amount AS b, advance_amount AS w FROM fee_transactions "
-                                "WHERE school_id = ?1 AND is_deleted = 0 AND "_s;
+    static const QString live = u"SELECT cash_amount AS c, bank_amount AS b, advance_amount AS w, "_s + appliedSql(u"t"_s)
+        + u" AS x FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND "_s;
     static const QString edges =
-        u"SELECT decimal_sum(c), decimal_sum(b), decimal_sum(w) FROM ("_s + live
+        u"SELECT decimal_sum(c), decimal_sum(b), decimal_sum(w), decimal_sum(x) FROM ("_s + live
         + u"payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s + day
         + u" BETWEEN ?2 AND ?3 UNION ALL "_s + live + u"payment_date >= ?3 AND payment_date < date(?3, '+2 days') AND "_s
-        + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT -cash_amount, -bank_amount, -advance_amount FROM fee_transactions "
-                "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '+1 day') AND payment_date < ?3 "
+        + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT -cash_amount, -bank_amount, -advance_amount, -"_s
+        + appliedSql(u"t"_s) + u" FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '+1 day') AND payment_date < ?3 "
                 "AND NOT "_s
         + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day + u" IS NULL)"_s;
     SqlStatement rows = db.prepare(edges);
     rows.bindAll({schoolId, from, to});
     rows.step();
     const auto sum = [&rows](int column) { return Decimal::fromVariant(rows.value(column)).value_or(Decimal()); };
-    return Money{fromUnits(days, 0) + sum(0), fromUnits(days, 1) + sum(1), fromUnits(days, 2) + sum(2)};
+    return Money{fromUnits(days, 0) + sum(0), fromUnits(days, 1) + sum(1), fromUnits(days, 2) + sum(2),
+                 fromUnits(days, 3) + sum(3)};
 }
 
 

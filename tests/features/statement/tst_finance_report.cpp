@@ -678,12 +678,43 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
              arrived[u"advance_amount"_s] = 75.5;
              SqlUpsert::upsert(c, u"fee_transactions"_s, arrived);
          }},
+        {"a payment's first share arrives",
+         u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount) "
+         "VALUES ('sh1', 'Badr_qkldie_10', 'p3', 'b1', 's1', 500)"_s},
+        {"and a second", u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, "
+                         "paid_amount) VALUES ('sh2', 'Badr_qkldie_10', 'p3', 'b2', 's1', 100.5)"_s},
+        {"a share withdrawn", u"UPDATE fee_payment_allocations SET is_deleted = 1 WHERE id = 'sh2'"_s},
+        {"a share corrected", u"UPDATE fee_payment_allocations SET paid_amount = 450.75 WHERE id = 'sh1'"_s},
+        {"a share moved to another payment",
+         u"UPDATE fee_payment_allocations SET transaction_id = 'p4', is_deleted = 0 WHERE id = 'sh2'"_s},
+        {"another school's share", u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, "
+                                   "student_id, paid_amount) VALUES ('sh3', 'Other_school', 'p4', 'b3', 's1', 99)"_s},
+        {"a discount corrected", u"UPDATE fee_transactions SET discount_amount = 25.5 WHERE id IN ('p2', 'p3')"_s},
+        {"the settling moves a surplus",
+         u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+         "updated_at) VALUES ('SURPLUS-b1-WALLET', 'Badr_qkldie_10', NULL, 'b1', 's1', -60.25, "
+         "'2024-08-10T10:00:00.000+05:45')"_s},
+        {"a pull brings a changed and a new share",
+         [](SqlConnection &c) {
+             const QVariantMap changed{{u"id"_s, u"sh1"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s},
+                                       {u"transaction_id"_s, u"p3"_s}, {u"invoice_id"_s, u"b1"_s},
+                                       {u"student_id"_s, u"s1"_s}, {u"paid_amount"_s, 480.0}, {u"is_deleted"_s, 0}};
+             SqlUpsert::upsert(c, u"fee_payment_allocations"_s, changed);
+             QVariantMap arrived = changed;
+             arrived[u"id"_s] = u"sh4"_s;
+             arrived[u"transaction_id"_s] = u"p2"_s;
+             arrived[u"paid_amount"_s] = 1000.5;
+             SqlUpsert::upsert(c, u"fee_payment_allocations"_s, arrived);
+         }},
+        {"a share removed", u"DELETE FROM fee_payment_allocations WHERE id = 'sh4'"_s},
         {"amounts the figures cannot hold",
-         u"UPDATE fee_transactions SET cash_amount = 33.333333, paid_amount = 33.333333, advance_amount = 0.00001 "
+         u"UPDATE fee_payment_allocations SET paid_amount = 0.123456 WHERE id = 'sh1'; "
+         "UPDATE fee_transactions SET cash_amount = 33.333333, paid_amount = 33.333333, advance_amount = 0.00001 "
          "WHERE id = 'p1'; INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, "
          "paid_amount, payment_date) VALUES ('odd', 'Badr_qkldie_10', 's2', 'n/a', 5, 5, 20240101)"_s},
         {"those gone again",
-         u"DELETE FROM fee_transactions WHERE id = 'odd'; UPDATE fee_transactions SET cash_amount = 1000, "
+         u"UPDATE fee_payment_allocations SET paid_amount = 480 WHERE id = 'sh1'; "
+         "DELETE FROM fee_transactions WHERE id = 'odd'; UPDATE fee_transactions SET cash_amount = 1000, "
          "paid_amount = 1000, advance_amount = 500 WHERE id = 'p1'"_s},
         {"a payment removed", u"DELETE FROM fee_transactions WHERE id = 'p3'"_s},
         {"another school's payment",
@@ -724,6 +755,12 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             QVERIFY2(near(s.value(u"cash_received"_s).toDouble(), taken.value(u"cash"_s).toDouble()), step.first);
             QVERIFY2(near(s.value(u"bank_received"_s).toDouble(), taken.value(u"bank"_s).toDouble()), step.first);
             QVERIFY2(near(s.value(u"internal_wallet_transfer"_s).toDouble(), taken.value(u"wallet"_s).toDouble()), step.first);
+            const double income = f.db.run([&](SqlConnection &c) {
+                SqlStatement fees = c.prepare(FinanceReportSql::feeIncome());
+                fees.bindAll({u"Badr_qkldie_10"_s, start, end});
+                return fees.step() ? fees.real(0) : 0.0;
+            });
+            QVERIFY2(near(s.value(u"fee_income"_s).toDouble(), income), step.first);
         }
         for (const QVariant &grade : {QVariant(), QVariant(u"5"_s), QVariant(u"6"_s)}) {
             const auto [shown, counted, pageIds] = f.db.run([grade](SqlConnection &c) {

@@ -99,11 +99,8 @@ const QString &periodFees()
 const QString &feeIncome()
 {
     static const QString sql =
-        u"SELECT COALESCE(SUM(applied), 0) FROM ("
-        "SELECT IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN IFNULL(a.paid_amount, 0) ELSE 0 END) "
-        "FROM fee_payment_allocations a WHERE a.transaction_id = t.id AND a.school_id = ?1), "
-        "IFNULL(t.total_amount, 0) - IFNULL(t.discount_amount, 0)) AS applied FROM fee_transactions t "
-        "WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
+        u"SELECT COALESCE(SUM(applied), 0) FROM (SELECT "_s + PaymentFigures::appliedSql(u"t"_s)
+        + u" AS applied FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 AND "_s
         + NepalDay::betweenSql(u"t.payment_date"_s, u"date(?2)"_s, u"date(?3)"_s)
         + u" UNION ALL "_s + settlingMoves() + u")"_s;
     return sql;
@@ -455,13 +452,17 @@ double FinanceReportRepository::feeIncomeOf(const QVariantList &bounds)
     }
     for (const Payment &payment : period)
         total += payment.settled ? payment.applied : payment.tendered;
-    {
-        SqlStatement st = m_db.prepare(FinanceReportSql::settlingMoves());
-        st.bindAll(bounds);
-        while (st.step())
-            total += exact(st.real(0));
-    }
-    return total.toDouble();
+    return (total + settlingMovesOf(bounds)).toDouble();
+}
+
+Decimal FinanceReportRepository::settlingMovesOf(const QVariantList &bounds)
+{
+    Decimal total;
+    SqlStatement st = m_db.prepare(FinanceReportSql::settlingMoves());
+    st.bindAll(bounds);
+    while (st.step())
+        total += Decimal::fromDouble(st.real(0)).value_or(Decimal());
+    return total;
 }
 
 QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, const QString &start)
@@ -517,7 +518,8 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
 
     double feeCash = 0.0, feeBank = 0.0;
-    if (const auto taken = PaymentFigures::takenOn(m_db, RecordConventions::kSchoolKey, startDay, endDay)) {
+    const auto taken = PaymentFigures::takenOn(m_db, RecordConventions::kSchoolKey, startDay, endDay);
+    if (taken) {
         feeCash = taken->cash.toDouble();
         feeBank = taken->bank.toDouble();
     } else {
@@ -531,7 +533,7 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     // payments' wallet parts less what the settling owed again on the bills.
     const double walletUsage =
         SettlingMoves::walletUsed(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, endDay}).toDouble();
-    const double feeIncome = feeIncomeOf(bounds);
+    const double feeIncome = taken ? (taken->applied + settlingMovesOf(bounds)).toDouble() : feeIncomeOf(bounds);
     const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
     const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
 

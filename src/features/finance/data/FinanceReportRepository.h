@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "core/utils/Decimal.h"
+
 class SqlConnection;
 
 // The income-and-expenditure statement of one period, summed from the money
@@ -32,6 +34,8 @@ private:
     double salaryDebt(QDate lastDay);
     // Fee income of the period; bounds as getFinancialSummary binds them.
     double feeIncomeOf(const QVariantList &bounds);
+    // The settling's moves of the period, which count on their own day.
+    Decimal settlingMovesOf(const QVariantList &bounds);
 
     SqlConnection &m_db;
 };
