@@ -6,16 +6,18 @@
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
 // time), the balance before the period by the stamps' text (every payment
-// before it, through the index that carries their money; the program reads
-// the office's running figures) and the two days around its start by their day, each payment's shares through their index
+// before it, through the index that carries their money) and the two days
+// around its start by their day, each payment's shares through their index
 // or all shares in one pass matched in a hash map, whichever is faster for
 // the period (tried once, untimed); the open bills' arrears and dues by the
 // stamps' text through their index, the start's day and the period by their
-// day; the other figures by the same SELECTs. "history" runs the three
-// months and the ten years alone. On the short and the long history, the
-// statement page itself for the year: the longest the UI thread goes without
-// running its events while it opens, while it reads the year, and while its
-// export bar writes the year to XLSX and to PDF.
+// day; the other figures by the same SELECTs. The program reads the office's
+// running figures for the years before the period and for the period's
+// inner days, and the rows only for the days at its ends. "history" runs the
+// three months and the ten years alone. On the short and the long history,
+// the statement page itself for the year: the longest the UI thread goes
+// without running its events while it opens, while it reads the year, and
+// while its export bar writes the year to XLSX and to PDF.
 // Run it pinned (taskset -c N,M): both sides share the machine's load alike.
 #include <sqlite3.h>
 
