@@ -652,6 +652,16 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
 
     // Each step is SQL written straight into the file, or a write of its own.
     using Write = std::variant<QString, std::function<void(SqlConnection &)>>;
+    // A pull's upsert of a changed row, then of a new one like it.
+    const auto pull = [](const QString &table, const QVariantMap &changed, const QVariantMap &newOne) {
+        return Write(std::function<void(SqlConnection &)>([=](SqlConnection &c) {
+            SqlUpsert::upsert(c, table, changed);
+            QVariantMap arrived = changed;
+            for (auto it = newOne.cbegin(); it != newOne.cend(); ++it)
+                arrived[it.key()] = it.value();
+            SqlUpsert::upsert(c, table, arrived);
+        }));
+    };
     using Step = std::pair<const char *, Write>;
     const QList<Step> steps{
         {"the counter takes a payment",
@@ -666,18 +676,12 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
         {"a payment withdrawn", u"UPDATE fee_transactions SET is_deleted = 1 WHERE id = 'p4'"_s},
         {"and taken back", u"UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p4'"_s},
         {"a pull brings a changed and a new payment",
-         [](SqlConnection &c) {
-             const QVariantMap changed{{u"id"_s, u"p2"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s}, {u"student_id"_s, u"s1"_s},
-                                       {u"student_grade"_s, u"5"_s}, {u"total_amount"_s, 2100.0}, {u"bank_amount"_s, 2100.0},
-                                       {u"cash_amount"_s, 0.0}, {u"paid_amount"_s, 2100.0}, {u"advance_amount"_s, 0.0},
-                                       {u"payment_date"_s, u"2024-08-01T06:00:00.000+05:45"_s}, {u"is_deleted"_s, 0}};
-             SqlUpsert::upsert(c, u"fee_transactions"_s, changed);
-             QVariantMap arrived = changed;
-             arrived[u"id"_s] = u"remote"_s;
-             arrived[u"payment_date"_s] = u"2020-03-03T10:00:00.000+05:45"_s;
-             arrived[u"advance_amount"_s] = 75.5;
-             SqlUpsert::upsert(c, u"fee_transactions"_s, arrived);
-         }},
+         pull(u"fee_transactions"_s,
+              {{u"id"_s, u"p2"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s}, {u"student_id"_s, u"s1"_s},
+               {u"student_grade"_s, u"5"_s}, {u"total_amount"_s, 2100.0}, {u"bank_amount"_s, 2100.0},
+               {u"cash_amount"_s, 0.0}, {u"paid_amount"_s, 2100.0}, {u"advance_amount"_s, 0.0},
+               {u"payment_date"_s, u"2024-08-01T06:00:00.000+05:45"_s}, {u"is_deleted"_s, 0}},
+              {{u"id"_s, u"remote"_s}, {u"payment_date"_s, u"2020-03-03T10:00:00.000+05:45"_s}, {u"advance_amount"_s, 75.5}})},
         {"a payment's first share arrives",
          u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount) "
          "VALUES ('sh1', 'Badr_qkldie_10', 'p3', 'b1', 's1', 500)"_s},
@@ -695,17 +699,10 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
          "updated_at) VALUES ('SURPLUS-b1-WALLET', 'Badr_qkldie_10', NULL, 'b1', 's1', -60.25, "
          "'2024-08-10T10:00:00.000+05:45')"_s},
         {"a pull brings a changed and a new share",
-         [](SqlConnection &c) {
-             const QVariantMap changed{{u"id"_s, u"sh1"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s},
-                                       {u"transaction_id"_s, u"p3"_s}, {u"invoice_id"_s, u"b1"_s},
-                                       {u"student_id"_s, u"s1"_s}, {u"paid_amount"_s, 480.0}, {u"is_deleted"_s, 0}};
-             SqlUpsert::upsert(c, u"fee_payment_allocations"_s, changed);
-             QVariantMap arrived = changed;
-             arrived[u"id"_s] = u"sh4"_s;
-             arrived[u"transaction_id"_s] = u"p2"_s;
-             arrived[u"paid_amount"_s] = 1000.5;
-             SqlUpsert::upsert(c, u"fee_payment_allocations"_s, arrived);
-         }},
+         pull(u"fee_payment_allocations"_s,
+              {{u"id"_s, u"sh1"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s}, {u"transaction_id"_s, u"p3"_s},
+               {u"invoice_id"_s, u"b1"_s}, {u"student_id"_s, u"s1"_s}, {u"paid_amount"_s, 480.0}, {u"is_deleted"_s, 0}},
+              {{u"id"_s, u"sh4"_s}, {u"transaction_id"_s, u"p2"_s}, {u"paid_amount"_s, 1000.5}})},
         {"a share removed", u"DELETE FROM fee_payment_allocations WHERE id = 'sh4'"_s},
         {"amounts the figures cannot hold",
          u"UPDATE fee_payment_allocations SET paid_amount = 0.123456 WHERE id = 'sh1'; "
