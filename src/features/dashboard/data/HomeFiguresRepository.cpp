@@ -109,20 +109,21 @@ Decimal moneySpent(SqlConnection &c, QDate first, QDate last)
 QList<HomeFigures::Activity> staffLeaves(SqlConnection &c, const QDateTime &now, const QString &since, int limit)
 {
     QList<HomeFigures::Activity> leaves;
-    for (const QVariantMap &row : c.query(u"SELECT s.first_name, s.last_name, s.designation, a.date FROM "_s + kStatuses
-                                              + u"JOIN staff s ON s.id = j.key WHERE a.school_id = ? AND a.date >= IFNULL(?, '') "
-                                                "AND a.is_deleted = 0 AND LOWER(j.value) = 'leave' "
-                                                "ORDER BY a.date DESC, j.key LIMIT ?"_s,
-                                          {RecordConventions::kSchoolKey, since, limit})) {
+    SqlStatement rows = c.prepare(u"SELECT s.first_name, s.last_name, s.designation, a.date FROM "_s + kStatuses
+                                  + u"JOIN staff s ON s.id = j.key WHERE a.school_id = ? AND a.date >= IFNULL(?, '') "
+                                    "AND a.is_deleted = 0 AND LOWER(j.value) = 'leave' "
+                                    "ORDER BY a.date DESC, j.key LIMIT ?"_s);
+    rows.bindAll({RecordConventions::kSchoolKey, since, limit});
+    while (rows.step()) {
         QDateTime when;
         try {
-            when = NepaliDateTime::parse(row.value(u"date"_s).toString()).toGregorianDate().startOfDay();
+            when = NepaliDateTime::parse(rows.text(3)).toGregorianDate().startOfDay();
         } catch (const std::exception &) {
             continue;
         }
-        const QString designation = row.value(u"designation"_s).toString();
-        leaves.append({u"Staff Leave"_s,
-                       designation.isEmpty() ? fullName(row) : fullName(row) + u" ("_s + designation + u')',
+        const QString name = (rows.text(0) + u' ' + rows.text(1)).trimmed();
+        const QString designation = rows.text(2);
+        leaves.append({u"Staff Leave"_s, designation.isEmpty() ? name : name + u" ("_s + designation + u')',
                        relativeTime(when, false, now), when});
     }
     return leaves;
