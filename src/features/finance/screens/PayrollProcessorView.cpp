@@ -98,6 +98,10 @@ PayrollProcessorView::PayrollProcessorView(StaffLedgerController *controller, QW
       m_fromDate(monthStart(m_startMonth)), m_toDate(monthEnd(m_endMonth))
 {
     setObjectName(u"payrollProcessor"_s);
+    // The rows' labels take their look from here: a sheet of each label's
+    // own was parsed and given a style of its own on every redraw.
+    setStyleSheet(u"QLabel[payrollCut=\"true\"] { color: #C62828; font-weight: 700; }"
+                  "QLabel[payrollReason=\"true\"] { color: #757575; font-size: 11px; }"_s);
     buildUi();
     connect(m_controller, &StaffLedgerController::changed, this, &PayrollProcessorView::redraw);
     setMonths(m_startMonth, m_endMonth);
@@ -349,12 +353,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     const QString cutText = rupees(figures.absenceCut);
     auto *cut = new QLabel(cutText == u"0"_s ? cutText : u"-"_s + cutText, cutCell);
     cut->setObjectName(u"absenceCut_"_s + staff.id);
-    QFont cutFont = cut->font();
-    cutFont.setBold(true);
-    cut->setFont(cutFont);
-    QPalette cutColour = cut->palette();
-    cutColour.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
-    cut->setPalette(cutColour);
+    cut->setProperty("payrollCut", true);
     cutLine->addWidget(cut, 1);
     auto *chooser = new DayChooser(cutCell);
     chooser->setObjectName(u"absenceChooser_"_s + staff.id);
@@ -398,12 +397,7 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
         // Nothing to pay yet; the absences and amount stay open to change that.
         auto *why = new QLabel(figures.reason, actionCell);
         why->setObjectName(u"payrollReason_"_s + staff.id);
-        QFont small = why->font();
-        small.setPixelSize(11);
-        why->setFont(small);
-        QPalette grey = why->palette();
-        grey.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
-        why->setPalette(grey);
+        why->setProperty("payrollReason", true);
         // On two lines within a Pay button's width, so the column stays in view.
         why->setWordWrap(true);
         why->setMaximumWidth(kPayWidth);
