@@ -331,16 +331,19 @@ int main(int argc, char **argv)
         Launcher product;
         Launcher anchor;
         const bool fresh = home == freshHome;
+        // Each launch waits until both children before it have ended: a child
+        // still closing (the program's worker finishing the home page's read)
+        // would slow the next one on the same processor.
+        const auto finishBoth = [&] {
+            product.finishLast();
+            anchor.finishLast();
+            // Every round from a home that holds nothing yet, untimed.
+            if (fresh)
+                QDir(home).removeRecursively();
+        };
         SideBySide r = alternate(
             rounds, [&] { product.launch(child, screen, env); },
-            [&] { anchor.launch(anchorChild, "window", env); },
-            [&] {
-                product.finishLast();
-                // Every round from a home that holds nothing yet, untimed.
-                if (fresh)
-                    QDir(home).removeRecursively();
-            },
-            [&] { anchor.finishLast(); });
+            [&] { anchor.launch(anchorChild, "window", env); }, finishBoth, finishBoth);
         product.finishLast();
         anchor.finishLast();
         if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.cpuMs.size() != anchor.cpuMs.size()) {

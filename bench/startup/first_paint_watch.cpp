@@ -2,8 +2,9 @@
 // bare window) so that both are timed alike: each runs its own unchanged
 // main(), and this library ends its run after the first paint of the widget
 // named by KOLVANE_BENCH_PAINTED (a class name, or "window" for any
-// top-level window). It then writes "ready <class> <width>x<height> cpu <ms>"
-// (the process's CPU time so far, every thread) and quits the event loop.
+// top-level window) or of anything inside it. It then writes
+// "ready <class> <width>x<height> cpu <ms>" (the process's CPU time so far,
+// every thread) and quits the event loop.
 #include <cstdio>
 #include <ctime>
 
@@ -23,12 +24,19 @@ public:
         if (event->type() != QEvent::Paint || m_seen || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        const bool wanted = m_painted == "window" ? widget->isWindow() : watched->inherits(m_painted.constData());
+        // A screen whose opaque children cover it all gets no paint of its
+        // own in a frame that draws them: a paint inside it is its paint.
+        QWidget *screen = widget;
+        if (m_painted != "window") {
+            while (screen && !screen->inherits(m_painted.constData()))
+                screen = screen->parentWidget();
+        }
+        const bool wanted = m_painted == "window" ? widget->isWindow() : screen != nullptr;
         if (!wanted)
             return false;
         m_seen = true;
         m_window = widget->window();
-        m_name = watched->metaObject()->className();
+        m_name = screen->metaObject()->className();
         // The paint reaches the window once the window's whole paint is done:
         // report from the loop, first thing after it. A zero timer would run
         // after whatever the program queued while it painted (work it does

@@ -15,6 +15,7 @@
 #include "core/utils/AppRoot.h"
 #include "core/utils/Await.h"
 #include "component/AfterFirstPaint.h"
+#include "component/SettleLayouts.h"
 #include "features/auth/screens/FirstRunScreen.h"
 #include "features/auth/screens/LoginScreen.h"
 #include "features/auth/screens/StartupErrorScreen.h"
@@ -186,5 +187,9 @@ void KolvaneApp::setScreen(QWidget *screen)
     m_screen = screen;
     layout()->addWidget(screen);
     screen->show();
+    // A screen built before it was shown (its reads had come already) lays
+    // out at the window's size now, before the frame that first shows it.
+    layout()->activate();
+    settleLayouts();
     emit screenChanged(screen);
 }

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "component/MessageBar.h"
+#include "component/SettleLayouts.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/sync/SyncController.h"
 #include "core/theme/CustomTitleBar.h"
@@ -187,6 +188,7 @@ void DashboardScreen::buildMain()
     m_sidebar->show();
     area->show();
     m_body->activate();
+    settleLayouts();
 }
 
 void DashboardScreen::changeState(const std::function<void(ShellState &)> &change)

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -60,6 +62,25 @@ QString rupees(double value)
     return MoneyText::thousands(value, 0);
 }
 
+// A row's absence days. Sized for the widest count rather than by measuring
+// each of its thirty-odd texts, which every row's chooser did at its first
+// show and which was most of a page's redraw.
+class DayChooser : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QFontMetrics metrics = fontMetrics();
+        const QSize text(metrics.horizontalAdvance(u"88 d"_s), metrics.height());
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QTableWidgetItem *cell(const QString &text, bool bold = false)
 {
     auto *item = new QTableWidgetItem(text);
@@ -77,6 +98,10 @@ PayrollProcessorView::PayrollProcessorView(StaffLedgerController *controller, QW
       m_fromDate(monthStart(m_startMonth)), m_toDate(monthEnd(m_endMonth))
 {
     setObjectName(u"payrollProcessor"_s);
+    // The rows' labels take their look from here: a sheet of each label's
+    // own was parsed and given a style of its own on every redraw.
+    setStyleSheet(u"QLabel[payrollCut=\"true\"] { color: #C62828; font-weight: 700; }"
+                  "QLabel[payrollReason=\"true\"] { color: #757575; font-size: 11px; }"_s);
     buildUi();
     connect(m_controller, &StaffLedgerController::changed, this, &PayrollProcessorView::redraw);
     setMonths(m_startMonth, m_endMonth);
@@ -317,16 +342,20 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     m_table->setItem(row, Type, cell(staff.staffType.isEmpty() ? u"N/A"_s : staff.staffType));
     m_table->setItem(row, Basic, cell(rupees(staff.basicSalary)));
 
-    auto *cutCell = new QWidget;
+    // Each cell's widgets are made in the table's viewport, where the cell
+    // puts them: moved there once filled, every style in them was worked out
+    // again, and a chooser built its popup list on the way.
+    QWidget *viewport = m_table->viewport();
+    auto *cutCell = new QWidget(viewport);
     auto *cutLine = new QHBoxLayout(cutCell);
     cutLine->setContentsMargins(3, 2, 3, 2);
     // Rounded to whole rupees, a cut of nothing (or under half a rupee) has no sign.
     const QString cutText = rupees(figures.absenceCut);
-    auto *cut = new QLabel(cutText == u"0"_s ? cutText : u"-"_s + cutText);
+    auto *cut = new QLabel(cutText == u"0"_s ? cutText : u"-"_s + cutText, cutCell);
     cut->setObjectName(u"absenceCut_"_s + staff.id);
-    cut->setStyleSheet(u"color: #C62828; font-weight: 700;"_s);
+    cut->setProperty("payrollCut", true);
     cutLine->addWidget(cut, 1);
-    auto *chooser = new QComboBox;
+    auto *chooser = new DayChooser(cutCell);
     chooser->setObjectName(u"absenceChooser_"_s + staff.id);
     const int length = StaffLedgerController::monthLength(m_toDate);
     for (int n = 0; n <= length; ++n)
@@ -343,10 +372,10 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     due->setForeground(figures.paid || !figures.reason.isEmpty() ? QColor(0x9e, 0x9e, 0x9e) : kGreen);
     m_table->setItem(row, NetDue, due);
 
-    auto *payCell = new QWidget;
+    auto *payCell = new QWidget(viewport);
     auto *payLine = new QHBoxLayout(payCell);
     payLine->setContentsMargins(3, 2, 3, 2);
-    auto *paying = new QLineEdit(m_controller->payInputs().value(staff.id));
+    auto *paying = new QLineEdit(m_controller->payInputs().value(staff.id), payCell);
     paying->setObjectName(u"payingField_"_s + staff.id);
     paying->setFixedWidth(96);
     paying->setEnabled(!figures.paid);
@@ -355,26 +384,26 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     payLine->addWidget(paying);
     m_table->setCellWidget(row, Paying, payCell);
 
-    auto *actionCell = new QWidget;
+    auto *actionCell = new QWidget(viewport);
     auto *actionLine = new QHBoxLayout(actionCell);
     actionLine->setContentsMargins(3, 2, 3, 2);
     if (figures.paid) {
-        auto *mark = new QLabel;
+        auto *mark = new QLabel(actionCell);
         mark->setObjectName(u"paidMark_"_s + staff.id);
         mark->setPixmap(IconFont::pixmap(kCheckIcon, 20, kGreen));
         mark->setToolTip(u"Paid"_s);
         actionLine->addWidget(mark);
     } else if (!figures.reason.isEmpty()) {
         // Nothing to pay yet; the absences and amount stay open to change that.
-        auto *why = new QLabel(figures.reason);
+        auto *why = new QLabel(figures.reason, actionCell);
         why->setObjectName(u"payrollReason_"_s + staff.id);
-        why->setStyleSheet(u"color: #757575; font-size: 11px;"_s);
+        why->setProperty("payrollReason", true);
         // On two lines within a Pay button's width, so the column stays in view.
         why->setWordWrap(true);
         why->setMaximumWidth(kPayWidth);
         actionLine->addWidget(why, 1);
     } else {
-        auto *pay = new QPushButton(u"Pay"_s);
+        auto *pay = new QPushButton(u"Pay"_s, actionCell);
         pay->setObjectName(u"payButton_"_s + staff.id);
         pay->setProperty("primary", true);
         pay->setProperty("compact", true);
