@@ -33,6 +33,22 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
+// One constant text for every ledger filter: an unset part binds NULL (or
+// an empty search) and drops out.
+const QString kLedgerWhere
+    = u" WHERE school_id = ?1 AND is_deleted = 0 AND (?2 IS NULL OR payment_method = ?2) "
+      "AND (ifnull(?3, '') = '' OR instr(lower(ifnull(category, '')), ?3) > 0 OR instr(lower(ifnull(received_from, '')), ?3) > 0 "
+      "OR instr(lower(ifnull(reference_no, '')), ?3) > 0) "
+      "AND (?4 IS NULL OR date(substr(income_date, 1, 10)) >= ?4) "
+      "AND (?5 IS NULL OR date(substr(income_date, 1, 10)) <= ?5)"_s;
+
+QVariantList ledgerParams(const OtherIncomeRepository::LedgerFilter &filter)
+{
+    const auto day = [](const std::optional<QDate> &d) { return d ? QVariant(d->toString(u"yyyy-MM-dd"_s)) : QVariant(); };
+    return {RecordConventions::kSchoolKey, filter.method == u"All" ? QVariant() : QVariant(filter.method),
+            filter.search.toLower(), day(filter.from), day(filter.to)};
+}
+
 } // namespace
 
 QString OtherIncomeRepository::voucherNumber(const QString &id)
@@ -79,6 +95,18 @@ void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateT
               {RecordConventions::newUuid(), RecordConventions::kSchoolKey, category, amount, incomeDate,
                text(receivedFrom), text(paymentMethod), text(referenceNo), text(remarks),
                RecordConventions::nowTimestamp()});
+}
+
+int OtherIncomeRepository::countLedger(const LedgerFilter &filter)
+{
+    return m_db.scalar(u"SELECT COUNT(*) FROM other_income"_s + kLedgerWhere, ledgerParams(filter)).toInt();
+}
+
+QList<QVariantMap> OtherIncomeRepository::getLedgerRows(const LedgerFilter &filter, int limit, int offset)
+{
+    QVariantList params = ledgerParams(filter);
+    params << limit << offset;
+    return m_db.query(u"SELECT * FROM other_income"_s + kLedgerWhere + kVoucherOrder + u" LIMIT ?6 OFFSET ?7"_s, params);
 }
 
 QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<QDateTime> &from,
