@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -164,10 +166,43 @@ void historyRow(const QTemporaryDir &dir, int bills, const char *history)
 
 } // namespace
 
+// The table tab's rows per page set to "All" and scrolled to its last row,
+// until that row is drawn.
+double allRowsStall(QWidget &page)
+{
+    auto *view = page.findChild<QTableView *>(QStringLiteral("dueTable"));
+    auto *rows = page.findChild<QWidget *>(QStringLiteral("dueTableView"))->findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+    const int before = view->model()->rowCount();
+    QElapsedTimer waited;
+    waited.start();
+    int step = 0;
+    return longestUiStall([&] {
+        if (waited.elapsed() > 120'000) {
+            std::fprintf(stderr, "due table: step %d did not end within two minutes\n", step);
+            return true;
+        }
+        QAbstractItemModel *model = view->model();
+        switch (step) {
+        case 0:
+            rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
+            ++step;
+            return false;
+        case 1:
+            if (model->rowCount() <= before)
+                return false;
+            view->scrollToBottom();
+            ++step;
+            return false;
+        default:
+            return model->index(model->rowCount() - 1, 2).data().isValid();
+        }
+    });
+}
+
 // The page's stalls, worst of three rounds each.
 void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
 {
-    std::vector<double> opened, table, xlsx, pdf;
+    std::vector<double> opened, table, all, allMemory, xlsx, pdf;
     for (int round = 0; round < 3; ++round) {
         DueReportScreen page(db);
         page.resize(1280, 800);
@@ -188,6 +223,7 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
             }
             return true;
         }));
+        allMemory.push_back(peakAboveMiB([&] { all.push_back(allRowsStall(page)); }));
         auto *bar = page.findChild<DataExportComponent *>(QStringLiteral("dueExportBar"));
         bar->setShowAll(true);
         xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("dues.xlsx"))));
@@ -198,10 +234,14 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
                                         .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt)
                                         .size();
                                 }).result();
-    for (auto *stalls : {&opened, &table, &xlsx, &pdf})
+    for (auto *stalls : {&opened, &table, &all, &allMemory, &xlsx, &pdf})
         std::sort(stalls->begin(), stalls->end());
     printSolo(QStringLiteral("Due report page opened, longest UI-thread stall"), int(debtors), opened.back(), "<= 100 ms");
     printSolo(QStringLiteral("  its table tab shown, longest stall"), int(debtors), table.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  its rows per page \"All\" to the last row, longest stall"), int(debtors), all.back(),
+              "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the page (goal <= 100)\n", "  its memory under \"All\"", int(debtors),
+                allMemory.back());
     printSolo(QStringLiteral("  every debtor to XLSX, longest stall"), int(debtors), xlsx.back(), "<= 100 ms");
     printSolo(QStringLiteral("  every debtor to PDF, longest stall"), int(debtors), pdf.back(), "<= 100 ms");
 }
@@ -217,6 +257,11 @@ int main(int argc, char *argv[])
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
+    // "page": the page's stalls alone.
+    if (argc > 1 && qstrcmp(argv[1], "page") == 0) {
+        pageStalls(dir, db);
+        return 0;
+    }
     sqlite3 *raw = openRawDatabase(path);
 
     printAbout("the due report's list and the due notice's per-student reads through DueRepository and "

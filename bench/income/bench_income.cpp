@@ -1,20 +1,33 @@
 // The income search and summary over 50,000 incomes, with a search text and a
 // date range, each beside the same SELECT prepared once on the SQLite C API
-// in the same run; then the time of one 200-page income-voucher PDF.
+// in the same run; then the time of one 200-page income-voucher PDF. Last,
+// the ledger page at three months and at ten years of incomes (858 and
+// 34,300): "View Data", rows per page "All" and a scroll to the last row,
+// then the export bar's PDF and XLSX of every row, each with the page's
+// peak memory and the longest the UI thread went without its events; and
+// the worker's count and first window of "All" beside plain C.
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/theme/AppTheme.h"
 #include "features/finance/data/OtherIncomeRepository.h"
+#include "features/finance/screens/OtherIncomeScreen.h"
 #include "features/finance/utils/OtherIncomePdfService.h"
 
 namespace {
@@ -95,6 +108,116 @@ int rawSummary(sqlite3_stmt *s)
     return count;
 }
 
+// Incomes one every 2.55 hours back from 10 April 2025, so both files end
+// with the same three months.
+QString ledgerDatabase(const QTemporaryDir &dir, int count)
+{
+    return freshBenchDatabase(dir, [count](SqlConnection &c) {
+        const char *categories[] = {"Canteen", "Donation", "Bus Fee", "Uniform", "Library", "Other Income"};
+        SqlTransaction tx(c);
+        SqlStatement insert = c.prepare(QStringLiteral(
+            "INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, payment_method, "
+            "reference_no, remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'note', ?)"));
+        const QDateTime last(QDate(2025, 4, 10), QTime(16, 0));
+        for (int i = 0; i < count; ++i) {
+            const QString stamp = last.addSecs(-qint64(i) * 9'180).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+            insert.bindAll({QStringLiteral("in%1").arg(i, 6, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
+                            QString::fromLatin1(categories[i % 6]), 100.0 + i % 900, stamp,
+                            QStringLiteral("Payer %1").arg(i % 700), i % 2 ? QStringLiteral("Cash") : QStringLiteral("Bank"),
+                            QStringLiteral("R-%1").arg(i), stamp});
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    });
+}
+
+// The ledger opened over every income, "View Data", "All" and a scroll to
+// the last row, until that row is drawn; the longest stall of the window.
+double ledgerAllStall(DatabaseHelper &db, int count)
+{
+    OtherIncomeScreen screen(db);
+    screen.resize(1280, 800);
+    screen.show();
+    screen.setFromDate(NepaliDateTime(2060, 1, 1));
+    screen.setToDate(NepaliDateTime(2090, 1, 1));
+    QElapsedTimer waited;
+    waited.start();
+    auto *table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
+    auto *rows = screen.findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+    const auto drawn = [table](int row) {
+        return table->model()->rowCount() > row && table->model()->index(row, 1).data().isValid();
+    };
+    int step = 0;
+    return longestUiStall([&] {
+        if (waited.elapsed() > 20'000) {
+            std::fprintf(stderr, "ledger: step %d did not end within two minutes (%d rows of %d, %s)\n", step,
+                         table->model()->rowCount(), screen.matchCount(),
+                         qPrintable(screen.findChild<QLabel *>(QStringLiteral("pageFooter"))->text()));
+            return true;
+        }
+        switch (step) {
+        case 0:
+            screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click();
+            ++step;
+            return false;
+        case 1:
+            if (!drawn(0))
+                return false;
+            rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
+            ++step;
+            return false;
+        case 2:
+            if (table->model()->rowCount() != count)
+                return false;
+            table->scrollToBottom();
+            ++step;
+            return false;
+        default:
+            return drawn(count - 1);
+        }
+    });
+}
+
+// The ledger loaded over every income, then the export bar's button pressed
+// for every row, until the file is written.
+double ledgerExportStall(DatabaseHelper &db, const QTemporaryDir &dir, const char *button, const char *extension)
+{
+    OtherIncomeScreen screen(db);
+    screen.resize(1280, 800);
+    screen.show();
+    screen.setFromDate(NepaliDateTime(2060, 1, 1));
+    screen.setToDate(NepaliDateTime(2090, 1, 1));
+    auto *table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
+    screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click();
+    while (!(table->model()->rowCount() > 0 && table->model()->index(0, 1).data().isValid()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    static int fileNo = 0;
+    return exportStall(screen.findChild<DataExportComponent *>(QStringLiteral("exportBar")), button,
+                       dir.filePath(QStringLiteral("ledger-%1.%2").arg(++fileNo).arg(QLatin1String(extension))));
+}
+
+void ledgerPage(const QTemporaryDir &dir, int count, const char *history)
+{
+    const QString path = ledgerDatabase(dir, count);
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    double stall = 0;
+    const double memory = peakAboveMiB([&] { stall = ledgerAllStall(db, count); });
+    std::printf("%-44s %7d  longest stall %8.1f ms, peak %7.1f MiB\n",
+                qPrintable(QStringLiteral("ledger \"All\" to its last row, %1").arg(QLatin1String(history))), count,
+                stall, memory);
+    for (const auto &[button, extension] : {std::pair{"exportPdfButton", "pdf"}, std::pair{"exportExcelButton", "xlsx"}}) {
+        double s = 0;
+        const double m = peakAboveMiB([&] { s = ledgerExportStall(db, dir, button, extension); });
+        std::printf("%-44s %7d  longest stall %8.1f ms, peak %7.1f MiB\n",
+                    qPrintable(QStringLiteral("  export bar %1 of every row").arg(QLatin1String(extension))), count, s,
+                    m);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -102,8 +225,15 @@ int main(int argc, char *argv[])
     // The PDF needs fonts, not a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    AppTheme::apply(app);
     QTemporaryDir dir;
+    // "page": the ledger page alone.
+    if (argc > 1 && qstrcmp(argv[1], "page") == 0) {
+        ledgerPage(dir, 34'300 / 40, "three months");
+        ledgerPage(dir, 34'300, "ten years");
+        return 0;
+    }
     const QString path = incomeDatabase(dir);
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QPushButton>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
 #include "common/PageMeasures.h"
@@ -53,7 +56,7 @@ void seed(SqlConnection &c)
 // the first page of rows is shown; worst of three rounds.
 int pageStalls(DatabaseHelper &db)
 {
-    std::vector<double> loads;
+    std::vector<double> loads, alls, memory;
     for (int round = 0; round < 3; ++round) {
         ScholarshipScreen page(db);
         page.resize(1280, 800);
@@ -74,10 +77,38 @@ int pageStalls(DatabaseHelper &db)
                          qlonglong(controller->loadedStudents().size()));
             return 1;
         }
+        // Rows per page "All" and a scroll to the last row, until it is drawn.
+        auto *table = page.findChild<QTableView *>(QStringLiteral("scholarshipTable"));
+        auto *rows = page.findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+        memory.push_back(peakAboveMiB([&] {
+            int step = 0;
+            alls.push_back(longestUiStall([&] {
+                QAbstractItemModel *model = table->model();
+                switch (step) {
+                case 0:
+                    rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
+                    ++step;
+                    return false;
+                case 1:
+                    if (model->rowCount() != g_students)
+                        return false;
+                    table->scrollToBottom();
+                    ++step;
+                    return false;
+                default:
+                    return model->index(g_students - 1, 2).data().isValid();
+                }
+            }));
+        }));
     }
-    std::sort(loads.begin(), loads.end());
+    for (auto *figures : {&loads, &alls, &memory})
+        std::sort(figures->begin(), figures->end());
     printSolo(QStringLiteral("scholarship page, LOAD DATA until its rows show, longest stall"), g_students, loads.back(),
               "<= 100 ms");
+    printSolo(QStringLiteral("  rows per page \"All\" to the last row, longest stall"), g_students, alls.back(),
+              "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the page (goal <= 100)\n", "  its memory under \"All\"", g_students,
+                memory.back());
     return 0;
 }
 
