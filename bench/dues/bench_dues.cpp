@@ -202,18 +202,20 @@ double allRowsStall(QWidget &page)
 // The page's stalls, worst of three rounds each.
 void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
 {
-    std::vector<double> opened, table, all, allMemory, xlsx, pdf;
+    std::vector<double> opened, openedMemory, table, all, allMemory, xlsx, pdf;
     for (int round = 0; round < 3; ++round) {
         DueReportScreen page(db);
         page.resize(1280, 800);
         bool shown = false;
         QObject::connect(page.controller(), &DueReportController::dataChanged, [&shown] { shown = true; });
-        opened.push_back(longestUiStall([&, started = false]() mutable {
-            if (!started) {
-                started = true;
-                page.show();
-            }
-            return shown && !page.controller()->loading();
+        openedMemory.push_back(peakAboveMiB([&] {
+            opened.push_back(longestUiStall([&, started = false]() mutable {
+                if (!started) {
+                    started = true;
+                    page.show();
+                }
+                return shown && !page.controller()->loading();
+            }));
         }));
         table.push_back(longestUiStall([&, started = false]() mutable {
             if (!started) {
@@ -234,9 +236,11 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
                                         .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt)
                                         .size();
                                 }).result();
-    for (auto *stalls : {&opened, &table, &all, &allMemory, &xlsx, &pdf})
+    for (auto *stalls : {&opened, &openedMemory, &table, &all, &allMemory, &xlsx, &pdf})
         std::sort(stalls->begin(), stalls->end());
     printSolo(QStringLiteral("Due report page opened, longest UI-thread stall"), int(debtors), opened.back(), "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the file (goal <= 100)\n", "  its memory, every debtor read",
+                int(debtors), openedMemory.back());
     printSolo(QStringLiteral("  its table tab shown, longest stall"), int(debtors), table.back(), "<= 100 ms");
     printSolo(QStringLiteral("  its rows per page \"All\" to the last row, longest stall"), int(debtors), all.back(),
               "<= 100 ms");

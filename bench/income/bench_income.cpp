@@ -151,7 +151,7 @@ double ledgerAllStall(DatabaseHelper &db, int count)
     int step = 0;
     return longestUiStall([&] {
         if (waited.elapsed() > 20'000) {
-            std::fprintf(stderr, "ledger: step %d did not end within two minutes (%d rows of %d, %s)\n", step,
+            std::fprintf(stderr, "ledger: step %d did not end within 20 s (%d rows of %d, %s)\n", step,
                          table->model()->rowCount(), screen.matchCount(),
                          qPrintable(screen.findChild<QLabel *>(QStringLiteral("pageFooter"))->text()));
             return true;
