@@ -196,6 +196,9 @@ public:
             return entry.ticked ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
         if (role == Qt::ForegroundRole && own)
             return entry.ticked ? QColor(Qt::black) : QColor(0x9E, 0x9E, 0x9E);
+        // An unticked row's value and date are shut, as its type is.
+        if (role == Qt::ForegroundRole && (column == Value || column == Date) && !entry.ticked)
+            return QColor(0x9E, 0x9E, 0x9E);
         if (role == Qt::FontRole && column == Name) {
             QFont bold;
             bold.setBold(true);
