@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -197,12 +198,69 @@ double ledgerExportStall(DatabaseHelper &db, const QTemporaryDir &dir, const cha
                        dir.filePath(QStringLiteral("ledger-%1.%2").arg(++fileNo).arg(QLatin1String(extension))));
 }
 
+// The worker's read of "All" as the page asks for it (the count and a
+// window of 100 from `offset`, over the From and To days the page's bench
+// picks), beside the same rows read in C by the SQL one would write for them.
+void ledgerReads(DatabaseHelper &db, const QString &path, int count, int offset, const char *what)
+{
+    OtherIncomeRepository::LedgerFilter filter;
+    filter.from = NepaliDateTime(2060, 1, 1).toGregorianDate();
+    filter.to = NepaliDateTime(2090, 1, 1).toGregorianDate();
+    const QByteArray from = filter.from->toString(Qt::ISODate).toUtf8();
+    const QByteArray after = filter.to->addDays(1).toString(Qt::ISODate).toUtf8();
+    static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    sqlite3 *raw = openRawDatabase(path);
+    const char *where = " FROM other_income WHERE school_id = ?1 AND is_deleted = 0 AND income_date >= ?2 "
+                        "AND income_date < ?3";
+    sqlite3_stmt *counting = rawPrepare(raw, (std::string("SELECT COUNT(*)") + where).c_str());
+    sqlite3_stmt *window = rawPrepare(
+        raw, (std::string("SELECT *") + where + " ORDER BY income_date DESC, rowid LIMIT 100 OFFSET ?4").c_str());
+    int listed = 0, rawListed = 0;
+    qsizetype shown = 0;
+    size_t rawShown = 0;
+    const SideBySide r = alternate(kRuns, [&] {
+        std::tie(listed, shown) = db.run([&](SqlConnection &c) {
+                                       OtherIncomeRepository incomes(c);
+                                       return std::pair{incomes.countLedger(filter),
+                                                        incomes.getLedgerRows(filter, 100, offset).size()};
+                                   }).result();
+    }, [&] {
+        for (sqlite3_stmt *s : {counting, window}) {
+            sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 2, from.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 3, after.constData(), -1, SQLITE_STATIC);
+        }
+        sqlite3_step(counting);
+        rawListed = sqlite3_column_int(counting, 0);
+        sqlite3_reset(counting);
+        sqlite3_bind_int(window, 4, offset);
+        std::vector<std::vector<std::string>> rows;
+        const int columns = sqlite3_column_count(window);
+        while (sqlite3_step(window) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < columns; ++i)
+                row.push_back(rawText(window, i));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(window);
+        rawShown = rows.size();
+    });
+    if (listed != rawListed || size_t(shown) != rawShown)
+        std::fprintf(stderr, "ledger reads: %d/%lld against %d/%zu\n", listed, qlonglong(shown), rawListed, rawShown);
+    printRow(QString::fromLatin1(what), count, r, "<= 2x");
+    sqlite3_finalize(counting);
+    sqlite3_finalize(window);
+    sqlite3_close(raw);
+}
+
 void ledgerPage(const QTemporaryDir &dir, int count, const char *history)
 {
     const QString path = ledgerDatabase(dir, count);
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
+    ledgerReads(db, path, count, 0, "  \"All\": the count and first window of 100");
+    ledgerReads(db, path, count, count - count % 100, "  \"All\": the count and last window");
     double stall = 0;
     const double memory = peakAboveMiB([&] { stall = ledgerAllStall(db, count); });
     std::printf("%-44s %7d  longest stall %8.1f ms, peak %7.1f MiB\n",
