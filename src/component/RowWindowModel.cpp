@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFont>
+
 #include "core/utils/Await.h"
 
 namespace {
@@ -14,6 +16,15 @@ constexpr qsizetype kWantedKept = 4;
 RowWindowModel::RowWindowModel(const QStringList &headers, Cell cell, QObject *parent)
     : QAbstractTableModel(parent), m_headers(headers), m_cell(std::move(cell))
 {
+}
+
+QVariant RowWindowModel::boldFont(bool bold)
+{
+    if (!bold)
+        return {};
+    QFont font;
+    font.setBold(true);
+    return font;
 }
 
 void RowWindowModel::setHeaderAlignment(int column, Qt::Alignment align) { m_align.insert(column, align); }

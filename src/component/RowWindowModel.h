@@ -32,6 +32,9 @@ public:
     // A column's value for a row other than its tick (column 0).
     using Cell = std::function<QVariant(const QVariantMap &row, int column, int role)>;
 
+    // A cell's FontRole: bold, or the view's own font.
+    static QVariant boldFont(bool bold);
+
     // True for a row read, false for one still on its way.
     static constexpr int RowReadRole = Qt::UserRole + 64;
 

@@ -66,12 +66,7 @@ QVariant incomeCell(const QVariantMap &row, int column, int role)
     case Qt::ForegroundRole:
         return column == Amount ? QVariant(kGreen) : QVariant();
     case Qt::FontRole:
-        if (column == Amount) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return RowWindowModel::boldFont(column == Amount);
     default:
         return {};
     }

@@ -18,6 +18,7 @@
 #include "component/DataListComponent.h"
 #include "component/IconActionDelegate.h"
 #include "component/MessageBar.h"
+#include "component/RowWindowModel.h"
 #include "component/NepaliDatePicker.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -199,11 +200,8 @@ public:
         // An unticked row's value and date are shut, as its type is.
         if (role == Qt::ForegroundRole && (column == Value || column == Date) && !entry.ticked)
             return QColor(0x9E, 0x9E, 0x9E);
-        if (role == Qt::FontRole && column == Name) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
+        if (role == Qt::FontRole)
+            return RowWindowModel::boldFont(column == Name);
         if (role == Qt::EditRole && (column == Type || column == Value))
             return column == Type ? entry.type : entry.value;
         if (role != Qt::DisplayRole)
