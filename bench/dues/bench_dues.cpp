@@ -166,39 +166,6 @@ void historyRow(const QTemporaryDir &dir, int bills, const char *history)
 
 } // namespace
 
-// The table tab's rows per page set to "All" and scrolled to its last row,
-// until that row is drawn.
-double allRowsStall(QWidget &page)
-{
-    auto *view = page.findChild<QTableView *>(QStringLiteral("dueTable"));
-    auto *rows = page.findChild<QWidget *>(QStringLiteral("dueTableView"))->findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
-    const int before = view->model()->rowCount();
-    QElapsedTimer waited;
-    waited.start();
-    int step = 0;
-    return longestUiStall([&] {
-        if (waited.elapsed() > 120'000) {
-            std::fprintf(stderr, "due table: step %d did not end within two minutes\n", step);
-            return true;
-        }
-        QAbstractItemModel *model = view->model();
-        switch (step) {
-        case 0:
-            rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
-            ++step;
-            return false;
-        case 1:
-            if (model->rowCount() <= before)
-                return false;
-            view->scrollToBottom();
-            ++step;
-            return false;
-        default:
-            return model->index(model->rowCount() - 1, 2).data().isValid();
-        }
-    });
-}
-
 // The page's stalls, worst of three rounds each.
 void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
 {
@@ -225,7 +192,11 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
             }
             return true;
         }));
-        allMemory.push_back(peakAboveMiB([&] { all.push_back(allRowsStall(page)); }));
+        auto *view = page.findChild<QTableView *>(QStringLiteral("dueTable"));
+        auto *perPage = page.findChild<QWidget *>(QStringLiteral("dueTableView"))->findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+        const int paged = view->model()->rowCount();
+        allMemory.push_back(peakAboveMiB(
+            [&] { all.push_back(allRowsStall(view, perPage, [paged](int rows) { return rows > paged; }, 2)); }));
         auto *bar = page.findChild<DataExportComponent *>(QStringLiteral("dueExportBar"));
         bar->setShowAll(true);
         xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("dues.xlsx"))));

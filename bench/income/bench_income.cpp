@@ -8,13 +8,13 @@
 // the worker's count and first window of "All" beside plain C.
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -43,19 +43,17 @@ const QDateTime kTo(QDate(2024, 9, 30), QTime(0, 0));
 const char *const kWhere = " WHERE school_id = ? AND is_deleted = 0 AND (category LIKE ? OR received_from LIKE ? "
                            "OR reference_no LIKE ?) AND date(income_date) BETWEEN date(?) AND date(?)";
 
-QString incomeDatabase(const QTemporaryDir &dir)
+// `count` incomes, the i-th stamped `stampOf(i)`.
+QString incomeDatabase(const QTemporaryDir &dir, int count, const std::function<QString(int)> &stampOf)
 {
-    return freshBenchDatabase(dir, [](SqlConnection &c) {
+    return freshBenchDatabase(dir, [count, &stampOf](SqlConnection &c) {
         const char *categories[] = {"Canteen", "Donation", "Bus Fee", "Uniform", "Library", "Other Income"};
         SqlTransaction tx(c);
         SqlStatement insert = c.prepare(QStringLiteral(
             "INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, payment_method, "
             "reference_no, remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'note', ?)"));
-        for (int i = 0; i < kIncomes; ++i) {
-            const QString stamp = QStringLiteral("2024-%1-%2T10:00:%3.000")
-                                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                      .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < count; ++i) {
+            const QString stamp = stampOf(i);
             insert.bindAll({QStringLiteral("in%1").arg(i, 6, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
                             QString::fromLatin1(categories[i % 6]), 100.0 + i % 900, stamp,
                             QStringLiteral("Payer %1").arg(i % 700), i % 2 ? QStringLiteral("Cash") : QStringLiteral("Bank"),
@@ -64,6 +62,17 @@ QString incomeDatabase(const QTemporaryDir &dir)
             insert.reset();
         }
         tx.commit();
+    });
+}
+
+// Spread over 2024, for the search.
+QString incomeDatabase(const QTemporaryDir &dir)
+{
+    return incomeDatabase(dir, kIncomes, [](int i) {
+        return QStringLiteral("2024-%1-%2T10:00:%3.000")
+            .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+            .arg(i % 60, 2, 10, QLatin1Char('0'));
     });
 }
 
@@ -113,71 +122,32 @@ int rawSummary(sqlite3_stmt *s)
 // with the same three months.
 QString ledgerDatabase(const QTemporaryDir &dir, int count)
 {
-    return freshBenchDatabase(dir, [count](SqlConnection &c) {
-        const char *categories[] = {"Canteen", "Donation", "Bus Fee", "Uniform", "Library", "Other Income"};
-        SqlTransaction tx(c);
-        SqlStatement insert = c.prepare(QStringLiteral(
-            "INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, payment_method, "
-            "reference_no, remarks, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'note', ?)"));
-        const QDateTime last(QDate(2025, 4, 10), QTime(16, 0));
-        for (int i = 0; i < count; ++i) {
-            const QString stamp = last.addSecs(-qint64(i) * 9'180).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-            insert.bindAll({QStringLiteral("in%1").arg(i, 6, 10, QLatin1Char('0')), RecordConventions::kSchoolKey,
-                            QString::fromLatin1(categories[i % 6]), 100.0 + i % 900, stamp,
-                            QStringLiteral("Payer %1").arg(i % 700), i % 2 ? QStringLiteral("Cash") : QStringLiteral("Bank"),
-                            QStringLiteral("R-%1").arg(i), stamp});
-            insert.exec();
-            insert.reset();
-        }
-        tx.commit();
+    const QDateTime last(QDate(2025, 4, 10), QTime(16, 0));
+    return incomeDatabase(dir, count, [&last](int i) {
+        return last.addSecs(-qint64(i) * 9'180).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     });
 }
 
-// The ledger opened over every income, "View Data", "All" and a scroll to
-// the last row, until that row is drawn; the longest stall of the window.
-double ledgerAllStall(DatabaseHelper &db, int count)
+// The ledger opened over every income and "View Data" pressed until its
+// first row is drawn, then "All" to the last row; the longest stall of each.
+std::pair<double, double> ledgerStalls(DatabaseHelper &db, int count)
 {
     OtherIncomeScreen screen(db);
     screen.resize(1280, 800);
     screen.show();
     screen.setFromDate(NepaliDateTime(2060, 1, 1));
     screen.setToDate(NepaliDateTime(2090, 1, 1));
-    QElapsedTimer waited;
-    waited.start();
     auto *table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
-    auto *rows = screen.findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
-    const auto drawn = [table](int row) {
-        return table->model()->rowCount() > row && table->model()->index(row, 1).data().isValid();
-    };
-    int step = 0;
-    return longestUiStall([&] {
-        if (waited.elapsed() > 20'000) {
-            std::fprintf(stderr, "ledger: step %d did not end within 20 s (%d rows of %d, %s)\n", step,
-                         table->model()->rowCount(), screen.matchCount(),
-                         qPrintable(screen.findChild<QLabel *>(QStringLiteral("pageFooter"))->text()));
-            return true;
-        }
-        switch (step) {
-        case 0:
+    const double viewed = longestUiStall([&, started = false]() mutable {
+        if (!started) {
+            started = true;
             screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click();
-            ++step;
-            return false;
-        case 1:
-            if (!drawn(0))
-                return false;
-            rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
-            ++step;
-            return false;
-        case 2:
-            if (table->model()->rowCount() != count)
-                return false;
-            table->scrollToBottom();
-            ++step;
-            return false;
-        default:
-            return drawn(count - 1);
         }
+        return table->model()->rowCount() > 0 && table->model()->index(0, 1).data().isValid();
     });
+    const double all = allRowsStall(table, screen.findChild<QComboBox *>(QStringLiteral("rowsPerPage")),
+                                    [count](int rows) { return rows == count; });
+    return {viewed, all};
 }
 
 // The ledger loaded over every income, then the export bar's button pressed
@@ -261,11 +231,13 @@ void ledgerPage(const QTemporaryDir &dir, int count, const char *history)
     db.open().waitForFinished();
     ledgerReads(db, path, count, 0, "  \"All\": the count and first window of 100");
     ledgerReads(db, path, count, count - count % 100, "  \"All\": the count and last window");
-    double stall = 0;
-    const double memory = peakAboveMiB([&] { stall = ledgerAllStall(db, count); });
-    std::printf("%-44s %7d  longest stall %8.1f ms, peak %7.1f MiB\n",
-                qPrintable(QStringLiteral("ledger \"All\" to its last row, %1").arg(QLatin1String(history))), count,
-                stall, memory);
+    std::pair<double, double> stalls;
+    const double memory = peakAboveMiB([&] { stalls = ledgerStalls(db, count); });
+    std::printf("%-44s %7d  longest stall %8.1f ms\n",
+                qPrintable(QStringLiteral("ledger \"View Data\", %1").arg(QLatin1String(history))), count,
+                stalls.first);
+    std::printf("%-44s %7d  longest stall %8.1f ms, peak %7.1f MiB (both)\n", "  then \"All\" to its last row",
+                count, stalls.second, memory);
     for (const auto &[button, extension] : {std::pair{"exportPdfButton", "pdf"}, std::pair{"exportExcelButton", "xlsx"}}) {
         double s = 0;
         const double m = peakAboveMiB([&] { s = ledgerExportStall(db, dir, button, extension); });

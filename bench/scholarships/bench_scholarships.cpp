@@ -23,6 +23,7 @@
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
 #include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
@@ -81,24 +82,7 @@ int pageStalls(DatabaseHelper &db)
         auto *table = page.findChild<QTableView *>(QStringLiteral("scholarshipTable"));
         auto *rows = page.findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
         memory.push_back(peakAboveMiB([&] {
-            int step = 0;
-            alls.push_back(longestUiStall([&] {
-                QAbstractItemModel *model = table->model();
-                switch (step) {
-                case 0:
-                    rows->setCurrentIndex(rows->findText(QStringLiteral("All")));
-                    ++step;
-                    return false;
-                case 1:
-                    if (model->rowCount() != g_students)
-                        return false;
-                    table->scrollToBottom();
-                    ++step;
-                    return false;
-                default:
-                    return model->index(g_students - 1, 2).data().isValid();
-                }
-            }));
+            alls.push_back(allRowsStall(table, rows, [](int shown) { return shown == g_students; }, 2));
         }));
     }
     for (auto *figures : {&loads, &alls, &memory})
