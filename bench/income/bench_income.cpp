@@ -128,43 +128,50 @@ QString ledgerDatabase(const QTemporaryDir &dir, int count)
     });
 }
 
-// The ledger opened over every income and "View Data" pressed until its
-// first row is drawn, then "All" to the last row; the longest stall of each.
+// The ledger shown over every income the page benches seed.
+struct ShownLedger {
+    explicit ShownLedger(DatabaseHelper &db) : screen(db)
+    {
+        screen.resize(1280, 800);
+        screen.show();
+        screen.setFromDate(NepaliDateTime(2060, 1, 1));
+        screen.setToDate(NepaliDateTime(2090, 1, 1));
+        table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
+    }
+    void viewData() { screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click(); }
+    bool firstRowDrawn() const { return table->model()->rowCount() > 0 && table->model()->index(0, 1).data().isValid(); }
+
+    OtherIncomeScreen screen;
+    QTableView *table = nullptr;
+};
+
+// "View Data" pressed until the first row is drawn, then "All" to the last
+// row; the longest stall of each.
 std::pair<double, double> ledgerStalls(DatabaseHelper &db, int count)
 {
-    OtherIncomeScreen screen(db);
-    screen.resize(1280, 800);
-    screen.show();
-    screen.setFromDate(NepaliDateTime(2060, 1, 1));
-    screen.setToDate(NepaliDateTime(2090, 1, 1));
-    auto *table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
+    ShownLedger ledger(db);
     const double viewed = longestUiStall([&, started = false]() mutable {
         if (!started) {
             started = true;
-            screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click();
+            ledger.viewData();
         }
-        return table->model()->rowCount() > 0 && table->model()->index(0, 1).data().isValid();
+        return ledger.firstRowDrawn();
     });
-    const double all = allRowsStall(table, screen.findChild<QComboBox *>(QStringLiteral("rowsPerPage")),
+    const double all = allRowsStall(ledger.table, ledger.screen.findChild<QComboBox *>(QStringLiteral("rowsPerPage")),
                                     [count](int rows) { return rows == count; });
     return {viewed, all};
 }
 
-// The ledger loaded over every income, then the export bar's button pressed
-// for every row, until the file is written.
+// The ledger loaded, then the export bar's button pressed for every row,
+// until the file is written.
 double ledgerExportStall(DatabaseHelper &db, const QTemporaryDir &dir, const char *button, const char *extension)
 {
-    OtherIncomeScreen screen(db);
-    screen.resize(1280, 800);
-    screen.show();
-    screen.setFromDate(NepaliDateTime(2060, 1, 1));
-    screen.setToDate(NepaliDateTime(2090, 1, 1));
-    auto *table = screen.findChild<QTableView *>(QStringLiteral("incomeTable"));
-    screen.findChild<QPushButton *>(QStringLiteral("viewDataButton"))->click();
-    while (!(table->model()->rowCount() > 0 && table->model()->index(0, 1).data().isValid()))
+    ShownLedger ledger(db);
+    ledger.viewData();
+    while (!ledger.firstRowDrawn())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     static int fileNo = 0;
-    return exportStall(screen.findChild<DataExportComponent *>(QStringLiteral("exportBar")), button,
+    return exportStall(ledger.screen.findChild<DataExportComponent *>(QStringLiteral("exportBar")), button,
                        dir.filePath(QStringLiteral("ledger-%1.%2").arg(++fileNo).arg(QLatin1String(extension))));
 }
 
