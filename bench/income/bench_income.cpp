@@ -178,17 +178,20 @@ double ledgerExportStall(DatabaseHelper &db, const QTemporaryDir &dir, const cha
 // The worker's read of "All" as the page asks for it (the count and a
 // window of 100 from `offset`, over the From and To days the page's bench
 // picks), beside the same rows read in C by the SQL one would write for them.
+// The C side works the day out as the program does: a text comparison of the
+// stamps would let a stamp that is no day into the range.
 void ledgerReads(DatabaseHelper &db, const QString &path, int count, int offset, const char *what)
 {
     OtherIncomeRepository::LedgerFilter filter;
     filter.from = NepaliDateTime(2060, 1, 1).toGregorianDate();
     filter.to = NepaliDateTime(2090, 1, 1).toGregorianDate();
     const QByteArray from = filter.from->toString(Qt::ISODate).toUtf8();
-    const QByteArray after = filter.to->addDays(1).toString(Qt::ISODate).toUtf8();
+    const QByteArray to = filter.to->toString(Qt::ISODate).toUtf8();
     static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     sqlite3 *raw = openRawDatabase(path);
-    const char *where = " FROM other_income WHERE school_id = ?1 AND is_deleted = 0 AND income_date >= ?2 "
-                        "AND income_date < ?3";
+    // A day that cannot be read is outside the range, as in the program.
+    const char *where = " FROM other_income WHERE school_id = ?1 AND is_deleted = 0 "
+                        "AND date(substr(income_date, 1, 10)) BETWEEN ?2 AND ?3";
     sqlite3_stmt *counting = rawPrepare(raw, (std::string("SELECT COUNT(*)") + where).c_str());
     sqlite3_stmt *window = rawPrepare(
         raw, (std::string("SELECT *") + where + " ORDER BY income_date DESC, rowid LIMIT 100 OFFSET ?4").c_str());
@@ -205,7 +208,7 @@ void ledgerReads(DatabaseHelper &db, const QString &path, int count, int offset,
         for (sqlite3_stmt *s : {counting, window}) {
             sqlite3_bind_text(s, 1, school.constData(), -1, SQLITE_STATIC);
             sqlite3_bind_text(s, 2, from.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(s, 3, after.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 3, to.constData(), -1, SQLITE_STATIC);
         }
         sqlite3_step(counting);
         rawListed = sqlite3_column_int(counting, 0);

@@ -33,20 +33,29 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
-// One constant text for every ledger filter: an unset part binds NULL (or
-// an empty search) and drops out.
-const QString kLedgerWhere
-    = u" WHERE school_id = ?1 AND is_deleted = 0 AND (?2 IS NULL OR payment_method = ?2) "
-      "AND (ifnull(?3, '') = '' OR instr(lower(ifnull(category, '')), ?3) > 0 OR instr(lower(ifnull(received_from, '')), ?3) > 0 "
-      "OR instr(lower(ifnull(reference_no, '')), ?3) > 0) "
-      "AND (?4 IS NULL OR date(substr(income_date, 1, 10)) >= ?4) "
-      "AND (?5 IS NULL OR date(substr(income_date, 1, 10)) <= ?5)"_s;
-
-QVariantList ledgerParams(const OtherIncomeRepository::LedgerFilter &filter)
+// The ledger's condition with only the parts its filter sets, so a list
+// shown whole pays for no test it does not make; a row's day is worked out
+// once. Values are bound, never spliced.
+QString ledgerCondition(const OtherIncomeRepository::LedgerFilter &filter, QVariantList &params)
 {
-    const auto day = [](const std::optional<QDate> &d) { return d ? QVariant(d->toString(u"yyyy-MM-dd"_s)) : QVariant(); };
-    return {RecordConventions::kSchoolKey, filter.method == u"All" ? QVariant() : QVariant(filter.method),
-            filter.search.toLower(), day(filter.from), day(filter.to)};
+    QString where = u" WHERE school_id = ? AND is_deleted = 0"_s;
+    params << RecordConventions::kSchoolKey;
+    if (filter.method != u"All") {
+        where += u" AND payment_method = ?"_s;
+        params << filter.method;
+    }
+    if (!filter.search.isEmpty()) {
+        where += u" AND (instr(lower(ifnull(category, '')), ?) > 0 OR instr(lower(ifnull(received_from, '')), ?) > 0 "
+                 "OR instr(lower(ifnull(reference_no, '')), ?) > 0)"_s;
+        const QString needle = filter.search.toLower();
+        params << needle << needle << needle;
+    }
+    if (filter.from || filter.to) {
+        where += u" AND date(substr(income_date, 1, 10)) BETWEEN ? AND ?"_s;
+        params << (filter.from ? filter.from->toString(u"yyyy-MM-dd"_s) : u"0000-01-01"_s)
+               << (filter.to ? filter.to->toString(u"yyyy-MM-dd"_s) : u"9999-12-31"_s);
+    }
+    return where;
 }
 
 } // namespace
@@ -99,14 +108,17 @@ void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateT
 
 int OtherIncomeRepository::countLedger(const LedgerFilter &filter)
 {
-    return m_db.scalar(u"SELECT COUNT(*) FROM other_income"_s + kLedgerWhere, ledgerParams(filter)).toInt();
+    QVariantList params;
+    const QString where = ledgerCondition(filter, params);
+    return m_db.scalar(u"SELECT COUNT(*) FROM other_income"_s + where, params).toInt();
 }
 
 QList<QVariantMap> OtherIncomeRepository::getLedgerRows(const LedgerFilter &filter, int limit, int offset)
 {
-    QVariantList params = ledgerParams(filter);
+    QVariantList params;
+    const QString where = ledgerCondition(filter, params);
     params << limit << offset;
-    return m_db.query(u"SELECT * FROM other_income"_s + kLedgerWhere + kVoucherOrder + u" LIMIT ?6 OFFSET ?7"_s, params);
+    return m_db.query(u"SELECT * FROM other_income"_s + where + kVoucherOrder + u" LIMIT ? OFFSET ?"_s, params);
 }
 
 QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<QDateTime> &from,
