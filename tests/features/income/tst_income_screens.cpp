@@ -12,6 +12,7 @@
 #include "common/ListedRows.h"
 #include "common/TestMain.h"
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/MessageBar.h"
 #include "core/utils/Clock.h"
 #include "features/finance/screens/OtherIncomeDialog.h"
@@ -294,6 +295,20 @@ void IncomeScreensTest::saveShowsTheNewRow()
     QCOMPARE(table->model()->index(0, 0).data().toString(), date.format(u"y-MM-dd"_s));
     QCOMPARE(child<QLabel>(screen, u"fromDateTileDay"_s)->text(), from);
     QCOMPARE(table->model()->index(0, 4).data().toString(), u"Rs 1,500.00"_s);
+
+    // The row's drawn view action opens its details.
+    QString opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *sheet = QApplication::activeModalWidget()) {
+            opened = sheet->objectName();
+            sheet->close();
+        }
+    });
+    closer.start(20);
+    const QRect view = IconActionDelegate::iconRect(table->visualRect(table->model()->index(0, 5)), 0, 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, view.center());
+    QTRY_COMPARE(opened, u"incomeDetailsSheet"_s);
 }
 
 KOLVANE_TEST_MAIN(IncomeScreensTest)
