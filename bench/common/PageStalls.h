@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,39 @@
 #include "features/finance/screens/tabs/FeesReceiptTab.h"
 #include "features/finance/screens/tabs/VoucherListWidget.h"
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
+
+// A list's rows per page set to "All" and scrolled to its last row, until
+// that row is drawn (its `column` has text); `allShown(rowCount)` says when
+// "All" has come. A step that has not ended within two minutes ends the
+// wait, said on stderr.
+inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std::function<bool(int)> &allShown,
+                           int column = 1)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int step = 0;
+    return longestUiStall([&] {
+        if (waited.elapsed() > 120'000) {
+            std::fprintf(stderr, "%s: step %d did not end within two minutes\n", qPrintable(table->objectName()), step);
+            return true;
+        }
+        QAbstractItemModel *model = table->model();
+        switch (step) {
+        case 0:
+            rowsPerPage->setCurrentIndex(rowsPerPage->findText(QStringLiteral("All")));
+            ++step;
+            return false;
+        case 1:
+            if (!allShown(model->rowCount()))
+                return false;
+            table->scrollToBottom();
+            ++step;
+            return false;
+        default:
+            return model->index(model->rowCount() - 1, column).data().isValid();
+        }
+    });
+}
 
 // The bar's button (exportExcelButton, exportPdfButton, ...) pressed and the
 // save dialog answered with `path`, until the file is written.

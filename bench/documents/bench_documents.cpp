@@ -13,18 +13,23 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
 #include "features/reports/controllers/DocumentController.h"
+#include "features/reports/screens/CertificateGenerationScreen.h"
 #include "features/reports/templates/TemplateManager.h"
 #include "features/reports/utils/DocumentSources.h"
 
@@ -154,11 +159,50 @@ QByteArray logoPng()
 }
 } // namespace
 
+// The transfer certificate list over 5,000 students who left (ten years of
+// a school's leavers): rows per page "All" to its last row, with its memory.
+int certificatePage(const QTemporaryDir &dir)
+{
+    constexpr int kLeft = 5000;
+    const QString path = freshBenchDatabase(dir, [](SqlConnection &c) {
+        SqlTransaction tx(c);
+        SqlStatement student = c.prepare(QStringLiteral(
+            "INSERT INTO students (id, school_id, first_name, last_name, grade, section, roll_no, status) "
+            "VALUES (?, ?, ?, 'Thapa', ?, 'A', ?, 'left')"));
+        for (int s = 0; s < kLeft; ++s) {
+            student.bindAll({QStringLiteral("l%1").arg(s), RecordConventions::kSchoolKey,
+                             QStringLiteral("Student %1").arg(s), QString::number(1 + s % 10), QString::number(s % 40)});
+            student.exec();
+            student.reset();
+        }
+        tx.commit();
+    });
+    DatabaseHelper db(path);
+    db.setFirstOpenJobsEnabled(false);
+    db.open().waitForFinished();
+    CertificateGenerationScreen page(db, QStringLiteral("transfer_cert"));
+    page.resize(1280, 800);
+    page.show();
+    while (page.listLoads() < 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    double stall = 0;
+    const double memory = peakAboveMiB([&] {
+        stall = allRowsStall(page.findChild<QTableView *>(), page.findChild<QComboBox *>(QStringLiteral("rowsPerPage")),
+                             [](int rows) { return rows == kLeft; }, 2);
+    });
+    printSolo(QStringLiteral("transfer certificates, \"All\" to the last row, longest stall"), kLeft, stall, "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the page (goal <= 100)\n", "  its memory under \"All\"", kLeft, memory);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
+    // "page": the certificate list alone.
+    if (argc > 1 && qstrcmp(argv[1], "page") == 0)
+        return certificatePage(dir);
     StudentMediaService::setBaseFolder(dir.filePath(u"media"_s));
     const QString source = dir.filePath(u"logo.png"_s);
     {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -167,18 +169,20 @@ void historyRow(const QTemporaryDir &dir, int bills, const char *history)
 // The page's stalls, worst of three rounds each.
 void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
 {
-    std::vector<double> opened, table, xlsx, pdf;
+    std::vector<double> opened, openedMemory, table, all, allMemory, xlsx, pdf;
     for (int round = 0; round < 3; ++round) {
         DueReportScreen page(db);
         page.resize(1280, 800);
         bool shown = false;
         QObject::connect(page.controller(), &DueReportController::dataChanged, [&shown] { shown = true; });
-        opened.push_back(longestUiStall([&, started = false]() mutable {
-            if (!started) {
-                started = true;
-                page.show();
-            }
-            return shown && !page.controller()->loading();
+        openedMemory.push_back(peakAboveMiB([&] {
+            opened.push_back(longestUiStall([&, started = false]() mutable {
+                if (!started) {
+                    started = true;
+                    page.show();
+                }
+                return shown && !page.controller()->loading();
+            }));
         }));
         table.push_back(longestUiStall([&, started = false]() mutable {
             if (!started) {
@@ -188,6 +192,11 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
             }
             return true;
         }));
+        auto *view = page.findChild<QTableView *>(QStringLiteral("dueTable"));
+        auto *perPage = page.findChild<QWidget *>(QStringLiteral("dueTableView"))->findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+        const int paged = view->model()->rowCount();
+        allMemory.push_back(peakAboveMiB(
+            [&] { all.push_back(allRowsStall(view, perPage, [paged](int rows) { return rows > paged; }, 2)); }));
         auto *bar = page.findChild<DataExportComponent *>(QStringLiteral("dueExportBar"));
         bar->setShowAll(true);
         xlsx.push_back(exportStall(bar, "exportExcelButton", dir.filePath(QStringLiteral("dues.xlsx"))));
@@ -198,10 +207,16 @@ void pageStalls(const QTemporaryDir &dir, DatabaseHelper &db)
                                         .getOutstandingDues(std::nullopt, {}, std::nullopt, std::nullopt)
                                         .size();
                                 }).result();
-    for (auto *stalls : {&opened, &table, &xlsx, &pdf})
+    for (auto *stalls : {&opened, &openedMemory, &table, &all, &allMemory, &xlsx, &pdf})
         std::sort(stalls->begin(), stalls->end());
     printSolo(QStringLiteral("Due report page opened, longest UI-thread stall"), int(debtors), opened.back(), "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the file (goal <= 100)\n", "  its memory, every debtor read",
+                int(debtors), openedMemory.back());
     printSolo(QStringLiteral("  its table tab shown, longest stall"), int(debtors), table.back(), "<= 100 ms");
+    printSolo(QStringLiteral("  its rows per page \"All\" to the last row, longest stall"), int(debtors), all.back(),
+              "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the page (goal <= 100)\n", "  its memory under \"All\"", int(debtors),
+                allMemory.back());
     printSolo(QStringLiteral("  every debtor to XLSX, longest stall"), int(debtors), xlsx.back(), "<= 100 ms");
     printSolo(QStringLiteral("  every debtor to PDF, longest stall"), int(debtors), pdf.back(), "<= 100 ms");
 }
@@ -217,6 +232,11 @@ int main(int argc, char *argv[])
     DatabaseHelper db(path);
     db.setFirstOpenJobsEnabled(false);
     db.open().waitForFinished();
+    // "page": the page's stalls alone.
+    if (argc > 1 && qstrcmp(argv[1], "page") == 0) {
+        pageStalls(dir, db);
+        return 0;
+    }
     sqlite3 *raw = openRawDatabase(path);
 
     printAbout("the due report's list and the due notice's per-student reads through DueRepository and "

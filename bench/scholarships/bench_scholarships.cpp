@@ -11,15 +11,19 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QPushButton>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
+#include "common/BenchMemory.h"
 #include "common/BenchTable.h"
 #include "common/BenchWait.h"
 #include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/AppTheme.h"
@@ -53,7 +57,7 @@ void seed(SqlConnection &c)
 // the first page of rows is shown; worst of three rounds.
 int pageStalls(DatabaseHelper &db)
 {
-    std::vector<double> loads;
+    std::vector<double> loads, alls, memory;
     for (int round = 0; round < 3; ++round) {
         ScholarshipScreen page(db);
         page.resize(1280, 800);
@@ -74,10 +78,21 @@ int pageStalls(DatabaseHelper &db)
                          qlonglong(controller->loadedStudents().size()));
             return 1;
         }
+        // Rows per page "All" and a scroll to the last row, until it is drawn.
+        auto *table = page.findChild<QTableView *>(QStringLiteral("scholarshipTable"));
+        auto *rows = page.findChild<QComboBox *>(QStringLiteral("rowsPerPage"));
+        memory.push_back(peakAboveMiB([&] {
+            alls.push_back(allRowsStall(table, rows, [](int shown) { return shown == g_students; }, 2));
+        }));
     }
-    std::sort(loads.begin(), loads.end());
+    for (auto *figures : {&loads, &alls, &memory})
+        std::sort(figures->begin(), figures->end());
     printSolo(QStringLiteral("scholarship page, LOAD DATA until its rows show, longest stall"), g_students, loads.back(),
               "<= 100 ms");
+    printSolo(QStringLiteral("  rows per page \"All\" to the last row, longest stall"), g_students, alls.back(),
+              "<= 100 ms");
+    std::printf("%-58s %8d %11.1f  MiB peak above the page (goal <= 100)\n", "  its memory under \"All\"", g_students,
+                memory.back());
     return 0;
 }
 

@@ -38,6 +38,7 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
+#include "common/PageStalls.h"
 #include "common/PageMeasures.h"
 #include "common/RawDatabase.h"
 #include "core/backup/UnifiedBackupHelper.h"
@@ -518,6 +519,21 @@ void listRows(int count)
         settle();
     }
     std::sort(stalls.begin(), stalls.end());
+    // The export bar's XLSX and PDF of every student, from the page opened.
+    double xlsxStall = 0, pdfStall = 0;
+    {
+        StudentListScreen exporting(db, std::function<void()>{}, std::function<void(const StudentModel &)>{},
+                                    std::nullopt, std::nullopt, std::nullopt, StudentListScreen::UserLoader{},
+                                    StudentListScreen::PhotoLoader{});
+        exporting.resize(1280, 800);
+        exporting.show();
+        while (exporting.controller()->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        auto *bar = exporting.findChild<DataExportComponent *>();
+        bar->setShowAll(true);
+        xlsxStall = exportStall(bar, "exportExcelButton", g_dir->filePath(QStringLiteral("students.xlsx")));
+        pdfStall = exportStall(bar, "exportPdfButton", g_dir->filePath(QStringLiteral("students.pdf")));
+    }
     printRow(QStringLiteral("student list: open (load, filter boxes, first page)"), count, open, "<= 2x");
     printRow(QStringLiteral("student list: first keystroke in the search box"), count, keystroke, "<= 3x");
     printSolo(QStringLiteral("  of which on the UI thread: the setter"), count, medianOf(setterMs), "flat in N");
@@ -526,6 +542,8 @@ void listRows(int count)
     printSolo(QStringLiteral("student list: a page turn (UI thread)"), count, pageTurn, "<= 16 ms");
     printSolo(QStringLiteral("student list opened and shown, longest stall"), count, stalls.back(),
               "<= 100 ms");
+    printSolo(QStringLiteral("  export bar XLSX of every student, longest stall"), count, xlsxStall, "<= 100 ms");
+    printSolo(QStringLiteral("  export bar PDF of every student, longest stall"), count, pdfStall, "<= 100 ms");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFont>
+
 #include "core/utils/Await.h"
 
 namespace {
@@ -14,6 +16,15 @@ constexpr qsizetype kWantedKept = 4;
 RowWindowModel::RowWindowModel(const QStringList &headers, Cell cell, QObject *parent)
     : QAbstractTableModel(parent), m_headers(headers), m_cell(std::move(cell))
 {
+}
+
+QVariant RowWindowModel::boldFont(bool bold)
+{
+    if (!bold)
+        return {};
+    QFont font;
+    font.setBold(true);
+    return font;
 }
 
 void RowWindowModel::setHeaderAlignment(int column, Qt::Alignment align) { m_align.insert(column, align); }
@@ -233,7 +244,7 @@ QVariant RowWindowModel::data(const QModelIndex &index, int role) const
     const bool ticked = h->ticked.contains(row.value(QStringLiteral("id")).toString());
     if (role == Qt::BackgroundRole && ticked && m_tint.isValid())
         return m_tint;
-    if (index.column() == 0)
+    if (m_ticks && index.column() == 0)
         return role == Qt::CheckStateRole ? QVariant(ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     return m_cell(row, index.column(), role);
 }
@@ -242,12 +253,12 @@ Qt::ItemFlags RowWindowModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return index.column() == 0 ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
+    return m_ticks && index.column() == 0 ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
 }
 
 bool RowWindowModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0)
+    if (!m_ticks || role != Qt::CheckStateRole || index.column() != 0)
         return false;
     const QVariantMap *row = rowAt(index.row());
     if (!row)

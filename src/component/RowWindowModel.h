@@ -16,9 +16,10 @@
 // the windows of rows the view asks for as they come into view, read by the
 // page's reader (on the database worker) and dropped again, the least
 // recently drawn first, past a few screens' worth. A row not read yet draws
-// empty until its window arrives. Column 0 holds the row's tick: which rows
-// are ticked the reads say (the ticks live with the rows, not here), and a
-// click on a box is passed on as tickClicked. UI thread only.
+// empty until its window arrives. Column 0 holds the row's tick, unless the
+// list has none: which rows are ticked the reads say (the ticks live with
+// the rows, not here), and a click on a box is passed on as tickClicked.
+// UI thread only.
 class RowWindowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     // A column's value for a row other than its tick (column 0).
     using Cell = std::function<QVariant(const QVariantMap &row, int column, int role)>;
 
+    // A cell's FontRole: bold, or the view's own font.
+    static QVariant boldFont(bool bold);
+
     // True for a row read, false for one still on its way.
     static constexpr int RowReadRole = Qt::UserRole + 64;
 
@@ -41,6 +45,8 @@ public:
 
     void setHeaderAlignment(int column, Qt::Alignment align);
     void setTickTint(const QColor &tint) { m_tint = tint; }
+    // A list without ticks: column 0 is a cell like the others.
+    void setTickColumn(bool ticks) { m_ticks = ticks; }
 
     // A page held whole.
     void showRows(const Window &page);
@@ -88,6 +94,7 @@ private:
     QHash<int, Qt::Alignment> m_align;
     Cell m_cell;
     QColor m_tint;
+    bool m_ticks = true;
     Reader m_reader;
     int m_total = 0;
     int m_windowRows = kWindowRows;

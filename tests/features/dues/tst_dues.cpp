@@ -23,6 +23,7 @@
 #include "features/finance/controllers/DueReportController.h"
 #include "features/finance/data/DueRepository.h"
 #include "features/finance/screens/DueReportScreen.h"
+#include "component/DataExportComponent.h"
 #include "features/finance/screens/DueTableView.h"
 #include "features/finance/utils/DueExportHelper.h"
 #include "features/finance/utils/DueTableExportHelper.h"
@@ -434,6 +435,20 @@ void DuesTest::tablePagesAndSearchesEveryPage()
             QCOMPARE(table->model()->index(0, 2).data().toString(), c.firstName);
     }
     QVERIFY(view.findChild<QLabel *>(u"emptyLabel"_s)->isVisible());
+
+    // The export bar's rows: the search's, then every debtor, in report order.
+    auto *bar = view.findChild<DataExportComponent *>(u"dueExportBar"_s);
+    search->setText(u"student3"_s);
+    QTRY_COMPARE(footer->text(), u"Showing 1 to 11 of 11 entries"_s);
+    QList<QStringList> expected; // Student39 down to Student30, then Student3
+    for (const QVariantMap &row : controller.rows())
+        if (row.value(u"first_name"_s).toString().startsWith(u"Student3"_s))
+            expected << DueTableExportHelper::mapStudentToRow(row);
+    QCOMPARE(expected.size(), 11);
+    QCOMPARE(bar->activeData(), expected);
+    bar->setShowAll(true);
+    QCOMPARE(bar->activeData(), DueTableExportHelper::mapAllToRows(controller.rows()));
+    bar->setShowAll(false);
 
     search->clear();
     QTRY_COMPARE(footer->text(), u"Showing 1 to 50 of 60 entries"_s);

@@ -119,11 +119,11 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
     grade->setCurrentIndex(grade->findText(u"5"_s));
     emit grade->activated(grade->currentIndex());
     page.findChild<QPushButton *>(u"loadDataButton"_s)->click();
-    auto *table = page.findChild<QTableWidget *>(u"scholarshipTable"_s);
+    auto *table = page.findChild<QTableView *>(u"scholarshipTable"_s);
     auto *footer = page.findChild<QLabel *>(u"pageFooter"_s);
     QTRY_COMPARE(footer->text(), u"Showing 1 to 15 of 20 entries"_s);
     QVERIFY(table->isVisible());
-    QCOMPARE(table->rowCount(), 15);
+    QCOMPARE(table->model()->rowCount(), 15);
     QVERIFY(page.findChild<DataExportComponent *>(u"scholarshipExportBar"_s)->isVisible());
 
     struct Step {
@@ -143,12 +143,23 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
          u"1"_s},
         {[&] { rows->setCurrentIndex(rows->findText(u"All"_s)); }, u"Showing 1 to 20 of 20 entries"_s, 20, u"1"_s},
     };
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            out << table->model()->index(r, 2).data().toString();
+        return out;
+    };
+    QStringList paged = names();
     for (const Step &step : steps) {
         step.act();
         QTRY_COMPARE(footer->text(), step.footer); // the search runs off the UI thread
-        QCOMPARE(table->rowCount(), step.rows);
+        QCOMPARE(table->model()->rowCount(), step.rows);
         QCOMPARE(page.findChild<QLabel *>(u"pageNumber"_s)->text(), step.page);
+        if (step.page == u"2"_s)
+            paged << names();
     }
+    // "All" lists the pages' rows in their order.
+    QCOMPARE(names(), paged);
     QVERIFY(!next->isEnabled());
     QCOMPARE(rows->itemText(0), u"15"_s);
 
@@ -163,8 +174,8 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
             [&] { withinTheLoad = withinTheLoad && c->shownCount() <= c->loadedStudents().size(); });
     page.findChild<QPushButton *>(u"loadDataButton"_s)->click();
     QTRY_COMPARE(footer->text(), u"Showing 1 to 1 of 1 entries"_s);
-    QCOMPARE(table->rowCount(), 1);
-    QCOMPARE(table->item(0, 1)->text(), u"1"_s);
+    QCOMPARE(table->model()->rowCount(), 1);
+    QCOMPARE(table->model()->index(0, 1).data().toString(), u"1"_s);
     QCOMPARE(c->pageStudents().first().id, u"d"_s);
     QVERIFY(withinTheLoad);
 }
@@ -182,37 +193,49 @@ void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
     c->setClassFilter(u"5"_s);
     c->setFeeCategory(u"Admission Fee"_s);
     c->load();
-    auto *table = page.findChild<QTableWidget *>(u"scholarshipTable"_s);
-    QTRY_COMPARE(table->rowCount(), 3);
+    auto *table = page.findChild<QTableView *>(u"scholarshipTable"_s);
+    QAbstractItemModel *model = table->model();
+    QTRY_COMPARE(model->rowCount(), 3);
     const QString id = c->pageStudents().at(1).id;
     const QString other = c->pageStudents().at(0).id;
-    const auto clickType = [&] {
-        const QRect cell = table->visualRect(table->model()->index(1, 4));
+    const auto clickCell = [&](int column) {
+        const QRect cell = table->visualRect(model->index(1, column));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     };
     const auto editor = [&] { return page.findChild<QComboBox *>(u"typeBox_1"_s); };
-    auto *tick = page.findChild<QCheckBox *>(u"activeTick_1"_s);
-    QAction *percent = page.findChild<QLineEdit *>(u"valueField_1"_s)->actions().constFirst();
+    const auto tick = [&](bool on) { model->setData(model->index(1, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole); };
+    const auto value = [&] { return model->index(1, 5).data().toString(); };
 
-    tick->setChecked(false);
-    clickType();
+    tick(false);
+    clickCell(4);
     QVERIFY(!editor());
+    clickCell(5);
+    QVERIFY(!page.findChild<QLineEdit *>(u"valueField_1"_s));
 
-    tick->setChecked(true);
+    tick(true);
     QCOMPARE(c->entry(id).type, u"Percentage"_s);
-    QVERIFY(percent->isVisible());
-    clickType();
+    QCOMPARE(value(), u"%"_s);
+    clickCell(4);
     QComboBox *box = editor();
     QVERIFY(box);
     QCOMPARE(box->currentText(), u"Percentage"_s);
     box->setCurrentText(u"Amount"_s);
     emit box->activated(box->currentIndex());
     QTRY_VERIFY(!editor());
-    QCOMPARE(table->item(1, 4)->text(), u"Amount"_s);
+    QCOMPARE(model->index(1, 4).data().toString(), u"Amount"_s);
     QCOMPARE(c->entry(id).type, u"Amount"_s);
     QVERIFY(c->entry(id).ticked);
     QCOMPARE(c->entry(other).type, u"Percentage"_s);
-    QVERIFY(!percent->isVisible());
+
+    // The value is typed in its own cell and kept in the row's entry.
+    clickCell(5);
+    auto *field = page.findChild<QLineEdit *>(u"valueField_1"_s);
+    QVERIFY(field);
+    field->setText(u"750"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(c->entry(id).value, u"750"_s);
+    QCOMPARE(value(), u"750"_s);
+    QCOMPARE(c->entry(other).value, QString());
 }
 
 void FeeAdjustmentsTest::savesRetireTheOlderRecord()
@@ -349,7 +372,7 @@ void FeeAdjustmentsTest::historyAndExport()
 
     // A value typed and not saved goes into the export, with the Gregorian date.
     setEntry(c, u"b"_s, u"12"_s, true, u"Amount"_s);
-    const QList<QStringList> rows = c.exportRows(true);
+    const QList<QStringList> rows = c.exportRowsAsync(true).result();
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0].mid(4), (QStringList{u"Admission Fee"_s, u"5000.0"_s, u"Percentage"_s, u"10.0"_s,
                                           u"01-07-2024"_s, u"Active"_s}));

@@ -45,7 +45,7 @@ private slots:
     void voucherNumbers_data();
     void voucherNumbers();
 
-    void controllerSavesAndReloads();
+    void controllerSaves();
     void failedSaveReachesCaller();
     void ledgerFilter_data();
     void ledgerFilter();
@@ -160,7 +160,7 @@ void IncomeTest::voucherNumbers()
     QCOMPARE(OtherIncomeRepository::voucherNumber(id), number);
 }
 
-void IncomeTest::controllerSavesAndReloads()
+void IncomeTest::controllerSaves()
 {
     IncomeFixture f;
     OtherIncomeController controller(f.db.helper());
@@ -172,11 +172,9 @@ void IncomeTest::controllerSavesAndReloads()
                                        u"CHQ-1"_s, 5000, u"annual"_s);
     QVERIFY(IncomeFixture::finish(saved));
     QVERIFY(!saved.isCanceled());
-    QCOMPARE(controller.incomes().size(), 1);
-    QCOMPARE(controller.incomes().first().value(u"reference_no"_s).toString(), u"CHQ-1"_s);
+    QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income WHERE reference_no = 'CHQ-1'"_s), 1);
     QVERIFY(!controller.isLoading());
-    QCOMPARE(loading.first(), true);
-    QCOMPARE(loading.last(), false);
+    QCOMPARE(loading, (QList<bool>{true, false}));
 }
 
 void IncomeTest::failedSaveReachesCaller()
@@ -184,12 +182,10 @@ void IncomeTest::failedSaveReachesCaller()
     IncomeFixture f;
     f.addIncome(u"i1"_s, u"Canteen"_s, 100, u"2025-04-14T17:30:00.000"_s);
     OtherIncomeController controller(f.db.helper());
-    QVERIFY(IncomeFixture::finish(controller.fetchIncomes()));
     f.db.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON other_income BEGIN SELECT RAISE(ABORT, 'ledger locked'); END"_s);
     auto saved = controller.saveIncome(u"Rent"_s, QDateTime(QDate(2025, 1, 2), QTime(0, 0)), u"Cash"_s, {}, {}, 10, {});
     QVERIFY(IncomeFixture::finish(saved));
     QVERIFY_THROWS_EXCEPTION(AppError, saved.waitForFinished());
-    QCOMPARE(idsOf(controller.incomes()), QStringList{u"i1"_s});
     QVERIFY(!controller.isLoading());
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM other_income"_s), 1);
 }
@@ -208,6 +204,13 @@ void IncomeTest::ledgerFilter_data()
                                         << QStringList{u"i2"_s, u"i1"_s};
     QTest::newRow("missing payer is empty text") << u"All"_s << u"scan"_s << QString() << QString()
                                                  << QStringList{u"i2"_s, u"i3"_s};
+    QTest::newRow("a percent sign is a letter") << u"All"_s << u"%"_s << QString() << QString() << QStringList{u"i5"_s};
+    QTest::newRow("from alone") << u"All"_s << QString() << u"2025-04-15"_s << QString()
+                                << QStringList{u"i5"_s, u"i2"_s};
+    QTest::newRow("unreadable day outside a range") << u"All"_s << QString() << QString() << u"2025-12-31"_s
+                                                    << QStringList{u"i5"_s, u"i2"_s, u"i1"_s, u"i3"_s, u"i4"_s};
+    QTest::newRow("unreadable day kept without one") << u"Cash"_s << u"Odd"_s << QString() << QString()
+                                                     << QStringList{u"odd"_s};
 }
 
 void IncomeTest::ledgerFilter()
@@ -219,7 +222,7 @@ void IncomeTest::ledgerFilter()
     QFETCH(QStringList, ids);
     IncomeFixture f;
     seed(f);
-    const auto rows = f.db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getAllOtherIncome(); });
+    f.addIncome(u"odd"_s, u"Odd"_s, 5, u"soon"_s);
     OtherIncomeController::Filter filter;
     filter.method = method;
     filter.search = search;
@@ -227,7 +230,12 @@ void IncomeTest::ledgerFilter()
         filter.from = QDate::fromString(from, Qt::ISODate);
     if (!to.isEmpty())
         filter.to = QDate::fromString(to, Qt::ISODate);
-    QCOMPARE(idsOf(OtherIncomeController::filterIncomes(rows, filter)), ids);
+    const auto [count, rows] = f.db.run([&filter](SqlConnection &c) {
+        OtherIncomeRepository incomes(c);
+        return std::pair{incomes.countLedger(filter), incomes.getLedgerRows(filter, -1, 0)};
+    });
+    QCOMPARE(idsOf(rows), ids);
+    QCOMPARE(count, ids.size());
 }
 
 void IncomeTest::exportRows()

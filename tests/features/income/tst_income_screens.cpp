@@ -3,18 +3,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "IncomeFixture.h"
+#include "common/ListedRows.h"
 #include "common/TestMain.h"
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/MessageBar.h"
 #include "core/utils/Clock.h"
 #include "features/finance/screens/OtherIncomeDialog.h"
+#include "features/finance/data/OtherIncomeRepository.h"
 #include "features/finance/screens/OtherIncomeScreen.h"
+#include "features/finance/utils/OtherIncomeExportHelper.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +58,8 @@ private slots:
 
     void opensWithPromptAndReadsNothing();
     void pagesAndMethodFilter();
+    void allListsThePagedRows();
+    void exportFeedIsTheWholeRead();
     void fromAndToCutRowsAndExport();
     void typedAmountMustBeANumber();
     void failedSaveKeepsTheDialog();
@@ -68,7 +74,7 @@ void IncomeScreensTest::opensWithPromptAndReadsNothing()
     OtherIncomeScreen screen(f.db.helper());
     screen.show();
     QTest::qWait(50);
-    QVERIFY(screen.controller()->incomes().isEmpty());
+    QCOMPARE(screen.model()->rowCount(), 0);
     QCOMPARE(child<QLabel>(screen, u"emptyLabel"_s)->text(), u"Select filters and click sync to view records"_s);
     QCOMPARE(footer(screen), u"Showing 0 to 0 of 0 entries"_s);
 }
@@ -88,8 +94,8 @@ void IncomeScreensTest::pagesAndMethodFilter()
     auto *next = child<QToolButton>(screen, u"nextPageButton"_s);
     QTest::mouseClick(next, Qt::LeftButton);
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(footer(screen), u"Showing 31 to 40 of 40 entries"_s);
-    QCOMPARE(child<QTableWidget>(screen, u"incomeTable"_s)->rowCount(), 10);
+    QTRY_COMPARE(footer(screen), u"Showing 31 to 40 of 40 entries"_s);
+    QCOMPARE(screen.model()->rowCount(), 10);
     QVERIFY(!next->isEnabled());
     QCOMPARE(child<QLabel>(screen, u"pageNumber"_s)->text(), u"3"_s);
 
@@ -100,7 +106,73 @@ void IncomeScreensTest::pagesAndMethodFilter()
     child<QComboBox>(screen, u"methodFilter"_s)->setCurrentText(u"All"_s);
     child<QComboBox>(screen, u"rowsPerPage"_s)->setCurrentText(u"All"_s);
     QTRY_COMPARE(footer(screen), u"Showing 1 to 40 of 40 entries"_s);
-    QCOMPARE(child<QTableWidget>(screen, u"incomeTable"_s)->rowCount(), 40);
+    QCOMPARE(screen.model()->rowCount(), 40);
+}
+
+// More incomes than a window holds, many on one instant: "All" lists the
+// rows the pages list, in their order, for the whole ledger and a filter.
+void IncomeScreensTest::allListsThePagedRows()
+{
+    IncomeFixture f;
+    f.db.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
+              "payment_method, reference_no, updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+              "FROM n WHERE i < 259) SELECT printf('in%03d', 259 - i), ?, 'Canteen', i + 1, "
+              "printf('2024-04-%02dT10:00:00.000', 13 + i % 3), 'Ram', "
+              "CASE WHEN i % 4 = 0 THEN 'Bank' ELSE 'Cash' END, 'R', '2024-07-01T10:00:00.000' FROM n"_s,
+              {RecordConventions::kSchoolKey});
+    OtherIncomeScreen screen(f.db.helper());
+    screen.resize(1280, 800);
+    screen.show();
+    auto *rows = child<QComboBox>(screen, u"rowsPerPage"_s);
+    auto *next = child<QToolButton>(screen, u"nextPageButton"_s);
+    QTest::mouseClick(child<QPushButton>(screen, u"viewDataButton"_s), Qt::LeftButton);
+    for (const QString &method : {u"All"_s, u"Bank"_s}) {
+        child<QComboBox>(screen, u"methodFilter"_s)->setCurrentText(method);
+        rows->setCurrentText(u"50"_s);
+        const int expected = method == u"All" ? 260 : 65;
+        QTRY_COMPARE(screen.matchCount(), expected);
+        QStringList paged;
+        for (;;) {
+            QTRY_COMPARE(footer(screen).section(u' ', 1, 1).toInt(), paged.size() + 1);
+            paged << listedIds(screen.model());
+            if (!next->isEnabled())
+                break;
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        QCOMPARE(paged.size(), expected);
+        QCOMPARE(QSet<QString>(paged.begin(), paged.end()).size(), expected);
+        rows->setCurrentText(u"All"_s);
+        QTRY_COMPARE(screen.model()->rowCount(), expected);
+        QCOMPARE(footer(screen), u"Showing 1 to %1 of %1 entries"_s.arg(expected));
+        QCOMPARE(listedIds(screen.model()), paged);
+    }
+}
+
+// A ledger longer than an export slice: the export bar's rows are the
+// ledger's rows, each once, in its order, for the filter and for every row.
+void IncomeScreensTest::exportFeedIsTheWholeRead()
+{
+    IncomeFixture f;
+    f.db.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
+              "payment_method, reference_no, updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+              "FROM n WHERE i < 1200) SELECT 'in' || i, ?, CASE WHEN i % 2 = 0 THEN 'Canteen' ELSE 'Donation' END, "
+              "i + 0.5, printf('2024-04-%02dT10:00:00.000', 13 + i % 5), 'Ram', 'R-' || i, 'Cash', "
+              "'2024-07-01T10:00:00.000' FROM n"_s,
+              {RecordConventions::kSchoolKey});
+    OtherIncomeController::Filter canteen;
+    canteen.search = u"CANTEEN"_s;
+    canteen.from = QDate(2024, 4, 14);
+    canteen.to = QDate(2024, 4, 16);
+    for (const auto &[all, expected] : {std::pair{false, 360}, std::pair{true, 1201}}) {
+        QList<QStringList> fed;
+        OtherIncomeController::exportFeed(f.db.helper(), canteen, all)([&fed](const QStringList &row) { fed << row; });
+        const QList<QStringList> whole = f.db.run([&canteen, all = all](SqlConnection &c) {
+            return OtherIncomeExportHelper::flattenOtherIncomeData(
+                OtherIncomeRepository(c).getLedgerRows(all ? OtherIncomeController::Filter() : canteen, -1, 0));
+        });
+        QCOMPARE(fed.size(), expected);
+        QCOMPARE(fed, whole);
+    }
 }
 
 void IncomeScreensTest::fromAndToCutRowsAndExport()
@@ -113,7 +185,8 @@ void IncomeScreensTest::fromAndToCutRowsAndExport()
     OtherIncomeScreen screen(f.db.helper());
     screen.show();
     QTest::mouseClick(child<QPushButton>(screen, u"viewDataButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(idsOf(screen.filteredRows()), (QStringList{u"today"_s, u"first"_s}));
+    QTRY_COMPARE(screen.matchCount(), 2);
+    QCOMPARE(listedIds(screen.model()), (QStringList{u"today"_s, u"first"_s}));
     auto *bar = child<DataExportComponent>(screen, u"exportBar"_s);
     QCOMPARE(bar->title(), u"Income_Report_20810101"_s);
     QCOMPARE(bar->activeData().size(), 2);
@@ -121,10 +194,11 @@ void IncomeScreensTest::fromAndToCutRowsAndExport()
 
     // A To day after today counts.
     screen.setToDate(NepaliDateTime(2081, 1, 15));
-    QTRY_COMPARE(idsOf(screen.filteredRows()), (QStringList{u"ahead"_s, u"today"_s, u"first"_s}));
+    QTRY_COMPARE(screen.matchCount(), 3);
+    QCOMPARE(listedIds(screen.model()), (QStringList{u"ahead"_s, u"today"_s, u"first"_s}));
     QCOMPARE(bar->activeData().size(), 3);
     screen.setFromDate(NepaliDateTime(2080, 12, 30));
-    QTRY_COMPARE(screen.filteredRows().size(), 4);
+    QTRY_COMPARE(screen.matchCount(), 4);
     QCOMPARE(bar->title(), u"Income_Report_20801230"_s);
     bar->setShowAll(true);
     QCOMPARE(bar->activeData().size(), 4);
@@ -217,10 +291,24 @@ void IncomeScreensTest::saveShowsTheNewRow()
     QCOMPARE(row.value(u"amount"_s).toDouble(), 1500.0);
     QCOMPARE(row.value(u"payment_method"_s).toString(), u"Cash"_s);
     QCOMPARE(row.value(u"remarks"_s).toString(), u"term fee"_s);
-    auto *table = child<QTableWidget>(screen, u"incomeTable"_s);
-    QCOMPARE(table->item(0, 0)->text(), date.format(u"y-MM-dd"_s));
+    auto *table = child<QTableView>(screen, u"incomeTable"_s);
+    QCOMPARE(table->model()->index(0, 0).data().toString(), date.format(u"y-MM-dd"_s));
     QCOMPARE(child<QLabel>(screen, u"fromDateTileDay"_s)->text(), from);
-    QCOMPARE(table->item(0, 4)->text(), u"Rs 1,500.00"_s);
+    QCOMPARE(table->model()->index(0, 4).data().toString(), u"Rs 1,500.00"_s);
+
+    // The row's drawn view action opens its details.
+    QString opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *sheet = QApplication::activeModalWidget()) {
+            opened = sheet->objectName();
+            sheet->close();
+        }
+    });
+    closer.start(20);
+    const QRect view = IconActionDelegate::iconRect(table->visualRect(table->model()->index(0, 5)), 0, 1);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, view.center());
+    QTRY_COMPARE(opened, u"incomeDetailsSheet"_s);
 }
 
 KOLVANE_TEST_MAIN(IncomeScreensTest)

@@ -363,7 +363,7 @@ void VoucherTabsTest::pictures()
         ledger.setFromDate(NepaliDateTime(2080, 12, 1));
         ledger.setToDate(NepaliDateTime(2081, 1, 10));
         QTest::mouseClick(ledger.findChild<QPushButton *>(u"viewDataButton"_s), Qt::LeftButton);
-        QTRY_COMPARE(ledger.filteredRows().size(), 12);
+        QTRY_COMPARE(ledger.matchCount(), 12);
         QTest::qWait(50);
         ledger.grab().save(folder + u"/ledger-%1.png"_s.arg(size.width()));
     }

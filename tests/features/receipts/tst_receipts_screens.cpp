@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "ReceiptFixture.h"
+#include "common/ListedRows.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
 #include "component/FileDialogs.h"
@@ -68,20 +69,6 @@ void clickAction(QTableView *table, int row, int column, int action, int count)
 void setTick(QAbstractItemModel *model, int row, bool on)
 {
     model->setData(model->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-}
-
-// Every row of a list in its order, each window read as the view would ask.
-// Asks again until the row is held: a reload on its way may drop a read.
-QStringList listedIds(RowWindowModel *model)
-{
-    QStringList ids;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const QVariantMap *row = nullptr;
-        if (!QTest::qWaitFor([&] { return (row = model->rowAt(r)) != nullptr; }))
-            return ids;
-        ids << row->value(u"id"_s).toString();
-    }
-    return ids;
 }
 
 QDialog *openDialog(const QString &name)

@@ -13,6 +13,7 @@
 
 #include "DocumentsFixture.h"
 #include "common/TestMain.h"
+#include "component/IconActionDelegate.h"
 #include "component/DataListComponent.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
@@ -54,7 +55,7 @@ QStringList badges(QWidget *screen)
     QStringList out;
     QTableWidget *t = table(screen);
     for (int r = 0; r < t->rowCount(); ++r)
-        out << t->cellWidget(r, 4)->findChild<QLabel *>()->text();
+        out << t->item(r, 4)->text();
     return out;
 }
 
@@ -380,7 +381,8 @@ void DocumentsScreensTest::certificateSelectionAndDialogs()
     QCOMPARE(exportButton->text(), u"Export Selected (2)"_s);
 
     // One student: the character certificate asks only for the conduct.
-    QTest::mouseClick(t->cellWidget(0, 6)->findChild<QToolButton *>(u"rowPrintButton"_s), Qt::LeftButton);
+    const QRect action = IconActionDelegate::iconRect(t->visualRect(t->model()->index(0, 6)), 0, 1);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, action.center());
     QPointer<QDialog> details = openDialog<QDialog>(screen);
     QVERIFY(details);
     QCOMPARE(details->windowTitle(), u"Certificate Details"_s);

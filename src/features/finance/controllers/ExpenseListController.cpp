@@ -6,6 +6,7 @@
 #include <QPromise>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RowSlices.h"
 #include "core/utils/Await.h"
 #include "core/utils/ListPage.h"
 #include "features/finance/utils/ExpenseListExportHelper.h"
@@ -82,18 +83,8 @@ QFuture<void> ExpenseListController::read()
 
 PdfTableRows ExpenseListController::exportFeed(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    return [db = &db, filter = all ? Filter::everything() : filter](const PdfTableRowSink &sink) {
-        constexpr int kSlice = 500;
-        for (int offset = 0;; offset += kSlice) {
-            const QList<QStringList> rows = db->run([&filter, offset](SqlConnection &c) {
-                                                  return ExpenseListExportHelper::mapExpensesToData(
-                                                      ExpenseRepository(c).getLogRows(filter, offset, kSlice));
-                                              }).result();
-            for (const QStringList &row : rows)
-                sink(row);
-            if (rows.size() < kSlice)
-                return;
-        }
-    };
+    return RowSlices::feed(db, [filter = all ? Filter::everything() : filter](SqlConnection &c, int limit, int offset) {
+        return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, offset, limit));
+    });
 }
 

@@ -4,12 +4,11 @@
 
 #include <QDebug>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RowSlices.h"
 #include "core/utils/Await.h"
-#include "core/utils/WhileAlive.h"
-#include "features/finance/data/OtherIncomeRepository.h"
+#include "features/finance/utils/OtherIncomeExportHelper.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,34 +26,8 @@ QStringList OtherIncomeController::allCategorySuggestions() const
 
 void OtherIncomeController::setLoading(bool loading)
 {
-    // A save reloads inside itself, so loading stays on until the outermost ends.
-    m_busy += loading ? 1 : -1;
-    m_loading = m_busy > 0;
+    m_loading = loading;
     emit changed();
-}
-
-QFuture<void> OtherIncomeController::fetchIncomes()
-{
-    setLoading(true);
-    const quint64 generation = ++m_generation;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    await(
-        m_db.run([](SqlConnection &c) { return OtherIncomeRepository(c).getAllOtherIncome(); }),
-        [this, promise, generation](const QList<QVariantMap> &rows) {
-            // Of two overlapping loads the later one's rows stand.
-            if (generation == m_generation)
-                m_incomes = rows;
-            setLoading(false);
-            promise->finish();
-        },
-        [this, promise](const std::exception_ptr &error) {
-            qWarning().noquote() << u"Error fetching other income: "_s + errorText(error);
-            setLoading(false);
-            promise->finish();
-        },
-        this);
-    return promise->future();
 }
 
 QFuture<void> OtherIncomeController::saveIncome(const QString &category, const QDateTime &date,
@@ -70,10 +43,8 @@ QFuture<void> OtherIncomeController::saveIncome(const QString &category, const Q
                                                     remarks);
         }),
         [this, promise] {
-            fetchIncomes().then(qApp, whileAlive(this, [this, promise] {
-                setLoading(false);
-                promise->finish();
-            }));
+            setLoading(false);
+            promise->finish();
         },
         [this, promise](const std::exception_ptr &error) {
             qWarning().noquote() << u"Error saving income: "_s + errorText(error);
@@ -85,28 +56,9 @@ QFuture<void> OtherIncomeController::saveIncome(const QString &category, const Q
     return promise->future();
 }
 
-QList<QVariantMap> OtherIncomeController::filterIncomes(const QList<QVariantMap> &rows, const Filter &filter)
+PdfTableRows OtherIncomeController::exportFeed(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    const QString search = filter.search.toLower();
-    QList<QVariantMap> out;
-    for (const QVariantMap &row : rows) {
-        if (filter.method != u"All" && row.value(u"payment_method"_s).toString() != filter.method)
-            continue;
-        if (!search.isEmpty() && !row.value(u"category"_s).toString().toLower().contains(search)
-            && !row.value(u"received_from"_s).toString().toLower().contains(search)
-            && !row.value(u"reference_no"_s).toString().toLower().contains(search))
-            continue;
-        if (filter.from || filter.to) {
-            const QDate day = QDate::fromString(row.value(u"income_date"_s).toString().left(10), u"yyyy-MM-dd"_s);
-            if (!day.isValid() || (filter.from && day < *filter.from) || (filter.to && day > *filter.to))
-                continue;
-        }
-        out.append(row);
-    }
-    return out;
-}
-
-QFuture<QList<QVariantMap>> OtherIncomeController::applyFilter(const Filter &filter) const
-{
-    return QtConcurrent::run([rows = m_incomes, filter] { return filterIncomes(rows, filter); });
+    return RowSlices::feed(db, [filter = all ? Filter() : filter](SqlConnection &c, int limit, int offset) {
+        return OtherIncomeExportHelper::flattenOtherIncomeData(OtherIncomeRepository(c).getLedgerRows(filter, limit, offset));
+    });
 }

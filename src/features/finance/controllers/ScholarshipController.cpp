@@ -294,6 +294,11 @@ QList<StudentModel> ScholarshipController::pageStudents() const
     return out;
 }
 
+int ScholarshipController::pageSize() const
+{
+    return shownCount() == 0 ? 0 : lastRow() - firstRow() + 1;
+}
+
 int ScholarshipController::firstRow() const
 {
     return (m_rowsPerPage == 0 ? 0 : m_pageIndex * m_rowsPerPage) + 1;
@@ -309,26 +314,38 @@ bool ScholarshipController::hasNextPage() const
     return m_rowsPerPage != 0 && lastRow() < shownCount();
 }
 
-QList<QStringList> ScholarshipController::exportRows(bool all) const
+namespace {
+QList<QStringList> scholarshipRows(const QList<StudentModel> &students, const QList<int> *shown,
+                                   const QHash<QString, ScholarshipController::Entry> &entries, const QString &category,
+                                   const QString &base, const QDateTime &globalDate)
 {
-    const QString base = baseFeeText();
     QList<QStringList> rows;
     const auto add = [&](const StudentModel &s) {
-        const auto found = m_entries.constFind(s.id);
-        const bool has = found != m_entries.constEnd();
+        const auto found = entries.constFind(s.id);
+        const bool has = found != entries.constEnd();
         rows.append(ScholarshipExportHelper::mapStudentToRow(
-            s, m_category, base, has ? found->type : u"Percentage"_s,
-            has && !found->value.isEmpty() ? found->value : u"0"_s, has ? found->date : m_globalDate,
+            s, category, base, has ? found->type : u"Percentage"_s,
+            has && !found->value.isEmpty() ? found->value : u"0"_s, has ? found->date : globalDate,
             has && found->ticked));
     };
-    if (all) {
-        for (const StudentModel &s : m_loadedStudents)
+    if (!shown) {
+        for (const StudentModel &s : students)
             add(s);
     } else {
-        for (int i : m_shown)
-            add(m_loadedStudents.at(i));
+        for (int i : *shown)
+            add(students.at(i));
     }
     return rows;
+}
+} // namespace
+
+QFuture<QList<QStringList>> ScholarshipController::exportRowsAsync(bool all) const
+{
+    // The lists are shared, not copied, until the page changes them.
+    return QtConcurrent::run([students = m_loadedStudents, shown = m_shown, entries = m_entries, category = m_category,
+                              base = baseFeeText(), date = m_globalDate, all] {
+        return scholarshipRows(students, all ? nullptr : &shown, entries, category, base, date);
+    });
 }
 
 QFuture<QList<QVariantMap>> ScholarshipController::history(const QString &studentId)

@@ -67,12 +67,17 @@ public:
     int shownCount() const { return static_cast<int>(m_shown.size()); }
     // The students of the current page.
     QList<StudentModel> pageStudents() const;
+    // How many rows the current page shows ("All": every shown student),
+    // and the positions in loadedStudents() of the shown ones, in order.
+    int pageSize() const;
+    const QList<int> &shownRows() const { return m_shown; }
     int firstRow() const;
     int lastRow() const;
     bool hasNextPage() const;
 
-    // Export rows of the shown students, or of every loaded one.
-    QList<QStringList> exportRows(bool all) const;
+    // Export rows of the shown students, or of every loaded one, mapped on a
+    // pool thread from the class as it is now.
+    QFuture<QList<QStringList>> exportRowsAsync(bool all) const;
 
     QFuture<QList<QVariantMap>> history(const QString &studentId);
 

@@ -33,6 +33,31 @@ QString searchCondition(const std::optional<QDateTime> &from, const QString &sea
     return where;
 }
 
+// The ledger's condition with only the parts its filter sets, so a list
+// shown whole pays for no test it does not make; a row's day is worked out
+// once. Values are bound, never spliced.
+QString ledgerCondition(const OtherIncomeRepository::LedgerFilter &filter, QVariantList &params)
+{
+    QString where = u" WHERE school_id = ? AND is_deleted = 0"_s;
+    params << RecordConventions::kSchoolKey;
+    if (filter.method != u"All") {
+        where += u" AND payment_method = ?"_s;
+        params << filter.method;
+    }
+    if (!filter.search.isEmpty()) {
+        where += u" AND (instr(lower(ifnull(category, '')), ?) > 0 OR instr(lower(ifnull(received_from, '')), ?) > 0 "
+                 "OR instr(lower(ifnull(reference_no, '')), ?) > 0)"_s;
+        const QString needle = filter.search.toLower();
+        params << needle << needle << needle;
+    }
+    if (filter.from || filter.to) {
+        where += u" AND date(substr(income_date, 1, 10)) BETWEEN ? AND ?"_s;
+        params << (filter.from ? filter.from->toString(u"yyyy-MM-dd"_s) : u"0000-01-01"_s)
+               << (filter.to ? filter.to->toString(u"yyyy-MM-dd"_s) : u"9999-12-31"_s);
+    }
+    return where;
+}
+
 } // namespace
 
 QString OtherIncomeRepository::voucherNumber(const QString &id)
@@ -79,6 +104,21 @@ void OtherIncomeRepository::addOtherIncome(const QString &category, const QDateT
               {RecordConventions::newUuid(), RecordConventions::kSchoolKey, category, amount, incomeDate,
                text(receivedFrom), text(paymentMethod), text(referenceNo), text(remarks),
                RecordConventions::nowTimestamp()});
+}
+
+int OtherIncomeRepository::countLedger(const LedgerFilter &filter)
+{
+    QVariantList params;
+    const QString where = ledgerCondition(filter, params);
+    return m_db.scalar(u"SELECT COUNT(*) FROM other_income"_s + where, params).toInt();
+}
+
+QList<QVariantMap> OtherIncomeRepository::getLedgerRows(const LedgerFilter &filter, int limit, int offset)
+{
+    QVariantList params;
+    const QString where = ledgerCondition(filter, params);
+    params << limit << offset;
+    return m_db.query(u"SELECT * FROM other_income"_s + where + kVoucherOrder + u" LIMIT ? OFFSET ?"_s, params);
 }
 
 QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<QDateTime> &from,

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,7 +27,24 @@ public:
     static void checkTexts(const QString &category, const QString &receivedFrom, const QString &referenceNo,
                            const QString &remarks);
 
+    // The ledger page's filter.
+    struct LedgerFilter {
+        QString search;
+        QString method = QStringLiteral("All");
+        // Calendar days of income_date, both included; none means no limit.
+        std::optional<QDate> from;
+        std::optional<QDate> to;
+    };
+
     explicit OtherIncomeRepository(SqlConnection &connection);
+
+    // The ledger's rows under its filter, newest income date first (incomes
+    // of one date in the order stored): the method matches exactly unless
+    // "All"; the text is looked for, ignoring case, in the category, the
+    // payer and the reference; a date that cannot be read is outside any
+    // range. A window of them from `offset`.
+    int countLedger(const LedgerFilter &filter);
+    QList<QVariantMap> getLedgerRows(const LedgerFilter &filter, int limit, int offset);
 
     // Newest income date first.
     QList<QVariantMap> getAllOtherIncome();

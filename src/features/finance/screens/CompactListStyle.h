@@ -12,7 +12,7 @@ namespace CompactListStyle {
 inline QString rules()
 {
     return StudentScreenStyle::slimButtonRule(QStringLiteral("QPushButton[compact=\"true\"]"))
-           + QStringLiteral("QTableWidget QComboBox, QTableWidget QLineEdit { padding: 2px 6px; min-height: 20px; }");
+           + QStringLiteral("QTableView QComboBox, QTableView QLineEdit { padding: 2px 6px; min-height: 20px; }");
 }
 
 } // namespace CompactListStyle

@@ -46,6 +46,7 @@ const QColor kGrey(0x9a, 0xa5, 0xb1);
 constexpr auto kPdfIcon = static_cast<IconFont::Icon>(0xf1c1);
 constexpr auto kCloseIcon = static_cast<IconFont::Icon>(0xf00d);
 enum Column { Tick, Roll, Name, Grade, Section, Status, TotalDue, Actions, ColumnCount };
+constexpr int kSizedRows = 60;
 
 QString orDash(const QVariant &v)
 {
@@ -206,13 +207,18 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, this, &DueTableView::runFilter);
     m_exportBar = m_list->exportBar();
     m_exportBar->setObjectName(u"dueExportBar"_s);
-    m_list->setExportSource(u"Outstanding_Dues_Report"_s, DueTableExportHelper::adminHeaders(), [this](bool all) {
-        if (all)
-            return DueTableExportHelper::mapAllToRows(m_allRows);
-        QList<QVariantMap> shown;
-        for (int i : std::as_const(m_shown))
-            shown.append(m_allRows.at(i));
-        return DueTableExportHelper::mapAllToRows(shown);
+    // The rows are the report's, shared with the page: mapped a row at a
+    // time as the file is written, off the UI thread.
+    m_list->setRowFeedSource(u"Outstanding_Dues_Report"_s, DueTableExportHelper::adminHeaders(), [this](bool all) {
+        return [rows = m_allRows, shown = m_shown, all](const PdfTableRowSink &sink) {
+            if (all) {
+                for (const QVariantMap &row : rows)
+                    sink(DueTableExportHelper::mapStudentToRow(row));
+                return;
+            }
+            for (int i : shown)
+                sink(DueTableExportHelper::mapStudentToRow(rows.at(i)));
+        };
     });
     m_exportSelected = new QPushButton(IconFont::icon(kPdfIcon, 14, Qt::white), QString());
     m_exportSelected->setObjectName(u"exportSelectedButton"_s);
@@ -245,6 +251,9 @@ DueTableView::DueTableView(DueReportController &controller, QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized from a page's worth of rows, not a thousand: under "All" every
+    // debtor of the school is a row, and the largest dues come first.
+    m_table->horizontalHeader()->setResizeContentsPrecision(kSizedRows);
     m_table->horizontalHeader()->setSectionResizeMode(Tick, QHeaderView::Fixed);
     m_table->horizontalHeader()->resizeSection(Tick, 44);
     m_table->horizontalHeader()->setSectionResizeMode(Actions, QHeaderView::Fixed);

@@ -10,16 +10,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/NepaliDatePicker.h"
+#include "component/RowWindowModel.h"
+#include "component/WindowedList.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
 #include "core/utils/MoneyText.h"
+#include "features/finance/data/OtherIncomeRepository.h"
 #include "features/finance/screens/OtherIncomeDialog.h"
 #include "features/finance/screens/ReceiptUIHelper.h"
 #include "features/finance/utils/OtherIncomeExportHelper.h"
@@ -32,18 +36,47 @@ namespace {
 constexpr auto kPlus = static_cast<IconFont::Icon>(0xf067);
 constexpr auto kSync = static_cast<IconFont::Icon>(0xf021);
 constexpr auto kCaretDown = static_cast<IconFont::Icon>(0xf0d7);
-constexpr int kAllRows = 999999;
 const QColor kGreen(0x2E, 0x7D, 0x32);
+enum Column { Date, Category, ReceivedFrom, Method, Amount, Actions };
 constexpr NepaliDateTime kFirstPick(2070, 1, 1);
 constexpr NepaliDateTime kLastPick(2095, 1, 1);
 
 NepaliDateTime dayOf(const NepaliDateTime &d) { return NepaliDateTime(d.year(), d.month(), d.day()); }
+
+QVariant incomeCell(const QVariantMap &row, int column, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case Date: {
+            const QVariant date = row.value(u"income_date"_s);
+            return date.toString().isEmpty() ? u"-"_s : VoucherText::bsDate(date, u"y-MM-dd"_s, u"-"_s);
+        }
+        case Category:
+            return VoucherText::orText(row.value(u"category"_s), u"-"_s);
+        case ReceivedFrom:
+            return VoucherText::orText(row.value(u"received_from"_s), u"-"_s);
+        case Method:
+            return VoucherText::orText(row.value(u"payment_method"_s), u"-"_s);
+        case Amount:
+            return u"Rs "_s + MoneyText::thousands(row.value(u"amount"_s).toDouble());
+        default:
+            return {};
+        }
+    case Qt::ForegroundRole:
+        return column == Amount ? QVariant(kGreen) : QVariant();
+    case Qt::FontRole:
+        return RowWindowModel::boldFont(column == Amount);
+    default:
+        return {};
+    }
+}
 } // namespace
 
 OtherIncomeScreen::OtherIncomeScreen(QWidget *parent) : OtherIncomeScreen(DatabaseHelper::instance(), parent) {}
 
 OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
-    : QWidget(parent), m_from(1, 1, 1), m_to(1, 1, 1)
+    : QWidget(parent), m_db(db), m_from(1, 1, 1), m_to(1, 1, 1)
 {
     StudentScreenStyle::stylePage(
         this, u"otherIncomeScreen"_s,
@@ -63,7 +96,12 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     header->addWidget(add, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_list = new DataListComponent;
+    m_model = new RowWindowModel(
+        {u"Date (BS)"_s, u"Category"_s, u"Received From"_s, u"Method"_s, u"Amount"_s, u"Actions"_s},
+        [](const QVariantMap &row, int column, int role) { return incomeCell(row, column, role); }, this);
+    m_model->setTickColumn(false);
+    m_rows = new WindowedList(db, m_model, this);
+    m_list = new DataListComponent(m_model);
     m_list->searchField()->setPlaceholderText(u"Search records..."_s);
     m_list->searchField()->addAction(IconFont::icon(IconFont::Icon::Search, 13, QColor(0x75, 0x75, 0x75)),
                                      QLineEdit::LeadingPosition);
@@ -102,24 +140,28 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     m_method = m_list->addFilter(u"methodFilter"_s);
     m_method->addItems({u"All"_s, u"Cash"_s, u"Bank"_s});
     m_method->setFixedSize(120, 40);
-    auto *view = new QPushButton(IconFont::icon(kSync, 13, Qt::white), u"View Data"_s);
-    view->setObjectName(u"viewDataButton"_s);
-    view->setProperty("primary", true);
-    m_list->addBarWidget(view);
+    auto *viewData = new QPushButton(IconFont::icon(kSync, 13, Qt::white), u"View Data"_s);
+    viewData->setObjectName(u"viewDataButton"_s);
+    viewData->setProperty("primary", true);
+    m_list->addBarWidget(viewData);
     // The caption rides inside the export bar so a wrapping bar never parts them.
     auto *exportCaption = new QLabel(u"Export:"_s);
     exportCaption->setProperty("muted", true);
     if (auto *bar = qobject_cast<QBoxLayout *>(m_list->exportBar()->layout()))
         bar->insertWidget(0, exportCaption);
 
-    QTableWidget *table = m_list->table();
+    QTableView *table = m_list->view();
     table->setObjectName(u"incomeTable"_s);
-    table->setColumnCount(6);
-    table->setHorizontalHeaderLabels(
-        {u"Date (BS)"_s, u"Category"_s, u"Received From"_s, u"Method"_s, u"Amount"_s, u"Actions"_s});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(Actions, QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(Actions, 80);
     table->horizontalHeader()->setFixedHeight(45);
+    auto *view = new IconActionDelegate({{IconFont::Icon::Eye, QColor(0x60, 0x7D, 0x8B), u"View"_s}}, table);
+    table->setItemDelegateForColumn(Actions, view);
+    connect(view, &IconActionDelegate::triggered, this, [this](int, const QModelIndex &index) {
+        if (const QVariantMap *row = m_model->rowAt(index.row()))
+            showDetails(*row);
+    });
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
     m_list->emptyLabel()->setText(u"Select filters and click sync to view records"_s);
@@ -127,14 +169,16 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
     column->addWidget(m_list, 1);
 
     connect(add, &QPushButton::clicked, this, &OtherIncomeScreen::showAddIncomeDialog);
-    connect(view, &QPushButton::clicked, this, &OtherIncomeScreen::handleLoadData);
+    connect(viewData, &QPushButton::clicked, this, &OtherIncomeScreen::handleLoadData);
     connect(m_list->searchField(), &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter.search = text;
-        refilter();
+        m_page = 0;
+        load();
     });
     connect(m_method, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         m_filter.method = text;
-        refilter();
+        m_page = 0;
+        load();
     });
     connect(m_fromTile, &QPushButton::clicked, this, [this] {
         if (const auto picked = NepaliDatePicker::pick(this, m_from, kFirstPick, kLastPick))
@@ -145,29 +189,23 @@ OtherIncomeScreen::OtherIncomeScreen(DatabaseHelper &db, QWidget *parent)
             setToDate(*picked);
     });
     connect(m_list, &DataListComponent::rowsPerPageChanged, this, [this](int rows) {
-        m_rowsPerPage = rows == 0 ? kAllRows : rows;
+        m_rowsPerPage = rows;
         m_page = 0;
-        redraw();
+        load();
     });
     connect(m_list, &DataListComponent::previousPageRequested, this, [this] {
         m_page = std::max(0, m_page - 1);
-        redraw();
+        load();
     });
     connect(m_list, &DataListComponent::nextPageRequested, this, [this] {
         ++m_page;
-        redraw();
-    });
-    connect(m_controller, &OtherIncomeController::changed, this, [this] {
-        if (m_controller->isLoading())
-            redraw();
-        else
-            refilter();
+        load();
     });
 
     const NepaliDateTime today = dayOf(NepaliDateTime::now());
     setFromDate(NepaliDateTime(today.year(), today.month(), 1));
     setToDate(today);
-    redraw();
+    render();
 }
 
 void OtherIncomeScreen::setFromDate(const NepaliDateTime &date)
@@ -176,7 +214,8 @@ void OtherIncomeScreen::setFromDate(const NepaliDateTime &date)
     m_filter.from = m_from.toGregorianDate();
     m_fromDay->setText(m_from.format(u"dd MMM"_s));
     updateExportSource();
-    refilter();
+    m_page = 0;
+    load();
 }
 
 void OtherIncomeScreen::setToDate(const NepaliDateTime &date)
@@ -184,91 +223,79 @@ void OtherIncomeScreen::setToDate(const NepaliDateTime &date)
     m_to = dayOf(date);
     m_filter.to = m_to.toGregorianDate();
     m_toDay->setText(m_to.format(u"dd MMM"_s));
-    refilter();
+    m_page = 0;
+    load();
 }
 
 void OtherIncomeScreen::updateExportSource()
 {
-    m_list->setExportSource(OtherIncomeExportHelper::titleStem(m_from), OtherIncomeExportHelper::getOtherIncomeHeaders(),
-                            [this](bool all) {
-                                return OtherIncomeExportHelper::flattenOtherIncomeData(
-                                    all ? m_controller->incomes() : m_filtered);
-                            });
+    m_list->setRowFeedSource(OtherIncomeExportHelper::titleStem(m_from), OtherIncomeExportHelper::getOtherIncomeHeaders(),
+                             [this](bool all) {
+                                 // Nothing is listed before "View Data", so nothing is exported.
+                                 return m_loaded ? OtherIncomeController::exportFeed(m_db, m_filter, all)
+                                                 : pdfTableRowsOf({});
+                             });
 }
 
 void OtherIncomeScreen::handleLoadData()
 {
     m_loaded = true;
-    m_controller->fetchIncomes();
+    m_page = 0;
+    load(true);
 }
 
-void OtherIncomeScreen::refilter()
+void OtherIncomeScreen::load(bool fresh)
 {
-    m_page = 0;
-    const quint64 generation = ++m_filterGeneration;
+    if (!m_loaded)
+        return;
+    const quint64 generation = ++m_generation;
+    if (fresh)
+        m_list->setState(DataListComponent::State::Loading);
+    const int rowsPerPage = m_rowsPerPage;
+    const auto count = [filter = m_filter](SqlConnection &c) { return OtherIncomeRepository(c).countLedger(filter); };
+    const auto rows = [filter = m_filter](SqlConnection &c, int limit, int offset) {
+        return OtherIncomeRepository(c).getLedgerRows(filter, limit, offset);
+    };
+    // A failed read keeps the rows shown before it.
     await(
-        m_controller->applyFilter(m_filter),
-        [this, generation](const QList<QVariantMap> &rows) {
-            if (generation != m_filterGeneration)
+        m_rows->load(rowsPerPage, m_page, count, rows),
+        [this, generation, rowsPerPage, rows](const WindowedList::Loaded &loaded) {
+            if (generation != m_generation)
                 return;
-            m_filtered = rows;
-            redraw();
+            m_total = int(loaded.page.total);
+            m_page = loaded.page.index;
+            m_rows->show(loaded, rowsPerPage, rows);
+            render();
             emit rowsShown();
         },
-        [](const std::exception_ptr &) {}, this);
+        [this, generation](const std::exception_ptr &error) {
+            qWarning().noquote() << u"Error fetching other income: "_s + errorText(error);
+            if (generation == m_generation)
+                render();
+        },
+        this);
 }
 
-void OtherIncomeScreen::redraw()
+void OtherIncomeScreen::render()
 {
-    const int total = m_loaded ? int(m_filtered.size()) : 0;
-    const int start = std::min(m_page * m_rowsPerPage, total);
-    const int end = int(std::min<qint64>(qint64(start) + m_rowsPerPage, total));
-    QTableWidget *table = m_list->table();
-    table->setRowCount(end - start);
-    QFont bold = table->font();
-    bold.setBold(true);
-    for (int i = start; i < end; ++i) {
-        const QVariantMap &row = m_filtered.at(i);
-        const int r = i - start;
-        const QVariant date = row.value(u"income_date"_s);
-        table->setItem(r, 0, new QTableWidgetItem(date.toString().isEmpty()
-                                                      ? u"-"_s
-                                                      : VoucherText::bsDate(date, u"y-MM-dd"_s, u"-"_s)));
-        table->setItem(r, 1, new QTableWidgetItem(VoucherText::orText(row.value(u"category"_s), u"-"_s)));
-        table->setItem(r, 2, new QTableWidgetItem(VoucherText::orText(row.value(u"received_from"_s), u"-"_s)));
-        table->setItem(r, 3, new QTableWidgetItem(VoucherText::orText(row.value(u"payment_method"_s), u"-"_s)));
-        auto *amount = new QTableWidgetItem(u"Rs "_s + MoneyText::thousands(row.value(u"amount"_s).toDouble()));
-        amount->setForeground(kGreen);
-        amount->setFont(bold);
-        table->setItem(r, 4, amount);
-        auto *view = StudentScreenStyle::iconButton(u"viewIncomeButton"_s, IconFont::Icon::Eye, QColor(0x60, 0x7D, 0x8B),
-                                                    u"View"_s);
-        connect(view, &QToolButton::clicked, this, [this, row] { showDetails(row); });
-        table->setCellWidget(r, 5, StudentScreenStyle::actionCell({view}));
-    }
-    if (!m_loaded)
-        m_list->setState(DataListComponent::State::Empty);
-    else if (m_controller->isLoading())
-        m_list->setState(DataListComponent::State::Loading);
-    else
-        m_list->setState(DataListComponent::State::Rows);
-    m_list->setPaging(total == 0 ? 0 : start + 1, end, total, m_page, 0, m_page >= 1, end < total);
+    const DataListComponent::Page page = DataListComponent::pageOf(m_loaded ? m_total : 0, m_rowsPerPage, m_page);
+    m_list->setState(m_loaded ? DataListComponent::State::Rows : DataListComponent::State::Empty);
+    m_list->setPaging(page);
 }
 
 void OtherIncomeScreen::showAddIncomeDialog()
 {
     OtherIncomeDialog dialog(*m_controller, this);
     if (dialog.exec() == QDialog::Accepted) {
-        // The save reloaded the rows; show them from the first page, with the
-        // window widened so the new row is among them.
-        m_loaded = true;
+        // The rows from the first page, with the window widened so the new
+        // row is among them.
         const NepaliDateTime saved = dayOf(dialog.transactionDate());
         const QDate day = saved.toGregorianDate();
         if (day < m_from.toGregorianDate())
             setFromDate(saved);
         if (day > m_to.toGregorianDate())
             setToDate(saved);
-        refilter();
+        handleLoadData();
     }
 }
 

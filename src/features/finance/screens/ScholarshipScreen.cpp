@@ -1,6 +1,5 @@
 #include "features/finance/screens/ScholarshipScreen.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,16 +7,18 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QAbstractTableModel>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "component/TableSizing.h"
 #include "component/DataExportComponent.h"
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/MessageBar.h"
+#include "component/RowWindowModel.h"
 #include "component/NepaliDatePicker.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
@@ -64,7 +65,7 @@ class TypeDelegate : public QStyledItemDelegate {
 public:
     // The looks are hidden combo boxes in `table`, styled by the page as a
     // row's was: one open, one shut (its row unticked).
-    explicit TypeDelegate(QTableWidget *table) : QStyledItemDelegate(table), m_open(look(table)), m_shut(look(table))
+    explicit TypeDelegate(QWidget *table) : QStyledItemDelegate(table), m_open(look(table)), m_shut(look(table))
     {
         m_shut->setEnabled(false);
     }
@@ -127,6 +128,145 @@ private:
 };
 } // namespace
 
+// The page's rows as the view draws them: the controller's current page (or
+// every shown student under "All"), each row's entry read as it is drawn and
+// written back as it is edited. Nothing here grows with the class but what
+// the view asks for.
+class ScholarshipTableModel : public QAbstractTableModel {
+public:
+    explicit ScholarshipTableModel(ScholarshipController &controller, QObject *parent)
+        : QAbstractTableModel(parent), m_controller(controller)
+    {
+    }
+
+    // The page as the controller has it now: its lists are shared, not
+    // copied, and kept until the next reset, so a load or search that
+    // changes them meanwhile never moves a row under the view.
+    void reset()
+    {
+        beginResetModel();
+        m_students = m_controller.loadedStudents();
+        m_shown = m_controller.shownRows();
+        m_first = m_controller.firstRow() - 1;
+        m_rows = m_controller.pageSize();
+        m_baseFee = m_controller.baseFeeText();
+        endResetModel();
+    }
+    const StudentModel &studentAt(int row) const { return m_students.at(m_shown.at(m_first + row)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList heads{u"Active"_s, u"Roll"_s,  u"Student Name"_s,   u"Base Fee"_s,
+                                       u"Type"_s,   u"Value"_s, u"Effective Date"_s, u"Action"_s};
+        return orientation == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(heads.value(section)) : QVariant();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const bool on = m_controller.entry(studentAt(index.row()).id).ticked;
+        switch (index.column()) {
+        case Active:
+            return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+        case Type:
+        case Value:
+            return on ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+        case Date:
+            return on ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+        default:
+            return Qt::ItemIsEnabled;
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const StudentModel &student = studentAt(index.row());
+        const ScholarshipController::Entry entry = m_controller.entry(student.id);
+        const int column = index.column();
+        if (column == Active)
+            return role == Qt::CheckStateRole ? QVariant(entry.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
+        // The student's own columns show whether the row counts.
+        const bool own = column == Roll || column == Name || column == BaseFee;
+        if (role == Qt::BackgroundRole && own)
+            return entry.ticked ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
+        if (role == Qt::ForegroundRole && own)
+            return entry.ticked ? QColor(Qt::black) : QColor(0x9E, 0x9E, 0x9E);
+        // An unticked row's value and date are shut, as its type is.
+        if (role == Qt::ForegroundRole && (column == Value || column == Date) && !entry.ticked)
+            return QColor(0x9E, 0x9E, 0x9E);
+        if (role == Qt::FontRole)
+            return RowWindowModel::boldFont(column == Name);
+        if (role == Qt::EditRole && (column == Type || column == Value))
+            return column == Type ? entry.type : entry.value;
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (column) {
+        case Roll:
+            return orText(student.rollNo, u"-"_s);
+        case Name:
+            return student.firstName + u' ' + student.lastName;
+        case BaseFee:
+            return m_baseFee;
+        case Type:
+            return entry.type;
+        case Value:
+            return entry.type == u"Percentage"_s ? (entry.value.isEmpty() ? u"%"_s : entry.value + u" %"_s) : entry.value;
+        case Date:
+            return entry.date.isValid() ? bsText(entry.date, u"dd/MM/yy"_s) : u"-"_s;
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        const int column = index.column();
+        const bool tick = column == Active && role == Qt::CheckStateRole;
+        if (!index.isValid() || !(tick || ((column == Type || column == Value) && role == Qt::EditRole)))
+            return false;
+        const QString id = studentAt(index.row()).id;
+        ScholarshipController::Entry entry = m_controller.entry(id);
+        if (tick)
+            entry.ticked = value.toInt() == Qt::Checked;
+        else if (column == Type)
+            entry.type = value.toString();
+        else
+            entry.value = value.toString();
+        m_controller.setEntry(id, entry);
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+        return true;
+    }
+
+private:
+    ScholarshipController &m_controller;
+    QList<StudentModel> m_students;
+    QList<int> m_shown;
+    int m_first = 0;
+    int m_rows = 0;
+    QString m_baseFee;
+};
+
+namespace {
+// A typed value edited in its cell, named for its row.
+class ValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->setObjectName(u"valueField_%1"_s.arg(index.row()));
+        return editor;
+    }
+};
+} // namespace
+
 ScholarshipScreen::ScholarshipScreen(QWidget *parent) : ScholarshipScreen(DatabaseHelper::instance(), parent) {}
 
 ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
@@ -149,7 +289,8 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     header->addWidget(m_globalButton, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    m_list = new DataListComponent;
+    m_model = new ScholarshipTableModel(*m_controller, this);
+    m_list = new DataListComponent(m_model);
     m_search = m_list->searchField();
     m_search->setObjectName(u"scholarshipSearch"_s);
     m_search->setPlaceholderText(u"Name or Roll..."_s);
@@ -174,40 +315,47 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
     load->setProperty("compact", true);
     connect(load, &QPushButton::clicked, m_controller, &ScholarshipController::load);
     m_list->addBarWidget(load);
-    m_list->setExportSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
-                            [this](bool all) { return m_controller->exportRows(all); });
+    m_list->setAsyncExportSource(u"Scholarship_Report"_s, ScholarshipExportHelper::fullHeaders(),
+                                 [this](bool all) { return m_controller->exportRowsAsync(all); });
     m_list->exportBar()->setObjectName(u"scholarshipExportBar"_s);
     m_list->exportBar()->hide();
 
     m_list->emptyLabel()->setText(u"Select filters and click LOAD DATA"_s);
 
-    m_table = m_list->table();
+    m_table = m_list->view();
     m_table->setObjectName(u"scholarshipTable"_s);
-    m_table->setColumnCount(ColumnCount);
-    m_table->setHorizontalHeaderLabels({u"Active"_s, u"Roll"_s, u"Student Name"_s, u"Base Fee"_s, u"Type"_s,
-                                        u"Value"_s, u"Effective Date"_s, u"Action"_s});
     // Slim rows, and room for eight of them: a short window shows a page of
     // the class, with the footer and the save a scroll below.
     m_table->verticalHeader()->setDefaultSectionSize(38);
     TableSizing::keepRowsInView(m_table, 8, 38);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setAlternatingRowColors(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setItemDelegateForColumn(Type, new TypeDelegate(m_table));
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int col) {
-        if (QTableWidgetItem *type = m_table->item(row, col); col == Type && type && type->flags() & Qt::ItemIsEditable)
-            m_table->editItem(type);
-    });
-    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (item->column() == Type && item->row() < m_pageIds.size()
-            && item->text() != m_controller->entry(m_pageIds.at(item->row())).type) {
-            storeRow(item->row());
-            paintRow(item->row());
-        }
+    m_table->setItemDelegateForColumn(Value, new ValueDelegate(m_table));
+    auto *history = new IconActionDelegate({{kHistoryIcon, kPrimary, u"History"_s}}, m_table);
+    m_table->setItemDelegateForColumn(Action, history);
+    connect(history, &IconActionDelegate::triggered, this, [this](int, const QModelIndex &index) { openHistory(index.row()); });
+    // A ticked row's type and value are edited in their cells, its date picked from its own.
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        if (!(index.flags() & Qt::ItemIsEnabled))
+            return;
+        if (index.column() == Date)
+            pickDate(index.row());
+        else if (index.flags() & Qt::ItemIsEditable)
+            m_table->edit(index);
     });
     // Only the name takes spare width; the other columns keep what they need,
     // and a narrow window scrolls the table rather than clipping its headers.
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setMinimumSectionSize(48);
+    // Sized once from the header and a typical row, not from every row:
+    // "All" can be the whole school.
+    auto *heads = m_table->horizontalHeader();
+    heads->setMinimumSectionSize(48);
+    for (const auto &[column, width] : {std::pair{Active, 64}, std::pair{Roll, 64}, std::pair{BaseFee, 90},
+                                        std::pair{Type, 130}, std::pair{Value, 110}, std::pair{Date, 110},
+                                        std::pair{Action, 72}})
+        heads->resizeSection(column, width);
+    TableSizing::fitHeaders(heads);
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Show:"_s);
     connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &ScholarshipController::setRowsPerPage);
@@ -241,8 +389,8 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     connect(m_controller, &ScholarshipController::metadataChanged, this, &ScholarshipScreen::showMetadata);
     connect(m_controller, &ScholarshipController::loadingChanged, this, &ScholarshipScreen::showLoading);
-    // A load's rows come with its page; its end and its data only change the state around them.
-    connect(m_controller, &ScholarshipController::dataChanged, this, &ScholarshipScreen::showState);
+    // A load's rows are drawn at once: the rows held before it belong to the last load.
+    connect(m_controller, &ScholarshipController::dataChanged, this, &ScholarshipScreen::showPage);
     connect(m_controller, &ScholarshipController::pageChanged, this, &ScholarshipScreen::showPage);
     connect(m_controller, &ScholarshipController::savingChanged, this,
             [this](bool saving) { m_saveButton->setEnabled(!saving && !m_controller->feeCategory().isEmpty()); });
@@ -293,96 +441,18 @@ void ScholarshipScreen::showState()
 void ScholarshipScreen::showPage()
 {
     showState();
-    const QList<StudentModel> students = m_controller->pageStudents();
-    const QString baseFee = m_controller->baseFeeText();
-    m_pageIds.clear();
-    m_table->setRowCount(0);
-    m_table->setRowCount(static_cast<int>(students.size()));
-    for (int r = 0; r < students.size(); ++r) {
-        const StudentModel student = students.at(r);
-        m_pageIds.append(student.id);
-        const ScholarshipController::Entry entry = m_controller->entry(student.id);
-        const auto item = [](const QString &text) { return new QTableWidgetItem(text); };
-        m_table->setItem(r, Roll, item(orText(student.rollNo, u"-"_s)));
-        auto *name = item(student.firstName + u' ' + student.lastName);
-        QFont bold = name->font();
-        bold.setBold(true);
-        name->setFont(bold);
-        m_table->setItem(r, Name, name);
-        m_table->setItem(r, BaseFee, item(baseFee));
-        m_table->setItem(r, Type, item(entry.type));
-
-        auto *tick = new QCheckBox;
-        tick->setObjectName(u"activeTick_%1"_s.arg(r));
-        tick->setChecked(entry.ticked);
-        auto *tickCell = new QWidget;
-        auto *tickLayout = new QHBoxLayout(tickCell);
-        tickLayout->setContentsMargins(8, 0, 8, 0);
-        tickLayout->addWidget(tick, 0, Qt::AlignCenter);
-        m_table->setCellWidget(r, Active, tickCell);
-
-        auto *value = new QLineEdit(entry.value);
-        value->setMinimumWidth(90);
-        // Room for a fee's figure, and no more: the action column stays in view beside it.
-        value->setMaximumWidth(100);
-        value->setObjectName(u"valueField_%1"_s.arg(r));
-        value->addAction(new QAction(u"%"_s, value), QLineEdit::TrailingPosition);
-        m_table->setCellWidget(r, Value, value);
-
-        auto *date = new QPushButton(bsText(entry.date, u"dd/MM/yy"_s));
-        date->setObjectName(u"dateButton_%1"_s.arg(r));
-        date->setFlat(true);
-        m_table->setCellWidget(r, Date, date);
-
-        auto *history = StudentScreenStyle::iconButton(u"historyButton_%1"_s.arg(r), kHistoryIcon, kPrimary, u"History"_s);
-        m_table->setCellWidget(r, Action, StudentScreenStyle::actionCell({history}));
-        connect(history, &QToolButton::clicked, this, [this, r] { openHistory(r); });
-
-        paintRow(r);
-        connect(tick, &QCheckBox::toggled, this, [this, r] {
-            storeRow(r);
-            paintRow(r);
-        });
-        connect(value, &QLineEdit::textChanged, this, [this, r] { storeRow(r); });
-        const QString id = student.id;
-        connect(date, &QPushButton::clicked, this, [this, id, date] {
-            ScholarshipController::Entry e = m_controller->entry(id);
-            if (const auto picked = NepaliDatePicker::pick(this, NepaliDateTime::fromDateTime(e.date))) {
-                e.date = picked->toDateTime();
-                m_controller->setEntry(id, e);
-                date->setText(bsText(e.date, u"dd/MM/yy"_s));
-            }
-        });
-    }
+    m_model->reset();
 }
 
-void ScholarshipScreen::storeRow(int r)
+void ScholarshipScreen::pickDate(int pageRow)
 {
-    const QString &id = m_pageIds.at(r);
+    const QString id = m_model->studentAt(pageRow).id;
     ScholarshipController::Entry e = m_controller->entry(id);
-    e.ticked = m_table->cellWidget(r, Active)->findChild<QCheckBox *>()->isChecked();
-    e.type = m_table->item(r, Type)->text();
-    e.value = static_cast<QLineEdit *>(m_table->cellWidget(r, Value))->text();
-    m_controller->setEntry(id, e);
-}
-
-void ScholarshipScreen::paintRow(int r)
-{
-    const bool on = m_table->cellWidget(r, Active)->findChild<QCheckBox *>()->isChecked();
-    auto *value = static_cast<QLineEdit *>(m_table->cellWidget(r, Value));
-    QTableWidgetItem *type = m_table->item(r, Type);
-    const Qt::ItemFlags typeFlags = on ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
-    if (type->flags() != typeFlags)
-        type->setFlags(typeFlags);
-    value->setEnabled(on);
-    m_table->cellWidget(r, Date)->setEnabled(on);
-    value->actions().constFirst()->setVisible(type->text() == u"Percentage"_s);
-    const QColor background = on ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xF5, 0xF5, 0xF5);
-    const QColor text = on ? Qt::black : QColor(0x9E, 0x9E, 0x9E);
-    for (int c : {Roll, Name, BaseFee}) {
-        QTableWidgetItem *cell = m_table->item(r, c);
-        cell->setBackground(background);
-        cell->setForeground(text);
+    if (const auto picked = NepaliDatePicker::pick(this, NepaliDateTime::fromDateTime(e.date))) {
+        e.date = picked->toDateTime();
+        m_controller->setEntry(id, e);
+        const QModelIndex date = m_model->index(pageRow, Date);
+        emit m_model->dataChanged(date, date);
     }
 }
 
@@ -401,9 +471,8 @@ void ScholarshipScreen::refreshGlobalButton()
 
 void ScholarshipScreen::openHistory(int pageRow)
 {
-    const QList<StudentModel> students = m_controller->pageStudents();
-    if (pageRow < 0 || pageRow >= students.size())
+    if (pageRow < 0 || pageRow >= m_model->rowCount())
         return;
-    ScholarshipHistoryDialog dialog(students.at(pageRow), m_controller->feeCategory(), *m_controller, this);
+    ScholarshipHistoryDialog dialog(m_model->studentAt(pageRow), m_controller->feeCategory(), *m_controller, this);
     dialog.exec();
 }

@@ -10,8 +10,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class ScholarshipController;
+class ScholarshipTableModel;
 
 // "Scholarship Management": a class's students with their standing discount
 // on one fee category, edited row by row and saved all at once. UI thread only.
@@ -28,11 +29,9 @@ private:
     void showLoading(bool loading);
     // The list's state, footer and bars; the rows stay as they are.
     void showState();
-    // The state and the current page's rows, made again.
+    // The state and the current page's rows, drawn again.
     void showPage();
-    // A row's tick, type and value into its entry; its look from them.
-    void storeRow(int pageRow);
-    void paintRow(int pageRow);
+    void pickDate(int pageRow);
     void pickGlobalDate();
     void refreshGlobalButton();
     void openHistory(int pageRow);
@@ -46,9 +45,8 @@ private:
     QComboBox *m_class = nullptr;
     QComboBox *m_section = nullptr;
     QComboBox *m_category = nullptr;
-    QTableWidget *m_table = nullptr;
+    ScholarshipTableModel *m_model = nullptr;
+    QTableView *m_table = nullptr;
     QWidget *m_bottomBar = nullptr;
     QPushButton *m_saveButton = nullptr;
-    // The ids of the rows shown, by row.
-    QStringList m_pageIds;
 };

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/FilterFold.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
@@ -124,6 +124,15 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
     table->setSelectionMode(QAbstractItemView::NoSelection);
     // Room for a name and a status badge, and a page of rows on a short window.
     table->verticalHeader()->setDefaultSectionSize(44);
+    DocumentListParts::drawBadges(table, 5);
+    auto *print = new IconActionDelegate({{kPrintIcon, QColor(0x19, 0x76, 0xD2), u"Generate certificate"_s}}, table);
+    table->setItemDelegateForColumn(6, print);
+    connect(print, &IconActionDelegate::triggered, this, [this](int, const QModelIndex &index) {
+        const QList<QVariantMap> &students = m_controller->certificateStudents();
+        const int at = m_firstShown + index.row();
+        if (at < students.size())
+            openDetails(students.at(at));
+    });
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
     m_list->setRowsPerPageChoices(rowsChoices(0), u"Rows:"_s);
     m_list->emptyLabel()->setText(u"No records found. Adjust filters and click refresh."_s);
@@ -161,7 +170,8 @@ CertificateGenerationScreen::CertificateGenerationScreen(DatabaseHelper &db, con
         updateSelection();
     });
     connect(table, &QTableWidget::cellClicked, this, [this, table](int row, int col) {
-        if (col == 0)
+        // The box ticks itself; the action cell's click is its action's.
+        if (col == 0 || col == 6)
             return;
         if (const QTableWidgetItem *tick = table->item(row, 0))
             toggle(tick->data(Qt::UserRole).toString());
@@ -271,6 +281,7 @@ void CertificateGenerationScreen::redraw()
     const QList<QVariantMap> &students = m_controller->certificateStudents();
     const int total = int(students.size());
     const int start = std::min(m_page * m_rowsPerPage, total);
+    m_firstShown = start;
     const int end = std::min((m_page + 1) * m_rowsPerPage, total);
     QTableWidget *table = m_list->table();
     {
@@ -293,21 +304,9 @@ void CertificateGenerationScreen::redraw()
                                                       + orDash(row.value(u"section"_s))));
             const QString status = row.value(u"status"_s).toString();
             const QColor colour(statusColour(status));
-            auto *tagCell = new QWidget;
-            auto *tagLine = new QHBoxLayout(tagCell);
-            tagLine->setContentsMargins(4, 0, 4, 0);
-            QLabel *tag = StudentScreenStyle::badge(status.isEmpty() ? u"N/A"_s : status.toUpper(), colour.name(),
-                                                    u"rgba(%1, %2, %3, 26)"_s.arg(colour.red())
-                                                        .arg(colour.green())
-                                                        .arg(colour.blue()));
-            tag->setObjectName(u"statusTag"_s);
-            tagLine->addWidget(tag, 0, Qt::AlignVCenter);
-            tagLine->addStretch();
-            table->setCellWidget(r, 5, tagCell);
-            auto *print = StudentScreenStyle::iconButton(u"rowPrintButton"_s, kPrintIcon, QColor(0x19, 0x76, 0xD2),
-                                                         u"Generate certificate"_s);
-            connect(print, &QToolButton::clicked, this, [this, row] { openDetails(row); });
-            table->setCellWidget(r, 6, StudentScreenStyle::actionCell({print}));
+            QColor tint = colour;
+            tint.setAlpha(26);
+            table->setItem(r, 5, DocumentListParts::badgeItem(status.isEmpty() ? u"N/A"_s : status.toUpper(), colour, tint));
         }
     }
     updateSelection();

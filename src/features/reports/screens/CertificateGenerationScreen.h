@@ -62,4 +62,6 @@ private:
     int m_rowsPerPage = 15;
     bool m_generating = false;
     int m_listLoads = 0;
+    // The list position of the table's first row.
+    int m_firstShown = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSet>
 #include <QString>
 
@@ -26,5 +27,10 @@ QTableWidgetItem *tickItem(const QString &key, bool ticked);
 void setHeaderTick(QTableWidget *table, bool allTicked);
 // Keys of the page's rows (held by their tick cells).
 QSet<QString> pageKeys(QTableWidget *table);
+// A status cell drawn as a tinted pill of `colour` text on `tint`, once
+// drawBadges() is set on its column: painted, not a widget per row, so
+// "All" costs the rows in view.
+QTableWidgetItem *badgeItem(const QString &text, const QColor &colour, const QColor &tint);
+void drawBadges(QTableWidget *table, int column);
 
 } // namespace DocumentListParts

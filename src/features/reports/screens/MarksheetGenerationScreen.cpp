@@ -1,7 +1,6 @@
 #include "features/reports/screens/MarksheetGenerationScreen.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QtConcurrent>
 
 #include "component/DataListComponent.h"
+#include "component/IconActionDelegate.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
@@ -110,6 +110,14 @@ MarksheetGenerationScreen::MarksheetGenerationScreen(DatabaseHelper &db, QWidget
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
     table->setColumnWidth(6, 90);
+    DocumentListParts::drawBadges(table, 4);
+    auto *pdf = new IconActionDelegate({{kPdfIcon, QColor(0xC6, 0x28, 0x28), u"Marksheet PDF"_s}}, table);
+    table->setItemDelegateForColumn(6, pdf);
+    connect(pdf, &IconActionDelegate::triggered, this, [this](int, const QModelIndex &index) {
+        const qsizetype at = qsizetype(effectivePage()) * m_rowsPerPage + index.row();
+        if (at < m_filtered.size())
+            MarksheetExportHelper::generateSingle(this, displayFormat(), m_filtered.at(at), templateId(), m_db);
+    });
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Rows:"_s);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);
     column->addWidget(m_list, 1);
@@ -320,22 +328,11 @@ void MarksheetGenerationScreen::redraw()
             table->setItem(r, 3, new QTableWidgetItem(textOr(row.value(u"grade_level"_s), QString()) + u" - "_s
                                                       + textOr(row.value(u"section_name"_s), u"N/A"_s)));
             const bool passed = MarksheetListFilter::isPassed(row);
-            auto *badgeCell = new QWidget;
-            auto *badgeLine = new QHBoxLayout(badgeCell);
-            badgeLine->setContentsMargins(4, 0, 4, 0);
-            QLabel *badge = passed ? StudentScreenStyle::badge(u"Passed"_s, u"#1b5e20"_s, u"#e8f5e9"_s)
-                                   : StudentScreenStyle::badge(u"Failed"_s, u"#b71c1c"_s, u"#ffebee"_s);
-            badge->setObjectName(u"statusBadge"_s);
-            badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
-            badgeLine->addStretch();
-            table->setCellWidget(r, 4, badgeCell);
+            table->setItem(r, 4, passed ? DocumentListParts::badgeItem(u"Passed"_s, QColor(0x1b, 0x5e, 0x20),
+                                                                       QColor(0xe8, 0xf5, 0xe9))
+                                        : DocumentListParts::badgeItem(u"Failed"_s, QColor(0xb7, 0x1c, 0x1c),
+                                                                       QColor(0xff, 0xeb, 0xee)));
             table->setItem(r, 5, new QTableWidgetItem(textOr(row.value(u"gpa"_s), u"0.0"_s)));
-            auto *pdf = StudentScreenStyle::iconButton(u"rowPdfButton"_s, kPdfIcon, QColor(0xC6, 0x28, 0x28),
-                                                       u"Marksheet PDF"_s);
-            connect(pdf, &QToolButton::clicked, this, [this, row] {
-                MarksheetExportHelper::generateSingle(this, displayFormat(), row, templateId(), m_db);
-            });
-            table->setCellWidget(r, 6, StudentScreenStyle::actionCell({pdf}));
         }
     }
     updateSelection();

@@ -79,12 +79,7 @@ QVariant directoryCell(const QVariantMap &row, int column, int role)
     case Qt::ForegroundRole:
         return column == Balance ? QVariant(balance > 0 ? kRed : kGreen) : QVariant();
     case Qt::FontRole:
-        if (column == Name || column == Balance) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return RowWindowModel::boldFont(column == Name || column == Balance);
     default:
         return {};
     }

@@ -134,12 +134,7 @@ QVariant receiptCell(const QVariantMap &row, int column, int role)
     case Qt::ForegroundRole:
         return column == Credit ? QVariant(kPurple) : column == Paid ? QVariant(kGreen) : QVariant();
     case Qt::FontRole:
-        if (column == Paid) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return RowWindowModel::boldFont(column == Paid);
     default:
         return {};
     }
