@@ -113,7 +113,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
             Qt::QueuedConnection);
     };
     await(
-        QtConcurrent::run([build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
+        QtConcurrent::run(documentThreads(), [build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
             try {
                 promise.addResult(buildWorkingFile([&](QIODevice &out) { build(out, progress); }));
             } catch (...) {
@@ -134,7 +134,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
                 return;
             }
             await(
-                QtConcurrent::run([working, path](QPromise<void> &promise) {
+                QtConcurrent::run(documentThreads(), [working, path](QPromise<void> &promise) {
                     try {
                         saveWorkingFile(*working, path);
                     } catch (...) {
