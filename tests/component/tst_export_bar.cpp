@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QPromise>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -22,6 +23,8 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "common/PdfText.h"
 #include "common/TestMain.h"
@@ -638,6 +641,32 @@ void TestExportBar::documentsLeaveQtsSharedPoolFree()
     const QFuture<void> probe = QtConcurrent::run([] {});
     QTRY_VERIFY(probe.isFinished());
     QVERIFY(!page.grab().isNull());
+    if (auto *moving = page.findChild<QProgressBar *>(u"busyBar"_s)) {
+        // The busy dialog's moving bar paints with Qt's pool held (by a sync,
+        // say): a watch lets the pool go after a while, so a bar that waits
+        // on it fails late rather than never.
+        const auto pool = std::make_shared<QSemaphore>();
+        const QFuture<void> holding = QtConcurrent::run([pool] { pool->acquire(); });
+        std::atomic<bool> painted = false, letGoByWatch = false;
+        std::thread watch([&] {
+            for (int i = 0; i < 100 && !painted; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!painted) {
+                letGoByWatch = true;
+                pool->release();
+            }
+        });
+        QVERIFY(!moving->grab().isNull());
+        painted = true;
+        watch.join();
+        if (!letGoByWatch)
+            pool->release();
+        QVERIFY(!letGoByWatch);
+        if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+            moving->window()->grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/busy-dialog.png"_s);
+    } else {
+        QVERIFY(door != u"fee"_s);
+    }
     hold->letGo.release();
     if (door == u"fee"_s)
         QTRY_VERIFY(feeEnded);

@@ -46,8 +46,14 @@ QDialog *openBusy(QWidget *parent, const QString &text, const QString &detail)
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 20);
     auto *bar = new QProgressBar;
+    bar->setObjectName(u"busyBar"_s);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
+    // A plain moving block: the style's own striped bar is painted through
+    // Qt's shared pool, and every frame waits for its threads to get a CPU.
+    bar->setStyleSheet(u"QProgressBar#busyBar { border: none; background: #e3e8ee; }"
+                       "QProgressBar#busyBar::chunk { background: #2d6a4f; }"_s);
+    bar->setFixedHeight(6);
     column->addWidget(bar);
     auto *label = new QLabel(text);
     label->setObjectName(u"busyText"_s);
