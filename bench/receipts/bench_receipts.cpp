@@ -1194,9 +1194,9 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
     shared->setMaxThreadCount(1);
     const PdfRun one = runPdf(dir.filePath(QStringLiteral("bench.pdf")), pdfs.last().build);
     shared->setMaxThreadCount(sharedThreads);
-    std::printf("    %s again with Qt's shared pool at one thread (a one-core machine): %.1f s, longest UI-thread "
-                "stall %.1f ms, goal <= 100 ms\n",
-                pdfs.last().name, one.ms / 1000, one.stallMs);
+    std::printf("    %s again with Qt's shared pool at one thread (a one-core machine): %d pages in %.1f s, longest "
+                "UI-thread stall %.1f ms, goal <= 100 ms\n",
+                pdfs.last().name, one.pages, one.ms / 1000, one.stallMs);
     printTurn("longest turn", one.longest);
     std::fflush(stdout);
 }
