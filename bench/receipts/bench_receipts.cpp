@@ -18,9 +18,12 @@
 // the last row and every row ticked, with its stall and the page's memory;
 // then the PDFs of every row (the fee statement of every student, the compact
 // receipts of every payment, the vouchers of every expense) at both sizes, as
-// the tabs make them, in time, peak memory and the UI thread's longest stall;
-// and the home page's money spent by month and its staff-leave feed at three
-// months and ten years, beside plain C through the same indexes ("home").
+// the tabs make them, in time, peak memory and the UI thread's longest stall,
+// each long turn of that thread taken apart into its time on a CPU, queued
+// for one and asleep or blocked, beside the same drawing with no page (the
+// machine's own share), and the vouchers again on a one-core machine; and the
+// home page's money spent by month and its staff-leave feed at three months
+// and ten years, beside plain C through the same indexes ("home").
 #include <sqlite3.h>
 
 #include <cmath>
@@ -43,6 +46,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QWidget>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/BenchDatabase.h"
 #include "common/BenchStaffDays.h"
@@ -54,6 +59,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
+#include "core/utils/AppError.h"
 #include "core/utils/DesktopServices.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/dashboard/data/HomeFiguresRepository.h"
@@ -1088,6 +1094,71 @@ double idleStallBesideBusyThread(int ms)
     return stall;
 }
 
+// This thread's time on a CPU and waiting in the run queue for one, in ns,
+// as the scheduler counts them (zero where /proc has no schedstat).
+struct ThreadTimes {
+    qint64 running = 0, queued = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    if (FILE *stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long running = 0, queued = 0;
+        if (std::fscanf(stat, "%lld %lld", &running, &queued) == 2)
+            times = {running, queued};
+        std::fclose(stat);
+    }
+    return times;
+}
+
+// One turn of the UI thread (from one pass of its event loop to the next)
+// taken apart: its time on a CPU (the program's work on it), in the run
+// queue (the machine's other work ahead of it) and neither (asleep: waiting
+// for its next event, or blocked on a lock or the disk).
+struct Turn {
+    double ms = 0, runningMs = 0, queuedMs = 0, endMs = 0;
+    double asleepMs() const { return std::max(0.0, ms - runningMs - queuedMs); }
+    // The turn less the machine's part: what the program's own work and
+    // waits cost the window.
+    double ownMs() const { return ms - queuedMs; }
+};
+
+// Follows the UI thread's turns while it serves events; the longest turn,
+// and the longest once the time queued for a CPU is taken out.
+class TurnWatch {
+public:
+    TurnWatch() { m_clock.start(); m_last = threadTimes(); }
+    void turn()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const ThreadTimes times = threadTimes();
+        const Turn turn{double(now - m_lastNs) / 1e6, double(times.running - m_last.running) / 1e6,
+                        double(times.queued - m_last.queued) / 1e6, double(now) / 1e6};
+        if (turn.ms > m_longest.ms)
+            m_longest = turn;
+        if (turn.ownMs() > m_longestOwn.ownMs())
+            m_longestOwn = turn;
+        m_lastNs = now;
+        m_last = times;
+    }
+    const Turn &longest() const { return m_longest; }
+    const Turn &longestOwn() const { return m_longestOwn; }
+    double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    ThreadTimes m_last;
+    Turn m_longest, m_longestOwn;
+};
+
+void printTurn(const char *what, const Turn &turn)
+{
+    std::printf("    %s %.1f ms, ended %.1f s in: on a CPU %.1f ms, queued for one %.1f ms, asleep or blocked %.1f ms\n",
+                what, turn.ms, turn.endMs / 1000, turn.runningMs, turn.queuedMs, turn.asleepMs());
+}
+
 int pdfPages(const QString &path)
 {
     QProcess info;
@@ -1104,7 +1175,11 @@ int pdfPages(const QString &path)
 // call recorded, no viewer started). Its time, the process's peak memory
 // above what it held before, the UI thread's longest stall and the pages.
 struct PdfRun {
-    double ms = 0, peakMiB = 0, stallMs = 0, stallEndMs = 0;
+    double ms = 0, peakMiB = 0, stallMs = 0;
+    Turn longest, longestOwn;
+    // The same drawing on a pool thread with no page: the UI thread idle.
+    double baselineMs = 0;
+    Turn baseline, baselineOwn;
     int pages = 0;
     qint64 bytes = 0;
 };
@@ -1118,18 +1193,9 @@ PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
     PdfRun run;
     resetPeak();
     const double before = statusMiB("VmRSS:");
-    QElapsedTimer clock;
-    clock.start();
-    // Where the longest turn of the UI thread falls: while drawing, or at
-    // the save at the end.
-    qint64 lastTurn = 0, longestTurn = 0;
+    TurnWatch turns;
     run.stallMs = longestUiStall([&, started = false]() mutable {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - lastTurn > longestTurn) {
-            longestTurn = now - lastTurn;
-            run.stallEndMs = double(now) / 1e6;
-        }
-        lastTurn = now;
+        turns.turn();
         if (!started) {
             started = true;
             FeePdfSaving::buildSaveAndOpen(
@@ -1140,10 +1206,36 @@ PdfRun runPdf(const QString &path, const FeePdfSaving::Build &build)
         }
         return ended;
     });
-    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.ms = turns.elapsedMs();
+    run.longest = turns.longest();
+    run.longestOwn = turns.longestOwn();
     run.peakMiB = statusMiB("VmHWM:") - before;
     run.pages = pdfPages(path);
     run.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+
+    // The yardstick: the same build into a plain file with nothing shown and
+    // no progress taken, while the UI thread only waits. A stall here is the
+    // machine keeping the thread from a CPU, not the window's work.
+    TurnWatch idle;
+    QFuture<void> drawing = QtConcurrent::run([&build, path] {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            throw AppError(out.errorString());
+        build(out, [](const QString &) {});
+    });
+    longestUiStall([&] {
+        idle.turn();
+        return drawing.isFinished();
+    });
+    run.baselineMs = idle.elapsedMs();
+    run.baseline = idle.longest();
+    run.baselineOwn = idle.longestOwn();
+    try {
+        drawing.waitForFinished();
+    } catch (...) {
+        std::fprintf(stderr, "the baseline's drawing failed: %s\n", qPrintable(errorText(std::current_exception())));
+    }
     QFile::remove(path);
     return run;
 }
@@ -1196,10 +1288,29 @@ void pdfExports(const QTemporaryDir &dir, const char *label, int payments, int e
                     run.pages > 0 ? run.ms / run.pages : 0.0, rawMs, rawMs > 0 ? run.ms / rawMs : 0.0,
                     double(run.bytes) / (1024 * 1024));
         std::printf("    peak memory above the opened file: %.1f MiB, goal <= 100 MiB; longest UI-thread stall %.1f ms, "
-                    "goal <= 100 ms (the longest turn ended %.1f s into %.1f s)\n",
-                    run.peakMiB, run.stallMs, run.stallEndMs / 1000, run.ms / 1000);
+                    "goal <= 100 ms, in %.1f s\n",
+                    run.peakMiB, run.stallMs, run.ms / 1000);
+        printTurn("longest turn", run.longest);
+        printTurn("longest turn less its time queued for a CPU", run.longestOwn);
+        std::printf("    baseline, the same drawing with no page (the UI thread idle beside it) in %.1f s:\n",
+                    run.baselineMs / 1000);
+        printTurn("longest turn", run.baseline);
+        printTurn("longest turn less its time queued for a CPU", run.baselineOwn);
         std::fflush(stdout);
     }
+    // A one-core machine, where Qt's shared pool has a single thread: the
+    // window's painting waits on that pool, so a document drawn on it would
+    // hold the window until it is written.
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int sharedThreads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    const PdfRun one = runPdf(dir.filePath(QStringLiteral("bench.pdf")), pdfs.last().build);
+    shared->setMaxThreadCount(sharedThreads);
+    std::printf("    %s again with Qt's shared pool at one thread (a one-core machine): %d pages in %.1f s, longest "
+                "UI-thread stall %.1f ms, goal <= 100 ms\n",
+                pdfs.last().name, one.pages, one.ms / 1000, one.stallMs);
+    printTurn("longest turn", one.longest);
+    std::fflush(stdout);
 }
 } // namespace
 

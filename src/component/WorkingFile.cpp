@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/utils/AppError.h"
@@ -13,7 +14,13 @@ using namespace Qt::StringLiterals;
 WorkingFile::~WorkingFile()
 {
     if (!path.isEmpty())
-        static_cast<void>(QtConcurrent::run([path = path] { QFile::remove(path); }));
+        static_cast<void>(QtConcurrent::run(documentThreads(), [path = path] { QFile::remove(path); }));
+}
+
+QThreadPool *documentThreads()
+{
+    static QThreadPool threads;
+    return &threads;
 }
 
 WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write)

@@ -13,12 +13,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "common/PdfText.h"
 #include "common/TestMain.h"
@@ -26,11 +32,13 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/PdfPrintPreview.h"
+#include "features/finance/screens/FeePdfSaving.h"
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfTable.h"
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/DesktopServices.h"
 #include "core/utils/XlsxReader.h"
 
 using namespace Qt::StringLiterals;
@@ -99,6 +107,8 @@ private slots:
     void pdfRunsOverPages();
     void pdfFromReadRowsMatchesHeldRows();
     void fedListSavesItsPdfFromRowsReadOffTheUiThread();
+    void documentsLeaveQtsSharedPoolFree_data();
+    void documentsLeaveQtsSharedPoolFree();
     void tabulationPdf();
     void printerDrawsTheSameDocument();
     void cancelledPrintDialogPrintsNothing();
@@ -558,6 +568,111 @@ void TestExportBar::fedListSavesItsPdfFromRowsReadOffTheUiThread()
     QCOMPARE(failed.first().first().toString(), u"disk gone"_s);
     QVERIFY(!QFile::exists(dir.filePath(u"bad.pdf"_s)));
     QTRY_VERIFY(!bar->isBusy());
+}
+
+// Every door a long document leaves by, the fee documents' road and the
+// bar's fed and held builds, on a machine whose Qt pool has one thread: the
+// window paints through that pool, so a document held mid-way must leave it free.
+void TestExportBar::documentsLeaveQtsSharedPoolFree_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::newRow("fee documents") << u"fee"_s;
+    QTest::newRow("export bar, fed PDF") << u"pdf"_s;
+    QTest::newRow("export bar, fed CSV") << u"csv"_s;
+}
+
+void TestExportBar::documentsLeaveQtsSharedPoolFree()
+{
+    QFETCH(QString, door);
+    QTemporaryDir dir;
+    QWidget page;
+    page.resize(640, 480);
+    auto *bar = new DataExportComponent(u"R"_s, {}, {}, {}, &page);
+    new MessageBar(&page);
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    // Holds the build's first visit; outlives the test if a held build is
+    // let go after a failure.
+    struct Hold {
+        QSemaphore started, letGo;
+        std::atomic<bool> held = false;
+        void inBuild()
+        {
+            if (held.exchange(true))
+                return;
+            started.release();
+            letGo.acquire();
+        }
+    };
+    const auto hold = std::make_shared<Hold>();
+    DesktopServices::recordCalls(true);
+    const auto restore = qScopeGuard([&] {
+        hold->letGo.release();
+        shared->setMaxThreadCount(threads);
+        DesktopServices::setHook({});
+    });
+    QSignalSpy saved(bar, &DataExportComponent::exportSaved);
+    bool feeEnded = false;
+    const QString path = dir.filePath(u"doc."_s + (door == u"csv"_s ? u"csv"_s : u"pdf"_s));
+    FileDialogs::setNextFileName(path);
+    if (door == u"fee"_s) {
+        FeePdfSaving::buildSaveAndOpen(
+            &page, {u"Preparing..."_s, u"Save"_s, [] { return u"doc.pdf"_s; }, u"the document"_s},
+            [hold](QIODevice &out, const FeePdfSaving::Progress &) {
+                hold->inBuild();
+                PdfRenderer::write(out, {}, [](PdfCanvas &) {});
+            },
+            [&feeEnded](const std::exception_ptr &) { feeEnded = true; });
+    } else {
+        bar->setRowFeedSource(u"R"_s, kHeaders, [hold](bool) -> PdfTableRows {
+            return [hold](const PdfTableRowSink &sink) {
+                hold->inBuild();
+                for (const QStringList &row : kAll)
+                    sink(row);
+            };
+        });
+        const QString button = door == u"csv"_s ? u"exportCsvButton"_s : u"exportPdfButton"_s;
+        QTest::mouseClick(bar->findChild<QToolButton *>(button), Qt::LeftButton);
+    }
+    QTRY_COMPARE(hold->started.available(), 1);
+    // While the document is held, Qt's pool still runs other work and the
+    // window still paints.
+    const QFuture<void> probe = QtConcurrent::run([] {});
+    QTRY_VERIFY(probe.isFinished());
+    QVERIFY(!page.grab().isNull());
+    if (auto *moving = page.findChild<QProgressBar *>(u"busyBar"_s)) {
+        // The busy dialog's moving bar paints with Qt's pool held (by a sync,
+        // say): a watch lets the pool go after a while, so a bar that waits
+        // on it fails late rather than never.
+        const auto pool = std::make_shared<QSemaphore>();
+        const QFuture<void> holding = QtConcurrent::run([pool] { pool->acquire(); });
+        std::atomic<bool> painted = false, letGoByWatch = false;
+        std::thread watch([&] {
+            for (int i = 0; i < 100 && !painted; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!painted) {
+                letGoByWatch = true;
+                pool->release();
+            }
+        });
+        QVERIFY(!moving->grab().isNull());
+        painted = true;
+        watch.join();
+        if (!letGoByWatch)
+            pool->release();
+        QVERIFY(!letGoByWatch);
+        if (qEnvironmentVariableIsSet("KOLVANE_KEEP_EXPORTS"))
+            moving->window()->grab().save(qEnvironmentVariable("KOLVANE_KEEP_EXPORTS") + u"/busy-dialog.png"_s);
+    } else {
+        QVERIFY(door != u"fee"_s);
+    }
+    hold->letGo.release();
+    if (door == u"fee"_s)
+        QTRY_VERIFY(feeEnded);
+    else
+        QTRY_COMPARE(saved.count(), 1);
+    QVERIFY(QFileInfo(path).size() > 0);
 }
 
 void TestExportBar::tabulationPdf()

@@ -46,8 +46,14 @@ QDialog *openBusy(QWidget *parent, const QString &text, const QString &detail)
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 20);
     auto *bar = new QProgressBar;
+    bar->setObjectName(u"busyBar"_s);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
+    // A plain moving block: the style's own striped bar is painted through
+    // Qt's shared pool, and every frame waits for its threads to get a CPU.
+    bar->setStyleSheet(u"QProgressBar#busyBar { border: none; background: #e3e8ee; }"
+                       "QProgressBar#busyBar::chunk { background: #2d6a4f; }"_s);
+    bar->setFixedHeight(6);
     column->addWidget(bar);
     auto *label = new QLabel(text);
     label->setObjectName(u"busyText"_s);
@@ -113,7 +119,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
             Qt::QueuedConnection);
     };
     await(
-        QtConcurrent::run([build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
+        QtConcurrent::run(documentThreads(), [build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
             try {
                 promise.addResult(buildWorkingFile([&](QIODevice &out) { build(out, progress); }));
             } catch (...) {
@@ -134,7 +140,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
                 return;
             }
             await(
-                QtConcurrent::run([working, path](QPromise<void> &promise) {
+                QtConcurrent::run(documentThreads(), [working, path](QPromise<void> &promise) {
                     try {
                         saveWorkingFile(*working, path);
                     } catch (...) {
