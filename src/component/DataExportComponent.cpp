@@ -18,6 +18,7 @@
 #include "core/pdf/PdfCanvas.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
+#include "core/utils/LongJobs.h"
 
 namespace {
 // Small drawn icons: the bar must look the same with or without an icon theme.
@@ -145,7 +146,7 @@ QFuture<QList<QStringList>> DataExportComponent::activeRows() const
     if (m_asyncSource)
         return m_asyncSource(m_showAll);
     if (m_feedSource) {
-        return QtConcurrent::run(documentThreads(), [feed = m_feedSource(m_showAll)] {
+        return QtConcurrent::run(longJobThreads(), [feed = m_feedSource(m_showAll)] {
             QList<QStringList> rows;
             feed([&rows](const QStringList &row) { rows << row; });
             return rows;
@@ -213,7 +214,7 @@ void DataExportComponent::startExport(const QString &extension)
         rows,
         [this, build, extension, fail](const QList<QStringList> &active) {
             // Through the promise, so a builder's error keeps its text.
-            await(QtConcurrent::run(documentThreads(), [build, active](QPromise<QByteArray> &promise) {
+            await(QtConcurrent::run(longJobThreads(), [build, active](QPromise<QByteArray> &promise) {
                       try {
                           promise.addResult(build(active));
                       } catch (...) {
@@ -239,7 +240,7 @@ void DataExportComponent::finishBuild(const QString &extension, const QByteArray
         return;
 
     await(
-        QtConcurrent::run(documentThreads(), [path, bytes] {
+        QtConcurrent::run(longJobThreads(), [path, bytes] {
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
                 throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
@@ -265,7 +266,7 @@ void DataExportComponent::startFeedPdf()
         return;
     }
     await(
-        QtConcurrent::run(documentThreads(), [write = pdfWriter(), rows](QPromise<WorkingFilePtr> &promise) {
+        QtConcurrent::run(longJobThreads(), [write = pdfWriter(), rows](QPromise<WorkingFilePtr> &promise) {
             try {
                 promise.addResult(buildWorkingFile([&](QIODevice &out) { write(out, rows); }));
             } catch (...) {
@@ -278,7 +279,7 @@ void DataExportComponent::startFeedPdf()
             if (path.isEmpty())
                 return;
             await(
-                QtConcurrent::run(documentThreads(), [working, path] { saveWorkingFile(*working, path); }),
+                QtConcurrent::run(longJobThreads(), [working, path] { saveWorkingFile(*working, path); }),
                 [this, path] { emit exportSaved(path); },
                 [this](const std::exception_ptr &error) { reportFailure(errorText(error)); }, this);
         },

@@ -8,19 +8,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/utils/AppError.h"
+#include "core/utils/LongJobs.h"
 
 using namespace Qt::StringLiterals;
 
 WorkingFile::~WorkingFile()
 {
     if (!path.isEmpty())
-        static_cast<void>(QtConcurrent::run(documentThreads(), [path = path] { QFile::remove(path); }));
-}
-
-QThreadPool *documentThreads()
-{
-    static QThreadPool threads;
-    return &threads;
+        static_cast<void>(QtConcurrent::run(longJobThreads(), [path = path] { QFile::remove(path); }));
 }
 
 WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write)

@@ -6,7 +6,6 @@
 #include <QString>
 
 class QIODevice;
-class QThreadPool;
 
 // A document built into a private file before it reaches its place: gone
 // with the last holder, so a page closed mid-way or a cancelled save leaves
@@ -24,9 +23,3 @@ WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write
 // Copies the working file to `path` whole, replacing any file there (a failed
 // write leaves no half file); throws AppError. Off the UI thread.
 void saveWorkingFile(const WorkingFile &working, const QString &path);
-
-// The threads documents are built, copied and removed on. Not Qt's shared
-// pool: the window's painting hands its large fills to that pool and waits
-// for them, so a document holding its last thread (one on a one-core
-// machine, or beside a sync) would freeze the window until it is written.
-QThreadPool *documentThreads();

@@ -20,6 +20,7 @@
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/LongJobs.h"
 #include "core/utils/NepaliDateTime.h"
 
 namespace {
@@ -240,7 +241,7 @@ QFuture<QString> BackupService::generateBackup(DatabaseHelper &db, const QString
 QFuture<void> BackupService::restoreFromBackup(DatabaseHelper &db, const QString &archivePath, const BackupKeys &keys)
 {
     // The promise form carries our own exception type unchanged to the caller.
-    return QtConcurrent::run([&db, archivePath, keys](QPromise<void> &promise) {
+    return QtConcurrent::run(longJobThreads(), [&db, archivePath, keys](QPromise<void> &promise) {
         try {
             const QByteArray database = readArchive(archivePath, keys);
             keepAside(db).waitForFinished();
@@ -278,7 +279,7 @@ BackupService::School BackupService::schoolOf(const QByteArray &database)
 
 QFuture<BackupService::School> BackupService::archiveSchool(const QString &archivePath, const BackupKeys &keys)
 {
-    return QtConcurrent::run([archivePath, keys](QPromise<School> &promise) {
+    return QtConcurrent::run(longJobThreads(), [archivePath, keys](QPromise<School> &promise) {
         try {
             promise.addResult(schoolOf(readArchive(archivePath, keys)));
         } catch (...) {
@@ -306,7 +307,7 @@ bool BackupService::sameSchool(const School &a, const School &b)
 QFuture<BackupService::RestoreCheck> BackupService::checkRestore(DatabaseHelper &db, const QString &archivePath,
                                                                  const BackupKeys &keys)
 {
-    return QtConcurrent::run([&db, archivePath, keys](QPromise<RestoreCheck> &promise) {
+    return QtConcurrent::run(longJobThreads(), [&db, archivePath, keys](QPromise<RestoreCheck> &promise) {
         try {
             RestoreCheck check;
             check.archived = schoolOf(readArchive(archivePath, keys));

@@ -23,6 +23,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/CurrentUserSource.h"
+#include "core/utils/LongJobs.h"
 #include "core/utils/WhileAlive.h"
 
 namespace {
@@ -359,7 +360,7 @@ QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
     std::shared_ptr<SyncRemote> remote = m_remote;
     DatabaseHelper *database = &db();
     auto mediaRoot = m_mediaRoot;
-    return QtConcurrent::run([remote, database, mediaRoot, table]() -> TableSyncResult {
+    return QtConcurrent::run(longJobThreads(), [remote, database, mediaRoot, table]() -> TableSyncResult {
         if (!remote) {
             TableSyncResult refused;
             refused.fail(QStringLiteral("Auth Error"));
@@ -401,7 +402,7 @@ QFuture<void> SyncController::internalSync(bool keepResults)
     const QString mediaRoot = m_mediaRoot();
     const QPointer<SyncController> self(this);
 
-    QFuture<std::optional<QString>> work = QtConcurrent::run([remote, database, mediaRoot, self]() -> std::optional<QString> {
+    QFuture<std::optional<QString>> work = QtConcurrent::run(longJobThreads(), [remote, database, mediaRoot, self]() -> std::optional<QString> {
         const QStringList &tables = SyncTables::order();
         const auto n = static_cast<double>(tables.size());
         std::unique_ptr<SyncProvider> provider;

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTemporaryDir>
 
 #include "FakeRemote.h"
@@ -546,6 +549,37 @@ private slots:
         QVERIFY(!o.sync->errorMessage());
         QCOMPARE(o.scalar(QStringLiteral("SELECT COUNT(*) FROM parents WHERE is_synced = 0")).toInt(), 0);
         QCOMPARE(cloud->tables[QStringLiteral("parents")].size(), 81);
+    }
+
+    // A sync waiting on a slow cloud leaves Qt's shared pool free, even where
+    // that pool has one thread: the window paints through it.
+    void slowCloudLeavesQtsPoolFree()
+    {
+        auto cloud = std::make_shared<FakeRemote>();
+        Office o(cloud);
+        QSemaphore started, letGo;
+        std::atomic<bool> held = false;
+        cloud->onPage = [&](const QString &) {
+            if (held.exchange(true))
+                return;
+            started.release();
+            letGo.acquire();
+        };
+        QThreadPool *shared = QThreadPool::globalInstance();
+        const int threads = shared->maxThreadCount();
+        shared->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([&] {
+            letGo.release();
+            shared->setMaxThreadCount(threads);
+        });
+        g_nowUs += qint64(61) * 60 * 1000000;
+        QFuture<void> run = o.sync->autoSyncIfStale();
+        QTRY_COMPARE(started.available(), 1);
+        const QFuture<void> probe = QtConcurrent::run([] {});
+        QTRY_VERIFY(probe.isFinished());
+        letGo.release();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 60000);
+        QVERIFY(!o.sync->errorMessage());
     }
 
     // A first pull cut off half-way keeps the pages written and resumes near

@@ -20,6 +20,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 #include "core/utils/DesktopServices.h"
+#include "core/utils/LongJobs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,7 +120,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
             Qt::QueuedConnection);
     };
     await(
-        QtConcurrent::run(documentThreads(), [build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
+        QtConcurrent::run(longJobThreads(), [build = std::move(build), progress](QPromise<WorkingFilePtr> &promise) {
             try {
                 promise.addResult(buildWorkingFile([&](QIODevice &out) { build(out, progress); }));
             } catch (...) {
@@ -140,7 +141,7 @@ void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
                 return;
             }
             await(
-                QtConcurrent::run(documentThreads(), [working, path](QPromise<void> &promise) {
+                QtConcurrent::run(longJobThreads(), [working, path](QPromise<void> &promise) {
                     try {
                         saveWorkingFile(*working, path);
                     } catch (...) {

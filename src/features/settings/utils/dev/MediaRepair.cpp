@@ -11,6 +11,7 @@
 #include "core/database/SqlStatement.h"
 #include "core/sync/SyncTables.h"
 #include "core/utils/AppError.h"
+#include "core/utils/LongJobs.h"
 
 namespace MediaRepair {
 
@@ -83,7 +84,7 @@ bool fetchInto(const Fetch &fetch, const MissingFile &file)
 QFuture<Result> run(DatabaseHelper &db, const QString &mediaRoot, Fetch fetch)
 {
     // The promise form carries our own exception type unchanged to the caller.
-    return QtConcurrent::run([&db, mediaRoot, fetch = std::move(fetch)](QPromise<Result> &promise) {
+    return QtConcurrent::run(longJobThreads(), [&db, mediaRoot, fetch = std::move(fetch)](QPromise<Result> &promise) {
         try {
             const Scan found = db.run([mediaRoot](SqlConnection &c) { return scan(c, mediaRoot); }).result();
             Result result;
