@@ -236,6 +236,16 @@ void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
     QTRY_COMPARE(c->entry(id).value, u"750"_s);
     QCOMPARE(value(), u"750"_s);
     QCOMPARE(c->entry(other).value, QString());
+
+    // On a narrow window the type keeps the width its choice is drawn at:
+    // the table scrolls sideways rather than cut "Percentage".
+    page.resize(640, 700);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    const QModelIndex percent = model->index(0, 4);
+    QCOMPARE(percent.data().toString(), u"Percentage"_s);
+    const int needed = table->itemDelegateForIndex(percent)->sizeHint(option, percent).width();
+    QTRY_VERIFY(table->columnWidth(4) >= needed);
 }
 
 void FeeAdjustmentsTest::savesRetireTheOlderRecord()

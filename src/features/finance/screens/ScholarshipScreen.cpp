@@ -356,6 +356,8 @@ ScholarshipScreen::ScholarshipScreen(DatabaseHelper &db, QWidget *parent) : QWid
                                         std::pair{Action, 72}})
         heads->resizeSection(column, width);
     TableSizing::fitHeaders(heads);
+    // The type is edited in its cell: a cut "Percentage" reads as another choice.
+    TableSizing::keepInView(m_table, {Type});
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_list->setRowsPerPageChoices({15, 30, 50, 0}, u"Show:"_s);
     connect(m_list, &DataListComponent::rowsPerPageChanged, m_controller, &ScholarshipController::setRowsPerPage);
