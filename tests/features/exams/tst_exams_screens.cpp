@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -259,8 +261,14 @@ void ExamsScreensTest::assignmentsLinkCopyAndExport()
 
     MessageBoxes::setNextAnswer(QMessageBox::Yes);
     button<QToolButton>(&tab, u"copySetupButton"_s, "toolTip", u"Copy to all classes"_s);
-    tab.confirmCopy(u"10"_s);
-    QVERIFY(c->isBusy());
+    {
+        // The worker held, so the copy is still on its way when looked at.
+        QSemaphore held;
+        const auto letGo = qScopeGuard([&held] { held.release(); });
+        f.db.helper().run([&held](SqlConnection &) { held.acquire(); });
+        tab.confirmCopy(u"10"_s);
+        QVERIFY(c->isBusy());
+    }
     QTRY_VERIFY(!c->isBusy());
     QTRY_VERIFY(!c->isLoading());
     QTRY_COMPARE(tab.findChild<MessageBar *>(u"assignmentsMessageBar"_s)->text(), u"Successfully copied setup to all classes!"_s);

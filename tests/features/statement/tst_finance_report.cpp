@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -427,9 +428,15 @@ void FinanceReportTest::controllerDefaultsAndLatestRangeWins()
     QVERIFY(!controller.isLoading());
     Clock::setOverride({});
 
+    // The worker held, so both reads are on their way when the second range
+    // is asked for, however fast a read is.
+    QSemaphore held;
+    const auto letGo = qScopeGuard([&held] { held.release(); });
+    f.db.helper().run([&held](SqlConnection &) { held.acquire(); });
     controller.updateRange(QDateTime(QDate(2024, 7, 1), QTime()), QDateTime(QDate(2024, 7, 31), QTime()));
     QVERIFY(controller.isLoading());
     controller.updateRange(QDateTime(QDate(2024, 8, 1), QTime()), QDateTime(QDate(2024, 8, 31), QTime(12, 0)));
+    held.release();
     QTRY_VERIFY(!controller.isLoading());
     QTest::qWait(50);
     QCOMPARE(controller.reportData().value(u"fee_income"_s).toDouble(), 5000.0);
