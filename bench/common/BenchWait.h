@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QMetaObject>
+#include <QTimer>
 
 // Until future is finished, failed or cancelled; then once more through what
 // its finishing queued (a controller's own continuations), without waiting.
@@ -53,6 +54,24 @@ void blockUntil(const Sender *sender, Done done, Signals... signalsToWatch)
             loop.quit();
     };
     (QObject::connect(sender, signalsToWatch, &loop, check, Qt::QueuedConnection), ...);
+    loop.exec();
+}
+
+// Until done() holds, for a state no signal announces (a first paint): looked
+// at every few milliseconds from an event loop that sleeps in between.
+template<class Done>
+void blockUntilHolds(Done done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    look.start();
     loop.exec();
 }
 

@@ -23,6 +23,7 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -183,8 +184,7 @@ int certificatePage(const QTemporaryDir &dir)
     CertificateGenerationScreen page(db, QStringLiteral("transfer_cert"));
     page.resize(1280, 800);
     page.show();
-    while (page.listLoads() < 1)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    blockUntilHolds([&page] { return page.listLoads() >= 1; });
     double stall = 0;
     const double memory = peakAboveMiB([&] {
         stall = allRowsStall(page.findChild<QTableView *>(), page.findChild<QComboBox *>(QStringLiteral("rowsPerPage")),

@@ -22,6 +22,7 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchMemory.h"
 #include "common/BenchTable.h"
+#include "common/BenchWait.h"
 #include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
@@ -168,8 +169,7 @@ double ledgerExportStall(DatabaseHelper &db, const QTemporaryDir &dir, const cha
 {
     ShownLedger ledger(db);
     ledger.viewData();
-    while (!ledger.firstRowDrawn())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    blockUntilHolds([&ledger] { return ledger.firstRowDrawn(); });
     static int fileNo = 0;
     return exportStall(ledger.screen.findChild<DataExportComponent *>(QStringLiteral("exportBar")), button,
                        dir.filePath(QStringLiteral("ledger-%1.%2").arg(++fileNo).arg(QLatin1String(extension))));

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "common/BenchWait.h"
 #include "common/BenchDatabase.h"
 #include "common/BenchParts.h"
 #include "common/BenchTable.h"
@@ -527,8 +528,8 @@ void listRows(int count)
                                     StudentListScreen::PhotoLoader{});
         exporting.resize(1280, 800);
         exporting.show();
-        while (exporting.controller()->isLoading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        blockUntil(exporting.controller(), [&exporting] { return !exporting.controller()->isLoading(); },
+                   &StudentListController::changed);
         auto *bar = exporting.findChild<DataExportComponent *>();
         bar->setShowAll(true);
         xlsxStall = exportStall(bar, "exportExcelButton", g_dir->filePath(QStringLiteral("students.xlsx")));
