@@ -1,6 +1,8 @@
 #include <functional>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
 #include "component/MessageBar.h"
+#include "component/TextLimits.h"
 #include "core/utils/BillingMonth.h"
 #include "features/finance/controllers/PenaltyController.h"
 #include "features/finance/controllers/ScholarshipController.h"
@@ -231,6 +234,13 @@ void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
     clickCell(5);
     auto *field = page.findChild<QLineEdit *>(u"valueField_1"_s);
     QVERIFY(field);
+    // A paste longer than any figure is cut, and the page says so.
+    QApplication::clipboard()->setText(QString(40'000, u'9'));
+    QTest::keySequence(field, QKeySequence::Paste);
+    QCOMPARE(field->text().size(), 200);
+    auto *bar = page.findChild<MessageBar *>();
+    QVERIFY(bar && bar->isShowing());
+    QCOMPARE(bar->text(), TextLimits::cutMessage(u"Scholarship Value"_s, 200));
     field->setText(u"750"_s);
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_COMPARE(c->entry(id).value, u"750"_s);

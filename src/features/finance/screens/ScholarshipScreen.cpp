@@ -20,6 +20,7 @@
 #include "component/MessageBar.h"
 #include "component/RowWindowModel.h"
 #include "component/NepaliDatePicker.h"
+#include "component/TextLimits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/NepaliDateTime.h"
@@ -262,6 +263,9 @@ public:
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         editor->setObjectName(u"valueField_%1"_s.arg(index.row()));
+        // A paste longer than any figure is cut with a word, as every field's is.
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            TextLimits::limitLine(line, u"Scholarship Value"_s);
         return editor;
     }
 };
