@@ -2,32 +2,49 @@
 
 #include <memory>
 
-#include <qt6keychain/keychain.h>
-
 #include <QDebug>
 #include <QPromise>
+#include <QSettings>
 
-namespace {
+#include "core/cloud/KeychainModule.h"
 
-bool keychainUnusable(QKeychain::Error error)
+using Outcome = KeychainModule::Answer::Outcome;
+
+SecureSupabaseStorage::SecureSupabaseStorage(QString service, KeychainModule *keychain)
+    : m_service(std::move(service)), m_keychain(keychain)
 {
-    return error != QKeychain::NoError && error != QKeychain::EntryNotFound;
 }
 
-template<class Job>
-Job *newJob(const QString &service)
+SecureSupabaseStorage::Held SecureSupabaseStorage::held() const
 {
-    auto *job = new Job(service);
-    job->setAutoDelete(true);
-    // QtKeychain may otherwise fall back to a plain settings file.
-    job->setInsecureFallback(false);
-    job->setKey(SecureSupabaseStorage::kKey);
-    return job;
+    const QVariant value = QSettings().value(QStringLiteral("keychain/%1/holdsSession").arg(m_service));
+    if (!value.isValid())
+        return Held::Unknown;
+    return value.toBool() ? Held::Yes : Held::No;
 }
 
-} // namespace
+void SecureSupabaseStorage::noteHeld(Held held)
+{
+    QSettings settings;
+    const QString key = QStringLiteral("keychain/%1/holdsSession").arg(m_service);
+    if (held == Held::Unknown)
+        settings.remove(key);
+    else
+        settings.setValue(key, held == Held::Yes);
+}
 
-SecureSupabaseStorage::SecureSupabaseStorage(QString service) : m_service(std::move(service)) {}
+KeychainModule *SecureSupabaseStorage::keychain()
+{
+    if (m_inMemory)
+        return nullptr;
+    if (!m_keychain) {
+        QString why;
+        m_keychain = KeychainModule::load(&why);
+        if (!m_keychain)
+            switchToMemory(why);
+    }
+    return m_keychain;
+}
 
 void SecureSupabaseStorage::switchToMemory(const QString &reason)
 {
@@ -50,60 +67,68 @@ QFuture<bool> SecureSupabaseStorage::hasAccessToken()
 
 QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
 {
-    if (m_inMemory)
+    // Nothing was left in the keychain: this run's session, if any, is in memory.
+    KeychainModule *store = m_inMemory || held() == Held::No ? nullptr : keychain();
+    if (!store)
         return QtFuture::makeReadyFuture(m_memory);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
-    auto *job = newJob<QKeychain::ReadPasswordJob>(m_service);
-    QObject::connect(job, &QKeychain::Job::finished, job, [this, promise, job](QKeychain::Job *) {
-        if (keychainUnusable(job->error())) {
-            switchToMemory(job->errorString());
+    store->read(m_service, kKey, &m_guard, [this, promise](const KeychainModule::Answer &answer) {
+        if (answer.outcome == Outcome::Failed) {
+            switchToMemory(answer.errorText);
+            // Nothing could be stored there either; a later write asks again.
+            noteHeld(Held::No);
             promise->addResult(m_memory);
-        } else if (job->error() == QKeychain::EntryNotFound) {
+        } else if (answer.outcome == Outcome::NotFound) {
+            noteHeld(Held::No);
             promise->addResult(std::nullopt);
         } else {
-            promise->addResult(job->textData());
+            noteHeld(Held::Yes);
+            promise->addResult(answer.text);
         }
         promise->finish();
     });
-    job->start();
     return promise->future();
 }
 
 QFuture<void> SecureSupabaseStorage::persistSession(const QString &session)
 {
-    if (m_inMemory) {
+    KeychainModule *store = keychain();
+    if (!store) {
         m_memory = session;
         return QtFuture::makeReadyFuture();
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto *job = newJob<QKeychain::WritePasswordJob>(m_service);
-    job->setTextData(session);
-    QObject::connect(job, &QKeychain::Job::finished, job, [this, promise, job, session](QKeychain::Job *) {
-        if (job->error() != QKeychain::NoError) {
-            switchToMemory(job->errorString());
+    // Unknown until the write ends: a run that stops half-way reads the entry next time.
+    noteHeld(Held::Unknown);
+    store->write(m_service, kKey, session, &m_guard, [this, promise, session](const KeychainModule::Answer &answer) {
+        if (answer.outcome == Outcome::Done) {
+            noteHeld(Held::Yes);
+        } else {
+            switchToMemory(answer.errorText);
             m_memory = session;
+            noteHeld(Held::No);
         }
         promise->finish();
     });
-    job->start();
     return promise->future();
 }
 
 QFuture<void> SecureSupabaseStorage::removePersistedSession()
 {
     m_memory.reset();
-    if (m_inMemory)
+    KeychainModule *store = m_inMemory || held() == Held::No ? nullptr : keychain();
+    if (!store)
         return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto *job = newJob<QKeychain::DeletePasswordJob>(m_service);
-    QObject::connect(job, &QKeychain::Job::finished, job, [this, promise, job](QKeychain::Job *) {
-        if (keychainUnusable(job->error()))
-            switchToMemory(job->errorString());
+    store->remove(m_service, kKey, &m_guard, [this, promise](const KeychainModule::Answer &answer) {
+        if (answer.outcome == Outcome::Failed)
+            switchToMemory(answer.errorText);
+        else
+            noteHeld(Held::No);
         promise->finish();
     });
-    job->start();
     return promise->future();
 }

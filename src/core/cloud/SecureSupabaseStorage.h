@@ -1,19 +1,28 @@
 #pragma once
 
+#include <QObject>
+
 #include "core/cloud/SessionStore.h"
 
-// The session store over the operating system's keychain (QtKeychain): one
-// entry, "supabase.auth.token", under the given service name. Where no
-// keychain service runs (headless machines, CI) the session lives in memory
-// for this run only and one console line says so; it is never written to a
-// clear-text file. UI thread only.
+class KeychainModule;
+
+// The session store over the operating system's keychain (QtKeychain, in its
+// own module): one entry, "supabase.auth.token", under the given service
+// name. Where no keychain service runs (headless machines, CI) the session
+// lives in memory for this run only and one console line says so; it is never
+// written to a clear-text file. Whether the keychain holds this store's entry
+// is noted in the settings (a yes or no, never the session), so a start that
+// knows it holds none neither asks the keychain nor loads its module. UI
+// thread only.
 class SecureSupabaseStorage : public SessionStore {
 public:
     static inline const QString kKey = QStringLiteral("supabase.auth.token");
 
-    explicit SecureSupabaseStorage(QString service = QStringLiteral("Kolvane"));
+    // `keychain` stands in for the module (tests); by default the module is
+    // loaded at the first question for the keychain.
+    explicit SecureSupabaseStorage(QString service = QStringLiteral("Kolvane"), KeychainModule *keychain = nullptr);
 
-    // Probes the keychain with a read; settles whether memory is used.
+    // Reads the entry unless it is known to hold none; settles whether memory is used.
     QFuture<void> initialize() override;
     QFuture<bool> hasAccessToken() override;
     QFuture<std::optional<QString>> accessToken() override;
@@ -24,9 +33,17 @@ public:
     bool inMemory() const { return m_inMemory; }
 
 private:
+    enum class Held { Unknown, No, Yes };
+    Held held() const;
+    void noteHeld(Held held);
+    // The keychain, or nullptr once it proved unusable (memory from then on).
+    KeychainModule *keychain();
     void switchToMemory(const QString &reason);
 
     QString m_service;
+    KeychainModule *m_keychain = nullptr;
     bool m_inMemory = false;
     std::optional<QString> m_memory;
+    // Answers for a store that is gone are dropped with it.
+    QObject m_guard;
 };

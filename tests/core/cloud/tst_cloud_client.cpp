@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSet>
 #include <QTimeZone>
 #include <QtConcurrent>
@@ -12,6 +13,7 @@
 #include "common/TestMain.h"
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/CloudConfig.h"
+#include "core/cloud/KeychainModule.h"
 #include "core/cloud/NetworkStatus.h"
 #include "core/cloud/SecureSupabaseStorage.h"
 #include "core/database/RecordConventions.h"
@@ -59,6 +61,46 @@ QStringList idsOf(const QList<QVariantMap> &rows)
     ids.sort();
     return ids;
 }
+
+
+// A keychain in memory that counts what it is asked; an unusable one fails every question.
+struct FakeKeychain : KeychainModule {
+    bool usable = true;
+    QHash<QString, QString> entries;
+    int reads = 0;
+    int writes = 0;
+    int removes = 0;
+
+    void answer(QObject *context, Answered answered, Answer answer)
+    {
+        QMetaObject::invokeMethod(context, [answered = std::move(answered), answer] { answered(answer); }, Qt::QueuedConnection);
+    }
+    Answer failed() const { return {Answer::Outcome::Failed, {}, QStringLiteral("no keychain here")}; }
+
+    void read(const QString &service, const QString &key, QObject *context, Answered answered) override
+    {
+        ++reads;
+        const QString name = service + QLatin1Char('/') + key;
+        answer(context, std::move(answered),
+               !usable ? failed()
+               : entries.contains(name) ? Answer{Answer::Outcome::Done, entries.value(name), {}}
+                                        : Answer{Answer::Outcome::NotFound, {}, {}});
+    }
+    void write(const QString &service, const QString &key, const QString &text, QObject *context, Answered answered) override
+    {
+        ++writes;
+        if (usable)
+            entries.insert(service + QLatin1Char('/') + key, text);
+        answer(context, std::move(answered), usable ? Answer{Answer::Outcome::Done, {}, {}} : failed());
+    }
+    void remove(const QString &service, const QString &key, QObject *context, Answered answered) override
+    {
+        ++removes;
+        const bool had = entries.remove(service + QLatin1Char('/') + key) > 0;
+        answer(context, std::move(answered),
+               !usable ? failed() : Answer{had ? Answer::Outcome::Done : Answer::Outcome::NotFound, {}, {}});
+    }
+};
 
 } // namespace
 
@@ -602,6 +644,66 @@ private slots:
         QCOMPARE(failureOfVoid(signIn)->kind(), CloudError::Kind::NoConnection);
         // Offline is no reason to drop the session.
         QVERIFY(client->currentSession());
+    }
+
+    void storeAsksTheKeychainOnlyWhileItMayHoldASession()
+    {
+        const auto token = [](SecureSupabaseStorage &store) {
+            auto value = store.accessToken();
+            return waitFor(value) ? value.result() : std::optional<QString>(QStringLiteral("<no answer>"));
+        };
+        const QString service = QStringLiteral("Kolvane-tests-held-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        FakeKeychain keychain;
+        {
+            // A first start asks; each start after it knows the keychain holds nothing.
+            SecureSupabaseStorage first(service, &keychain);
+            QVERIFY(waitFor(first.initialize()));
+            QCOMPARE(keychain.reads, 1);
+            SecureSupabaseStorage next(service, &keychain);
+            QVERIFY(waitFor(next.initialize()));
+            QCOMPARE(token(next), std::nullopt);
+            QVERIFY(waitFor(next.removePersistedSession()));
+            QCOMPARE(keychain.reads + keychain.removes, 1);
+            QVERIFY(waitFor(next.persistSession(QStringLiteral("session-1"))));
+            QCOMPARE(keychain.writes, 1);
+        }
+        {
+            // Once one is stored, the next start reads it back; once removed, starts ask no more.
+            SecureSupabaseStorage restarted(service, &keychain);
+            QVERIFY(waitFor(restarted.initialize()));
+            QCOMPARE(token(restarted), QStringLiteral("session-1"));
+            QVERIFY(waitFor(restarted.removePersistedSession()));
+            QVERIFY(keychain.entries.isEmpty());
+            const int reads = keychain.reads;
+            SecureSupabaseStorage after(service, &keychain);
+            QVERIFY(waitFor(after.initialize()));
+            QCOMPARE(token(after), std::nullopt);
+            QCOMPARE(keychain.reads, reads);
+        }
+        {
+            // An entry put there behind the store's back (another copy of the program) is found once noted unknown.
+            keychain.entries.insert(service + QStringLiteral("/") + SecureSupabaseStorage::kKey, QStringLiteral("session-2"));
+            QSettings().remove(QStringLiteral("keychain/%1/holdsSession").arg(service));
+            SecureSupabaseStorage other(service, &keychain);
+            QCOMPARE(token(other), QStringLiteral("session-2"));
+            QVERIFY(waitFor(other.removePersistedSession()));
+        }
+
+        // Where no keychain works: memory for the run, and later starts do not ask before they store.
+        const QString headless = service + QStringLiteral("-headless");
+        FakeKeychain none;
+        none.usable = false;
+        SecureSupabaseStorage first(headless, &none);
+        QVERIFY(waitFor(first.initialize()));
+        QVERIFY(first.inMemory());
+        SecureSupabaseStorage next(headless, &none);
+        QVERIFY(waitFor(next.initialize()));
+        QCOMPARE(none.reads, 1);
+        QVERIFY(!next.inMemory());
+        QVERIFY(waitFor(next.persistSession(QStringLiteral("session-3"))));
+        QVERIFY(next.inMemory());
+        QCOMPARE(token(next), QStringLiteral("session-3"));
+        QCOMPARE(none.reads, 1);
     }
 
     void sessionSurvivesInTheStore()
