@@ -1,3 +1,6 @@
+// Chains of + build each trigger text in one allocation, not a copy per piece.
+#define QT_USE_QSTRINGBUILDER
+
 #include "core/database/PaymentFigures.h"
 
 #include <QDebug>
@@ -36,7 +39,7 @@ QString units(const QString &x)
 // prefix) adds that share.
 QString appliedOf(const QString &p, bool oddCount, const QString &without = {}, const QString &with = {})
 {
-    const auto f = [oddCount](const QString &x) { return oddCount ? odd(x) : units(x); };
+    const auto f = [oddCount](const QString &x) -> QString { return oddCount ? odd(x) : units(x); };
     const QString mine = u"a.transaction_id = %1id AND a.school_id = %1school_id"_s.arg(p)
         + (without.isEmpty() ? QString() : u" AND a.rowid <> "_s + without);
     const QString added = with.isEmpty() ? u"0"_s
@@ -66,10 +69,10 @@ struct Shares {
 
 Shares sharesOf(const QString &r)
 {
-    const auto c = [&r](const char *column) { return r + QLatin1String(column); };
+    const auto c = [&r](const char *column) -> QString { return r + QLatin1String(column); };
     const QString counted = c("total_amount") + u" > 0"_s;
     const QString wallet = c("advance_amount") + u" <> 0"_s;
-    const auto when = [](const QString &condition, const QString &value) {
+    const auto when = [](const QString &condition, const QString &value) -> QString {
         return u"(CASE WHEN "_s + condition + u" THEN "_s + value + u" ELSE 0 END)"_s;
     };
     Shares out;
