@@ -15,9 +15,14 @@ SecureSupabaseStorage::SecureSupabaseStorage(QString service, KeychainModule *ke
 {
 }
 
+QString SecureSupabaseStorage::heldKey() const
+{
+    return QStringLiteral("keychain/%1/holdsSession").arg(m_service);
+}
+
 SecureSupabaseStorage::Held SecureSupabaseStorage::held() const
 {
-    const QVariant value = QSettings().value(QStringLiteral("keychain/%1/holdsSession").arg(m_service));
+    const QVariant value = QSettings().value(heldKey());
     if (!value.isValid())
         return Held::Unknown;
     return value.toBool() ? Held::Yes : Held::No;
@@ -26,11 +31,10 @@ SecureSupabaseStorage::Held SecureSupabaseStorage::held() const
 void SecureSupabaseStorage::noteHeld(Held held)
 {
     QSettings settings;
-    const QString key = QStringLiteral("keychain/%1/holdsSession").arg(m_service);
     if (held == Held::Unknown)
-        settings.remove(key);
+        settings.remove(heldKey());
     else
-        settings.setValue(key, held == Held::Yes);
+        settings.setValue(heldKey(), held == Held::Yes);
 }
 
 KeychainModule *SecureSupabaseStorage::keychain()

@@ -34,6 +34,8 @@ public:
 
 private:
     enum class Held { Unknown, No, Yes };
+    // The setting that notes it, per service.
+    QString heldKey() const;
     Held held() const;
     void noteHeld(Held held);
     // The keychain, or nullptr once it proved unusable (memory from then on).
