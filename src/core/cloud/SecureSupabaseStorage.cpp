@@ -80,8 +80,10 @@ QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
     store->read(m_service, kKey, &m_guard, [this, promise](const KeychainModule::Answer &answer) {
         if (answer.outcome == Outcome::Failed) {
             switchToMemory(answer.errorText);
-            // Nothing could be stored there either; a later write asks again.
-            noteHeld(Held::No);
+            // A session stored there is asked for again next time; where none
+            // is known, nothing could be stored either, and a later write asks.
+            if (held() != Held::Yes)
+                noteHeld(Held::No);
             promise->addResult(m_memory);
         } else if (answer.outcome == Outcome::NotFound) {
             noteHeld(Held::No);

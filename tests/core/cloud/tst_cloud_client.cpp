@@ -681,6 +681,19 @@ private slots:
             QCOMPARE(keychain.reads, reads);
         }
         {
+            // A keychain that fails for a while does not make a stored session forgotten.
+            SecureSupabaseStorage stored(service, &keychain);
+            QVERIFY(waitFor(stored.persistSession(QStringLiteral("session-4"))));
+            keychain.usable = false;
+            SecureSupabaseStorage failing(service, &keychain);
+            QCOMPARE(token(failing), std::nullopt);
+            QVERIFY(failing.inMemory());
+            keychain.usable = true;
+            SecureSupabaseStorage recovered(service, &keychain);
+            QCOMPARE(token(recovered), QStringLiteral("session-4"));
+            QVERIFY(waitFor(recovered.removePersistedSession()));
+        }
+        {
             // An entry put there behind the store's back (another copy of the program) is found once noted unknown.
             keychain.entries.insert(service + QStringLiteral("/") + SecureSupabaseStorage::kKey, QStringLiteral("session-2"));
             QSettings().remove(QStringLiteral("keychain/%1/holdsSession").arg(service));
