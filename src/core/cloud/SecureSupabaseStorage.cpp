@@ -50,6 +50,14 @@ KeychainModule *SecureSupabaseStorage::keychain()
     return m_keychain;
 }
 
+KeychainModule *SecureSupabaseStorage::keychainThatMayHold()
+{
+    // Nothing was left in the keychain: this run's session, if any, is in memory.
+    if (m_inMemory || held() == Held::No)
+        return nullptr;
+    return keychain();
+}
+
 void SecureSupabaseStorage::switchToMemory(const QString &reason)
 {
     if (m_inMemory)
@@ -71,8 +79,7 @@ QFuture<bool> SecureSupabaseStorage::hasAccessToken()
 
 QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
 {
-    // Nothing was left in the keychain: this run's session, if any, is in memory.
-    KeychainModule *store = m_inMemory || held() == Held::No ? nullptr : keychain();
+    KeychainModule *store = keychainThatMayHold();
     if (!store)
         return QtFuture::makeReadyFuture(m_memory);
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
@@ -124,7 +131,7 @@ QFuture<void> SecureSupabaseStorage::persistSession(const QString &session)
 QFuture<void> SecureSupabaseStorage::removePersistedSession()
 {
     m_memory.reset();
-    KeychainModule *store = m_inMemory || held() == Held::No ? nullptr : keychain();
+    KeychainModule *store = keychainThatMayHold();
     if (!store)
         return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();

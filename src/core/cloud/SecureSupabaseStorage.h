@@ -40,6 +40,8 @@ private:
     void noteHeld(Held held);
     // The keychain, or nullptr once it proved unusable (memory from then on).
     KeychainModule *keychain();
+    // The keychain unless it is known to hold nothing of this store's.
+    KeychainModule *keychainThatMayHold();
     void switchToMemory(const QString &reason);
 
     QString m_service;

@@ -2,7 +2,6 @@
 #include <qt6keychain/keychain.h>
 
 #include <QObject>
-#include <QPointer>
 #include <QtPlugin>
 
 #include "core/cloud/KeychainModule.h"
@@ -20,32 +19,28 @@ Job *newJob(const QString &service, const QString &key)
     return job;
 }
 
-// Answers when the job ends, unless the asker is gone by then.
-void answerWhenDone(QKeychain::Job *job, QObject *context, KeychainModule::Answered answered,
-                    std::function<QString(QKeychain::Job *)> found = {})
+// Answers when the job ends; the connection goes with `context`, so an
+// asker that is gone hears nothing.
+void answerWhenDone(QKeychain::Job *job, QObject *context, KeychainModule::Answered answered)
 {
-    QPointer<QObject> guard(context);
-    QObject::connect(job, &QKeychain::Job::finished, job,
-                     [guard, answered = std::move(answered), found = std::move(found)](QKeychain::Job *done) {
-                         if (!guard)
-                             return;
-                         KeychainModule::Answer answer;
-                         switch (done->error()) {
-                         case QKeychain::NoError:
-                             answer.outcome = KeychainModule::Answer::Outcome::Done;
-                             if (found)
-                                 answer.text = found(done);
-                             break;
-                         case QKeychain::EntryNotFound:
-                             answer.outcome = KeychainModule::Answer::Outcome::NotFound;
-                             break;
-                         default:
-                             answer.outcome = KeychainModule::Answer::Outcome::Failed;
-                             answer.errorText = done->errorString();
-                             break;
-                         }
-                         answered(answer);
-                     });
+    QObject::connect(job, &QKeychain::Job::finished, context, [answered = std::move(answered)](QKeychain::Job *done) {
+        KeychainModule::Answer answer;
+        switch (done->error()) {
+        case QKeychain::NoError:
+            answer.outcome = KeychainModule::Answer::Outcome::Done;
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                answer.text = read->textData();
+            break;
+        case QKeychain::EntryNotFound:
+            answer.outcome = KeychainModule::Answer::Outcome::NotFound;
+            break;
+        default:
+            answer.outcome = KeychainModule::Answer::Outcome::Failed;
+            answer.errorText = done->errorString();
+            break;
+        }
+        answered(answer);
+    });
     job->start();
 }
 
@@ -56,8 +51,7 @@ class QtKeychainModule final : public QObject, public KeychainModule {
 public:
     void read(const QString &service, const QString &key, QObject *context, Answered answered) override
     {
-        answerWhenDone(newJob<QKeychain::ReadPasswordJob>(service, key), context, std::move(answered),
-                       [](QKeychain::Job *job) { return static_cast<QKeychain::ReadPasswordJob *>(job)->textData(); });
+        answerWhenDone(newJob<QKeychain::ReadPasswordJob>(service, key), context, std::move(answered));
     }
 
     void write(const QString &service, const QString &key, const QString &text, QObject *context, Answered answered) override
