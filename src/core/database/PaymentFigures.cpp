@@ -35,13 +35,13 @@ QString units(const QString &x)
 // What the payment whose columns `p` names ("NEW.", "p.") put on bills, in
 // units of the figures or as a count of odd amounts: its live shares when
 // it has any share, else what it tendered. As the table stood before a
-// write: `without` leaves out the share of that rowid, `with` (a row
-// prefix) adds that share.
+// write: `without` leaves out the share of that rowid (none when null),
+// `with` (a row prefix) adds that share (none when its columns are null).
 QString appliedOf(const QString &p, bool oddCount, const QString &without = {}, const QString &with = {})
 {
     const auto f = [oddCount](const QString &x) -> QString { return oddCount ? odd(x) : units(x); };
     const QString mine = u"a.transaction_id = %1id AND a.school_id = %1school_id"_s.arg(p)
-        + (without.isEmpty() ? QString() : u" AND a.rowid <> "_s + without);
+        + (without.isEmpty() ? QString() : u" AND a.rowid IS NOT "_s + without);
     const QString added = with.isEmpty() ? u"0"_s
                                          : u"IFNULL(%1transaction_id = %2id AND %1school_id = %2school_id, 0)"_s.arg(with, p);
     const QString addedPart = with.isEmpty()
@@ -153,34 +153,88 @@ struct Object {
     QString sql;
 };
 
+// The columns of a payment that its figures read.
+const QStringList kPaymentColumns{u"id"_s, u"school_id"_s, u"student_id"_s, u"student_grade"_s, u"student_section"_s,
+                                  u"total_amount"_s, u"discount_amount"_s, u"advance_amount"_s, u"paid_amount"_s,
+                                  u"cash_amount"_s, u"bank_amount"_s, u"payment_date"_s, u"is_deleted"_s};
+
+// The figures' rules are written once, in the triggers of two views that
+// store nothing; the tables' triggers hand them their rows. Each text is
+// parsed at every opening, and the rules four times over cost the worker
+// milliseconds of every start. A view converts no value handed to it, so
+// the rules see each value as the row holds it.
+QString nulls(const QStringList &columns)
+{
+    QStringList out;
+    for (const QString &c : columns)
+        out << u"NULL AS "_s + c;
+    return out.join(u", "_s);
+}
+
+QString moved(const QString &r, const QString &sign)
+{
+    QStringList values{sign};
+    for (const QString &c : kPaymentColumns)
+        values << r + c;
+    return u"INSERT INTO office_payment_moves VALUES ("_s + values.join(u", "_s) + u");"_s;
+}
+
 const QList<Object> &objects()
 {
     static const QList<Object> list{
         {u"office_payment_days"_s, kDaysTable},
         {u"office_payment_classes"_s, kClassesTable},
+        // A payment counted (sign 1) or taken back (-1).
+        {u"office_payment_moves"_s,
+         u"CREATE VIEW office_payment_moves AS SELECT "_s + nulls(QStringList{u"sign"_s} + kPaymentColumns)},
+        {u"office_payment_moved"_s,
+         u"CREATE TRIGGER office_payment_moved INSTEAD OF INSERT ON office_payment_moves BEGIN "_s
+             + addTo(u"NEW."_s, u"NEW.sign"_s) + u" END"_s},
+        // A share written: the payments `first` and `second` (either may be
+        // null); before the write, without the share of rowid `without` and
+        // with the share the other columns hold.
+        {u"office_payment_share_moves"_s,
+         u"CREATE VIEW office_payment_share_moves AS SELECT "_s
+             + nulls({u"first"_s, u"second"_s, u"without"_s, u"transaction_id"_s, u"school_id"_s, u"paid_amount"_s,
+                      u"is_deleted"_s})},
+        {u"office_payment_share_moved"_s,
+         u"CREATE TRIGGER office_payment_share_moved INSTEAD OF INSERT ON office_payment_share_moves BEGIN "_s
+             + shareMoved(u"NEW.first, NEW.second"_s, u"NEW.without"_s, u"NEW."_s) + u" END"_s},
         {u"office_payment_figures_insert"_s,
          u"CREATE TRIGGER office_payment_figures_insert AFTER INSERT ON fee_transactions BEGIN "_s
-             + addTo(u"NEW."_s, u"1"_s) + u" END"_s},
+             + moved(u"NEW."_s, u"1"_s) + u" END"_s},
         {u"office_payment_figures_delete"_s,
          u"CREATE TRIGGER office_payment_figures_delete AFTER DELETE ON fee_transactions BEGIN "_s
-             + addTo(u"OLD."_s, u"-1"_s) + u" END"_s},
+             + moved(u"OLD."_s, u"-1"_s) + u" END"_s},
         {u"office_payment_figures_update"_s,
-         u"CREATE TRIGGER office_payment_figures_update AFTER UPDATE OF id, school_id, student_id, student_grade, "
-         "student_section, total_amount, discount_amount, advance_amount, paid_amount, cash_amount, bank_amount, "
-         "payment_date, is_deleted ON fee_transactions BEGIN "_s
-             + addTo(u"OLD."_s, u"-1"_s) + u" "_s + addTo(u"NEW."_s, u"1"_s) + u" END"_s},
+         u"CREATE TRIGGER office_payment_figures_update AFTER UPDATE OF "_s + kPaymentColumns.join(u", "_s)
+             + u" ON fee_transactions BEGIN "_s + moved(u"OLD."_s, u"-1"_s) + u" "_s + moved(u"NEW."_s, u"1"_s)
+             + u" END"_s},
         {u"office_payment_shares_insert"_s,
-         u"CREATE TRIGGER office_payment_shares_insert AFTER INSERT ON fee_payment_allocations BEGIN "_s
-             + shareMoved(u"NEW.transaction_id"_s, u"NEW.rowid"_s, QString()) + u" END"_s},
+         u"CREATE TRIGGER office_payment_shares_insert AFTER INSERT ON fee_payment_allocations BEGIN "
+         "INSERT INTO office_payment_share_moves VALUES (NEW.transaction_id, NULL, NEW.rowid, NULL, NULL, NULL, NULL); END"_s},
         {u"office_payment_shares_delete"_s,
-         u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "_s
-             + shareMoved(u"OLD.transaction_id"_s, QString(), u"OLD."_s) + u" END"_s},
+         u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "
+         "INSERT INTO office_payment_share_moves VALUES (OLD.transaction_id, NULL, NULL, OLD.transaction_id, "
+         "OLD.school_id, OLD.paid_amount, OLD.is_deleted); END"_s},
         {u"office_payment_shares_update"_s,
          u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
-         "is_deleted ON fee_payment_allocations BEGIN "_s
-             + shareMoved(u"OLD.transaction_id, NEW.transaction_id"_s, u"NEW.rowid"_s, u"OLD."_s) + u" END"_s},
+         "is_deleted ON fee_payment_allocations BEGIN INSERT INTO office_payment_share_moves VALUES "
+         "(OLD.transaction_id, NEW.transaction_id, NEW.rowid, OLD.transaction_id, OLD.school_id, OLD.paid_amount, "
+         "OLD.is_deleted); END"_s},
     };
     return list;
+}
+
+// The triggers that keep the figures, for every reader's check.
+QString triggerNames()
+{
+    QStringList names;
+    for (const Object &o : objects()) {
+        if (o.sql.startsWith(u"CREATE TRIGGER"_s))
+            names << u"'"_s + o.name + u"'"_s;
+    }
+    return names.join(u", "_s);
 }
 
 } // namespace
@@ -188,7 +242,8 @@ const QList<Object> &objects()
 void ensure(SqlConnection &db)
 {
     QHash<QString, QString> stored;
-    for (const QVariantMap &row : db.query(u"SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'trigger')"_s))
+    for (const QVariantMap &row : db.query(u"SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
+                                           "AND (name LIKE 'office_payment_%' OR name IN ('fee_transactions', 'fee_payment_allocations'))"_s))
         stored.insert(row.value(u"name"_s).toString(), row.value(u"sql"_s).toString());
     if (!stored.contains(u"fee_transactions"_s) || !stored.contains(u"fee_payment_allocations"_s))
         return;
@@ -199,14 +254,13 @@ void ensure(SqlConnection &db)
         return;
     // Missing, or left by another build: made again, and filled from the rows.
     // A file of another layout still opens, without them (the readers then
-    // sum the rows), and only the console hears of it.
-    const QString drop = u"DROP TRIGGER IF EXISTS office_payment_figures_insert; "
-                         "DROP TRIGGER IF EXISTS office_payment_figures_delete; "
-                         "DROP TRIGGER IF EXISTS office_payment_figures_update; "
-                         "DROP TRIGGER IF EXISTS office_payment_shares_insert; "
-                         "DROP TRIGGER IF EXISTS office_payment_shares_delete; "
-                         "DROP TRIGGER IF EXISTS office_payment_shares_update; "
-                         "DROP TABLE IF EXISTS office_payment_days; DROP TABLE IF EXISTS office_payment_classes"_s;
+    // sum the rows), and only the console hears of it. A view goes with its
+    // triggers; an earlier build's triggers are among these names.
+    QString drop;
+    for (auto o = objects().crbegin(); o != objects().crend(); ++o) {
+        const QString kind = o->sql.section(QLatin1Char(' '), 1, 1);
+        drop += u"DROP "_s + kind + u" IF EXISTS "_s + o->name + u"; "_s;
+    }
     try {
         SqlTransaction made(db);
         db.execScript(drop);
@@ -266,10 +320,10 @@ SqlStatement classFigures(SqlConnection &db, const QString &select, const QStrin
 // Made at opening unless the file's layout refused them.
 bool present(SqlConnection &db)
 {
-    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND (name LIKE 'office_payment_figures_%' "
-                         "OR name LIKE 'office_payment_shares_%')"_s)
-               .toInt()
-        == 6;
+    static const QString names = triggerNames();
+    static const qsizetype count = names.count(QLatin1Char(',')) + 1;
+    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names + u")"_s).toInt()
+        == count;
 }
 
 bool exact(const SqlStatement &st, int oddColumn)
