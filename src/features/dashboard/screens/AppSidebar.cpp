@@ -48,8 +48,8 @@ Icon sectionIcon(const QString &name)
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("sidebarDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border: none;"));
     return line;
 }
 
@@ -74,7 +74,6 @@ public:
         QFont f = ShellStyle::breadcrumbFont(label->font(), true);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
         label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         auto *shadow = new QGraphicsDropShadowEffect(label);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
@@ -236,8 +235,37 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
         "QPushButton#sectionHeader { text-align: left; border: none; border-radius: 8px; color: white; background: transparent;"
         " font-size: 14px; font-weight: 500; min-height: 38px; max-height: 38px; padding-top: 0px; padding-bottom: 0px;"
         " padding-left: 12px; }"
-        "QPushButton#sectionHeader:hover { background: rgba(255,255,255,0.06); }")
-                      .arg(ShellStyle::primary().name()));
+        "QPushButton#sectionHeader:hover { background: rgba(255,255,255,0.06); }"
+        // The sidebar's other parts, here rather than in sheets of their own:
+        // each sheet of its own was parsed and polished apart at every start.
+        "QFrame#sidebarDivider { background: rgba(255,255,255,0.12); border: none; }"
+        "QLabel#schoolName { color: white; background: transparent; }"
+        "QLineEdit#menuSearch { background: rgba(255,255,255,0.1); border: 1px solid rgba(255,255,255,0.12); border-radius: 10px;"
+        " color: white; padding: 8px 8px; font-size: 13px; }"
+        "QLineEdit#menuSearch:focus { border: 1px solid rgba(255,255,255,0.35); }"
+        "#menu { background: transparent; }"
+        "QLabel#syncStatus { font-size: 11px; font-weight: bold; }"
+        "QLabel#syncDot { border-radius: 4px; }"
+        "QLabel#syncDot[syncState=\"syncing\"] { background: %4; } QLabel#syncStatus[syncState=\"syncing\"] { color: %4; }"
+        "QLabel#syncDot[syncState=\"interrupted\"] { background: %5; } QLabel#syncStatus[syncState=\"interrupted\"] { color: %5; }"
+        "QLabel#syncDot[syncState=\"never\"] { background: #b0bec5; } QLabel#syncStatus[syncState=\"never\"] { color: #b0bec5; }"
+        "QLabel#syncDot[syncState=\"synced\"] { background: #69f0ae; } QLabel#syncStatus[syncState=\"synced\"] { color: #69f0ae; }"
+        "QLabel#lastSync { color: rgba(255,255,255,0.6); font-size: 11px; }"
+        "QPushButton#syncNow { color: %2; background: transparent; border: none; font-size: 11px; font-weight: bold; }"
+        "QPushButton#syncNow:hover { color: white; }"
+        "#userTile { background: rgba(0,0,0,0.12); }"
+        "QLabel#avatarUser { background: %3; border-radius: 19px; }"
+        "QLabel#avatarAdmin { background: %4; border-radius: 19px; }"
+        "QLabel#userName { color: white; font-weight: bold; font-size: 14px; }"
+        "QLabel#userRole { color: rgba(255,255,255,0.54); font-size: 11px; letter-spacing: 1px; }"
+        "QLabel#userRole[admin=\"true\"] { color: %4; }"
+        "QFrame#userSeparator { background: rgba(255,255,255,0.15); }"
+        // Bold, though it shows no text: its size hint measures some all the
+        // same, in a font the first screen has already loaded.
+        "QPushButton#logoutButton { background: transparent; border: none; border-radius: 17px; font-weight: bold; }"
+        "QPushButton#logoutButton:hover { background: rgba(255,107,107,0.15); }")
+                      .arg(ShellStyle::primary().name(), QColor(0xB7, 0xE4, 0xC7).name(), QColor(0x60, 0x7D, 0x8B).name(),
+                           ShellStyle::amber().name(), ShellStyle::orange().name()));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -249,10 +277,6 @@ AppSidebar::AppSidebar(const ShellSession &session, const QString &currentPageId
     m_searchField->setPlaceholderText(QStringLiteral("Search menu..."));
     m_searchField->addAction(IconFont::icon(Icon::Search, 14, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
     m_searchField->setClearButtonEnabled(false);
-    m_searchField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: rgba(255,255,255,0.1); border: 1px solid rgba(255,255,255,0.12); border-radius: 10px;"
-        " color: white; padding: 8px 8px; font-size: 13px; }"
-        "QLineEdit:focus { border: 1px solid rgba(255,255,255,0.35); }"));
     auto *searchBox = new QWidget(this);
     auto *searchLayout = new QVBoxLayout(searchBox);
     searchLayout->setContentsMargins(14, 4, 14, 12);
@@ -344,6 +368,8 @@ QWidget *AppSidebar::buildMenu()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A sheet of its own: the scroll bars are made, and their style worked
+    // out, before the area has its name for the sidebar's rules.
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; } QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px; }"
         " QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 2px; min-height: 30px; }"
@@ -353,7 +379,6 @@ QWidget *AppSidebar::buildMenu()
     // was worked out a second time.
     auto *menu = new QWidget(scroll->viewport());
     menu->setObjectName(QStringLiteral("menu"));
-    menu->setStyleSheet(QStringLiteral("#menu { background: transparent; }"));
     auto *column = new QVBoxLayout(menu);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
@@ -514,14 +539,10 @@ QWidget *AppSidebar::buildSyncTile()
     auto *second = new QHBoxLayout;
     m_lastSync = new QLabel(tile);
     m_lastSync->setObjectName(QStringLiteral("lastSync"));
-    m_lastSync->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;"));
     m_syncNow = new QPushButton(QStringLiteral("SYNC NOW"), tile);
     m_syncNow->setObjectName(QStringLiteral("syncNow"));
     m_syncNow->setFlat(true);
     m_syncNow->setCursor(Qt::PointingHandCursor);
-    m_syncNow->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 11px;"
-                                            " font-weight: bold; } QPushButton:hover { color: white; }")
-                                 .arg(QColor(0xB7, 0xE4, 0xC7).name()));
     second->addWidget(m_lastSync, 1);
     second->addWidget(m_syncNow);
     column->addLayout(second);
@@ -536,27 +557,33 @@ void AppSidebar::showSync(const SyncTileView &view)
 {
     m_syncSpinner->setVisible(view.syncing);
     m_syncDot->setVisible(!view.syncing);
-    QColor color;
+    const char *state = nullptr;
     QString text;
     if (view.syncing) {
-        color = ShellStyle::amber();
+        state = "syncing";
         if (view.step.isEmpty())
             text = QStringLiteral("Checking for updates...");
         else
             text = QStringLiteral("Updating ") + (view.stepLabel.isEmpty() ? view.step : view.stepLabel) + QStringLiteral("...");
     } else if (view.errorMessage) {
-        color = ShellStyle::orange();
+        state = "interrupted";
         text = QStringLiteral("Sync Interrupted");
     } else if (!view.hasSynced) {
-        color = QColor(0xB0, 0xBE, 0xC5);
+        state = "never";
         text = QStringLiteral("Not Synced Yet");
     } else {
-        color = QColor(0x69, 0xF0, 0xAE);
+        state = "synced";
         text = QStringLiteral("Cloud Synced");
     }
-    m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    // The colours are the sidebar's rules for each state.
+    for (QLabel *label : {m_syncDot, m_syncStatus}) {
+        if (label->property("syncState").toByteArray() == state)
+            continue;
+        label->setProperty("syncState", QByteArray(state));
+        if (label->testAttribute(Qt::WA_WState_Polished))
+            repolish(label);
+    }
     m_syncStatus->setText(text);
-    m_syncStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(color.name()));
     m_lastSync->setText(QStringLiteral("Last: ") + view.lastSync);
     m_syncNow->setVisible(!view.syncing && m_session.canSee(QStringLiteral("sync")));
 }
@@ -586,7 +613,6 @@ QWidget *AppSidebar::buildUserTile()
     auto *tile = new QWidget(this);
     tile->setObjectName(QStringLiteral("userTile"));
     tile->setAttribute(Qt::WA_StyledBackground, true);
-    tile->setStyleSheet(QStringLiteral("#userTile { background: rgba(0,0,0,0.12); }"));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(10);
@@ -598,8 +624,6 @@ QWidget *AppSidebar::buildUserTile()
     avatar->setFixedSize(38, 38);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setPixmap(IconFont::pixmap(admin ? Icon::Shield : Icon::User, 16, Qt::white));
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 19px;")
-                              .arg(admin ? ShellStyle::amber().name() : QColor(0x60, 0x7D, 0x8B).name()));
     row->addWidget(avatar);
 
     auto *texts = new QVBoxLayout;
@@ -607,18 +631,16 @@ QWidget *AppSidebar::buildUserTile()
     const QString userName = m_session.userName();
     auto *name = new QLabel(userName.isEmpty() ? QStringLiteral("Active User") : userName, tile);
     name->setObjectName(QStringLiteral("userName"));
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
     auto *roleLabel = new QLabel(role.toUpper(), tile);
     roleLabel->setObjectName(QStringLiteral("userRole"));
-    roleLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; letter-spacing: 1px;")
-                                 .arg(admin ? ShellStyle::amber().name() : QStringLiteral("rgba(255,255,255,0.54)")));
+    roleLabel->setProperty("admin", admin);
     texts->addWidget(name);
     texts->addWidget(roleLabel);
     row->addLayout(texts, 1);
 
     auto *separator = new QFrame(tile);
+    separator->setObjectName(QStringLiteral("userSeparator"));
     separator->setFixedSize(1, 26);
-    separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.15);"));
     row->addWidget(separator);
 
     auto *logout = new QPushButton(tile);
@@ -629,10 +651,6 @@ QWidget *AppSidebar::buildUserTile()
     logout->setFixedSize(34, 34);
     logout->setIcon(IconFont::icon(Icon::Power, 16, QColor(0xFF, 0x6B, 0x6B)));
     logout->setIconSize(QSize(16, 16));
-    // Bold, though it shows no text: its size hint measures some all the
-    // same, in a font the first screen has already loaded.
-    logout->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 17px; font-weight: bold; }"
-                                         " QPushButton:hover { background: rgba(255,107,107,0.15); }"));
     connect(logout, &QPushButton::clicked, this, &AppSidebar::showLogoutConfirmation);
     row->addWidget(logout);
     return tile;

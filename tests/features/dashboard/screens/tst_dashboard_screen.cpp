@@ -473,6 +473,8 @@ void DashboardScreenTest::syncTileStates()
     auto *status = sidebar->findChild<QLabel *>(QStringLiteral("syncStatus"));
     auto *spinner = sidebar->findChild<QWidget *>(QStringLiteral("syncSpinner"));
     auto *syncNow = sidebar->findChild<QPushButton *>(QStringLiteral("syncNow"));
+    const auto shownColour = [status] { return status->palette().color(status->foregroundRole()); };
+    QCOMPARE(shownColour(), QColor(0xB0, 0xBE, 0xC5));
 
     SyncTileView view;
     view.syncing = true;
@@ -480,6 +482,7 @@ void DashboardScreenTest::syncTileStates()
     view.stepLabel = QStringLiteral("Student Records");
     sidebar->showSync(view);
     QCOMPARE(status->text(), QStringLiteral("Updating Student Records..."));
+    QCOMPARE(shownColour(), QColor(0xFF, 0xC1, 0x07));
     QVERIFY(!spinner->isHidden());
     QVERIFY(syncNow->isHidden());
     view.stepLabel.clear();
@@ -495,7 +498,8 @@ void DashboardScreenTest::syncTileStates()
     view.lastSync = QStringLiteral("3:05 PM");
     sidebar->showSync(view);
     QCOMPARE(status->text(), QStringLiteral("Sync Interrupted"));
-    QVERIFY(status->styleSheet().contains(QLatin1String("#ff9800")));
+    QCOMPARE(shownColour(), QColor(0xFF, 0x98, 0x00));
+    QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("syncDot"))->palette().color(QPalette::Window), QColor(0xFF, 0x98, 0x00));
     QVERIFY(spinner->isHidden());
     QVERIFY(!syncNow->isHidden());
     QCOMPARE(sidebar->findChild<QLabel *>(QStringLiteral("lastSync"))->text(), QStringLiteral("Last: 3:05 PM"));
