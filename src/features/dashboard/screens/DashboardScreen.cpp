@@ -4,12 +4,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -29,17 +31,14 @@
 #include "features/dashboard/screens/ShellStyle.h"
 #include "features/dashboard/utils/PermissionUtils.h"
 
+void DashboardScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), ShellStyle::scaffold());
+}
+
 DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#dashboardScreen { background: %1; }"
-                                 "#pageArea QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                                 "#pageArea QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 40px; }"
-                                 "#pageArea QScrollBar::add-line:vertical, #pageArea QScrollBar::sub-line:vertical { height: 0; }"
-                                 "#pageArea QScrollBar::add-page:vertical, #pageArea QScrollBar::sub-page:vertical"
-                                 " { background: transparent; }")
-                      .arg(ShellStyle::scaffold().name()));
 
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +171,14 @@ void DashboardScreen::buildMain()
     m_pageSlot->setObjectName(QStringLiteral("pageSlot"));
     m_pageSlot->setWidgetResizable(true);
     m_pageSlot->setFrameShape(QFrame::NoFrame);
-    m_pageSlot->setStyleSheet(QStringLiteral("#pageSlot, #pageSlot > QWidget#qt_scrollarea_viewport { background: transparent; }"));
+    // The pages' scroll bars too. A sheet on the whole screen instead had
+    // every widget of the window match one more sheet at every start.
+    m_pageSlot->setStyleSheet(QStringLiteral(
+        "#pageSlot, #pageSlot > QWidget#qt_scrollarea_viewport { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 40px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     m_pageSlot->viewport()->setAutoFillBackground(false);
     column->addWidget(m_pageSlot, 1);
     m_messageBar = new MessageBar(area);

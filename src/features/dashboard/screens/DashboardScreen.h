@@ -35,6 +35,9 @@ public:
     AppSidebar *sidebar() const { return m_sidebar; }
     MessageBar *messageBar() const { return m_messageBar; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 signals:
     // Finished loading (successfully or not); tests wait for it.
     void loaded();
