@@ -227,14 +227,17 @@ const QList<Object> &objects()
 }
 
 // The triggers that keep the figures, for every reader's check.
-QString triggerNames()
+const QStringList &triggerNames()
 {
-    QStringList names;
-    for (const Object &o : objects()) {
-        if (o.sql.startsWith(u"CREATE TRIGGER"_s))
-            names << u"'"_s + o.name + u"'"_s;
-    }
-    return names.join(u", "_s);
+    static const QStringList names = [] {
+        QStringList out;
+        for (const Object &o : objects()) {
+            if (o.sql.startsWith(u"CREATE TRIGGER"_s))
+                out << o.name;
+        }
+        return out;
+    }();
+    return names;
 }
 
 } // namespace
@@ -320,10 +323,9 @@ SqlStatement classFigures(SqlConnection &db, const QString &select, const QStrin
 // Made at opening unless the file's layout refused them.
 bool present(SqlConnection &db)
 {
-    static const QString names = triggerNames();
-    static const qsizetype count = names.count(QLatin1Char(',')) + 1;
-    return db.scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ("_s + names + u")"_s).toInt()
-        == count;
+    static const QString sql = u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('"_s
+        + triggerNames().join(u"', '"_s) + u"')"_s;
+    return db.scalar(sql).toInt() == triggerNames().size();
 }
 
 bool exact(const SqlStatement &st, int oddColumn)
