@@ -257,6 +257,11 @@ void DatabaseTest::newFileIsTheSchemaMadeInPlace()
     PaymentFigures::ensure(inPlace);
     QCOMPARE(copied, schema(inPlace));
     QVERIFY(copied.size() > 60);
+    // The readers use the figures the opening made, and not once a trigger
+    // that keeps them, the one the others hand their rows to, is gone.
+    QVERIFY(PaymentFigures::takenBefore(inPlace, QStringLiteral("s"), QStringLiteral("9999")));
+    inPlace.execScript(QStringLiteral("DROP TRIGGER office_payment_moved"));
+    QVERIFY(!PaymentFigures::takenBefore(inPlace, QStringLiteral("s"), QStringLiteral("9999")));
 
     DatabaseHelper again(path);
     again.setFirstOpenJobsEnabled(false);
