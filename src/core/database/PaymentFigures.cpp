@@ -179,6 +179,26 @@ QString moved(const QString &r, const QString &sign)
     return u"INSERT INTO office_payment_moves VALUES ("_s + values.join(u", "_s) + u");"_s;
 }
 
+// A share written, as office_payment_share_moves takes it: the payments it
+// was and is on, the rowid left out of the table as it stands, and the row
+// (a prefix, or none) whose share is added back.
+const QStringList kShareMoveColumns{u"first"_s, u"second"_s, u"without"_s, u"transaction_id"_s,
+                                    u"school_id"_s, u"paid_amount"_s, u"is_deleted"_s};
+
+QString shareWritten(const QString &first, const QString &second, const QString &without, const QString &with)
+{
+    QStringList values{first, second, without};
+    for (const QString &c : kShareMoveColumns.mid(3))
+        values << (with.isEmpty() ? u"NULL"_s : with + c);
+    return u"INSERT INTO office_payment_share_moves VALUES ("_s + values.join(u", "_s) + u"); END"_s;
+}
+
+// TABLE, VIEW or TRIGGER.
+QString kindOf(const QString &sql)
+{
+    return sql.section(QLatin1Char(' '), 1, 1);
+}
+
 const QList<Object> &objects()
 {
     static const QList<Object> list{
@@ -194,9 +214,7 @@ const QList<Object> &objects()
         // null); before the write, without the share of rowid `without` and
         // with the share the other columns hold.
         {u"office_payment_share_moves"_s,
-         u"CREATE VIEW office_payment_share_moves AS SELECT "_s
-             + nulls({u"first"_s, u"second"_s, u"without"_s, u"transaction_id"_s, u"school_id"_s, u"paid_amount"_s,
-                      u"is_deleted"_s})},
+         u"CREATE VIEW office_payment_share_moves AS SELECT "_s + nulls(kShareMoveColumns)},
         {u"office_payment_share_moved"_s,
          u"CREATE TRIGGER office_payment_share_moved INSTEAD OF INSERT ON office_payment_share_moves BEGIN "_s
              + shareMoved(u"NEW.first, NEW.second"_s, u"NEW.without"_s, u"NEW."_s) + u" END"_s},
@@ -211,17 +229,15 @@ const QList<Object> &objects()
              + u" ON fee_transactions BEGIN "_s + moved(u"OLD."_s, u"-1"_s) + u" "_s + moved(u"NEW."_s, u"1"_s)
              + u" END"_s},
         {u"office_payment_shares_insert"_s,
-         u"CREATE TRIGGER office_payment_shares_insert AFTER INSERT ON fee_payment_allocations BEGIN "
-         "INSERT INTO office_payment_share_moves VALUES (NEW.transaction_id, NULL, NEW.rowid, NULL, NULL, NULL, NULL); END"_s},
+         u"CREATE TRIGGER office_payment_shares_insert AFTER INSERT ON fee_payment_allocations BEGIN "_s
+             + shareWritten(u"NEW.transaction_id"_s, u"NULL"_s, u"NEW.rowid"_s, QString())},
         {u"office_payment_shares_delete"_s,
-         u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "
-         "INSERT INTO office_payment_share_moves VALUES (OLD.transaction_id, NULL, NULL, OLD.transaction_id, "
-         "OLD.school_id, OLD.paid_amount, OLD.is_deleted); END"_s},
+         u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "_s
+             + shareWritten(u"OLD.transaction_id"_s, u"NULL"_s, u"NULL"_s, u"OLD."_s)},
         {u"office_payment_shares_update"_s,
          u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
-         "is_deleted ON fee_payment_allocations BEGIN INSERT INTO office_payment_share_moves VALUES "
-         "(OLD.transaction_id, NEW.transaction_id, NEW.rowid, OLD.transaction_id, OLD.school_id, OLD.paid_amount, "
-         "OLD.is_deleted); END"_s},
+         "is_deleted ON fee_payment_allocations BEGIN "_s
+             + shareWritten(u"OLD.transaction_id"_s, u"NEW.transaction_id"_s, u"NEW.rowid"_s, u"OLD."_s)},
     };
     return list;
 }
@@ -232,7 +248,7 @@ const QStringList &triggerNames()
     static const QStringList names = [] {
         QStringList out;
         for (const Object &o : objects()) {
-            if (o.sql.startsWith(u"CREATE TRIGGER"_s))
+            if (kindOf(o.sql) == u"TRIGGER"_s)
                 out << o.name;
         }
         return out;
@@ -261,8 +277,7 @@ void ensure(SqlConnection &db)
     // triggers; an earlier build's triggers are among these names.
     QString drop;
     for (auto o = objects().crbegin(); o != objects().crend(); ++o) {
-        const QString kind = o->sql.section(QLatin1Char(' '), 1, 1);
-        drop += u"DROP "_s + kind + u" IF EXISTS "_s + o->name + u"; "_s;
+        drop += u"DROP "_s + kindOf(o->sql) + u" IF EXISTS "_s + o->name + u"; "_s;
     }
     try {
         SqlTransaction made(db);
