@@ -17,8 +17,8 @@
 
 // The one holder of the local database. A single worker thread owns the
 // connection and runs every job in order; callers get a QFuture and continue
-// on their own thread (the UI uses .then(qApp, whileAlive(this, ...)), see
-// core/utils/WhileAlive.h). A job is plain
+// on their own thread (the UI uses onUi(future).then(whileAlive(this, ...)),
+// see core/utils/UiFuture.h). A job is plain
 // synchronous code given the connection, so repositories can share one
 // transaction by running inside one job.
 //

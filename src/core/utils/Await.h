@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "core/utils/AppError.h"
+#include "core/utils/UiFuture.h"
 #include "core/utils/WhileAlive.h"
 
 // Continues a future on the UI thread, while `context` (by default the
@@ -20,7 +21,7 @@
 template<class T, class Ok, class Fail>
 void await(QFuture<T> future, Ok ok, Fail fail, QObject *context = QCoreApplication::instance())
 {
-    future.then(qApp, whileAlive(context, [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {
+    onUi(std::move(future)).then(whileAlive(context, [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {
         std::exception_ptr error;
         try {
             done.waitForFinished();

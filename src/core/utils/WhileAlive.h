@@ -8,17 +8,15 @@
 #include <QPointer>
 
 #include "core/utils/AppError.h"
+#include "core/utils/UiFuture.h"
 
 // A future's continuation for a QObject that may be deleted before it runs.
 //
-// Qt's then(context, fn) hands fn to the context from the thread that finishes
-// the future (the database worker, a pool thread); a context deleted on its
-// own thread at that moment is used after it was freed, and the program
-// crashes later in the event loop. Continue on the application object, which
-// outlives every page, and let this wrapper run fn only while the context
-// lives: the check and the deletion then happen on the same thread.
+// The continuation runs on the UI thread (see core/utils/UiFuture.h), where
+// the page is deleted too; this wrapper runs fn only while the context lives,
+// so the check and the deletion happen on the same thread.
 //
-//     future.then(qApp, whileAlive(this, [this](const Rows &rows) { ... }));
+//     onUi(future).then(whileAlive(this, [this](const Rows &rows) { ... }));
 //
 // The wrapper keeps fn's own signature, so then() and onFailed() read its
 // argument as they read fn's. When the context is gone, a continuation that

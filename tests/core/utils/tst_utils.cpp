@@ -48,6 +48,8 @@ private slots:
     void typedTexts_data();
     void typedTexts();
     void continuationsOutliveTheirPage();
+    void continuationAttachedAsTheJobFinishesRunsOnce_data();
+    void continuationAttachedAsTheJobFinishesRunsOnce();
     void replacedRowsGoBackToTheirReader();
 
 private:
@@ -428,7 +430,7 @@ void UtilsTest::continuationsOutliveTheirPage()
         QFuture<int> answer = job.future();
         // A future takes one continuation: the two ways take turns.
         if (i % 2 == 0)
-            answer.then(qApp, whileAlive(page, [&ran](int) { ++ran; }));
+            onUi(answer).then(whileAlive(page, [&ran](int) { ++ran; }));
         else
             await(answer, [&awaited](int) { ++awaited; }, [&awaited](std::exception_ptr) { ++awaited; }, page);
         const bool closedFirst = i % 4 < 2;
@@ -450,25 +452,92 @@ void UtilsTest::continuationsOutliveTheirPage()
     QCOMPARE(ran, 0);
     QCOMPARE(awaited, 0);
 
+    // A chain built on a pool thread is attached whole before the UI thread
+    // can finish it, and its steps run on the UI thread.
     QObject page;
     QThread *ranOn = nullptr;
     QFuture<int> answer = QtConcurrent::run([] { return 7; });
-    answer.then(qApp, whileAlive(&page, [&ranOn, &ran](int value) {
-        ranOn = QThread::currentThread();
-        ran = value;
-    }));
-    QTRY_COMPARE(ran, 7);
+    QtConcurrent::run([answer, &page, &ranOn, &ran] {
+        onUi(answer)
+            .then(whileAlive(&page, [](int value) { return value * 2; }))
+            .then(whileAlive(&page, [&ranOn, &ran](int value) {
+                ranOn = QThread::currentThread();
+                ran = value;
+            }));
+    }).waitForFinished();
+    QTRY_COMPARE(ran, 14);
     QCOMPARE(ranOn, qApp->thread());
     // A step that must give a value fails once its page is gone, so the steps after it do nothing.
     auto *gone = new QObject;
     QPromise<int> step;
     step.start();
-    QFuture<int> failed = step.future().then(qApp, whileAlive(gone, [](int v) { return v + 1; }));
+    QFuture<int> failed = onUi(step.future()).then(whileAlive(gone, [](int v) { return v + 1; }));
     delete gone;
     step.addResult(1);
     step.finish();
     QTRY_VERIFY(failed.isFinished());
     QVERIFY_THROWS_EXCEPTION(AppError, failed.result());
+}
+
+// The finishing thread held between its two halves (Qt marks the future
+// finished, then runs the continuation stored on it) while the UI thread
+// attaches its steps: each runs once, with the job's value, error or cancel.
+void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("seen");
+    QTest::newRow("value") << u"value"_s << u"ok 5"_s;
+    QTest::newRow("error") << u"error"_s << u"failed: The row is locked."_s;
+    QTest::newRow("cancel") << u"cancel"_s << u"failed: The operation was interrupted."_s;
+}
+
+void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce()
+{
+    QFETCH(QString, outcome);
+    QFETCH(QString, seen);
+    struct HeldFinish : QFutureInterface<int> {
+        void markFinished() { QFutureInterfaceBase::reportFinished(); }
+        void runStored() { runContinuation(); }
+    };
+    for (bool throughAwait : {true, false}) {
+        HeldFinish job;
+        job.reportStarted();
+        if (outcome == u"value")
+            job.reportResult(5);
+        else if (outcome == u"error")
+            job.reportException(std::make_exception_ptr(AppError(u"The row is locked."_s)));
+        else
+            job.cancel();
+        job.markFinished();
+
+        QObject page;
+        QStringList calls;
+        const auto failText = [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                return u"failed: "_s + QString::fromUtf8(e.what());
+            }
+        };
+        if (throughAwait) {
+            await(
+                job.future(), [&calls](int v) { calls << u"ok %1"_s.arg(v); },
+                [&calls, failText](std::exception_ptr e) { calls << failText(e); }, &page);
+        } else {
+            onUi(job.future())
+                .then(whileAlive(&page, [&calls](int v) { calls << u"ok %1"_s.arg(v); }))
+                .onFailed(whileAlive(&page, [&calls](const std::exception &e) {
+                    calls << u"failed: "_s + QString::fromUtf8(e.what());
+                }))
+                .onCanceled(whileAlive(&page, [&calls] {
+                    calls << u"failed: The operation was interrupted."_s;
+                }));
+        }
+        job.runStored();
+        QTRY_COMPARE(calls.size(), 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(calls, QStringList{seen});
+    }
 }
 
 void UtilsTest::replacedRowsGoBackToTheirReader()
