@@ -24,6 +24,7 @@
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
+#include "core/utils/UiFuture.h"
 #include "features/academic/data/MarksRepository.h"
 #include "features/academic/data/PromotionRepository.h"
 #include "features/academic/data/PromotionSettingsRepository.h"
@@ -280,7 +281,7 @@ void pageStalls(const QString &source)
         promotions.push_back(longestUiStall([&, started = false]() mutable {
             if (!started) {
                 started = true;
-                c->executePromotionBatch().then(qApp, [&written, c](bool) {
+                onUi(c->executePromotionBatch()).then([&written, c](bool) {
                     written = true;
                     c->fetchStudentsWithResults();
                 });

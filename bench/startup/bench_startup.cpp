@@ -48,6 +48,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -80,7 +81,9 @@ void waitFor(QFuture<T> future)
     if (future.isFinished())
         return;
     QEventLoop loop;
-    future.then(&loop, [&loop](auto &&...) { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
 }

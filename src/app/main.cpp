@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTimer>
 
 #include "core/cloud/CloudClient.h"
@@ -26,8 +27,11 @@ void waitFor(QFuture<void> future)
 {
     if (future.isFinished())
         return;
+    // A watcher is told of the finish once, whatever the thread that finishes it.
     QEventLoop loop;
-    future.then(&loop, [&loop] { loop.quit(); }).onFailed(&loop, [&loop] { loop.quit(); });
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
 }

@@ -97,9 +97,9 @@ void DataImportComponent::pickFile()
 
 void DataImportComponent::watch(QFuture<ImportResult> flow)
 {
-    flow.then(qApp, whileAlive(this, [this](const ImportResult &result) { finish(true, QString(), result); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { finish(false, failureText(e)); }))
-        .onFailed(qApp, whileAlive(this, [this] { finish(false, QStringLiteral("Unknown error")); }));
+    onUi(flow).then(whileAlive(this, [this](const ImportResult &result) { finish(true, QString(), result); }))
+        .onFailed(whileAlive(this, [this](const std::exception &e) { finish(false, failureText(e)); }))
+        .onFailed(whileAlive(this, [this] { finish(false, QStringLiteral("Unknown error")); }));
 }
 
 void DataImportComponent::finish(bool ok, const QString &error, const ImportResult &result)

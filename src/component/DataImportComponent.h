@@ -31,8 +31,8 @@ public:
         : DataImportComponent(label, std::move(onDownloadTemplate), parent)
     {
         m_run = [this, onParseFile, onImportData](const QString &path) {
-            return onParseFile(path)
-                .then(qApp, whileAlive(this, [onImportData](const QList<Row> &rows) { return onImportData(rows); }))
+            return onUi(onParseFile(path))
+                .then(whileAlive(this, [onImportData](const QList<Row> &rows) { return onImportData(rows); }))
                 .unwrap();
         };
     }

@@ -20,11 +20,11 @@ BackupController::BackupController(QObject *parent) : QObject(parent)
     // Media files and backups live under the media store's root.
     m_mediaRoot = [] { return StudentMediaService::baseDataFolder(); };
     m_keys = [] { return BackupKeys::packaged(); };
-    m_schoolCode = [this] {
+    m_schoolCode = [this]() -> QFuture<QString> {
         CurrentUserSource *source = AppRoot::instance().currentUserSource();
         if (!source)
             return QtFuture::makeReadyFuture(QString());
-        return source->currentUser(*m_db).then([](const std::optional<QVariantMap> &user) {
+        return onUi(source->currentUser(*m_db)).then([](const std::optional<QVariantMap> &user) {
             return user ? user->value(QStringLiteral("school_id")).toString() : QString();
         });
     };
@@ -67,18 +67,18 @@ QFuture<bool> BackupController::runManualBackup()
     }
 
     // School code, then archive; a failure at either step lands in one place.
-    m_schoolCode()
-        .then(qApp, whileAlive(this, [this, keys](const QString &schoolId) {
+    onUi(m_schoolCode())
+        .then(whileAlive(this, [this, keys](const QString &schoolId) {
             const QString code = schoolId.isEmpty() ? QStringLiteral("unknown_school") : schoolId;
             return BackupService::generateBackup(*m_db, m_mediaRoot(), code, keys);
         }))
         .unwrap()
-        .then(qApp, whileAlive(this, [this, done](const QString &path) {
+        .then(whileAlive(this, [this, done](const QString &path) {
             m_lastPath = path;
             done(true);
         }))
-        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
-        .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
+        .onFailed(whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
+        .onFailed(whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
     return result;
 }
 

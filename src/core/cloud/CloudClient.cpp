@@ -16,6 +16,7 @@
 #include "core/cloud/HttpModule.h"
 #include "core/cloud/SessionStore.h"
 #include "core/utils/Clock.h"
+#include "core/utils/WhileAlive.h"
 
 namespace {
 
@@ -219,10 +220,10 @@ QFuture<void> CloudClient::initialize()
         promise->finish();
         return promise->future();
     }
-    m_store->initialize()
-        .then(this, [this] { return m_store->accessToken(); })
+    onUi(m_store->initialize())
+        .then(whileAlive(this, [this] { return m_store->accessToken(); }))
         .unwrap()
-        .then(this,
+        .then(whileAlive(this,
               [this, promise](const std::optional<QString> &stored) {
                   if (stored) {
                       const QJsonObject json = QJsonDocument::fromJson(stored->toUtf8()).object();
@@ -243,11 +244,11 @@ QFuture<void> CloudClient::initialize()
                       }
                   }
                   promise->finish();
-              })
-        .onFailed(this, [promise] {
+              }))
+        .onFailed(whileAlive(this, [promise] {
             qWarning().noquote() << QStringLiteral("❌ Could not read the stored cloud session.");
             promise->finish();
-        });
+        }));
     return promise->future();
 }
 
@@ -706,7 +707,7 @@ QFuture<QList<QVariantMap>> CloudClient::select(const QString &table, const Clou
 
 QFuture<std::optional<QVariantMap>> CloudClient::selectOne(const QString &table, const CloudQuery &query)
 {
-    return select(table, query).then([](const QList<QVariantMap> &rows) -> std::optional<QVariantMap> {
+    return onUi(select(table, query)).then([](const QList<QVariantMap> &rows) -> std::optional<QVariantMap> {
         if (rows.isEmpty())
             return std::nullopt;
         return rows.first();

@@ -77,14 +77,14 @@ struct CloudPage {
 // session's bearer token (the public key's when signed out).
 //
 // Every call is asynchronous and returns a QFuture that finishes on the UI
-// thread; continue with `.then(qApp, whileAlive(this, ...))` and the same
-// for `.onFailed` (core/utils/WhileAlive.h). A
+// thread; continue with `onUi(future).then(whileAlive(this, ...))` and the
+// same for `.onFailed` (core/utils/UiFuture.h). A
 // failure is a CloudError (an AppError) of one of three kinds: no
 // connection, auth refusal (the service's own message), other.
 //
 //   // sign-in (AuthService)
-//   cloud->signInWithPassword(email, password)
-//       .then(qApp, whileAlive(this, [=](const CloudSession &s) {
+//   onUi(cloud->signInWithPassword(email, password))
+//       .then(whileAlive(this, [=](const CloudSession &s) {
 //           return cloud->selectOne(u"profiles"_s, CloudQuery().eq(u"id"_s, s.user.id)); }))
 //       .unwrap() ...
 //   cloud->signOut();                      // local session gone at once

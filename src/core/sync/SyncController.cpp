@@ -173,12 +173,12 @@ QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
             auto promise = std::make_shared<QPromise<void>>();
             promise->start();
             auto finish = [promise] { promise->finish(); };
-            db().run(&hasUnsyncedRows)
-                .then(qApp, whileAlive(this, [this, prompter, finish, seconds](bool waiting) {
+            onUi(db().run(&hasUnsyncedRows))
+                .then(whileAlive(this, [this, prompter, finish, seconds](bool waiting) {
                     if (waiting && !m_isSyncing) {
-                        runManual(prompter)
-                            .then(qApp, whileAlive(this, finish))
-                            .onFailed(qApp, whileAlive(this, finish));
+                        onUi(runManual(prompter))
+                            .then(whileAlive(this, finish))
+                            .onFailed(whileAlive(this, finish));
                         return;
                     }
                     qInfo().noquote() << QStringLiteral("🛡️ Sync throttled: Only %1 seconds since last click.").arg(seconds);
@@ -186,7 +186,7 @@ QFuture<void> SyncController::syncAll(std::shared_ptr<SyncPrompter> prompter)
                         prompter->showMessage(throttledText(), 1000);
                     finish();
                 }))
-                .onFailed(qApp, whileAlive(this, finish));
+                .onFailed(whileAlive(this, finish));
             return promise->future();
         }
     }
@@ -209,9 +209,9 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
 
     auto start = [this, finish] {
         m_lastManualSync = Clock::now();
-        internalSync(false)
-            .then(qApp, whileAlive(this, [finish] { finish(); }))
-            .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
+        onUi(internalSync(false))
+            .then(whileAlive(this, [finish] { finish(); }))
+            .onFailed(whileAlive(this, [finish] { finish(); }));
     };
     auto afterRole = [this, prompter, finish, refuse, cancelled, start] {
         m_isOnline(); // asked, as every run does; the cloud calls tell the truth
@@ -223,8 +223,8 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
             refuse(cancelled);
             return;
         }
-        prompter->askPassword()
-            .then(qApp, whileAlive(this,
+        onUi(prompter->askPassword())
+            .then(whileAlive(this,
                 [this, finish, refuse, cancelled, start](const std::optional<QString> &password) {
                 if (!password || password->isEmpty()) {
                     refuse(cancelled);
@@ -240,8 +240,8 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
                     emit changed();
                     finish();
                 };
-                m_reauth(*password)
-                    .then(qApp, whileAlive(this, [this, refused, start](bool ok) {
+                onUi(m_reauth(*password))
+                    .then(whileAlive(this, [this, refused, start](bool ok) {
                         if (!ok) {
                             refused();
                             return;
@@ -249,20 +249,20 @@ QFuture<void> SyncController::runManual(std::shared_ptr<SyncPrompter> prompter)
                         m_isSyncing = false; // the run sets it again at once
                         start();
                     }))
-                    .onFailed(qApp, whileAlive(this, [refused] { refused(); }));
+                    .onFailed(whileAlive(this, [refused] { refused(); }));
             }))
-            .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
+            .onFailed(whileAlive(this, [finish] { finish(); }));
     };
 
-    m_currentUser()
-        .then(qApp, whileAlive(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
+    onUi(m_currentUser())
+        .then(whileAlive(this, [refuse, afterRole](const std::optional<QVariantMap> &user) {
             if (!AccessRules::maySync(user)) {
                 refuse(accessDeniedText());
                 return;
             }
             afterRole();
         }))
-        .onFailed(qApp, whileAlive(this, [refuse] { refuse(accessDeniedText()); }));
+        .onFailed(whileAlive(this, [refuse] { refuse(accessDeniedText()); }));
     return result;
 }
 
@@ -283,18 +283,18 @@ QFuture<void> SyncController::autoSyncIfStale()
         finish();
     };
 
-    m_currentUser()
-        .then(qApp, whileAlive(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
+    onUi(m_currentUser())
+        .then(whileAlive(this, [this, finish, fail](const std::optional<QVariantMap> &user) {
             // The same rule as the manual sync: only these roles send the school's data.
             if (!AccessRules::maySync(user)) {
                 qInfo().noquote() << QStringLiteral("Auto-sync skipped: ") + accessDeniedText();
                 finish();
                 return;
             }
-            db().run([](SqlConnection &c) {
+            onUi(db().run([](SqlConnection &c) {
                     return c.scalar(QStringLiteral("SELECT MIN(last_pulled_at) as oldest_sync FROM sync_info")).toString();
-                })
-                .then(qApp, whileAlive(this, [this, finish, fail](const QString &oldest) {
+                }))
+                .then(whileAlive(this, [this, finish, fail](const QString &oldest) {
                     if (m_isSyncing) {
                         finish();
                         return;
@@ -314,17 +314,17 @@ QFuture<void> SyncController::autoSyncIfStale()
                         }
                     }
                     qInfo().noquote() << QStringLiteral("🚀 Starting Auto-Sync (Data is stale)...");
-                    internalSync(true)
-                        .then(qApp, whileAlive(this, [finish] { finish(); }))
-                        .onFailed(qApp, whileAlive(this, [finish] { finish(); }));
+                    onUi(internalSync(true))
+                        .then(whileAlive(this, [finish] { finish(); }))
+                        .onFailed(whileAlive(this, [finish] { finish(); }));
                 }))
-                .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) {
+                .onFailed(whileAlive(this, [fail](const std::exception &e) {
                     fail(QString::fromUtf8(e.what()));
                 }))
-                .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
+                .onFailed(whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
         }))
-        .onFailed(qApp, whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
-        .onFailed(qApp, whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
+        .onFailed(whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
+        .onFailed(whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
     return result;
 }
 
@@ -339,11 +339,11 @@ SyncController::State SyncController::state() const
 
 QFuture<void> SyncController::updateLastSyncTime()
 {
-    return db()
+    return onUi(db()
         .run([](SqlConnection &c) {
             return c.scalar(QStringLiteral("SELECT MAX(last_pulled_at) as last_time FROM sync_info")).toString();
-        })
-        .then(qApp, whileAlive(this, [this](const QString &latest) {
+        }))
+        .then(whileAlive(this, [this](const QString &latest) {
             if (latest.isEmpty())
                 return;
             const QDateTime t = parseUtc(latest);
@@ -374,9 +374,9 @@ QFuture<TableSyncResult> SyncController::pullTableChanges(const QString &table)
 
 QFuture<void> SyncController::settleOwed(DatabaseHelper &database)
 {
-    return database
-        .run(&SyncReconciler::settleOwed)
-        .then(qApp, whileAlive(this, [this](const std::optional<SyncReconciler::Settlement> &settled) {
+    return onUi(database
+        .run(&SyncReconciler::settleOwed))
+        .then(whileAlive(this, [this](const std::optional<SyncReconciler::Settlement> &settled) {
             if (!settled || settled->notices.isEmpty())
                 return;
             for (const QString &line : settled->notices)
@@ -492,14 +492,14 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         return stopped;
     });
 
-    return work.then(qApp, whileAlive(this, [this](const std::optional<QString> &error) {
+    return onUi(work).then(whileAlive(this, [this](const std::optional<QString> &error) {
         // The log's critical line is for an error that stopped the run; a run
         // with failed tables is still interrupted for the tile and the page.
         const std::optional<QString> stopped = error;
         m_errorMessage = error ? error : failedTablesText(m_tableResults);
         m_isSyncing = false;
         m_currentTable.clear();
-        updateLastSyncTime().onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        onUi(updateLastSyncTime()).onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the last sync time: ") + QString::fromUtf8(e.what());
         }));
         emit changed();

@@ -128,10 +128,10 @@ public:
     QFuture<void> filterElsewhere(QObject *context, bool narrowing, Compute compute, Taken taken)
     {
         const quint64 run = ++m_runs;
-        return QtConcurrent::run([rows = m_rows, among = m_positions, narrowing, compute] {
+        return onUi(QtConcurrent::run([rows = m_rows, among = m_positions, narrowing, compute] {
                    return compute(rows, narrowing ? &among : nullptr);
-               })
-            .then(qApp, whileAlive(context, [this, run, taken](const QList<qsizetype> &positions) {
+               }))
+            .then(whileAlive(context, [this, run, taken](const QList<qsizetype> &positions) {
                 if (run != m_runs)
                     return;
                 setPositions(positions);

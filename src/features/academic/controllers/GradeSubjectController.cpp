@@ -39,12 +39,12 @@ void GradeSubjectController::fail(const QString &message)
 
 QFuture<void> GradeSubjectController::fetchDistinctGrades()
 {
-    return m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); })
-        .then(qApp, whileAlive(this, [this](const QStringList &grades) {
+    return onUi(m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); }))
+        .then(whileAlive(this, [this](const QStringList &grades) {
             m_classes = grades;
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
+        .onFailed(whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
@@ -55,8 +55,8 @@ void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
     m_selected = grade;
     const quint64 generation = ++m_loadGeneration;
     emit changed();
-    m_db.run([grade](SqlConnection &c) { return GradeSubjectRepository(c).fetchAssignedSubjects(grade); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([grade](SqlConnection &c) { return GradeSubjectRepository(c).fetchAssignedSubjects(grade); }))
+        .then(whileAlive(this,
               [this, generation](const QList<QVariantMap> &links) {
                   if (generation != m_loadGeneration)
                       return;
@@ -65,7 +65,7 @@ void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
                   applyFilter();
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation == m_loadGeneration)
                 fail(QString::fromUtf8(e.what()));
         }));
@@ -73,7 +73,7 @@ void GradeSubjectController::fetchAssignedSubjects(const QString &grade)
 
 void GradeSubjectController::refreshData()
 {
-    fetchDistinctGrades().then(qApp, whileAlive(this, [this] {
+    onUi(fetchDistinctGrades()).then(whileAlive(this, [this] {
         if (m_selected)
             fetchAssignedSubjects(*m_selected);
     }));
@@ -98,13 +98,13 @@ QFuture<void> GradeSubjectController::saveConfiguration()
 
 void GradeSubjectController::removeSubject(const QString &linkId)
 {
-    m_db.run([linkId](SqlConnection &c) { GradeSubjectRepository(c).removeSubject(linkId); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([linkId](SqlConnection &c) { GradeSubjectRepository(c).removeSubject(linkId); }))
+        .then(whileAlive(this,
               [this] {
                   if (m_selected)
                       fetchAssignedSubjects(*m_selected);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
+        .onFailed(whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 bool GradeSubjectController::matches(const QVariantMap &link, const QString &search, const QString &type,

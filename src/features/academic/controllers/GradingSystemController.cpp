@@ -49,13 +49,13 @@ void GradingSystemController::fail(const QString &message)
 
 void GradingSystemController::load()
 {
-    m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([](SqlConnection &c) { return GradeSubjectRepository(c).fetchDistinctGrades(); }))
+        .then(whileAlive(this,
               [this](const QStringList &grades) {
                   m_classes = grades;
                   fetchGradingScales(m_classFilter);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
+        .onFailed(whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradingSystemController::fetchGradingScales(const QString &grade)
@@ -63,8 +63,8 @@ void GradingSystemController::fetchGradingScales(const QString &grade)
     m_busy = true;
     const quint64 generation = ++m_loadGeneration;
     emit changed();
-    m_db.run([grade](SqlConnection &c) { return GradingSystemRepository(c).fetchGradingScales(grade); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([grade](SqlConnection &c) { return GradingSystemRepository(c).fetchGradingScales(grade); }))
+        .then(whileAlive(this,
               [this, generation](const QList<QVariantMap> &rows) {
                   if (generation != m_loadGeneration)
                       return;
@@ -72,7 +72,7 @@ void GradingSystemController::fetchGradingScales(const QString &grade)
                   m_busy = false;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation == m_loadGeneration)
                 fail(QString::fromUtf8(e.what()));
         }));
@@ -102,7 +102,7 @@ QFuture<QString> GradingSystemController::enterRange(const QString &symbolText, 
         return QtFuture::makeReadyFuture(refusal);
     // The duplicate check reads the table, not the loaded ranges, so a page
     // filtered to another class still refuses a symbol the class has.
-    return m_db
+    return onUi(m_db
         .transaction([r = *range](SqlConnection &c) -> QString {
             GradingSystemRepository repo(c);
             for (const QString &stored : repo.liveSymbols(r.grade)) {
@@ -113,14 +113,14 @@ QFuture<QString> GradingSystemController::enterRange(const QString &symbolText, 
                 return u"Min % cannot be higher or equal to Max."_s;
             repo.insertRange(r);
             return {};
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const QString &refused) {
                   if (refused.isEmpty())
                       fetchGradingScales(m_classFilter);
                   return refused;
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             fail(QString::fromUtf8(e.what()));
             return QString();
         }));
@@ -128,18 +128,18 @@ QFuture<QString> GradingSystemController::enterRange(const QString &symbolText, 
 
 void GradingSystemController::deleteGradeRange(const QString &id, const QString &classFilter)
 {
-    m_db.run([id](SqlConnection &c) { GradingSystemRepository(c).deleteRange(id); })
-        .then(qApp, whileAlive(this, [this, classFilter] { fetchGradingScales(classFilter); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
+    onUi(m_db.run([id](SqlConnection &c) { GradingSystemRepository(c).deleteRange(id); }))
+        .then(whileAlive(this, [this, classFilter] { fetchGradingScales(classFilter); }))
+        .onFailed(whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 QFuture<void> GradingSystemController::bulkCopyGradingScales(const QString &source, const QStringList &targets)
 {
     m_busy = true;
     emit changed();
-    return m_db
-        .transaction([source, targets](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(source, targets); })
-        .then(qApp, whileAlive(this,
+    return onUi(m_db
+        .transaction([source, targets](SqlConnection &c) { return GradingSystemRepository(c).bulkCopy(source, targets); }))
+        .then(whileAlive(this,
               [this](int copied) {
                   if (copied == 0) {
                       m_busy = false;
@@ -148,7 +148,7 @@ QFuture<void> GradingSystemController::bulkCopyGradingScales(const QString &sour
                   }
                   fetchGradingScales(u"All"_s);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
+        .onFailed(whileAlive(this, [this](const std::exception &e) { fail(QString::fromUtf8(e.what())); }));
 }
 
 void GradingSystemController::setClassFilter(const QString &grade)

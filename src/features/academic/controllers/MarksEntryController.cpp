@@ -59,20 +59,20 @@ void MarksEntryController::setLoading(bool loading)
 QFuture<void> MarksEntryController::loadFilters()
 {
     setLoading(true);
-    return m_db
+    return onUi(m_db
         .run([](SqlConnection &c) {
             auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
             return Filters{ExamRepository(c, RecordConventions::kSchoolKey).getExams(), std::move(lists.grades),
                            std::move(lists.sections)};
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const Filters &f) {
                   m_exams = f.exams;
                   m_classes = f.classes;
                   m_sections = f.sections;
                   setLoading(false);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             setLoading(false);
             emit message(Tone::Error, u"Could not read the exams and classes: "_s + errorOf(e), kMessageMs);
         }));
@@ -121,8 +121,8 @@ void MarksEntryController::loadSubjectsForFilter()
     emit changed();
     const QString examId = *m_examId;
     const QString grade = *m_grade;
-    m_db.run([examId, grade](SqlConnection &c) { return MarksRepository(c).getSubjectsForMarksEntry(examId, grade); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([examId, grade](SqlConnection &c) { return MarksRepository(c).getSubjectsForMarksEntry(examId, grade); }))
+        .then(whileAlive(this,
               [this, generation](QList<SheetSubject> subjects) {
                   if (generation != m_subjectGeneration)
                       return;
@@ -133,7 +133,7 @@ void MarksEntryController::loadSubjectsForFilter()
                   m_subjects = subjects;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_subjectGeneration)
                 return;
             emit message(Tone::Error, u"Could not read the subjects: "_s + errorOf(e), kMessageMs);
@@ -161,15 +161,15 @@ QFuture<void> MarksEntryController::fetchMarksSheet()
     const QString grade = *m_grade;
     const std::optional<QString> section = m_section;
     const QString subjectId = m_subjectId.value_or(QString());
-    return m_db
+    return onUi(m_db
         .run([=](SqlConnection &c) {
             LoadedSheet out;
             out.locked = ExamLock::isLocked(c, examId, grade);
             out.sheet = MarksRepository(c).getMarksEntryData(examId, grade, section, out.locked, subjectId);
             out.routine = ExamRepository(c, RecordConventions::kSchoolKey).getRoutineSlots(examId, grade);
             return out;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this, generation](const LoadedSheet &loaded) {
                   if (generation != m_sheetGeneration)
                       return;
@@ -184,7 +184,7 @@ QFuture<void> MarksEntryController::fetchMarksSheet()
                   if (m_locked)
                       emit message(Tone::Warning, u"🔒 This exam is locked. View only mode."_s, kMessageMs);
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_sheetGeneration)
                 return;
             qWarning().noquote() << u"❌ Fetch Error: "_s + errorOf(e);
@@ -375,19 +375,19 @@ QFuture<void> MarksEntryController::saveAllMarks()
     setLoading(true);
     const QString examId = *m_examId;
     const QString grade = *m_grade;
-    return m_db
+    return onUi(m_db
         .transaction([=](SqlConnection &c) {
             if (ExamLock::isLocked(c, examId, grade))
                 throw ExamLockedError(u"this exam is locked for class %1, so its marks can no longer be changed."_s.arg(grade));
             MarksRepository(c).saveBulkMarks(records);
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this] {
                   emit message(Tone::Success, u"✅ Marks saved successfully"_s, kMessageMs);
                   return fetchMarksSheet();
               }))
         .unwrap()
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"❌ Save Error: "_s + errorOf(e);
             if (dynamic_cast<const ExamLockedError *>(&e))
                 m_locked = true;

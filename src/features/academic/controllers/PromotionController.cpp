@@ -16,8 +16,8 @@ void PromotionController::loadInitialData()
 {
     m_loading = true;
     emit changed();
-    m_db.run([](SqlConnection &c) { return PromotionRepository(c).loadChoices(); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([](SqlConnection &c) { return PromotionRepository(c).loadChoices(); }))
+        .then(whileAlive(this,
               [this](const PromotionChoices &choices) {
                   m_sourceGrades = choices.sourceGrades;
                   m_exams = choices.exams;
@@ -28,7 +28,7 @@ void PromotionController::loadInitialData()
                   m_loading = false;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
@@ -52,12 +52,12 @@ void PromotionController::fetchStudentsWithResults()
     const bool last = isLastGrade();
     const QString targetBatch = m_targetBatch;
     using Loaded = std::pair<QList<PromotionRow>, QSet<QString>>;
-    m_db.run([=](SqlConnection &c) {
+    onUi(m_db.run([=](SqlConnection &c) {
             const QList<PromotionRow> rows = PromotionRules::buildRows(
                 PromotionRepository(c).getStudentsWithStatus(grade, examId, batch), mode, grade, last, targetBatch);
             return Loaded{rows, PromotionRules::defaultSelection(rows)};
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this, ticket](const Loaded &loaded) {
                   // Only the last load asked for fills the table.
                   if (ticket != m_loadTicket)
@@ -68,7 +68,7 @@ void PromotionController::fetchStudentsWithResults()
                   emit rowsChanged();
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this, ticket](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, ticket](const std::exception &e) {
             if (ticket != m_loadTicket)
                 return;
             m_loading = false;
@@ -166,17 +166,17 @@ QFuture<bool> PromotionController::executePromotionBatch()
     }
     m_processing = true;
     emit changed();
-    return m_db.transaction([entries](SqlConnection &c) {
+    return onUi(m_db.transaction([entries](SqlConnection &c) {
                    PromotionRepository(c).promoteStudents(entries);
                    return true;
-               })
-        .then(qApp, whileAlive(this,
+               }))
+        .then(whileAlive(this,
               [this](bool ok) {
                   m_processing = false;
                   emit changed();
                   return ok;
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_processing = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));

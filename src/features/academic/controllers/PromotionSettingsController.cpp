@@ -77,14 +77,14 @@ void PromotionSettingsController::loadAllGradesData()
     m_loading = true;
     emit changed();
     using Loaded = QList<std::pair<QString, std::optional<QVariantMap>>>;
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             Loaded out;
             PromotionSettingsRepository rules(c);
             for (const QString &grade : GradeSubjectRepository(c).fetchDistinctGrades())
                 out.append({grade, rules.fetch(grade)});
             return out;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const Loaded &loaded) {
                   m_grades.clear();
                   m_forms.clear();
@@ -95,7 +95,7 @@ void PromotionSettingsController::loadAllGradesData()
                   m_loading = false;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_loading = false;
             emit changed();
             emit failed(QString::fromUtf8(e.what()));
@@ -148,9 +148,9 @@ void PromotionSettingsController::handleSave(const QString &grade)
         emit refused(refusal);
         return;
     }
-    savePromotionSettings(*rule)
-        .then(qApp, whileAlive(this, [this, grade] { emit saved(grade); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+    onUi(savePromotionSettings(*rule))
+        .then(whileAlive(this, [this, grade] { emit saved(grade); }))
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             emit failed(QString::fromUtf8(e.what()));
         }));
 }

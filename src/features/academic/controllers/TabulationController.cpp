@@ -32,7 +32,7 @@ TabulationController::TabulationController(DatabaseHelper &db, QObject *parent) 
 
 void TabulationController::loadInitial()
 {
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             Initial out;
             ExamRepository exams(c, RecordConventions::kSchoolKey);
             out.exams = exams.getExams();
@@ -41,8 +41,8 @@ void TabulationController::loadInitial()
             out.grades = std::move(lists.grades);
             out.sections = std::move(lists.sections);
             return out;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const Initial &initial) {
                   m_exams = initial.exams;
                   m_grades = initial.grades;
@@ -58,7 +58,7 @@ void TabulationController::loadInitial()
                   std::sort(m_years.begin(), m_years.end(), std::greater<QString>());
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             emit failed(u"Could not load the exams and classes: "_s + QString::fromUtf8(e.what()));
         }));
 }
@@ -88,16 +88,16 @@ QFuture<void> TabulationController::checkLockStatus()
         return QtFuture::makeReadyFuture();
     const QString exam = m_examId;
     const QString grade = m_grade;
-    return m_db
-        .run([exam, grade](SqlConnection &c) { return ExamLock::isLocked(c, exam, grade); })
-        .then(qApp, whileAlive(this,
+    return onUi(m_db
+        .run([exam, grade](SqlConnection &c) { return ExamLock::isLocked(c, exam, grade); }))
+        .then(whileAlive(this,
               [this, exam, grade](bool locked) {
                   if (exam == m_examId && grade == m_grade) {
                       m_locked = locked;
                       emit changed();
                   }
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             emit failed(u"Could not read the lock state: "_s + QString::fromUtf8(e.what()));
         }));
 }
@@ -153,8 +153,8 @@ QFuture<void> TabulationController::fetchTabulationData()
     const QString exam = m_examId;
     const QString grade = m_grade;
     const QString section = m_section;
-    return m_db.run([exam, grade, section](SqlConnection &c) { return compute(c, exam, grade, section); })
-        .then(qApp, whileAlive(this,
+    return onUi(m_db.run([exam, grade, section](SqlConnection &c) { return compute(c, exam, grade, section); }))
+        .then(whileAlive(this,
               [this](const Computed &computed) {
                   m_locked = computed.locked;
                   m_sheet = computed.sheet;
@@ -167,7 +167,7 @@ QFuture<void> TabulationController::fetchTabulationData()
                   m_loading = false;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             qWarning().noquote() << u"❌ Error in Tabulation: "_s + error;
             // An old sheet left standing would look like the answer to this run.
@@ -207,12 +207,12 @@ QFuture<void> TabulationController::lockExam()
     m_locking = true;
     emit changed();
     const TabulationSheet sheet = m_sheet;
-    return m_db
+    return onUi(m_db
         .run([sheet](SqlConnection &c) {
             writeLock(c, sheet);
             return ExamLock::isLocked(c, sheet.examId, sheet.grade);
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](bool locked) {
                   m_locking = false;
                   m_locked = locked;
@@ -220,7 +220,7 @@ QFuture<void> TabulationController::lockExam()
                   emit changed();
                   emit lockFinished(true);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_locking = false;
             emit changed();
             emit failed(u"Could not lock the results: "_s + QString::fromUtf8(e.what()));

@@ -63,7 +63,7 @@ BulkCopyDialog::BulkCopyDialog(GradingSystemController *controller, const QStrin
     m_apply->setEnabled(false);
     connect(m_apply, &QPushButton::clicked, this, [this] {
         m_apply->setEnabled(false);
-        m_controller->bulkCopyGradingScales(m_source, m_ticked).then(qApp, whileAlive(this, [this] { accept(); }));
+        onUi(m_controller->bulkCopyGradingScales(m_source, m_ticked)).then(whileAlive(this, [this] { accept(); }));
     });
     buttons->addWidget(m_apply);
     column->addLayout(buttons);

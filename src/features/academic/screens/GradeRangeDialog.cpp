@@ -89,10 +89,10 @@ GradeRangeDialog::GradeRangeDialog(GradingSystemController *controller, QWidget 
 void GradeRangeDialog::submit()
 {
     m_save->setEnabled(false);
-    m_controller
+    onUi(m_controller
         ->enterRange(m_symbol->text(), m_class->currentText(), m_minimum->text(), m_maximum->text(),
-                     m_gradePoint->text())
-        .then(qApp, whileAlive(this, [this](const QString &refusal) {
+                     m_gradePoint->text()))
+        .then(whileAlive(this, [this](const QString &refusal) {
             m_save->setEnabled(true);
             if (refusal.isEmpty()) {
                 accept();

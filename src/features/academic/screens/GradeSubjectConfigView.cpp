@@ -230,14 +230,14 @@ void GradeSubjectConfigView::save()
 {
     m_saving = true;
     m_save->setEnabled(false);
-    m_controller->saveConfiguration()
-        .then(qApp, whileAlive(this,
+    onUi(m_controller->saveConfiguration())
+        .then(whileAlive(this,
               [this] {
                   m_saving = false;
                   m_save->setEnabled(!m_controller->isBusy());
                   m_messages->showSuccess(u"Configuration Saved"_s, 4000);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_saving = false;
             m_save->setEnabled(!m_controller->isBusy());
             m_messages->showError(QString::fromUtf8(e.what()));

@@ -42,11 +42,11 @@ void MarksDataImportComponent::pickAndProcessFile()
     const Input input = m_input();
     m_busy = new BusyDialog(window(), u"marksImportBusyDialog"_s);
     m_busy->show();
-    QtConcurrent::run([path, input] {
+    onUi(QtConcurrent::run([path, input] {
         const XlsxReader::Sheet sheet = XlsxReader::readFirstSheet(path);
         return MarksEntryImportHelper::mapExcelToData(input.sheet, sheet.rows, input.subjects, input.fullMarks);
-    })
-        .then(qApp, whileAlive(this,
+    }))
+        .then(whileAlive(this,
               [this](const MarksEntryImportHelper::Result &result) {
                   closeBusy();
                   m_onDataProcessed(result.updatedList);
@@ -64,7 +64,7 @@ void MarksDataImportComponent::pickAndProcessFile()
                                        .arg(result.refused.skippedLines()),
                                    15000);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             closeBusy();
             if (MessageBar *bar = MessageBar::forWidget(this))
                 bar->showError(u"❌ Failed to process Excel: "_s + DataImportComponent::failureText(e));

@@ -554,7 +554,7 @@ void StudentPromotionScreen::placeRowWidgets(int r)
 
 void StudentPromotionScreen::confirm()
 {
-    m_controller->executePromotionBatch().then(qApp, whileAlive(this, [this](bool ok) {
+    onUi(m_controller->executePromotionBatch()).then(whileAlive(this, [this](bool ok) {
         if (!ok)
             return;
         m_messages->showSuccess(u"Success: Batch Promoted"_s);

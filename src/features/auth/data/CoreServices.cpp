@@ -8,6 +8,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/CurrentUserSource.h"
+#include "core/utils/UiFuture.h"
 #include "features/auth/data/AuthService.h"
 #include "features/finance/data/FeeRepository.h"
 
@@ -20,13 +21,13 @@ public:
     QFuture<std::optional<QVariantMap>> currentUser(DatabaseHelper &db) override
     {
         auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db);
-        return auth->getCurrentUser().then([auth](const std::optional<QVariantMap> &user) { return user; });
+        return onUi(auth->getCurrentUser()).then([auth](const std::optional<QVariantMap> &user) { return user; });
     }
 
     QFuture<bool> reauthenticate(DatabaseHelper &db, const QString &password) override
     {
         auto auth = std::make_shared<AuthService>(AppRoot::instance().cloudClient(), db);
-        return auth->reAuthenticate(password).then([auth](bool ok) { return ok; });
+        return onUi(auth->reAuthenticate(password)).then([auth](bool ok) { return ok; });
     }
 };
 

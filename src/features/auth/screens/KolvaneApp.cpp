@@ -124,9 +124,10 @@ void KolvaneApp::queueMaintenance()
     m_db.performMaintenance();
     // A settling that a sync stopped short of (the program closed between a
     // pull and its end) is done now, not at the next sync.
-    AppRoot::instance().syncController().settleOwed(m_db).onFailed(this, [](const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
-    });
+    onUi(AppRoot::instance().syncController().settleOwed(m_db))
+        .onFailed(whileAlive(this, [](const std::exception &e) {
+            qWarning().noquote() << QStringLiteral("Owed settling failed: ") + QString::fromUtf8(e.what());
+        }));
 }
 
 void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choice)

@@ -106,8 +106,8 @@ void LoginScreen::handleLogin()
     m_messageBox->setMessage(QString());
 
     AuthService auth(AppRoot::instance().cloudClient(), m_db);
-    auth.login(m_email->text().trimmed(), AuthWidgets::password(m_password))
-        .then(qApp, whileAlive(this, [this](const QString &result) {
+    onUi(auth.login(m_email->text().trimmed(), AuthWidgets::password(m_password)))
+        .then(whileAlive(this, [this](const QString &result) {
         if (result.isNull()) {
             // Stays busy until the application replaces this screen.
             emit signedIn();

@@ -661,7 +661,7 @@ void AppSidebar::showLogoutConfirmation()
     auto *dialog = new LogoutConfirmation(window(), [this](LogoutConfirmation *confirmation) {
         QPointer<LogoutConfirmation> guard(confirmation);
         AuthService auth(AppRoot::instance().cloudClient(), DatabaseHelper::instance());
-        auth.logout().then(qApp, whileAlive(this, [this, guard](QFuture<void> done) {
+        onUi(auth.logout()).then(whileAlive(this, [this, guard](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

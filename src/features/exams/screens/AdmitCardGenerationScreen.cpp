@@ -22,6 +22,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
+#include "core/utils/LongJobs.h"
 #include "features/exams/data/ExamRepository.h"
 #include "features/exams/utils/AdmitCardHelper.h"
 #include "features/students/screens/StudentScreenStyle.h"
@@ -416,11 +417,11 @@ void AdmitCardGenerationScreen::handleGenerate()
     const QString examId = *m_examId;
     const QString search = m_search->text();
     await(
-        m_db.run([=](SqlConnection &c) {
+        onUi(m_db.run([=](SqlConnection &c) {
             ExamRepository repository(c, RecordConventions::kSchoolKey);
             return Inputs{repository.getFilteredStudents(grade, search, section), repository.getScheduleForExam(examId)};
-        })
-            .then(QtFuture::Launch::Async,
+        }))
+            .then(longJobThreads(),
                   [input, withSchedule](const Inputs &inputs) mutable {
                       if (inputs.students.isEmpty())
                           throw AppError(u"No student records found for this selection."_s);

@@ -25,18 +25,18 @@ DueReportController::DueReportController(DatabaseHelper &db, QObject *parent) : 
 
 void DueReportController::loadInitialData()
 {
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
             return std::make_pair(std::move(lists.grades), std::move(lists.sections));
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const std::pair<QStringList, QStringList> &lists) {
                   m_grades = lists.first;
                   m_sections = lists.second;
                   emit listsChanged();
                   fetchData();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             // The drop-downs keep their "All" entries; the next filter change loads.
             emit failed(errorText(e));
         }));
@@ -51,14 +51,14 @@ void DueReportController::fetchData()
     const auto section = m_section;
     const auto status = m_status;
     const QString search = m_search;
-    m_db.run([=](SqlConnection &c) {
+    onUi(m_db.run([=](SqlConnection &c) {
             DueRepository repo(c, RecordConventions::kSchoolKey);
             DueData data;
             data.rows = repo.getOutstandingDues(grade, search, section, status);
             data.summary = repo.getDueByCategorySummary();
             return data;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this, generation](const DueData &data) {
                   // An answer to an older filter never replaces a newer one.
                   if (generation != m_generation)
@@ -69,7 +69,7 @@ void DueReportController::fetchData()
                   emit loadingChanged(false);
                   emit dataChanged();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_generation)
                 return;
             m_loading = false;

@@ -29,8 +29,8 @@ void FinanceReportController::loadReport()
     emit changed();
     const QString start = m_start.toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s;
     const QString end = m_end.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s;
-    m_db.run([start, end](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([start, end](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); }))
+        .then(whileAlive(this,
               [this, generation](const QVariantMap &summary) {
                   if (generation != m_generation)
                       return;
@@ -38,7 +38,7 @@ void FinanceReportController::loadReport()
                   m_loading = false;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_generation)
                 return;
             m_loading = false;

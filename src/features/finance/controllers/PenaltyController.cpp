@@ -16,17 +16,17 @@ PenaltyController::PenaltyController(DatabaseHelper &db, QObject *parent) : QObj
 
 void PenaltyController::loadFilters()
 {
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             auto lists = StudentRepository(c, RecordConventions::kSchoolKey).getDistinctClassesAndSections();
             return std::make_pair(std::move(lists.grades), std::move(lists.sections));
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const std::pair<QStringList, QStringList> &lists) {
                   m_classes = lists.first;
                   m_sections = lists.second;
                   emit filtersChanged();
               }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << QString::fromUtf8(e.what());
         }));
 }
@@ -35,7 +35,7 @@ void PenaltyController::searchStudents(const QString &query, const std::optional
                                        const std::optional<QString> &section)
 {
     const quint64 generation = ++m_searchGeneration;
-    m_db.run([query, grade, section](SqlConnection &c) {
+    onUi(m_db.run([query, grade, section](SqlConnection &c) {
             const QString needle = query.toLower();
             QList<StudentModel> kept;
             for (StudentModel &s : StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents()) {
@@ -49,8 +49,8 @@ void PenaltyController::searchStudents(const QString &query, const std::optional
                 kept.append(std::move(s));
             }
             return kept;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this, generation](const QList<StudentModel> &kept) {
                   // A slower answer to an older text never replaces a newer one.
                   if (generation != m_searchGeneration)
@@ -58,7 +58,7 @@ void PenaltyController::searchStudents(const QString &query, const std::optional
                   m_results = kept;
                   emit resultsChanged();
               }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Search Error: "_s + QString::fromUtf8(e.what());
         }));
 }
@@ -86,18 +86,18 @@ void PenaltyController::applyPenalty(const QString &reason, const QString &amoun
     m_saving = true;
     emit savingChanged(true);
     const StudentModel student = *m_selected;
-    m_db.run([student, reason, value = *amount](SqlConnection &c) {
+    onUi(m_db.run([student, reason, value = *amount](SqlConnection &c) {
             FeeRepository(c, RecordConventions::kSchoolKey)
                 .createManualInvoice(reason, orText(student.grade, u"N/A"_s), student.id,
                                      orText(student.section, u"N/A"_s), value);
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this] {
                   m_saving = false;
                   emit savingChanged(false);
                   emit applied();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             const QString text = QString::fromUtf8(e.what());
             qWarning().noquote() << u"Penalty Error: "_s + text;
             m_saving = false;

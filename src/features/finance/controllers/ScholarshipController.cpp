@@ -63,7 +63,7 @@ void ScholarshipController::initMetadata()
 {
     m_loading = true;
     emit loadingChanged(true);
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             Metadata m;
             m.categories = FeeRepository(c, RecordConventions::kSchoolKey).getAllFeeCategories();
             for (StudentModel &s : StudentRepository(c, RecordConventions::kSchoolKey).getAllStudents()) {
@@ -73,8 +73,8 @@ void ScholarshipController::initMetadata()
             m.classes = choices(m.students, &StudentModel::grade);
             m.sections = choices(m.students, &StudentModel::section);
             return m;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const Metadata &m) {
                   m_categories = m.categories;
                   m_students = m.students;
@@ -86,7 +86,7 @@ void ScholarshipController::initMetadata()
                   emit metadataChanged();
                   emit loadingChanged(false);
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Metadata Error: "_s + errorText(e);
             m_loading = false;
             emit loadingChanged(false);
@@ -127,7 +127,7 @@ void ScholarshipController::load()
     const QString section = m_section;
     const QString category = m_category;
     const QDateTime global = m_globalDate;
-    m_db.run([students = m_students, cls, section, category, global](SqlConnection &c) {
+    onUi(m_db.run([students = m_students, cls, section, category, global](SqlConnection &c) {
             Loaded out;
             for (const StudentModel &s : students) {
                 if ((cls == u"All"_s || s.grade == cls) && (section == u"All"_s || s.section == section))
@@ -160,8 +160,8 @@ void ScholarshipController::load()
                 out.entries.insert(s.id, e);
             }
             return out;
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this](const Loaded &l) {
                   m_loaded = true;
                   m_loadedStudents = l.students;
@@ -175,7 +175,7 @@ void ScholarshipController::load()
                   emit loadingChanged(false);
                   emit dataChanged();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             // The spinner ends and the previous table stays.
             m_loading = false;
             emit loadingChanged(false);
@@ -196,7 +196,7 @@ void ScholarshipController::save()
     emit savingChanged(true);
     // Checked and built on the worker (a load can hold the whole school);
     // a refused value stops the save before anything is written.
-    m_db.transaction([students = m_loadedStudents, entries = m_entries, category = m_category,
+    onUi(m_db.transaction([students = m_loadedStudents, entries = m_entries, category = m_category,
                       baseFee](SqlConnection &c) {
             QList<QVariantMap> records;
             records.reserve(students.size());
@@ -220,15 +220,15 @@ void ScholarshipController::save()
                                 {u"base_fee_at_time"_s, baseFee}});
             }
             FeeRepository(c, RecordConventions::kSchoolKey).saveBulkScholarships(records);
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this] {
                   m_saving = false;
                   emit savingChanged(false);
                   emit saved(u"Records updated with price snapshots"_s);
                   load();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Error saving bulk scholarships: "_s + errorText(e);
             m_saving = false;
             emit savingChanged(false);
@@ -254,7 +254,7 @@ void ScholarshipController::applySearch()
         emit pageChanged();
         return;
     }
-    QtConcurrent::run([students = m_loadedStudents, needle] {
+    onUi(QtConcurrent::run([students = m_loadedStudents, needle] {
         QList<int> shown;
         for (int i = 0; i < students.size(); ++i) {
             const StudentModel &s = students.at(i);
@@ -263,7 +263,7 @@ void ScholarshipController::applySearch()
                 shown.append(i);
         }
         return shown;
-    }).then(qApp, whileAlive(this, [this, generation](const QList<int> &shown) {
+    })).then(whileAlive(this, [this, generation](const QList<int> &shown) {
         if (generation != m_searchGeneration)
             return;
         m_shown = shown;

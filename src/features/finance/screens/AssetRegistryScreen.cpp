@@ -207,7 +207,7 @@ void AssetRegistryScreen::applyFilters()
     filter.search = m_list->searchField()->text();
     filter.category = m_category->currentText();
     filter.status = m_status->currentText();
-    m_controller->showFiltered(filter).onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+    onUi(m_controller->showFiltered(filter)).onFailed(whileAlive(this, [this](const std::exception &e) {
         m_messages->showError(QString::fromUtf8(e.what()));
     }));
 }

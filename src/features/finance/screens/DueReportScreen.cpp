@@ -441,8 +441,8 @@ void DueReportScreen::showLedger()
 
     const quint64 generation = ++m_ledgerGeneration;
     const QVariantMap student = *row;
-    m_controller->fetchBreakdown(student.value(u"student_id"_s).toString())
-        .then(qApp, whileAlive(this,
+    onUi(m_controller->fetchBreakdown(student.value(u"student_id"_s).toString()))
+        .then(whileAlive(this,
               [this, generation, student](const QList<QVariantMap> &items) {
                   if (generation != m_ledgerGeneration)
                       return;
@@ -470,7 +470,7 @@ void DueReportScreen::showLedger()
                   }
                   m_ledgerRows->setRowStretch(r, 1);
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &e) {
             if (generation != m_ledgerGeneration)
                 return;
             m_messages->showError(QString::fromUtf8(e.what()));

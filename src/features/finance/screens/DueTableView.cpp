@@ -354,7 +354,7 @@ void DueTableView::runFilter(const QString &query)
     const quint64 generation = ++m_filterGeneration;
     const QString needle = query.toLower();
     // The list can hold every student of the school: filtered off the UI thread.
-    QtConcurrent::run([rows = m_allRows, needle] {
+    onUi(QtConcurrent::run([rows = m_allRows, needle] {
         QList<int> shown;
         for (int i = 0; i < rows.size(); ++i) {
             const QVariantMap &row = rows.at(i);
@@ -363,7 +363,7 @@ void DueTableView::runFilter(const QString &query)
                 shown.append(i);
         }
         return shown;
-    }).then(qApp, whileAlive(this, [this, generation](const QList<int> &shown) {
+    })).then(whileAlive(this, [this, generation](const QList<int> &shown) {
         if (generation == m_filterGeneration)
             setShownRows(shown);
     }));

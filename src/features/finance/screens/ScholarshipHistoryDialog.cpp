@@ -58,8 +58,8 @@ ScholarshipHistoryDialog::ScholarshipHistoryDialog(const StudentModel &student, 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
 
-    controller.history(student.id)
-        .then(qApp, whileAlive(this,
+    onUi(controller.history(student.id))
+        .then(whileAlive(this,
               [stack, list, categoryName](const QList<QVariantMap> &rows) {
                   const QLocale english(QLocale::English);
                   for (const QVariantMap &r : rows) {
@@ -84,7 +84,7 @@ ScholarshipHistoryDialog::ScholarshipHistoryDialog(const StudentModel &student, 
                   }
                   stack->setCurrentIndex(list->count() == 0 ? 1 : 2);
               }))
-        .onFailed(qApp, whileAlive(this, [stack, none](const std::exception &e) {
+        .onFailed(whileAlive(this, [stack, none](const std::exception &e) {
             none->setText(QString::fromUtf8(e.what()));
             stack->setCurrentIndex(1);
         }));

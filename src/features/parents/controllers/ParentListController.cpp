@@ -20,22 +20,22 @@ void ParentListController::setLoading(bool loading)
 void ParentListController::load()
 {
     setLoading(true);
-    m_db.run([search = m_search, probe = m_probe](SqlConnection &c) {
+    onUi(m_db.run([search = m_search, probe = m_probe](SqlConnection &c) {
             Loaded load{ParentRepository(c).getAllParents(), search, {}};
             load.positions = keep(load.rows, search, nullptr, probe);
             return load;
-        })
-        .then(qApp, whileAlive(this, [this](const Loaded &load) {
+        }))
+        .then(whileAlive(this, [this](const Loaded &load) {
             m_loadError.clear();
             // The rows are shown together with the user's rights, never before them.
-            AuthService(AppRoot::instance().cloudClient(), m_db)
-                .getCurrentUser()
-                .then(qApp, whileAlive(this, [this, load](const std::optional<QVariantMap> &user) {
+            onUi(AuthService(AppRoot::instance().cloudClient(), m_db)
+                .getCurrentUser())
+                .then(whileAlive(this, [this, load](const std::optional<QVariantMap> &user) {
                     finishLoad(load, user);
                 }))
-                .onFailed(qApp, whileAlive(this, [this, load] { finishLoad(load, std::nullopt); }));
+                .onFailed(whileAlive(this, [this, load] { finishLoad(load, std::nullopt); }));
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_loadError = QString::fromUtf8(e.what());
             m_loading = false;
             emit changed();

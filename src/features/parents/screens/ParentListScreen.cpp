@@ -250,16 +250,16 @@ void ParentListScreen::select(const ParentModel &parent)
     showPanels();
     fillTable();
     const QString id = parent.id;
-    DatabaseHelper::instance()
-        .run([id](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getStudentsByParentId(id); })
-        .then(qApp, whileAlive(this, [this, id](const QList<StudentModel> &students) {
+    onUi(DatabaseHelper::instance()
+        .run([id](SqlConnection &c) { return StudentRepository(c, RecordConventions::kSchoolKey).getStudentsByParentId(id); }))
+        .then(whileAlive(this, [this, id](const QList<StudentModel> &students) {
             if (!m_selected || m_selected->id != id)
                 return;
             m_linked = students;
             m_loadingStudents = false;
             showPanels();
         }))
-        .onFailed(qApp, whileAlive(this, [this] {
+        .onFailed(whileAlive(this, [this] {
             m_linked.clear();
             m_loadingStudents = false;
             showPanels();
@@ -341,14 +341,14 @@ void ParentListScreen::confirmDelete(const ParentModel &parent)
     if (answer != QMessageBox::Yes)
         return;
     const QString id = parent.id;
-    DatabaseHelper::instance()
-        .run([id](SqlConnection &c) { return ParentRepository(c).deleteParent(id); })
-        .then(qApp, whileAlive(this, [this](int) {
+    onUi(DatabaseHelper::instance()
+        .run([id](SqlConnection &c) { return ParentRepository(c).deleteParent(id); }))
+        .then(whileAlive(this, [this](int) {
             if (m_selected && !m_controller->allParents().isEmpty())
                 closePanels();
             m_controller->load();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_messages->showError(QString::fromUtf8(e.what()));
         }));
 }
@@ -361,7 +361,7 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
     const QString base = StudentMediaService::baseDataFolder();
     auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
-    DatabaseHelper::instance()
+    onUi(DatabaseHelper::instance()
         .run([rows, base](SqlConnection &c) {
             // The snapshot goes first, so the families as they were can be
             // restored; it is made here, on the worker, from the stored rows.
@@ -369,8 +369,8 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
             snapshot += ParentExportHelper::mapParentData(ParentRepository(c).getAllParents());
             UnifiedBackupHelper::createAutomaticBackup(u"parents"_s, CsvCodec::registryText(snapshot), base);
             return ParentImportHelper::processImport(c, rows);
-        })
-        .then(qApp, whileAlive(this, [this, promise](const ImportResult &result) {
+        }))
+        .then(whileAlive(this, [this, promise](const ImportResult &result) {
             m_controller->load();
             if (result.added + result.updated == 0) {
                 const QString error = result.skipped > 0
@@ -384,7 +384,7 @@ QFuture<ImportResult> ParentListScreen::importRows(const QList<CsvRecord> &rows)
             }
             promise->finish();
         }))
-        .onFailed(qApp, whileAlive(this, [this, promise](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, promise](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             m_messages->showError(u"Import failed: "_s + error);
             m_controller->setLoading(false);

@@ -122,13 +122,13 @@ ParentRegistrationScreen::ParentRegistrationScreen(std::optional<ParentModel> pa
 
 void ParentRegistrationScreen::loadRecent()
 {
-    DatabaseHelper::instance()
-        .run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); })
-        .then(qApp, whileAlive(this, [this](QList<ParentModel> all) {
+    onUi(DatabaseHelper::instance()
+        .run([](SqlConnection &c) { return ParentRepository(c).getAllParents(); }))
+        .then(whileAlive(this, [this](QList<ParentModel> all) {
             std::reverse(all.begin(), all.end());
             m_sidebar->setRecentParents(all.mid(0, 10));
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Recent families could not be read: "_s + QString::fromUtf8(e.what());
         }));
 }
@@ -154,7 +154,7 @@ void ParentRegistrationScreen::save()
 
     // One press, one family: a second press while saving would make a second id.
     m_save->setEnabled(false);
-    DatabaseHelper::instance()
+    onUi(DatabaseHelper::instance()
         .run([record, editing](SqlConnection &c) {
             ParentRepository repo(c);
             if (!editing) {
@@ -163,14 +163,14 @@ void ParentRegistrationScreen::save()
             }
             if (repo.updateParent(record) == 0)
                 throw AppError(u"This family record no longer exists."_s);
-        })
-        .then(qApp, whileAlive(this, [this, editing] {
+        }))
+        .then(whileAlive(this, [this, editing] {
             m_save->setEnabled(true);
             m_messages->showSuccess(editing ? u"Family Record Updated"_s : u"Family Registered Successfully"_s);
             if (m_onSaved)
                 m_onSaved();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             const QString text = QString::fromUtf8(e.what());
             qWarning().noquote() << u"Error: "_s + text;
             m_save->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
+#include "core/utils/LongJobs.h"
 #include "core/utils/Clock.h"
 #include "features/reports/screens/DocumentBusyDialog.h"
 #include "features/reports/screens/DocumentSaving.h"
@@ -45,8 +46,8 @@ QFuture<void> produce(QWidget *screen, const QString &docType, const QList<QVari
         promise->finish();
     };
     QFuture<QByteArray> pdf =
-        db.run([](SqlConnection &c) { return DocumentSources::readSchool(c, kNoSchool); })
-            .then(QtFuture::Launch::Async, [docType, records, templateId](const QVariantMap &school) {
+        onUi(db.run([](SqlConnection &c) { return DocumentSources::readSchool(c, kNoSchool); }))
+            .then(longJobThreads(), [docType, records, templateId](const QVariantMap &school) {
                 QList<QVariantMap> dated;
                 dated.reserve(records.size());
                 for (const QVariantMap &record : records)

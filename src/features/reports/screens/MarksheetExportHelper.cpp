@@ -9,6 +9,7 @@
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
+#include "core/utils/LongJobs.h"
 #include "features/reports/screens/DocumentBusyDialog.h"
 #include "features/reports/screens/DocumentSaving.h"
 #include "features/reports/utils/DocumentSources.h"
@@ -25,11 +26,10 @@ MessageBar *barOf(QWidget *screen) { return screen ? MessageBar::forWidget(scree
 QFuture<QByteArray> build(DatabaseHelper &db, const QList<QVariantMap> &results, bool libraryCredit,
                           std::function<QByteArray(const DocumentSources::Marksheets &)> draw)
 {
-    return db
-        .run([results, libraryCredit](SqlConnection &c) {
-            return DocumentSources::readMarksheets(c, results, libraryCredit, kNoSchool);
-        })
-        .then(QtFuture::Launch::Async, [draw = std::move(draw)](DocumentSources::Marksheets sheets) {
+    return onUi(db.run([results, libraryCredit](SqlConnection &c) {
+               return DocumentSources::readMarksheets(c, results, libraryCredit, kNoSchool);
+           }))
+        .then(longJobThreads(), [draw = std::move(draw)](DocumentSources::Marksheets sheets) {
             sheets.school = DocumentSources::withLogo(sheets.school);
             return draw(sheets);
         });

@@ -19,13 +19,13 @@ StaffListController::StaffListController(DatabaseHelper &db, QObject *parent) : 
 
 void StaffListController::loadPermissions()
 {
-    AuthService(AppRoot::instance().cloudClient(), m_db)
-        .getCurrentUser()
-        .then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &user) {
+    onUi(AuthService(AppRoot::instance().cloudClient(), m_db)
+        .getCurrentUser())
+        .then(whileAlive(this, [this](const std::optional<QVariantMap> &user) {
             m_access = RegistryAccess::fromUserRow(user);
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [this] {
+        .onFailed(whileAlive(this, [this] {
             m_access = RegistryAccess::fromUserRow(std::nullopt);
             emit changed();
         }));
@@ -35,10 +35,10 @@ void StaffListController::reload()
 {
     m_loading = true;
     emit changed();
-    m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); })
-        .then(qApp, whileAlive(this, [this](const QList<StaffModel> &staff) { finishLoad(staff, QString()); }))
-        .onFailed(qApp, whileAlive(this, [this](const AppError &e) { finishLoad({}, e.message()); }))
-        .onFailed(qApp, whileAlive(this, [this] { finishLoad({}, QStringLiteral("Could not read the staff list.")); }));
+    onUi(m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); }))
+        .then(whileAlive(this, [this](const QList<StaffModel> &staff) { finishLoad(staff, QString()); }))
+        .onFailed(whileAlive(this, [this](const AppError &e) { finishLoad({}, e.message()); }))
+        .onFailed(whileAlive(this, [this] { finishLoad({}, QStringLiteral("Could not read the staff list.")); }));
 }
 
 void StaffListController::finishLoad(const QList<StaffModel> &staff, const QString &error)

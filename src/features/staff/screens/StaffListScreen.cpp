@@ -294,8 +294,8 @@ QWidget *StaffListScreen::photoCell(const StaffModel &staff)
     label->setPixmap(StudentScreenStyle::personAvatar(36));
     if (!staff.photoPath.isEmpty()) {
         QPointer<QLabel> target(label);
-        StudentMediaService::decryptImage(staff.photoPath)
-            .then(qApp, whileAlive(this, [target](const std::optional<QByteArray> &bytes) {
+        onUi(StudentMediaService::decryptImage(staff.photoPath))
+            .then(whileAlive(this, [target](const std::optional<QByteArray> &bytes) {
             if (!target || !bytes)
                 return;
             const QImage image = QImage::fromData(*bytes);
@@ -390,12 +390,12 @@ void StaffListScreen::confirmDelete(const StaffModel &staff)
     if (answer != QMessageBox::Yes)
         return;
     const QString id = staff.id;
-    m_db.run([id](SqlConnection &c) {
+    onUi(m_db.run([id](SqlConnection &c) {
             if (StaffRepository(c).deleteStaff(id) == 0)
                 throw AppError(u"This staff record no longer exists."_s);
-        })
-        .then(qApp, whileAlive(this, [this] { reload(); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        }))
+        .then(whileAlive(this, [this] { reload(); }))
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_messages->showError(u"Could not delete staff: "_s + QString::fromUtf8(e.what()));
             reload();
         }));
@@ -408,7 +408,7 @@ QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
     const QString base = StudentMediaService::baseDataFolder();
     auto promise = std::make_shared<QPromise<ImportResult>>();
     promise->start();
-    m_db.run([rows, base](SqlConnection &c) {
+    onUi(m_db.run([rows, base](SqlConnection &c) {
             // The staff as they were go to a snapshot before any row changes;
             // the snapshot's own failure does not stop the import.
             try {
@@ -419,8 +419,8 @@ QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
                 qWarning().noquote() << u"Staff snapshot failed: "_s + QString::fromUtf8(e.what());
             }
             return StaffImportHelper::processImport(c, rows);
-        })
-        .then(qApp, whileAlive(this, [this, promise](const ImportResult &result) {
+        }))
+        .then(whileAlive(this, [this, promise](const ImportResult &result) {
             if (result.added + result.updated == 0) {
                 const QString error = result.skipped > 0
                     ? u"No staff member was added or updated: "_s + result.skippedSummary()
@@ -434,7 +434,7 @@ QFuture<ImportResult> StaffListScreen::importRows(const QList<CsvRecord> &rows)
             promise->finish();
             reload();
         }))
-        .onFailed(qApp, whileAlive(this, [this, promise](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, promise](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             m_messages->showError(u"Error during import: "_s + error);
             promise->setException(std::make_exception_ptr(AppError(error)));

@@ -327,8 +327,8 @@ QWidget *StaffProfileModal::buildProfile()
     if (!s.photoPath.isEmpty()) {
         photoBox->setCurrentWidget(busyBox);
         QPointer<QStackedWidget> box(photoBox);
-        StudentMediaService::decryptImage(s.photoPath)
-            .then(qApp, whileAlive(this, [box, picture, placeholder](const std::optional<QByteArray> &bytes) {
+        onUi(StudentMediaService::decryptImage(s.photoPath))
+            .then(whileAlive(this, [box, picture, placeholder](const std::optional<QByteArray> &bytes) {
                 if (!box)
                     return;
                 const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -339,7 +339,7 @@ QWidget *StaffProfileModal::buildProfile()
                 picture->setPixmap(roundedFill(image, 100, 20));
                 box->setCurrentWidget(picture);
             }))
-            .onFailed(qApp, whileAlive(this, [box, placeholder] {
+            .onFailed(whileAlive(this, [box, placeholder] {
                 if (box)
                     box->setCurrentWidget(placeholder);
             }));
@@ -514,8 +514,8 @@ QWidget *StaffProfileModal::buildDocument()
     stack->addWidget(missing);
 
     QPointer<QStackedWidget> target(stack);
-    StudentMediaService::decryptImage(m_staff.docPath)
-        .then(qApp, whileAlive(this, [target, missing](const std::optional<QByteArray> &bytes) {
+    onUi(StudentMediaService::decryptImage(m_staff.docPath))
+        .then(whileAlive(this, [target, missing](const std::optional<QByteArray> &bytes) {
             if (!target)
                 return;
             const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -537,7 +537,7 @@ QWidget *StaffProfileModal::buildDocument()
             target->addWidget(view);
             target->setCurrentWidget(view);
         }))
-        .onFailed(qApp, whileAlive(this, [target, missing] {
+        .onFailed(whileAlive(this, [target, missing] {
             if (target)
                 target->setCurrentWidget(missing);
         }));

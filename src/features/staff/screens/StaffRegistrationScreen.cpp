@@ -274,9 +274,9 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     loadRecent();
     loadChoices();
     if (!m_staff) {
-        m_db.run([](SqlConnection &c) { return StaffRepository(c).generateNextStaffNo(); })
-            .then(qApp, whileAlive(this, [this](const QString &next) { m_staffNo->setText(next); }))
-            .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        onUi(m_db.run([](SqlConnection &c) { return StaffRepository(c).generateNextStaffNo(); }))
+            .then(whileAlive(this, [this](const QString &next) { m_staffNo->setText(next); }))
+            .onFailed(whileAlive(this, [](const std::exception &e) {
                 qWarning().noquote() << u"Next staff number could not be read: "_s + QString::fromUtf8(e.what());
             }));
     }
@@ -346,23 +346,23 @@ void StaffRegistrationScreen::fill(const StaffModel &s)
 
 void StaffRegistrationScreen::loadRecent()
 {
-    m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); })
-        .then(qApp, whileAlive(this, [this](const QList<StaffModel> &all) {
+    onUi(m_db.run([](SqlConnection &c) { return StaffRepository(c).getAllStaff(); }))
+        .then(whileAlive(this, [this](const QList<StaffModel> &all) {
             m_recent = all.mid(0, 10);
             m_sidebar->render(m_expanded, m_recent);
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Recent staff could not be read: "_s + QString::fromUtf8(e.what());
         }));
 }
 
 void StaffRegistrationScreen::loadChoices()
 {
-    m_db.run([](SqlConnection &c) {
+    onUi(m_db.run([](SqlConnection &c) {
             StudentRepository students(c, RecordConventions::kSchoolKey);
             return QPair<QStringList, QStringList>(students.getUniqueGrades(), students.getUniqueSections());
-        })
-        .then(qApp, whileAlive(this, [this](const QPair<QStringList, QStringList> &lists) {
+        }))
+        .then(whileAlive(this, [this](const QPair<QStringList, QStringList> &lists) {
             const auto refill = [](QComboBox *combo, const QStringList &items, const std::optional<QString> &held) {
                 combo->clear();
                 combo->addItems(items);
@@ -371,7 +371,7 @@ void StaffRegistrationScreen::loadChoices()
             refill(m_gradeCombo, lists.first, m_assignedGrade);
             refill(m_sectionCombo, lists.second, m_assignedSection);
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Grades and sections could not be read: "_s + QString::fromUtf8(e.what());
         }));
 }
@@ -437,8 +437,8 @@ void StaffRegistrationScreen::showTile(bool photo)
     if (!stored.isEmpty()) {
         tile->setIcon(IconFont::icon(IconFont::Icon::Download, 28, kGrey));
         QPointer<QToolButton> target(tile);
-        StudentMediaService::decryptImage(stored)
-            .then(qApp, whileAlive(this, [this, target, showImage, photo](const std::optional<QByteArray> &bytes) {
+        onUi(StudentMediaService::decryptImage(stored))
+            .then(whileAlive(this, [this, target, showImage, photo](const std::optional<QByteArray> &bytes) {
             // A pick made meanwhile wins.
             if (!target || !bytes || !(photo ? m_pickedPhoto : m_pickedDocument).isEmpty())
                 return;
@@ -549,7 +549,7 @@ void StaffRegistrationScreen::save()
     DatabaseHelper *db = &m_db;
 
     // Off the UI thread: the number check, the media files and the write, in order.
-    QtConcurrent::run([db, base = record, editing, photoRef, docRef, pickedPhoto, pickedDoc] {
+    onUi(QtConcurrent::run([db, base = record, editing, photoRef, docRef, pickedPhoto, pickedDoc] {
         StaffModel record = base;
         const QString number = record.staffNo;
         if (!editing && db->run([number](SqlConnection &c) { return StaffRepository(c).staffNoExists(number); }).result())
@@ -578,8 +578,8 @@ void StaffRegistrationScreen::save()
           })
             .waitForFinished();
         return true;
-    })
-        .then(qApp, whileAlive(this, [this](bool saved) {
+    }))
+        .then(whileAlive(this, [this](bool saved) {
             setSaving(false);
             if (!saved) {
                 m_messages->showWarning(u"Staff ID already exists!"_s, 4000);
@@ -593,10 +593,10 @@ void StaffRegistrationScreen::save()
             if (m_onSaved)
                 m_onSaved();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const QUnhandledException &e) {
+        .onFailed(whileAlive(this, [this](const QUnhandledException &e) {
             saveFailed(errorText(e.exception()));
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) { saveFailed(QString::fromUtf8(e.what())); }));
+        .onFailed(whileAlive(this, [this](const std::exception &e) { saveFailed(QString::fromUtf8(e.what())); }));
 }
 
 void StaffRegistrationScreen::saveFailed(const QString &text)

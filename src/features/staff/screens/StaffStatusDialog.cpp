@@ -235,14 +235,14 @@ void StaffStatusDialog::save()
     // Staying or on leave carries no effective date: any stored one is cleared.
     const QString effective = leaving ? m_date->text() : QString();
     m_save->setEnabled(false);
-    m_db.run([id, status, remarks, effective](SqlConnection &c) {
+    onUi(m_db.run([id, status, remarks, effective](SqlConnection &c) {
             StaffRepository(c).updateStatusDetails(id, status, remarks, effective);
-        })
-        .then(qApp, whileAlive(this, [this] {
+        }))
+        .then(whileAlive(this, [this] {
             emit statusSaved();
             accept();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_failure->setText(u"Could not update status: "_s + QString::fromUtf8(e.what()));
             m_failure->show();
             m_save->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/media/StudentMediaService.h"
 #include "core/utils/AppError.h"
+#include "core/utils/LongJobs.h"
 #include "core/utils/WhileAlive.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/parents/utils/ParentImportHelper.h"
@@ -120,13 +121,13 @@ QFuture<void> StudentListController::loadData()
     m_isLoading = true;
     emit changed();
     const QString schoolId = m_schoolId;
-    return m_db
+    return onUi(m_db
         .run([schoolId, filter = m_filter, probe = m_probe](SqlConnection &c) {
             return withOptions(StudentRepository(c, schoolId).getAllStudents(), filter, probe);
-        })
-        .then(qApp, whileAlive(this, [this](const Loaded &load) { return takeLoad(load); }))
+        }))
+        .then(whileAlive(this, [this](const Loaded &load) { return takeLoad(load); }))
         .unwrap()
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             // The rows of the last good load stay on screen.
             m_isLoading = false;
             emit changed();
@@ -167,8 +168,8 @@ QFuture<void> StudentListController::resetFilters()
 QFuture<void> StudentListController::deleteStudent(const QString &id)
 {
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId, id](SqlConnection &c) { return StudentRepository(c, schoolId).deleteStudent(id); })
-        .then(qApp, whileAlive(this, [this](int changed) {
+    return onUi(m_db.run([schoolId, id](SqlConnection &c) { return StudentRepository(c, schoolId).deleteStudent(id); }))
+        .then(whileAlive(this, [this](int changed) {
             if (changed < 0)
                 throw AppError(u"The student could not be deleted."_s);
             return loadData();
@@ -181,11 +182,11 @@ QFuture<void> StudentListController::updateStatus(const QString &id, const QStri
                                                   const std::optional<QString> &exitDate)
 {
     const QString schoolId = m_schoolId;
-    return m_db
+    return onUi(m_db
         .run([=](SqlConnection &c) {
             return StudentRepository(c, schoolId).updateStudentStatus(id, status, remarks, exitDate);
-        })
-        .then(qApp, whileAlive(this, [this](int changed) {
+        }))
+        .then(whileAlive(this, [this](int changed) {
             if (changed < 0)
                 throw AppError(u"The status could not be changed."_s);
             if (changed == 0)
@@ -213,16 +214,15 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
     // Both snapshots are made on the worker straight from the tables (the
     // live students with their family fields, as a load reads them, and every
     // family) and written out on a pool thread, before the import starts.
-    return m_db
-        .run([schoolId](SqlConnection &c) {
+    return onUi(onUi(m_db.run([schoolId](SqlConnection &c) {
             return Snapshots{StudentExportHelper::snapshotCsv(c, schoolId), ParentExportHelper::snapshotCsv(c)};
-        })
-        .then(QtFuture::Launch::Async,
+        }))
+        .then(longJobThreads(),
               [writer](const Snapshots &snapshots) {
                   writer(u"students"_s, snapshots.students);
                   writer(u"parents"_s, snapshots.families);
-              })
-        .then(qApp, whileAlive(this, [this, rows, schoolId] {
+              }))
+        .then(whileAlive(this, [this, rows, schoolId] {
             // The loaded rows go to the worker, which then holds the only
             // reference: the students the import stored are put in place
             // there without copying the school's records. The busy page shows
@@ -265,7 +265,7 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
             });
         }))
         .unwrap()
-        .then(qApp, whileAlive(this, [this](const Imported &imported) {
+        .then(whileAlive(this, [this](const Imported &imported) {
             static_cast<void>(takeLoad(imported.load));
             if (!imported.error.isEmpty())
                 throw AppError(imported.error);
@@ -277,7 +277,7 @@ QFuture<StudentImportHelper::Result> StudentListController::processBulkImport(co
                                "filled in, or every row failed."_s);
             return result;
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) -> StudentImportHelper::Result {
+        .onFailed(whileAlive(this, [this](const std::exception &e) -> StudentImportHelper::Result {
             m_isLoading = false;
             emit changed();
             throw AppError(QString::fromUtf8(e.what()));

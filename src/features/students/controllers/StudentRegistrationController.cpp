@@ -36,7 +36,7 @@ StudentRegistrationController::StudentRegistrationController(DatabaseHelper &db,
     for (const QString &field : textFields())
         m_texts.insert(field, QString());
     m_mediaSaver = [](const QString &file, const QString &id, const QString &category) {
-        return StudentMediaService::processAndSaveImage(file, id, category)
+        return onUi(StudentMediaService::processAndSaveImage(file, id, category))
             .then([](const std::optional<QString> &name) -> std::optional<QString> {
                 if (!name || *name == StudentMediaService::kTooLarge)
                     return std::nullopt;
@@ -70,10 +70,10 @@ void StudentRegistrationController::setLoading(bool loading)
 
 QFuture<void> StudentRegistrationController::init(const std::optional<StudentModel> &student)
 {
-    return loadSchoolSettings()
-        .then(qApp, whileAlive(this, [this] { return loadTransportStops(); }))
+    return onUi(loadSchoolSettings())
+        .then(whileAlive(this, [this] { return loadTransportStops(); }))
         .unwrap()
-        .then(qApp, whileAlive(this, [this, student] {
+        .then(whileAlive(this, [this, student] {
             loadRecentStudents();
             if (!student) {
                 autoGenerateNumbers();
@@ -89,8 +89,8 @@ QFuture<void> StudentRegistrationController::loadSchoolSettings()
 {
     setLoading(true);
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getSchoolSettings(); })
-        .then(qApp, whileAlive(this, [this](const QVariantMap &settings) {
+    return onUi(m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getSchoolSettings(); }))
+        .then(whileAlive(this, [this](const QVariantMap &settings) {
             m_schoolGrades = settings.value(u"grades"_s).toStringList();
             m_schoolSections = settings.value(u"sections"_s).toStringList();
             if (!m_isEditMode) {
@@ -101,7 +101,7 @@ QFuture<void> StudentRegistrationController::loadSchoolSettings()
             }
             setLoading(false);
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             setLoading(false);
             emit loadFailed(failureText(e));
         }));
@@ -110,7 +110,7 @@ QFuture<void> StudentRegistrationController::loadSchoolSettings()
 QFuture<void> StudentRegistrationController::loadTransportStops()
 {
     auto *stops = new StopController(m_schoolId, m_db, {}, this);
-    return stops->fetchStops().then(qApp, whileAlive(this, [this, stops] {
+    return onUi(stops->fetchStops()).then(whileAlive(this, [this, stops] {
         m_transportStops = stops->stops();
         stops->deleteLater();
         emit changed();
@@ -120,12 +120,12 @@ QFuture<void> StudentRegistrationController::loadTransportStops()
 QFuture<void> StudentRegistrationController::loadRecentStudents()
 {
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getRecentStudents(5); })
-        .then(qApp, whileAlive(this, [this](const QList<StudentModel> &recent) {
+    return onUi(m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getRecentStudents(5); }))
+        .then(whileAlive(this, [this](const QList<StudentModel> &recent) {
             m_recentStudents = recent;
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not load the recent students: "_s + failureText(e);
         }));
 }
@@ -133,12 +133,12 @@ QFuture<void> StudentRegistrationController::loadRecentStudents()
 QFuture<void> StudentRegistrationController::autoGenerateNumbers()
 {
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).generateNextRegNo(); })
-        .then(qApp, whileAlive(this, [this](const QString &next) {
+    return onUi(m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).generateNextRegNo(); }))
+        .then(whileAlive(this, [this](const QString &next) {
             setText(u"reg_no"_s, next);
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not generate the registration number: "_s + failureText(e);
         }));
 }
@@ -146,14 +146,14 @@ QFuture<void> StudentRegistrationController::autoGenerateNumbers()
 QFuture<void> StudentRegistrationController::fetchAndSetHighestBatch()
 {
     const QString schoolId = m_schoolId;
-    return m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getHighestBatchYear(); })
-        .then(qApp, whileAlive(this, [this](const std::optional<QString> &batch) {
+    return onUi(m_db.run([schoolId](SqlConnection &c) { return StudentRepository(c, schoolId).getHighestBatchYear(); }))
+        .then(whileAlive(this, [this](const std::optional<QString> &batch) {
             if (batch && !batch->isEmpty()) {
                 setText(u"batch"_s, *batch);
                 emit changed();
             }
         }))
-        .onFailed(qApp, whileAlive(this, [](const std::exception &e) {
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << u"Could not read the highest batch: "_s + failureText(e);
         }));
 }
@@ -183,8 +183,8 @@ QFuture<void> StudentRegistrationController::populateFields(const StudentModel &
     emit changed();
 
     const QString parentId = orText(s.parentId);
-    return m_db.run([](SqlConnection &c) { return ParentRepository(c).searchParents(QString()); })
-        .then(qApp, whileAlive(this, [this, parentId](const QList<ParentModel> &families) {
+    return onUi(m_db.run([](SqlConnection &c) { return ParentRepository(c).searchParents(QString()); }))
+        .then(whileAlive(this, [this, parentId](const QList<ParentModel> &families) {
             for (const ParentModel &family : families) {
                 if (family.id == parentId) {
                     m_linkedParent = family;
@@ -193,7 +193,7 @@ QFuture<void> StudentRegistrationController::populateFields(const StudentModel &
             }
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             qWarning().noquote() << u"Could not read the student's family: "_s + failureText(e);
             emit changed();
         }));
@@ -337,14 +337,14 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
 
     // A file that cannot be stored stops the save, so a stored reference is
     // never replaced by nothing.
-    auto store = [this, save](const QString &file, const QString &category, StudentModel::Text Save::*target) {
+    auto store = [this, save](const QString &file, const QString &category, StudentModel::Text Save::*target) -> QFuture<void> {
         if (file.isEmpty())
             return QtFuture::makeReadyFuture();
         if (!m_mediaSaver)
             return QtFuture::makeExceptionalFuture(std::make_exception_ptr(
                 AppError(u"The media store is not available, so the file could not be stored."_s)));
-        return m_mediaSaver(file, save->key, category)
-            .then(qApp, whileAlive(this, [save, target, category](const std::optional<QString> &name) {
+        return onUi(m_mediaSaver(file, save->key, category))
+            .then(whileAlive(this, [save, target, category](const std::optional<QString> &name) {
             if (!name || name->isEmpty())
                 throw AppError(category == u"profiles"_s ? u"The photo could not be stored. Nothing was saved."_s
                                                          : u"The document could not be stored. Nothing was saved."_s);
@@ -359,15 +359,15 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
                                  : QtFuture::makeReadyFuture();
     const QString photoFile = m_pickedPhoto;
     const QString documentFile = m_pickedDocument;
-    return check.then(qApp, whileAlive(this, [store, photoFile] {
+    return onUi(check).then(whileAlive(this, [store, photoFile] {
         return store(photoFile, u"profiles"_s, &Save::photo);
     }))
         .unwrap()
-        .then(qApp, whileAlive(this, [store, documentFile] {
+        .then(whileAlive(this, [store, documentFile] {
             return store(documentFile, u"documents"_s, &Save::document);
         }))
         .unwrap()
-        .then(qApp, whileAlive(this, [this, save, editing, create, schoolId, regNo, takenText] {
+        .then(whileAlive(this, [this, save, editing, create, schoolId, regNo, takenText] {
             const StudentModel record = buildRecord(save->key, editing, save->photo, save->document);
             // The number check runs again inside the write, and the student and
             // the admission bill commit together or not at all.
@@ -384,12 +384,12 @@ QFuture<void> StudentRegistrationController::saveStudent(std::function<void(cons
             });
         }))
         .unwrap()
-        .then(qApp, whileAlive(this, [this, onSuccess] {
+        .then(whileAlive(this, [this, onSuccess] {
             resetForm();
             onSuccess();
             setLoading(false);
         }))
-        .onFailed(qApp, whileAlive(this, [this, onError](const std::exception &e) {
+        .onFailed(whileAlive(this, [this, onError](const std::exception &e) {
             onError(failureText(e));
             setLoading(false);
         }));

@@ -65,15 +65,15 @@ void ParentSearchDialog::search(const QString &text)
 {
     // Only the answer for the latest text is shown, whatever order they come in.
     const int generation = ++m_generation;
-    m_db.run([text](SqlConnection &c) { return ParentRepository(c).searchParents(text); })
-        .then(qApp, whileAlive(this,
+    onUi(m_db.run([text](SqlConnection &c) { return ParentRepository(c).searchParents(text); }))
+        .then(whileAlive(this,
               [this, generation](const QList<ParentModel> &found) {
                   if (generation != m_generation)
                       return;
                   m_results = found;
                   showResults();
               }))
-        .onFailed(qApp, whileAlive(this, [this, generation](const std::exception &) {
+        .onFailed(whileAlive(this, [this, generation](const std::exception &) {
             if (generation != m_generation)
                 return;
             m_results.clear();

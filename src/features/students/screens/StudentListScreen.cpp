@@ -112,7 +112,7 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
           db, std::move(onRegister), std::move(onEdit), initialSearch, initialGrade, initialSection,
           [&db] { return AuthService(AppRoot::instance().cloudClient(), db).getCurrentUser(); },
           [](const QString &name) {
-              return StudentMediaService::decryptImage(name).then(
+              return onUi(StudentMediaService::decryptImage(name)).then(
                   [](const std::optional<QByteArray> &bytes) { return bytes.value_or(QByteArray()); });
           },
           parent)
@@ -141,12 +141,12 @@ StudentListScreen::StudentListScreen(DatabaseHelper &db, std::function<void()> o
     m_controller->init(initialGrade, initialSearch, initialSection);
 
     if (userLoader) {
-        userLoader()
-            .then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &row) {
+        onUi(userLoader())
+            .then(whileAlive(this, [this](const std::optional<QVariantMap> &row) {
                 m_access = RegistryAccess::fromUserRow(row);
                 rebuild();
             }))
-            .onFailed(qApp, whileAlive(this, [this](const std::exception &) {
+            .onFailed(whileAlive(this, [this](const std::exception &) {
                 m_access = RegistryAccess::fromUserRow(std::nullopt);
                 rebuild();
             }));
@@ -275,8 +275,8 @@ void StudentListScreen::buildUi()
 QFuture<ImportResult> StudentListScreen::importRows(const QList<QMap<QString, QString>> &rows)
 {
     QPointer<StudentListScreen> self(this);
-    return m_controller->processBulkImport(rows)
-        .then(qApp, whileAlive(this, [self](const StudentImportHelper::Result &r) {
+    return onUi(m_controller->processBulkImport(rows))
+        .then(whileAlive(this, [self](const StudentImportHelper::Result &r) {
         if (self)
             self->m_messageBar->showSuccess(
                 u"Import successful. %1 added, %2 updated."_s.arg(r.added).arg(r.updated), 4000);
@@ -351,7 +351,7 @@ void StudentListScreen::showPhoto(int row, const StudentModel &student)
     if (name.isEmpty() || !m_photoLoader)
         return;
     QPointer<QLabel> target(label);
-    m_photoLoader(name).then(qApp, whileAlive(this, [target, key](const QByteArray &bytes) {
+    onUi(m_photoLoader(name)).then(whileAlive(this, [target, key](const QByteArray &bytes) {
         // The row may show another student by the time the photo comes.
         QImage image;
         if (target && target->property(kPhotoKey).toString() == key && !bytes.isEmpty() && image.loadFromData(bytes))
@@ -455,8 +455,8 @@ void StudentListScreen::changeStatus(const StudentModel &student)
     StudentStatusDialog::present(this, student,
                               [this, id = student.id](const QString &status, const QString &remarks,
                                                       const std::optional<QString> &exitDate) {
-                                  return m_controller->updateStatus(id, status, remarks, exitDate)
-                                      .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+                                  return onUi(m_controller->updateStatus(id, status, remarks, exitDate))
+                                      .onFailed(whileAlive(this, [this](const std::exception &e) {
                                           m_messageBar->showError(QString::fromUtf8(e.what()));
                                           throw AppError(QString::fromUtf8(e.what()));
                                       }));
@@ -473,7 +473,7 @@ void StudentListScreen::confirmDelete(const StudentModel &student)
                                                QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
         return;
-    m_controller->deleteStudent(student.id).onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+    onUi(m_controller->deleteStudent(student.id)).onFailed(whileAlive(this, [this](const std::exception &e) {
         m_messageBar->showError(QString::fromUtf8(e.what()));
     }));
 }

@@ -231,8 +231,8 @@ QWidget *StudentProfileDialog::buildProfileView()
     if (!photoName.isEmpty() && m_loader) {
         photo->setCurrentWidget(spinnerBox);
         QPointer<QStackedWidget> box(photo);
-        m_loader(photoName)
-            .then(qApp, whileAlive(this,
+        onUi(m_loader(photoName))
+            .then(whileAlive(this,
                   [box, picture, placeholder](const QByteArray &bytes) {
                       QImage image;
                       if (!box)
@@ -244,7 +244,7 @@ QWidget *StudentProfileDialog::buildProfileView()
                           box->setCurrentWidget(placeholder);
                       }
                   }))
-            .onFailed(qApp, whileAlive(this, [box, placeholder] {
+            .onFailed(whileAlive(this, [box, placeholder] {
                 if (box)
                     box->setCurrentWidget(placeholder);
             }));
@@ -376,8 +376,8 @@ QWidget *StudentProfileDialog::buildDocumentView()
         return view;
     }
     QPointer<QStackedWidget> target(view);
-    m_loader(orText(m_student.dobDocPath))
-        .then(qApp, whileAlive(this,
+    onUi(m_loader(orText(m_student.dobDocPath)))
+        .then(whileAlive(this,
               [target, missing](const QByteArray &bytes) {
                   if (!target)
                       return;
@@ -390,7 +390,7 @@ QWidget *StudentProfileDialog::buildDocumentView()
                   target->addWidget(viewer);
                   target->setCurrentWidget(viewer);
               }))
-        .onFailed(qApp, whileAlive(this, [target, missing] {
+        .onFailed(whileAlive(this, [target, missing] {
             if (target)
                 target->setCurrentWidget(missing);
         }));

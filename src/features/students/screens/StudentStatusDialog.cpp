@@ -138,9 +138,9 @@ void StudentStatusDialog::confirm()
         ? std::nullopt
         : std::optional<QString>(m_exitDate.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s));
     m_confirm->setEnabled(false);
-    m_onUpdate(m_selectedStatus, remarks, exit)
-        .then(qApp, whileAlive(this, [this] { accept(); }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &e) {
+    onUi(m_onUpdate(m_selectedStatus, remarks, exit))
+        .then(whileAlive(this, [this] { accept(); }))
+        .onFailed(whileAlive(this, [this](const std::exception &e) {
             m_failure->setText(QString::fromUtf8(e.what()));
             m_failure->show();
             m_confirm->setEnabled(true);

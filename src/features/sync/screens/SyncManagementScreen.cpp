@@ -22,6 +22,7 @@
 #include "core/theme/IconFont.h"
 #include "core/utils/AppRoot.h"
 #include "core/utils/DesktopServices.h"
+#include "core/utils/WhileAlive.h"
 #include "features/dashboard/screens/ShellStyle.h"
 #include "features/dashboard/screens/SidebarSyncPrompter.h"
 #include "features/sync/screens/ManualBackupButton.h"
@@ -451,13 +452,11 @@ void SyncManagementScreen::loadSetAside()
 {
     // A screenful: the list is read this far and no further, however long.
     constexpr int kListed = 50;
-    AppRoot::instance()
-        .syncController()
-        .setAsideRows(kListed)
-        .then(this, [this](const SetAsideRows::Listing &listing) { showSetAside(listing); })
-        .onFailed(this, [](const std::exception &e) {
+    onUi(AppRoot::instance().syncController().setAsideRows(kListed))
+        .then(whileAlive(this, [this](const SetAsideRows::Listing &listing) { showSetAside(listing); }))
+        .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the rows set aside: ") + QString::fromUtf8(e.what());
-        });
+        }));
 }
 
 void SyncManagementScreen::showSetAside(const SetAsideRows::Listing &listing)

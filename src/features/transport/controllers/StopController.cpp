@@ -20,7 +20,7 @@ QFuture<void> StopController::fetchStops(const QString &vehicleId)
     emit changed();
     const bool oneVehicle = !vehicleId.isEmpty() && vehicleId != u"All"_s;
     const QString schoolId = m_schoolId;
-    return m_db
+    return onUi(m_db
         .run([schoolId, vehicleId, oneVehicle](SqlConnection &c) {
             QString sql = u"SELECT s.*, v.vehicle_name FROM transport_stops s "
                           "JOIN transport_vehicles v ON s.vehicle_id = v.id "
@@ -32,12 +32,12 @@ QFuture<void> StopController::fetchStops(const QString &vehicleId)
             }
             sql += u" ORDER BY v.vehicle_name ASC, s.stop_name ASC"_s;
             return c.query(sql, params);
-        })
-        .then(qApp, whileAlive(this, [this](const QList<QVariantMap> &rows) {
+        }))
+        .then(whileAlive(this, [this](const QList<QVariantMap> &rows) {
             m_stops = rows;
             emit changed();
         }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
+        .onFailed(whileAlive(this, [this](const std::exception &error) {
             qWarning().noquote() << u"Error fetching stops: "_s + QString::fromUtf8(error.what());
             emit changed();
         }));
@@ -51,7 +51,7 @@ QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::opt
     values.insert(u"is_deleted"_s, 0);
     if (!stopId)
         values.insert(u"id"_s, RecordConventions::newUuid());
-    return m_db
+    return onUi(m_db
         .run([values, stopId](SqlConnection &c) mutable {
             // A typed text is read as every money field reads it, never taken as 0.
             if (const QVariant fee = values.value(u"monthly_fee"_s); fee.typeId() == QMetaType::QString)
@@ -62,13 +62,13 @@ QFuture<bool> StopController::addOrUpdateStop(QVariantMap values, const std::opt
                 TransportSql::updateRow(c, u"transport_stops"_s, values, u"id = ?"_s, {*stopId});
             else
                 TransportSql::insertRow(c, u"transport_stops"_s, values);
-        })
-        .then(qApp, whileAlive(this,
+        }))
+        .then(whileAlive(this,
               [this] {
                   m_lastError.clear();
                   return true;
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
+        .onFailed(whileAlive(this, [this](const std::exception &error) {
             m_lastError = QString::fromUtf8(error.what());
             qWarning().noquote() << u"Error saving stop: "_s + m_lastError;
             return false;

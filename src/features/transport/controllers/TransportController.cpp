@@ -60,13 +60,13 @@ QFuture<void> TransportController::fetchVehicles(const QString &search, const QS
         params << *status;
     }
     const QString sql = u"SELECT * FROM transport_vehicles WHERE "_s + where + u" ORDER BY updated_at DESC"_s;
-    return m_db.run([sql, params](SqlConnection &c) { return c.query(sql, params); })
-        .then(qApp, whileAlive(this,
+    return onUi(m_db.run([sql, params](SqlConnection &c) { return c.query(sql, params); }))
+        .then(whileAlive(this,
               [this](const QList<QVariantMap> &rows) {
                   m_vehicles = rows;
                   emit changed();
               }))
-        .onFailed(qApp, whileAlive(this, [this](const std::exception &error) {
+        .onFailed(whileAlive(this, [this](const std::exception &error) {
             qWarning().noquote() << u"Error fetching vehicles: "_s + QString::fromUtf8(error.what());
             emit changed();
         }));
@@ -75,13 +75,13 @@ QFuture<void> TransportController::fetchVehicles(const QString &search, const QS
 template<class Job>
 QFuture<bool> TransportController::write(Job job, const QString &consolePrefix)
 {
-    return m_db.transaction(std::move(job))
-        .then(qApp, whileAlive(this,
+    return onUi(m_db.transaction(std::move(job)))
+        .then(whileAlive(this,
               [this] {
                   m_lastError.clear();
                   return true;
               }))
-        .onFailed(qApp, whileAlive(this, [this, consolePrefix](const std::exception &error) {
+        .onFailed(whileAlive(this, [this, consolePrefix](const std::exception &error) {
             m_lastError = QString::fromUtf8(error.what());
             qWarning().noquote() << consolePrefix + m_lastError;
             return false;
@@ -92,7 +92,7 @@ QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVari
 {
     values.insert(u"updated_at"_s, RecordConventions::nowTimestamp());
     values.insert(u"is_synced"_s, 0);
-    return write(
+    return onUi(write(
                [vehicleId, values](SqlConnection &c) {
                    TransportSql::updateRow(c, u"transport_vehicles"_s, values, u"id = ? AND school_id = ?"_s,
                                            {vehicleId, RecordConventions::kSchoolKey});
@@ -113,8 +113,8 @@ QFuture<bool> TransportController::updateVehicle(const QString &vehicleId, QVari
                        changes.insert(u"condition"_s, u"Poor"_s);
                    rewriteAsset(c, asset.value(u"id"_s).toString(), changes);
                },
-               u"Error updating vehicle: "_s)
-        .then(qApp, whileAlive(this, [this](bool saved) {
+               u"Error updating vehicle: "_s))
+        .then(whileAlive(this, [this](bool saved) {
             if (saved)
                 fetchVehicles();
             return saved;

@@ -129,7 +129,7 @@ void EditStopModal::handleSave()
                              {u"arrival_time"_s, m_time->text().trimmed()}};
     const std::optional<QString> id =
         m_stop ? std::optional<QString>(m_stop->value(u"id"_s).toString()) : std::nullopt;
-    m_controller->addOrUpdateStop(values, id).then(qApp, whileAlive(this, [this](bool saved) {
+    onUi(m_controller->addOrUpdateStop(values, id)).then(whileAlive(this, [this](bool saved) {
         m_save->setEnabled(true);
         if (saved) {
             if (m_onSaved)

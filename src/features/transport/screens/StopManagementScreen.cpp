@@ -102,7 +102,7 @@ void StopManagementScreen::loadData()
     refresh();
     const QString vehicleId = m_filter->currentData().toString();
     m_vehicles->fetchVehicles();
-    m_stops->fetchStops(vehicleId).then(qApp, whileAlive(this, [this] {
+    onUi(m_stops->fetchStops(vehicleId)).then(whileAlive(this, [this] {
         m_vehicleRows = m_vehicles->vehicles();
         m_stopRows = m_stops->stops();
         // The filter's entries follow the loaded vehicles; its choice stays.

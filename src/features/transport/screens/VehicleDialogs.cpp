@@ -207,8 +207,8 @@ void EditVehicleModal::handleSave()
     const QVariantMap values{{u"vehicle_name"_s, m_name->text()},   {u"plate_number"_s, m_plate->text()},
                              {u"vehicle_type"_s, m_type->currentText()}, {u"driver_name"_s, m_driver->text()},
                              {u"driver_phone"_s, m_phone->text()},  {u"status"_s, m_status->currentText()}};
-    m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values)
-        .then(qApp, whileAlive(this, [this](bool saved) {
+    onUi(m_controller->updateVehicle(m_row.value(u"id"_s).toString(), values))
+        .then(whileAlive(this, [this](bool saved) {
         setSaving(false);
         QWidget *owner = parentWidget() ? parentWidget() : this;
         if (saved) {

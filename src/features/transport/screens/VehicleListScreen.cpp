@@ -152,7 +152,7 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
 
     loadData();
     if (loadUser) {
-        loadUser().then(qApp, whileAlive(this, [this](const std::optional<QVariantMap> &user) {
+        onUi(loadUser()).then(whileAlive(this, [this](const std::optional<QVariantMap> &user) {
             m_access = RegistryAccess::fromUserRow(user);
             refresh();
         }));
@@ -185,10 +185,10 @@ void VehicleListScreen::loadData()
     refresh();
     const QString type = m_type->currentData().isNull() ? u"All"_s : m_type->currentData().toString();
     const QVariant status = m_status->currentData();
-    m_controller
+    onUi(m_controller
         ->fetchVehicles(m_list->searchField()->text(), type,
-                        status.isNull() ? std::nullopt : std::optional<QString>(status.toString()))
-        .then(qApp, whileAlive(this, [this] {
+                        status.isNull() ? std::nullopt : std::optional<QString>(status.toString())))
+        .then(whileAlive(this, [this] {
             m_rows = m_controller->vehicles();
             m_page = 0;
             m_loading = false;
@@ -270,10 +270,10 @@ void VehicleListScreen::openSellVehicleModal(const QVariantMap &row)
         if (*self)
             (*self)->accept();
         const QString name = row.value(u"vehicle_name"_s).toString();
-        m_controller
+        onUi(m_controller
             ->sellVehicle(row.value(u"asset_id"_s).toString(), sale.paymentMethod, sale.referenceNo, sale.remarks,
-                          sale.soldTo, sale.price, row.value(u"id"_s).toString())
-            .then(qApp, whileAlive(this, [this, name](bool sold) {
+                          sale.soldTo, sale.price, row.value(u"id"_s).toString()))
+            .then(whileAlive(this, [this, name](bool sold) {
                 if (sold) {
                     loadData();
                     m_messages->showSuccess(name + u" marked as sold."_s);
@@ -302,8 +302,8 @@ void VehicleListScreen::openDamageModal(const QVariantMap &row)
         u"Confirm"_s);
     if (answer != QMessageBox::Yes)
         return;
-    m_controller->markVehicleAsDamaged(row.value(u"asset_id"_s).toString(), row.value(u"id"_s).toString())
-        .then(qApp, whileAlive(this, [this, name](bool done) {
+    onUi(m_controller->markVehicleAsDamaged(row.value(u"asset_id"_s).toString(), row.value(u"id"_s).toString()))
+        .then(whileAlive(this, [this, name](bool done) {
             if (done) {
                 loadData();
                 m_messages->showInfo(name + u" is now out of service"_s);

@@ -100,7 +100,7 @@ void UpdateHandler::startUpdateFlow(QWidget *context)
     auto service = std::make_shared<UpdaterService>(waiting, UpdaterService::configuredManifestUrl(),
                                                     QCoreApplication::applicationVersion());
     QPointer<QDialog> dialog(waiting);
-    service->checkForUpdate().then(qApp, whileAlive(waiting, [service, screen, dialog](const UpdateResult &result) {
+    onUi(service->checkForUpdate()).then(whileAlive(waiting, [service, screen, dialog](const UpdateResult &result) {
         if (!screen || !screen->isVisible())
             return;
         if (dialog)

@@ -92,8 +92,8 @@ void PathConfigurationCard::refreshLogo()
     m_preview->setPixmap(IconFont::pixmap(static_cast<IconFont::Icon>(0xf19d), 36, kSlate));
     if (logo.isEmpty())
         return;
-    StudentMediaService::decryptImage(logo)
-        .then(qApp, whileAlive(this, [this, logo](const std::optional<QByteArray> &bytes) {
+    onUi(StudentMediaService::decryptImage(logo))
+        .then(whileAlive(this, [this, logo](const std::optional<QByteArray> &bytes) {
         QPixmap image;
         if (logo != m_shownLogo || !bytes || !image.loadFromData(*bytes))
             return;
