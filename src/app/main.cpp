@@ -1,9 +1,13 @@
+#include <memory>
+
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include "component/WorkingFile.h"
 #include "core/cloud/CloudClient.h"
 #include "core/cloud/CloudConfig.h"
 #include "core/cloud/SecureSupabaseStorage.h"
@@ -11,6 +15,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/utils/AppError.h"
 #include "core/utils/AppRoot.h"
+#include "core/utils/LongJobs.h"
 #include "features/auth/data/CoreServices.h"
 #include "features/auth/screens/KolvaneApp.h"
 
@@ -75,8 +80,16 @@ int main(int argc, char *argv[])
 
     // The window is prepared first and shown as soon as the event loop runs,
     // whatever step start-up has reached by then.
-    KolvaneApp window(DatabaseHelper::instance());
-    QTimer::singleShot(0, &window, &KolvaneApp::showWhenReady);
+    auto window = std::make_unique<KolvaneApp>(DatabaseHelper::instance());
+    QTimer::singleShot(0, window.get(), &KolvaneApp::showWhenReady);
+    // Working files a crashed or killed run left behind.
+    static_cast<void>(QtConcurrent::run(longJobThreads(), [] {
+        try {
+            removeStaleWorkingFiles();
+        } catch (...) {
+            console(QStringLiteral("❌ Could not clear old working files: ") + errorText(std::current_exception()));
+        }
+    }));
 
     CloudConfig config;
     try {
@@ -99,8 +112,15 @@ int main(int argc, char *argv[])
     reportStaffTableProbe(probe);
 
     AppRoot::instance().setCloudClient(&cloud);
-    window.chooseInitialScreen();
+    window->chooseInitialScreen();
     const int code = app.exec();
+    // Nothing a long job uses goes before the job ends. The pages go first,
+    // so no answer reaches them; the cloud's waiting calls fail; then every
+    // long job is waited for while the cloud client, the database worker and
+    // Qt's objects (fonts, locale) still stand.
+    window.reset();
+    cloud.endRequests();
+    endLongJobs();
     AppRoot::instance().reset();
     AppRoot::instance().setCloudClient(nullptr);
     return code;

@@ -17,9 +17,15 @@ struct WorkingFile {
 };
 using WorkingFilePtr = std::shared_ptr<WorkingFile>;
 
-// Writes a document into a new working file; throws AppError. Off the UI thread.
+// Writes a document into a new working file, in this run's working folder;
+// throws AppError. Off the UI thread.
 WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write);
 
 // Copies the working file to `path` whole, replacing any file there (a failed
 // write leaves no half file); throws AppError. Off the UI thread.
 void saveWorkingFile(const WorkingFile &working, const QString &path);
+
+// Removes the working folders of runs that ended without letting go of them
+// (a crash, a kill, a power cut): a folder whose run still holds its lock is
+// left alone. Off the UI thread; the program queues it at start.
+void removeStaleWorkingFiles();

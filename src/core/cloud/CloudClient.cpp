@@ -20,6 +20,11 @@
 
 namespace {
 
+CloudError closingError()
+{
+    return CloudError(CloudError::Kind::NoConnection, QStringLiteral("The program is closing."));
+}
+
 // An HTTP Date header ("Tue, 15 Dec 2026 04:05:00 GMT"), always UTC; invalid when absent or unreadable.
 QDateTime httpDate(const QByteArray &header)
 {
@@ -393,8 +398,21 @@ void CloudClient::call(const Request &request, Done done, Failed failed, bool re
     send(request, std::move(done), std::move(failed), retried);
 }
 
+void CloudClient::endRequests()
+{
+    m_ended = true;
+    m_refreshTimer.stop();
+    const QHash<quint64, Failed> waiting = std::exchange(m_waiting, {});
+    for (const Failed &failed : waiting)
+        failed(closingError());
+}
+
 void CloudClient::send(const Request &request, Done done, Failed failed, bool retried)
 {
+    if (m_ended) {
+        failed(closingError());
+        return;
+    }
     if (m_options.url.isEmpty()) {
         failed(CloudError(CloudError::Kind::Other, QStringLiteral("The cloud service address is not configured.")));
         return;
@@ -438,7 +456,12 @@ void CloudClient::send(const Request &request, Done done, Failed failed, bool re
         exchange.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
 
     const QString sentBearer = bearer;
+    const quint64 id = ++m_lastRequest;
+    m_waiting.insert(id, failed);
     m_transport->send(exchange, [=, this](const HttpAnswer &answer) {
+        // Failed already: the program is ending.
+        if (!m_waiting.remove(id))
+            return;
         if (answer.outcome == HttpAnswer::Outcome::TimedOut) {
             failed(CloudError(CloudError::Kind::NoConnection,
                               QStringLiteral("The cloud service did not answer in time.")));

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -154,6 +155,12 @@ public:
     // this returns; the future fails only to report that the service could
     // not be told (its refresh token then lapses on its own).
     QFuture<void> signOut();
+    // The program is ending: every request waiting for its answer fails now
+    // (Kind::NoConnection, "The program is closing."), as does every later
+    // one, so a long job waiting on the cloud ends at once rather than at the
+    // timeout. UI thread.
+    void endRequests();
+
     // Both safe to read from any thread.
     std::optional<CloudSession> currentSession() const;
     std::optional<CloudUser> currentUser() const;
@@ -250,4 +257,8 @@ private:
     QTimer m_refreshTimer;
     bool m_refreshing = false;
     std::vector<RefreshWaiter> m_refreshWaiters;
+    // Each sent request's failure, until its answer comes.
+    QHash<quint64, Failed> m_waiting;
+    quint64 m_lastRequest = 0;
+    bool m_ended = false;
 };

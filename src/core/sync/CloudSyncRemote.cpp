@@ -1,13 +1,21 @@
 #include "core/sync/CloudSyncRemote.h"
 
 #include "core/cloud/CloudClient.h"
+#include "core/utils/AppError.h"
 
 // The client starts each request on its own thread when called from another
 // one, and reads the session under its lock, so every call here is direct.
 
+CloudClient &CloudSyncRemote::client() const
+{
+    if (!m_client)
+        throw AppError(QStringLiteral("The cloud client is gone: the program is closing."));
+    return *m_client;
+}
+
 std::optional<QString> CloudSyncRemote::sessionUserId()
 {
-    const auto user = m_client->currentUser();
+    const auto user = client().currentUser();
     if (!user)
         return std::nullopt;
     return user->id;
@@ -24,22 +32,22 @@ RemotePage CloudSyncRemote::selectPage(const QString &table, const QList<RemoteF
             query.eq(f.column, f.value);
     }
     query.orderBy(orderBy).after(after);
-    const CloudPage page = m_client->selectPage(table, query).result();
+    const CloudPage page = client().selectPage(table, query).result();
     return {page.rows, page.more, page.serverTime};
 }
 
 void CloudSyncRemote::upsert(const QString &table, const QList<QVariantMap> &rows, const QStringList &onConflict,
                              bool onlyNew)
 {
-    m_client->upsert(table, rows, onConflict, onlyNew).waitForFinished();
+    client().upsert(table, rows, onConflict, onlyNew).waitForFinished();
 }
 
 void CloudSyncRemote::push(const QList<CloudBatch> &batches)
 {
-    m_client->pushRows(batches).waitForFinished();
+    client().pushRows(batches).waitForFinished();
 }
 
 void CloudSyncRemote::upload(const QString &path, const QByteArray &bytes)
 {
-    m_client->upload(path, bytes).waitForFinished();
+    client().upload(path, bytes).waitForFinished();
 }

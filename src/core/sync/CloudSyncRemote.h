@@ -1,12 +1,14 @@
 #pragma once
 
-#include "core/sync/SyncRemote.h"
+#include <QPointer>
 
-class CloudClient;
+#include "core/cloud/CloudClient.h"
+#include "core/sync/SyncRemote.h"
 
 // The sync's view of the cloud client. The client starts each request on
 // its own thread and the answer is awaited here, on the sync thread. Never
-// call it on a thread whose loop the client needs while blocked.
+// call it on a thread whose loop the client needs while blocked. The program
+// ends its long jobs before the client goes; a call after that fails.
 class CloudSyncRemote : public SyncRemote {
 public:
     explicit CloudSyncRemote(CloudClient *client) : m_client(client) {}
@@ -20,5 +22,7 @@ public:
     void upload(const QString &path, const QByteArray &bytes) override;
 
 private:
-    CloudClient *m_client;
+    CloudClient &client() const;
+
+    QPointer<CloudClient> m_client;
 };

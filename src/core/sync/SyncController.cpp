@@ -421,6 +421,11 @@ QFuture<void> SyncController::internalSync(bool keepResults)
         bool moneyPulled = true;
         std::optional<QString> stopped;
         for (qsizetype i = 0; i < tables.size() && !stopped; ++i) {
+            // The rest is left for the next run, as after a cut connection.
+            if (longJobsEnding()) {
+                stopped = QStringLiteral("Sync Error: The program is closing.");
+                break;
+            }
             const QString table = tables[i];
             const double progress = static_cast<double>(i + 1) / n;
             onUiThread(self, [table, progress](SyncController *c) {

@@ -1,7 +1,10 @@
 #include "core/utils/LongJobs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include <QEventLoop>
 #include <QThread>
 #include <QThreadPool>
 
@@ -15,10 +18,31 @@ struct LongJobPool {
         pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), 4));
     }
 };
+
+std::atomic<bool> ending = false;
 } // namespace
 
 QThreadPool *longJobThreads()
 {
     static LongJobPool threads;
     return &threads.pool;
+}
+
+void endLongJobs()
+{
+    ending = true;
+    QThreadPool *pool = longJobThreads();
+    QEventLoop loop;
+    // A job's last step may hand another to the pool, so the wait is the pool's own.
+    std::thread waiter([pool, &loop] {
+        pool->waitForDone();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    waiter.join();
+}
+
+bool longJobsEnding()
+{
+    return ending;
 }

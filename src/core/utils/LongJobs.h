@@ -8,3 +8,14 @@ class QThreadPool;
 // thread (the only one on a one-core machine, or two beside each other)
 // would freeze the window until it ends. Any thread.
 QThreadPool *longJobThreads();
+
+// Tells the long jobs that the program is ending, so each stops at its next
+// step, and waits until every one has ended. The UI thread's events keep
+// running meanwhile: a job may be waiting on them (a sync's cloud calls are
+// answered there). The program calls it once the window is gone and before
+// anything a job uses goes (the database worker, the cloud client, Qt's own
+// objects). UI thread.
+void endLongJobs();
+
+// Whether the program is ending: a long job stops at its next step. Any thread.
+bool longJobsEnding();
