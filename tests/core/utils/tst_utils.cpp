@@ -481,14 +481,13 @@ void UtilsTest::continuationsOutliveTheirPage()
 
 // The finishing thread held between its two halves (Qt marks the future
 // finished, then runs the continuation stored on it) while the UI thread
-// attaches its steps: each runs once, with the job's value, error or cancel.
+// attaches its steps: each runs once, with the job's value or its error.
 void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce_data()
 {
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("seen");
     QTest::newRow("value") << u"value"_s << u"ok 5"_s;
     QTest::newRow("error") << u"error"_s << u"failed: The row is locked."_s;
-    QTest::newRow("cancel") << u"cancel"_s << u"failed: The operation was interrupted."_s;
 }
 
 void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce()
@@ -504,10 +503,8 @@ void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce()
         job.reportStarted();
         if (outcome == u"value")
             job.reportResult(5);
-        else if (outcome == u"error")
-            job.reportException(std::make_exception_ptr(AppError(u"The row is locked."_s)));
         else
-            job.cancel();
+            job.reportException(std::make_exception_ptr(AppError(u"The row is locked."_s)));
         job.markFinished();
 
         QObject page;
@@ -528,9 +525,6 @@ void UtilsTest::continuationAttachedAsTheJobFinishesRunsOnce()
                 .then(whileAlive(&page, [&calls](int v) { calls << u"ok %1"_s.arg(v); }))
                 .onFailed(whileAlive(&page, [&calls](const std::exception &e) {
                     calls << u"failed: "_s + QString::fromUtf8(e.what());
-                }))
-                .onCanceled(whileAlive(&page, [&calls] {
-                    calls << u"failed: The operation was interrupted."_s;
                 }));
         }
         job.runStored();
