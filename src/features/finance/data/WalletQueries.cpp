@@ -62,6 +62,11 @@ QVariantMap AdvanceRepository::getWalletSummary(const std::optional<QDate> &from
         closing += line.closing;
         brought += line.deposited;
     }
+    // With a range, the cards are what the wallets held at its start and end,
+    // those it shows no movement of included.
+    const Decimal idle = WalletStory::heldWithoutMoves(m_db, m_schoolId, filter);
+    opening += idle;
+    closing += idle;
     return {{u"count"_s, count},
             {u"opening_balance"_s, opening.toDouble()},
             {u"used_amount"_s, SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble()},

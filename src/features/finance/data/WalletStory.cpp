@@ -6,6 +6,7 @@
 #include "core/database/SqlStatement.h"
 #include "core/sync/SettlingIds.h"
 #include "core/sync/SyncReconciler.h"
+#include "core/utils/NepalDay.h"
 #include "features/finance/data/SettlingMoves.h"
 
 using namespace Qt::StringLiterals;
@@ -36,12 +37,17 @@ QString arrivalJoin(const QString &log, const QString &arrival, bool arrivals)
         SyncReconciler::kWalletArrivals.toString(), log, arrival);
 }
 
-// The settling gives back what a wallet did not hold with the stamp of the
-// use it answers: it goes right after that use.
+// The story goes day by day (Nepal's day of each movement's own stamp, which
+// every office holds alike), so that a range of days is a window of it: what
+// the wallet held at a day's end is the same whatever order its moves came
+// in. Within a day the cloud's order holds. A movement stamped with no day
+// comes first, so every period counts it in its opening. The settling gives
+// back what a wallet did not hold with the stamp of the use it answers: it
+// goes right after that use, on its day.
 QString storyKey(bool arrivals)
 {
     const QString unfunded = SettlingIds::kUnfunded.toString();
-    return u"CASE WHEN substr(l.id, 1, %1) = '%2' THEN IFNULL((SELECT max(%3) || '~' FROM student_credit_logs u%4 "
+    return u"IFNULL("_s + NepalDay::sql(u"l.updated_at"_s) + u", '') || ' ' || CASE WHEN substr(l.id, 1, %1) = '%2' THEN IFNULL((SELECT max(%3) || '~' FROM student_credit_logs u%4 "
            "WHERE u.student_id = l.student_id AND u.updated_at = l.updated_at AND u.type = 'USAGE' AND u.is_deleted = 0 "
            "AND substr(u.id, 1, %1) <> '%2'), %5) ELSE %5 END"_s.arg(QString::number(unfunded.size()), unfunded,
                                                                     ownKey(u"u"_s, u"ru"_s, arrivals),
@@ -133,6 +139,31 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
             line.used = used.value(line.studentId);
     }
     return out;
+}
+
+Decimal WalletStory::heldWithoutMoves(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter)
+{
+    if (!filter.hasRange())
+        return {};
+    QVariantList params;
+    const QString sel = selected(filter, params);
+    const QString first = filter.from->toString(u"yyyy-MM-dd"_s);
+    params << first;
+    QString from = movesFrom(false, std::nullopt, params, schoolId);
+    QVariantList reach{schoolId};
+    const QString conditions = filter.conditions(u"l.id"_s, u"l.student_grade"_s, u"l.student_section"_s,
+                                                 u"l.updated_at"_s, reach, false);
+    if (!conditions.isEmpty()) {
+        from += u" AND l.student_id IN (SELECT l.student_id FROM student_credit_logs l JOIN students s ON s.id = l.student_id "
+                "WHERE l.is_deleted = 0 AND l.school_id = ?"_s + conditions + u")"_s;
+        params << reach;
+    }
+    // A stamp with no day opens every period, as it does in the story.
+    const QString day = NepalDay::sql(u"l.updated_at"_s);
+    return exact(c.scalar(u"SELECT decimal_sum(held) FROM (SELECT max("_s + sel + u") AS moved, decimal_sum(CASE WHEN "_s
+                              + day + u" IS NULL OR "_s + day + u" < ? THEN "_s + kSigned + u" END) AS held"_s + from
+                              + u" GROUP BY l.student_id) WHERE NOT moved"_s,
+                          params));
 }
 
 WalletStory::Statement WalletStory::statement(SqlConnection &c, const QString &schoolId, const QString &studentId,
