@@ -61,11 +61,18 @@ struct Statement {
 QList<Line> lines(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter,
                   std::optional<qint64> asOf = std::nullopt, bool withUsed = true);
 
-// What the wallets that the filter reaches (its class and search) but that
-// have no movement in its range held at the range's start, which is also
-// what they held at its end; 0 without a range (the history starts empty).
-// With the lines' openings and closings it makes what all those wallets held.
-Decimal heldWithoutMoves(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter);
+// The wallet tab's cards for a filter: how many movements it selects and
+// what they brought in, and what the wallets it reaches (its class and
+// search) held at the start and the end of its range, those without a
+// movement in it included (the whole history: from empty to now), so they
+// add up with the lines.
+struct Totals {
+    qint64 moves = 0;
+    Decimal opening;
+    Decimal closing;
+    Decimal deposited;
+};
+Totals totals(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter);
 
 // One student's statement for the filter; no movements when it selects none.
 Statement statement(SqlConnection &c, const QString &schoolId, const QString &studentId,
