@@ -39,11 +39,16 @@ $$;
 
 -- The cloud's own clock at every insert and update, one time for a whole
 -- request: the pull asks for rows that arrived since its last run, whatever
--- the writer's clock said.
+-- the writer's clock said. A row sent again as the cloud holds it keeps its
+-- arrival, so the offices' order of it does not move when an office sends it
+-- twice; a change a trigger makes (a move, a merge) arrives.
 create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
+  if tg_op = 'UPDATE' and pg_trigger_depth() = 1 and to_jsonb(new) = to_jsonb(old) then
+    return new;
+  end if;
   new.arrived_at := now();
   return new;
 end
@@ -2318,9 +2323,14 @@ create trigger check_row before insert or update on public."marks_entry"
 create or replace function kolvane_private."keep_marks_entry"() returns trigger
 language plpgsql set search_path = ''
 as $$
+declare
+  kept public."marks_entry";
 begin
   if auth.uid() is not null and ((coalesce(old.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '')) then
-    return old;
+    -- The stored version stays, arriving again: the office whose version lost takes it back.
+    kept := old;
+    kept."arrived_at" := null;
+    return kept;
   end if;
   return new;
 end

@@ -152,6 +152,64 @@ void walletRows(const QTemporaryDir &dir, int count, const char *history)
         std::fprintf(stderr, "  (program %lld lines, C %zu)\n", qlonglong(lines), rawCount);
     printRow(QStringLiteral("  a month's lines"), count, period, "<= 2x");
 
+    // The cards (the receipt centre's), whole and for the month, beside C
+    // summing the same figures: the movements, what the wallets held before
+    // and at the end of the period, and what came in.
+    sqlite3_stmt *cards = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "SELECT count(CASE WHEN sel THEN 1 END), total(CASE WHEN NOT sel AND NOT after THEN amt END), "
+                       "total(CASE WHEN NOT after THEN amt END), total(CASE WHEN sel AND type = 'DEPOSIT' THEN amount END) "
+                       "FROM (SELECT type, amount, CASE WHEN type = 'DEPOSIT' THEN amount ELSE -amount END AS amt, "
+                       "?1 IS NULL OR date(updated_at, 'utc', '+345 minutes') BETWEEN ?1 AND ?2 AS sel, "
+                       "?1 IS NOT NULL AND date(updated_at, 'utc', '+345 minutes') > ?2 AS after "
+                       "FROM student_credit_logs WHERE is_deleted = 0 AND school_id = ?3)",
+                       -1, &cards, nullptr);
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    double rawCards = 0;
+    const auto cardsInC = [&](const char *from, const char *to) {
+        if (from) {
+            sqlite3_bind_text(cards, 1, from, -1, SQLITE_STATIC);
+            sqlite3_bind_text(cards, 2, to, -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(cards, 1);
+            sqlite3_bind_null(cards, 2);
+        }
+        sqlite3_bind_text(cards, 3, school.constData(), -1, SQLITE_STATIC);
+        if (sqlite3_step(cards) == SQLITE_ROW)
+            rawCards = sqlite3_column_double(cards, 2);
+        sqlite3_reset(cards);
+    };
+    double programCards = 0;
+    const SideBySide wholeCards = alternate(
+        kRuns,
+        [&] {
+            programCards = db.run([](SqlConnection &c) {
+                                 return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                     .getWalletSummary({}, {}, {}, {}, {})
+                                     .value(QStringLiteral("current_balance"))
+                                     .toDouble();
+                             }).result();
+        },
+        [&] { cardsInC(nullptr, nullptr); });
+    if (qAbs(programCards - rawCards) > 0.005)
+        std::fprintf(stderr, "  (program's balance %.2f, C's %.2f)\n", programCards, rawCards);
+    printRow(QStringLiteral("  its cards"), count, wholeCards, "<= 2x");
+    const SideBySide monthCards = alternate(
+        kRuns,
+        [&] {
+            programCards = db.run([month](SqlConnection &c) {
+                                 return AdvanceRepository(c, RecordConventions::kSchoolKey)
+                                     .getWalletSummary(month.from, {}, {}, {}, month.to)
+                                     .value(QStringLiteral("current_balance"))
+                                     .toDouble();
+                             }).result();
+        },
+        [&] { cardsInC(monthFrom.constData(), monthTo.constData()); });
+    if (qAbs(programCards - rawCards) > 0.005)
+        std::fprintf(stderr, "  (program's balance %.2f, C's %.2f)\n", programCards, rawCards);
+    printRow(QStringLiteral("  a month's cards"), count, monthCards, "<= 2x");
+    sqlite3_finalize(cards);
+
     // The tab opened as the receipt centre opens it, timed to its lines shown.
     double stall = 0;
     std::unique_ptr<WalletHistoryTab> tab;

@@ -176,11 +176,16 @@ $$;
 
 -- The cloud's own clock at every insert and update, one time for a whole
 -- request: the pull asks for rows that arrived since its last run, whatever
--- the writer's clock said.
+-- the writer's clock said. A row sent again as the cloud holds it keeps its
+-- arrival, so the offices' order of it does not move when an office sends it
+-- twice; a change a trigger makes (a move, a merge) arrives.
 create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
+  if tg_op = 'UPDATE' and pg_trigger_depth() = 1 and to_jsonb(new) = to_jsonb(old) then
+    return new;
+  end if;
   new.arrived_at := now();
   return new;
 end
@@ -413,8 +418,12 @@ QString mergeSql(const QString &local, const QString &name, const QStringList &c
     if (ruled) {
         const QString keep = quoted(QStringLiteral("keep_") + name);
         sql += QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
-                              "language plpgsql set search_path = ''\nas $$\nbegin\n"
-                              "  if auth.uid() is not null and %2 then\n    return old;\n  end if;\n  return new;\nend\n$$;\n"
+                              "language plpgsql set search_path = ''\nas $$\n"
+                              "declare\n  kept %3;\n"
+                              "begin\n  if auth.uid() is not null and %2 then\n"
+                              "    -- The stored version stays, arriving again: the office whose version lost takes it back.\n"
+                              "    kept := old;\n    kept.\"arrived_at\" := null;\n    return kept;\n"
+                              "  end if;\n  return new;\nend\n$$;\n"
                               "drop trigger if exists keep_merged on %3;\n"
                               "create trigger keep_merged before update on %3\n"
                               "  for each row execute function kolvane_private.%1();\n")

@@ -1156,8 +1156,14 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
     const bool stamped = info.columns.contains(kArrivedAt);
     if (stamped) {
+        // A row sent again as the cloud holds it keeps its arrival, so the
+        // offices' order of it does not move when an office sends it twice.
+        QStringList same;
+        for (const QString &column : columns)
+            same << QStringLiteral("%1.%2 IS excluded.%2").arg(quoted(table), quoted(column));
         quotedColumns << quoted(kArrivedAt);
-        updates << QStringLiteral("%1 = excluded.%1").arg(quoted(kArrivedAt));
+        updates << QStringLiteral("%1 = CASE WHEN %2 THEN %3.%1 ELSE excluded.%1 END")
+                       .arg(quoted(kArrivedAt), same.join(QStringLiteral(" AND ")), quoted(table));
     }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), quotedColumns.join(QStringLiteral(", ")),

@@ -430,6 +430,34 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // A row sent again as the cloud holds it keeps its arrival, so an office
+    // sending it twice does not move it in the others' order; sent changed,
+    // it arrives again.
+    void unchangedRowKeepsItsArrival()
+    {
+        CloudStandin standin;
+        QVERIFY2(standin.start(), qPrintable(standin.errorString()));
+        auto client = signedInClient(standin, standin.clientOptions());
+        QVERIFY(client);
+        const auto arrival = [&] {
+            auto page = client->selectPage(QStringLiteral("fee_categories"), CloudQuery().eq(QStringLiteral("id"), QStringLiteral("again")));
+            if (!waitFor(page) || page.result().rows.size() != 1)
+                return QString();
+            return page.result().rows.first().value(QStringLiteral("arrived_at")).toString();
+        };
+        QVariantMap row = feeCategory(QStringLiteral("again"), RecordConventions::kSchoolKey, QStringLiteral("Fee"),
+                                      QStringLiteral("2024-02-01T10:00:00"));
+        const auto push = [&] { return waitFor(client->pushRows({{QStringLiteral("fee_categories"), {row}, {QStringLiteral("id")}}})); };
+        QVERIFY(push());
+        const QString first = arrival();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(push());
+        QCOMPARE(arrival(), first);
+        row[QStringLiteral("name")] = QStringLiteral("Fee again");
+        QVERIFY(push());
+        QVERIFY(arrival() > first);
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("column");

@@ -528,6 +528,15 @@ private slots:
         QTest::newRow("push: a stored row updated by its key")
             << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("Ram P. Sharma"))))
             << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram P. Sharma");
+        // The seeded row arrived in an earlier transaction than this request's.
+        const QString badrArrival = QStringLiteral("select father_name || ',' || (arrived_at = now()) from public.parents "
+                                                   "where id = 'p-badr'");
+        QTest::newRow("push: a stored row sent again unchanged keeps its arrival")
+            << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("Ram Sharma"))))
+            << QString() << badrArrival << QStringLiteral("Ram Sharma,false");
+        QTest::newRow("push: a stored row sent changed arrives")
+            << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("Ram P. Sharma"))))
+            << QString() << badrArrival << QStringLiteral("Ram P. Sharma,true");
         QTest::newRow("push: only new leaves the stored row")
             << kBadrTeacher << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-badr"), kBadr, QStringLiteral("X"), true)))
             << QString() << badrParent << QStringLiteral("Badr_qkldie_10,Ram Sharma");

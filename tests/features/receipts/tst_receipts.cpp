@@ -126,6 +126,8 @@ private slots:
     void statementWrittenPageByPage();
     void receiptsWrittenPageByPage();
     void walletStatement();
+    void walletLinesAreTheirStatements_data();
+    void walletLinesAreTheirStatements();
 
 private:
     // Two students; s1 was in class 5 when paying and is in class 6 now.
@@ -1113,6 +1115,84 @@ void ReceiptsTest::walletStatement()
     QCOMPARE(bulk.pages(), 3);
     QVERIFY(flat(bulk.text(3)).contains(u"CLOSING BALANCE 450.00"_s));
     QVERIFY_THROWS_EXCEPTION(AppError, WalletPdfExportService::generateWalletReport({}, {WalletStory::Statement{}}));
+}
+
+void ReceiptsTest::walletLinesAreTheirStatements_data()
+{
+    QTest::addColumn<FeeReportFilter>("filter");
+    QTest::addColumn<QString>("cards"); // opening / closing / movements
+    QTest::newRow("whole") << FeeReportFilter{} << u"0.00 / 850.00 / 10"_s;
+    QTest::newRow("3 July") << FeeReportFilter{QDate(2024, 7, 3), {}, {}, {}, QDate(2024, 7, 3)} << u"700.00 / 950.00 / 5"_s;
+    QTest::newRow("4 July") << FeeReportFilter{QDate(2024, 7, 4), {}, {}, {}, QDate(2024, 7, 4)} << u"950.00 / 850.00 / 2"_s;
+    QTest::newRow("10 July, no movement") << FeeReportFilter{QDate(2024, 7, 10), {}, {}, {}, QDate(2024, 7, 10)}
+                                          << u"850.00 / 850.00 / 0"_s;
+    QTest::newRow("July") << FeeReportFilter{QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31)} << u"0.00 / 850.00 / 10"_s;
+    QTest::newRow("class 6, 3 July") << FeeReportFilter{QDate(2024, 7, 3), u"6"_s, {}, {}, QDate(2024, 7, 3)}
+                                     << u"0.00 / 400.00 / 1"_s;
+    QTest::newRow("a name, 4 July") << FeeReportFilter{QDate(2024, 7, 4), {}, u"Asha"_s, {}, QDate(2024, 7, 4)}
+                                    << u"550.00 / 450.00 / 2"_s;
+}
+
+// The tab's lines read every wallet in one pass; the statement reads one;
+// the cards sum. With arrivals from the cloud, a give-back, moves not yet
+// back and a day without moves, each line is its statement and the cards
+// are what the wallets held at the range's start and end.
+void ReceiptsTest::walletLinesAreTheirStatements()
+{
+    QFETCH(FeeReportFilter, filter);
+    QFETCH(QString, cards);
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.student(u"s2"_s, u"Bikash"_s);
+    f.student(u"s3"_s, u"Chandra"_s, u"6"_s);
+    f.payment(u"pa"_s, u"s1"_s, u"2024-07-03T09:00:00.000+05:45"_s, 0, 0, 500);
+    f.payment(u"pb"_s, u"s1"_s, u"2024-07-04T09:00:00.000+05:45"_s, 0, 0, 300);
+    f.payment(u"pc"_s, u"s2"_s, u"2024-07-03T11:00:00.000+05:45"_s, 0, 0, 200);
+    f.movement(u"a1"_s, u"s1"_s, u"DEPOSIT"_s, 500, 0, u"2024-07-02T10:00:00.000+05:45"_s);
+    // Two counters spent it on the 3rd; the second, back from the cloud
+    // later, was given back 250 with its stamp.
+    f.movement(u"a2"_s, u"s1"_s, u"USAGE"_s, 500, 500, u"2024-07-03T09:00:00.000+05:45"_s, {}, u"5"_s, u"pa"_s);
+    f.movement(u"a3"_s, u"s1"_s, u"DEPOSIT"_s, 300, 0, u"2024-07-03T08:00:00.000+05:45"_s);
+    f.movement(u"UNFUNDED-a2"_s, u"s1"_s, u"DEPOSIT"_s, 250, 0, u"2024-07-03T09:00:00.000+05:45"_s);
+    f.movement(u"a4"_s, u"s1"_s, u"USAGE"_s, 300, 550, u"2024-07-04T09:00:00.000+05:45"_s, {}, u"5"_s, u"pb"_s);
+    f.movement(u"a5"_s, u"s1"_s, u"DEPOSIT"_s, 200, 250, u"2024-07-04T12:00:00.000+05:45"_s);
+    f.movement(u"b1"_s, u"s2"_s, u"DEPOSIT"_s, 200, 0, u"2024-07-01T10:00:00.000+05:45"_s);
+    f.movement(u"b2"_s, u"s2"_s, u"USAGE"_s, 200, 200, u"2024-07-03T11:00:00.000+05:45"_s, {}, u"5"_s, u"pc"_s);
+    f.movement(u"c1"_s, u"s3"_s, u"DEPOSIT"_s, 400, 0, u"2024-07-03T07:00:00.000+05:45"_s, {}, u"6"_s);
+    f.movement(u"c2"_s, u"s3"_s, u"DEPOSIT"_s, 0, 400, u"2024-07-05T07:00:00.000+05:45"_s, {}, u"6"_s);
+    // The cloud's order: a3 before a2 on the 3rd though stamped after it; the rest not back yet.
+    f.db.exec(u"CREATE TABLE sync_wallet_arrivals (log_id TEXT PRIMARY KEY, arrived_at TEXT NOT NULL) WITHOUT ROWID"_s);
+    f.db.exec(u"UPDATE student_credit_logs SET is_synced = 1 WHERE id IN ('a1', 'a2', 'a3', 'UNFUNDED-a2')"_s);
+    f.db.exec(u"INSERT INTO sync_wallet_arrivals VALUES ('a1', '2024-07-02T05:00:00.000000'), "
+              "('a3', '2024-07-03T06:00:00.000000'), ('a2', '2024-07-03T07:00:00.000000'), "
+              "('UNFUNDED-a2', '2024-07-03T08:00:00.000000')"_s);
+
+    const auto [lines, statements, totals] = f.db.run([&](SqlConnection &c) {
+        AdvanceRepository wallets(c, RecordConventions::kSchoolKey);
+        const QList<AdvanceRepository::WalletLine> lines = wallets.getWalletLines(filter);
+        QList<WalletStory::Statement> statements;
+        for (const AdvanceRepository::WalletLine &line : lines)
+            statements << wallets.getWalletStatement(line.studentId, filter, std::nullopt);
+        return std::tuple{lines, statements, WalletStory::totals(c, RecordConventions::kSchoolKey, filter)};
+    });
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = u"%1: %2 / %3 / %4"_s.arg(lines[i].studentId, MoneyText::fixed(lines[i].opening, 2),
+                                                      MoneyText::fixed(lines[i].closing, 2)).arg(lines[i].moves);
+        const QString statement = u"%1: %2 / %3 / %4"_s.arg(statements[i].studentId, MoneyText::fixed(statements[i].opening, 2),
+                                                           MoneyText::fixed(statements[i].closing, 2))
+                                      .arg(statements[i].moves.size());
+        QCOMPARE(line, statement);
+    }
+    QCOMPARE(u"%1 / %2 / %3"_s.arg(MoneyText::fixed(totals.opening, 2), MoneyText::fixed(totals.closing, 2)).arg(totals.moves), cards);
+    // The give-back stands right after the use it answers, in the cloud's order of the day.
+    if (!filter.chosenGrade() && filter.search.isEmpty() && filter.from == QDate(2024, 7, 3)) {
+        QStringList order;
+        for (const WalletStory::Statement &statement : statements)
+            if (statement.studentId == u"s1"_s)
+                for (const WalletStory::Move &move : statement.moves)
+                    order << move.row.value(u"id"_s).toString() + u' ' + MoneyText::fixed(move.balance, 2);
+        QCOMPARE(order, (QStringList{u"a3 800.00"_s, u"a2 300.00"_s, u"UNFUNDED-a2 550.00"_s}));
+    }
 }
 
 KOLVANE_TEST_MAIN(ReceiptsTest)

@@ -62,9 +62,11 @@ public:
     // One student's wallet statement for the filter, up to `asOf`.
     WalletStory::Statement getWalletStatement(const QString &studentId, const FeeReportFilter &filter,
                                               std::optional<qint64> asOf);
-    // The wallet tab's cards, summed from its lines: count (movements),
-    // opening_balance, current_balance and total (brought in); used_amount
-    // is what the wallets paid, as the FEES tab counts it.
+    // The wallet tab's cards: count (movements) and total (brought in) summed
+    // from its lines; opening_balance and current_balance what the wallets
+    // the filter reaches held at the range's start and end (its lines' and
+    // those of wallets without a movement in it), so they add up with the
+    // lines; used_amount is what the wallets paid, as the FEES tab counts it.
     QVariantMap getWalletSummary(const std::optional<QDate> &from, const std::optional<QString> &grade,
                                  const QString &search, const std::optional<QString> &section,
                                  const std::optional<QDate> &to);

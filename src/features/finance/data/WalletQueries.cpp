@@ -54,17 +54,10 @@ QVariantMap AdvanceRepository::getWalletSummary(const std::optional<QDate> &from
                                                 const std::optional<QDate> &to)
 {
     const FeeReportFilter filter{from, grade, search, section, to};
-    qint64 count = 0;
-    Decimal opening, closing, brought;
-    for (const WalletLine &line : WalletStory::lines(m_db, m_schoolId, filter, std::nullopt, false)) {
-        count += line.moves;
-        opening += line.opening;
-        closing += line.closing;
-        brought += line.deposited;
-    }
-    return {{u"count"_s, count},
-            {u"opening_balance"_s, opening.toDouble()},
+    const WalletStory::Totals totals = WalletStory::totals(m_db, m_schoolId, filter);
+    return {{u"count"_s, totals.moves},
+            {u"opening_balance"_s, totals.opening.toDouble()},
             {u"used_amount"_s, SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble()},
-            {u"current_balance"_s, closing.toDouble()},
-            {u"total"_s, brought.toDouble()}};
+            {u"current_balance"_s, totals.closing.toDouble()},
+            {u"total"_s, totals.deposited.toDouble()}};
 }

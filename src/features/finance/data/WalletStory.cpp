@@ -1,11 +1,18 @@
 #include "features/finance/data/WalletStory.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 #include <QHash>
 
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
 #include "core/sync/SettlingIds.h"
 #include "core/sync/SyncReconciler.h"
+#include "core/utils/NepalDay.h"
 #include "features/finance/data/SettlingMoves.h"
 
 using namespace Qt::StringLiterals;
@@ -14,39 +21,110 @@ namespace {
 
 Decimal exact(const QVariant &v) { return Decimal::fromVariant(v).value_or(Decimal()); }
 
-// A movement's place as sortable text. One back from the cloud goes by its
-// arrival there, those of one request (one office's) by that office's stamp
-// and then id, all of which every office holds alike; one not back yet
-// comes after them, as this office wrote it. A row rewritten here since has
-// no arrival until it comes back.
-QString ownKey(const QString &log, const QString &arrival, bool arrivals)
+// A movement's place in its wallet's story. The story goes day by day
+// (Nepal's day of the movement's own stamp, which every office holds alike),
+// so that a range of days is a window of it: what the wallet held at a day's
+// end is the same whatever order its moves came in. A movement stamped with
+// no day comes first, so every period counts it in its opening. Within a day
+// one back from the cloud goes by its arrival there, those of one request
+// (one office's) by that office's stamp and then id, all of which every
+// office holds alike; one not back yet comes after them, as this office
+// wrote it. A row rewritten here since has no arrival until it comes back.
+// The settling gives back what a wallet did not hold with the stamp of the
+// use it answers: it goes right after that use.
+struct Place {
+    std::string day;
+    bool waiting = false; // not back from the cloud yet
+    std::string arrival;
+    std::string stamp;
+    qint64 rowid = 0;
+    std::string id;
+    bool after = false; // a give-back, right after its use
+
+    auto tied() const
+    {
+        // An arrived movement's rowid is no office's to share: it is left 0.
+        return std::tie(day, waiting, arrival, stamp, rowid, id, after);
+    }
+    bool operator<(const Place &other) const { return tied() < other.tied(); }
+};
+
+std::string_view view(QUtf8StringView text)
 {
-    const QString local = u"'2' || printf('%020d', "_s + log + u".rowid)"_s;
-    if (!arrivals)
-        return local + u" || ' ' || %1.id"_s.arg(log);
-    return u"CASE WHEN %2.arrived_at IS NULL THEN %3 ELSE '1' || %2.arrived_at || ' ' || IFNULL(%1.updated_at, '') END "
-           "|| ' ' || %1.id"_s.arg(log, arrival, local);
+    return std::string_view(text.data(), size_t(text.size()));
 }
 
-QString arrivalJoin(const QString &log, const QString &arrival, bool arrivals)
+std::string bytes(QUtf8StringView text)
+{
+    return std::string(view(text));
+}
+
+const std::string &unfundedPrefix()
+{
+    static const std::string prefix = SettlingIds::kUnfunded.toString().toStdString();
+    return prefix;
+}
+
+bool isGiveBack(const std::string &id)
+{
+    return id.compare(0, unfundedPrefix().size(), unfundedPrefix()) == 0;
+}
+
+// The columns a place is read from, in this order, after those a read names first.
+QString placeColumns(bool arrivals)
+{
+    return NepalDay::sql(u"l.updated_at"_s) + (arrivals ? u", r.arrived_at"_s : u", NULL"_s)
+        + u", l.updated_at, l.rowid, l.id, l.type"_s;
+}
+
+struct Read {
+    Place place;
+    bool use = false; // a payment's use of the wallet, which a give-back may answer
+    std::string stamp;
+};
+
+Read readPlace(const SqlStatement &st, int first)
+{
+    Read r;
+    r.place.day = bytes(st.utf8(first));
+    r.place.waiting = st.isNull(first + 1);
+    if (!r.place.waiting) {
+        r.place.arrival = bytes(st.utf8(first + 1));
+        r.place.stamp = bytes(st.utf8(first + 2));
+    } else {
+        r.place.rowid = st.int64(first + 3);
+    }
+    r.place.id = bytes(st.utf8(first + 4));
+    r.use = view(st.utf8(first + 5)) == "USAGE" && !isGiveBack(r.place.id);
+    r.stamp = bytes(st.utf8(first + 2));
+    return r;
+}
+
+// Each give-back takes the place of the (latest) use of its stamp, just after it.
+template<class Move>
+void placeGiveBacks(std::vector<Move> &moves)
+{
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (!isGiveBack(moves[i].place.id))
+            continue;
+        const Place *use = nullptr;
+        for (size_t j = 0; j < moves.size(); ++j) {
+            if (moves[j].use && moves[j].stamp == moves[i].stamp && (!use || *use < moves[j].place))
+                use = &moves[j].place;
+        }
+        if (use) {
+            Place placed = *use;
+            placed.after = true;
+            moves[i].place = std::move(placed);
+        }
+    }
+}
+
+QString arrivalJoin(bool arrivals)
 {
     if (!arrivals)
         return {};
-    return u" LEFT JOIN %1 %3 ON %3.log_id = %2.id AND %2.is_synced IS NOT 0"_s.arg(
-        SyncReconciler::kWalletArrivals.toString(), log, arrival);
-}
-
-// The settling gives back what a wallet did not hold with the stamp of the
-// use it answers: it goes right after that use.
-QString storyKey(bool arrivals)
-{
-    const QString unfunded = SettlingIds::kUnfunded.toString();
-    return u"CASE WHEN substr(l.id, 1, %1) = '%2' THEN IFNULL((SELECT max(%3) || '~' FROM student_credit_logs u%4 "
-           "WHERE u.student_id = l.student_id AND u.updated_at = l.updated_at AND u.type = 'USAGE' AND u.is_deleted = 0 "
-           "AND substr(u.id, 1, %1) <> '%2'), %5) ELSE %5 END"_s.arg(QString::number(unfunded.size()), unfunded,
-                                                                    ownKey(u"u"_s, u"ru"_s, arrivals),
-                                                                    arrivalJoin(u"u"_s, u"ru"_s, arrivals),
-                                                                    ownKey(u"l"_s, u"r"_s, arrivals));
+    return u" LEFT JOIN %1 r ON r.log_id = l.id AND l.is_synced IS NOT 0"_s.arg(SyncReconciler::kWalletArrivals.toString());
 }
 
 // The wallet's balance counts a deposit in and anything else out.
@@ -56,8 +134,7 @@ const QString kSigned = u"CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amo
 QString movesFrom(bool arrivals, std::optional<qint64> asOf, QVariantList &params, const QString &schoolId)
 {
     params << schoolId;
-    QString sql = u" FROM student_credit_logs l JOIN students s ON s.id = l.student_id"_s
-        + arrivalJoin(u"l"_s, u"r"_s, arrivals)
+    QString sql = u" FROM student_credit_logs l JOIN students s ON s.id = l.student_id"_s + arrivalJoin(arrivals)
         + u" WHERE l.is_deleted = 0 AND l.school_id = ? AND (l.transaction_id IS NULL "
           "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id))"_s;
     if (asOf) {
@@ -84,7 +161,6 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
                                             std::optional<qint64> asOf, bool withUsed)
 {
     const bool arrivals = haveArrivals(c);
-    const QString unfunded = SettlingIds::kUnfunded.toString();
     QVariantList params;
     const QString sel = selected(filter, params);
     QString from = movesFrom(arrivals, asOf, params, schoolId);
@@ -97,41 +173,156 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
                 "WHERE l.is_deleted = 0 AND l.school_id = ?"_s + conditions + u")"_s;
         params << narrowing;
     }
-    // Sums over the movements, each student's opening summed only up to its
-    // first selected movement: no movement travels to this thread.
-    SqlStatement st = c.prepare(
-        u"WITH m AS MATERIALIZED (SELECT l.student_id AS sid, "_s + kSigned + u" AS amt, "
-        "CASE WHEN l.type = 'DEPOSIT' AND substr(l.id, 1, %1) <> '%2' THEN l.amount END AS dep, "_s.arg(
-            QString::number(unfunded.size()), unfunded)
-        + storyKey(arrivals) + u" AS k, "_s + sel + u" AS sel, l.student_grade AS g, l.student_section AS sc"_s + from
-        + u"), p AS MATERIALIZED (SELECT sid, min(k) AS k0, count(*) AS n, total(amt) AS moved, total(dep) AS dep "
-          "FROM m WHERE sel GROUP BY sid), "
-          "t AS (SELECT sid, max(k) AS k1, g, sc FROM m WHERE sel GROUP BY sid), "
-          "o AS (SELECT m.sid, total(m.amt) AS opening FROM m JOIN p ON p.sid = m.sid WHERE m.k < p.k0 GROUP BY m.sid) "
-          "SELECT p.sid, IFNULL(o.opening, 0), p.moved, p.n, p.dep, t.g, t.sc, s.first_name || ' ' || s.last_name, s.roll_no "
-          "FROM p JOIN t ON t.sid = p.sid JOIN students s ON s.id = p.sid LEFT JOIN o ON o.sid = p.sid "
-          "ORDER BY t.k1 DESC, p.sid"_s);
+    // Each student's movements together, placed and summed here: one read,
+    // no text built per movement.
+    SqlStatement st = c.prepare(u"SELECT l.student_id, "_s + kSigned + u", "_s + sel
+                                + u", l.student_grade, l.student_section, s.first_name, s.last_name, s.roll_no, "_s
+                                + placeColumns(arrivals) + from + u" ORDER BY l.student_id"_s);
     st.bindAll(params);
-    QList<Line> out;
-    while (st.step()) {
+    constexpr int kPlace = 8;
+
+    struct Move {
+        Place place;
+        bool use = false;
+        std::string stamp;
+        bool selected = false;
+        bool deposit = false; // money brought in, not a give-back
+        Decimal amount;
+        std::string grade, section;
+    };
+    struct Found {
         Line line;
-        line.studentId = st.text(0);
-        line.opening = exact(st.value(1));
-        line.closing = line.opening + exact(st.value(2));
-        line.moves = st.int64(3);
-        line.deposited = exact(st.value(4));
-        line.newest = {{u"student_id"_s, line.studentId},
-                       {u"student_grade"_s, st.value(5)},
-                       {u"student_section"_s, st.value(6)},
-                       {u"student_name"_s, st.value(7)},
-                       {u"roll_no"_s, st.value(8)}};
-        out.append(line);
+        Place newest;
+    };
+    std::vector<Found> found;
+    std::vector<Move> moves;
+    QVariantMap student;
+    QString studentId;
+    std::string studentBytes;
+    const auto close = [&] {
+        if (moves.empty())
+            return;
+        placeGiveBacks(moves);
+        std::sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) { return a.place < b.place; });
+        Found f;
+        bool started = false;
+        const Move *newest = nullptr;
+        for (const Move &m : moves) {
+            if (!m.selected) {
+                if (!started)
+                    f.line.opening += m.amount;
+                continue;
+            }
+            started = true;
+            ++f.line.moves;
+            f.line.closing += m.amount;
+            if (m.deposit)
+                f.line.deposited += m.amount;
+            newest = &m;
+        }
+        if (newest) {
+            f.line.studentId = studentId;
+            f.line.closing += f.line.opening;
+            f.newest = newest->place;
+            student[u"student_grade"_s] = QString::fromStdString(newest->grade);
+            student[u"student_section"_s] = QString::fromStdString(newest->section);
+            f.line.newest = student;
+            found.push_back(std::move(f));
+        }
+        moves.clear();
+    };
+    while (st.step()) {
+        if (moves.empty() || view(st.utf8(0)) != studentBytes) {
+            close();
+            studentBytes = bytes(st.utf8(0));
+            studentId = st.text(0);
+            const QVariant first = st.value(5), last = st.value(6);
+            student = {{u"student_id"_s, studentId},
+                       {u"student_name"_s, first.isNull() || last.isNull() ? QVariant() : QVariant(first.toString() + u' ' + last.toString())},
+                       {u"roll_no"_s, st.value(7)}};
+        }
+        Read r = readPlace(st, kPlace);
+        const bool deposit = view(st.utf8(kPlace + 5)) == "DEPOSIT" && !isGiveBack(r.place.id);
+        moves.push_back({std::move(r.place), r.use, std::move(r.stamp), st.int64(2) != 0, deposit,
+                         st.decimal(1).value_or(Decimal()), bytes(st.utf8(3)), bytes(st.utf8(4))});
     }
+    close();
+    // The newest first.
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (b.newest < a.newest)
+            return true;
+        if (a.newest < b.newest)
+            return false;
+        return a.line.studentId < b.line.studentId;
+    });
+    QList<Line> out;
+    out.reserve(qsizetype(found.size()));
+    for (Found &f : found)
+        out.append(std::move(f.line));
     if (withUsed && !out.isEmpty()) {
         const QHash<QString, Decimal> used = SettlingMoves::walletUsedByStudent(c, schoolId, filter);
         for (Line &line : out)
             line.used = used.value(line.studentId);
     }
+    return out;
+}
+
+WalletStory::Totals WalletStory::totals(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter)
+{
+    Totals out;
+    const QString unfunded = SettlingIds::kUnfunded.toString();
+    const QString brought = u"l.type = 'DEPOSIT' AND substr(l.id, 1, %1) <> '%2'"_s.arg(QString::number(unfunded.size()), unfunded);
+    const QString day = NepalDay::sql(u"l.updated_at"_s);
+    if (filter.search.isEmpty() && !filter.chosenGrade() && !filter.chosenSection()) {
+        // Every wallet: what they held at a day's end does not hang on the
+        // order of the day's moves, so the figures are sums, in no order.
+        QVariantList params;
+        const QString sel = selected(filter, params);
+        QString before = u"0"_s;
+        if (filter.hasRange()) {
+            // A stamp with no day opens every period, as it does in the story.
+            before = u"("_s + day + u" IS NULL OR "_s + day + u" < ?)"_s;
+            params << filter.from->toString(u"yyyy-MM-dd"_s);
+        }
+        const QString from = movesFrom(false, std::nullopt, params, schoolId);
+        SqlStatement st = c.prepare(u"SELECT total(sel), decimal_sum(CASE WHEN before THEN amt END), "
+                                    "decimal_sum(CASE WHEN before OR sel THEN amt END), decimal_sum(CASE WHEN sel AND brought "
+                                    "THEN amt END) FROM (SELECT "_s + sel + u" AS sel, "_s + before + u" AS before, "_s + brought
+                                    + u" AS brought, "_s + kSigned + u" AS amt"_s + from + u")"_s);
+        st.bindAll(params);
+        if (st.step()) {
+            out.moves = st.int64(0);
+            out.opening = st.decimal(1).value_or(Decimal());
+            out.closing = st.decimal(2).value_or(Decimal());
+            out.deposited = st.decimal(3).value_or(Decimal());
+        }
+        return out;
+    }
+    for (const Line &line : lines(c, schoolId, filter, std::nullopt, false)) {
+        out.moves += line.moves;
+        out.opening += line.opening;
+        out.closing += line.closing;
+        out.deposited += line.deposited;
+    }
+    if (!filter.hasRange())
+        return out;
+    // The wallets the filter reaches (its class, its search) without a
+    // movement in its range held at its end what they held at its start.
+    QVariantList params;
+    const QString sel = selected(filter, params);
+    params << filter.from->toString(u"yyyy-MM-dd"_s);
+    QString from = movesFrom(false, std::nullopt, params, schoolId);
+    QVariantList reach{schoolId};
+    from += u" AND l.student_id IN (SELECT l.student_id FROM student_credit_logs l JOIN students s ON s.id = l.student_id "
+            "WHERE l.is_deleted = 0 AND l.school_id = ?"_s
+        + filter.conditions(u"l.id"_s, u"l.student_grade"_s, u"l.student_section"_s, u"l.updated_at"_s, reach, false) + u")"_s;
+    params << reach;
+    const Decimal idle = exact(c.scalar(u"SELECT decimal_sum(held) FROM (SELECT max("_s + sel + u") AS moved, decimal_sum(CASE WHEN "_s
+                                            + day + u" IS NULL OR "_s + day + u" < ? THEN "_s + kSigned + u" END) AS held"_s + from
+                                            + u" GROUP BY l.student_id) WHERE NOT moved"_s,
+                                        params));
+    out.opening += idle;
+    out.closing += idle;
     return out;
 }
 
@@ -141,31 +332,49 @@ WalletStory::Statement WalletStory::statement(SqlConnection &c, const QString &s
     const bool arrivals = haveArrivals(c);
     QVariantList params;
     const QString sel = selected(filter, params);
-    QString sql = u"SELECT l.*, s.first_name || ' ' || s.last_name AS student_name, s.roll_no, "_s + sel
-        + u" AS story_selected, "_s + kSigned + u" AS story_amount, "_s + storyKey(arrivals) + u" AS story_key"_s
-        + movesFrom(arrivals, asOf, params, schoolId) + u" AND l.student_id = ? ORDER BY story_key"_s;
+    SqlStatement st = c.prepare(u"SELECT "_s + placeColumns(arrivals) + u", "_s + sel + u", "_s + kSigned
+                                + u", l.*, s.first_name || ' ' || s.last_name AS student_name, s.roll_no"_s
+                                + movesFrom(arrivals, asOf, params, schoolId) + u" AND l.student_id = ?"_s);
     params << studentId;
+    st.bindAll(params);
+    constexpr int kSelected = 6, kAmount = 7, kRow = 8;
+    struct Move {
+        Place place;
+        bool use = false;
+        std::string stamp;
+        bool selected = false;
+        Decimal amount;
+        QVariantMap row; // the student_credit_logs columns, student_name and roll_no
+    };
+    std::vector<Move> moves;
+    while (st.step()) {
+        Read r = readPlace(st, 0);
+        QVariantMap row;
+        for (int i = kRow; i < st.columnCount(); ++i)
+            row.insert(st.columnName(i), st.value(i));
+        moves.push_back({std::move(r.place), r.use, std::move(r.stamp), st.int64(kSelected) != 0,
+                         st.decimal(kAmount).value_or(Decimal()), std::move(row)});
+    }
+    placeGiveBacks(moves);
+    std::sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) { return a.place < b.place; });
     Statement out;
     out.studentId = studentId;
     Decimal balance;
     bool started = false;
-    for (QVariantMap &row : c.query(sql, params)) {
-        const bool shown = row.take(u"story_selected"_s).toLongLong() != 0;
-        const Decimal amount = exact(row.take(u"story_amount"_s));
-        row.remove(u"story_key"_s);
-        if (!shown) {
+    for (Move &m : moves) {
+        if (!m.selected) {
             // Before the first line it is what the wallet held; after it, a
             // movement the filter leaves out is not on the statement.
             if (!started)
-                balance += amount;
+                balance += m.amount;
             continue;
         }
         if (!started) {
             out.opening = balance;
             started = true;
         }
-        balance += amount;
-        out.moves.append({row, balance});
+        balance += m.amount;
+        out.moves.append({std::move(m.row), balance});
     }
     out.closing = started ? balance : Decimal();
     return out;

@@ -14,7 +14,10 @@ class SqlConnection;
 // A wallet's story, read one way for the wallet tab's lines and cards, the
 // statement on screen and its PDF: the movements in the order they happened
 // to the wallet, the same on every office whatever the machines' clocks.
-// That order is the cloud's: movements by their arrival there (those of one
+// The story goes by Nepal's day of each movement's stamp, so a range of days
+// is a window of it: a period's closing is the next one's opening, and the
+// period that ends today closes at the wallet's balance. Within a day the
+// order is the cloud's: movements by their arrival there (those of one
 // request by the writer's stamp, then id), then those not yet back from the
 // cloud as this office wrote them; the settling's "not in the wallet when
 // spent" move right after the use it answers. The opening of a filter is
@@ -57,6 +60,19 @@ struct Statement {
 // Without `withUsed` each line's used is left 0 (a total reads it once).
 QList<Line> lines(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter,
                   std::optional<qint64> asOf = std::nullopt, bool withUsed = true);
+
+// The wallet tab's cards for a filter: how many movements it selects and
+// what they brought in, and what the wallets it reaches (its class and
+// search) held at the start and the end of its range, those without a
+// movement in it included (the whole history: from empty to now), so they
+// add up with the lines.
+struct Totals {
+    qint64 moves = 0;
+    Decimal opening;
+    Decimal closing;
+    Decimal deposited;
+};
+Totals totals(SqlConnection &c, const QString &schoolId, const FeeReportFilter &filter);
 
 // One student's statement for the filter; no movements when it selects none.
 Statement statement(SqlConnection &c, const QString &schoolId, const QString &studentId,

@@ -198,6 +198,8 @@ QStringList walletAsShown(SyncOffice &office, const QString &name, const std::op
     shown << u"cards: opening %1 used %2 balance %3"_s.arg(cards.value(u"opening_balance"_s).toDouble())
                  .arg(cards.value(u"used_amount"_s).toDouble())
                  .arg(cards.value(u"current_balance"_s).toDouble());
+    if (table->model()->rowCount() == 0)
+        return shown;
 
     QSignalSpy statement(&tab, &WalletHistoryTab::statementShown);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 7)).center());
@@ -230,6 +232,23 @@ QStringList walletAsShown(SyncOffice &office, const QString &name, const std::op
     }
     return shown;
 }
+
+// The offices' clock at a wall time of Nepal, while in scope; then back
+// where it was, so the tests after go on from there.
+class NepalTimeAt {
+public:
+    NepalTimeAt() : m_resume(g_syncNowUs) {}
+    ~NepalTimeAt() { g_syncNowUs = m_resume; }
+    NepalTimeAt(const NepalTimeAt &) = delete;
+    NepalTimeAt &operator=(const NepalTimeAt &) = delete;
+    void set(QDate day, QTime time)
+    {
+        g_syncNowUs = QDateTime(day, time, Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds)).toMSecsSinceEpoch() * 1000;
+    }
+
+private:
+    qint64 m_resume;
+};
 
 } // namespace
 
@@ -768,6 +787,9 @@ private slots:
         const QString invoice = u"inv-"_s + student;
         SyncOffice a(m_cloud.client());
         SyncOffice b(m_cloud.client());
+        // Midday: B's use set back stays on the deposit's day, which the story reads first.
+        NepalTimeAt clockAt;
+        clockAt.set(NepaliDateTime(2081, 9, 10).toGregorianDate(), QTime(12, 0));
         const QString stamp = u"2024-01-01T10:00:00.000"_s;
         billedStudent(a, student, invoice, name, u"Rai"_s, u"3"_s, 20000, stamp);
         const auto deposit = [&](double amount) {
@@ -840,6 +862,111 @@ private slots:
                                               u"screen: OPENING BALANCE | - | - | 0.00"_s}));
         QCOMPARE(whole.at(3), u"screen: Advance Deposit via Cash  | 1000 | - | 1000.00"_s);
         QCOMPARE(walletAsShown(a, name, {}, {}), whole);
+    }
+
+    // A wallet of 3,000 deposited on Poush 3; A, offline, spends 2,000 at
+    // 23:59:25 that night, B 2,000 at 00:00:24 on Poush 4 by the right time
+    // (its clock right, or 40 minutes behind, stamping Poush 3); they sync
+    // B, A, B, so A's use arrives last and 1,000 of it is given back. Read by
+    // day, by month and whole, on both offices (the tab's row, its cards,
+    // the statement and its PDF): the story goes day by day, each day opens
+    // where the one before closed, and the last closes at the wallet's 0.
+    void walletReadByDaysChains_data()
+    {
+        QTest::addColumn<int>("bMinutes");
+        QTest::addColumn<QStringList>("poush2");
+        QTest::addColumn<QStringList>("poush3");
+        QTest::addColumn<QStringList>("poush4");
+        QTest::addColumn<QStringList>("month");
+        const QStringList none{u"cards: opening 0 used 0 balance 0"_s};
+        const QString upper = u"CHAINS RAI"_s;
+        const QString opening = u"screen: OPENING BALANCE | - | - | %1"_s;
+        const QString deposit = u"screen: Advance Deposit via Cash  | 3000 | - | 3000.00"_s;
+        const QString use = u"screen: Used credit for fees | - | 2000 | %1"_s;
+        const QString back = u"screen: Not in the wallet when spent | 1000 | - | %1"_s;
+        const QString pdfOpening = u"pdf: - OPENING BALANCE - - - %1"_s;
+        const QString pdfUse = u"pdf: - 2000.00 %1"_s;
+        const QString pdfBack = u"pdf: 1000.00 - %1"_s;
+        const QString closing = u"pdf: CLOSING BALANCE %1"_s;
+        // Poush 3: 3,000 in, A's 2,000 out, 1,000 of it back; Poush 4: B's 2,000 out.
+        const QStringList whole{u"row: %1 opening 0 used 3000 remaining 0"_s.arg(upper), u"cards: opening 0 used 3000 balance 0"_s,
+                                opening.arg(u"0.00"_s), deposit, use.arg(u"1000.00"_s), back.arg(u"2000.00"_s), use.arg(u"0.00"_s),
+                                pdfOpening.arg(u"0.00"_s), u"pdf: 3000.00 - 3000.00"_s, pdfUse.arg(u"1000.00"_s),
+                                pdfBack.arg(u"2000.00"_s), pdfUse.arg(u"0.00"_s), closing.arg(u"0.00"_s)};
+        QTest::newRow("clocks right") << 0 << none
+            << QStringList{u"row: %1 opening 0 used 1000 remaining 2000"_s.arg(upper), u"cards: opening 0 used 1000 balance 2000"_s,
+                           opening.arg(u"0.00"_s), deposit, use.arg(u"1000.00"_s), back.arg(u"2000.00"_s),
+                           pdfOpening.arg(u"0.00"_s), u"pdf: 3000.00 - 3000.00"_s, pdfUse.arg(u"1000.00"_s),
+                           pdfBack.arg(u"2000.00"_s), closing.arg(u"2000.00"_s)}
+            << QStringList{u"row: %1 opening 2000 used 2000 remaining 0"_s.arg(upper), u"cards: opening 2000 used 2000 balance 0"_s,
+                           opening.arg(u"2000.00"_s), use.arg(u"0.00"_s),
+                           pdfOpening.arg(u"2000.00"_s), pdfUse.arg(u"0.00"_s), closing.arg(u"0.00"_s)}
+            << whole;
+        // Both uses on Poush 3 by their stamps, B's arrived first.
+        const QStringList third{u"row: %1 opening 0 used 3000 remaining 0"_s.arg(upper), u"cards: opening 0 used 3000 balance 0"_s,
+                                opening.arg(u"0.00"_s), deposit, use.arg(u"1000.00"_s), use.arg(u"-1000.00"_s), back.arg(u"0.00"_s),
+                                pdfOpening.arg(u"0.00"_s), u"pdf: 3000.00 - 3000.00"_s, pdfUse.arg(u"1000.00"_s),
+                                pdfUse.arg(u"-1000.00"_s), pdfBack.arg(u"0.00"_s), closing.arg(u"0.00"_s)};
+        QTest::newRow("B 40 minutes behind") << -40 << none << third << none << third;
+    }
+
+    void walletReadByDaysChains()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is not installed");
+        QFETCH(int, bMinutes);
+        QFETCH(QStringList, poush2);
+        QFETCH(QStringList, poush3);
+        QFETCH(QStringList, poush4);
+        QFETCH(QStringList, month);
+        static int round = 0;
+        const QString student = u"chains-%1"_s.arg(++round);
+        const QString invoice = u"inv-"_s + student;
+        // A name of its own: the offices pull the students of the cases before.
+        const QString name = u"Chains%1"_s.arg(QChar(u'A' + round));
+        for (QStringList *expected : {&poush2, &poush3, &poush4, &month})
+            expected->replaceInStrings(u"CHAINS RAI"_s, name.toUpper() + u" RAI"_s);
+        const QDate third = NepaliDateTime(2081, 9, 3).toGregorianDate();
+        NepalTimeAt clock;
+        clock.set(third, QTime(20, 0));
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        billedStudent(a, student, invoice, name, u"Rai"_s, u"4"_s, 20000, u"2024-01-01T10:00:00.000"_s);
+        QVERIFY(a.db->run([=](SqlConnection &c) {
+                        return AdvanceRepository(c, kSchoolKey).depositAdvance(student, 3000, u"Cash"_s, QString(), u"5"_s, u"A"_s);
+                    }).result());
+        const auto syncB = [&] {
+            OfficeClock at(bMinutes);
+            b.run();
+        };
+        a.run();
+        syncB();
+        const auto take = [&invoice](SyncOffice &office) {
+            office.db->run([=](SqlConnection &c) {
+                      FeeRepository(c, kSchoolKey).processPartialPayment({invoice}, u"Cash"_s, 2000, 0, 0, 0, 2000);
+                  }).waitForFinished();
+        };
+        clock.set(third, QTime(23, 59, 25));
+        take(a);
+        clock.set(third.addDays(1), QTime(0, 0, 24));
+        {
+            OfficeClock at(bMinutes);
+            take(b);
+        }
+        syncB();
+        a.run();
+        syncB();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+
+        const QDate monthEnd = NepaliDateTime(2081, 10, 1).toGregorianDate().addDays(-1);
+        for (SyncOffice *office : {&a, &b}) {
+            QCOMPARE(walletAsShown(*office, name, third.addDays(-1), third.addDays(-1)), poush2);
+            QCOMPARE(walletAsShown(*office, name, third, third), poush3);
+            QCOMPARE(walletAsShown(*office, name, third.addDays(1), third.addDays(1)), poush4);
+            QCOMPARE(walletAsShown(*office, name, NepaliDateTime(2081, 9, 1).toGregorianDate(), monthEnd), month);
+            QCOMPARE(walletAsShown(*office, name, {}, {}), month);
+        }
     }
 
     // Both offices give 10007 to a new student while offline; the one that
