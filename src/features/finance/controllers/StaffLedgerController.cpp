@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 #include <QDebug>
 #include <QPromise>
+#include <QSet>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -55,19 +57,28 @@ QFuture<void> settle(QFuture<T> future, QObject *context, Done done)
     return promise->future();
 }
 
-// Each member's absences in each month of the range, by the attendance.
-QHash<QString, QList<int>> countedAbsences(SqlConnection &c, const QList<PayrollMath::MonthPart> &parts,
-                                           const QList<StaffModel> &staff)
+// Each member's absences in each month of the range, by the attendance, and
+// the members it holds any mark of.
+struct CountedAbsences {
+    QHash<QString, QList<int>> byMonth;
+    QSet<QString> marked;
+};
+
+CountedAbsences countedAbsences(SqlConnection &c, const QList<PayrollMath::MonthPart> &parts,
+                                const QList<StaffModel> &staff)
 {
-    QHash<QString, QList<int>> absent;
+    CountedAbsences counted;
     StaffAttendanceRepository attendance(c);
     for (const PayrollMath::MonthPart &part : parts) {
         const QHash<QString, int> present
             = attendance.getMarkedPresentCountsInRange(part.first.format(kDay), part.last.format(kDay));
-        for (const StaffModel &member : staff)
-            absent[member.id].append(std::clamp(part.days - present.value(member.id, 0), 0, part.days));
+        for (const StaffModel &member : staff) {
+            counted.byMonth[member.id].append(std::clamp(part.days - present.value(member.id, 0), 0, part.days));
+            if (present.contains(member.id))
+                counted.marked.insert(member.id);
+        }
     }
-    return absent;
+    return counted;
 }
 
 QString epochMs()
@@ -225,23 +236,22 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
     const QString toText = to.format(kDay);
     auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days, length,
                 parts](SqlConnection &c) {
-        const QHash<QString, int> present
-            = StaffAttendanceRepository(c).getMarkedPresentCountsInRange(fromText, toText);
-        const QHash<QString, QList<int>> absentByMonth = countedAbsences(c, parts, staff);
+        const CountedAbsences counted = countedAbsences(c, parts, staff);
         ExpenseRepository expenses(c);
         const QHash<QString, double> advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText);
         const QHash<QString, double> paidTotals = expenses.getStaffPaidTotals(fromText, toText);
         Report report;
         for (const StaffModel &member : staff) {
             const QString name = member.fullName();
-            const int absent = std::clamp(days - present.value(member.id, 0), 0, days);
+            const QList<int> absentByMonth = counted.byMonth.value(member.id);
+            const int absent = std::accumulate(absentByMonth.cbegin(), absentByMonth.cend(), 0);
             const double advance = advances.value(name, 0.0);
             const double paid = paidTotals.value(name, 0.0);
             report.absentDays.insert(member.id, absent);
             report.advanceTotals.insert(member.id, advance);
             report.paidTotals.insert(member.id, paid);
-            report.marked.insert(member.id, present.contains(member.id));
-            report.absentByMonth.insert(member.id, absentByMonth.value(member.id));
+            report.marked.insert(member.id, counted.marked.contains(member.id));
+            report.absentByMonth.insert(member.id, absentByMonth);
             const double earned = days >= length ? member.basicSalary : PayrollMath::earned(member.basicSalary, days, length);
             const auto exception = exceptions.constFind(member.id);
             const int used = exception != exceptions.cend() ? *exception : absent;
@@ -253,7 +263,7 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
                                  2),
                 PayrollMath::owed(PayrollMath::rangeEarned(member.basicSalary, parts),
                                   PayrollMath::rangeCut(member.basicSalary, parts,
-                                                        PayrollMath::absencesByMonth(parts, used, absentByMonth.value(member.id))),
+                                                        PayrollMath::absencesByMonth(parts, used, absentByMonth)),
                                   advance, paid));
             report.payInputs.insert(member.id, PayrollMath::amountText(proposal));
         }
@@ -325,7 +335,7 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
         QList<double> cuts{deductionCut};
         if (parts.size() > 1) {
             absent = PayrollMath::absencesByMonth(parts, absentDays,
-                                                  countedAbsences(c, parts, {staff}).value(staff.id));
+                                                  countedAbsences(c, parts, {staff}).byMonth.value(staff.id));
             cuts.clear();
             for (qsizetype i = 0; i < parts.size(); ++i)
                 cuts.append(MoneyText::round(PayrollMath::absenceCut(basic, absent.at(i), parts.at(i).length), 2));

@@ -36,11 +36,6 @@ double owed(double earned, double cut, double advances, double paid)
     return std::max(0.0, MoneyText::round(left, 2));
 }
 
-double payable(double basic, int days, int absences, int monthLength, double advances, double paid)
-{
-    return owed(earned(basic, days, monthLength), absenceCut(basic, absences, monthLength), advances, paid);
-}
-
 QList<MonthPart> monthParts(const NepaliDateTime &from, const NepaliDateTime &to)
 {
     QList<MonthPart> parts;

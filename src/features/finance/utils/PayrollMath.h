@@ -22,8 +22,6 @@ double netDue(double basic, int days, int absences, int monthLength, double adva
 // the payment's rows hold them, less advances and what was paid; never
 // below 0. Paying it in full makes the rows add up to the earnings.
 double owed(double earned, double cut, double advances, double paid);
-// owed() of the member's figures: the net due as a payment books it.
-double payable(double basic, int days, int absences, int monthLength, double advances, double paid);
 // "paid": money was paid for the range and the exact net due is below one
 // rupee. A row with nothing paid is never paid, whatever it owes.
 inline bool isPaid(double paid, double netDue) { return paid > 0.0 && netDue < 1.0; }
