@@ -224,6 +224,16 @@ void storeAsTheFormsDo(SqlConnection &c)
     ExpenseRepository expenses(c);
     expenses.addExpense(u"expense_categories-full"_s, u"Gita Stores"_s, u"Cash"_s, u"V-1"_s, u"Chalk"_s, 0.01);
     expenses.addExpense(u"expense_categories-full"_s, u"Everest Builders"_s, u"Bank"_s, u"V-2"_s, u"Hall"_s, max);
+    // A salary part-paid over two months, as the payroll books it: each month
+    // its own rows, the first month's earnings accrued whole.
+    for (const auto &[method, amount, first, last] :
+         {std::tuple(u"Accrual"_s, 30000.0, u"2081-03-01"_s, u"2081-03-31"_s),
+          std::tuple(u"Adjustment"_s, 1935.48, u"2081-03-01"_s, u"2081-03-31"_s),
+          std::tuple(u"Cash"_s, 28064.52, u"2081-03-01"_s, u"2081-03-31"_s),
+          std::tuple(u"Accrual"_s, 30000.0, u"2081-04-01"_s, u"2081-04-32"_s),
+          std::tuple(u"Cash"_s, 0.01, u"2081-04-01"_s, u"2081-04-32"_s)})
+        expenses.addPayrollExpense(u"expense_categories-full"_s, u"Ram Thapa"_s, method, u"PAYROLL-1"_s,
+                                   u"Salary ("_s + first + u" to "_s + last + u')', amount, first, last);
     OtherIncomeRepository(c).addOtherIncome(u"Donation"_s, QDateTime(QDate(2024, 7, 16), QTime(10, 0)), u"Cash"_s, u"Old Students"_s,
                                             u"D-1"_s, max, u"Library"_s);
     // A paisa paid on the largest bill, a family with only a guardian, a

@@ -314,7 +314,9 @@ void ExpensesTest::fixedVehicleWritesThreeRows()
     f.addCategory(u"veh"_s, u"Vehicles"_s);
     ExpenseFormController form(f.db.helper());
     QCOMPARE(AssetFixture::finish(form.loadFormData()), QString());
-    QCOMPARE(form.selectedCategoryId(), std::optional<QString>(u"veh"_s));
+    // The defaults were seeded beside it; the first by name is chosen at first.
+    QCOMPARE(form.selectedCategoryName(), u"Maintenance"_s);
+    form.selectCategory(u"veh"_s);
     form.setPaymentMethod(u"Bank"_s);
     auto saved = form.saveExpense(true, u"Tata Bus"_s, u"INV-9"_s, u"new bus"_s, 2500000);
     QCOMPARE(AssetFixture::finish(saved), QString());
@@ -347,6 +349,7 @@ void ExpensesTest::failedVehicleLeavesNothing()
     f.db.exec(u"CREATE TRIGGER no_fleet BEFORE INSERT ON transport_vehicles BEGIN SELECT RAISE(ABORT, 'fleet locked'); END"_s);
     ExpenseFormController form(f.db.helper());
     AssetFixture::finish(form.loadFormData());
+    form.selectCategory(u"veh"_s);
     QVERIFY(AssetFixture::finish(form.saveExpense(true, u"Van"_s, u"R"_s, u"x"_s, 5000)).contains(u"fleet locked"_s));
     QCOMPARE(f.count(u"SELECT (SELECT COUNT(*) FROM expenses) + (SELECT COUNT(*) FROM assets)"_s), 0);
     f.db.exec(u"DROP TRIGGER no_fleet"_s);
@@ -378,6 +381,7 @@ void ExpensesTest::assetCategoryRule()
     f.addCategory(u"c"_s, category);
     ExpenseFormController form(f.db.helper());
     AssetFixture::finish(form.loadFormData());
+    form.selectCategory(u"c"_s);
     QCOMPARE(AssetFixture::finish(form.saveExpense(true, u"Thing"_s, u"R"_s, u""_s, 1500)), QString());
     QCOMPARE(f.db.scalar(u"SELECT category FROM assets"_s).toString(), asset);
     QCOMPARE(f.count(u"SELECT COUNT(*) FROM transport_vehicles"_s), vehicles);
@@ -389,6 +393,7 @@ void ExpensesTest::lowValueAsks()
     f.addCategory(u"c"_s, u"Furniture"_s);
     ExpenseFormController form(f.db.helper());
     AssetFixture::finish(form.loadFormData());
+    form.selectCategory(u"c"_s);
     QStringList asked;
     bool answer = false;
     form.setLowValueConfirm([&](const QString &message) {
@@ -449,6 +454,7 @@ void ExpensesTest::pickedDateStored()
     f.addCategory(u"c"_s, u"Stationery"_s);
     ExpenseFormController form(f.db.helper());
     AssetFixture::finish(form.loadFormData());
+    form.selectCategory(u"c"_s);
     form.setSelectedDate(NepaliDateTime(2081, 1, 15).toDateTime());
     QCOMPARE(AssetFixture::finish(form.saveExpense(false, u"Shop"_s, u"R"_s, u""_s, 10)), QString());
     QCOMPARE(f.db.scalar(u"SELECT expense_date FROM expenses"_s).toString(), u"2024-04-27T00:00:00.000"_s);

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTabBar>
 #include <QToolButton>
@@ -54,6 +56,7 @@ private slots:
     void cleanup() { MessageBoxes::setAutoAnswer(std::nullopt); }
     void categoryTab();
     void failedCategoryWriteKeepsDialog();
+    void entryOnNewSchool();
     void entryRefusesBadAmount();
     void entryRecordsVehicle();
     void wheelPassesOverUnfocusedChoice();
@@ -119,7 +122,7 @@ void ExpenseScreensTest::wheelPassesOverUnfocusedChoice()
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     auto *category = child<QComboBox>(&screen, u"categoryField"_s);
-    QTRY_COMPARE(category->count(), 2);
+    QTRY_COMPARE(category->count(), 6);
     auto *amount = child<QLineEdit>(&screen, u"amountField"_s);
     screen.activateWindow();
     amount->setFocus();
@@ -136,6 +139,63 @@ void ExpenseScreensTest::wheelPassesOverUnfocusedChoice()
     QVERIFY(amount->hasFocus());
 }
 
+// Record Expense opened first on a new school offers the six defaults, so a
+// salary advance needs no visit to Category Setup; with no category to
+// choose, the save names the category field.
+void ExpenseScreensTest::entryOnNewSchool()
+{
+    {
+        TestDatabase db;
+        db.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, basic_salary, updated_at) "
+                "VALUES ('s1', ?, 'Ram', 'Thapa', 30000, '2024-01-01')"_s,
+                {RecordConventions::kSchoolKey});
+        int saved = 0;
+        AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
+        screen.show();
+        auto *category = child<QComboBox>(&screen, u"categoryField"_s);
+        QTRY_COMPARE(category->count(), 6);
+        QStringList names;
+        for (int i = 0; i < category->count(); ++i)
+            names << category->itemText(i);
+        QCOMPARE(names, (QStringList{u"Maintenance"_s, u"Salaries"_s, u"Staff Advance"_s, u"Stationery"_s,
+                                     u"Utilities"_s, u"Vehicles"_s}));
+        const int advance = category->findText(u"Staff Advance"_s);
+        category->setCurrentIndex(advance);
+        emit category->activated(advance);
+        auto *search = child<QLineEdit>(&screen, u"staffSearchField"_s);
+        auto *offers = qobject_cast<QStandardItemModel *>(search->completer()->model());
+        QVERIFY(offers);
+        QTRY_COMPARE(offers->rowCount(), 1);
+        emit search->completer()->activated(offers->index(0, 0));
+        QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"5000"_s);
+        QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"ADV-1"_s);
+        QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"festival"_s);
+        QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(saved, 1);
+        QCOMPARE(db.scalar(u"SELECT c.name || ' ' || e.paid_to || ' ' || e.amount FROM expenses e "
+                           "JOIN expense_categories c ON c.id = e.category_id"_s)
+                     .toString(),
+                 u"Staff Advance Ram Thapa 5000.0"_s);
+    }
+    {
+        // Nothing can be seeded: the list stays empty and the save says which field is missing.
+        TestDatabase db;
+        db.exec(u"CREATE TRIGGER no_insert BEFORE INSERT ON expense_categories BEGIN SELECT RAISE(ABORT, 'disk is full'); END"_s);
+        AddExpenseScreen screen(db.helper(), [] {}, {});
+        screen.show();
+        QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"100"_s);
+        QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
+        QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
+        QTest::keyClicks(child<QPlainTextEdit>(&screen, u"remarksField"_s), u"pens"_s);
+        QTest::qWait(50);
+        QCOMPARE(child<QComboBox>(&screen, u"categoryField"_s)->count(), 0);
+        QTest::mouseClick(child<QPushButton>(&screen, u"saveExpenseButton"_s), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(&screen, u"categoryError"_s)->text(), u"Choose an Expense Category"_s);
+        QVERIFY(child<QLabel>(&screen, u"categoryError"_s)->isVisible());
+        QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses"_s).toInt(), 0);
+    }
+}
+
 void ExpenseScreensTest::entryRefusesBadAmount()
 {
     TestDatabase db;
@@ -143,7 +203,7 @@ void ExpenseScreensTest::entryRefusesBadAmount()
     int saved = 0;
     AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
     screen.show();
-    QTRY_COMPARE(child<QComboBox>(&screen, u"categoryField"_s)->count(), 1);
+    QTRY_COMPARE(child<QComboBox>(&screen, u"categoryField"_s)->count(), 6);
     QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"1000.005"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Shop"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"referenceField"_s), u"B-1"_s);
@@ -170,12 +230,17 @@ void ExpenseScreensTest::entryRecordsVehicle()
     AddExpenseScreen screen(db.helper(), [&] { ++saved; }, {});
     screen.show();
     auto *category = child<QComboBox>(&screen, u"categoryField"_s);
-    QTRY_COMPARE(category->count(), 2);
-    // Names sort capitals first, so "Staff Advance" is selected at first.
-    QCOMPARE(category->currentText(), u"Staff Advance"_s);
+    QTRY_COMPARE(category->count(), 6);
+    const int advance = category->findText(u"Staff Advance"_s);
+    category->setCurrentIndex(advance);
+    emit category->activated(advance);
     QVERIFY(child<QLineEdit>(&screen, u"staffSearchField"_s)->isVisible());
-    category->setCurrentIndex(1);
-    emit category->activated(1);
+    // The school's own rows stand for their names; no default is added beside them.
+    QCOMPARE(category->currentData().toString(), u"adv"_s);
+    const int vehicles = category->findText(u"Vehicles"_s);
+    QCOMPARE(category->itemData(vehicles).toString(), u"veh"_s);
+    category->setCurrentIndex(vehicles);
+    emit category->activated(vehicles);
     QVERIFY(child<QLineEdit>(&screen, u"recipientField"_s)->isVisible());
     QTest::keyClicks(child<QLineEdit>(&screen, u"amountField"_s), u"2500000"_s);
     QTest::keyClicks(child<QLineEdit>(&screen, u"recipientField"_s), u"Blue Bus"_s);

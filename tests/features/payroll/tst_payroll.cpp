@@ -51,6 +51,26 @@ struct PayStep {
     double pay = 0;    // 0 pays nothing, -1 the proposal
 };
 
+// A payment through the payroll page for BS months `first` to `last` of 2081;
+// an amount of -1 pays the net due.
+struct RangePayment {
+    int first = 0;
+    int last = 0;
+    double amount = -1;
+};
+
+// What the three places read after the payments: the payroll page's net due
+// for each month and for both, the income-and-expenditure statement's salary
+// debt at each month's end, and the staff statement's balance.
+struct Owed {
+    double firstMonth = 0;
+    double secondMonth = 0;
+    double both = 0;
+    double debtFirst = 0;
+    double debtSecond = 0;
+    double statement = 0;
+};
+
 // What one month of the two shows.
 struct MonthView {
     QString proposal;
@@ -80,6 +100,8 @@ QList<QVariantMap> payrollRows(PayrollDb &db)
 Q_DECLARE_METATYPE(Payment)
 Q_DECLARE_METATYPE(PayStep)
 Q_DECLARE_METATYPE(MonthView)
+Q_DECLARE_METATYPE(RangePayment)
+Q_DECLARE_METATYPE(Owed)
 
 class PayrollTest : public QObject {
     Q_OBJECT
@@ -92,6 +114,9 @@ private slots:
     void twoMonths();
     void payrollMonths_data();
     void payrollMonths();
+    void rangePayments_data();
+    void rangePayments();
+    void olderPartPaymentReadsAsItDid();
     void amountAboveNetDueIsRefused();
     void reversedRangeShowsNobodyPaid();
     void presentCountsMatchSingleMember();
@@ -317,13 +342,13 @@ void PayrollTest::payrollMonths_data()
     QTest::newRow("a cut that is not a whole rupee")
         << 100000.0 << 9 << 28 << QList<PayStep>{{-1, u"96551.72"_s, 96551.72, QString(), -1}}
         << QStringList{u"Accrual 100000.0"_s, u"Adjustment 3448.28"_s, u"Cash 96551.72"_s};
-    // The rest accrues only what it pays: the cut was withheld once, by the first.
+    // The first accrues the month whole and withholds its cut, so what is
+    // left is owed on the staff statement; the rest accrues nothing again.
     QTest::newRow("a part payment, then the rest")
         << 100000.0 << 9 << 28
         << QList<PayStep>{{-1, u"96551.72"_s, 96551.72, QString(), 50000},
                           {-1, u"46551.72"_s, 46551.72, QString(), -1}}
-        << QStringList{u"Accrual 53448.28"_s, u"Adjustment 3448.28"_s, u"Cash 50000.0"_s, u"Accrual 46551.72"_s,
-                       u"Cash 46551.72"_s};
+        << QStringList{u"Accrual 100000.0"_s, u"Adjustment 3448.28"_s, u"Cash 50000.0"_s, u"Cash 46551.72"_s};
 }
 
 void PayrollTest::payrollMonths()
@@ -388,6 +413,126 @@ void PayrollTest::payrollMonths()
     }
     QCOMPARE(MoneyText::round(earned, 2), basic);
     QCOMPARE(MoneyText::round(settled, 2), basic);
+}
+
+void PayrollTest::rangePayments_data()
+{
+    // Asar 2081 has 31 days, Shrawan 32: a salary of 30,000 is earned whole in
+    // each, at two daily rates. Present every day but for `absentFirst` in Asar.
+    QTest::addColumn<int>("absentFirst");
+    QTest::addColumn<QList<RangePayment>>("payments");
+    QTest::addColumn<Owed>("owed");
+
+    QTest::newRow("one payment for two months") << 0 << QList<RangePayment>{{3, 4, 60000}} << Owed{};
+    QTest::newRow("two one-month payments") << 0 << QList<RangePayment>{{3, 3, 30000}, {4, 4, 30000}} << Owed{};
+    QTest::newRow("a part payment for two months")
+        << 0 << QList<RangePayment>{{3, 4, 40000}} << Owed{0, 20000, 20000, 0, 20000, 20000};
+    QTest::newRow("a part payment for one month")
+        << 0 << QList<RangePayment>{{3, 3, 10000}} << Owed{20000, 30000, 50000, 20000, 50000, 20000};
+    QTest::newRow("one month paid, then both")
+        << 0 << QList<RangePayment>{{3, 3, 30000}, {3, 4, -1}} << Owed{};
+    // Two days of 30,000 / 31 are cut in Asar alone.
+    QTest::newRow("absences in the first month, both paid at once")
+        << 2 << QList<RangePayment>{{3, 4, -1}} << Owed{};
+    QTest::newRow("absences in the first month, part paid")
+        << 2 << QList<RangePayment>{{3, 4, 50000}} << Owed{0, 8064.52, 8064.52, 0, 8064.52, 8064.52};
+}
+
+void PayrollTest::rangePayments()
+{
+    QFETCH(int, absentFirst);
+    QFETCH(QList<RangePayment>, payments);
+    QFETCH(Owed, owed);
+
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 3, 31 - absentFirst);
+    db.markPresent(u"s1"_s, 2081, 4, 32);
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    for (const RangePayment &p : payments) {
+        const NepaliDateTime from(2081, p.first, 1);
+        const NepaliDateTime to = monthEnd(p.last);
+        QCOMPARE(settle(c.generateReport(from, to)), QString());
+        const PayrollFigures f = c.figures(ram, from, to);
+        QCOMPARE(settle(c.processPayment(f.absences, from.format(u"yyyy-MM-dd"_s), ram, to.format(u"yyyy-MM-dd"_s),
+                                         f.absenceCut, p.amount < 0 ? f.payable : p.amount)),
+                 QString());
+    }
+
+    const auto near = [](double a, double b) { return qAbs(a - b) < 0.005; };
+    const auto netDue = [&](int first, int last) {
+        const NepaliDateTime from(2081, first, 1);
+        const NepaliDateTime to = monthEnd(last);
+        settle(c.generateReport(from, to));
+        return c.figures(ram, from, to).netDue;
+    };
+    const auto debt = [&](int month) {
+        return db.run([&](SqlConnection &conn) {
+                     return FinanceReportRepository(conn).getFinancialSummary(
+                         gregorian(monthEnd(month), "23:59:59"), gregorian(NepaliDateTime(2081, month, 1), "00:00:00"));
+                 })
+            .value(u"salary_payable"_s)
+            .toDouble();
+    };
+    const QList<std::tuple<const char *, double, double>> places{
+        {"payroll page, first month", netDue(3, 3), owed.firstMonth},
+        {"payroll page, second month", netDue(4, 4), owed.secondMonth},
+        {"payroll page, both months", netDue(3, 4), owed.both},
+        {"statement debt, first month's end", debt(3), owed.debtFirst},
+        {"statement debt, second month's end", debt(4), owed.debtSecond},
+    };
+    for (const auto &[place, read, expected] : places)
+        QVERIFY2(near(read, expected), qPrintable(u"%1: %2"_s.arg(QLatin1StringView(place)).arg(read, 0, 'f', 4)));
+    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
+             QString());
+    const StaffStatementTotals totals = StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening());
+    QVERIFY2(near(totals.net.toDouble(), owed.statement), qPrintable(totals.net.toPlainText()));
+    // Every month's payment rows carry that month, so each month reads its own.
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE substr(period_from, 1, 7) != substr(period_to, 1, 7)"_s)
+                 .toInt(),
+             0);
+}
+
+// An earlier version accrued a part payment as what it paid and withheld, so
+// its statement read 0.00 after it: it still does, and paying the rest
+// accrues only the earnings it left out.
+void PayrollTest::olderPartPaymentReadsAsItDid()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 100000);
+    db.markPresent(u"s1"_s, 2081, 9, 28);
+    const QString salaries = db.category(u"Salaries"_s);
+    for (const auto &[method, amount] : {std::pair(u"Accrual"_s, 53448.28), std::pair(u"Adjustment"_s, 3448.28),
+                                         std::pair(u"Cash"_s, 50000.0)})
+        db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, "
+                "updated_at, period_from, period_to) VALUES (?, ?, ?, ?, ?, '2024-10-01T10:00:00.000', 'Ram Thapa', "
+                "'2024-10-01T10:00:00.000', '2081-09-01', '2081-09-29')"_s,
+                {RecordConventions::newUuid(), salaries, RecordConventions::kSchoolKey, amount, method});
+    StaffLedgerController c(db.helper());
+    QCOMPARE(settle(c.init()), QString());
+    const auto balance = [&] {
+        settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30)));
+        return StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening()).net.toPlainText();
+    };
+    QCOMPARE(balance(), u"0"_s);
+
+    const NepaliDateTime from(2081, 9, 1);
+    const NepaliDateTime to = monthEnd(9);
+    QCOMPARE(settle(c.generateReport(from, to)), QString());
+    const PayrollFigures f = c.figures(member(c, u"s1"_s), from, to);
+    QCOMPARE(f.payable, 46551.72);
+    QCOMPARE(settle(c.processPayment(f.absences, u"2081-09-01"_s, member(c, u"s1"_s), u"2081-09-29"_s, f.absenceCut,
+                                     f.payable)),
+             QString());
+    QCOMPARE(db.scalar(u"SELECT group_concat(payment_method || ' ' || amount, ', ') FROM (SELECT * FROM expenses "
+                       "WHERE rowid > 3 ORDER BY rowid)"_s)
+                 .toString(),
+             u"Accrual 46551.72, Cash 46551.72"_s);
+    QCOMPARE(balance(), u"0"_s);
+    QCOMPARE(settle(c.generateReport(from, to)), QString());
+    QVERIFY(c.figures(member(c, u"s1"_s), from, to).paid);
 }
 
 void PayrollTest::amountAboveNetDueIsRefused()
@@ -483,7 +628,9 @@ void PayrollTest::paymentBooksRowsAndSettles()
     const QList<QVariantMap> rows = payrollRows(db);
     QCOMPARE(rows.size(), 6);
     const QStringList methods{u"Cash"_s, u"Accrual"_s, u"Adjustment"_s, u"Cash"_s, u"Accrual"_s, u"Cash"_s};
-    const QList<double> amounts{5000, 25000, 2000, 23000, 20000, 20000};
+    // The Accrual is the month's earnings, so with the advance the statement
+    // ends at 0.00, as the net due does.
+    const QList<double> amounts{5000, 30000, 2000, 23000, 20000, 20000};
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i][u"payment_method"_s].toString(), methods[i]);
         QCOMPARE(rows[i][u"amount"_s].toDouble(), amounts[i]);

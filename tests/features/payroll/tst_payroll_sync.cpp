@@ -1,5 +1,6 @@
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
+#include "core/utils/MoneyText.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/ExpenseCategoryController.h"
 #include "features/finance/controllers/StaffLedgerController.h"
@@ -138,6 +139,69 @@ private slots:
                                     .value(u"salary_payable"_s)
                                     .toDouble();
             QCOMPARE(debt, 25000.0);
+        }
+    }
+
+    // A salary part-paid for two months on one office reads the same on the
+    // other: the payroll page's net due for each month and for both, the
+    // staff statement's balance and the income-and-expenditure debt.
+    void twoMonthPartPaymentReadsAlikeOnBothOffices()
+    {
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        a.exec(u"INSERT INTO staff (id, school_id, first_name, last_name, staff_type, basic_salary, status, updated_at) "
+               "VALUES ('s3', ?, 'Hari', 'Magar', 'Teaching', 30000, 'active', '2024-01-01T00:00:00.000')"_s,
+               {RecordConventions::kSchoolKey});
+        // Asar 2081 (31 days) with two absences, Shrawan (32) in full.
+        for (const auto &[month, present] : {std::pair(3, 29), std::pair(4, 32)})
+            for (int day = 1; day <= present; ++day)
+                a.exec(u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                       "VALUES (?, ?, 'All', 'All', ?, '{\"s3\": \"present\"}')"_s,
+                       {RecordConventions::newUuid(), RecordConventions::kSchoolKey,
+                        NepaliDateTime(2081, month, day).format(u"yyyy-MM-dd"_s)});
+        const NepaliDateTime from(2081, 3, 1);
+        const NepaliDateTime to(2081, 4, 32);
+        {
+            StaffLedgerController payroll(*a.db);
+            QVERIFY(done(payroll.init()));
+            QVERIFY(done(payroll.generateReport(from, to)));
+            const auto hari = std::find_if(payroll.allStaff().cbegin(), payroll.allStaff().cend(),
+                                           [](const StaffModel &m) { return m.id == u"s3"; });
+            QVERIFY(hari != payroll.allStaff().cend());
+            const PayrollFigures f = payroll.figures(*hari, from, to);
+            QVERIFY(done(payroll.processPayment(f.absences, u"2081-03-01"_s, *hari, u"2081-04-32"_s, f.absenceCut, 50000)));
+        }
+        a.run();
+        b.run();
+
+        // 60,000 earned less two days of 30,000 / 31 and 50,000 paid.
+        const double owed = 8064.52;
+        for (SyncOffice *office : {&a, &b}) {
+            StaffLedgerController payroll(*office->db);
+            QVERIFY(done(payroll.init()));
+            const auto hari = std::find_if(payroll.allStaff().cbegin(), payroll.allStaff().cend(),
+                                           [](const StaffModel &m) { return m.id == u"s3"; });
+            QVERIFY(hari != payroll.allStaff().cend());
+            for (const auto &[first, last, due] : {std::tuple(from, NepaliDateTime(2081, 3, 31), 0.0),
+                                                   std::tuple(NepaliDateTime(2081, 4, 1), to, owed),
+                                                   std::tuple(from, to, owed)}) {
+                QVERIFY(done(payroll.generateReport(first, last)));
+                QCOMPARE(MoneyText::round(payroll.figures(*hari, first, last).netDue, 2), due);
+            }
+            QVERIFY(done(payroll.fetchStaffStatement(u"Hari Magar"_s, from, NepaliDateTime::now().add(std::chrono::days(3)))));
+            QCOMPARE(StaffLedgerController::statementTotals(payroll.statementRows(), payroll.statementOpening())
+                         .net.toPlainText(),
+                     u"8064.52"_s);
+            const QString start = from.toGregorianDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+            const QString end = to.toGregorianDate().toString(u"yyyy-MM-dd 23:59:59"_s);
+            const double debt = office->db
+                                    ->run([start, end](SqlConnection &c) {
+                                        return FinanceReportRepository(c).getFinancialSummary(end, start);
+                                    })
+                                    .result()
+                                    .value(u"salary_payable"_s)
+                                    .toDouble();
+            QCOMPARE(MoneyText::round(debt, 2), owed);
         }
     }
 };

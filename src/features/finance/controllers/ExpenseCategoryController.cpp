@@ -16,14 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kInsertSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
                            "is_deleted) VALUES (?, ?, ?, ?, ?, 0, 0)"_s;
-// The defaults are the machine's rows: the school's stored ones win over
-// them, and a default pulled from another office before this one seeds is
-// kept as it is. A default is added only where the school never had it,
-// under its name or its id, deleted rows included: one the school removed
-// or renamed stays as the school left it, whoever wrote the others first.
-const QString kSeedSql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, is_synced, "
-                         "is_deleted) SELECT ?1, ?2, ?3, ?4, ?5, ?6, 0 WHERE NOT EXISTS (SELECT 1 FROM "
-                         "expense_categories WHERE id = ?1 OR (school_id = ?2 AND name = ?3))"_s;
 // The list shows one row per name, so a change reaches every live row of the
 // name (two offices may hold it under two ids).
 const QString kSameName = u"school_id = ? AND is_deleted = 0 AND name = ?"_s;
@@ -46,15 +38,7 @@ ExpenseCategoryController::ExpenseCategoryController(DatabaseHelper &db, QObject
 
 const QList<std::pair<QString, QString>> &ExpenseCategoryController::defaults()
 {
-    static const QList<std::pair<QString, QString>> list{
-        {u"Salaries"_s, u"Staff and Teacher monthly payments"_s},
-        {u"Staff Advance"_s, u"Pre-payments or loans given to employees"_s},
-        {u"Vehicles"_s, u"Fuel, maintenance, and registration for school vehicles"_s},
-        {u"Utilities"_s, u"Electricity, Water, Internet"_s},
-        {u"Stationery"_s, u"Chalk, Pens, Paper, Registers"_s},
-        {u"Maintenance"_s, u"Repairs, Cleaning, Painting"_s},
-    };
-    return list;
+    return ExpenseRepository::defaultCategories();
 }
 
 bool ExpenseCategoryController::isProtected(const QString &name)
@@ -68,11 +52,7 @@ QFuture<void> ExpenseCategoryController::seedCategoriesOnce()
     promise->start();
     // All or none, so a failure midway is reported once and nothing half-seeded shows.
     await(
-        m_db.transaction([](SqlConnection &c) {
-            for (const auto &[name, description] : defaults())
-                c.exec(kSeedSql, {ExpenseRepository::defaultCategoryId(name), RecordConventions::kSchoolKey, name,
-                                  description, RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});
-        }),
+        m_db.transaction([](SqlConnection &c) { ExpenseRepository(c).seedDefaultCategories(); }),
         [this, promise] { await(loadCategories(), [promise] { promise->finish(); }, [promise](const std::exception_ptr &) { promise->finish(); }, this); },
         [this, promise](const std::exception_ptr &error) {
             const QString message = errorText(error);

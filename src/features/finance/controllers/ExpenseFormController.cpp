@@ -51,6 +51,16 @@ QFuture<void> ExpenseFormController::loadFormData()
     await(
         m_db.run([](SqlConnection &c) {
             Loaded loaded;
+            // A new school has the defaults to choose from (a salary advance
+            // needs "Staff Advance") without Category Setup opened first. A
+            // failed seeding still lists what the school has.
+            try {
+                SqlTransaction seeding(c);
+                ExpenseRepository(c).seedDefaultCategories();
+                seeding.commit();
+            } catch (const std::exception &e) {
+                qWarning().noquote() << u"Error seeding expense categories: "_s + QString::fromUtf8(e.what());
+            }
             loaded.categories = ExpenseRepository(c).getCategoryRows();
             loaded.staff = StaffRepository(c).getAllStaff();
             return loaded;

@@ -26,8 +26,9 @@ public:
 
     void setLowValueConfirm(LowValueConfirm confirm) { m_confirm = std::move(confirm); }
 
-    // Live categories by name (maps with id and name) and live staff; selects
-    // the first category when none is selected. A failure leaves both empty.
+    // Seeds the default categories the school never had, then reads the live
+    // categories by name (maps with id and name) and live staff; selects the
+    // first category when none is selected. A failure leaves both empty.
     QFuture<void> loadFormData();
 
     const QList<QVariantMap> &categories() const { return m_categories; }

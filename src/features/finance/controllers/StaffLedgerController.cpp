@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 #include <QDebug>
 #include <QPromise>
+#include <QSet>
 
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -55,6 +57,30 @@ QFuture<void> settle(QFuture<T> future, QObject *context, Done done)
     return promise->future();
 }
 
+// Each member's absences in each month of the range, by the attendance, and
+// the members it holds any mark of.
+struct CountedAbsences {
+    QHash<QString, QList<int>> byMonth;
+    QSet<QString> marked;
+};
+
+CountedAbsences countedAbsences(SqlConnection &c, const QList<PayrollMath::MonthPart> &parts,
+                                const QList<StaffModel> &staff)
+{
+    CountedAbsences counted;
+    StaffAttendanceRepository attendance(c);
+    for (const PayrollMath::MonthPart &part : parts) {
+        const QHash<QString, int> present
+            = attendance.getMarkedPresentCountsInRange(part.first.format(kDay), part.last.format(kDay));
+        for (const StaffModel &member : staff) {
+            counted.byMonth[member.id].append(std::clamp(part.days - present.value(member.id, 0), 0, part.days));
+            if (present.contains(member.id))
+                counted.marked.insert(member.id);
+        }
+    }
+    return counted;
+}
+
 QString epochMs()
 {
     return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
@@ -64,6 +90,7 @@ QString epochMs()
 // The figures of one run, worked out on the worker from its reads.
 struct StaffLedgerController::Report {
     QHash<QString, int> absentDays;
+    QHash<QString, QList<int>> absentByMonth;
     QHash<QString, double> advanceTotals;
     QHash<QString, double> paidTotals;
     QHash<QString, bool> marked;
@@ -144,13 +171,17 @@ PayrollFigures StaffLedgerController::figures(const StaffModel &staff, const Nep
     // A reversed range has no figures yet: nobody reads as paid until it is mended.
     if (days < 1)
         return out;
-    const int length = monthLength(to);
+    const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(from, to);
     const double basic = staff.basicSalary;
-    out.absenceCut = PayrollMath::absenceCut(basic, out.absences, length);
+    // Each month of the range at its own daily rate, as the statement of
+    // income and expenditure counts it.
+    const double earned = PayrollMath::rangeEarned(basic, parts);
+    out.absenceCut = PayrollMath::rangeCut(
+        basic, parts, PayrollMath::absencesByMonth(parts, out.absences, m_absentByMonth.value(staff.id)));
     out.advances = m_advanceTotals.value(staff.id, 0.0);
     out.paidAmount = m_paidTotals.value(staff.id, 0.0);
-    out.netDue = PayrollMath::netDue(basic, days, out.absences, length, out.advances, out.paidAmount);
-    out.payable = PayrollMath::payable(basic, days, out.absences, length, out.advances, out.paidAmount);
+    out.netDue = std::max(0.0, earned - out.absenceCut - out.advances - out.paidAmount);
+    out.payable = PayrollMath::owed(earned, out.absenceCut, out.advances, out.paidAmount);
     out.paid = PayrollMath::isPaid(out.paidAmount, out.netDue);
     if (!out.paid && out.netDue < 1.0) {
         if (basic <= 0.0)
@@ -198,28 +229,29 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
 {
     const int days = rangeDays(from, to);
     const int length = monthLength(from);
-    const int toLength = monthLength(to);
+    const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(from, to);
     ++m_pendingRuns;
     emit changed();
     const QString fromText = from.format(kDay);
     const QString toText = to.format(kDay);
     auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days, length,
-                toLength](SqlConnection &c) {
-        const QHash<QString, int> present
-            = StaffAttendanceRepository(c).getMarkedPresentCountsInRange(fromText, toText);
+                parts](SqlConnection &c) {
+        const CountedAbsences counted = countedAbsences(c, parts, staff);
         ExpenseRepository expenses(c);
         const QHash<QString, double> advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText);
         const QHash<QString, double> paidTotals = expenses.getStaffPaidTotals(fromText, toText);
         Report report;
         for (const StaffModel &member : staff) {
             const QString name = member.fullName();
-            const int absent = std::clamp(days - present.value(member.id, 0), 0, days);
+            const QList<int> absentByMonth = counted.byMonth.value(member.id);
+            const int absent = std::accumulate(absentByMonth.cbegin(), absentByMonth.cend(), 0);
             const double advance = advances.value(name, 0.0);
             const double paid = paidTotals.value(name, 0.0);
             report.absentDays.insert(member.id, absent);
             report.advanceTotals.insert(member.id, advance);
             report.paidTotals.insert(member.id, paid);
-            report.marked.insert(member.id, present.contains(member.id));
+            report.marked.insert(member.id, counted.marked.contains(member.id));
+            report.absentByMonth.insert(member.id, absentByMonth);
             const double earned = days >= length ? member.basicSalary : PayrollMath::earned(member.basicSalary, days, length);
             const auto exception = exceptions.constFind(member.id);
             const int used = exception != exceptions.cend() ? *exception : absent;
@@ -229,7 +261,10 @@ QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const
                 MoneyText::round(std::max(0.0, earned - PayrollMath::absenceCut(member.basicSalary, used, length)
                                                    - advance - paid),
                                  2),
-                PayrollMath::payable(member.basicSalary, days, used, toLength, advance, paid));
+                PayrollMath::owed(PayrollMath::rangeEarned(member.basicSalary, parts),
+                                  PayrollMath::rangeCut(member.basicSalary, parts,
+                                                        PayrollMath::absencesByMonth(parts, used, absentByMonth)),
+                                  advance, paid));
             report.payInputs.insert(member.id, PayrollMath::amountText(proposal));
         }
         return report;
@@ -254,6 +289,8 @@ void StaffLedgerController::applyReport(const Report &report)
         m_paidTotals.insert(it.key(), it.value());
     for (auto it = report.marked.cbegin(); it != report.marked.cend(); ++it)
         m_marked.insert(it.key(), it.value());
+    for (auto it = report.absentByMonth.cbegin(); it != report.absentByMonth.cend(); ++it)
+        m_absentByMonth.insert(it.key(), it.value());
     for (auto it = report.payInputs.cbegin(); it != report.payInputs.cend(); ++it)
         m_payInputs.insert(it.key(), it.value());
     m_reportGenerated = true;
@@ -280,38 +317,75 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
     } catch (const AppError &e) {
         return failed(e.message());
     }
-    const int days = rangeDays(*from, *to);
-    if (days < 1)
+    const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(*from, *to);
+    if (parts.isEmpty())
         return failed(u"The end month is before the start month."_s);
-    const int length = monthLength(*to);
     // Stored to the paisa, so the rows of one payment add up exactly.
     const double cash = MoneyText::round(amount, 2);
-    const double cut = MoneyText::round(deduction, 2);
-    const double basic = staff.basicSalary;
+    const double deductionCut = MoneyText::round(deduction, 2);
     // One transaction: an Accrual without its Cash row would count as salary
     // settled and lower the next proposal with no money handed over. The net
     // due is read inside it, so a payment made a moment ago counts.
     return m_db.transaction([=](SqlConnection &c) {
         ExpenseRepository expenses(c);
+        const double basic = staff.basicSalary;
+        // A month's cut as the page showed it; over several months, each
+        // month's absences at that month's rate.
+        QList<int> absent{absentDays};
+        QList<double> cuts{deductionCut};
+        if (parts.size() > 1) {
+            absent = PayrollMath::absencesByMonth(parts, absentDays,
+                                                  countedAbsences(c, parts, {staff}).byMonth.value(staff.id));
+            cuts.clear();
+            for (qsizetype i = 0; i < parts.size(); ++i)
+                cuts.append(MoneyText::round(PayrollMath::absenceCut(basic, absent.at(i), parts.at(i).length), 2));
+        }
+        double cut = 0.0;
+        for (double one : cuts)
+            cut += one;
         const double advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText).value(name, 0.0);
         const double paid = expenses.getStaffPaidTotals(fromText, toText).value(name, 0.0);
-        const double due = PayrollMath::owed(PayrollMath::earned(basic, days, length), cut, advances, paid);
+        const double due = PayrollMath::owed(PayrollMath::rangeEarned(basic, parts), cut, advances, paid);
         if (const QString refused = PayrollMath::refusal(cash, due); !refused.isEmpty())
             throw AppError(refused);
-        // What an earlier payment for the range withheld is not withheld, nor
-        // accrued, a second time.
-        const double withheld = std::max(
-            0.0, MoneyText::round(cut - expenses.getStaffWithheldTotals(fromText, toText).value(name, 0.0), 2));
-        const double accrual = MoneyText::round(cash + withheld, 2);
         const QString category = expenses.getOrCreateSalariesCategoryId();
-        const QString period = fromText + u" to "_s + toText;
-        expenses.addPayrollExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
-                                   u"Salary Generated ("_s + period + u')', accrual, fromText, toText);
-        if (withheld > 0)
-            expenses.addPayrollExpense(category, name, u"Adjustment"_s, u"DEDUCT-"_s + epochMs(),
-                                       u"Deduction: %1 days absent"_s.arg(absentDays), withheld, fromText, toText);
-        expenses.addPayrollExpense(category, name, u"Cash"_s, u"PAYROLL-"_s + epochMs(),
-                                   u"Salary Payment ("_s + period + u')', cash, fromText, toText);
+        // Each month of the range gets rows of its own: it takes of the
+        // payment what it still owes, oldest first, the last month the rest,
+        // so no month it pays is left owing and none is paid twice.
+        double left = cash;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const PayrollMath::MonthPart &part = parts.at(i);
+            const QString first = part.first.format(kDay);
+            const QString last = part.last.format(kDay);
+            const QString period = first + u" to "_s + last;
+            const double earned = MoneyText::round(
+                part.days >= part.length ? basic : PayrollMath::earned(basic, part.days, part.length), 2);
+            const double share = i + 1 == parts.size()
+                ? left
+                : std::min(left, PayrollMath::owed(
+                                     earned, cuts.at(i),
+                                     expenses.getStaffExpenseTotals(u"Staff Advance"_s, first, last).value(name, 0.0),
+                                     expenses.getStaffPaidTotals(first, last).value(name, 0.0)));
+            left = MoneyText::round(left - share, 2);
+            // The month's earnings are accrued whole by its first payment, so
+            // after a part payment the statement's balance is what is still
+            // owed; what earlier payments accrued or withheld is not again
+            // (an older payment accrued only what it paid and withheld).
+            const double accrual = std::max(
+                0.0, MoneyText::round(earned - expenses.getStaffAccruedTotals(first, last).value(name, 0.0), 2));
+            const double withheld = std::max(
+                0.0, MoneyText::round(cuts.at(i) - expenses.getStaffWithheldTotals(first, last).value(name, 0.0), 2));
+            if (accrual > 0)
+                expenses.addPayrollExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
+                                           u"Salary Generated ("_s + period + u')', accrual, first, last);
+            if (withheld > 0)
+                expenses.addPayrollExpense(category, name, u"Adjustment"_s, u"DEDUCT-"_s + epochMs(),
+                                           u"Deduction: %1 days absent"_s.arg(absent.at(i)),
+                                           withheld, first, last);
+            if (share > 0)
+                expenses.addPayrollExpense(category, name, u"Cash"_s, u"PAYROLL-"_s + epochMs(),
+                                           u"Salary Payment ("_s + period + u')', share, first, last);
+        }
     });
 }
 

@@ -81,13 +81,16 @@ public:
     // starts is refused; a failed run changes no figure. Either way the
     // future carries the error.
     QFuture<void> generateReport(const NepaliDateTime &from, const NepaliDateTime &to);
-    // Accrual (amount + withheld), Adjustment (withheld, when above 0) and
-    // Cash (the amount) under "Salaries", all or none, each to the paisa and
-    // carrying the range they pay; the category is created when missing.
-    // Withheld is the deduction less what earlier payments for the range
-    // withheld already, so a range paid in parts accrues its earnings once.
-    // Refused when the amount is above the member's net due for the range as
-    // the database holds it then. Dates as BS "yyyy-MM-dd".
+    // Rows under "Salaries" for each BS month of the range, carrying that
+    // month's part of it: Accrual (what the month earned, less what earlier
+    // payments accrued), Adjustment (its absence cut, less what they
+    // withheld) and Cash (the month's share of the amount: what it still
+    // owes, oldest month first, the last month the rest); a row of nothing is
+    // left out. All or none, each to the paisa; the category is created when
+    // missing. Over one month the deduction is its cut; over several, each
+    // month's absences are cut at its own rate. Refused when the amount is
+    // above the member's net due for the range as the database holds it then.
+    // Dates as BS "yyyy-MM-dd".
     QFuture<void> processPayment(int absentDays, const QString &fromText, const StaffModel &staff,
                                  const QString &toText, double deduction, double amount);
     // The name's rows dated from `from` to `to` (BS days, both included),
@@ -124,6 +127,7 @@ private:
     QHash<QString, double> m_advanceTotals;
     QHash<QString, double> m_paidTotals;
     QHash<QString, bool> m_marked; // whether the last run's range holds any mark of the member
+    QHash<QString, QList<int>> m_absentByMonth; // the last run's absences in each month of its range
     QHash<QString, QString> m_payInputs;
     QList<StaffStatementRow> m_statementRows;
     double m_statementOpening = 0.0;

@@ -145,7 +145,33 @@ QString ExpenseRepository::defaultCategoryId(const QString &name)
     return RecordConventions::nameBasedId(defaultCategoryNamespace(), RecordConventions::kSchoolKey, name);
 }
 
+const QList<std::pair<QString, QString>> &ExpenseRepository::defaultCategories()
+{
+    static const QList<std::pair<QString, QString>> list{
+        {u"Salaries"_s, u"Staff and Teacher monthly payments"_s},
+        {u"Staff Advance"_s, u"Pre-payments or loans given to employees"_s},
+        {u"Vehicles"_s, u"Fuel, maintenance, and registration for school vehicles"_s},
+        {u"Utilities"_s, u"Electricity, Water, Internet"_s},
+        {u"Stationery"_s, u"Chalk, Pens, Paper, Registers"_s},
+        {u"Maintenance"_s, u"Repairs, Cleaning, Painting"_s},
+    };
+    return list;
+}
+
 ExpenseRepository::ExpenseRepository(SqlConnection &connection) : m_db(connection) {}
+
+void ExpenseRepository::seedDefaultCategories()
+{
+    // The defaults are the machine's rows: the school's stored ones win over
+    // them, and a default pulled from another office before this one seeds is
+    // kept as it is.
+    static const QString sql = u"INSERT INTO expense_categories (id, school_id, name, description, updated_at, "
+                               "is_synced, is_deleted) SELECT ?1, ?2, ?3, ?4, ?5, ?6, 0 WHERE NOT EXISTS (SELECT 1 "
+                               "FROM expense_categories WHERE id = ?1 OR (school_id = ?2 AND name = ?3))"_s;
+    for (const auto &[name, description] : defaultCategories())
+        m_db.exec(sql, {defaultCategoryId(name), RecordConventions::kSchoolKey, name, description,
+                        RecordConventions::nowTimestamp(), RecordConventions::kSeededNotSynced});
+}
 
 void ExpenseRepository::addExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,
                                    const QString &referenceNo, const QString &remarks, double amount,
@@ -344,6 +370,11 @@ QHash<QString, double> ExpenseRepository::getStaffPaidTotals(const QString &from
 QHash<QString, double> ExpenseRepository::getStaffWithheldTotals(const QString &fromBs, const QString &toBs)
 {
     return salaryTotals(u"e.payment_method = 'Adjustment'"_s, fromBs, toBs);
+}
+
+QHash<QString, double> ExpenseRepository::getStaffAccruedTotals(const QString &fromBs, const QString &toBs)
+{
+    return salaryTotals(u"e.payment_method = 'Accrual'"_s, fromBs, toBs);
 }
 
 QHash<QString, double> ExpenseRepository::salaryTotals(const QString &methodCondition, const QString &fromBs,

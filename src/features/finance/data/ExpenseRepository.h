@@ -51,6 +51,9 @@ public:
     // The id every machine gives the default category of that name, so
     // offices seeding on their own agree on one row.
     static QString defaultCategoryId(const QString &name);
+    // Name and description of the six default categories, in the order they
+    // are inserted.
+    static const QList<std::pair<QString, QString>> &defaultCategories();
 
     explicit ExpenseRepository(SqlConnection &connection);
 
@@ -98,6 +101,10 @@ public:
     // name, the same on every office), by name. Two offices can hold a name
     // under two ids; every read matches categories by name, so either serves.
     QList<QVariantMap> getCategoryRows();
+    // Adds each default the school never had, under its name or its id
+    // (deleted rows included), so a removed or renamed one stays as the school
+    // left it. Call it inside a transaction: all of them or none.
+    void seedDefaultCategories();
     // Dates as BS "yyyy-MM-dd"; a staff row is one whose trimmed payee equals
     // the trimmed name exactly.
     double getTotalStaffExpense(const QString &categoryName, const QString &fromBs, const QString &staffName,
@@ -118,6 +125,8 @@ public:
     // What each payee's payments for the range withheld for absence (their
     // Adjustment rows), counted as getStaffPaidTotals counts.
     QHash<QString, double> getStaffWithheldTotals(const QString &fromBs, const QString &toBs);
+    // What they accrued as earned (their Accrual rows), counted alike.
+    QHash<QString, double> getStaffAccruedTotals(const QString &fromBs, const QString &toBs);
     // One row of a payroll payment: the BS range it pays goes with it, so
     // every office counts it toward that range.
     void addPayrollExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,

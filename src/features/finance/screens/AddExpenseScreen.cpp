@@ -145,7 +145,8 @@ AddExpenseScreen::AddExpenseScreen(DatabaseHelper &db, std::function<void()> onS
 
     m_category = new QComboBox;
     m_category->setObjectName(u"categoryField"_s);
-    grid->addWidget(field(u"Expense Category"_s, m_category), 1, 0, 1, 2);
+    m_categoryError = errorLabel(u"categoryError"_s);
+    grid->addWidget(field(u"Expense Category"_s, m_category, m_categoryError), 1, 0, 1, 2);
 
     m_amount = new QLineEdit;
     m_amount->setObjectName(u"amountField"_s);
@@ -247,6 +248,7 @@ void AddExpenseScreen::fillCategories()
 void AddExpenseScreen::categoryChosen()
 {
     m_controller->selectCategory(m_category->currentData().toString());
+    setError(m_categoryError, QString());
     m_recipient->clear();
     m_staffSearch->clear();
     m_payee->setCurrentIndex(m_controller->isStaffRelated() ? 1 : 0);
@@ -292,6 +294,9 @@ void AddExpenseScreen::submitForm()
         ok = ok && !empty;
     };
     // Every missing or wrong field is named at once, not one per click.
+    const bool noCategory = !m_controller->selectedCategoryId().has_value();
+    setError(m_categoryError, noCategory ? u"Choose an Expense Category"_s : QString());
+    ok = !noCategory;
     check(m_amountError, m_amount->text().isEmpty());
     if (staffMode)
         check(m_staffError, !m_controller->selectedStaff().has_value());

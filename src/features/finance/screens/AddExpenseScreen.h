@@ -41,6 +41,7 @@ private:
     ExpenseFormController *m_controller = nullptr;
     QComboBox *m_category = nullptr;
     QLineEdit *m_amount = nullptr;
+    QLabel *m_categoryError = nullptr;
     QLabel *m_amountError = nullptr;
     QStackedWidget *m_payee = nullptr;
     QLineEdit *m_recipient = nullptr;

@@ -36,9 +36,56 @@ double owed(double earned, double cut, double advances, double paid)
     return std::max(0.0, MoneyText::round(left, 2));
 }
 
-double payable(double basic, int days, int absences, int monthLength, double advances, double paid)
+QList<MonthPart> monthParts(const NepaliDateTime &from, const NepaliDateTime &to)
 {
-    return owed(earned(basic, days, monthLength), absenceCut(basic, absences, monthLength), advances, paid);
+    QList<MonthPart> parts;
+    NepaliDateTime first(from.year(), from.month(), from.day());
+    const NepaliDateTime end(to.year(), to.month(), to.day());
+    while (!first.isAfter(end)) {
+        const int length = NepaliDateTime::daysInMonth(first.year(), first.month());
+        const bool lastMonth = first.year() == end.year() && first.month() == end.month();
+        const NepaliDateTime last = lastMonth ? end : NepaliDateTime(first.year(), first.month(), length);
+        parts.append({first, last, static_cast<int>(last.day() - first.day()) + 1, length});
+        if (lastMonth)
+            break;
+        first = first.month() == 12 ? NepaliDateTime(first.year() + 1, 1, 1) : NepaliDateTime(first.year(), first.month() + 1, 1);
+    }
+    return parts;
+}
+
+QList<int> absencesByMonth(const QList<MonthPart> &parts, int absences, const QList<int> &counted)
+{
+    if (counted.size() == parts.size()) {
+        int sum = 0;
+        for (int n : counted)
+            sum += n;
+        if (sum == absences)
+            return counted;
+    }
+    QList<int> laid;
+    int left = std::max(0, absences);
+    for (const MonthPart &part : parts) {
+        const int here = std::min(left, part.days);
+        laid.append(here);
+        left -= here;
+    }
+    return laid;
+}
+
+double rangeEarned(double basic, const QList<MonthPart> &parts)
+{
+    double total = 0.0;
+    for (const MonthPart &part : parts)
+        total += part.days >= part.length ? basic : earned(basic, part.days, part.length);
+    return total;
+}
+
+double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &absences)
+{
+    double total = 0.0;
+    for (qsizetype i = 0; i < parts.size() && i < absences.size(); ++i)
+        total += absenceCut(basic, absences.at(i), parts.at(i).length);
+    return total;
 }
 
 QString amountText(double amount)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include "core/utils/NepaliDateTime.h"
 
 // The payroll's arithmetic, shared by the payroll page and the
 // income-and-expenditure statement so the two agree on every member and month.
@@ -19,8 +22,6 @@ double netDue(double basic, int days, int absences, int monthLength, double adva
 // the payment's rows hold them, less advances and what was paid; never
 // below 0. Paying it in full makes the rows add up to the earnings.
 double owed(double earned, double cut, double advances, double paid);
-// owed() of the member's figures: the net due as a payment books it.
-double payable(double basic, int days, int absences, int monthLength, double advances, double paid);
 // "paid": money was paid for the range and the exact net due is below one
 // rupee. A row with nothing paid is never paid, whatever it owes.
 inline bool isPaid(double paid, double netDue) { return paid > 0.0 && netDue < 1.0; }
@@ -30,6 +31,24 @@ inline bool isPaid(double paid, double netDue) { return paid > 0.0 && netDue < 1
 QString amountText(double amount);
 // The same, grouped by threes ("96,551.72", "23,000").
 QString groupedText(double amount);
+
+// The part of a BS range that falls in one BS month.
+struct MonthPart {
+    NepaliDateTime first; // a day, at midnight
+    NepaliDateTime last;
+    int days = 0;   // days of the range in the month
+    int length = 0; // days of the month
+};
+// The range's months in order; empty when it ends before it starts.
+QList<MonthPart> monthParts(const NepaliDateTime &from, const NepaliDateTime &to);
+// The range's absences laid on its months: the months' own counts when they
+// add up to `absences` (the attendance's), else `absences` (set by hand) laid
+// on the months in order, each at most its days.
+QList<int> absencesByMonth(const QList<MonthPart> &parts, int absences, const QList<int> &counted);
+// What a range earns and what its absences withhold: each month at its own
+// daily rate, so a range of whole months earns a salary a month.
+double rangeEarned(double basic, const QList<MonthPart> &parts);
+double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &absences);
 
 // Refuses an amount that would pay more than `payable`, compared to the
 // paisa; empty when the amount may be paid.
