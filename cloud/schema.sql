@@ -139,7 +139,7 @@ create or replace function kolvane_private.mark_figure(t text) returns numeric
 language plpgsql immutable set search_path = ''
 as $$
 declare
-  s text := regexp_replace(t, '^\s+|\s+$', '', 'g');
+  s text := regexp_replace(t, '^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$', '', 'g');
 begin
   if s ~ '^-?([0-9]+(\.[0-9]*)?|\.[0-9]+)$' then
     return s::numeric;
@@ -148,14 +148,38 @@ begin
 end
 $$;
 
+-- Whether a text is a day as "yyyy-MM-dd" that the program's Bikram Sambat
+-- calendar places (it shows such days in BS).
+create or replace function kolvane_private.is_day(t text) returns boolean
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  m text[];
+  d date;
+begin
+  m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})$');
+  if m is null then
+    return false;
+  end if;
+  begin
+    d := make_date(m[1]::int, m[2]::int, m[3]::int);
+  exception when others then
+    return false;
+  end;
+  return d between date '1913-01-01' and date '2194-04-21';
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
 revoke all on function kolvane_private.is_stamp(text) from public;
 revoke all on function kolvane_private.mark_figure(text) from public;
+revoke all on function kolvane_private.is_day(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_stamp(text) to authenticated;
 grant execute on function kolvane_private.mark_figure(text) to authenticated;
+grant execute on function kolvane_private.is_day(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 
@@ -1046,6 +1070,11 @@ declare
 begin
   if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
+  end if;
+  if new."dob_bs" is not null and (tg_op = 'INSERT' or new."dob_bs" is distinct from old."dob_bs") then
+    if new."dob_bs" <> '' and not kolvane_private.is_day(new."dob_bs") then
+      raise exception 'row of "%" refused: %', tg_table_name, format('dob_bs: "%s" is not a day the calendar holds', left(new."dob_bs", 40)) using errcode = '23514';
+    end if;
   end if;
   if new."first_name" is not null and (tg_op = 'INSERT' or new."first_name" is distinct from old."first_name") then
     if char_length(new."first_name") > 200 then
@@ -2291,7 +2320,7 @@ begin
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   if new."marks_obtained" is not null and (tg_op = 'INSERT' or new."marks_obtained" is distinct from old."marks_obtained" or new."exam_id" is distinct from old."exam_id" or new."subject_id" is distinct from old."subject_id" or new."grade_level" is distinct from old."grade_level") then
-    mt := regexp_replace(new."marks_obtained", '^\s+|\s+$', '', 'g');
+    mt := regexp_replace(new."marks_obtained", '^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$', '', 'g');
     if mt ~ '^[-+.0-9]' then
       mk := kolvane_private.mark_figure(mt);
       if mk is null then
@@ -4090,14 +4119,35 @@ begin
     if missing is not null then
       raise exception 'column "%" of relation "%" does not exist', missing, t using errcode = '42703';
     end if;
-    -- A text column would take an array's or an object's JSON text as if typed.
+    -- A text column would take an array's, an object's or a boolean's JSON text as if typed.
     select r.key, jsonb_typeof(r.value) into missing, kind
       from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
       join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
-     where jsonb_typeof(r.value) in ('array', 'object') and a.atttypid = 'text'::regtype
+     where jsonb_typeof(r.value) in ('array', 'object', 'boolean') and a.atttypid = 'text'::regtype
      limit 1;
     if missing is not null then
       raise exception 'column "%" of relation "%" takes text, not a JSON %', missing, t, kind using errcode = '22P02';
+    end if;
+    -- A figure sent as text is read in the program's one plain form ("12.5",
+    -- "-3"): numeric input alone would take "1e2" for 100 and "+5" for 5.
+    select r.value #>> '{}' into missing
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where jsonb_typeof(r.value) = 'string' and a.atttypid = 'numeric'::regtype
+       and r.value #>> '{}' !~ '^[ \t\n\v\f\r]*-?([0-9]+(\.[0-9]*)?|\.[0-9]+)[ \t\n\v\f\r]*$'
+       and r.value #>> '{}' !~* '^\s*([+-]?inf(inity)?|nan)\s*$'
+     limit 1;
+    if missing is not null then
+      raise exception 'invalid input syntax for type numeric: "%"', missing using errcode = '22P02';
+    end if;
+    -- "-0" carries a sign all the same, in an amount that takes none.
+    select r.key into missing
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+     where jsonb_typeof(r.value) = 'string' and t || '.' || r.key = any (array['staff.basic_salary', 'fee_categories.amount', 'fee_transactions.total_amount', 'fee_transactions.discount_amount', 'fee_transactions.advance_amount', 'fee_transactions.paid_amount', 'fee_transactions.cash_amount', 'fee_transactions.bank_amount', 'scholarships.discount_value', 'scholarships.base_fee_at_time', 'expenses.amount', 'assets.sale_price', 'other_income.amount', 'transport_stops.monthly_fee']::text[])
+       and r.value #>> '{}' ~ '^[ \t\n\v\f\r]*-(0+\.?0*|\.0+)[ \t\n\v\f\r]*$'
+     limit 1;
+    if missing is not null then
+      raise exception 'row of "%" refused: %: -0 %', t, missing, 'is below 0' using errcode = '23514';
     end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
     select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;

@@ -69,7 +69,7 @@ constexpr int kFiguresRead = 50;
 class FloorKeeper : public QObject {
 public:
     FloorKeeper(QTableView *table, QList<int> columns, int floor)
-        : QObject(table), m_table(table), m_columns(std::move(columns)), m_floor(floor)
+        : QObject(table), m_table(table), m_viewport(table->viewport()), m_columns(std::move(columns)), m_floor(floor)
     {
         setObjectName(QStringLiteral("columnFloorKeeper"));
         table->viewport()->installEventFilter(this);
@@ -83,9 +83,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_table->viewport())
-            return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::Resize)
+        // Compared by address only: the viewport's last events come while the
+        // table is being torn down and is no longer a table.
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             apply();
         return QObject::eventFilter(watched, event);
     }
@@ -315,6 +315,7 @@ private:
     }
 
     QTableView *m_table;
+    const QObject *m_viewport;
     QList<int> m_columns;
     int m_floor;
     QHash<int, Given> m_given;

@@ -276,7 +276,7 @@ create or replace function kolvane_private.mark_figure(t text) returns numeric
 language plpgsql immutable set search_path = ''
 as $$
 declare
-  s text := regexp_replace(t, '^\s+|\s+$', '', 'g');
+  s text := regexp_replace(t, '^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$', '', 'g');
 begin
   if s ~ '^-?([0-9]+(\.[0-9]*)?|\.[0-9]+)$' then
     return s::numeric;
@@ -285,14 +285,38 @@ begin
 end
 $$;
 
+-- Whether a text is a day as "yyyy-MM-dd" that the program's Bikram Sambat
+-- calendar places (it shows such days in BS).
+create or replace function kolvane_private.is_day(t text) returns boolean
+language plpgsql immutable set search_path = ''
+as $$
+declare
+  m text[];
+  d date;
+begin
+  m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})$');
+  if m is null then
+    return false;
+  end if;
+  begin
+    d := make_date(m[1]::int, m[2]::int, m[3]::int);
+  exception when others then
+    return false;
+  end;
+  return d between date '%FIRST_DAY%' and date '%LAST_DAY%';
+end
+$$;
+
 revoke all on function kolvane_private.current_school() from public;
 revoke all on function kolvane_private.is_manager() from public;
 revoke all on function kolvane_private.may_manage(text) from public;
 revoke all on function kolvane_private.is_stamp(text) from public;
 revoke all on function kolvane_private.mark_figure(text) from public;
+revoke all on function kolvane_private.is_day(text) from public;
 grant execute on function kolvane_private.current_school() to authenticated;
 grant execute on function kolvane_private.is_stamp(text) to authenticated;
 grant execute on function kolvane_private.mark_figure(text) to authenticated;
+grant execute on function kolvane_private.is_day(text) to authenticated;
 grant execute on function kolvane_private.is_manager() to authenticated;
 grant execute on function kolvane_private.may_manage(text) to authenticated;
 )";
@@ -350,14 +374,35 @@ begin
     if missing is not null then
       raise exception 'column "%" of relation "%" does not exist', missing, t using errcode = '42703';
     end if;
-    -- A text column would take an array's or an object's JSON text as if typed.
+    -- A text column would take an array's, an object's or a boolean's JSON text as if typed.
     select r.key, jsonb_typeof(r.value) into missing, kind
       from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
       join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
-     where jsonb_typeof(r.value) in ('array', 'object') and a.atttypid = 'text'::regtype
+     where jsonb_typeof(r.value) in ('array', 'object', 'boolean') and a.atttypid = 'text'::regtype
      limit 1;
     if missing is not null then
       raise exception 'column "%" of relation "%" takes text, not a JSON %', missing, t, kind using errcode = '22P02';
+    end if;
+    -- A figure sent as text is read in the program's one plain form ("12.5",
+    -- "-3"): numeric input alone would take "1e2" for 100 and "+5" for 5.
+    select r.value #>> '{}' into missing
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where jsonb_typeof(r.value) = 'string' and a.atttypid = 'numeric'::regtype
+       and r.value #>> '{}' !~ '^[ \t\n\v\f\r]*-?([0-9]+(\.[0-9]*)?|\.[0-9]+)[ \t\n\v\f\r]*$'
+       and r.value #>> '{}' !~* '^\s*([+-]?inf(inity)?|nan)\s*$'
+     limit 1;
+    if missing is not null then
+      raise exception 'invalid input syntax for type numeric: "%"', missing using errcode = '22P02';
+    end if;
+    -- "-0" carries a sign all the same, in an amount that takes none.
+    select r.key into missing
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+     where jsonb_typeof(r.value) = 'string' and t || '.' || r.key = any (array[%UNSIGNED%]::text[])
+       and r.value #>> '{}' ~ '^[ \t\n\v\f\r]*-(0+\.?0*|\.0+)[ \t\n\v\f\r]*$'
+     limit 1;
+    if missing is not null then
+      raise exception 'row of "%" refused: %: -0 %', t, missing, '%BELOW_ZERO%' using errcode = '23514';
     end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
     select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;
@@ -584,6 +629,10 @@ QString columnChecks(const RowRules::Column &rule)
         check(QStringLiteral("not kolvane_private.is_stamp(%1)").arg(value),
               rule.column + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNoStamp), {QStringLiteral("left(%1, 40)").arg(value)});
         break;
+    case RowRules::Kind::Day:
+        check(QStringLiteral("%1 <> '' and not kolvane_private.is_day(%1)").arg(value),
+              rule.column + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNoDay), {QStringLiteral("left(%1, 40)").arg(value)});
+        break;
     }
     return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n").arg(value, written({rule.column}), body);
 }
@@ -629,7 +678,7 @@ QString marksChecks(const QString &local)
         figure += QStringLiteral("      if mk > fm then\n        %1\n      end if;\n")
                       .arg(refuse(QStringLiteral("marks_obtained: %s ") + word(RowRules::Words::kAboveFull) + QStringLiteral(" %s"),
                                   {figureText(QStringLiteral("mk")), figureText(QStringLiteral("fm"))}));
-        const QString body = QStringLiteral("    mt := regexp_replace(%1, '^\\s+|\\s+$', '', 'g');\n"
+        const QString body = QStringLiteral("    mt := regexp_replace(%1, '^[ \\t\\n\\v\\f\\r]+|[ \\t\\n\\v\\f\\r]+$', '', 'g');\n"
                                             "    if mt ~ '^[-+.0-9]' then\n%2    elsif mt <> '' then\n%3    end if;\n")
                                  .arg(mark, figure, textChecks(mark, QStringLiteral("marks_obtained"), RowRules::Kind::Text, QStringLiteral("      ")));
         return QStringLiteral("  if %1 is not null and %2 then\n%3  end if;\n")
@@ -878,14 +927,24 @@ QString postgresSchema()
                       .replace(QStringLiteral("%MANAGE%"), QString::fromUtf8(kManageRefusal));
     SqlConnection scratch(QStringLiteral(":memory:"));
     DatabaseSchema::create(scratch);
+    sql.replace(QStringLiteral("%FIRST_DAY%"), RowRules::firstDay().toString(Qt::ISODate))
+        .replace(QStringLiteral("%LAST_DAY%"), RowRules::lastDay().toString(Qt::ISODate));
     QStringList pushed;
+    QStringList unsignedMoney; // 'table.column' of the amounts that take no sign
     for (const QString &local : DatabaseSchema::tableNames()) {
         if (!isCloudTable(local))
             continue;
         sql += tableSql(scratch, local);
         pushed << QLatin1Char('\'') + cloudName(local) + QLatin1Char('\'');
+        for (const RowRules::Column &rule : RowRules::columns(local)) {
+            if ((rule.kind == RowRules::Kind::Money || rule.kind == RowRules::Kind::Payment) && keptInCloud(local, rule.column))
+                unsignedMoney << literal(cloudName(local) + QLatin1Char('.') + cloudColumn(local, rule.column));
+        }
     }
-    sql += QString::fromUtf8(kPushRows).replace(QStringLiteral("%TABLES%"), pushed.join(QStringLiteral(", ")));
+    sql += QString::fromUtf8(kPushRows)
+               .replace(QStringLiteral("%TABLES%"), pushed.join(QStringLiteral(", ")))
+               .replace(QStringLiteral("%UNSIGNED%"), unsignedMoney.join(QStringLiteral(", ")))
+               .replace(QStringLiteral("%BELOW_ZERO%"), word(RowRules::Words::kBelowZero));
     sql += QString::fromUtf8(kStorage);
     return sql;
 }

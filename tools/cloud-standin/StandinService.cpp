@@ -770,6 +770,26 @@ QString storedTimestamp(const QString &text)
     return *normalized;
 }
 
+// A figure's text in the plain form ("12.5", "-3", spaces around), as its figure.
+std::optional<double> plainFigure(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[ \\t\\n\\v\\f\\r]*-?(\\d+(\\.\\d*)?|\\.\\d+)[ \\t\\n\\v\\f\\r]*$"));
+    if (!plain.match(text).hasMatch())
+        return std::nullopt;
+    return text.trimmed().toDouble();
+}
+
+// The figures of a checked row as the numeric columns store them.
+void storedFigures(QJsonObject &row, const QHash<QString, QString> &types)
+{
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it.value().isString() && types.value(it.key()) == QLatin1String("numeric")) {
+            if (const std::optional<double> figure = plainFigure(it.value().toString()))
+                it.value() = *figure;
+        }
+    }
+}
+
 // A value as the project's column type reads it: what PostgreSQL refuses
 // is refused with its words, a figure sent as text becomes the figure, a
 // figure sent to a text column its text.
@@ -787,15 +807,14 @@ QJsonValue typedValue(const QString &table, const QString &column, const QString
     if (type == QLatin1String("numeric")) {
         if (value.isDouble())
             return value;
-        // PostgreSQL's numeric input: a sign, digits with a point, an exponent, spaces around; or NaN and infinity.
-        static const QRegularExpression figure(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)(e[+-]?\\d+)?\\s*$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+        // A figure sent as text in the one plain form every door reads (the
+        // project's push refuses "1e2" and "+5" as the program does), or NaN
+        // and infinity; kept as sent, so the rules read the text ("-0"), and
+        // stored as its figure (storedFigures).
         static const QRegularExpression special(QStringLiteral("^\\s*([+-]?inf(inity)?|nan)\\s*$"), QRegularExpression::CaseInsensitiveOption);
-        if (value.isString() && special.match(value.toString()).hasMatch())
-            return value; // kept as sent: no figure, refused by the rules where the column has any
-        if (!value.isString() || !figure.match(value.toString()).hasMatch())
-            throw refuse(type);
-        return value.toString().trimmed().toDouble();
+        if (value.isString() && (plainFigure(value.toString()) || special.match(value.toString()).hasMatch()))
+            return value;
+        throw refuse(type);
     }
     if (type == QLatin1String("bigint")) {
         static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
@@ -810,7 +829,7 @@ QJsonValue typedValue(const QString &table, const QString &column, const QString
             throw RestFailure{400, QStringLiteral("22P02"),
                               CloudSchema::notTextRefusal(table, column, value.isArray() ? QStringLiteral("array") : QStringLiteral("object"))};
         if (value.isBool())
-            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            throw RestFailure{400, QStringLiteral("22P02"), CloudSchema::notTextRefusal(table, column, QStringLiteral("boolean"))};
         if (value.isDouble())
             return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     }
@@ -1196,6 +1215,7 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
             if (caller)
                 checkRowAccess(table, row, conflictColumns, mergeDuplicates, *caller);
             checkRowRules(table, row);
+            storedFigures(row, info.types);
             if (caller && !info.naturalKey.isEmpty() && info.primaryKey == QStringList{QStringLiteral("id")}
                 && moveRecord(table, row, columns, arrival, *caller))
                 continue;

@@ -193,6 +193,17 @@ QString shareWritten(const QString &first, const QString &second, const QString 
     return u"INSERT INTO office_payment_share_moves VALUES ("_s + values.join(u", "_s) + u"); END"_s;
 }
 
+// Refuses, on a connection whose REPLACE deletes fire no triggers (another
+// program's on the file), an insert over a row of the same id: the figures
+// would keep the row it replaces.
+QString replaceRefused(const QString &name, const QString &table)
+{
+    return u"CREATE TRIGGER "_s + name + u" BEFORE INSERT ON "_s + table
+        + u" WHEN (SELECT recursive_triggers FROM pragma_recursive_triggers) = 0 AND EXISTS (SELECT 1 FROM "_s + table
+        + u" WHERE id = NEW.id) BEGIN SELECT RAISE(ABORT, 'A row of this id is on file: replacing it needs "
+          "PRAGMA recursive_triggers = ON, or update it instead.'); END"_s;
+}
+
 // TABLE, VIEW or TRIGGER.
 QString kindOf(const QString &sql)
 {
@@ -234,6 +245,9 @@ const QList<Object> &objects()
         {u"office_payment_shares_delete"_s,
          u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "_s
              + shareWritten(u"OLD.transaction_id"_s, u"NULL"_s, u"NULL"_s, u"OLD."_s)},
+        {u"office_payment_figures_replace"_s,
+         replaceRefused(u"office_payment_figures_replace"_s, u"fee_transactions"_s)},
+        {u"office_payment_shares_replace"_s, replaceRefused(u"office_payment_shares_replace"_s, u"fee_payment_allocations"_s)},
         {u"office_payment_shares_update"_s,
          u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
          "is_deleted ON fee_payment_allocations BEGIN "_s

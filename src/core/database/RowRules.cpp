@@ -11,6 +11,7 @@
 #include "core/utils/MarksRule.h"
 #include "core/utils/MoneyText.h"
 #include "core/utils/NepalDay.h"
+#include "core/utils/NepaliDateTime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,8 @@ const QHash<QString, QList<Column>> &ruled()
 {
     static const QHash<QString, QList<Column>> tables = [] {
         QHash<QString, QList<Column>> t;
-        t[u"students"_s] = texts({u"first_name", u"last_name", u"gender", u"grade", u"section", u"roll_no", u"bus_stop",
+        t[u"students"_s] = texts({u"dob_bs"}, Kind::Day)
+                           + texts({u"first_name", u"last_name", u"gender", u"grade", u"section", u"roll_no", u"bus_stop",
                                   u"reg_no", u"symbol_no", u"batch", u"house", u"permanent_address", u"temporary_address",
                                   u"height", u"weight", u"blood_group", u"religion", u"ethnicity", u"nationality"})
                            + texts({u"remarks"}, Kind::Remarks);
@@ -74,6 +76,19 @@ QString shown(const QVariant &value)
     return u"\""_s + value.toString().left(40) + u"\""_s;
 }
 
+// The spaces PostgreSQL's numeric input and the cloud's mark rule trim: a
+// wider trim would take "45" followed by U+0085 for 45 where they refuse it.
+QString trimmedAscii(const QString &text)
+{
+    const auto space = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype first = 0, last = text.size();
+    while (first < last && space(text.at(first)))
+        ++first;
+    while (last > first && space(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
 // A stored figure: a number, or a text in the plain form both databases
 // read as one ("12.5", "-3"; no grouping, exponent or sign "+").
 struct Number {
@@ -100,7 +115,7 @@ std::optional<Number> numberOf(const QVariant &value)
         return Number{value.toDouble(), Decimal(value.toLongLong())};
     case QMetaType::QString: {
         static const QRegularExpression plain(u"^-?(\\d+(\\.\\d*)?|\\.\\d+)$"_s);
-        const QString text = value.toString().trimmed();
+        const QString text = trimmedAscii(value.toString());
         if (!plain.match(text).hasMatch())
             return std::nullopt;
         return Number{text.toDouble(), Decimal::fromText(text)};
@@ -110,13 +125,27 @@ std::optional<Number> numberOf(const QVariant &value)
     }
 }
 
+const char *notText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+        return Words::kNotTextArray;
+    case QMetaType::QVariantMap:
+        return Words::kNotTextObject;
+    case QMetaType::Bool:
+        return Words::kNotTextBoolean;
+    default:
+        return nullptr;
+    }
+}
+
 std::optional<QString> columnProblem(const Column &rule, const QVariant &value)
 {
-    // A text column takes no JSON array or object, as the cloud's push refuses it.
-    if ((rule.kind == Kind::Text || rule.kind == Kind::Lines || rule.kind == Kind::Remarks)
-        && (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QVariantMap))
-        return u"%1: %2"_s.arg(rule.column, QString::fromLatin1(value.typeId() == QMetaType::QVariantList ? Words::kNotTextArray
-                                                                                                          : Words::kNotTextObject));
+    // A text column takes no JSON array, object or boolean, as the cloud's push refuses them.
+    if (rule.kind == Kind::Text || rule.kind == Kind::Lines || rule.kind == Kind::Remarks || rule.kind == Kind::Day) {
+        if (const char *why = notText(value))
+            return u"%1: %2"_s.arg(rule.column, QString::fromLatin1(why));
+    }
     try {
         switch (rule.kind) {
         case Kind::Text:
@@ -156,6 +185,8 @@ std::optional<QString> columnProblem(const Column &rule, const QVariant &value)
             if (!NepalDay::instantOf(value.toString()))
                 return u"%1: %2 %3"_s.arg(rule.column, shown(value), QString::fromLatin1(Words::kNoStamp));
             break;
+        case Kind::Day:
+            return dayProblem(rule.column, value);
         }
     } catch (const AppError &e) {
         return e.message();
@@ -180,9 +211,16 @@ std::optional<QString> marksProblem(const QString &table, const QVariantMap &row
         return lookup ? lookup(row.value(u"exam_id"_s), row.value(u"subject_id"_s), row.value(u"grade_level"_s)) : QVariant();
     };
     if (table == u"exam_schedules") {
-        // A holiday marker holds no paper.
-        if (row.value(u"is_no_exam"_s).toInt() == 1)
+        // A holiday marker holds no paper, yet its marks are figures or none
+        // as the cloud's numeric columns take them.
+        if (row.value(u"is_no_exam"_s).toInt() == 1) {
+            for (const QString &column : {u"full_marks"_s, u"pass_marks"_s}) {
+                const QVariant value = row.value(column);
+                if (value.isValid() && !value.isNull() && !numberOf(value))
+                    return u"%1: %2 %3"_s.arg(column, shown(value), QString::fromLatin1(Words::kNotANumber));
+            }
             return std::nullopt;
+        }
         if (auto why = MarksRule::storedProblem(row.value(u"full_marks"_s), row.value(u"pass_marks"_s), [&paper] { return paper; }))
             return why;
         // Marks already given stay within the paper's full marks.
@@ -209,8 +247,10 @@ std::optional<QString> marksProblem(const QString &table, const QVariantMap &row
 std::optional<QString> markProblem(const QVariant &mark, const std::optional<Decimal> &full)
 {
     const QString field = u"marks_obtained"_s;
+    if (const char *why = notText(mark))
+        return u"%1: %2"_s.arg(field, QString::fromLatin1(why));
     if (mark.typeId() == QMetaType::QString) {
-        const QString text = mark.toString().trimmed();
+        const QString text = trimmedAscii(mark.toString());
         // A blank cell, or a subject evaluated by grade: a text that cannot
         // be taken for a figure ("1e9", "1,000" and "4O" are refused).
         if (text.isEmpty())
@@ -228,6 +268,31 @@ std::optional<QString> markProblem(const QVariant &mark, const std::optional<Dec
     if (!number->exact)
         return u"%1: %2 %3 %4"_s.arg(field, number->text(), QString::fromLatin1(Words::kAboveFull), full->toPlainText());
     return MarksRule::markProblem(field, *number->exact, *full);
+}
+
+std::optional<QString> dayProblem(const QString &field, const QVariant &value)
+{
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression form(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
+    const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    if (form.match(text).hasMatch() && day.isValid() && day >= firstDay() && day <= lastDay())
+        return std::nullopt;
+    return u"%1: %2 %3"_s.arg(field, shown(value), QString::fromLatin1(Words::kNoDay));
+}
+
+QDate firstDay()
+{
+    return NepaliDateTime(NepaliDateTime::kFirstYear, NepaliDateTime::kFirstMonthOfFirstYear,
+                          NepaliDateTime::kFirstDayOfFirstMonth)
+        .toGregorianDate();
+}
+
+QDate lastDay()
+{
+    return NepaliDateTime(NepaliDateTime::kLastYear, 12, NepaliDateTime::daysInMonth(NepaliDateTime::kLastYear, 12))
+        .toGregorianDate();
 }
 
 const QList<Column> &columns(const QString &table)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -25,6 +26,7 @@ enum class Kind {
     Payment,     // Money, and not 0: an amount of 0 pays nothing
     Figure,      // a number from 0 up, any places (a percentage, a grade point)
     Stamp,       // a stamp NepalDay reads
+    Day,         // a Gregorian day as "yyyy-MM-dd" that the BS calendar places (shown in BS), or the empty text
 };
 
 struct Column {
@@ -59,6 +61,12 @@ std::optional<QString> problem(const QString &table, const QVariantMap &row, con
 // rules; a number is checked against `full` when it is known.
 std::optional<QString> markProblem(const QVariant &mark, const std::optional<Decimal> &full);
 
+// A day's text (Kind::Day) under the field's name: none when it is one, or empty.
+std::optional<QString> dayProblem(const QString &field, const QVariant &value);
+// The first and last days the program's Bikram Sambat calendar places.
+QDate firstDay();
+QDate lastDay();
+
 // The rule's wording, shared with the cloud project's file so that both
 // answer alike: "<column>: " followed by one of these.
 namespace Words {
@@ -73,6 +81,8 @@ inline constexpr const char *kNotANumber = "is not a number";
 inline constexpr const char *kNotAMark = "is not a mark";
 inline constexpr const char *kNotTextArray = "takes text, not a JSON array";
 inline constexpr const char *kNotTextObject = "takes text, not a JSON object";
+inline constexpr const char *kNotTextBoolean = "takes text, not a JSON boolean";
+inline constexpr const char *kNoDay = "is not a day the calendar holds";
 inline constexpr const char *kZeroPayment = "an amount of 0 is not a payment";
 inline constexpr const char *kNotAbove = "is not above";
 inline constexpr const char *kBelowGiven = "full marks are below a mark already given";

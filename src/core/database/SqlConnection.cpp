@@ -48,6 +48,9 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
+    // A row that INSERT OR REPLACE deletes fires the delete triggers, so the
+    // running figures (PaymentFigures) take it out as any delete would.
+    sqlite3_exec(m_db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
     NepalDay::registerSql(m_db);
     DecimalSql::registerSql(m_db);
 }

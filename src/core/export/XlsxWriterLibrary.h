@@ -4,9 +4,10 @@
 
 // libxlsxwriter, loaded at run time. On Linux it and QuaZip both export the
 // minizip functions (zipOpen, zipClose, ...); linked into one program, the
-// workbook writer would call QuaZip's variants and crash. Loaded with deep
-// binding, it keeps to its own zip library. Any thread; instance() throws
-// AppError when the library cannot be loaded.
+// workbook writer would call QuaZip's variants and crash. Once loaded, its
+// slots for those functions, and its zip library's own, are pointed at that
+// zip library (what RTLD_DEEPBIND did, which AddressSanitizer refuses). Any
+// thread; instance() throws AppError when the library cannot be loaded.
 struct XlsxWriterLibrary {
     decltype(&::workbook_new) workbook_new = nullptr;
     decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;

@@ -129,6 +129,8 @@ QVariant storedValue(const QString &table, const QVariantMap &column, const QStr
     const double max = InputRules::maxMoney().toDouble();
     if (kind == RowRules::Kind::Stamp)
         return u"2024-07-01T10:00:00.000+05:45"_s;
+    if (kind == RowRules::Kind::Day)
+        return u"2012-02-29"_s;
     if (kind == RowRules::Kind::Money || kind == RowRules::Kind::Payment)
         return full ? max : kind == RowRules::Kind::Payment ? 0.01 : 0.0;
     if (kind == RowRules::Kind::SignedMoney)
@@ -1037,6 +1039,55 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         QTest::newRow("fee_transactions: \"1,000\" paid")
             << u"fee_transactions"_s << with(payment, u"paid_amount"_s, u"1,000"_s)
             << u"invalid input syntax for type numeric: \"1,000\""_s << u"paid_amount: \"1,000\" is not a number"_s;
+        // Named by the value sent: several share a reason.
+        const auto sent = [](const QString &tag, const QString &table, const QVariantMap &row, const QString &why) {
+            const QString refused = why.isEmpty() ? QString() : u"row of \"%1\" refused: %2"_s.arg(table, why);
+            QTest::newRow(qPrintable(table + u": "_s + tag)) << table << row << refused << why;
+        };
+        // A figure sent as text is read in one plain form everywhere, its sign too.
+        QTest::newRow("fee_transactions: \"1e2\" paid")
+            << u"fee_transactions"_s << with(payment, u"paid_amount"_s, u"1e2"_s)
+            << u"invalid input syntax for type numeric: \"1e2\""_s << u"paid_amount: \"1e2\" is not a number"_s;
+        QTest::newRow("fee_transactions: \"+5\" paid")
+            << u"fee_transactions"_s << with(payment, u"paid_amount"_s, u"+5"_s)
+            << u"invalid input syntax for type numeric: \"+5\""_s << u"paid_amount: \"+5\" is not a number"_s;
+        sent(u"\"-0\" paid"_s, u"fee_transactions"_s, with(payment, u"paid_amount"_s, u"-0"_s), u"paid_amount: -0 is below 0"_s);
+        sent(u"\"-0.00\" paid"_s, u"fee_transactions"_s, with(payment, u"paid_amount"_s, u"-0.00"_s), u"paid_amount: -0 is below 0"_s);
+        sent(u"\" 12.50 \" paid"_s, u"fee_transactions"_s, with(payment, u"paid_amount"_s, u" 12.50 "_s), QString());
+        sent(u"\"-0\" as a signed price"_s, u"assets"_s,
+             QVariantMap{{u"id"_s, u"as-door"_s}, {u"school_id"_s, kBadr}, {u"name"_s, u"Bench"_s}, {u"category"_s, u"Furniture"_s}, {u"condition"_s, u"Good"_s},
+                         {u"purchase_date"_s, u"2024-07-16"_s}, {u"purchase_price"_s, u"-0"_s}},
+             QString());
+        // A mark is text or a figure: no boolean, and no control characters
+        // that a wider trim would take for a blank or for spaces around a figure.
+        QTest::newRow("marks_entry: a JSON boolean as a mark")
+            << u"marks_entry"_s << with(mark, u"marks_obtained"_s, true)
+            << u"column \"marks_obtained\" of relation \"marks_entry\" takes text, not a JSON boolean"_s
+            << u"marks_obtained: takes text, not a JSON boolean"_s;
+        sent(u"two U+0085"_s, u"marks_entry"_s, with(mark, u"marks_obtained"_s, u"\u0085\u0085"_s),
+             u"marks_obtained: holds a control character"_s);
+        sent(u"45 and U+0085"_s, u"marks_entry"_s, with(mark, u"marks_obtained"_s, u"45\u0085"_s),
+             u"marks_obtained: \"45\u0085\" is not a mark"_s);
+        sent(u"45 between a tab and a space"_s, u"marks_entry"_s, with(mark, u"marks_obtained"_s, u"\t45 "_s), QString());
+        // A holiday holds no paper, and its marks are still figures or none.
+        const QVariantMap holiday{{u"id"_s, u"es-holiday"_s}, {u"school_id"_s, kBadr}, {u"exam_id"_s, u"ex-door"_s},
+                                  {u"subject_id"_s, u"sub-holiday"_s}, {u"grade_level"_s, u"5"_s}, {u"is_no_exam"_s, 1}};
+        for (const QString &text : {u""_s, u"-"_s, u"N/A"_s})
+            QTest::newRow(qPrintable(u"exam_schedules: a holiday's full marks \""_s + text + u"\""_s))
+                << u"exam_schedules"_s << with(holiday, u"full_marks"_s, text)
+                << u"invalid input syntax for type numeric: \"%1\""_s.arg(text)
+                << u"full_marks: \"%1\" is not a number"_s.arg(text);
+        sent(u"a holiday with no marks"_s, u"exam_schedules"_s, with(holiday, u"full_marks"_s, 0), QString());
+        // A student's birth date is a day (kept as its Gregorian day, shown in
+        // BS) that the calendar holds: none past a month's end, none before
+        // or after the BS table's years.
+        const QVariantMap student{{u"id"_s, u"s-born"_s}, {u"school_id"_s, kBadr}, {u"first_name"_s, u"Asha"_s}};
+        for (const QString &day : {u"2081-13-01"_s, u"2081-02-32"_s, u"2023-02-29"_s, u"2081-00-10"_s, u"2081-5-1"_s,
+                                   u"1900-01-01"_s, u"2300-01-01"_s, u"2015-04-14T00:00"_s})
+            sent(u"born "_s + day, u"students"_s, with(student, u"dob_bs"_s, day),
+                 u"dob_bs: \"%1\" is not a day the calendar holds"_s.arg(day));
+        for (const QString &day : {u"2024-02-29"_s, u"1913-01-01"_s, u""_s})
+            sent(u"born \""_s + day + u"\""_s, u"students"_s, with(student, u"dob_bs"_s, day), QString());
         QTest::newRow("students: a JSON array as a name")
             << u"students"_s
             << QVariantMap{{u"id"_s, u"s-array"_s}, {u"school_id"_s, kBadr}, {u"first_name"_s, QVariantList{u"Sita"_s}}}

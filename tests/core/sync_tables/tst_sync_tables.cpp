@@ -63,6 +63,8 @@ QVariant valueFor(const QString &table, const Column &c, const QString &tag)
     for (const RowRules::Column &ruled : RowRules::columns(table)) {
         if (ruled.column == c.name && ruled.kind == RowRules::Kind::Stamp)
             return QStringLiteral("2024-07-01T10:00:00.000+05:45"); // a stamp is in the program's form, or the cloud refuses it
+        if (ruled.column == c.name && ruled.kind == RowRules::Kind::Day)
+            return QStringLiteral("2015-04-14");
     }
     if (table == QStringLiteral("users") && c.name == QStringLiteral("permissions"))
         return QStringLiteral(R"({"fin_fees":true})");

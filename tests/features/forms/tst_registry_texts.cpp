@@ -1,6 +1,7 @@
 // The texts a registry form or an import hands to the student, family and
 // staff repositories: short texts up to 200 characters, no control
-// characters (line breaks only where the form has several lines). A refused
+// characters (line breaks only where the form has several lines), a birth
+// date that is a day the calendar holds. A refused
 // text names its field and nothing of the record is stored.
 #include <QCoreApplication>
 #include <QTest>
@@ -38,6 +39,8 @@ Outcome store(const QString &registry, const QString &field, const QString &valu
                 s.remarks = value;
             else if (field == u"eca_fee")
                 s.ecaFee = value;
+            else if (field == u"dob_bs")
+                s.dobBs = value;
             db.run([s](SqlConnection &c) { StudentRepository(c, RecordConventions::kSchoolKey).registerStudent(s); });
             return {message, db.scalar(u"SELECT COUNT(*) FROM students"_s).toInt()};
         }
@@ -89,6 +92,11 @@ private slots:
         QTest::newRow("student: ECA fee past the bound")
             << u"student"_s << u"eca_fee"_s << u"1000000000"_s
             << u"ECA Fee: 1000000000 is more than 99,99,99,999.99"_s;
+        // The birth date is a day the calendar holds, as the pull and the cloud hold it.
+        for (const QString &day : {u"2081-13-01"_s, u"2015-02-29"_s, u"2015-04-14 "_s, u"1900-01-01"_s})
+            QTest::newRow(qPrintable(u"student: born "_s + day))
+                << u"student"_s << u"dob_bs"_s << day << u"Date of Birth: \"%1\" is not a day the calendar holds"_s.arg(day);
+        QTest::newRow("student: born on a leap day") << u"student"_s << u"dob_bs"_s << u"2016-02-29"_s << QString();
         QTest::newRow("family: NUL in phone")
             << u"family"_s << u"phone"_s << u"98\0"_s << u"Phone: holds a control character"_s;
         QTest::newRow("family: tab in a name")

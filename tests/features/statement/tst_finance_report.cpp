@@ -14,6 +14,7 @@
 #include "common/NepalEvening.h"
 #include "common/NepalMidnight.h"
 #include "common/TestMain.h"
+#include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/NepalDay.h"
@@ -670,6 +671,7 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
         }));
     };
     using Step = std::pair<const char *, Write>;
+    int replacesRefused = 0;
     const QList<Step> steps{
         {"the counter takes a payment",
          u"INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
@@ -724,6 +726,29 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
         {"another school's payment",
          u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
          "payment_date) VALUES ('far', 'Other_school', 's1', 10, 10, 10, '2023-01-01T10:00:00.000')"_s},
+        {"a payment replaced",
+         u"INSERT OR REPLACE INTO fee_transactions (id, school_id, student_id, student_grade, student_section, "
+         "total_amount, cash_amount, paid_amount, payment_date) VALUES ('p1', 'Badr_qkldie_10', 's2', '6', 'A', 800, "
+         "800, 800, '2024-08-12T10:00:00.000+05:45')"_s},
+        {"a share replaced", u"REPLACE INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, "
+                             "student_id, paid_amount) VALUES ('sh1', 'Badr_qkldie_10', 'p2', 'b1', 's1', 300)"_s},
+        {"a connection whose replaces fire no trigger may add rows, and replaces none", [&replacesRefused](SqlConnection &c) {
+             c.execScript(u"PRAGMA recursive_triggers = OFF; INSERT INTO fee_transactions (id, school_id, student_id, "
+                          "total_amount, cash_amount, paid_amount, payment_date) VALUES ('late', 'Badr_qkldie_10', "
+                          "'s1', 40, 40, 40, '2024-08-13T10:00:00.000+05:45')"_s);
+             for (const QString &replace :
+                  {u"REPLACE INTO fee_transactions (id, school_id, total_amount, cash_amount, paid_amount, payment_date) "
+                   "VALUES ('p2', 'Badr_qkldie_10', 1, 1, 1, '2024-08-14')"_s,
+                   u"REPLACE INTO fee_payment_allocations (id, school_id, transaction_id, paid_amount) "
+                   "VALUES ('sh1', 'Badr_qkldie_10', 'p2', 1)"_s}) {
+                 try {
+                     c.execScript(replace);
+                 } catch (const AppError &) {
+                     ++replacesRefused;
+                 }
+             }
+             c.execScript(u"PRAGMA recursive_triggers = ON"_s);
+         }},
         {"the figures lost, then made again at opening", [](SqlConnection &c) {
              c.execScript(u"DROP TRIGGER office_payment_figures_update; DROP TABLE office_payment_days"_s);
              PaymentFigures::ensure(c);
@@ -795,6 +820,7 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             QVERIFY2(pageIds == newest, what.constData());
         }
     }
+    QCOMPARE(replacesRefused, 2);
 }
 
 KOLVANE_TEST_MAIN(FinanceReportTest)

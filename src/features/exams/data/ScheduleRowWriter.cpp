@@ -47,10 +47,12 @@ void ScheduleRowWriter::checkMarks(SqlConnection &connection, const QVariant &ex
 
 void ScheduleRowWriter::write(const QVariantMap &row, const QString &stamp)
 {
-    // A holiday marker holds no paper.
+    // A holiday marker holds no paper; what it holds is still what the cloud takes.
     if (orDefault(row, u"is_no_exam"_s, 0).toInt() != 1)
         checkMarks(m_db, m_examId, row.value(u"subject_id"_s), row.value(u"grade_level"_s), row.value(u"full_marks"_s),
                    row.value(u"pass_marks"_s));
+    else if (const std::optional<QString> why = RowRules::problem(u"exam_schedules"_s, row, RowRules::Lookups{}))
+        throw MarksRefused(*why);
     m_statement.reset();
     const QString id = orDefault(row, u"id"_s, {}).toString();
     m_statement.bindAll({id.isEmpty() ? RecordConventions::newUuid() : id, m_schoolId, m_examId, row.value(u"subject_id"_s),

@@ -12,6 +12,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RepeatedTexts.h"
+#include "core/database/RowRules.h"
 #include "core/database/RowTexts.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/AppError.h"
@@ -54,6 +55,9 @@ void checkTypedColumn(const QString &column, const QVariant &value)
         if (!fee)
             throw AppError(u"ECA Fee: \"%1\" is not a number"_s.arg(text.left(40)));
         InputRules::checkMoney(u"ECA Fee"_s, *fee);
+    } else if (column == u"dob_bs") {
+        if (const std::optional<QString> why = RowRules::dayProblem(u"Date of Birth"_s, value))
+            throw AppError(*why);
     } else if (const auto label = typedColumnLabels().constFind(column); label != typedColumnLabels().cend())
         InputRules::checkText(*label, text);
 }
@@ -132,6 +136,8 @@ QString StudentRepository::fieldName(const QString &column)
         return u"Remarks"_s;
     if (column == u"eca_fee")
         return u"ECA Fee"_s;
+    if (column == u"dob_bs")
+        return u"Date of Birth"_s;
     return typedColumnLabels().value(column, column);
 }
 
