@@ -524,9 +524,11 @@ RawShown rawShownByFigures(sqlite3 *db, const QByteArray &school, const std::vec
         if (days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)) == wanted)
             out.today += paisa(s, 1);
     sqlite3_finalize(s);
-    static const QByteArray odd = "SELECT payment_date, paid_amount FROM fee_transactions WHERE school_id = ?1 "
-                                  "AND is_deleted = 0 AND payment_date > ?2 AND payment_date < ?3 AND NOT "
-        + PlainStamps::sql(QStringLiteral("payment_date")).toUtf8();
+    // Through the index of the few of no plain form alone, each then read by its rowid.
+    static const QByteArray odd = "SELECT o.payment_date, t.paid_amount FROM fee_transactions o JOIN fee_transactions t "
+                                  "ON t.rowid = o.rowid WHERE o.school_id = ?1 AND o.is_deleted = 0 AND o.payment_date > ?2 "
+                                  "AND o.payment_date < ?3 AND NOT "
+        + PlainStamps::sql(QStringLiteral("o.payment_date")).toUtf8();
     s = rawPrepare(db, odd.constData());
     bindTexts(s, {school, dayText(first), dayText(last)});
     while (sqlite3_step(s) == SQLITE_ROW) {

@@ -367,11 +367,14 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
 
 namespace {
 // The payments of Nepal's days ?2 to ?3 that the days' figures leave to the
-// rows, each of `values` (over fee_transactions t) summed. A stamp's text
+// rows, each of `values` (over fee_transactions t, qualified) summed. A stamp's text
 // begins at most a day from its day in Nepal: the days whose text lies
 // wholly inside hold only the period's payments, less the texts there that
 // are no stamp (found among the few of no plain form); the two days of text
-// at each end count by their day in Nepal.
+// at each end count by their day in Nepal. The texts of no stamp are found
+// through the index of the few of no plain form alone (a value it does not
+// hold, read there, would have SQLite walk every payment of the period by
+// the index that carries it), each then read by its rowid.
 QString edgesSql(const QStringList &values)
 {
     static const QString day = NepalDay::sql(u"payment_date"_s);
@@ -387,9 +390,9 @@ QString edgesSql(const QStringList &values)
         + u"payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s + day
         + u" BETWEEN ?2 AND ?3 UNION ALL "_s + live + u"payment_date >= ?3 AND payment_date < date(?3, '+2 days') AND "_s
         + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT "_s + negated.join(u", "_s)
-        + u" FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '+1 day') "
-          "AND payment_date < ?3 AND NOT "_s
-        + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day + u" IS NULL)"_s;
+        + u" FROM fee_transactions o JOIN fee_transactions t ON t.rowid = o.rowid WHERE o.school_id = ?1 "
+          "AND o.is_deleted = 0 AND o.payment_date >= date(?2, '+1 day') AND o.payment_date < ?3 AND NOT "_s
+        + PlainStamps::sql(u"o.payment_date"_s) + u" AND "_s + NepalDay::sql(u"o.payment_date"_s) + u" IS NULL)"_s;
 }
 
 // The days' figures strictly inside Nepal's days `first` to `last` (read
@@ -420,7 +423,7 @@ Decimal rowSum(const SqlStatement &rows, int column)
 
 std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
 {
-    static const QString edges = edgesSql({u"cash_amount"_s, u"bank_amount"_s, u"advance_amount"_s, appliedSql(u"t"_s)});
+    static const QString edges = edgesSql({u"t.cash_amount"_s, u"t.bank_amount"_s, u"t.advance_amount"_s, appliedSql(u"t"_s)});
     const auto parts = dayParts(db, schoolId, first, last, u"SUM(cash), SUM(bank), SUM(wallet), SUM(applied), SUM(odd)"_s, edges);
     if (!parts)
         return std::nullopt;
@@ -432,7 +435,7 @@ std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate f
 std::optional<Decimal> paidOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
 {
     // Only the amounts paid: the rows at the ends come from the stamps' index alone.
-    static const QString edges = edgesSql({u"paid_amount"_s});
+    static const QString edges = edgesSql({u"t.paid_amount"_s});
     const auto parts = dayParts(db, schoolId, first, last, u"SUM(paid), SUM(odd)"_s, edges);
     if (!parts)
         return std::nullopt;
