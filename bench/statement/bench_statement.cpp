@@ -1,7 +1,9 @@
 // The income-and-expenditure statement of a school (fees of 5,000, 10,000
-// and 20,000 students over one year, and of 5,000 over ten; 5,000 other
-// incomes, 15,000 expenses with the payroll of 300 staff, 1,000 assets, a
-// year of staff attendance), for its last year and for two months, beside
+// and 20,000 students over one year, and of 5,000 over three months and over
+// ten years; a year's 5,000 other incomes and 15,000 expenses, with the
+// payroll of 300 staff, other incomes and other expenses at that rate over
+// the school's history; 1,000 assets, a year of staff attendance and of
+// salaries), for its last year and for two months, beside
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
@@ -126,8 +128,11 @@ void seed(SqlConnection &c, int students, int months)
     SqlStatement inc = c.prepare(QStringLiteral(
         "INSERT INTO other_income (id, school_id, category, amount, income_date, payment_method) VALUES (?, ?, 'Misc', ?, ?, ?)"));
     const char *methods[] = {"Cash", "Bank", "Cheque"};
-    for (int i = 0; i < kIncomes; ++i) {
-        inc.bindAll({QStringLiteral("o%1").arg(i), school, 100.0 + i % 900, stamp(jan.addDays(i % 366), i),
+    // Other income and the expenses other than salaries come as the fees do,
+    // at a year's rate over the school's history.
+    const int historyDays = int(first.daysTo(QDate(2024, 12, 31))) + 1;
+    for (int i = 0; i < kIncomes * months / 12; ++i) {
+        inc.bindAll({QStringLiteral("o%1").arg(i), school, 100.0 + i % 900, stamp(first.addDays(i % historyDays), i),
                      QString::fromLatin1(methods[i % 3])});
         inc.exec();
         inc.reset();
@@ -152,9 +157,10 @@ void seed(SqlConnection &c, int students, int months)
             expense(QStringLiteral("c0"), 2000, QStringLiteral("Adjustment"), payday, QString());
             expense(QStringLiteral("c0"), 23000, QStringLiteral("Cash"), payday, QString());
         }
-    while (e < kExpenses) {
+    const int salaryRows = e;
+    while (e < salaryRows + (kExpenses - salaryRows) * months / 12) {
         const int k = 1 + e % 4;
-        expense(QStringLiteral("c%1").arg(k), 500.0 + e % 5000, QString::fromLatin1(methods[e % 3]), jan.addDays(e % 366),
+        expense(QStringLiteral("c%1").arg(k), 500.0 + e % 5000, QString::fromLatin1(methods[e % 3]), first.addDays(e % historyDays),
                 k == 4 ? QStringLiteral("[FIXED_ASSET] Desk") : QString());
     }
     for (int a = 0; a < kAssets; ++a)
