@@ -366,15 +366,15 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
 }
 
 namespace {
-// The payments of Nepal's days ?2 to ?3 that the days' figures leave to the
-// rows, each of `values` (over fee_transactions t, qualified) summed. A stamp's text
-// begins at most a day from its day in Nepal: the days whose text lies
-// wholly inside hold only the period's payments, less the texts there that
-// are no stamp (found among the few of no plain form); the two days of text
-// at each end count by their day in Nepal. The texts of no stamp are found
-// through the index of the few of no plain form alone (a value it does not
-// hold, read there, would have SQLite walk every payment of the period by
-// the index that carries it), each then read by its rowid.
+// The payments of Nepal's days ?2 to ?3 that the days' figures leave to
+// the rows, each of `values` (columns of fee_transactions t, qualified)
+// summed. A stamp's text begins at most a day from its day in Nepal: the
+// days whose text lies wholly inside hold only the period's payments, less
+// the texts there that are no stamp; the two days of text at each end count
+// by their day in Nepal. The texts of no stamp are found through the index
+// of the few of no plain form alone (a value it does not hold, read there,
+// would have SQLite walk every payment of the period by the index that
+// carries it), each then read by its rowid.
 QString edgesSql(const QStringList &values)
 {
     static const QString day = NepalDay::sql(u"payment_date"_s);
