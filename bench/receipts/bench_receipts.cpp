@@ -452,6 +452,23 @@ struct ChartMonth {
     QDate last;
 };
 
+// The home page's chart: Nepal's month of `now` and the four before it.
+std::vector<ChartMonth> chartMonths(const QDateTime &now)
+{
+    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
+    std::vector<ChartMonth> months;
+    for (int back = 4; back >= 0; --back) {
+        qint64 year = bsToday.year(), month = bsToday.month() - back;
+        if (month < 1) {
+            month += 12;
+            --year;
+        }
+        const QDate first = NepaliDateTime(year, month, 1).toGregorianDate();
+        months.push_back({first, first.addDays(NepaliDateTime::daysInMonth(year, month) - 1)});
+    }
+    return months;
+}
+
 // From the days' takings of the chart (either plan above).
 RawShown shownOfDays(const std::vector<long long> &taken, QDate chartStart, const std::vector<ChartMonth> &months, QDate today)
 {
@@ -594,17 +611,7 @@ void dayReads(const QTemporaryDir &dir, int students)
 
     // The home page on that day: today's takings and five BS months of them.
     const QDateTime now(day, QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
-    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
-    std::vector<ChartMonth> months;
-    for (int back = 4; back >= 0; --back) {
-        qint64 y = bsToday.year(), m = bsToday.month() - back;
-        if (m < 1) {
-            m += 12;
-            --y;
-        }
-        const QDate first = NepaliDateTime(y, m, 1).toGregorianDate();
-        months.push_back({first, first.addDays(NepaliDateTime::daysInMonth(y, m) - 1)});
-    }
+    const std::vector<ChartMonth> months = chartMonths(now);
     const QDate chartStart = months.front().first, chartEnd = months.back().last;
     HomeFigures figures;
     RawShown shown;
@@ -910,17 +917,7 @@ void homeReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
-    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
-    std::vector<std::pair<QDate, QDate>> months;
-    for (int back = 4; back >= 0; --back) {
-        qint64 year = bsToday.year(), month = bsToday.month() - back;
-        if (month < 1) {
-            month += 12;
-            --year;
-        }
-        const QDate first = NepaliDateTime(year, month, 1).toGregorianDate();
-        months.emplace_back(first, first.addDays(NepaliDateTime::daysInMonth(year, month) - 1));
-    }
+    const std::vector<ChartMonth> months = chartMonths(now);
     std::printf("%s: %d payments, %d expenses, %d staff attendance records\n", label, payments, expenses, 2 * days);
 
     std::vector<Decimal> spent;
