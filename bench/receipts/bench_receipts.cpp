@@ -2,9 +2,11 @@
 // directory of 5,000 students (60,000 bills, 40,000 payments, 500 moves of
 // the settling) and the wallet summary over 20,000 movements, each beside
 // the same SQL on the SQLite C API in the same run; one day's payments in the
-// receipt centre and the home page's figures at 40,000 and 400,000 payments
-// beside plain C reading the days shown through the stamps' index and
-// working out each row's day in Nepal itself (run it under TZ=UTC,
+// receipt centre and the home page's figures at 40,000, 80,000 and 400,000
+// payments beside plain C by the fastest of three plans: the days shown
+// through the stamps' index, every payment in one pass (both working out
+// each row's day in Nepal itself), or the office's running figures of the
+// days with the rows of the months' boundaries (run it under TZ=UTC,
 // Asia/Kathmandu and America/Los_Angeles: the figures must not change, and
 // the run stops if the two sides' figures differ); the receipt centre's pages
 // (LOAD DATA on FEES with and without a class, a name search and its cards,
@@ -59,6 +61,7 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/TickedRows.h"
+#include "core/utils/PlainStamps.h"
 #include "core/utils/AppError.h"
 #include "core/utils/DesktopServices.h"
 #include "core/utils/NepaliDateTime.h"
@@ -437,6 +440,125 @@ std::vector<long long> rawTakings(sqlite3 *db, const QByteArray &school, QDate f
     return taken;
 }
 
+// The home page's takings as it shows them: today's and each month's of its
+// chart, in paisa.
+struct RawShown {
+    long long today = 0;
+    std::vector<long long> months;
+    bool operator==(const RawShown &) const = default;
+};
+struct ChartMonth {
+    QDate first;
+    QDate last;
+};
+
+// The home page's chart: Nepal's month of `now` and the four before it.
+std::vector<ChartMonth> chartMonths(const QDateTime &now)
+{
+    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
+    std::vector<ChartMonth> months;
+    for (int back = 4; back >= 0; --back) {
+        qint64 year = bsToday.year(), month = bsToday.month() - back;
+        if (month < 1) {
+            month += 12;
+            --year;
+        }
+        const QDate first = NepaliDateTime(year, month, 1).toGregorianDate();
+        months.push_back({first, first.addDays(NepaliDateTime::daysInMonth(year, month) - 1)});
+    }
+    return months;
+}
+
+// From the days' takings of the chart (either plan above).
+RawShown shownOfDays(const std::vector<long long> &taken, QDate chartStart, const std::vector<ChartMonth> &months, QDate today)
+{
+    RawShown out;
+    for (const ChartMonth &m : months) {
+        long long sum = 0;
+        for (qint64 at = chartStart.daysTo(m.first); at <= chartStart.daysTo(m.last); ++at)
+            sum += taken.at(size_t(at));
+        out.months.push_back(sum);
+    }
+    out.today = taken.at(size_t(chartStart.daysTo(today)));
+    return out;
+}
+
+// The third plan: the office's running figures. Each month's days whose text
+// lies inside it from office_payment_days, the two days of text at each
+// boundary between months read through the stamps' index with each row's
+// day worked out here, less the texts inside that are no stamp (through the
+// index of the few of no plain form); today from its own rows.
+RawShown rawShownByFigures(sqlite3 *db, const QByteArray &school, const std::vector<ChartMonth> &months, QDate today)
+{
+    RawNepalDays days;
+    RawShown out;
+    out.months.assign(months.size(), 0);
+    const QDate first = months.front().first, last = months.back().last;
+    const auto monthOfDay = [&](long long day) -> long long {
+        for (size_t m = 0; m < months.size(); ++m)
+            if (day >= civilDays(months[m].first.year(), months[m].first.month(), months[m].first.day())
+                && day <= civilDays(months[m].last.year(), months[m].last.month(), months[m].last.day()))
+                return qint64(m);
+        return -1;
+    };
+    // The month whose inner days of text hold this text, or -1.
+    const auto innerMonth = [&](const unsigned char *t, int n) -> long long {
+        const QByteArray text(reinterpret_cast<const char *>(t), n);
+        for (size_t m = 0; m < months.size(); ++m)
+            if (text >= dayText(months[m].first.addDays(1)) && text < dayText(months[m].last))
+                return qint64(m);
+        return -1;
+    };
+    sqlite3_stmt *s = rawPrepare(db, "SELECT day, paid, odd FROM office_payment_days WHERE school_id = ?1 "
+                                     "AND day > ?2 AND day < ?3");
+    bindTexts(s, {school, dayText(first), dayText(last)});
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (sqlite3_column_int64(s, 2) != 0) {
+            std::fprintf(stderr, "plain C: the figures hold an amount inexactly\n");
+            std::exit(1);
+        }
+        const long long m = innerMonth(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0));
+        if (m >= 0)
+            out.months[size_t(m)] += sqlite3_column_int64(s, 1) / 100; // ten-thousandths to paisa
+    }
+    sqlite3_finalize(s);
+    s = rawPrepare(db, kRawTakingsSql);
+    const auto edge = [&](QDate from) {
+        bindTexts(s, {school, dayText(from), dayText(from.addDays(2))});
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const long long m = monthOfDay(days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)));
+            if (m >= 0)
+                out.months[size_t(m)] += paisa(s, 1);
+        }
+        sqlite3_reset(s);
+    };
+    edge(first.addDays(-1));
+    for (const ChartMonth &m : months)
+        edge(m.last);
+    const long long wanted = civilDays(today.year(), today.month(), today.day());
+    bindTexts(s, {school, dayText(today.addDays(-1)), dayText(today.addDays(2))});
+    while (sqlite3_step(s) == SQLITE_ROW)
+        if (days.of(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0)) == wanted)
+            out.today += paisa(s, 1);
+    sqlite3_finalize(s);
+    // Through the index of the few of no plain form alone, each then read by its rowid.
+    static const QByteArray odd = "SELECT o.payment_date, t.paid_amount FROM fee_transactions o JOIN fee_transactions t "
+                                  "ON t.rowid = o.rowid WHERE o.school_id = ?1 AND o.is_deleted = 0 AND o.payment_date > ?2 "
+                                  "AND o.payment_date < ?3 AND NOT "
+        + PlainStamps::sql(QStringLiteral("o.payment_date")).toUtf8();
+    s = rawPrepare(db, odd.constData());
+    bindTexts(s, {school, dayText(first), dayText(last)});
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char *t = sqlite3_column_text(s, 0);
+        const int n = sqlite3_column_bytes(s, 0);
+        const long long m = days.of(t, n) == kNoDay ? innerMonth(t, n) : -1;
+        if (m >= 0)
+            out.months[size_t(m)] -= paisa(s, 1);
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
 // The home page's other reads, as it makes them.
 const char *kGradesSql = "SELECT grade, COUNT(*) FROM students WHERE school_id = ?1 AND is_deleted = 0 "
                          "AND LOWER(status) = 'active' GROUP BY grade";
@@ -489,57 +611,64 @@ void dayReads(const QTemporaryDir &dir, int students)
 
     // The home page on that day: today's takings and five BS months of them.
     const QDateTime now(day, QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
-    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
-    qint64 year = bsToday.year(), month = bsToday.month() - 4;
-    if (month < 1) {
-        month += 12;
-        --year;
-    }
-    const QDate chartStart = NepaliDateTime(year, month, 1).toGregorianDate();
-    const QDate chartEnd = NepaliDateTime(bsToday.year(), bsToday.month(), 1)
-                               .toGregorianDate()
-                               .addDays(NepaliDateTime::daysInMonth(bsToday.year(), bsToday.month()) - 1);
+    const std::vector<ChartMonth> months = chartMonths(now);
+    const QDate chartStart = months.front().first, chartEnd = months.back().last;
     HomeFigures figures;
-    std::vector<long long> taken;
-    // The C takes whichever plan is faster on this file, tried first untimed
-    // in the row: the index reads the chart's rows at random, the pass reads
-    // every payment in order.
-    const auto takingsMs = [&](TakingsPlan plan) {
-        return bestMs(3, [&] { taken = rawTakings(raw, school, chartStart, chartEnd, plan); });
+    RawShown shown;
+    // The C takes whichever of three plans is faster on this file, tried
+    // first untimed in the row: the index reads the chart's rows at random,
+    // the pass reads every payment in order, the figures read the days and
+    // the rows of the days at the months' boundaries.
+    enum class Plan { Index, Scan, Figures };
+    const auto rawShown = [&](Plan plan) {
+        if (plan == Plan::Figures)
+            return rawShownByFigures(raw, school, months, day);
+        return shownOfDays(rawTakings(raw, school, chartStart, chartEnd, plan == Plan::Scan ? TakingsPlan::Scan : TakingsPlan::Index),
+                           chartStart, months, day);
     };
-    const double indexMs = takingsMs(TakingsPlan::Index), scanMs = takingsMs(TakingsPlan::Scan);
-    const TakingsPlan fastest = scanMs < indexMs ? TakingsPlan::Scan : TakingsPlan::Index;
-    std::printf("  plain C's takings: %.2f ms through the stamps' index, %.2f ms in one pass; the row uses the %s\n",
-                indexMs, scanMs, fastest == TakingsPlan::Scan ? "pass" : "index");
-    std::vector<Decimal> programTaken;
-    const SideBySide takings = alternate(kDayRuns, [&] {
-        programTaken = helper.run([chartStart, chartEnd](SqlConnection &c) {
-                                 return HomeFiguresRepository::dailyTakings(c, chartStart, chartEnd);
-                             }).result();
-    }, [&] { taken = rawTakings(raw, school, chartStart, chartEnd, fastest); });
-    for (size_t at = 0; at < taken.size(); ++at) {
-        if (at >= programTaken.size() || std::llround(programTaken[at].toDouble() * 100) != taken[at]) {
-            std::fprintf(stderr, "home page's takings: the program and plain C differ\n");
+    double planMs[3];
+    for (const Plan plan : {Plan::Index, Plan::Scan, Plan::Figures}) {
+        planMs[int(plan)] = bestMs(3, [&] { shown = rawShown(plan); });
+        if (plan != Plan::Index && !(shown == rawShown(Plan::Index))) {
+            std::fprintf(stderr, "plain C's takings: the plans differ\n");
             std::exit(1);
         }
     }
-    printRatio(qPrintable(QStringLiteral("home page takings, the chart's %1 days (%2 payments), goal <= 2x").arg(taken.size()).arg(payments)), takings);
+    const Plan fastest = Plan(std::min_element(planMs, planMs + 3) - planMs);
+    std::printf("  plain C's takings: %.2f ms through the stamps' index, %.2f ms in one pass, %.2f ms from the "
+                "figures; the row uses the %s\n",
+                planMs[0], planMs[1], planMs[2], fastest == Plan::Scan ? "pass" : fastest == Plan::Index ? "index" : "figures");
+    RawShown programShown;
+    const SideBySide takings = alternate(kDayRuns, [&] {
+        programShown = helper.run([&months, day](SqlConnection &c) {
+                                 const auto paisaOf = [](const Decimal &d) { return std::llround(d.toDouble() * 100); };
+                                 RawShown out;
+                                 out.today = paisaOf(HomeFiguresRepository::takings(c, day, day));
+                                 for (const ChartMonth &m : months)
+                                     out.months.push_back(paisaOf(HomeFiguresRepository::takings(c, m.first, m.last)));
+                                 return out;
+                             }).result();
+    }, [&] { shown = rawShown(fastest); });
+    if (!(programShown == shown)) {
+        std::fprintf(stderr, "home page's takings: the program and plain C differ\n");
+        std::exit(1);
+    }
+    printRatio(qPrintable(QStringLiteral("home page takings, today and five months (%1 payments), goal <= 2x").arg(payments)), takings);
     const SideBySide home = alternate(kDayRuns, [&] {
         figures = helper.run([now](SqlConnection &c) { return HomeFiguresRepository::read(c, now); }).result();
     }, [&] {
         rawRows(raw, "SELECT name FROM schools WHERE id = ?1", {school});
         rawRows(raw, kGradesSql, {school});
-        taken = rawTakings(raw, school, chartStart, chartEnd, fastest);
+        shown = rawShown(fastest);
         rawRows(raw, kLatestAdmissionsSql, {school});
         rawRows(raw, kLatestPaymentsSql, {school});
     });
-    long long chartTotal = 0, programChart = 0;
-    for (const long long t : taken)
-        chartTotal += t;
+    RawShown onPage;
+    onPage.today = std::llround(figures.todaysCollection * 100);
     for (const HomeFigures::Month &m : figures.months)
-        programChart += std::llround(m.collections * 100);
-    const long long todays = taken.at(size_t(chartStart.daysTo(day)));
-    if (std::llround(figures.todaysCollection * 100) != todays || programChart != chartTotal) {
+        onPage.months.push_back(std::llround(m.collections * 100));
+    const long long todays = shown.today;
+    if (!(onPage == shown)) {
         std::fprintf(stderr, "home page: the program and plain C differ\n");
         std::exit(1);
     }
@@ -788,17 +917,7 @@ void homeReads(const QTemporaryDir &dir, const char *label, int payments, int ex
     sqlite3 *raw = history.raw;
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
-    const NepaliDateTime bsToday = NepaliDateTime::fromDateTime(now);
-    std::vector<std::pair<QDate, QDate>> months;
-    for (int back = 4; back >= 0; --back) {
-        qint64 year = bsToday.year(), month = bsToday.month() - back;
-        if (month < 1) {
-            month += 12;
-            --year;
-        }
-        const QDate first = NepaliDateTime(year, month, 1).toGregorianDate();
-        months.emplace_back(first, first.addDays(NepaliDateTime::daysInMonth(year, month) - 1));
-    }
+    const std::vector<ChartMonth> months = chartMonths(now);
     std::printf("%s: %d payments, %d expenses, %d staff attendance records\n", label, payments, expenses, 2 * days);
 
     std::vector<Decimal> spent;
@@ -1322,7 +1441,7 @@ int main(int argc, char *argv[])
     // "days": one day's reads and the home page alone; "pages": the receipt
     // centre's pages alone.
     if (app.arguments().contains(QStringLiteral("days"))) {
-        for (const int students : {kStudents, kLargeSchool})
+        for (const int students : {kStudents, 2 * kStudents, kLargeSchool})
             dayReads(dir, students);
         return 0;
     }
@@ -1377,7 +1496,7 @@ int main(int argc, char *argv[])
     });
     printRatio("wallet summary over a range, goal <= 2x", wallet);
 
-    for (const int students : {kStudents, kLargeSchool})
+    for (const int students : {kStudents, 2 * kStudents, kLargeSchool})
         dayReads(dir, students);
 
     printAbout("the receipt centre's pages: the program's reads of the page shown (and the cards) on the database "

@@ -1,15 +1,19 @@
 // The income-and-expenditure statement of a school (fees of 5,000, 10,000
-// and 20,000 students over one year, and of 5,000 over ten; 5,000 other
-// incomes, 15,000 expenses with the payroll of 300 staff, 1,000 assets, a
-// year of staff attendance), for its last year and for two months, beside
+// and 20,000 students over one year, and of 5,000 over three months and over
+// ten years; a year's 5,000 other incomes and 15,000 expenses, with the
+// payroll of 300 staff, other incomes and other expenses at that rate over
+// the school's history; 1,000 assets, a year of staff attendance and of
+// salaries), for its last year and for two months, beside
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
 // time), the balance before the period by the stamps' text (every payment
 // before it, through the index that carries their money) and the two days
 // around its start by their day, each payment's shares through their index
-// or all shares in one pass matched in a hash map, whichever is faster for
-// the period (tried once, untimed); the open bills' arrears and dues by the
+// or all shares in one pass matched in a hash map; or the office's running
+// figures (office_payment_days) for the years before the period and its
+// inner days with the rows of the days at its ends; whichever of the three
+// is faster for the period (tried once, untimed); the open bills' arrears and dues by the
 // stamps' text through their index, the start's day and the period by their
 // day; the other figures by the same SELECTs. The program reads the office's
 // running figures for the years before the period and for the period's
@@ -22,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -123,8 +128,11 @@ void seed(SqlConnection &c, int students, int months)
     SqlStatement inc = c.prepare(QStringLiteral(
         "INSERT INTO other_income (id, school_id, category, amount, income_date, payment_method) VALUES (?, ?, 'Misc', ?, ?, ?)"));
     const char *methods[] = {"Cash", "Bank", "Cheque"};
-    for (int i = 0; i < kIncomes; ++i) {
-        inc.bindAll({QStringLiteral("o%1").arg(i), school, 100.0 + i % 900, stamp(jan.addDays(i % 366), i),
+    // Other income and the expenses other than salaries come as the fees do,
+    // at a year's rate over the school's history.
+    const int historyDays = int(first.daysTo(QDate(2024, 12, 31))) + 1;
+    for (int i = 0; i < kIncomes * months / 12; ++i) {
+        inc.bindAll({QStringLiteral("o%1").arg(i), school, 100.0 + i % 900, stamp(first.addDays(i % historyDays), i),
                      QString::fromLatin1(methods[i % 3])});
         inc.exec();
         inc.reset();
@@ -149,9 +157,10 @@ void seed(SqlConnection &c, int students, int months)
             expense(QStringLiteral("c0"), 2000, QStringLiteral("Adjustment"), payday, QString());
             expense(QStringLiteral("c0"), 23000, QStringLiteral("Cash"), payday, QString());
         }
-    while (e < kExpenses) {
+    const int salaryRows = e;
+    while (e < salaryRows + (kExpenses - salaryRows) * months / 12) {
         const int k = 1 + e % 4;
-        expense(QStringLiteral("c%1").arg(k), 500.0 + e % 5000, QString::fromLatin1(methods[e % 3]), jan.addDays(e % 366),
+        expense(QStringLiteral("c%1").arg(k), 500.0 + e % 5000, QString::fromLatin1(methods[e % 3]), first.addDays(e % historyDays),
                 k == 4 ? QStringLiteral("[FIXED_ASSET] Desk") : QString());
     }
     for (int a = 0; a < kAssets; ++a)
@@ -217,6 +226,29 @@ const char *const kRawOwed =
     "UNION ALL SELECT NULL, CASE WHEN date(updated_at) BETWEEN date(?2) AND date(?3) THEN remaining_balance END "
     RAW_OPEN "AND updated_at >= max(date(?2, '+1 day'), date(?3, '+1 day')) "
     "AND updated_at < max(date(?2, '+1 day'), date(?3, '+2 days')))";
+// The fee figures from the office's running figures: the years before the
+// period and its inner days by their stamps' text from office_payment_days
+// (money in ten-thousandths), the days of text at its ends from their rows
+// by their day, with each one's shares through their index.
+const char *const kRawOpeningDays = "SELECT SUM(cash) / 10000.0, SUM(bank) / 10000.0 FROM office_payment_days "
+                                    "WHERE school_id = ?1 AND day < date(?2, '-1 day')";
+const char *const kRawOpeningEdge = "SELECT SUM(cash_amount), SUM(bank_amount) FROM fee_transactions "
+                                    "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '-1 day') "
+                                    "AND payment_date < date(?2, '+1 day') AND " RAW_DAY("payment_date") " < date(?2)";
+const char *const kRawPeriodDays = "SELECT SUM(cash) / 10000.0, SUM(bank) / 10000.0, SUM(wallet) / 10000.0, "
+                                   "SUM(applied) / 10000.0 FROM office_payment_days WHERE school_id = ?1 "
+                                   "AND day >= date(?2, '+1 day') AND day < date(?3)";
+#define RAW_EDGE_ROWS "FROM fee_transactions t WHERE t.school_id = ?1 AND t.is_deleted = 0 AND " RAW_DAY("t.payment_date") \
+                      " BETWEEN date(?2) AND date(?3) AND t.payment_date >= "
+const char *const kRawPeriodEdges =
+    "SELECT SUM(c), SUM(b), SUM(w), SUM(x) FROM (SELECT t.cash_amount AS c, t.bank_amount AS b, t.advance_amount AS w, "
+    "IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN a.paid_amount ELSE 0 END) FROM fee_payment_allocations a "
+    "WHERE a.transaction_id = t.id), t.total_amount - IFNULL(t.discount_amount, 0)) AS x " RAW_EDGE_ROWS
+    "date(?2, '-1 day') AND t.payment_date < date(?2, '+1 day') UNION ALL SELECT t.cash_amount, t.bank_amount, "
+    "t.advance_amount, IFNULL((SELECT SUM(CASE WHEN a.is_deleted = 0 THEN a.paid_amount ELSE 0 END) "
+    "FROM fee_payment_allocations a WHERE a.transaction_id = t.id), t.total_amount - IFNULL(t.discount_amount, 0)) "
+    RAW_EDGE_ROWS "date(?3) AND t.payment_date < date(?3, '+2 days'))";
+#undef RAW_EDGE_ROWS
 #undef RAW_OPEN
 #undef RAW_DAY
 #undef RAW_PERIOD
@@ -288,6 +320,44 @@ struct RawFeeIncome {
     }
 };
 
+// The fee figures in C by either plan: the rows (the balance before the
+// period, the period's money, fee income by its faster plan) or the running
+// figures with the rows at the period's ends (and the settling's moves).
+struct RawFees {
+    sqlite3_stmt *opening = nullptr;
+    sqlite3_stmt *period = nullptr;
+    RawFeeIncome income;
+    sqlite3_stmt *openingDays = nullptr;
+    sqlite3_stmt *openingEdge = nullptr;
+    sqlite3_stmt *periodDays = nullptr;
+    sqlite3_stmt *periodEdges = nullptr;
+    bool figures = false;
+
+    double openingBalance(const QByteArray &start, const QByteArray &end) const
+    {
+        double total = 0;
+        for (sqlite3_stmt *st : figures ? std::vector{openingDays, openingEdge} : std::vector{opening}) {
+            bindBounds(st, start, end);
+            total += stepSum(st);
+        }
+        return total;
+    }
+
+    double run(const QByteArray &start, const QByteArray &end) const
+    {
+        double total = openingBalance(start, end);
+        if (!figures) {
+            bindBounds(period, start, end);
+            return total + stepSum(period) + income.run(start, end);
+        }
+        for (sqlite3_stmt *st : {periodDays, periodEdges, income.moves}) {
+            bindBounds(st, start, end);
+            total += stepSum(st);
+        }
+        return total;
+    }
+};
+
 struct RawRead {
     sqlite3_stmt *stmt = nullptr;
     bool accrual = false;
@@ -296,7 +366,7 @@ struct RawRead {
 
 // The same reads on the C API: each statement prepared once, bound and
 // stepped, every column of every row summed.
-double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const RawFeeIncome &feeIncome, const QByteArray &start,
+double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const RawFees &fees, const QByteArray &start,
                   const QByteArray &end, const QByteArray &bsStart, const QByteArray &bsBeforeStart, const QByteArray &bsEnd)
 {
     static const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
@@ -317,7 +387,7 @@ double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const RawFeeIncome &
                 total += sqlite3_column_double(r.stmt, col);
         sqlite3_reset(r.stmt);
     }
-    total += feeIncome.run(start, end);
+    total += fees.run(start, end);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return total;
 }
@@ -395,10 +465,8 @@ int main(int argc, char *argv[])
         auto add = [&](const QByteArray &sql, bool accrual = false, bool opening = false) {
             reads.push_back(RawRead{prepare(sql), accrual, opening});
         };
-        add(kRawOpeningFees);
         add(kOpeningIncomeByMethod.toUtf8());
         add(kOpeningExpensesByMethod.toUtf8());
-        add(kRawPeriodFees);
         add(kRawOwedAgain);
         add(kPeriodIncomeByMethod.toUtf8());
         add(kPeriodExpensesByMethod.toUtf8());
@@ -412,8 +480,10 @@ int main(int argc, char *argv[])
         add(kPresentByMonth.toUtf8(), true, false);
         add(kSalaryPaidRows.toUtf8());
         add(kAdvanceRows.toUtf8());
-        RawFeeIncome feeIncome{prepare(kRawFeeIncome), prepare(kRawPayments), prepare(kRawShares), prepare(kRawMoves)};
-        sqlite3_stmt *opening = prepare(kRawOpeningFees);
+        RawFees fees{prepare(kRawOpeningFees), prepare(kRawPeriodFees),
+                     RawFeeIncome{prepare(kRawFeeIncome), prepare(kRawPayments), prepare(kRawShares), prepare(kRawMoves)},
+                     prepare(kRawOpeningDays), prepare(kRawOpeningEdge), prepare(kRawPeriodDays), prepare(kRawPeriodEdges)};
+        RawFeeIncome &feeIncome = fees.income;
         sqlite3_stmt *owed = prepare(kRawOwed);
 
         const QString history = school.months % 12 ? QStringLiteral("%1 months").arg(school.months)
@@ -433,21 +503,44 @@ int main(int argc, char *argv[])
             double sink = 0;
             const QByteArray s = start.toUtf8(), e = end.toUtf8();
             const QByteArray bsStart = bsText(p.first), bsBefore = bsText(p.first.addDays(-1)), bsEnd = bsText(p.last);
-            // Plain C takes the faster of its two fee-income plans for this period.
-            double fastest[2] = {0, 0};
-            for (int plan = 0; plan < 2; ++plan) {
+            // Plain C takes the fastest of its three plans of the fee figures
+            // for this period: the rows with fee income through the shares'
+            // index or in one pass over them, or the running figures; each
+            // gives the same sum.
+            double fastest[3] = {0, 0, 0};
+            double sums[3] = {0, 0, 0};
+            for (int plan = 0; plan < 3; ++plan) {
                 feeIncome.onePass = plan == 1;
-                fastest[plan] = bestMs(2, [&] { sink += feeIncome.run(s, e); });
+                fees.figures = plan == 2;
+                fastest[plan] = bestMs(2, [&] { sums[plan] = fees.run(s, e); });
+                sink += sums[plan];
             }
-            feeIncome.onePass = fastest[1] < fastest[0];
+            if (std::abs(sums[2] - sums[0]) > 0.005 || std::abs(sums[1] - sums[0]) > 0.005) {
+                std::fprintf(stderr, "plain C: the fee plans differ (%.2f, %.2f, %.2f)\n", sums[0], sums[1], sums[2]);
+                return 1;
+            }
+            const int plan = int(std::min_element(fastest, fastest + 3) - fastest);
+            feeIncome.onePass = plan == 1;
+            fees.figures = plan == 2;
             const QString what = QStringLiteral("%1 students, %2 of history, %3").arg(school.students).arg(history).arg(QLatin1String(p.name));
             const SideBySide r = alternate(kRuns, [&] {
                 sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
                             .result()
                             .value(QStringLiteral("salary_payable"))
                             .toDouble();
-            }, [&] { sink += rawSummary(raw, reads, feeIncome, s, e, bsStart, bsBefore, bsEnd); });
-            printRatio(qPrintable(what + (feeIncome.onePass ? QStringLiteral(" (C: one pass)") : QStringLiteral(" (C: index)"))), r);
+            }, [&] { sink += rawSummary(raw, reads, fees, s, e, bsStart, bsBefore, bsEnd); });
+            printRatio(qPrintable(what + (fees.figures ? QStringLiteral(" (C: figures)")
+                                          : feeIncome.onePass ? QStringLiteral(" (C: one pass)")
+                                                              : QStringLiteral(" (C: index)"))),
+                       r);
+            // Plain C's balance before the period by its faster plan alone.
+            const bool figuresForAll = fees.figures;
+            double openingMs[2];
+            for (int figures = 0; figures < 2; ++figures) {
+                fees.figures = figures == 1;
+                openingMs[figures] = bestMs(2, [&] { sink += fees.openingBalance(s, e); });
+            }
+            fees.figures = openingMs[1] < openingMs[0];
             // The fee balance before the period on its own, the read that grew
             // with the history: the office's running figures for the years, the
             // rows for the days around the start.
@@ -460,11 +553,11 @@ int main(int argc, char *argv[])
                               const double rest = st.step() ? st.real(0) + st.real(1) : 0.0;
                               return years ? rest + (years->cash + years->bank).toDouble() : rest;
                           }).result();
-            }, [&] {
-                bindBounds(opening, s, e);
-                sink += stepSum(opening);
-            });
-            printRatio(qPrintable(QStringLiteral("  fee balance before it")), b);
+            }, [&] { sink += fees.openingBalance(s, e); });
+            printRatio(qPrintable(QStringLiteral("  fee balance before it") + (fees.figures ? QStringLiteral(" (C: figures)")
+                                                                                            : QStringLiteral(" (C: rows)"))),
+                       b);
+            fees.figures = figuresForAll;
             // The arrears and the period's dues on their own.
             double owedTotal = 0;
             const SideBySide o = alternate(kRuns, [&] {
@@ -485,7 +578,8 @@ int main(int argc, char *argv[])
             pageStalls(dir, db, school.students, history);
         for (RawRead &r : reads)
             sqlite3_finalize(r.stmt);
-        for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, opening, owed})
+        for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, fees.opening,
+                                 fees.period, fees.openingDays, fees.openingEdge, fees.periodDays, fees.periodEdges, owed})
             sqlite3_finalize(st);
         sqlite3_close(raw);
     }

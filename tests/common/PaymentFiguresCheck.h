@@ -15,8 +15,8 @@ inline QStringList paymentFigureRows(SqlConnection &c)
     QStringList rows;
     for (const QVariantMap &row : c.query(QStringLiteral(
              "SELECT 'day|' || quote(school_id) || '|' || quote(day) || '|' || cash || '|' || bank || '|' || wallet || '|' "
-             "|| applied || '|' || odd AS r FROM office_payment_days "
-             "WHERE cash <> 0 OR bank <> 0 OR wallet <> 0 OR applied <> 0 OR odd <> 0 "
+             "|| applied || '|' || paid || '|' || odd AS r FROM office_payment_days "
+             "WHERE cash <> 0 OR bank <> 0 OR wallet <> 0 OR applied <> 0 OR paid <> 0 OR odd <> 0 "
              "UNION ALL SELECT 'class|' || quote(school_id) || '|' || quote(student_id) || '|' || quote(grade) || '|' "
              "|| quote(section) || '|' || payments || '|' || paid || '|' || total || '|' || wallet || '|' || odd "
              "FROM office_payment_classes WHERE payments <> 0 OR paid <> 0 OR total <> 0 OR wallet <> 0 OR odd <> 0 "

@@ -60,7 +60,7 @@ QString appliedOf(const QString &p, bool oddCount, const QString &without = {}, 
 // it adds to each sum.
 struct Shares {
     QStringList dayKeys;     // school_id, day
-    QStringList dayValues;   // cash, bank, wallet, applied, odd
+    QStringList dayValues;   // cash, bank, wallet, applied, paid, odd
     QString dayWhere;
     QStringList classKeys;   // school_id, student_id, grade, section
     QStringList classValues; // payments, paid, total, wallet, odd
@@ -80,8 +80,10 @@ Shares sharesOf(const QString &r)
     // be against a day; any other value stays as it is.
     out.dayKeys = {c("school_id"), u"(CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, 10) ELSE %1 END)"_s.arg(c("payment_date"))};
     out.dayValues = {units(c("cash_amount")), units(c("bank_amount")), units(c("advance_amount")), appliedOf(r, false),
+                     units(c("paid_amount")),
                      u"("_s + odd(c("cash_amount")) + u" + "_s + odd(c("bank_amount")) + u" + "_s
-                         + odd(c("advance_amount")) + u" + "_s + appliedOf(r, true) + u")"_s};
+                         + odd(c("advance_amount")) + u" + "_s + odd(c("paid_amount")) + u" + "_s + appliedOf(r, true)
+                         + u")"_s};
     out.dayWhere = c("is_deleted") + u" = 0 AND "_s + c("payment_date") + u" IS NOT NULL"_s;
     // A missing class is kept as a blob, which no class chosen on a page equals.
     out.classKeys = {c("school_id"), c("student_id"), u"IFNULL(%1, x'00')"_s.arg(c("student_grade")),
@@ -111,12 +113,13 @@ QStringList summed(const QStringList &values)
     return out;
 }
 
-const QString kDayColumns = u"school_id, day, cash, bank, wallet, applied, odd"_s;
+const QString kDayColumns = u"school_id, day, cash, bank, wallet, applied, paid, odd"_s;
 const QString kClassColumns = u"school_id, student_id, grade, section, payments, paid, total, wallet, odd"_s;
 
 const QString kDaysTable = u"CREATE TABLE office_payment_days (school_id NOT NULL, day NOT NULL, "
                            "cash INTEGER NOT NULL, bank INTEGER NOT NULL, wallet INTEGER NOT NULL, "
-                           "applied INTEGER NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
+                           "applied INTEGER NOT NULL, paid INTEGER NOT NULL, odd INTEGER NOT NULL, "
+                           "PRIMARY KEY (school_id, day)) WITHOUT ROWID"_s;
 const QString kClassesTable = u"CREATE TABLE office_payment_classes (school_id NOT NULL, student_id TEXT NOT NULL, "
                               "grade NOT NULL, section NOT NULL, payments INTEGER NOT NULL, paid INTEGER NOT NULL, "
                               "total INTEGER NOT NULL, wallet INTEGER NOT NULL, odd INTEGER NOT NULL, "
@@ -128,7 +131,8 @@ QString addTo(const QString &r, const QString &sign)
     return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s
         + (s.dayKeys + times(s.dayValues, sign)).join(u", "_s) + u" WHERE "_s + s.dayWhere
         + u" ON CONFLICT (school_id, day) DO UPDATE SET cash = cash + excluded.cash, bank = bank + excluded.bank, "
-          "wallet = wallet + excluded.wallet, applied = applied + excluded.applied, odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
+          "wallet = wallet + excluded.wallet, applied = applied + excluded.applied, paid = paid + excluded.paid, "
+          "odd = odd + excluded.odd; INSERT INTO office_payment_classes ("_s
         + kClassColumns + u") SELECT "_s + (s.classKeys + times(s.classValues, sign)).join(u", "_s) + u" WHERE "_s
         + s.classWhere
         + u" ON CONFLICT (school_id, student_id, grade, section) DO UPDATE SET payments = payments + "
@@ -142,7 +146,7 @@ QString shareMoved(const QString &affected, const QString &without, const QStrin
 {
     const Shares s = sharesOf(u"p."_s);
     return u"INSERT INTO office_payment_days ("_s + kDayColumns + u") SELECT "_s + s.dayKeys.join(u", "_s)
-        + u", 0, 0, 0, "_s + appliedOf(u"p."_s, false) + u" - "_s + appliedOf(u"p."_s, false, without, with) + u", "_s
+        + u", 0, 0, 0, "_s + appliedOf(u"p."_s, false) + u" - "_s + appliedOf(u"p."_s, false, without, with) + u", 0, "_s
         + appliedOf(u"p."_s, true) + u" - "_s + appliedOf(u"p."_s, true, without, with)
         + u" FROM fee_transactions p WHERE p.id IN ("_s + affected + u") AND "_s + s.dayWhere
         + u" ON CONFLICT (school_id, day) DO UPDATE SET applied = applied + excluded.applied, odd = odd + excluded.odd;"_s;
@@ -375,40 +379,82 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
     return Money{fromUnits(st, 0), fromUnits(st, 1), fromUnits(st, 2), Decimal()};
 }
 
-std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
+namespace {
+// The payments of Nepal's days ?2 to ?3 that the days' figures leave to
+// the rows, each of `values` (columns of fee_transactions t, qualified)
+// summed. A stamp's text begins at most a day from its day in Nepal: the
+// days whose text lies wholly inside hold only the period's payments, less
+// the texts there that are no stamp; the two days of text at each end count
+// by their day in Nepal. The texts of no stamp are found through the index
+// of the few of no plain form alone (a value it does not hold, read there,
+// would have SQLite walk every payment of the period by the index that
+// carries it), each then read by its rowid.
+QString edgesSql(const QStringList &values)
+{
+    static const QString day = NepalDay::sql(u"payment_date"_s);
+    QStringList named, summed, negated;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        named << values.at(i) + u" AS v"_s + QString::number(i);
+        summed << u"decimal_sum(v"_s + QString::number(i) + u")"_s;
+        negated << u"-"_s + values.at(i);
+    }
+    const QString live = u"SELECT "_s + named.join(u", "_s)
+        + u" FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND "_s;
+    return u"SELECT "_s + summed.join(u", "_s) + u" FROM ("_s + live
+        + u"payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s + day
+        + u" BETWEEN ?2 AND ?3 UNION ALL "_s + live + u"payment_date >= ?3 AND payment_date < date(?3, '+2 days') AND "_s
+        + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT "_s + negated.join(u", "_s)
+        + u" FROM fee_transactions o JOIN fee_transactions t ON t.rowid = o.rowid WHERE o.school_id = ?1 "
+          "AND o.is_deleted = 0 AND o.payment_date >= date(?2, '+1 day') AND o.payment_date < ?3 AND NOT "_s
+        + PlainStamps::sql(u"o.payment_date"_s) + u" AND "_s + NepalDay::sql(u"o.payment_date"_s) + u" IS NULL)"_s;
+}
+
+// The days' figures strictly inside Nepal's days `first` to `last` (read
+// from `figures`, the odd count last) and the rows at their ends (`edges`),
+// or none when the figures do not serve.
+std::optional<std::pair<SqlStatement, SqlStatement>> dayParts(SqlConnection &db, const QString &schoolId, QDate first,
+                                                              QDate last, const QString &figures, const QString &edges)
 {
     if (first.daysTo(last) < 2 || !present(db))
         return std::nullopt;
-    const QString from = first.toString(u"yyyy-MM-dd"_s);
-    const QString to = last.toString(u"yyyy-MM-dd"_s);
-    SqlStatement days = db.prepare(u"SELECT SUM(cash), SUM(bank), SUM(wallet), SUM(applied), SUM(odd) "
-                                   "FROM office_payment_days WHERE school_id = ?1 AND day >= date(?2, '+1 day') AND day < ?3"_s);
-    days.bindAll({schoolId, from, to});
-    if (!days.step() || !exact(days, 4))
+    const QVariantList bounds{schoolId, first.toString(u"yyyy-MM-dd"_s), last.toString(u"yyyy-MM-dd"_s)};
+    SqlStatement days = db.prepare(u"SELECT "_s + figures
+                                   + u" FROM office_payment_days WHERE school_id = ?1 AND day >= date(?2, '+1 day') AND day < ?3"_s);
+    days.bindAll(bounds);
+    if (!days.step() || !exact(days, days.columnCount() - 1))
         return std::nullopt;
-    // A stamp's text begins at most a day from its day in Nepal: the days
-    // whose text lies wholly inside hold only the period's payments, less
-    // the texts there that are no stamp (found among the few of no plain
-    // form); the two days of text at each end count by their day in Nepal.
-    static const QString day = NepalDay::sql(u"payment_date"_s);
-    static const QString live = u"SELECT cash_amount AS c, bank_amount AS b, advance_amount AS w, "_s + appliedSql(u"t"_s)
-        + u" AS x FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND "_s;
-    static const QString edges =
-        u"SELECT decimal_sum(c), decimal_sum(b), decimal_sum(w), decimal_sum(x) FROM ("_s + live
-        + u"payment_date >= date(?2, '-1 day') AND payment_date < date(?2, '+1 day') AND "_s + day
-        + u" BETWEEN ?2 AND ?3 UNION ALL "_s + live + u"payment_date >= ?3 AND payment_date < date(?3, '+2 days') AND "_s
-        + day + u" BETWEEN ?2 AND ?3 UNION ALL SELECT -cash_amount, -bank_amount, -advance_amount, -"_s
-        + appliedSql(u"t"_s) + u" FROM fee_transactions t WHERE school_id = ?1 AND is_deleted = 0 AND payment_date >= date(?2, '+1 day') AND payment_date < ?3 "
-                "AND NOT "_s
-        + PlainStamps::sql(u"payment_date"_s) + u" AND "_s + day + u" IS NULL)"_s;
     SqlStatement rows = db.prepare(edges);
-    rows.bindAll({schoolId, from, to});
+    rows.bindAll(bounds);
     rows.step();
-    const auto sum = [&rows](int column) { return Decimal::fromVariant(rows.value(column)).value_or(Decimal()); };
-    return Money{fromUnits(days, 0) + sum(0), fromUnits(days, 1) + sum(1), fromUnits(days, 2) + sum(2),
-                 fromUnits(days, 3) + sum(3)};
+    return std::pair{std::move(days), std::move(rows)};
 }
 
+Decimal rowSum(const SqlStatement &rows, int column)
+{
+    return Decimal::fromVariant(rows.value(column)).value_or(Decimal());
+}
+} // namespace
+
+std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
+{
+    static const QString edges = edgesSql({u"t.cash_amount"_s, u"t.bank_amount"_s, u"t.advance_amount"_s, appliedSql(u"t"_s)});
+    const auto parts = dayParts(db, schoolId, first, last, u"SUM(cash), SUM(bank), SUM(wallet), SUM(applied), SUM(odd)"_s, edges);
+    if (!parts)
+        return std::nullopt;
+    const auto &[days, rows] = *parts;
+    return Money{fromUnits(days, 0) + rowSum(rows, 0), fromUnits(days, 1) + rowSum(rows, 1),
+                 fromUnits(days, 2) + rowSum(rows, 2), fromUnits(days, 3) + rowSum(rows, 3)};
+}
+
+std::optional<Decimal> paidOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last)
+{
+    // Only the amounts paid: the rows at the ends come from the stamps' index alone.
+    static const QString edges = edgesSql({u"t.paid_amount"_s});
+    const auto parts = dayParts(db, schoolId, first, last, u"SUM(paid), SUM(odd)"_s, edges);
+    if (!parts)
+        return std::nullopt;
+    return fromUnits(parts->first, 0) + rowSum(parts->second, 0);
+}
 
 std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
                                  const std::optional<QString> &section)

@@ -10,12 +10,13 @@
 class SqlConnection;
 
 // Running figures of the fee payments, the office's own: the cash, bank
-// and wallet parts taken on each day of the stamps' text with what those
-// payments put on bills (appliedSql), and each student's payments under the
-// class recorded on them (count, paid, total, wallet part). Triggers on
-// fee_transactions and on the payments' shares keep them with every write
-// the file takes (the counter, a pull, a settling, a hand edit), so a read
-// over the whole history costs its days or its students, not its payments.
+// and wallet parts and the amounts paid on each day of the stamps' text,
+// with what those payments put on bills (appliedSql), and each student's
+// payments under the class recorded on them (count, paid, total, wallet
+// part). Triggers on fee_transactions and on the payments' shares keep them
+// with every write the file takes (the counter, a pull, a settling, a hand
+// edit), so a read over the whole history costs its days or its students,
+// not its payments.
 // They are never synced; a file without them, or with triggers not exactly
 // these, has them rebuilt from the rows when it opens (a file whose layout
 // refuses them opens without them, and every reader answers none). Money is
@@ -50,6 +51,9 @@ std::optional<Money> takenBefore(SqlConnection &db, const QString &schoolId, con
 // a figure there is inexact, or for fewer than three days (every row of
 // those lies at an end).
 std::optional<Money> takenOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last);
+// The amounts paid by the same payments (the home page's takings), read
+// likewise; none as takenOn.
+std::optional<Decimal> paidOn(SqlConnection &db, const QString &schoolId, QDate first, QDate last);
 
 struct Receipts {
     qint64 payments = 0;

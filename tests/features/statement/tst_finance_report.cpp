@@ -60,6 +60,7 @@ private slots:
     void feeIncomeOfPaymentsWithoutShares();
     void feeIncomeLeavesOutWhatAWalletNeverHeld();
     void startAfterEndKeepsOnlyOpeningFigures();
+    void expensesCountOnTheDayOfTheirStamp();
     void salaryPayable_data();
     void salaryPayable();
     void salaryPaidForItsRange_data();
@@ -368,6 +369,35 @@ void FinanceReportTest::salaryPaidForItsRange()
     f.db.exec(u"UPDATE expenses SET period_from = '2081-06-01', period_to = '2081-06-31' WHERE id = 'pay'"_s);
     const double unpaid = end.startsWith(u"2024-09-16"_s) ? 31000.0 : 15000.0;
     QCOMPARE(summary(f.db, u"2024-08-17 00:00:00"_s, end).value(u"salary_payable"_s).toDouble(), unpaid + owedToSt2);
+}
+
+// A period's expenses are found through their dates' index by the text of
+// their stamps: a stamp whose offset puts it on the day before or after
+// the day its text begins with still counts on its own day.
+void FinanceReportTest::expensesCountOnTheDayOfTheirStamp()
+{
+    StatementFixture f;
+    f.category(u"c-eq"_s, u"Equipment"_s);
+    const QList<std::pair<QString, double>> expenses{
+        {u"2024-07-31T20:00:00.000-05:00"_s, 1},    // 1 August in UTC: in
+        {u"2024-08-01T02:00:00.000+05:45"_s, 2},    // 31 July: out
+        {u"2024-08-15"_s, 4},                       // a day alone: in
+        {u"2024-08-16 10:00:00"_s, 8},              // a blank before the time: in
+        {u"2024-08-31T22:00:00.000-05:00"_s, 16},   // 1 September: out
+        {u"2024-09-01T03:00:00.000+05:45"_s, 32},   // 31 August: in
+        {u"2024-09-01T10:00:00.000"_s, 64},         // out
+    };
+    int n = 0;
+    for (const auto &[stamp, amount] : expenses)
+        f.db.exec(u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, status, remarks) "
+                  "VALUES (?, 'c-eq', 'Badr_qkldie_10', ?, 'Cash', ?, 'Active', '[FIXED_ASSET] Desk')"_s,
+                  {u"e%1"_s.arg(++n), amount, stamp});
+    const QVariantMap s = august(f.db);
+    for (const char *key : {"total_expense", "cash_paid", "asset_acquisitions"})
+        QCOMPARE(s.value(QLatin1String(key)).toDouble(), 45.0);
+    QCOMPARE(breakdownOf(s), (QList<std::pair<QString, double>>{{u"Equipment"_s, 45.0}}));
+    // The rows before it, by the same day, open the period.
+    QCOMPARE(s.value(u"opening_cash"_s).toDouble(), -2.0);
 }
 
 void FinanceReportTest::exportRows()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
@@ -93,6 +94,16 @@ std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last)
     return takings;
 }
 
+Decimal takings(SqlConnection &c, QDate first, QDate last)
+{
+    if (const auto paid = PaymentFigures::paidOn(c, RecordConventions::kSchoolKey, first, last))
+        return *paid;
+    Decimal sum;
+    for (const Decimal &day : dailyTakings(c, first, last))
+        sum += day;
+    return sum;
+}
+
 Decimal moneySpent(SqlConnection &c, QDate first, QDate last)
 {
     const QString from = first.toString(u"yyyy-MM-dd"_s);
@@ -175,18 +186,8 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
                       start.addDays(NepaliDateTime::daysInMonth(year, month) - 1).toString(u"yyyy-MM-dd"_s)});
     }
 
-    const QDate chartStart = QDate::fromString(chart.first().start, Qt::ISODate);
-    const std::vector<Decimal> takings =
-        dailyTakings(c, chartStart, QDate::fromString(chart.last().end, Qt::ISODate));
-    const auto takenBetween = [&takings, chartStart](const QString &from, const QString &to) {
-        Decimal sum;
-        const qint64 first = std::max<qint64>(0, chartStart.daysTo(QDate::fromString(from, Qt::ISODate)));
-        const qint64 last = std::min<qint64>(qint64(takings.size()) - 1, chartStart.daysTo(QDate::fromString(to, Qt::ISODate)));
-        for (qint64 at = first; at <= last; ++at)
-            sum += takings[size_t(at)];
-        return sum.toDouble();
-    };
-    f.todaysCollection = takenBetween(today, today);
+    const QDate todayDay = QDate::fromString(today, Qt::ISODate);
+    f.todaysCollection = takings(c, todayDay, todayDay).toDouble();
 
     f.staffTotal = c.scalar(u"SELECT COUNT(*) FROM staff WHERE school_id = ? AND is_deleted = 0 "
                             "AND LOWER(COALESCE(status, 'active')) = 'active'"_s,
@@ -221,7 +222,8 @@ HomeFigures read(SqlConnection &c, const QDateTime &now)
     for (const MonthRange &range : chart) {
         HomeFigures::Month m;
         m.label = range.first.format(u"MMM"_s);
-        m.collections = takenBetween(range.start, range.end);
+        m.collections =
+            takings(c, QDate::fromString(range.start, Qt::ISODate), QDate::fromString(range.end, Qt::ISODate)).toDouble();
         // Money that left, as the expense log and the statement count it.
         m.expenses = moneySpent(c, QDate::fromString(range.start, Qt::ISODate), QDate::fromString(range.end, Qt::ISODate))
                          .toDouble();

@@ -46,6 +46,9 @@ HomeFigures read(SqlConnection &c, const QDateTime &now);
 // The takings of each of Nepal's days from `first` to `last`, index 0 the
 // first: every payment counted on its day in Nepal, whatever zone stamped it.
 std::vector<Decimal> dailyTakings(SqlConnection &c, QDate first, QDate last);
+// The same days' takings summed: the office's running figures for the days
+// they serve, the rows for the rest (as dailyTakings would sum them).
+Decimal takings(SqlConnection &c, QDate first, QDate last);
 // The money that left the school on the days `first` to `last` (Gregorian),
 // as the expense log and the statement count it; only those days' rows read.
 Decimal moneySpent(SqlConnection &c, QDate first, QDate last);

@@ -28,6 +28,10 @@ using namespace Qt::StringLiterals;
 #define KV_BEFORE(col) KV_DAY(col) " < date(?2)"
 #define KV_IN_PERIOD(col) KV_DAY(col) " >= date(?2) AND " KV_DAY(col) " <= date(?3)"
 #define KV_LIVE "school_id = ?1 AND is_deleted = 0"
+// The same period read through an index on the column: a row's day is at
+// most a day from the day its text begins with (an offset), so the rows of
+// the period lie in this range of the text, as the expense log reads them.
+#define KV_IN_PERIOD_BY_TEXT(col) col " >= date(?2, '-1 day') AND " col " < date(?3, '+2 days') AND " KV_IN_PERIOD(col)
 
 namespace FinanceReportSql {
 // A stamp's text begins at most a day from its day in Nepal, so a stamp
@@ -139,7 +143,7 @@ const QString kPeriodIncomeByMethod = u"SELECT payment_method, COALESCE(SUM(amou
                                       "WHERE " KV_LIVE " AND " KV_IN_PERIOD("income_date")
                                       " GROUP BY payment_method"_s;
 const QString kPeriodExpensesByMethod = u"SELECT payment_method, COALESCE(SUM(amount), 0) FROM expenses "
-                                        "WHERE " KV_LIVE " AND status = 'Active' AND " KV_IN_PERIOD("expense_date")
+                                        "WHERE " KV_LIVE " AND status = 'Active' AND " KV_IN_PERIOD_BY_TEXT("expense_date")
                                         " GROUP BY payment_method"_s;
 // Money that left the school, by the rule every total of money spent shares.
 const QString &breakdown()
@@ -148,9 +152,7 @@ const QString &breakdown()
                                "ON e.category_id = c.id WHERE e.school_id = ?1 AND e.is_deleted = 0 "
                                "AND e.status = 'Active' AND "_s
         + ExpenseRepository::leftTheSchoolSql(u"e.payment_method"_s)
-        + u" AND date(replace(e.expense_date, 'T', ' ')) >= date(?2) "
-          "AND date(replace(e.expense_date, 'T', ' ')) <= date(?3) "
-          "GROUP BY c.name ORDER BY c.name"_s;
+        + u" AND " KV_IN_PERIOD_BY_TEXT("e.expense_date") " GROUP BY c.name ORDER BY c.name"_s;
     return sql;
 }
 
@@ -159,7 +161,7 @@ const QString kAssetValue = u"SELECT COALESCE(SUM(purchase_price * quantity), 0)
                             "WHERE " KV_LIVE " AND status = 'Active'"_s;
 const QString kAcquisitions = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
                               " AND status = 'Active' AND instr(remarks, '[FIXED_ASSET]') > 0 AND "
-                              KV_IN_PERIOD("expense_date") ""_s;
+                              KV_IN_PERIOD_BY_TEXT("expense_date") ""_s;
 const QString kDisposals = u"SELECT COALESCE(SUM(quantity * purchase_price), 0) FROM assets WHERE " KV_LIVE
                            " AND status = 'Sold' AND " KV_IN_PERIOD("updated_at") ""_s;
 // Arrears and the period's dues, by the day of each open bill's last
@@ -230,6 +232,7 @@ const QString kAdvanceRows = u"SELECT TRIM(e.paid_to), e.expense_date, e.amount 
 #undef KV_DAY
 #undef KV_BEFORE
 #undef KV_IN_PERIOD
+#undef KV_IN_PERIOD_BY_TEXT
 #undef KV_LIVE
 
 namespace {

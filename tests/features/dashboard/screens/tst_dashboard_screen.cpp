@@ -157,6 +157,7 @@ private slots:
     void homeCountsNepalsDayInEveryZone_data();
     void homeCountsNepalsDayInEveryZone();
     void homeChartEndsOnNepalsDays();
+    void homeTakingsFromTheFiguresAreTheRows();
     void extendedDashboard();
     void titleBarControlsTheWindow();
     void charts();
@@ -870,6 +871,76 @@ void DashboardScreenTest::homeChartEndsOnNepalsDays()
     QCOMPARE(f.months.first().collections, 1.0);
     QCOMPARE(f.months.last().collections, 4.0);
     QCOMPARE(f.months.at(1).collections + f.months.at(2).collections + f.months.at(3).collections, 0.0);
+}
+
+// A month's takings come from the office's running figures for its inner
+// days: they must be what the rows give, whatever each payment holds (a
+// deposit by cheque is paid with no cash or bank), on every day of text
+// round the edges, and after the rows change under the figures.
+void DashboardScreenTest::homeTakingsFromTheFiguresAreTheRows()
+{
+    TestDatabase db;
+    const QString key = RecordConventions::kSchoolKey;
+    const QDate first(2026, 4, 14);
+    const QDate last(2026, 5, 14);
+    const auto at = [](QDate d, const char *time) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String(time); };
+    struct Row {
+        QString stamp;
+        QVariant paid, cash, bank, advance;
+        QString school = RecordConventions::kSchoolKey;
+        int deleted = 0;
+    };
+    const QList<Row> rows{
+        {at(first, "T00:10:00.000+05:45"), 100, 100, 0, 0},
+        {at(first.addDays(-1), "T23:50:00.000+05:45"), 1, 1, 0, 0},  // the day before, in Nepal
+        {at(first.addDays(-1), "T18:20:00.000Z"), 2, 2, 0, 0},       // Nepal's first day, text of the day before
+        {at(first.addDays(10), "T10:00:00.000+05:45"), 250, 0, 0, 0}, // a deposit by cheque
+        {at(first.addDays(11), "T10:00:00"), 300, 0, 200, 100},       // a wall time, part from the wallet
+        {at(first.addDays(12), " 09:30:00"), 40.5, 40.5, 0, 0},
+        {at(first.addDays(13), "T10:00:00.000+05:45"), 999, 999, 0, 0, QStringLiteral("other school")},
+        {at(first.addDays(14), "T10:00:00.000+05:45"), 888, 888, 0, 0, RecordConventions::kSchoolKey, 1},
+        {at(first.addDays(15), "T25:00:00"), 777, 777, 0, 0},         // no stamp: no day counts it
+        {at(first.addDays(16), "T10:00:00.000+05:45"), QVariant(), 5, 0, 0},
+        {at(last, "T18:20:00.000Z"), 8, 8, 0, 0},                     // Nepal's next day
+        {at(last, "T18:10:00.000+05:45"), 16, 16, 0, 0},
+    };
+    db.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES ('other school', 'Other')"));
+    db.exec(QStringLiteral("INSERT INTO students (id, school_id, first_name, last_name, grade, status) "
+                           "VALUES ('s1', ?, 'Sita', 'Rai', '3', 'active')"),
+            {key});
+    int n = 0;
+    for (const Row &r : rows)
+        db.exec(QStringLiteral("INSERT INTO fee_transactions (id, school_id, student_id, total_amount, paid_amount, "
+                               "cash_amount, bank_amount, advance_amount, payment_date, is_deleted) "
+                               "VALUES (?, ?, 's1', 1, ?, ?, ?, ?, ?, ?)"),
+                {QStringLiteral("p%1").arg(++n), r.school, r.paid, r.cash, r.bank, r.advance, r.stamp, r.deleted});
+
+    const auto compare = [&](const char *when, Decimal expected) {
+        for (const auto &[from, to] : {std::pair{first, last}, std::pair{first.addDays(-1), last.addDays(1)},
+                                       std::pair{first.addDays(5), first.addDays(20)}, std::pair{first, first.addDays(2)}}) {
+            const auto [figures, fresh] = db.run([from, to](SqlConnection &c) {
+                Decimal sum;
+                for (const Decimal &day : HomeFiguresRepository::dailyTakings(c, from, to))
+                    sum += day;
+                return std::pair{HomeFiguresRepository::takings(c, from, to), sum};
+            });
+            QVERIFY2(figures == fresh, qPrintable(QStringLiteral("%1, %2 to %3: %4 against the rows' %5")
+                                                      .arg(QLatin1String(when), from.toString(Qt::ISODate), to.toString(Qt::ISODate),
+                                                           figures.toPlainText(), fresh.toPlainText())));
+        }
+        const Decimal month = db.run([&](SqlConnection &c) { return HomeFiguresRepository::takings(c, first, last); });
+        QCOMPARE(month.toPlainText(), expected.toPlainText());
+    };
+    compare("written", *Decimal::fromText(u"708.5"));
+    // Moved, changed and taken back under the figures, as a pull or an edit would.
+    db.exec(QStringLiteral("UPDATE fee_transactions SET paid_amount = 260 WHERE id = 'p4'"));
+    db.exec(QStringLiteral("UPDATE fee_transactions SET payment_date = ? WHERE id = 'p5'"), {at(last.addDays(3), "T10:00:00")});
+    db.exec(QStringLiteral("UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p8'"));
+    db.exec(QStringLiteral("DELETE FROM fee_transactions WHERE id = 'p6'"));
+    compare("changed", *Decimal::fromText(u"1266"));
+    // An amount the figures cannot hold exactly: the rows are summed instead.
+    db.exec(QStringLiteral("UPDATE fee_transactions SET paid_amount = 0.00001 WHERE id = 'p4'"));
+    compare("inexact", *Decimal::fromText(u"1006.00001"));
 }
 
 void DashboardScreenTest::extendedDashboard()
