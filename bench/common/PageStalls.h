@@ -34,7 +34,7 @@
 // "All" has come. A step that has not ended within two minutes ends the
 // wait, said on stderr.
 inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std::function<bool(int)> &allShown,
-                           int column = 1)
+                           int column = 1, double *ownCpuMs = nullptr)
 {
     QElapsedTimer waited;
     waited.start();
@@ -59,7 +59,7 @@ inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std:
         default:
             return model->index(model->rowCount() - 1, column).data().isValid();
         }
-    });
+    }, ownCpuMs);
 }
 
 // The bar's button (exportExcelButton, exportPdfButton, ...) pressed and the
