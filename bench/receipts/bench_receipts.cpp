@@ -640,9 +640,11 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
 // (the footer's "of N"), through the same indexes; the summary cards' sums.
 #define RAW_FROM " FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 " \
                  "AND t.school_id = ?1 AND t.total_amount > 0"
+// A name (a character no UUID holds) can match only the ids of another form,
+// which their own partial index holds.
 #define RAW_SEARCH " AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN " \
                    "(SELECT m.id FROM students m WHERE m.first_name LIKE ?2 OR m.last_name LIKE ?2) " \
-                   "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?2)"
+                   "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id GLOB '*[^0-9A-Fa-f-]*' AND f.id LIKE ?2)"
 #define RAW_PAGE "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section" RAW_FROM
 #define RAW_ORDER " ORDER BY t.payment_date DESC, t.rowid DESC LIMIT 15"
 const char *kRawCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount)" RAW_FROM;
