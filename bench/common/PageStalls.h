@@ -168,7 +168,7 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
 // ticked with the heading box, until the last row is drawn and the ticks
 // are counted. A step that has not answered within a minute ends the wait,
 // said on stderr.
-inline double receiptAllStall(DatabaseHelper &db, int tab)
+inline double receiptAllStall(DatabaseHelper &db, int tab, double *ownCpuMs = nullptr)
 {
     CentreWait wait;
     ReceiptCenterScreen centre(db);
@@ -228,5 +228,5 @@ inline double receiptAllStall(DatabaseHelper &db, int tab)
         default:
             return ticked > 0;
         }
-    });
+    }, ownCpuMs);
 }

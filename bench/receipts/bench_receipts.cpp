@@ -581,7 +581,8 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
                               QStringLiteral("T%1:%2:00.000+05:45").arg(9 + p % 8, 2, 10, QLatin1Char('0')).arg(p % 60, 2, 10, QLatin1Char('0'));
         // The month's bill it paid, as a receipt lists it.
         const QString studentId = QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0'));
-        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
+        // Ids of the form the program writes (a UUID's hex digits and dashes).
+        pay.bindAll({QStringLiteral("00000000-0000-4000-8000-%1").arg(p, 12, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
                      QString::number(1 + student % 10), studentId + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM")),
                      stamp, stamp});
         pay.exec();
@@ -721,15 +722,17 @@ void centreStalls(DatabaseHelper &helper)
 void allStalls(DatabaseHelper &helper)
 {
     for (const auto &[tab, name] : QList<std::pair<int, const char *>>{{0, "FEES"}, {1, "FEE BOOK"}}) {
-        double stall = 0, memory = 0;
+        double stall = 0, memory = 0, ownCpu = 0;
         for (int round = 0; round < 3; ++round) {
-            double s = 0;
-            memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab); }));
+            double s = 0, cpu = 0;
+            memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab, &cpu); }));
             stall = std::max(stall, s);
+            ownCpu = std::max(ownCpu, cpu);
         }
-        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms, "
-                    "page's peak memory %.1f MiB (worst of 3), goals <= 100 ms and <= 100 MB\n",
-                    name, stall, memory);
+        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms "
+                    "(the most of its own CPU time in a longest stall %.1f ms), page's peak memory %.1f MiB "
+                    "(worst of 3), goals <= 100 ms and <= 100 MB\n",
+                    name, stall, ownCpu, memory);
     }
 }
 
