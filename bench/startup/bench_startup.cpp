@@ -292,7 +292,7 @@ int main(int argc, char **argv)
     makeOffice(mainHome + QStringLiteral("/Kolvane/kolvane.db"), true, hash, kStudents);
 
     printHeader("cold start (the program's process until its first screen is painted, offscreen platform) beside the "
-                "main window's first screen in plain Qt timed alike, and offline sign-in beside plain C with libxcrypt's "
+                "same first screen in plain Qt timed alike, and offline sign-in beside plain C with libxcrypt's "
                 "bcrypt");
 
     // The offscreen platform's own screen is 800 x 800, where the program's
