@@ -5,7 +5,8 @@
 // each, the same SELECTs straight on the SQLite C API in the same run,
 // keeping what they read. At each history the list page itself: the longest
 // the UI thread goes without running its events while it opens, and while a
-// class's day and the whole school's day are chosen and shown.
+// class's day and the whole school's day are chosen and shown, and while the
+// whole school's day is shown under "All" and scrolled to its last row.
 // On a shared machine a whole run can find one of the two threads (the
 // program's database worker, or the main thread running C) on a CPU another
 // job holds, and its ratio swings either way by up to 2x; `taskset -c <cpu>`
@@ -29,6 +30,7 @@
 #include "common/BenchDatabase.h"
 #include "common/BenchTable.h"
 #include "common/PageMeasures.h"
+#include "common/PageStalls.h"
 #include "common/RawDatabase.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/SqlConnection.h"
@@ -138,6 +140,8 @@ void pageStalls(DatabaseHelper &db, int days)
                           {"the whole school's day", QStringLiteral("All"), QStringLiteral("All")}};
     std::vector<double> opened;
     std::vector<double> chosen[2];
+    std::vector<double> all;
+    std::vector<double> allCpu; // the own CPU time of each round's longest stall
     for (int round = 0; round < 3; ++round) {
         std::unique_ptr<AttendanceListScreen> page;
         const auto settled = [&page] {
@@ -166,6 +170,12 @@ void pageStalls(DatabaseHelper &db, int days)
             if (page->controller()->people().isEmpty())
                 std::fprintf(stderr, "attendance page: %s shows nobody\n", picks[p].what);
         }
+        const auto people = int(page->controller()->people().size());
+        double cpu = 0;
+        all.push_back(allRowsStall(page->findChild<QTableView *>(QStringLiteral("attendanceTable")),
+                                   page->findChild<QComboBox *>(QStringLiteral("rowsPerPage")),
+                                   [people](int rows) { return rows == people; }, 1, &cpu));
+        allCpu.push_back(cpu);
     }
     std::sort(opened.begin(), opened.end());
     printSolo(QStringLiteral("attendance page opened (%1 days), longest stall").arg(days), g_students,
@@ -175,6 +185,11 @@ void pageStalls(DatabaseHelper &db, int days)
         printSolo(QStringLiteral("  %1 chosen, longest stall").arg(QLatin1String(picks[p].what)), g_students,
                   chosen[p].back(), "<= 100 ms");
     }
+    std::sort(all.begin(), all.end());
+    std::sort(allCpu.begin(), allCpu.end());
+    printSolo(QStringLiteral("  the whole school's day under \"All\", scrolled to its end, longest stall"), g_students,
+              all.back(), "<= 100 ms");
+    printSolo(QStringLiteral("    the most of its own CPU time in those stalls"), g_students, allCpu.back(), "<= 100 ms");
 }
 
 // The list on a school with `days` school days marked; the payroll's count too when asked.

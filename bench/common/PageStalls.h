@@ -34,7 +34,7 @@
 // "All" has come. A step that has not ended within two minutes ends the
 // wait, said on stderr.
 inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std::function<bool(int)> &allShown,
-                           int column = 1)
+                           int column = 1, double *ownCpuMs = nullptr)
 {
     QElapsedTimer waited;
     waited.start();
@@ -59,7 +59,7 @@ inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std:
         default:
             return model->index(model->rowCount() - 1, column).data().isValid();
         }
-    });
+    }, ownCpuMs);
 }
 
 // The bar's button (exportExcelButton, exportPdfButton, ...) pressed and the
@@ -168,7 +168,7 @@ inline double receiptCentreLoadStall(DatabaseHelper &db, int tab)
 // ticked with the heading box, until the last row is drawn and the ticks
 // are counted. A step that has not answered within a minute ends the wait,
 // said on stderr.
-inline double receiptAllStall(DatabaseHelper &db, int tab)
+inline double receiptAllStall(DatabaseHelper &db, int tab, double *ownCpuMs = nullptr)
 {
     CentreWait wait;
     ReceiptCenterScreen centre(db);
@@ -228,5 +228,5 @@ inline double receiptAllStall(DatabaseHelper &db, int tab)
         default:
             return ticked > 0;
         }
-    });
+    }, ownCpuMs);
 }

@@ -710,7 +710,8 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
                               QStringLiteral("T%1:%2:00.000+05:45").arg(9 + p % 8, 2, 10, QLatin1Char('0')).arg(p % 60, 2, 10, QLatin1Char('0'));
         // The month's bill it paid, as a receipt lists it.
         const QString studentId = QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0'));
-        pay.bindAll({QStringLiteral("tx-%1").arg(p, 7, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
+        // Ids of the form the program writes (a UUID's hex digits and dashes).
+        pay.bindAll({QStringLiteral("00000000-0000-4000-8000-%1").arg(p, 12, 10, QLatin1Char('0')), RecordConventions::kSchoolKey, studentId,
                      QString::number(1 + student % 10), studentId + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM")),
                      stamp, stamp});
         pay.exec();
@@ -769,9 +770,11 @@ void seedHistory(SqlConnection &c, int payments, int expenses, int days)
 // (the footer's "of N"), through the same indexes; the summary cards' sums.
 #define RAW_FROM " FROM fee_transactions t JOIN students s ON s.id = t.student_id WHERE t.is_deleted = 0 " \
                  "AND t.school_id = ?1 AND t.total_amount > 0"
+// A name (a character no UUID holds) can match only the ids of another form,
+// which their own partial index holds.
 #define RAW_SEARCH " AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN " \
                    "(SELECT m.id FROM students m WHERE m.first_name LIKE ?2 OR m.last_name LIKE ?2) " \
-                   "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?2)"
+                   "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id GLOB '*[^0-9A-Fa-f-]*' AND f.id LIKE ?2)"
 #define RAW_PAGE "SELECT t.*, s.first_name || ' ' || s.last_name, s.roll_no, s.grade, s.section" RAW_FROM
 #define RAW_ORDER " ORDER BY t.payment_date DESC, t.rowid DESC LIMIT 15"
 const char *kRawCardsSql = "SELECT COUNT(*), SUM(t.paid_amount), SUM(t.advance_amount), SUM(t.total_amount)" RAW_FROM;
@@ -848,15 +851,17 @@ void centreStalls(DatabaseHelper &helper)
 void allStalls(DatabaseHelper &helper)
 {
     for (const auto &[tab, name] : QList<std::pair<int, const char *>>{{0, "FEES"}, {1, "FEE BOOK"}}) {
-        double stall = 0, memory = 0;
+        double stall = 0, memory = 0, ownCpu = 0;
         for (int round = 0; round < 3; ++round) {
-            double s = 0;
-            memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab); }));
+            double s = 0, cpu = 0;
+            memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab, &cpu); }));
             stall = std::max(stall, s);
+            ownCpu = std::max(ownCpu, cpu);
         }
-        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms, "
-                    "page's peak memory %.1f MiB (worst of 3), goals <= 100 ms and <= 100 MB\n",
-                    name, stall, memory);
+        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms "
+                    "(the most of its own CPU time in a longest stall %.1f ms), page's peak memory %.1f MiB "
+                    "(worst of 3), goals <= 100 ms and <= 100 MB\n",
+                    name, stall, ownCpu, memory);
     }
 }
 

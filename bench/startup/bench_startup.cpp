@@ -5,9 +5,11 @@
 // five months, a staff with its attendance) signed in before, a new process of
 // the program itself until its first screen is painted (the main window with
 // its home page: the home page's figures may still be on their way); beside
-// the yardstick, a new process that shows and paints the main window's first
-// screen as the best plain Qt program would (the same title bar, sidebar,
-// header and cards with the same texts, fonts and icon font, no database).
+// the yardstick, a new process that shows and paints that same first screen
+// as the best plain Qt program would (for the main window the same title
+// bar, sidebar, header and cards, for the sign-in and first-run screens the
+// same backdrop and card, with the same texts, fonts and icon font, no
+// database).
 // Every start's goal is 1.5 times it. Both children run their own main()
 // unchanged; a watch preloaded into each ends it at its first paint of the
 // screen asked for and writes "ready" with the process's CPU time so far, so
@@ -158,13 +160,14 @@ struct Launcher {
     }
 
     // `painted` names the first screen; its first paint ends the child.
-    void launch(const QString &program, const QByteArray &painted, QProcessEnvironment environment)
+    void launch(const QString &program, const QStringList &arguments, const QByteArray &painted,
+                QProcessEnvironment environment)
     {
         environment.insert(QStringLiteral("KOLVANE_BENCH_PAINTED"), QString::fromLatin1(painted));
         process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setStandardErrorFile(QProcess::nullDevice());
-        process->start(program, {});
+        process->start(program, arguments);
         QByteArray out;
         while (!out.contains('\n') && process->waitForReadyRead(60000))
             out += process->readAllStandardOutput();
@@ -292,7 +295,7 @@ int main(int argc, char **argv)
     makeOffice(mainHome + QStringLiteral("/Kolvane/kolvane.db"), true, hash, kStudents);
 
     printHeader("cold start (the program's process until its first screen is painted, offscreen platform) beside the "
-                "main window's first screen in plain Qt timed alike, and offline sign-in beside plain C with libxcrypt's "
+                "same first screen in plain Qt timed alike, and offline sign-in beside plain C with libxcrypt's "
                 "bcrypt");
 
     // The offscreen platform's own screen is 800 x 800, where the program's
@@ -317,19 +320,22 @@ int main(int argc, char **argv)
         return e;
     };
     const QString freshHome = dir.filePath(QStringLiteral("fresh"));
-    // Each start beside the first screen in plain Qt; the last row, with no
-    // goal, is that yardstick beside a window without text.
+    // Each start beside the same screen in plain Qt (its own yardstick for
+    // each screen); the last row, with no goal, is the main window's
+    // yardstick beside a window without text.
     const QString program = QStringLiteral(KOLVANE_PROGRAM);
     const QString yardstick = QStringLiteral(KOLVANE_TEXT_WINDOW);
-    for (const auto &[child, anchorChild, home, screen, label, goal] :
-         {std::tuple{program, yardstick, freshHome, QByteArray("FirstRunScreen"),
-                     QStringLiteral("cold start to the first-run screen (fresh home)"), "1.5x"},
-          std::tuple{program, yardstick, loginHome, QByteArray("LoginScreen"), QStringLiteral("cold start to the sign-in screen"),
-                     "1.5x"},
-          std::tuple{program, yardstick, mainHome, QByteArray("HomePage"),
+    const QStringList none;
+    for (const auto &[child, childArguments, anchorChild, anchorArguments, home, screen, label, goal] :
+         {std::tuple{program, none, yardstick, QStringList{QStringLiteral("first-run")}, freshHome,
+                     QByteArray("FirstRunScreen"), QStringLiteral("cold start to the first-run screen (fresh home)"), "1.5x"},
+          std::tuple{program, none, yardstick, QStringList{QStringLiteral("sign-in")}, loginHome, QByteArray("LoginScreen"),
+                     QStringLiteral("cold start to the sign-in screen"), "1.5x"},
+          std::tuple{program, none, yardstick, QStringList{QStringLiteral("main")}, mainHome, QByteArray("HomePage"),
                      QStringLiteral("cold start to the main window, %1 students, signed in").arg(kStudents), "1.5x"},
-          std::tuple{yardstick, QStringLiteral(KOLVANE_BARE_WINDOW), mainHome, QByteArray("window"),
-                     QStringLiteral("reference: the first screen in plain Qt beside a bare window"), "-"}}) {
+          std::tuple{yardstick, QStringList{QStringLiteral("main")}, QStringLiteral(KOLVANE_BARE_WINDOW), none, mainHome,
+                     QByteArray("window"), QStringLiteral("reference: the main window's first screen in plain Qt beside a bare window"),
+                     "-"}}) {
         const QProcessEnvironment env = environmentFor(home);
         Launcher product;
         Launcher anchor;
@@ -345,8 +351,8 @@ int main(int argc, char **argv)
                 QDir(home).removeRecursively();
         };
         SideBySide r = alternate(
-            rounds, [&] { product.launch(child, screen, env); },
-            [&] { anchor.launch(anchorChild, "window", env); }, finishBoth, finishBoth);
+            rounds, [&] { product.launch(child, childArguments, screen, env); },
+            [&] { anchor.launch(anchorChild, anchorArguments, "window", env); }, finishBoth, finishBoth);
         product.finishLast();
         anchor.finishLast();
         if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.cpuMs.size() != anchor.cpuMs.size()) {

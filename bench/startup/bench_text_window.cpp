@@ -1,5 +1,6 @@
-// The cold start's yardstick: the main window's first screen as the best
-// plain Qt program would show it, with no database and no style sheets. Its
+// The cold start's yardsticks: each first screen (the main window, the
+// sign-in screen, the first-run screen) as the best plain Qt program would
+// show it, with no database and no style sheets. Its
 // title bar, sidebar (the school's name, the menu search, the sections a
 // principal sees, the sync and user tiles), breadcrumb header, the home
 // page's heading, stat cards, section cards, task list and quick actions
@@ -316,16 +317,145 @@ QWidget *homePage(QWidget *parent)
     return page;
 }
 
+// The sign-in and first-run screens' backdrop: the gradient over the whole
+// area and the card's soft shadow, in one pass.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    QWidget *card = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0.0, QColor(0x56, 0x88, 0x71));
+        g.setColorAt(0.5, kPrimary);
+        g.setColorAt(1.0, QColor(0x1E, 0x29, 0x3B));
+        p.fillRect(rect(), g);
+        if (!card)
+            return;
+        // The shadow: a few widening translucent rounds below the card.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRect box = card->geometry().translated(0, 16);
+        for (int step = 6; step >= 1; --step) {
+            p.setBrush(QColor(0, 0, 0, 12));
+            p.drawRoundedRect(box.adjusted(-4 * step, -4 * step, 4 * step, 4 * step), 24 + 4 * step, 24 + 4 * step);
+        }
+    }
+};
+
+QLineEdit *authField(const QString &hint, char16_t glyph, bool password, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setMinimumHeight(52);
+    field->setFont(sized(15));
+    const QColor grey(0x64, 0x74, 0x8B);
+    field->addAction(icon(glyph, 16, grey), QLineEdit::LeadingPosition);
+    if (password) {
+        field->setEchoMode(QLineEdit::Password);
+        field->addAction(icon(0xf06e, 16, grey), QLineEdit::TrailingPosition);
+    }
+    return field;
+}
+
+// The sign-in screen, or with `firstRun` the first-run screen: the title bar
+// over the backdrop, and in its middle the white card with the badge, the
+// headings, the two fields and the button, in the program's texts and sizes.
+void authScreen(QWidget &window, bool firstRun)
+{
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(titleBar(&window));
+    auto *backdrop = new Backdrop(&window);
+    column->addWidget(backdrop, 1);
+    auto *centre = new QVBoxLayout(backdrop);
+    centre->setContentsMargins(24, 32, 24, 32);
+    auto *card = new Panel(Qt::white, 24, backdrop);
+    backdrop->card = card;
+    const int width = firstRun ? 480 : 450;
+    card->setFixedWidth(width);
+    centre->addStretch(1);
+    centre->addWidget(card, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(40, 40, 40, 40);
+    inside->setSpacing(0);
+
+    auto *badge = new Panel(QColor(0xD8, 0xF3, 0xDC), 40, card);
+    badge->setFixedSize(80, 80);
+    auto *mark = new QLabel(badge);
+    mark->setPixmap(icon(firstRun ? 0xf0c2 : 0xf19d, 38, kPrimary).pixmap(38, 38));
+    mark->setGeometry(21, 21, 38, 38);
+    inside->addWidget(badge, 0, Qt::AlignHCenter);
+    inside->addSpacing(20);
+    const QColor slate(0x1E, 0x29, 0x3B);
+    const QColor grey(0x75, 0x75, 0x75);
+    const auto centred = [&](QLabel *l) {
+        l->setAlignment(Qt::AlignHCenter);
+        return l;
+    };
+    inside->addWidget(centred(label(firstRun ? QStringLiteral("Welcome to Kolvane") : QStringLiteral("Kolvane"),
+                                    sized(28, QFont::Black), slate, card)));
+    inside->addSpacing(4);
+    inside->addWidget(centred(label(firstRun ? QStringLiteral("Set up this computer for your school")
+                                             : QStringLiteral("School Management System"),
+                                    sized(15), grey, card)));
+    inside->addSpacing(firstRun ? 28 : 32);
+    inside->addWidget(label(firstRun ? QStringLiteral("Connect School") : QStringLiteral("Sign In"),
+                            sized(22, QFont::Bold), slate, card));
+    inside->addSpacing(6);
+    auto *lead = label(firstRun ? QStringLiteral("Sign in with your school's cloud account. Kolvane will download the "
+                                                 "school profile and document settings and keep them on this computer.")
+                                : QStringLiteral("Enter your credentials to access your dashboard"),
+                       sized(14), grey, card);
+    lead->setWordWrap(true);
+    inside->addWidget(lead);
+    inside->addSpacing(24);
+    inside->addWidget(authField(firstRun ? QStringLiteral("School Account Email") : QStringLiteral("Email Address"),
+                                0xf0e0, false, card));
+    inside->addSpacing(16);
+    inside->addWidget(authField(QStringLiteral("Password"), 0xf023, true, card));
+    if (firstRun) {
+        inside->addSpacing(24);
+    } else {
+        inside->addSpacing(8);
+        inside->addWidget(flatButton(QStringLiteral("Forgot Password?"), QIcon(), sized(14), card), 0, Qt::AlignRight);
+        inside->addSpacing(20);
+    }
+    auto *go = new QPushButton(firstRun ? QStringLiteral("Connect and Download") : QStringLiteral("Login to Dashboard"),
+                               card);
+    go->setMinimumHeight(52);
+    go->setFont(sized(15, QFont::Bold));
+    QPalette filled = go->palette();
+    filled.setColor(QPalette::Button, kPrimary);
+    filled.setColor(QPalette::ButtonText, Qt::white);
+    go->setPalette(filled);
+    inside->addWidget(go);
+}
+
 } // namespace
 
+// Usage: bench_text_window [main | sign-in | first-run]   (default main)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QFont body(QStringLiteral("Noto Sans"));
     body.setPixelSize(14);
     QApplication::setFont(body);
+    const QByteArray screen = argc > 1 ? QByteArray(argv[1]) : QByteArray("main");
 
     QWidget window;
+    if (screen == "sign-in" || screen == "first-run") {
+        window.setWindowFlag(Qt::FramelessWindowHint);
+        authScreen(window, screen == "first-run");
+        window.resize(1280, 800);
+        window.show();
+        return QApplication::exec();
+    }
     window.setWindowFlag(Qt::FramelessWindowHint);
     QPalette background = window.palette();
     background.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xF9));

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/database/SqlConnection.h"
+#include "core/utils/PlainIds.h"
 #include "core/utils/PlainStamps.h"
 
 namespace DatabaseSchema {
@@ -716,6 +717,11 @@ void createIndexes(SqlConnection &connection)
                           "(updated_at, school_id, is_deleted, status, remaining_balance) "
                           "WHERE is_deleted = 0 AND status IS NOT 'Paid' AND NOT ")
                + PlainStamps::sql(QStringLiteral("updated_at")));
+    // The payments whose id is not of the form the program writes: a name
+    // searched in the receipt centre matches only these ids.
+    create(QStringLiteral("fee_transactions"),
+           QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_transactions_other_id ON fee_transactions (id) WHERE ")
+               + PlainIds::otherSql(QStringLiteral("id")));
 }
 
 void create(SqlConnection &connection)

@@ -10,6 +10,7 @@
 
 #include "common/TestMain.h"
 #include "component/MessageBar.h"
+#include "component/RowWindowModel.h"
 #include "features/attendance/AttendanceFixture.h"
 #include "features/attendance/controllers/AttendanceListController.h"
 #include "features/attendance/controllers/AttendanceMarkController.h"
@@ -130,6 +131,8 @@ private slots:
     void routerHandsTheChoiceToTheMarkPage();
     void markPageClicksAndReturnsAfterSuccess();
     void listPagesFilterTheirRows();
+    void listAllShowsThePagesRows_data();
+    void listAllShowsThePagesRows();
     void shortListFoldsItsFiltersAndCountsThem();
 };
 
@@ -726,6 +729,71 @@ void AttendancePagesTest::listPagesFilterTheirRows()
     QTRY_VERIFY(!staff.controller()->isLoading());
     QVERIFY(staffTable->isColumnHidden(2));
     QVERIFY(staffTable->isColumnHidden(3));
+}
+
+void AttendancePagesTest::listAllShowsThePagesRows_data()
+{
+    QTest::addColumn<QString>("chip");
+    QTest::newRow("every row") << QString();
+    QTest::newRow("absent only") << u"chip_absent"_s;
+}
+
+void AttendancePagesTest::listAllShowsThePagesRows()
+{
+    // More people than a window of rows, in two classes, some of them absent.
+    QFETCH(QString, chip);
+    AttendanceDb db;
+    QStringList absent;
+    for (int i = 1; i <= 230; ++i) {
+        const QString grade = i % 3 ? u"10"_s : u"9"_s;
+        const QString id = db.addStudent(u"s%1"_s.arg(i), grade, u"A"_s, u"active"_s, {{u"roll_no"_s, QString::number(i)}});
+        if (i % 7 == 0)
+            absent << u"\"%1\":\"Absent\""_s.arg(id);
+    }
+    addRecord(db, u"10"_s, u"A"_s, u"{"_s + absent.join(u',') + u"}"_s);
+    addRecord(db, u"9"_s, u"A"_s, u"{"_s + absent.join(u',') + u"}"_s);
+    AttendanceListScreen page(db.helper(), AttendanceKind::students(), {});
+    page.resize(1200, 800);
+    page.show();
+    auto *c = page.controller();
+    QTRY_VERIFY(!c->isFilterLoading() && !c->isLoading());
+    c->setDay(kDay);
+    waitLoaded(*c);
+    if (!chip.isEmpty())
+        QTest::mouseClick(page.findChild<QToolButton *>(chip), Qt::LeftButton);
+    auto *table = page.findChild<QTableView *>(u"attendanceTable"_s);
+    const auto rowText = [table](int r) {
+        QStringList cells{table->model()->index(r, 0).data(AttendanceTableModel::IdRole).toString()};
+        for (int col = 0; col < table->model()->columnCount(); ++col)
+            cells << table->model()->index(r, col).data().toString();
+        cells << table->model()->index(r, table->model()->columnCount() - 1).data(AttendanceTableModel::StatusRole).toString();
+        return cells.join(u'|');
+    };
+
+    auto *size = page.findChild<QComboBox *>(u"rowsPerPage"_s);
+    size->setCurrentIndex(size->findText(u"50"_s));
+    QStringList paged;
+    for (;;) {
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            paged << rowText(r);
+        auto *next = page.findChild<QToolButton *>(u"nextPageButton"_s);
+        if (!next->isEnabled())
+            break;
+        QTest::mouseClick(next, Qt::LeftButton);
+    }
+    QCOMPARE(paged.size(), chip.isEmpty() ? 230 : 32);
+    QVERIFY(paged.first().contains(u"|Absent"_s) || chip.isEmpty());
+
+    size->setCurrentIndex(size->findText(u"All"_s));
+    QCOMPARE(table->model()->rowCount(), int(paged.size()));
+    table->scrollToBottom();
+    QStringList all;
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        // A row out of the held windows comes a moment later.
+        QTRY_VERIFY(table->model()->index(r, 0).data(RowWindowModel::RowReadRole).toBool());
+        all << rowText(r);
+    }
+    QCOMPARE(all, paged);
 }
 
 void AttendancePagesTest::shortListFoldsItsFiltersAndCountsThem()

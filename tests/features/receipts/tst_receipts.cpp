@@ -344,6 +344,11 @@ void ReceiptsTest::searchedSummaryReadsAsBefore_data()
     QTest::newRow("a year") << u"Bikash"_s << none << QDate(2023, 1, 1) << QDate(2023, 12, 31);
     QTest::newRow("a day's edges") << u"a"_s << Opt(u"All"_s) << QDate(2024, 3, 5) << QDate(2024, 3, 5);
     QTest::newRow("nobody") << u"zzz"_s << none << QDate() << QDate();
+    // Ids of the program's own form: a text of their characters alone may be
+    // a part of one, in either case and with wildcards.
+    QTest::newRow("a part of a program's id") << u"abcd"_s << none << QDate() << QDate();
+    QTest::newRow("in capitals") << u"ABCD"_s << none << QDate() << QDate();
+    QTest::newRow("with a wildcard") << u"4_00-8"_s << none << QDate() << QDate();
 }
 
 // The cards with a search read the payments through their students; the
@@ -381,6 +386,7 @@ void ReceiptsTest::searchedSummaryReadsAsBefore()
                       "paid_amount, updated_at) VALUES (?, 'Badr_qkldie_10', NULL, 'bill', 's1', 12.5, ?)"_s,
                       {u"UNFUNDED-%1"_s.arg(m), day.toString(u"yyyy-MM-ddT13:00:00.000"_s)});
     }
+    f.payment(u"0a1b2c3d-0000-4000-8000-00000000abcd"_s, u"s2"_s, u"2024-03-06T10:00:00.000"_s, 123.4);
     f.payment(u"other-school"_s, u"s1"_s, u"2024-03-05T10:00:00.000"_s, 999);
     f.db.exec(u"UPDATE fee_transactions SET school_id = 'Other_school' WHERE id = 'other-school'"_s);
 

@@ -596,7 +596,10 @@ void ReceiptScreensTest::feesAllListsThePagedRows()
 
     size->setCurrentIndex(size->findText(u"All"_s));
     QVERIFY(arrived(shown));
-    QVERIFY(!child<QWidget>(&tab, u"pager"_s)->isVisible());
+    // The rows choice stays, so the clerk can go back to pages; the paging goes.
+    QVERIFY(size->isVisible());
+    QVERIFY(!child<QToolButton>(&tab, u"nextPageButton"_s)->isVisible());
+    QVERIFY(!child<QLabel>(&tab, u"pageFooter"_s)->isVisible());
     QCOMPARE(tab.model()->rowCount(), kPayments);
     QCOMPARE(listedIds(tab.model()), paged);
     auto *table = child<QTableView>(&tab, u"receiptTable"_s);
@@ -617,6 +620,14 @@ void ReceiptScreensTest::feesAllListsThePagedRows()
     QVERIFY(!all->isChecked());
     QCOMPARE(table->model()->index(kPayments - 1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     QCOMPARE(table->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(child<QToolButton>(&tab, u"exportSelectedButton"_s)->isVisible());
+
+    // And back from "All" to pages, from the same footer.
+    size->setCurrentIndex(size->findText(u"Show 15"_s));
+    QVERIFY(arrived(shown));
+    QCOMPARE(tab.model()->rowCount(), 15);
+    QVERIFY(child<QToolButton>(&tab, u"nextPageButton"_s)->isVisible());
+    QCOMPARE(child<QLabel>(&tab, u"pageFooter"_s)->text().isEmpty(), false);
 }
 
 void ReceiptScreensTest::walletGroupsAndSavedButNotOpened()

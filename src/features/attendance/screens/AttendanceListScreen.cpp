@@ -1,15 +1,18 @@
 #include "features/attendance/screens/AttendanceListScreen.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +20,7 @@
 #include "component/DataListComponent.h"
 #include "component/FilterFold.h"
 #include "component/MessageBar.h"
+#include "component/RowWindowModel.h"
 #include "component/TableSizing.h"
 #include "core/theme/IconFont.h"
 #include "features/attendance/controllers/AttendanceListController.h"
@@ -65,7 +69,27 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     column->setSpacing(8);
     column->addWidget(header(content));
 
-    m_list = new DataListComponent(content);
+    const int statusColumn = int(kind.listHeaders.size()) - 1;
+    // A person's cells, then the day's status drawn by the badge.
+    m_model = new RowWindowModel(
+        kind.listHeaders,
+        [statusColumn](const QVariantMap &row, int column, int role) -> QVariant {
+            switch (role) {
+            case Qt::DisplayRole:
+                return column < statusColumn ? row.value(u"cells"_s).toStringList().value(column) : QVariant();
+            case AttendanceTableModel::StatusRole:
+                return row.value(u"status"_s);
+            case AttendanceTableModel::IdRole:
+                return row.value(u"id"_s);
+            case Qt::FontRole:
+                return RowWindowModel::boldFont(column == 0);
+            default:
+                return {};
+            }
+        },
+        this);
+    m_model->setTickColumn(false);
+    m_list = new DataListComponent(m_model, content);
     m_list->exportBar()->hide(); // these lists have no export
     m_list->searchField()->setPlaceholderText(kind.searchHint);
     connect(m_list->searchField(), &QLineEdit::textChanged, m_controller, &AttendanceListController::setSearch);
@@ -99,18 +123,18 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
         m_filtersToggle->addFolded(chip);
     }
 
-    QTableWidget *table = m_list->table();
+    QTableView *table = m_list->view();
     table->setObjectName(u"attendanceTable"_s);
-    table->setColumnCount(int(kind.listHeaders.size()));
-    table->setHorizontalHeaderLabels(kind.listHeaders);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     TableSizing::keepRowsInView(table, 5, kRowHeight);
-    const int statusColumn = int(kind.listHeaders.size()) - 1;
     table->setItemDelegateForColumn(kNameColumn, new NameDelegate(table));
     table->setItemDelegateForColumn(statusColumn, new StatusBadgeDelegate(kind.withLate, table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit the rows in view: under "All" the rest are not read yet.
+    table->horizontalHeader()->setResizeContentsPrecision(0);
     TableSizing::stretchWithFloor(table, {kNameColumn});
     TableSizing::fitHeaders(table->horizontalHeader());
     table->horizontalHeader()->setSectionResizeMode(statusColumn, QHeaderView::Fixed);
@@ -186,29 +210,26 @@ void AttendanceListScreen::refresh()
                              + c->chipKeys().size();
     m_filtersToggle->setActiveCount(active);
 
-    QTableWidget *table = m_list->table();
+    QTableView *table = m_list->view();
     table->setColumnHidden(2, !c->showsGroupColumns());
     table->setColumnHidden(3, !c->showsGroupColumns());
+    // Rows are made only as they come into view: "All" is a whole school.
     const QList<AttendancePerson> rows = c->visibleRows();
-    const int statusColumn = table->columnCount() - 1;
-    const TableSizing::RowFill fill(table);
-    table->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const AttendancePerson &p = rows.at(r);
-        for (int col = 0; col < statusColumn; ++col) {
-            auto *item = new QTableWidgetItem(p.listCells.value(col));
-            if (col == 0) {
-                item->setData(AttendanceTableModel::IdRole, p.id);
-                QFont bold = table->font();
-                bold.setBold(true);
-                item->setFont(bold);
-            }
-            table->setItem(r, col, item);
+    const auto window = [rows, statuses = c->statuses()](int offset, int limit) {
+        RowWindowModel::Window w;
+        const int end = std::min(int(rows.size()), offset + limit);
+        for (int i = std::max(0, offset); i < end; ++i) {
+            const AttendancePerson &p = rows.at(i);
+            w.rows << QVariantMap{{u"id"_s, p.id}, {u"cells"_s, p.listCells}, {u"status"_s, statuses.value(p.id)}};
         }
-        auto *status = new QTableWidgetItem;
-        status->setData(AttendanceTableModel::StatusRole, c->statuses().value(p.id));
-        table->setItem(r, statusColumn, status);
-    }
+        return w;
+    };
+    if (c->rowsPerPage() > 0)
+        m_model->showRows(window(0, int(rows.size())));
+    else
+        m_model->showWindowed(
+            int(rows.size()), [window](int offset, int limit) { return QtFuture::makeReadyFuture(window(offset, limit)); },
+            window(0, RowWindowModel::kWindowRows));
     m_list->setState(c->isLoading() ? DataListComponent::State::Loading
                                     : rows.isEmpty() ? DataListComponent::State::Empty
                                                      : DataListComponent::State::Rows);

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class RowWindowModel;
 struct AttendanceKind;
 
 // "Attendance Management" ("student_attendance") and "Staff Attendance
@@ -43,6 +44,7 @@ private:
     AttendanceListController *m_controller = nullptr;
     QStackedWidget *m_pageStack = nullptr;
     QLabel *m_subtitle = nullptr;
+    RowWindowModel *m_model = nullptr;
     DataListComponent *m_list = nullptr;
     QComboBox *m_first = nullptr;
     QComboBox *m_second = nullptr;

@@ -1,6 +1,7 @@
 #include "features/finance/data/FeeReportFilter.h"
 
 #include "core/utils/NepalDay.h"
+#include "core/utils/PlainIds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,9 +53,15 @@ QString FeeReportFilter::paymentConditions(const QString &gradeColumn, const QSt
     if (!search.isEmpty()) {
         const QString pattern = u"%"_s + search + u"%"_s;
         params << pattern << pattern << pattern;
+        // A name matches no id the program wrote: only the few other ids,
+        // kept in their own index, are looked at, not every payment's.
+        const QString idMatch = PlainIds::onlyOthersMatch(search)
+                                    ? PlainIds::otherSql(u"f.id"_s) + u" AND f.id LIKE ?"_s
+                                    : u"f.id LIKE ?"_s;
         sql = u" AND t.rowid IN (SELECT f.rowid FROM fee_transactions f WHERE f.student_id IN "
               "(SELECT m.id FROM students m WHERE m.first_name LIKE ? OR m.last_name LIKE ?) "
-              "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE f.id LIKE ?)"_s;
+              "UNION ALL SELECT f.rowid FROM fee_transactions f WHERE "_s
+              + idMatch + u")"_s;
     }
     FeeReportFilter rest = *this;
     rest.search.clear();

@@ -335,8 +335,10 @@ void FeesReceiptTab::render()
     }
     // The worker read this page already, past-the-end fallback included.
     m_list->setPaging(DataListComponent::pageOf(m_total, m_rowsPerPage, m_page));
-    // With every row shown there is no footer.
-    m_list->setPagerVisible(m_rowsPerPage > 0);
+    // With every row shown the footer keeps its rows choice (the way back to
+    // pages) and the export button; only the paging goes.
+    m_list->setPagerVisible(true);
+    m_list->setPageButtonsVisible(m_rowsPerPage > 0);
 }
 
 void FeesReceiptTab::showReceiptDetail(const QVariantMap &row)
