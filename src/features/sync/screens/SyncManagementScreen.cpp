@@ -151,7 +151,8 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#consolePanel { background: %1; } QLabel { color: white; }").arg(m_primary.name()));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(32, 32, 32, 32);
+    // The two panels stand side by side within a laptop's window at 150 %.
+    column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(14);
 
     column->addWidget(label(QStringLiteral("Cloud Console"), QStringLiteral("font-size: 26px; font-weight: bold;"), panel));
@@ -223,7 +224,7 @@ QWidget *SyncManagementScreen::buildRightPanel()
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#syncRightPanel { background: #F8FAF9; }"));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(20);
 
     auto *top = new QHBoxLayout;

@@ -320,7 +320,7 @@ private slots:
         SyncController &sync = adminSync(db, remote);
         QFile::remove(SyncLogger::logFilePath());
         // The page slot's width on a 1366 × 768 laptop at 150 %, beside the sidebar.
-        constexpr int kSlotWidth = 660;
+        constexpr int kSlotWidth = 641;
         SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
         screen.resize(kSlotWidth, 485);
         screen.show();
