@@ -20,6 +20,16 @@ QSize WrappingColumns::minimumSizeHint() const
     return {widest + m.left() + m.right(), m_row->minimumSize().height()};
 }
 
+bool WrappingColumns::event(QEvent *event)
+{
+    const bool done = QWidget::event(event);
+    // A column's text grew at the same width (a payable figure, a wallet
+    // line): side by side it would now squeeze its captions.
+    if (event->type() == QEvent::LayoutRequest)
+        arrange(width());
+    return done;
+}
+
 void WrappingColumns::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

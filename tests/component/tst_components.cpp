@@ -31,6 +31,7 @@
 #include "component/RowWindowModel.h"
 #include "component/SoftShadow.h"
 #include "component/TableSizing.h"
+#include "component/WrappingColumns.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/DesktopServices.h"
 #include "features/dashboard/screens/BusySpinner.h"
@@ -41,6 +42,7 @@ class TestComponents : public QObject {
     Q_OBJECT
 private slots:
     void softShadowFollowsItsCard();
+    void columnsStackWhenATextGrows();
     void bandsFillAsOneRect_data();
     void bandsFillAsOneRect();
     void spinnerRingIsWhole();
@@ -648,6 +650,35 @@ void TestComponents::heldRowFillSizesColumnsAsBefore()
         QCOMPARE(held.columnWidth(c), plain.columnWidth(c));
     }
     QVERIFY(held.columnWidth(1) > held.columnWidth(0));
+}
+
+// Two cards side by side, then one's caption grows at the same width (the
+// counter's payable once fees are picked): they stack rather than squeeze
+// the caption, and stand side by side again once there is room.
+void TestComponents::columnsStackWhenATextGrows()
+{
+    // A page's column holds it at its width, as the counter's scroll does.
+    QWidget page;
+    auto *columns = new WrappingColumns(&page);
+    auto *left = new QLabel(u"TOTAL PAYABLE:"_s);
+    auto *right = new QLabel(u"ADJUSTMENTS"_s);
+    columns->columns()->addWidget(left, 3);
+    columns->columns()->addWidget(right, 4);
+    const int roomy = columns->sizeHint().width() + 20;
+    page.resize(roomy, 200);
+    columns->setGeometry(0, 0, roomy, 100);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(columns->columns()->direction(), QBoxLayout::LeftToRight);
+
+    left->setText(u"TOTAL PAYABLE: NPR 7450.00"_s);
+    QVERIFY(left->sizeHint().width() <= roomy && left->sizeHint().width() + right->sizeHint().width() > roomy);
+    QTRY_COMPARE(columns->columns()->direction(), QBoxLayout::TopToBottom);
+    QTRY_VERIFY(left->width() >= left->sizeHint().width());
+    const int wide = left->sizeHint().width() + right->sizeHint().width() + 40;
+    page.resize(wide, 200);
+    columns->setGeometry(0, 0, wide, 100);
+    QTRY_COMPARE(columns->columns()->direction(), QBoxLayout::LeftToRight);
 }
 
 #include "tst_components.moc"

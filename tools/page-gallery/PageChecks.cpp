@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QGlyphRun>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 
 #include "component/TableSizing.h"
@@ -180,14 +182,35 @@ void checkHeader(const QHeaderView *header, const QWidget *page, QStringList &fa
     Q_UNUSED(page);
 }
 
-// What the table shows on hover over the cell or section at `pos`.
-QString hoverText(QWidget *viewport, const QPoint &pos)
+// Hides the tip shown and lets it go: a tip still fading takes the next
+// hover's text as a clerk's pointer never meets it.
+void tipGone()
 {
     QToolTip::hideText();
+    QEventLoop loop;
+    QTimer poll;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (!QToolTip::isVisible())
+            loop.quit();
+    });
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(10);
+    giveUp.start(5000);
+    if (QToolTip::isVisible())
+        loop.exec();
+}
+
+// What the table shows on hover over the cell or section at `pos`, hovered
+// alone: once the previous tip is gone.
+QString hoverText(QWidget *viewport, const QPoint &pos)
+{
+    tipGone();
     QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
     QCoreApplication::sendEvent(viewport, &help);
     const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
-    QToolTip::hideText();
+    tipGone();
     return shown;
 }
 
@@ -319,6 +342,55 @@ void checkGlyphs(const QWidget *w, const QFont &font, const QString &text, QStri
 // Rows of a list the gallery reads for their characters: a page's worth.
 constexpr int kRowsRead = 30;
 
+// A control of the page itself: a line edit's own clear and action buttons
+// are Qt's to size; a dialog the page opened is a window of its own, read on
+// its own.
+bool shownOnPage(const QWidget *w, const QWidget *page)
+{
+    return w->isVisibleTo(page) && !w->isWindow() && w->window() == page->window() &&
+           !qobject_cast<const QLineEdit *>(w->parentWidget());
+}
+
+void checkWidth(const QScrollArea &slot, QStringList &faults)
+{
+    const int over = slot.widget()->width() - slot.viewport()->width();
+    if (over > 0 || slot.horizontalScrollBar()->maximum() > 0)
+        faults << QStringLiteral("the page is %1 px wider than the window").arg(std::max(over, 1));
+}
+
+// A list with rows shows `want` of them in the window, the page scrolled to its top.
+void checkRowsShown(const QAbstractItemView *view, const QScrollArea &slot, int pitch, int want, QStringList &faults)
+{
+    const int shown = std::max(0, shownInWindow(view->viewport(), slot).height()) / pitch;
+    if (shown < want)
+        faults << QStringLiteral("%1 shows %2 of %3 rows without scrolling the page")
+                      .arg(describe(view, {}))
+                      .arg(shown)
+                      .arg(view->model()->rowCount());
+}
+
+// A button's or a label's text: whole, in the program's font, as written.
+void checkControl(const QWidget *w, const QWidget *page, QStringList &faults)
+{
+    if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
+        return;
+    const QString text = textOf(w);
+    checkIconFont(w, text, faults);
+    const auto *label = qobject_cast<const QLabel *>(w);
+    if (!label || label->buddy())
+        checkCaption(w, text, faults);
+    if (textCut(w)) {
+        faults << QStringLiteral("%1 is cut (%2×%3 px of %4×%5)")
+                      .arg(describe(w, text))
+                      .arg(w->width())
+                      .arg(w->height())
+                      .arg(w->sizeHint().width())
+                      .arg(w->minimumSizeHint().height());
+    } else if (cutByParent(w, page)) {
+        faults << QStringLiteral("%1 runs outside its panel").arg(describe(w, text));
+    }
+}
+
 } // namespace
 
 namespace PageChecks {
@@ -426,19 +498,13 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
     QWidget *page = slot.widget();
     if (!page)
         return {QStringLiteral("no page in the page slot")};
-    if (widthToo) {
-        const int over = page->width() - slot.viewport()->width();
-        if (over > 0 || slot.horizontalScrollBar()->maximum() > 0)
-            faults << QStringLiteral("the page is %1 px wider than the window").arg(std::max(over, 1));
-    }
+    if (widthToo)
+        checkWidth(slot, faults);
     faults << saveBarsInView(slot);
 
     const QList<QWidget *> widgets = page->findChildren<QWidget *>();
     for (const QWidget *w : widgets) {
-        // A line edit's own clear and action buttons are Qt's to size; a
-        // dialog the page opened is a window of its own, read on its own.
-        if (!w->isVisibleTo(page) || w->isWindow() || w->window() != page->window() ||
-            qobject_cast<const QLineEdit *>(w->parentWidget()))
+        if (!shownOnPage(w, page))
             continue;
         // A panel of the page that scrolls sideways hides its right edge as
         // surely as the page would (a table may: its columns scroll).
@@ -459,14 +525,7 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
             checkCutCells(view, faults);
         if (const int pitch = rowsToo ? rowPitch(w) : 0; pitch > 0) {
             const auto *view = static_cast<const QAbstractItemView *>(w);
-            const int rows = view->model()->rowCount();
-            const int want = std::min(rows, kRowsShown);
-            const int shown = std::max(0, shownInWindow(view->viewport(), slot).height()) / pitch;
-            if (shown < want)
-                faults << QStringLiteral("%1 shows %2 of %3 rows without scrolling the page")
-                              .arg(describe(w, {}))
-                              .arg(shown)
-                              .arg(rows);
+            checkRowsShown(view, slot, pitch, std::min(view->model()->rowCount(), kRowsShown), faults);
         }
         if (const auto *tabs = qobject_cast<const QTabBar *>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
@@ -481,23 +540,37 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
                 checkKeptColumns(header, faults);
             continue;
         }
-        if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLabel *>(w))
-            continue;
-        const QString text = textOf(w);
-        checkIconFont(w, text, faults);
-        const auto *label = qobject_cast<const QLabel *>(w);
-        if (!label || label->buddy())
-            checkCaption(w, text, faults);
-        if (textCut(w)) {
-            faults << QStringLiteral("%1 is cut (%2×%3 px of %4×%5)")
-                          .arg(describe(w, text))
-                          .arg(w->width())
-                          .arg(w->height())
-                          .arg(w->sizeHint().width())
-                          .arg(w->minimumSizeHint().height());
-        } else if (cutByParent(w, page)) {
-            faults << QStringLiteral("%1 runs outside its panel").arg(describe(w, text));
-        }
+        checkControl(w, page, faults);
+    }
+    return faults;
+}
+
+QStringList onSmallScreen(const QScrollArea &slot, bool widthToo)
+{
+    QStringList faults = saveBarsInView(slot);
+    QWidget *page = slot.widget();
+    if (!page)
+        return faults;
+    if (widthToo)
+        checkWidth(slot, faults);
+    for (const QWidget *w : page->findChildren<QWidget *>()) {
+        if (shownOnPage(w, page))
+            checkControl(w, page, faults);
+    }
+    return faults;
+}
+
+QStringList rowsInView(const QScrollArea &slot, const QString &listName, int want)
+{
+    QStringList faults;
+    const QWidget *page = slot.widget();
+    for (const auto *view : page ? page->findChildren<QAbstractItemView *>(listName) : QList<QAbstractItemView *>()) {
+        const int pitch = shownOnPage(view, page) ? rowPitch(view) : 0;
+        if (pitch > 0)
+            checkRowsShown(view, slot, pitch, std::min(view->model()->rowCount(), want), faults);
+        // What the clerk sets and checks on each row stays in view beside them.
+        if (const auto *table = qobject_cast<const QTableView *>(view); table && pitch > 0)
+            checkKeptColumns(table->horizontalHeader(), faults);
     }
     return faults;
 }

@@ -20,6 +20,16 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo = true);
 // screen smaller than the window's smallest size, where the page may scroll.
 QStringList saveBarsInView(const QScrollArea &slot);
 
+// On a screen lower than the window's smallest size, where the page
+// scrolls: the save bars in view and every caption whole; widthToo also asks
+// that the page fit the slot's width.
+QStringList onSmallScreen(const QScrollArea &slot, bool widthToo);
+
+// The lists of the page named `listName` show `want` rows (or all they
+// have) in the window, the page at its top, with the columns a clerk acts
+// on in the table's view.
+QStringList rowsInView(const QScrollArea &slot, const QString &listName, int want);
+
 // A dialog a page opened lies within the free area of its screen, its
 // buttons within it (the gallery's screen is a 1366 × 768 laptop at 150 %
 // above its taskbar).

@@ -1,14 +1,16 @@
 // Opens the main window offscreen on a made-up school, visits every page the
 // router knows and writes one picture per page at the window's smallest size
 // (1024 × 640), at two sizes between (a 1366 × 768 laptop at 125 %, and
-// 1280 × 720), at 1600 × 1000 and on a screen smaller than the smallest
-// window (911 × 485, a 1366 × 768 laptop at 150 % above a 40 px taskbar,
-// where the window takes the screen's free area and only the save bars are
-// checked, and the fee counter whole), and one more per loaded state of the pages
+// 1280 × 720), at 1600 × 1000 and on two screens lower than the smallest
+// window (1093 × 614 and 911 × 485, a 1366 × 768 laptop at 125 % and 150 %
+// above a 40 px taskbar, where the window takes the screen's free area and
+// the save bars, the captions and the promotion table's rows are checked,
+// and the fee counter and the Cloud Sync page whole), and one more per loaded state of the pages
 // whose first screen is a prompt or a dialog (<page>~<state>.png, see
 // LoadedStates.cpp, and <page>~<state>#<dialog>.png beside the smallest):
 //   page-gallery <folder>    pictures into <folder>/min, <folder>/1093x640,
-//                            <folder>/1280x720, <folder>/1600x1000 and <folder>/911x485
+//                            <folder>/1280x720, <folder>/1600x1000, <folder>/1093x614
+//                            and <folder>/911x485
 //   page-gallery --list      the page ids, one a line
 // Exits non-zero when a page does not open, anything warns while it is shown,
 // a page is wider than a window of up to 1280 px, a list shows too few rows in it,
@@ -176,17 +178,21 @@ int main(int argc, char *argv[])
         QString folder;
         QSize size;
         bool widthToo;
-        bool saveBarsOnly = false;
+        bool smallScreen = false;
+        int classRows = 0; // of the promotion table, on a small screen
     };
-    // A screen smaller than the window's smallest size: the window takes the
+    // A screen smaller than the window's smallest size (a 1366 × 768 laptop
+    // at 125 % and at 150 %, above a 40 px taskbar): the window takes the
     // screen's free area, and the pages scroll, but what a clerk does at a
-    // save bar (the amount and the button that takes it) stays in view.
+    // save bar (the amount and the button that takes it) stays in view,
+    // every caption is whole, and the promotion table shows a class.
     const QSize smallScreen(911, 485);
     const QList<Size> sizes{{QStringLiteral("1600x1000"), QSize(1600, 1000), false},
                             {QStringLiteral("1280x720"), QSize(1280, 720), true},
                             {QStringLiteral("1093x640"), QSize(1093, KolvaneApp::kMinHeight), true},
                             {QStringLiteral("min"), QSize(KolvaneApp::kMinWidth, KolvaneApp::kMinHeight), true},
-                            {QStringLiteral("911x485"), smallScreen, false, true}};
+                            {QStringLiteral("1093x614"), QSize(1093, 614), false, true, 8},
+                            {QStringLiteral("911x485"), smallScreen, false, true, 5}};
     for (const Size &size : sizes) {
         const QString folder = out.filePath(size.folder);
         if (!QDir(folder).removeRecursively() || !QDir().mkpath(folder)) {
@@ -238,10 +244,13 @@ int main(int argc, char *argv[])
             // The cashier's counter is used on such a laptop all day: its
             // figures whole and its bills' columns in view, not its save bar
             // alone (its bills lie below the student, the terminal scrolls).
-            const bool counter = size.saveBarsOnly && name.startsWith(QLatin1String("fee_collection"));
-            const QStringList faults = size.saveBarsOnly && !counter
-                                           ? PageChecks::saveBarsInView(*slot)
-                                           : PageChecks::check(*slot, size.widthToo || counter, !counter);
+            // The Cloud Sync page stays within the window whatever a row holds.
+            const bool counter = size.smallScreen && name.startsWith(QLatin1String("fee_collection"));
+            const bool narrowToo = counter || (size.smallScreen && name.startsWith(QLatin1String("sync")));
+            QStringList faults = size.smallScreen && !counter ? PageChecks::onSmallScreen(*slot, narrowToo)
+                                                              : PageChecks::check(*slot, size.widthToo || counter, !counter);
+            if (size.classRows > 0)
+                faults << PageChecks::rowsInView(*slot, QStringLiteral("promotionTable"), size.classRows);
             for (const QString &fault : faults)
                 report(name, size.folder + QStringLiteral(": ") + fault);
             saved += save(window, out.filePath(size.folder), name) ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextBoundaryFinder>
 
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlUpsert.h"
@@ -18,10 +19,6 @@ namespace {
 
 const QString kList = u"sync_set_aside"_s;
 const QString kStudents = u"students"_s;
-// The longest part of a record the list shows: a name past every limit
-// is what some rows were set aside for.
-constexpr qsizetype kShownChars = 60;
-
 QString json(const QVariantMap &row)
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
@@ -40,12 +37,6 @@ QString whereColumns(const QStringList &columns, const QString &prefix = {})
     return parts.join(u" AND "_s);
 }
 
-QString cut(const QString &text)
-{
-    QString flat = text.simplified();
-    return flat.size() > kShownChars ? flat.left(kShownChars - 1) + QChar(0x2026) : flat;
-}
-
 QString joined(const QVariantMap &row, std::initializer_list<const char16_t *> columns, const QString &separator = u" "_s)
 {
     QStringList parts;
@@ -58,6 +49,48 @@ QString joined(const QVariantMap &row, std::initializer_list<const char16_t *> c
 }
 
 } // namespace
+
+QString shown(QStringView text, qsizetype limit)
+{
+    QString out;
+    // Where each escape starts: a cut never splits one.
+    QList<qsizetype> escapes;
+    bool gap = false;
+    qsizetype at = 0;
+    // One character past the limit tells that the text is cut.
+    for (; at < text.size() && out.size() <= limit; ++at) {
+        const QChar c = text[at];
+        if (c.isSpace()) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap)
+            out += u' ';
+        gap = false;
+        if (c.category() == QChar::Other_Control) {
+            escapes << out.size();
+            out += u"\\x"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        } else {
+            out += c;
+        }
+    }
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (at == text.size() && out.size() <= limit)
+        return out;
+    // Cut where a reader's character ends (a conjunct, a surrogate pair).
+    qsizetype end = std::min(out.size(), std::max<qsizetype>(limit - 1, 0));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, out);
+    graphemes.setPosition(end);
+    if (!graphemes.isAtBoundary())
+        end = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
+    for (const qsizetype start : std::as_const(escapes)) {
+        if (start < end && end < start + 4)
+            end = start;
+    }
+    out.truncate(end);
+    return out.trimmed() + QChar(0x2026);
+}
 
 bool exists(SqlConnection &c)
 {
@@ -278,7 +311,7 @@ QString Store::waitsText(const Parent &parent)
     QStringList key;
     for (const QVariant &value : parent.values)
         key << value.toString();
-    QString named = key.join(u"/"_s);
+    QString named = shown(key.join(u"/"_s));
     QString where = u"not on this office"_s;
     if (parent.columns == QStringList{SyncTables::keyColumn(parent.table)}) {
         m_s->asideRow.reset();
@@ -408,7 +441,7 @@ QString describe(const QString &table, const QVariantMap &row)
     } else {
         text = row.value(u"name"_s).toString();
     }
-    return cut(text);
+    return shown(text);
 }
 
 Listing list(SqlConnection &c, int limit)
@@ -439,8 +472,10 @@ Listing list(SqlConnection &c, int limit)
             }
             student.reset();
         }
-        record = record.isEmpty() ? rows.text(1) : record + u" ["_s + cut(rows.text(1)) + u']';
-        out.entries << Entry{SyncTables::formatName(table), record, rows.text(2)};
+        const QString key = shown(rows.text(1));
+        record = record.isEmpty() ? key : record + u" ["_s + key + u']';
+        // A reason written before reasons were cut may quote a whole key.
+        out.entries << Entry{SyncTables::formatName(table), record, shown(rows.text(2), kShownRule)};
     }
     rows.reset();
     return out;

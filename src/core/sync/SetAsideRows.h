@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -91,11 +92,27 @@ private:
 // changed since they were set aside, by their own table.
 QHash<QString, QList<QVariantMap>> ready(SqlConnection &c, const QString &parentTable);
 
+// How many waiting rows the Cloud Sync page lists (the oldest), and what a
+// notice says of the rest.
+constexpr int kListed = 50;
+
+// The longest part of a record (a name, a key, a value) a line shows, and
+// the longest reason: a value past every limit is what some rows were set
+// aside for.
+constexpr qsizetype kShownChars = 60;
+constexpr qsizetype kShownRule = 200;
+
+// A text of the cloud's as a clerk reads it on the page and in the log:
+// white space as one space, a control character as its escape ("\x07"),
+// cut with an ellipsis past `limit` characters. Reads no further into the
+// text than the limit needs, whatever its length.
+QString shown(QStringView text, qsizetype limit = kShownChars);
+
 // One waiting row as the page lists it.
 struct Entry {
     QString table;  // its display name
-    QString record; // as a clerk knows it
-    QString rule;
+    QString record; // as a clerk knows it, each part cut (shown)
+    QString rule;   // cut too
 };
 struct Listing {
     qint64 total = 0;

@@ -771,8 +771,10 @@ private:
         const QString key = keyText(cloudRow, m_keyColumn);
         m_store.keep(m_table, key, why, cloudRow, waitsFor);
         m_waiting = true;
+        // The page and the log quote the record as the list does, whatever its key holds.
         notices << QStringLiteral("%1: the cloud's record %2 was set aside, not stored: %3")
-                       .arg(SyncTables::formatName(m_table), key, why);
+                       .arg(SyncTables::formatName(m_table), SetAsideRows::shown(key),
+                            SetAsideRows::shown(why, SetAsideRows::kShownRule));
     }
 
     QVariant paperLookup(std::optional<SqlStatement> &statement, const char *sql, const QVariant &exam, const QVariant &subject,
@@ -1289,8 +1291,8 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
         // A page at a time, each written before the next is asked for; the
         // cursor follows every clean page, so a run cut short resumes there.
         QVariantList after;
-        // A few rows set aside are told by name; the list on the Cloud Sync
-        // page holds them all, however many.
+        // A few rows set aside are told by name; the Cloud Sync page lists
+        // the oldest of them all.
         constexpr qsizetype kToldRows = 20;
         qsizetype untold = 0;
         const auto tell = [&result, &untold](const QStringList &lines) {
@@ -1370,9 +1372,11 @@ TableSyncResult SyncProvider::pullTableChanges(const QString &table)
                 result.fail(e);
         }
         if (untold > 0)
-            result.notices << QStringLiteral("%1: %2 more record(s) of the cloud's were set aside, not stored; the Cloud Sync page lists them")
+            result.notices << QStringLiteral("%1: %2 more record(s) of the cloud's were set aside, not stored; the Cloud Sync page "
+                                             "lists the first %3 records set aside")
                                   .arg(SyncTables::formatName(table))
-                                  .arg(untold);
+                                  .arg(untold)
+                                  .arg(SetAsideRows::kListed);
         // A whole clean pull saw everything that had arrived when it began:
         // the margin is taken behind that moment of the cloud's clock, so a
         // quiet table pulls nothing again.

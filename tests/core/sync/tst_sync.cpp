@@ -20,6 +20,7 @@
 #include "core/sync/SyncController.h"
 #include "core/sync/SyncPrompter.h"
 #include "core/sync/SyncProvider.h"
+#include "core/sync/SetAsideRows.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/sync/SyncTables.h"
 
@@ -902,6 +903,39 @@ private slots:
             QCOMPARE(waiting(), left);
         }
         QCOMPARE(o.scalar(stored).toString(), QStringLiteral("mk 70.0"));
+    }
+
+    // A text of the cloud's as the page and the log show it: one line a
+    // clerk reads, whatever it holds; a cut falls between what a reader sees
+    // as characters and never inside an escape.
+    void cloudTextAsShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("shown");
+        const QString sita = QStringLiteral("सरिता");
+        QTest::newRow("short") << QStringLiteral("Sita Thapa") << 60 << QStringLiteral("Sita Thapa");
+        QTest::newRow("white space") << QStringLiteral("  Sita\t\n Thapa \r\n") << 60 << QStringLiteral("Sita Thapa");
+        QTest::newRow("control characters") << (sita + QStringLiteral("\u0007\u001b[31m\u007f")) << 60
+                                            << (sita + QStringLiteral("\\x07\\x1B[31m\\x7F"));
+        QTest::newRow("at the limit") << QString(60, u'k') << 60 << QString(60, u'k');
+        QTest::newRow("past the limit") << QString(61, u'k') << 60 << (QString(59, u'k') + QChar(0x2026));
+        QTest::newRow("spaces past the limit") << (QString(60, u'k') + QString(9, u' ')) << 60 << QString(60, u'k');
+        QTest::newRow("a key of 5 MB") << QString(5 * 1024 * 1024, u'k') << 60 << (QString(59, u'k') + QChar(0x2026));
+        QTest::newRow("escape not split") << (QString(57, u'k') + QStringLiteral("\u0001tail")) << 60
+                                          << (QString(57, u'k') + QChar(0x2026));
+        // "ता" is two code units: cut before it, not between them.
+        QTest::newRow("letter not split") << (QString(8, u'k') + sita + sita) << 13
+                                          << (QString(8, u'k') + QStringLiteral("सरि") + QChar(0x2026));
+        QTest::newRow("pair not split") << (QString(10, u'k') + QStringLiteral("\U0001F600\U0001F600")) << 12
+                                        << (QString(10, u'k') + QChar(0x2026));
+    }
+    void cloudTextAsShown()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, shown);
+        QCOMPARE(SetAsideRows::shown(text, limit), shown);
     }
 
     // The cloud's times are stored as this machine's local text, whatever

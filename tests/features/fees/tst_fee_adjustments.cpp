@@ -184,7 +184,8 @@ void FeeAdjustmentsTest::scholarshipPageFiltersAndPages()
 }
 
 // A row's type is picked in its cell: only while the row is ticked, the pick
-// kept in that row's entry, and the value's "%" shown for a percentage only.
+// kept in that row's entry, and the value's "%" shown for a percentage only
+// (a blank value shows blank, not a "%" that reads as a figure).
 void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
 {
     Adjustments f;
@@ -217,7 +218,11 @@ void FeeAdjustmentsTest::scholarshipTypePickedInItsCell()
 
     tick(true);
     QCOMPARE(c->entry(id).type, u"Percentage"_s);
-    QCOMPARE(value(), u"%"_s);
+    QCOMPARE(value(), QString());
+    const ScholarshipController::Entry otherBefore = c->entry(other);
+    setEntry(*c, other, u"10"_s, true);
+    QCOMPARE(model->index(0, 5).data().toString(), u"10 %"_s);
+    c->setEntry(other, otherBefore);
     clickCell(4);
     QComboBox *box = editor();
     QVERIFY(box);

@@ -32,7 +32,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "page-gallery failed (${rc}):\n  ${faults}\n${err}")
 endif()
 
-foreach(size min 1093x640 1280x720 1600x1000 911x485)
+foreach(size min 1093x640 1280x720 1600x1000 1093x614 911x485)
   foreach(page IN LISTS pages)
     if(NOT EXISTS ${OUT}/${size}/${page}.png)
       message(FATAL_ERROR "${size}: no picture of ${page}")

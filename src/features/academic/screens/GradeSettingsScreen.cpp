@@ -4,6 +4,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "features/academic/screens/GradeSubjectConfigView.h"
@@ -39,9 +40,9 @@ GradeSettingsScreen::GradeSettingsScreen(DatabaseHelper &db, QWidget *parent) : 
     // Slim, so each tab's list keeps its rows on a short window.
     barLayout->setContentsMargins(20, 6, 20, 0);
     barLayout->setSpacing(0);
-    auto *title = new QLabel(u"GRADE & CLASS SETTINGS"_s);
-    title->setObjectName(u"gradeSettingsTitle"_s);
-    barLayout->addWidget(title);
+    m_title = new QLabel(u"GRADE & CLASS SETTINGS"_s);
+    m_title->setObjectName(u"gradeSettingsTitle"_s);
+    barLayout->addWidget(m_title);
     m_tabs = new QTabBar;
     m_tabs->setObjectName(u"gradeSettingsTabs"_s);
     m_tabs->setDrawBase(false);
@@ -59,6 +60,13 @@ GradeSettingsScreen::GradeSettingsScreen(DatabaseHelper &db, QWidget *parent) : 
 
     connect(m_tabs, &QTabBar::currentChanged, this, &GradeSettingsScreen::showTab);
     showTab(0);
+}
+
+void GradeSettingsScreen::resizeEvent(QResizeEvent *event)
+{
+    // On a short window the breadcrumb names the page: the bar keeps its tabs alone.
+    m_title->setVisible(height() >= TableSizing::kRoomyHeight);
+    QWidget::resizeEvent(event);
 }
 
 void GradeSettingsScreen::showTab(int index)

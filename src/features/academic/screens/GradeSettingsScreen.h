@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DatabaseHelper;
+class QLabel;
 class QTabBar;
 class QVBoxLayout;
 
@@ -18,10 +19,14 @@ public:
     QWidget *currentPage() const { return m_page; }
     QTabBar *tabs() const { return m_tabs; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showTab(int index);
 
     DatabaseHelper &m_db;
+    QLabel *m_title = nullptr;
     QTabBar *m_tabs = nullptr;
     QVBoxLayout *m_area = nullptr;
     QWidget *m_page = nullptr;

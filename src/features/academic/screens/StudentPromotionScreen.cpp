@@ -30,8 +30,9 @@ namespace {
 
 // Rows whose editors are built in one turn of the event loop.
 constexpr int kRowsPerTurn = 6;
-// The target batch column: a year and the field's frame, with its caption.
-constexpr int kBatchWidth = 96;
+// The target batch column: a year and the field's frame, with its caption
+// on two lines.
+constexpr int kBatchWidth = 72;
 
 enum Column { Select, Roll, Name, Grade, Sec, CurrentBatch, TargetGrade, TargetSec, TargetBatch, Result, ColumnCount };
 
@@ -101,22 +102,22 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
                                   u"QFrame#criteriaCard { background: #ffffff; border: 1px solid #e3e8ee; border-radius: 10px; }"
                                   "QWidget#promotionFooter { background: #ffffff; border-top: 1px solid #e3e8ee; }"
                                   // One line's height each: the rows below keep the room.
-                                  "QPushButton#applyTargetBatch, QPushButton#confirmPromotion { min-height: 30px; padding: 4px 16px; }"
-                                  // Ten captions side by side at the smallest window.
-                                  "QTableWidget#promotionTable QHeaderView::section { padding: 8px 4px; }"_s);
+                                  "QPushButton#applyTargetBatch, QPushButton#confirmPromotion { min-height: 30px; padding: 4px 12px; }"
+                                  // Ten captions side by side on a laptop at 150 %, two lines at most.
+                                  "QTableWidget#promotionTable QHeaderView::section { padding: 3px 4px; }"_s);
     m_controller = new PromotionController(db, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 10, 16, 8);
-    column->setSpacing(8);
-    auto *title = new QLabel(u"Student Promotion & Graduation"_s);
-    title->setObjectName(u"pageTitle"_s);
-    column->addWidget(title);
+    column->setContentsMargins(12, 6, 12, 6);
+    column->setSpacing(6);
+    m_title = new QLabel(u"Student Promotion & Graduation"_s);
+    m_title->setObjectName(u"pageTitle"_s);
+    column->addWidget(m_title);
 
     auto *card = new QFrame;
     card->setObjectName(u"criteriaCard"_s);
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(16, 8, 16, 8);
+    cardLayout->setContentsMargins(12, 4, 12, 4);
     auto *head = new QHBoxLayout;
     auto *cardTitle = new QLabel(u"Promotion Criteria"_s);
     cardTitle->setStyleSheet(u"font-weight: 700; color: #1b4332;"_s);
@@ -138,7 +139,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_globalBatch->setObjectName(u"globalTargetBatch"_s);
     TextLimits::limitLine(m_globalBatch, u"Batch"_s);
     m_globalBatch->setPlaceholderText(u"Year"_s);
-    m_globalBatch->setFixedWidth(90);
+    m_globalBatch->setFixedWidth(64);
     batchRow->addWidget(m_globalBatch);
     auto *apply = new QPushButton(u"APPLY"_s);
     apply->setObjectName(u"applyTargetBatch"_s);
@@ -187,8 +188,10 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_body->addWidget(loading);
     m_table = new QTableWidget(0, ColumnCount);
     m_table->setObjectName(u"promotionTable"_s);
-    m_table->setHorizontalHeaderLabels({u"Select"_s, u"Roll"_s, u"Name"_s, u"Grade"_s, u"Sec"_s, u"Current Batch"_s,
-                                        u"Target Grade"_s, u"Target Sec"_s, u"Target Batch"_s, u"Result"_s});
+    // Two-word captions on two lines: the targets and the result stay beside
+    // the names on a laptop at 150 %.
+    m_table->setHorizontalHeaderLabels({u"Select"_s, u"Roll"_s, u"Name"_s, u"Grade"_s, u"Sec"_s, u"Current\nBatch"_s,
+                                        u"Target\nGrade"_s, u"Target\nSec"_s, u"Target\nBatch"_s, u"Result"_s});
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -223,7 +226,7 @@ StudentPromotionScreen::StudentPromotionScreen(DatabaseHelper &db, QWidget *pare
     m_footer->setObjectName(u"promotionFooter"_s);
     m_footer->setAttribute(Qt::WA_StyledBackground, true);
     auto *footerRow = new QHBoxLayout(m_footer);
-    footerRow->setContentsMargins(12, 4, 12, 4);
+    footerRow->setContentsMargins(12, 2, 12, 2);
     m_count = new QLabel;
     m_count->setObjectName(u"selectionCount"_s);
     m_count->setStyleSheet(u"font-weight: 600;"_s);
@@ -437,7 +440,7 @@ void StudentPromotionScreen::rebuildTable()
     placeRowWidgets();
     m_table->resizeColumnsToContents();
     for (int c : {TargetGrade, TargetSec})
-        m_table->setColumnWidth(c, std::max(m_table->columnWidth(c), 120));
+        m_table->setColumnWidth(c, std::max(m_table->columnWidth(c), 96));
     // A batch is a year: its field need not be as wide as a line edit asks.
     m_table->setColumnWidth(TargetBatch, kBatchWidth);
     // The name takes the spare width; on a narrow window the other columns
@@ -445,6 +448,13 @@ void StudentPromotionScreen::rebuildTable()
     TableSizing::stretchWithFloor(m_table, {Name}, 160);
     m_table->setUpdatesEnabled(true);
     refreshSelection();
+}
+
+void StudentPromotionScreen::resizeEvent(QResizeEvent *event)
+{
+    // On a short window the tab names the page: its heading gives the class's rows the room.
+    m_title->setVisible(height() >= TableSizing::kRoomyHeight);
+    QWidget::resizeEvent(event);
 }
 
 bool StudentPromotionScreen::eventFilter(QObject *watched, QEvent *event)

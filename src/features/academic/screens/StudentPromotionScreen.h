@@ -32,6 +32,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -53,6 +54,7 @@ private:
     QWidget *resultCell(const PromotionRow &row);
 
     PromotionController *m_controller = nullptr;
+    QLabel *m_title = nullptr;
     QComboBox *m_basis = nullptr;
     QComboBox *m_sourceGrade = nullptr;
     QComboBox *m_currentBatch = nullptr;

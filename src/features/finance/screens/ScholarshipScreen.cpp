@@ -217,7 +217,8 @@ public:
         case Type:
             return entry.type;
         case Value:
-            return entry.type == u"Percentage"_s ? (entry.value.isEmpty() ? u"%"_s : entry.value + u" %"_s) : entry.value;
+            // A blank value shows blank: a "%" alone reads as a figure typed.
+            return entry.type == u"Percentage"_s && !entry.value.isEmpty() ? entry.value + u" %"_s : entry.value;
         case Date:
             return entry.date.isValid() ? bsText(entry.date, u"dd/MM/yy"_s) : u"-"_s;
         default:

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,6 +78,34 @@ QWidget *node(Icon icon, const QString &name, QWidget *parent)
     return w;
 }
 
+// The longest line of a notice or a cloud's answer the page shows: longer
+// than any sentence of the program's, which quotes a row's values cut.
+constexpr qsizetype kNoticeChars = 600;
+
+// A row's text as the page wraps it: a key or a value with no space in it
+// would hold the page wider than the window, so a long run of letters may
+// break (a zero-width space) every few characters, never inside one.
+QString wrappable(const QString &text)
+{
+    constexpr int kRun = 16;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    int run = 0;
+    for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+        const QStringView piece = QStringView(text).sliced(from, to - from);
+        run = piece.front().isSpace() ? 0 : run + 1;
+        if (run > kRun) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += piece;
+        from = to;
+    }
+    return out;
+}
+
 QString rgba(const QColor &c, double alpha)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
@@ -123,7 +152,8 @@ QWidget *SyncManagementScreen::buildLeftPanel()
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#consolePanel { background: %1; } QLabel { color: white; }").arg(m_primary.name()));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(32, 32, 32, 32);
+    // The two panels stand side by side within a laptop's window at 150 %.
+    column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(14);
 
     column->addWidget(label(QStringLiteral("Cloud Console"), QStringLiteral("font-size: 26px; font-weight: bold;"), panel));
@@ -195,7 +225,7 @@ QWidget *SyncManagementScreen::buildRightPanel()
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#syncRightPanel { background: #F8FAF9; }"));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(20);
 
     auto *top = new QHBoxLayout;
@@ -400,7 +430,12 @@ void SyncManagementScreen::refresh()
     // log has every line.
     constexpr qsizetype kShownNotices = 12;
     const QStringList &notices = sync.notices();
-    QString told = notices.mid(0, kShownNotices).join(QLatin1Char('\n'));
+    // Each line as the log has it; one no sentence of the program's makes
+    // as long is cut, so no row's value can stall or widen the page.
+    QStringList lines;
+    for (const QString &notice : notices.mid(0, kShownNotices))
+        lines << wrappable(SetAsideRows::shown(notice, kNoticeChars));
+    QString told = lines.join(QLatin1Char('\n'));
     if (notices.size() > kShownNotices)
         told += QStringLiteral("\n… and %1 more (see the sync log)").arg(notices.size() - kShownNotices);
     m_notices->setText(told);
@@ -427,7 +462,7 @@ void SyncManagementScreen::refresh()
             constexpr int kReasons = 2;
             QStringList reasons;
             for (const QString &error : result.errors.mid(0, kReasons))
-                reasons << error.toHtmlEscaped();
+                reasons << wrappable(SetAsideRows::shown(error, kNoticeChars)).toHtmlEscaped();
             if (result.errors.size() > kReasons)
                 reasons << QStringLiteral("… and %1 more (see the sync log)").arg(result.errors.size() - kReasons);
             auto *card = label(glyph(kBan, QColor(0xE6, 0x39, 0x46)) + QStringLiteral("&nbsp;&nbsp;")
@@ -451,8 +486,7 @@ void SyncManagementScreen::refresh()
 void SyncManagementScreen::loadSetAside()
 {
     // A screenful: the list is read this far and no further, however long.
-    constexpr int kListed = 50;
-    onUi(AppRoot::instance().syncController().setAsideRows(kListed))
+    onUi(AppRoot::instance().syncController().setAsideRows(SetAsideRows::kListed))
         .then(whileAlive(this, [this](const SetAsideRows::Listing &listing) { showSetAside(listing); }))
         .onFailed(whileAlive(this, [](const std::exception &e) {
             qWarning().noquote() << QStringLiteral("Could not read the rows set aside: ") + QString::fromUtf8(e.what());
@@ -473,7 +507,7 @@ void SyncManagementScreen::showSetAside(const SetAsideRows::Listing &listing)
     }
     int at = 0;
     for (const SetAsideRows::Entry &entry : listing.entries) {
-        auto *line = label(entry.table + QStringLiteral(": ") + entry.record + QLatin1Char('\n') + entry.rule,
+        auto *line = label(wrappable(entry.table + QStringLiteral(": ") + entry.record + QLatin1Char('\n') + entry.rule),
                            QStringLiteral("color: #3E2723; font-size: 12px; border-bottom: 1px solid #F3F3F3; padding-bottom: 4px;"),
                            m_setAsideList);
         line->setObjectName(QStringLiteral("setAsideEntry"));

@@ -177,23 +177,34 @@ private slots:
                               u"s79:10:2095:active"_s}));
     }
 
-    // On a short page (the smallest window) a loaded class folds the
-    // criteria into their toggle and its table takes the height: a page of
-    // rows, the target batch and the result in view beside the names. The
-    // toggle brings the criteria back for the next class.
+    // On a short page (the smallest window, a 1366 × 768 laptop at 125 % and
+    // at 150 %) a loaded class folds the criteria into their toggle and its
+    // table takes the height: a page of rows, the target batch and the
+    // result in view beside the names. The toggle brings the criteria back
+    // for the next class.
+    void shortPageGivesTheTableItsHeight_data()
+    {
+        // The page's slot below the tab bar, and the rows it shows at the least.
+        QTest::addColumn<QSize>("slotSize");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1024 x 640") << QSize(740, 500) << 8;
+        QTest::newRow("laptop at 125 %") << QSize(833, 474) << 8;
+        QTest::newRow("laptop at 150 %") << QSize(651, 345) << 5;
+    }
     void shortPageGivesTheTableItsHeight()
     {
+        QFETCH(QSize, slotSize);
+        QFETCH(int, rows);
         PromotionFixture f;
         f.configure(u"[\"8\",\"9\",\"10\"]"_s);
         for (int n = 0; n < 40; ++n)
             f.addStudent(u"s%1"_s.arg(n, 2, 10, QLatin1Char('0')), u"Student%1"_s.arg(n), u"Rai"_s, u"9"_s, n + 1);
-        // The page's slot of a 1024 x 640 window, below its tab bar.
         QWidget slot;
         auto *column = new QVBoxLayout(&slot);
         column->setContentsMargins(0, 0, 0, 0);
         auto *screen = new StudentPromotionScreen(f.db.helper());
         column->addWidget(screen);
-        slot.resize(740, 500);
+        slot.resize(slotSize);
         slot.show();
         const auto find = [screen](const QString &name) { return screen->findChild<QWidget *>(name); };
         auto *basis = screen->findChild<QComboBox *>(u"promotionBasis"_s);
@@ -208,7 +219,9 @@ private slots:
 
         QVERIFY(!basis->isVisible());
         auto *table = screen->findChild<QTableWidget *>(u"promotionTable"_s);
-        QTRY_VERIFY(table->rowAt(table->viewport()->height() - 1) >= 7);
+        QTRY_VERIFY2(table->rowAt(table->viewport()->height() - 1) >= rows - 1,
+                     qPrintable(QString::number(table->viewport()->height())));
+        QVERIFY(!screen->findChild<QLabel *>(u"pageTitle"_s)->isVisible());
         QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         QHeaderView *header = table->horizontalHeader();
         for (const int column : {8, 9}) // Target Batch, Result

@@ -163,7 +163,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && !sync.tableResults().isEmpty(), 60000);
         auto *card = screen.findChild<QLabel *>(QStringLiteral("failedTable_students"));
         QVERIFY(card);
-        const QString text = card->text();
+        // A long run of letters may break anywhere (a zero-width space).
+        const QString text = card->text().remove(QChar(0x200B));
         QVERIFY2(text.contains(QStringLiteral("Student Records: %1 Rai (No. 10023) [st-old] cannot be sent: First Name is longer than "
                                               "200 characters. Correct it in its form, then sync again.")
                                    .arg(longName.left(60))),
@@ -250,10 +251,10 @@ private slots:
             QTRY_VERIFY(view->isVisible());
             QCOMPARE(heading->text().left(20), QStringLiteral("2 record(s) from the"));
             QCOMPARE(entries().size(), 2);
-            QCOMPARE(entries().at(0)->text(), QStringLiteral("Student Records: <i>Sita</i>\u0001 [<b>st-1</b>]\n"
+            QCOMPARE(entries().at(0)->text(), QStringLiteral("Student Records: <i>Sita</i>\\x01 [<b>st-1</b>]\n"
                                                              "first_name: holds a control character"));
-            QCOMPARE(entries().at(1)->text(), QStringLiteral("Billing Invoices: <i>Sita</i>\u0001: Tuition 2024-07 [inv]\n"
-                                                             "waits for Student Records record <i>Sita</i>\u0001, set aside"));
+            QCOMPARE(entries().at(1)->text(), QStringLiteral("Billing Invoices: <i>Sita</i>\\x01: Tuition 2024-07 [inv]\n"
+                                                             "waits for Student Records record <i>Sita</i>\\x01, set aside"));
             QVERIFY(entries().at(0)->textFormat() == Qt::PlainText);
         }
         screen.grab().save(QStringLiteral("/tmp/sync_screen_set_aside.png"));
@@ -282,6 +283,81 @@ private slots:
                      .result(),
                  1);
         Clock::setOverride({});
+        AppRoot::instance().reset();
+    }
+
+    // Whatever a waiting row holds (a key of 200,000 characters, control
+    // characters), the page quotes it cut to a line a clerk reads, escapes
+    // and all, as its notices and the log do, and stays as narrow as a
+    // laptop's window; a row waiting for such a key quotes it cut too.
+    void oddRowsStayAPage()
+    {
+        QTemporaryDir dir;
+        DatabaseHelper db(dir.filePath(QStringLiteral("k.db")));
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        AppRoot::instance().reset();
+        addSchoolAndPrincipal(db);
+        auto remote = std::make_shared<FakeRemote>();
+        const QString school = RecordConventions::kSchoolKey;
+        const QString stamp = QStringLiteral("2024-07-01T10:00:00.000+05:45");
+        const QString longKey(200000, u'k');
+        const QString absent(200000, u'q');
+        const QString oddKey = QStringLiteral("inv\u001b[2J\u0007");
+        remote->put(QStringLiteral("students"), {{QStringLiteral("id"), longKey}, {QStringLiteral("school_id"), school},
+                                                 {QStringLiteral("first_name"), QStringLiteral("सरिता\u0007")},
+                                                 {QStringLiteral("grade"), QStringLiteral("5")}, {QStringLiteral("updated_at"), stamp}});
+        remote->put(QStringLiteral("fee_categories"), {{QStringLiteral("id"), QStringLiteral("cat")}, {QStringLiteral("school_id"), school},
+                                                       {QStringLiteral("name"), QStringLiteral("Tuition")}, {QStringLiteral("amount"), 500},
+                                                       {QStringLiteral("updated_at"), stamp}});
+        for (const auto &[id, student] : {std::pair{QStringLiteral("inv"), longKey}, std::pair{oddKey, absent}})
+            remote->put(QStringLiteral("fee_invoices"), {{QStringLiteral("id"), id}, {QStringLiteral("school_id"), school},
+                                                         {QStringLiteral("student_id"), student}, {QStringLiteral("category_id"), QStringLiteral("cat")},
+                                                         {QStringLiteral("fee_name"), QStringLiteral("Tuition")},
+                                                         {QStringLiteral("billing_month"), QStringLiteral("2024-07")},
+                                                         {QStringLiteral("amount_due"), 500}, {QStringLiteral("remaining_balance"), 500},
+                                                         {QStringLiteral("status"), QStringLiteral("Unpaid")}, {QStringLiteral("updated_at"), stamp}});
+        SyncController &sync = adminSync(db, remote);
+        QFile::remove(SyncLogger::logFilePath());
+        // The page slot's width on a 1366 × 768 laptop at 150 %, beside the sidebar.
+        constexpr int kSlotWidth = 641;
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        screen.resize(kSlotWidth, 485);
+        screen.show();
+        const auto before = sync.lastManualSync();
+        screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > before, 60000);
+        QVERIFY2(!sync.errorMessage(), qPrintable(sync.errorMessage().value_or(QString())));
+        auto *list = screen.findChild<QWidget *>(QStringLiteral("setAsideList"));
+        const auto entries = [list] { return list->findChildren<QLabel *>(QStringLiteral("setAsideEntry")); };
+        QTRY_COMPARE(entries().size(), 3);
+        // Long runs of letters may break anywhere (a zero-width space).
+        const auto read = [](const QLabel *l) { return l->text().remove(QChar(0x200B)); };
+
+        const QString cutKey = QString(59, u'k') + QChar(0x2026);
+        QCOMPARE(read(entries().at(0)), QStringLiteral("Student Records: सरिता\\x07 [%1]\nfirst_name: holds a control character").arg(cutKey));
+        QCOMPARE(read(entries().at(1)), QStringLiteral("Billing Invoices: सरिता\\x07: Tuition 2024-07 [inv]\n"
+                                                         "waits for Student Records record सरिता\\x07, set aside"));
+        QCOMPARE(read(entries().at(2)), QStringLiteral("Billing Invoices: Tuition 2024-07 [inv\\x1B[2J\\x07]\n"
+                                                         "waits for Student Records record %1, not on this office")
+                                              .arg(QString(59, u'q') + QChar(0x2026)));
+        // The notices quote the rows as the list does, and the log as the page.
+        auto *notices = screen.findChild<QLabel *>(QStringLiteral("syncNotices"));
+        QVERIFY(notices->isVisible());
+        QVERIFY2(read(notices).contains(QStringLiteral("record %1 was set aside").arg(cutKey)), qPrintable(notices->text()));
+        QVERIFY2(notices->text().size() < 1000, qPrintable(notices->text().left(1000)));
+        QFile log(SyncLogger::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        for (const QString &line : sync.notices())
+            QVERIFY2(read(notices).contains(line) && logged.contains(QStringLiteral("[NOTICE] ") + line + u'\n'), qPrintable(line));
+        QVERIFY(logged.size() < 20000);
+
+        // Nothing a row holds widens the page past the laptop's window.
+        QVERIFY2(screen.minimumSizeHint().width() <= kSlotWidth, qPrintable(QString::number(screen.minimumSizeHint().width())));
+        QCOMPARE(screen.width(), kSlotWidth);
+        for (const QLabel *entry : entries())
+            QVERIFY(entry->width() <= list->width());
         AppRoot::instance().reset();
     }
 
