@@ -9,8 +9,8 @@
 #include <QSaveFile>
 #include <QToolButton>
 #include <QtConcurrent>
-#include <QtDebug>
 
+#include "component/ExportFailure.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/WorkingFile.h"
@@ -300,10 +300,7 @@ QString DataExportComponent::askPath(const QString &extension)
 
 void DataExportComponent::reportFailure(const QString &error)
 {
-    qWarning().noquote() << QStringLiteral("Export Error: ") + error;
-    // A save that silently fails would leave the user believing the file exists.
-    if (MessageBar *bar = MessageBar::forWidget(this))
-        bar->showError(QStringLiteral("Export Error: ") + error);
+    reportExportFailure(this, error);
     emit exportFailed(error);
 }
 

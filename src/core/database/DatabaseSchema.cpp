@@ -640,6 +640,9 @@ const Index kIndexes[] = {
     // The receipt centre's vouchers, latest expense date first: the first
     // window walks this index instead of sorting every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},
+    // Other income, latest income date first: a document of every row reads
+    // it a slice at a time from where the last ended, a range of this index.
+    {"other_income", "CREATE INDEX IF NOT EXISTS idx_other_income_dated ON other_income (income_date)"},
     // The staff's days newest first (the home page's leave feed, a day's
     // records): a walk down this index that stops at what the page shows.
     {"staff_attendance", "CREATE INDEX IF NOT EXISTS idx_staff_attendance_day ON staff_attendance (school_id, date)"},

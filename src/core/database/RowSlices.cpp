@@ -5,9 +5,10 @@
 PdfTableRows RowSlices::feed(DatabaseHelper &db, Read read, int slice)
 {
     return [db = &db, read = std::move(read), slice](const PdfTableRowSink &sink) {
-        for (int offset = 0;; offset += slice) {
+        QVariantList after;
+        for (;;) {
             const QList<QStringList> rows =
-                db->run([&read, slice, offset](SqlConnection &c) { return read(c, slice, offset); }).result();
+                db->run([&read, slice, &after](SqlConnection &c) { return read(c, slice, after); }).result();
             for (const QStringList &row : rows)
                 sink(row);
             if (rows.size() < slice)

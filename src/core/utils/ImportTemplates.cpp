@@ -29,7 +29,7 @@ QString ImportTemplates::saveAndOpen(const QString &fileName, const QString &tex
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(prefix + file.errorString());
+        throw AppError(prefix + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
     if (!DesktopServices::openFile(path))
         throw AppError(prefix + QStringLiteral("no program is set to open ") + QDir::toNativeSeparators(path));
     return path;

@@ -316,7 +316,9 @@ void ExpenseScreensTest::logPagingAndTotals()
 }
 
 // A log longer than a slice: the rows handed on as read are the log's rows,
-// each once, in the log's order, for the whole log and for a filter.
+// each once, in the log's order, for the whole log and for a filter. Seven
+// rows share each time (one group across a slice's end) and the last 301
+// were never written a time (read after the others, across a slice's end).
 void ExpenseScreensTest::exportFeedReadsEverySliceInOrder()
 {
     TestDatabase db;
@@ -325,7 +327,7 @@ void ExpenseScreensTest::exportFeedReadsEverySliceInOrder()
             "updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
             "SELECT 'e' || i, 'u', ?, i + 1, 'Cash', '2024-05-01T00:00:00.000', "
             "CASE WHEN i % 2 = 0 THEN 'Ram ' ELSE 'Hari ' END || i, "
-            "printf('2024-05-01T10:00:%02d.%03d', i / 1000, i % 1000) FROM n"_s,
+            "CASE WHEN i < 900 THEN printf('2024-05-01T10:%02d:%02d.000', i / 7 / 60, i / 7 % 60) END FROM n"_s,
             {RecordConventions::kSchoolKey});
     ExpenseListController::Filter ram = ExpenseListController::Filter::everything();
     ram.search = u"ram"_s;

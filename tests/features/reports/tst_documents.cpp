@@ -395,11 +395,12 @@ void DocumentsTest::exportFailures()
     QVERIFY(QDir(out->path()).isEmpty());
     QVERIFY(bar->text().isEmpty());
 
-    // A folder that is not there.
+    // A folder that is not there: the file and the reason are named.
     FileDialogs::setNextFileName(out->filePath(u"missing/sheet.pdf"_s));
     wait(MarksheetExportHelper::generateBulk(QColor(Qt::black), screen.get(), u"both"_s, rows, u"modern"_s,
                                              f->db.helper()));
-    QCOMPARE(bar->text(), u"Failed to save file"_s);
+    QVERIFY2(bar->text().startsWith(u"Export Error: Could not save "_s + out->filePath(u"missing/sheet.pdf: "_s)),
+             qPrintable(bar->text()));
     QCOMPARE(bar->kind(), MessageBar::Kind::Error);
     QVERIFY(DesktopServices::recordedCalls().isEmpty());
 
@@ -486,7 +487,8 @@ void DocumentsTest::certificateFailures()
     FileDialogs::setNextFileName(out->filePath(u"missing/cert.pdf"_s));
     wait(CertificateExportHelper::generate(screen.get(), u"character_cert"_s, record, u"Good"_s, u"Higher Studies"_s,
                                            u"template_formal"_s, f->db.helper()));
-    QCOMPARE(bar->text(), u"Failed to generate certificate"_s);
+    QVERIFY2(bar->text().startsWith(u"Export Error: Could not save "_s + out->filePath(u"missing/cert.pdf: "_s)),
+             qPrintable(bar->text()));
 
     f->db.exec(u"PRAGMA foreign_keys = OFF"_s);
     f->db.exec(u"DELETE FROM schools"_s);

@@ -1,12 +1,12 @@
 #include "features/exams/screens/ExamRoutineExportComponent.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QSaveFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "component/ExportFailure.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "core/export/TableExportWriter.h"
@@ -73,8 +73,7 @@ void ExamRoutineExportComponent::handleDownload(const QString &kind)
         QString shown = path.section(u'\\', -1);
         shown = shown.section(u'/', -1);
         MessageBar::forWidget(this)->showSuccess(u"Successfully saved to: "_s + shown);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << u"Export Error: "_s + QString::fromUtf8(e.what());
-        MessageBar::forWidget(this)->showError(u"Failed to export. Please try again."_s);
+    } catch (const std::exception &) {
+        reportExportFailure(this, errorText(std::current_exception()));
     }
 }

@@ -83,8 +83,9 @@ QFuture<void> ExpenseListController::read()
 
 PdfTableRows ExpenseListController::exportFeed(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    return RowSlices::feed(db, [filter = all ? Filter::everything() : filter](SqlConnection &c, int limit, int offset) {
-        return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRows(filter, offset, limit));
+    return RowSlices::feed(db, [filter = all ? Filter::everything() : filter](SqlConnection &c, int limit,
+                                                                               QVariantList &after) {
+        return ExpenseListExportHelper::mapExpensesToData(ExpenseRepository(c).getLogRowsAfter(filter, limit, after));
     });
 }
 

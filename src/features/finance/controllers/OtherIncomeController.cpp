@@ -58,7 +58,8 @@ QFuture<void> OtherIncomeController::saveIncome(const QString &category, const Q
 
 PdfTableRows OtherIncomeController::exportFeed(DatabaseHelper &db, const Filter &filter, bool all)
 {
-    return RowSlices::feed(db, [filter = all ? Filter() : filter](SqlConnection &c, int limit, int offset) {
-        return OtherIncomeExportHelper::flattenOtherIncomeData(OtherIncomeRepository(c).getLedgerRows(filter, limit, offset));
+    return RowSlices::feed(db, [filter = all ? Filter() : filter](SqlConnection &c, int limit, QVariantList &after) {
+        return OtherIncomeExportHelper::flattenOtherIncomeData(
+            OtherIncomeRepository(c).getLedgerRowsAfter(filter, limit, after));
     });
 }

@@ -10,6 +10,7 @@
 #include "core/utils/NepaliDateTime.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -231,6 +232,33 @@ QList<SqlRow> ExpenseRepository::getLogRows(const LogFilter &filter, int offset,
     return m_db.queryRows(u"SELECT e.*, c.name AS category_name"_s + kJoin + kLogWhere
                               + u" ORDER BY e.updated_at DESC, e.rowid DESC LIMIT ?7 OFFSET ?8"_s,
                           params);
+}
+
+QList<SqlRow> ExpenseRepository::getLogRowsAfter(const LogFilter &filter, int limit, QVariantList &after)
+{
+    // Rows never written a time come last in the log's order; they are read
+    // on their own, so the written ones are a range of the stamps' index.
+    static const QString select = u"SELECT e.*, c.name AS category_name, e.rowid AS log_rowid"_s + kJoin + kLogWhere;
+    static const QString order = u" ORDER BY e.updated_at DESC, e.rowid DESC LIMIT ?7"_s;
+    static const QString written = select + u" AND e.updated_at <= ?8 AND (e.updated_at < ?8 OR e.rowid < ?9)"_s + order;
+    static const QString unwritten = select + u" AND e.updated_at IS NULL AND e.rowid < ?9"_s + order;
+    QVariantList params = logParams(filter);
+    params << limit;
+    QList<SqlRow> rows;
+    if (after.isEmpty()) {
+        rows = m_db.queryRows(select + order, params);
+    } else if (!after.at(0).isNull()) {
+        rows = m_db.queryRows(written, params + after);
+        if (rows.size() < limit) {
+            params[6] = limit - rows.size();
+            rows += m_db.queryRows(unwritten, params + QVariantList{QVariant(), std::numeric_limits<qint64>::max()});
+        }
+    } else {
+        rows = m_db.queryRows(unwritten, params + after);
+    }
+    if (!rows.isEmpty())
+        after = {rows.last().value(u"updated_at"_s), rows.last().value(u"log_rowid"_s)};
+    return rows;
 }
 
 QStringList ExpenseRepository::getLogCategoryNames()

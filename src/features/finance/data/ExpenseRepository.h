@@ -85,6 +85,10 @@ public:
     // The matching rows, most recently written first, from `offset`; a
     // negative limit reads to the end.
     QList<SqlRow> getLogRows(const LogFilter &filter, int offset, int limit);
+    // The same rows in the same order, `limit` of them after the row whose
+    // (updated_at, rowid) is `after` (empty: from the first), which is left
+    // at the last row read: a document's slices, each as cheap as the first.
+    QList<SqlRow> getLogRowsAfter(const LogFilter &filter, int limit, QVariantList &after);
     // Category names of the live expenses, the most recently used first.
     QStringList getLogCategoryNames();
     // `search` (used as typed, so % and _ are wildcards) against category

@@ -121,6 +121,25 @@ QList<QVariantMap> OtherIncomeRepository::getLedgerRows(const LedgerFilter &filt
     return m_db.query(u"SELECT * FROM other_income"_s + where + kVoucherOrder + u" LIMIT ? OFFSET ?"_s, params);
 }
 
+QList<QVariantMap> OtherIncomeRepository::getLedgerRowsAfter(const LedgerFilter &filter, int limit,
+                                                             QVariantList &after)
+{
+    QVariantList params;
+    QString where = ledgerCondition(filter, params);
+    if (!after.isEmpty()) {
+        // Dates fall and, within one, rows are in the order stored.
+        where += u" AND income_date <= ? AND (income_date < ? OR rowid > ?)"_s;
+        params << after.at(0) << after.at(0) << after.at(1);
+    }
+    params << limit;
+    QList<QVariantMap> rows = m_db.query(u"SELECT *, rowid AS ledger_rowid FROM other_income"_s + where + kVoucherOrder
+                                             + u" LIMIT ?"_s,
+                                         params);
+    if (!rows.isEmpty())
+        after = {rows.last().value(u"income_date"_s), rows.last().value(u"ledger_rowid"_s)};
+    return rows;
+}
+
 QList<QVariantMap> OtherIncomeRepository::searchOtherIncome(const std::optional<QDateTime> &from,
                                                             const QString &search,
                                                             const std::optional<QDateTime> &to)

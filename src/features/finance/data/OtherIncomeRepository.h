@@ -45,6 +45,10 @@ public:
     // range. A window of them from `offset`.
     int countLedger(const LedgerFilter &filter);
     QList<QVariantMap> getLedgerRows(const LedgerFilter &filter, int limit, int offset);
+    // The same rows in the same order, `limit` of them after the row whose
+    // (income_date, rowid) is `after` (empty: from the first), which is left
+    // at the last row read: a document's slices, each as cheap as the first.
+    QList<QVariantMap> getLedgerRowsAfter(const LedgerFilter &filter, int limit, QVariantList &after);
 
     // Newest income date first.
     QList<QVariantMap> getAllOtherIncome();

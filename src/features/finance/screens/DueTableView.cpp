@@ -22,7 +22,6 @@
 #include "component/DataListComponent.h"
 #include "component/TableSizing.h"
 #include "component/FileDialogs.h"
-#include "component/MessageBar.h"
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Clock.h"
@@ -457,9 +456,5 @@ void DueTableView::exportNotices(bool bulk, const QVariantMap &single)
         this,
         {u"Building PDF document..."_s, u"Save Due Report"_s,
          [prefix] { return prefix + Clock::nowDateTime().toString(u"yyyyMMdd_HHmmss"_s) + u".pdf"_s; }, u"the due notices"_s},
-        std::move(build), [this](const std::exception_ptr &error) {
-            m_exporting = false;
-            if (error)
-                MessageBar::forWidget(this)->showError(u"Error: "_s + errorText(error));
-        });
+        std::move(build), [this](const std::exception_ptr &) { m_exporting = false; });
 }

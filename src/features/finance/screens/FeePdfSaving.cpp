@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "component/ExportFailure.h"
 #include "component/FileDialogs.h"
 #include "component/WorkingFile.h"
 #include "core/utils/AppError.h"
@@ -87,8 +88,8 @@ Outcome saveAndOpen(QWidget *parent, const QByteArray &bytes, const QString &tit
 void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,
                       std::function<void(const std::exception_ptr &error)> finished)
 {
-    auto failed = [finished](const std::exception_ptr &error) {
-        qWarning().noquote() << u"Export Error: "_s + errorText(error);
+    auto failed = [parent, finished](const std::exception_ptr &error) {
+        reportExportFailure(parent, errorText(error));
         finished(error);
     };
     auto done = [finished, noun = what.what](Outcome outcome, const QString &path) {

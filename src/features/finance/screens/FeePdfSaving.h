@@ -48,10 +48,11 @@ struct Export {
 // The road of a document that grows with the school's rows: built on a pool
 // thread straight into a working file (the busy dialog showing its progress),
 // then the save dialog, the file moved to the chosen place off the UI thread
-// (a failed write leaves no half file) and opened. A failure, or a saved file
-// that would not open, gets its "Export Error: " console line; `finished`
-// runs at the end either way, with the failure (null when the file was saved
-// or the save cancelled). All on the UI thread, and only while `parent`
+// (a failed write leaves no half file) and opened. A failure is said in the
+// page's message bar, naming the file and the reason, and on the console; a
+// saved file that would not open gets its console line; `finished` runs at
+// the end either way, with the failure (null when the file was saved or the
+// save cancelled). All on the UI thread, and only while `parent`
 // lives. Nothing that grows with the document runs on the UI thread or is
 // held in memory.
 void buildSaveAndOpen(QWidget *parent, const Export &what, Build build,

@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 #include <QtDebug>
 
+#include "component/ExportFailure.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
@@ -65,9 +66,8 @@ QFuture<void> produce(QWidget *screen, const QString &docType, const QList<QVari
                 busy->close();
             try {
                 DocumentSaving::saveAndOpen(guard, run.saveTitle, run.suggested, bytes);
-            } catch (const std::exception &e) {
-                fail(QString::fromUtf8(e.what()));
-                return;
+            } catch (const std::exception &) {
+                reportExportFailure(guard, errorText(std::current_exception()));
             }
             promise->finish();
         },

@@ -25,7 +25,7 @@ QString saveAndOpen(QWidget *screen, const QString &title, const QString &sugges
         path += u".pdf"_s;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw AppError(file.errorString());
+        throw AppError(u"Could not save %1: %2"_s.arg(path, file.errorString()));
     DesktopServices::openFile(path);
     return path;
 }

@@ -14,8 +14,8 @@ QString stampedName(const QString &base, const QString &stamp);
 // Asks where to save (only "pdf" offered, `suggested` proposed), appends
 // ".pdf" when the chosen path lacks it, writes the bytes over any file there
 // and opens the file with its default program. Returns the path written, or
-// empty when the dialog was cancelled; throws AppError when the file cannot
-// be written.
+// empty when the dialog was cancelled; throws AppError naming the file and
+// the reason when it cannot be written.
 QString saveAndOpen(QWidget *screen, const QString &title, const QString &suggested, const QByteArray &pdf);
 
 } // namespace DocumentSaving

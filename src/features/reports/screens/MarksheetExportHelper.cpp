@@ -6,6 +6,7 @@
 #include <QtConcurrent>
 #include <QtDebug>
 
+#include "component/ExportFailure.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/Await.h"
@@ -42,10 +43,8 @@ bool MarksheetExportHelper::saveAndOpenFile(QWidget *screen, const QString &base
     try {
         if (DocumentSaving::saveAndOpen(screen, u"Save Marksheet PDF"_s, name, pdf).isEmpty())
             return false;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << u"Save/Open Error: "_s + QString::fromUtf8(e.what());
-        if (MessageBar *bar = barOf(screen))
-            bar->showError(u"Failed to save file"_s);
+    } catch (const std::exception &) {
+        reportExportFailure(screen, errorText(std::current_exception()));
         return false;
     }
     if (MessageBar *bar = barOf(screen))

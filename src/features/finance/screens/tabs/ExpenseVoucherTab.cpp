@@ -22,7 +22,7 @@ QString bsDate(const QVariantMap &row)
 ExpenseVoucherTab::ExpenseVoucherTab(DatabaseHelper &db, QWidget *parent)
     : VoucherListWidget(db,
                         {u"Expense Records"_s, u"No expense records found."_s, u"Preparing Expense Voucher..."_s,
-                         u"Save Expense Voucher"_s, u"Expense_"_s, u"Export Error: "_s},
+                         u"Save Expense Voucher"_s, u"Expense_"_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / PAYEE"_s, 4}, {u"REF NO"_s, 2}, {u"METHOD"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
                         kReads, &ExpensePdfService::writeExpenses, parent)

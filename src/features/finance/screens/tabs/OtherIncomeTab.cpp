@@ -22,7 +22,7 @@ QString bsDate(const QVariantMap &row)
 OtherIncomeTab::OtherIncomeTab(DatabaseHelper &db, QWidget *parent)
     : VoucherListWidget(db,
                         {u"Income Records"_s, u"No records found"_s, u"Preparing Income Voucher..."_s,
-                         u"Save Voucher"_s, u"Income_Voucher_"_s, u"Error: "_s},
+                         u"Save Voucher"_s, u"Income_Voucher_"_s},
                         {{u"DATE (BS)"_s, 2}, {u"CATEGORY / SOURCE / ID"_s, 6}, {u"METHOD"_s, 2}, {u"REF NO"_s, 2},
                          {u"AMOUNT"_s, 2, Qt::AlignRight}},
                         kReads, &OtherIncomePdfService::writeIncomes, parent)

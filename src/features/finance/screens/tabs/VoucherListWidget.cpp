@@ -653,9 +653,7 @@ void VoucherListWidget::exportIds(const QStringList &ids)
              return card;
          }},
         vouchersBuild(m_db, ids, m_reads.byIds, m_pdf),
-        [this](const std::exception_ptr &error) {
-            if (error)
-                MessageBar::forWidget(this)->showError(m_texts.errorPrefix + errorText(error));
+        [this](const std::exception_ptr &) {
             reload();
             emit exportFinished();
         });

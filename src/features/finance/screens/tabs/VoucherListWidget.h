@@ -113,7 +113,6 @@ protected:
         QString progressText; // shown on the busy card
         QString saveTitle;    // the save dialog's title
         QString filePrefix;   // "Expense_"
-        QString errorPrefix;  // "Export Error: "
     };
     struct ColumnDef {
         QString header;

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "component/ExportFailure.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
@@ -456,13 +457,13 @@ void WalletHistoryTab::exportPdf(const QList<Entry> &entries, const QString &ste
                     MessageBar::forWidget(this)->showWarning(u"File saved to "_s + path + u", but it could not be opened."_s);
                 }
             } catch (const std::exception &) {
-                qWarning().noquote() << u"Export Error: "_s + errorText(std::current_exception());
+                reportExportFailure(this, errorText(std::current_exception()));
             }
             emit exportFinished();
         },
         [this, closeBusy](const std::exception_ptr &error) {
             closeBusy();
-            qWarning().noquote() << u"Export Error: "_s + errorText(error);
+            reportExportFailure(this, errorText(error));
             emit exportFinished();
         },
         this);

@@ -98,7 +98,7 @@ QString exportWorkbook(const TableRows &data, const QString &table, const QStrin
     const QString path = QDir(folder).filePath(exportFileName(table, epochMs));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw AppError(out.errorString());
+        throw AppError(QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), out.errorString()));
     return path;
 }
 
