@@ -143,8 +143,11 @@ Outcome expense(TestDatabase &db, const QString &typed)
             {RecordConventions::kSchoolKey});
     AddExpenseScreen screen(db.helper(), [] {}, {});
     screen.show();
-    if (!QTest::qWaitFor([&] { return child<QComboBox>(screen, u"categoryField"_s)->count() == 1; }, 5000))
+    // The form seeds the default categories beside the school's own.
+    auto *category = child<QComboBox>(screen, u"categoryField"_s);
+    if (!QTest::qWaitFor([&] { return category->findText(u"Stationery"_s) >= 0; }, 5000))
         return {u"the categories never loaded"_s, {}};
+    category->setCurrentIndex(category->findText(u"Stationery"_s));
     child<QLineEdit>(screen, u"amountField"_s)->setText(typed);
     child<QLineEdit>(screen, u"recipientField"_s)->setText(u"Shop"_s);
     child<QLineEdit>(screen, u"referenceField"_s)->setText(u"B-1"_s);
@@ -168,7 +171,8 @@ Outcome otherIncome(TestDatabase &db, const QString &typed)
     return {child<QLabel>(dialog, u"amountError"_s)->text(), storedAmount(db, u"SELECT amount FROM other_income"_s)};
 }
 
-// The payroll's Paying field: Accrual and Cash carry what was typed.
+// The payroll's Paying field: the Cash row carries what was typed; the
+// Accrual row books the month's earnings whatever is paid.
 Outcome payroll(const QString &typed)
 {
     setNepalNow(NepaliDateTime(2081, 7, 30, 10, 0));
@@ -190,10 +194,9 @@ Outcome payroll(const QString &typed)
     typeInto(child<QLineEdit>(screen, u"payingField_s1"_s), typed);
     QTest::mouseClick(child<QPushButton>(screen, u"payButton_s1"_s), Qt::LeftButton);
     (void)QTest::qWaitFor([&] { return bar->text() != u"-" || screen.findChild<QLabel *>(u"paidMark_s1"_s); }, 5000);
-    const QString accrual = storedAmount(db, u"SELECT amount FROM expenses WHERE payment_method = 'Accrual'"_s);
     const QString cash = storedAmount(db, u"SELECT amount FROM expenses WHERE payment_method = 'Cash'"_s);
     shoot(screen, u"payroll"_s, typed);
-    return {bar->text() == u"-" ? QString() : bar->text(), accrual == cash ? cash : accrual + u" / "_s + cash};
+    return {bar->text() == u"-" ? QString() : bar->text(), cash};
 }
 
 Outcome walletDeposit(TestDatabase &db, const QString &typed)

@@ -56,8 +56,11 @@ Outcome expenseAmount(const QString &typed)
             {RecordConventions::kSchoolKey});
     AddExpenseScreen screen(db.helper(), [] {}, {});
     screen.show();
-    if (!QTest::qWaitFor([&] { return child<QComboBox>(screen, u"categoryField"_s)->count() == 1; }, 5000))
+    // The form seeds the default categories beside the school's own.
+    auto *category = child<QComboBox>(screen, u"categoryField"_s);
+    if (!QTest::qWaitFor([&] { return category->findText(u"Stationery"_s) >= 0; }, 5000))
         return {u"the categories never loaded"_s, -1};
+    category->setCurrentIndex(category->findText(u"Stationery"_s));
     child<QLineEdit>(screen, u"amountField"_s)->setText(typed);
     child<QLineEdit>(screen, u"recipientField"_s)->setText(u"Shop"_s);
     child<QLineEdit>(screen, u"referenceField"_s)->setText(u"B-1"_s);
