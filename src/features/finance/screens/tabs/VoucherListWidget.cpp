@@ -306,6 +306,13 @@ private:
 };
 } // namespace
 
+// The header hides with its table while QWidget's destructor runs, and says
+// its geometry changed to a widget that is no longer this one.
+VoucherListWidget::~VoucherListWidget()
+{
+    m_view->horizontalHeader()->disconnect(this);
+}
+
 VoucherListWidget::VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns,
                                      Reads reads, PdfWriter pdf, QWidget *parent)
     : QWidget(parent), m_db(db), m_texts(texts), m_columns(columns), m_reads(reads), m_pdf(pdf)

@@ -130,6 +130,7 @@ protected:
     // "ACTION" column is added after them.
     VoucherListWidget(DatabaseHelper &db, const Texts &texts, const QList<ColumnDef> &columns, Reads reads,
                       PdfWriter pdf, QWidget *parent);
+    ~VoucherListWidget() override;
 
     DatabaseHelper &db() const { return m_db; }
     // Text of a plain column (not the select, details or action column).
