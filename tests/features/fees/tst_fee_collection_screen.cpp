@@ -168,7 +168,8 @@ void FeeCollectionScreenTest::depositThroughTheWalletTab()
     QTRY_COMPARE(child<QLabel>(page, u"creditLogTitle"_s)->text(), u"Advance Deposit via Bank TX-1"_s);
     auto *summary = child<QTableWidget>(page, u"walletSummaryTable"_s);
     QCOMPARE(summary->item(0, 1)->text(), u"STU-S1"_s);
-    QCOMPARE(summary->item(0, 2)->text(), u"NPR 1000.00"_s);
+    // The summary is read again after the log; a slow build shows it later.
+    QTRY_COMPARE(summary->item(0, 2)->text(), u"NPR 1000.00"_s);
 
     // Three more movements: three listed, the rest behind "View Full History".
     auto *viewAll = child<QPushButton>(page, u"viewFullHistoryButton"_s);
