@@ -8,6 +8,18 @@
 
 using namespace Qt::StringLiterals;
 
+// The Income and Expenditure statement's salary debt for the range, as the office reads it.
+static double salaryDebt(SyncOffice &office, const NepaliDateTime &from, const NepaliDateTime &to)
+{
+    const QString start = from.toGregorianDate().toString(u"yyyy-MM-dd 00:00:00"_s);
+    const QString end = to.toGregorianDate().toString(u"yyyy-MM-dd 23:59:59"_s);
+    return office.db
+        ->run([start, end](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
+        .result()
+        .value(u"salary_payable"_s)
+        .toDouble();
+}
+
 class PayrollSyncTest : public QObject {
     Q_OBJECT
 private:
@@ -129,15 +141,7 @@ private slots:
             const PayrollFigures f = payroll.figures(*sita, from, to);
             QCOMPARE(f.advances, 5000.0);
             QCOMPARE(f.netDue, 25000.0);
-            const QString start = from.toGregorianDate().toString(u"yyyy-MM-dd 00:00:00"_s);
-            const QString end = to.toGregorianDate().toString(u"yyyy-MM-dd 23:59:59"_s);
-            const double debt = office->db
-                                    ->run([start, end](SqlConnection &c) {
-                                        return FinanceReportRepository(c).getFinancialSummary(end, start);
-                                    })
-                                    .result()
-                                    .value(u"salary_payable"_s)
-                                    .toDouble();
+            const double debt = salaryDebt(*office, from, to);
             QCOMPARE(debt, 25000.0);
         }
     }
@@ -192,15 +196,7 @@ private slots:
             QCOMPARE(StaffLedgerController::statementTotals(payroll.statementRows(), payroll.statementOpening())
                          .net.toPlainText(),
                      u"8064.52"_s);
-            const QString start = from.toGregorianDate().toString(u"yyyy-MM-dd 00:00:00"_s);
-            const QString end = to.toGregorianDate().toString(u"yyyy-MM-dd 23:59:59"_s);
-            const double debt = office->db
-                                    ->run([start, end](SqlConnection &c) {
-                                        return FinanceReportRepository(c).getFinancialSummary(end, start);
-                                    })
-                                    .result()
-                                    .value(u"salary_payable"_s)
-                                    .toDouble();
+            const double debt = salaryDebt(*office, from, to);
             QCOMPARE(MoneyText::round(debt, 2), owed);
         }
     }
