@@ -85,11 +85,18 @@ WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write
     file.setAutoRemove(false);
     if (!file.open())
         throw AppError(u"Could not make a working file for the document: %1"_s.arg(file.errorString()));
+    // A document stopped or failed half-way goes now, before its job ends:
+    // the program's end waits for the job, not for a later removal.
+    try {
+        write(file);
+        if (!file.flush())
+            throw AppError(u"Could not write the document: %1"_s.arg(file.errorString()));
+    } catch (...) {
+        file.remove();
+        throw;
+    }
     auto working = std::make_shared<WorkingFile>();
     working->path = file.fileName();
-    write(file);
-    if (!file.flush())
-        throw AppError(u"Could not write the document: %1"_s.arg(file.errorString()));
     return working;
 }
 

@@ -18,7 +18,7 @@ struct WorkingFile {
 using WorkingFilePtr = std::shared_ptr<WorkingFile>;
 
 // Writes a document into a new working file, in this run's working folder;
-// throws AppError. Off the UI thread.
+// throws AppError, the half-written file removed. Off the UI thread.
 WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write);
 
 // Copies the working file to `path` whole, replacing any file there (a failed

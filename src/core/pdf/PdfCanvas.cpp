@@ -9,6 +9,7 @@
 
 #include "core/pdf/PdfFonts.h"
 #include "core/utils/AppError.h"
+#include "core/utils/LongJobs.h"
 
 namespace {
 QTextOption wrapOption(Qt::Alignment align)
@@ -65,6 +66,8 @@ void PdfCanvas::newPage()
 {
     if (!m_paged)
         throw AppError(QStringLiteral("This drawing holds more than one page."));
+    // A document of pages without a table (marksheets, certificates) stops here.
+    stopIfEnding();
     m_paged->newPage();
     m_y = m_setup.margins.top();
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/pdf/PdfCanvas.h"
+#include "core/utils/LongJobs.h"
 
 PdfTableBorder PdfTableBorder::all(qreal width, const QColor &color)
 {
@@ -63,7 +64,11 @@ QList<qreal> PdfTable::columnWidths(PdfCanvas &canvas, const QStringList &header
     };
     measure(headers, headFont);
     if (rows)
-        rows([&](const QStringList &row) { measure(row, bodyFont); });
+        rows([&](const QStringList &row) {
+            // Every document's rows pass here twice: the program's end waits for one row.
+            stopIfEnding();
+            measure(row, bodyFont);
+        });
 
     const qreal available = canvas.contentRect().width();
     QList<qreal> widths(n, 0);
@@ -190,6 +195,7 @@ void PdfTable::draw(PdfCanvas &canvas, const QStringList &headers, const PdfTabl
         canvas.newPage();
     startSegment(true);
     const PdfTableRowSink drawBody = [&](const QStringList &row) {
+        stopIfEnding();
         const PdfRowKind kind = style.rowKind ? style.rowKind(row) : PdfRowKind::Body;
         const qreal height = kind == PdfRowKind::Spacer ? style.spacerHeight
                              : kind == PdfRowKind::Header ? rowHeight(row, innerHeadFont)

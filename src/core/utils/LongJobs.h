@@ -19,3 +19,8 @@ void endLongJobs();
 
 // Whether the program is ending: a long job stops at its next step. Any thread.
 bool longJobsEnding();
+
+// A long job's step (a document's row or page, a list's slice): throws
+// AppError ("The program is closing.") once the program is ending, so the
+// end waits for one step, not the whole job. Any thread.
+void stopIfEnding();
