@@ -1,0 +1,135 @@
+#include "Program.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "component/WorkingFile.h"
+#include "core/cloud/CloudClient.h"
+#include "core/cloud/CloudConfig.h"
+#include "core/cloud/SecureSupabaseStorage.h"
+#include "core/database/DatabaseHelper.h"
+#include "core/theme/AppTheme.h"
+#include "core/utils/AppError.h"
+#include "core/utils/AppRoot.h"
+#include "core/utils/LongJobs.h"
+#include "features/auth/data/CoreServices.h"
+#include "features/auth/screens/KolvaneApp.h"
+
+namespace {
+
+void console(const QString &line)
+{
+    qInfo().noquote() << line;
+}
+
+// Start-up waits for the cloud client's set-up, which may need the event
+// loop (the keychain answers asynchronously); the window keeps painting.
+void waitFor(QFuture<void> future)
+{
+    if (future.isFinished())
+        return;
+    // A watcher is told of the finish once, whatever the thread that finishes it.
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+// The first opening of the run, before any screen exists. Started before the
+// wait for the keychain so that both run at once; its line is written after.
+QFuture<bool> startStaffTableProbe()
+{
+    return DatabaseHelper::instance().run([](SqlConnection &c) {
+        return !c.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='staff'"))
+                    .isEmpty();
+    });
+}
+
+void reportStaffTableProbe(QFuture<bool> probe)
+{
+    try {
+        console(probe.result() ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
+                               : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
+    } catch (...) {
+        console(QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(std::current_exception()));
+    }
+}
+
+} // namespace
+
+int runProgram(int argc, char *argv[], const StartHooks &hooks)
+{
+    QApplication app(argc, argv);
+    // Made after the application and so gone before it: the worker finishes
+    // its jobs while Qt's objects (the locale, the calendars) still stand. A
+    // window closed while a page's read runs would otherwise meet them gone.
+    struct StopWorkerAtExit {
+        ~StopWorkerAtExit() { DatabaseHelper::instance().stop(); }
+    } stopWorker;
+    QApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+    AppTheme::apply(app);
+    // Before the window: its first database job opens the database.
+    CoreServices::install(DatabaseHelper::instance());
+    if (hooks.prepare)
+        hooks.prepare(DatabaseHelper::instance());
+
+    // The window is prepared first and shown as soon as the event loop runs,
+    // whatever step start-up has reached by then.
+    auto window = std::make_unique<KolvaneApp>(DatabaseHelper::instance());
+    QTimer::singleShot(0, window.get(), &KolvaneApp::showWhenReady);
+    // Working files a crashed or killed run left behind.
+    static_cast<void>(QtConcurrent::run(longJobThreads(), [] {
+        try {
+            removeStaleWorkingFiles();
+        } catch (...) {
+            console(QStringLiteral("❌ Could not clear old working files: ") + errorText(std::current_exception()));
+        }
+    }));
+
+    CloudConfig config;
+    try {
+        config = CloudConfig::load();
+        console(QStringLiteral("✅ DEBUG: .env file loaded successfully."));
+    } catch (...) {
+        console(QStringLiteral("❌ DEBUG: .env file could not be loaded: ") + errorText(std::current_exception()));
+    }
+
+    SecureSupabaseStorage sessionStore;
+    CloudClient::Options options;
+    options.url = config.url;
+    options.anonKey = config.anonKey;
+    if (hooks.cloud)
+        hooks.cloud(options);
+    CloudClient cloud(options, hooks.cloud ? nullptr : &sessionStore);
+    const QFuture<bool> probe = startStaffTableProbe();
+    const QFuture<void> cloudReady = cloud.initialize();
+    // This thread would only wait for the keychain and the worker here.
+    AppTheme::fillFontDatabase();
+    waitFor(cloudReady);
+    reportStaffTableProbe(probe);
+
+    AppRoot::instance().setCloudClient(&cloud);
+    window->chooseInitialScreen();
+    if (hooks.started)
+        hooks.started(*window, cloud);
+    const int code = app.exec();
+    // Nothing a long job uses goes before the job ends. The pages go first,
+    // so no answer reaches them; the cloud's waiting calls fail; then every
+    // long job is waited for while the cloud client, the database worker and
+    // Qt's objects (fonts, locale) still stand.
+    window.reset();
+    cloud.endRequests();
+    endLongJobs();
+    AppRoot::instance().reset();
+    AppRoot::instance().setCloudClient(nullptr);
+    return code;
+}
