@@ -10,9 +10,9 @@ class QThreadPool;
 QThreadPool *longJobThreads();
 
 // Tells the long jobs that the program is ending, so each stops at its next
-// step, and waits until every one has ended. The UI thread's events keep
-// running meanwhile: a job may be waiting on them (a sync's cloud calls are
-// answered there). The program calls it once the window is gone and before
+// step, and waits until every one has ended, those started meanwhile
+// included. The UI thread's events keep running meanwhile: a job may be
+// waiting on them (a sync's cloud calls are answered there). The program calls it once the window is gone and before
 // anything a job uses goes (the database worker, the cloud client, Qt's own
 // objects). UI thread.
 void endLongJobs();
