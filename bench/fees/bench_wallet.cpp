@@ -119,8 +119,9 @@ QString walletDatabase(const QTemporaryDir &dir, int count, int payments)
 // The lines as a C program makes them from the same rows: the file holds
 // no arrivals from a cloud and no settling's moves, so a wallet's order is
 // the order its rows were written. Per student, in SQL: the movements the
-// period selects summed, and what came before the first of them; then what
-// each wallet paid.
+// period selects summed, and what came before the first of them, leaving out
+// the movements of a payment the file does not hold, as the wallet's balance
+// does; then what each wallet paid.
 struct RawLine {
     std::string studentId, name, roll, grade, section;
     double opening = 0, moved = 0, used = 0;
@@ -130,9 +131,11 @@ constexpr const char *kRawLinesSql =
     "WITH p AS (SELECT l.student_id AS sid, min(l.rowid) AS r0, max(l.rowid) AS r1, "
     "total(CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END) AS moved FROM student_credit_logs l "
     "WHERE l.is_deleted = 0 AND l.school_id = ?1 AND (?2 IS NULL OR date(l.updated_at, 'utc', '+345 minutes') BETWEEN ?2 AND ?3) "
+    "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
     "GROUP BY l.student_id) "
     "SELECT p.sid, (SELECT total(CASE WHEN b.type = 'DEPOSIT' THEN b.amount ELSE -b.amount END) FROM student_credit_logs b "
-    "WHERE b.student_id = p.sid AND b.rowid < p.r0 AND b.is_deleted = 0), p.moved, n.student_grade, n.student_section, "
+    "WHERE b.student_id = p.sid AND b.rowid < p.r0 AND b.is_deleted = 0 AND (b.transaction_id IS NULL "
+    "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = b.transaction_id))), p.moved, n.student_grade, n.student_section, "
     "s.first_name || ' ' || s.last_name, s.roll_no FROM p JOIN student_credit_logs n ON n.rowid = p.r1 "
     "JOIN students s ON s.id = p.sid ORDER BY p.r1 DESC";
 
@@ -269,6 +272,7 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
         [&] { rawCount = rawLines(s, raws); });
     checked();
     printRow(QStringLiteral("wallet lines, %1").arg(QLatin1String(history)), count, read, "<= 2x");
+    printCpuRow(read);
     // A month's lines: its movements and each wallet's opening before them.
     const QDate monthEnd(2025, 4, 10);
     const FeeReportFilter month{monthEnd.addMonths(-1), {}, {}, {}, monthEnd};
@@ -284,6 +288,7 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
         [&] { rawCount = rawLines(s, raws, monthFrom.constData(), monthTo.constData()); });
     checked();
     printRow(QStringLiteral("  a month's lines"), count, period, "<= 2x");
+    printCpuRow(period);
 
     // The cards (the receipt centre's), whole and for the month, beside C
     // summing the same figures: the movements, what the wallets held before
@@ -370,6 +375,7 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
         },
         [&] { rawLines(s, raws); });
     printRow(QStringLiteral("  the tab opened to its lines shown"), count, opened, "<= 2x");
+    printCpuRow(opened);
     std::sort(stalls.begin(), stalls.end());
     printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), count, stalls.back(), "<= 100 ms");
     // The same as a clerk reaches it: the receipt centre opened, WALLET
