@@ -29,6 +29,14 @@
 #include "features/finance/screens/tabs/VoucherListWidget.h"
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
 
+// Whether a list shown whole has given its view every row: a long one
+// reaches it a slice a turn.
+inline bool wholeInView(const QAbstractItemModel *model)
+{
+    const auto *windowed = qobject_cast<const RowWindowModel *>(model);
+    return !windowed || windowed->rowCount() == windowed->total();
+}
+
 // A list's rows per page set to "All" and scrolled to its last row, until
 // that row is drawn (its `column` has text); `allShown(rowCount)` says when
 // "All" has come. A step that has not ended within two minutes ends the
@@ -51,7 +59,7 @@ inline double allRowsStall(QTableView *table, QComboBox *rowsPerPage, const std:
             ++step;
             return false;
         case 1:
-            if (!allShown(model->rowCount()))
+            if (!allShown(model->rowCount()) || !wholeInView(model))
                 return false;
             table->scrollToBottom();
             ++step;
@@ -212,7 +220,7 @@ inline double receiptAllStall(DatabaseHelper &db, int tab, double *ownCpuMs = nu
             ++step;
             return false;
         case 2:
-            if (shown < 2)
+            if (shown < 2 || !wholeInView(model))
                 return false;
             for (const char *name : {"receiptTable", "directoryTable"})
                 if (auto *table = view->findChild<QTableView *>(QString::fromLatin1(name)))

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -846,22 +847,26 @@ void centreStalls(DatabaseHelper &helper)
 
 // "All" on FEES and on FEE BOOK, as a clerk uses it: LOAD DATA, rows per
 // page "All", scrolled to the last row, every row ticked with the heading
-// box; the longest UI-thread stall and the page's peak memory above the
-// opened file, worst of three rounds.
+// box; the longest UI-thread stall (median and worst of five rounds, with
+// the stall's own CPU time) and the page's peak memory above the opened file.
 void allStalls(DatabaseHelper &helper)
 {
+    constexpr int kRounds = 5;
     for (const auto &[tab, name] : QList<std::pair<int, const char *>>{{0, "FEES"}, {1, "FEE BOOK"}}) {
-        double stall = 0, memory = 0, ownCpu = 0;
-        for (int round = 0; round < 3; ++round) {
+        std::vector<double> stalls, ownCpu;
+        double memory = 0;
+        for (int round = 0; round < kRounds; ++round) {
             double s = 0, cpu = 0;
             memory = std::max(memory, peakAboveMiB([&] { s = receiptAllStall(helper, tab, &cpu); }));
-            stall = std::max(stall, s);
-            ownCpu = std::max(ownCpu, cpu);
+            stalls.push_back(s);
+            ownCpu.push_back(cpu);
         }
-        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall %.1f ms "
-                    "(the most of its own CPU time in a longest stall %.1f ms), page's peak memory %.1f MiB "
-                    "(worst of 3), goals <= 100 ms and <= 100 MB\n",
-                    name, stall, ownCpu, memory);
+        std::printf("    %s, \"All\" scrolled to its end and every row ticked: longest UI-thread stall median %.1f ms, "
+                    "worst %.1f ms (its own CPU time median %.1f ms, worst %.1f ms; %d rounds), page's peak memory "
+                    "%.1f MiB, goals <= 100 ms and <= 100 MB\n",
+                    name, medianOf(stalls), *std::max_element(stalls.begin(), stalls.end()), medianOf(ownCpu),
+                    *std::max_element(ownCpu.begin(), ownCpu.end()), kRounds, memory);
+        std::fflush(stdout);
     }
 }
 
@@ -1464,6 +1469,16 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("home"))) {
         homeReads(dir, "three months", kShortPayments, kShortExpenses, 91);
         homeReads(dir, "ten years", kLongPayments, kLongExpenses, 3652);
+        return 0;
+    }
+    // "all": "All" on FEES and FEE BOOK alone.
+    if (app.arguments().contains(QStringLiteral("all"))) {
+        for (const auto &[label, payments, expenses, days] :
+             {std::tuple{"three months", kShortPayments, kShortExpenses, 91}, std::tuple{"ten years", kLongPayments, kLongExpenses, 3652}}) {
+            OpenedHistory history(dir, payments, expenses, days);
+            std::printf("%s: %d students, %d payments\n", label, kStudents, payments);
+            allStalls(history.helper);
+        }
         return 0;
     }
     if (app.arguments().contains(QStringLiteral("pages"))) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QTimer>
 
 #include "core/utils/Await.h"
 
@@ -38,6 +39,7 @@ void RowWindowModel::showRows(const Window &page)
     m_wanted.clear();
     m_reading.clear();
     m_total = int(page.rows.size());
+    m_shown = m_total;
     m_windowRows = std::max(1, m_total);
     m_held.insert(0, Held{page.rows, page.ticked, 0});
     endResetModel();
@@ -52,15 +54,37 @@ void RowWindowModel::showWindowed(int total, Reader reader, const Window &first)
     m_wanted.clear();
     m_reading.clear();
     m_total = std::max(0, total);
+    m_shown = std::min(m_total, kGrowRows);
     m_windowRows = kWindowRows;
     if (!first.rows.isEmpty())
         m_held.insert(0, Held{first.rows.mid(0, kWindowRows), first.ticked, 0});
     endResetModel();
+    if (m_shown < m_total && !m_growQueued) {
+        m_growQueued = true;
+        // A timer, not a posted call: the window paints and serves its
+        // events between two slices.
+        QTimer::singleShot(0, this, &RowWindowModel::grow);
+    }
+}
+
+void RowWindowModel::grow()
+{
+    m_growQueued = false;
+    if (m_shown >= m_total)
+        return;
+    const int next = std::min(m_total, m_shown + kGrowRows);
+    beginInsertRows({}, m_shown, next - 1);
+    m_shown = next;
+    endInsertRows();
+    if (m_shown < m_total) {
+        m_growQueued = true;
+        QTimer::singleShot(0, this, &RowWindowModel::grow);
+    }
 }
 
 const RowWindowModel::Held *RowWindowModel::held(int row, int *offset) const
 {
-    if (row < 0 || row >= m_total)
+    if (row < 0 || row >= m_shown)
         return nullptr;
     const int window = row / m_windowRows;
     auto it = m_held.find(window);
@@ -146,8 +170,8 @@ void RowWindowModel::dropStaleReads()
 {
     ++m_generation;
     m_reading.clear();
-    if (m_total > 0)
-        emit dataChanged(index(0, 0), index(m_total - 1, columnCount() - 1), {Qt::CheckStateRole, Qt::BackgroundRole});
+    if (m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, columnCount() - 1), {Qt::CheckStateRole, Qt::BackgroundRole});
 }
 
 void RowWindowModel::want(int window) const
@@ -204,7 +228,7 @@ void RowWindowModel::arrived(int window, const Window &rows)
         m_held.erase(oldest);
     }
     const int first = window * m_windowRows;
-    const int last = std::min(m_total, first + m_windowRows) - 1;
+    const int last = std::min(m_shown, first + m_windowRows) - 1;
     if (last >= first)
         emit dataChanged(index(first, 0), index(last, columnCount() - 1));
     emit windowShown();
@@ -212,7 +236,7 @@ void RowWindowModel::arrived(int window, const Window &rows)
         dispatch();
 }
 
-int RowWindowModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_total; }
+int RowWindowModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
 
 int RowWindowModel::columnCount(const QModelIndex &parent) const
 {

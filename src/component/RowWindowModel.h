@@ -15,8 +15,10 @@
 // page it is handed, or, for a list shown whole ("All"), its row count and
 // the windows of rows the view asks for as they come into view, read by the
 // page's reader (on the database worker) and dropped again, the least
-// recently drawn first, past a few screens' worth. A row not read yet draws
-// empty until its window arrives. Column 0 holds the row's tick, unless the
+// recently drawn first, past a few screens' worth. A view costs the window
+// time for each row it is given (its header keeps an entry a row), so a
+// long list reaches it a slice of rows an event-loop turn. A row not read
+// yet draws empty until its window arrives. Column 0 holds the row's tick, unless the
 // list has none: which rows are ticked the reads say (the ticks live with
 // the rows, not here), and a click on a box is passed on as tickClicked.
 // UI thread only.
@@ -40,6 +42,8 @@ public:
 
     static constexpr int kWindowRows = 100;
     static constexpr int kHeldWindows = 12;
+    // The most rows the view is given in one turn.
+    static constexpr int kGrowRows = 50'000;
 
     RowWindowModel(const QStringList &headers, Cell cell, QObject *parent = nullptr);
 
@@ -53,6 +57,8 @@ public:
     // Every row of a list of `total`, `first` being its first rows.
     void showWindowed(int total, Reader reader, const Window &first);
     bool isWindowed() const { return bool(m_reader); }
+    // Every row of the list; rowCount() reaches it within a few turns.
+    int total() const { return m_total; }
 
     // The row, or null while its window has not been read.
     const QVariantMap *rowAt(int row) const;
@@ -89,6 +95,7 @@ private:
     void dispatch();
     void arrived(int window, const Window &rows);
     void dropStaleReads();
+    void grow();
 
     QStringList m_headers;
     QHash<int, Qt::Alignment> m_align;
@@ -97,6 +104,8 @@ private:
     bool m_ticks = true;
     Reader m_reader;
     int m_total = 0;
+    int m_shown = 0; // the rows the view has been given
+    bool m_growQueued = false;
     int m_windowRows = kWindowRows;
     quint64 m_generation = 0;
     mutable QHash<int, Held> m_held;

@@ -11,6 +11,9 @@
 inline QStringList listedIds(RowWindowModel *model)
 {
     QStringList ids;
+    // A long list reaches its view a slice a turn.
+    if (!QTest::qWaitFor([model] { return model->rowCount() == model->total(); }))
+        return ids;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QVariantMap *row = nullptr;
         if (!QTest::qWaitFor([&] { return (row = model->rowAt(r)) != nullptr; }))

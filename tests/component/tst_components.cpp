@@ -61,6 +61,7 @@ private slots:
     void pagerPagesRows();
     void pagerDrivesAModelList();
     void windowedListHoldsWhatIsInView();
+    void longListReachesItsViewASliceATurn();
     void previewDrawsOnlyPagesInView();
     void heldRowFillSizesColumnsAsBefore();
 };
@@ -499,6 +500,51 @@ void TestComponents::windowedListHoldsWhatIsInView()
     QTRY_VERIFY(model.rowAt(row));
     QCOMPARE(asked, (QList<int>{row, row}));
     QVERIFY(model.isTicked(row));
+}
+
+// A view costs the window time per row it is given: a long list reaches it
+// a slice of rows a turn, in order, until every row is there, and a list
+// shown in its place stops the slices of the one before.
+void TestComponents::longListReachesItsViewASliceATurn()
+{
+    static constexpr int kRows = 2 * RowWindowModel::kGrowRows + 7;
+    const auto rowsFrom = [](int offset, int limit) {
+        RowWindowModel::Window w;
+        for (int i = offset; i < std::min(kRows, offset + limit); ++i)
+            w.rows << QVariantMap{{u"id"_s, u"r%1"_s.arg(i)}, {u"n"_s, i}};
+        return w;
+    };
+    const RowWindowModel::Reader reader = [&](int offset, int limit) { return QtFuture::makeReadyFuture(rowsFrom(offset, limit)); };
+    RowWindowModel model({QString(), u"N"_s},
+                         [](const QVariantMap &row, int, int role) { return role == Qt::DisplayRole ? row.value(u"n"_s) : QVariant(); });
+    QAbstractItemModelTester tester(&model);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QList<int> slices;
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        QCOMPARE(first, RowWindowModel::kGrowRows * int(slices.size() + 1));
+        slices << last - first + 1;
+    });
+
+    model.showWindowed(kRows, reader, rowsFrom(0, RowWindowModel::kWindowRows));
+    QCOMPARE(model.rowCount(), RowWindowModel::kGrowRows);
+    QCOMPARE(model.total(), kRows);
+    QTRY_COMPARE(model.rowCount(), kRows);
+    QCOMPARE(slices, (QList<int>{RowWindowModel::kGrowRows, 7}));
+    view.scrollToBottom();
+    QTRY_COMPARE(model.index(kRows - 1, 1).data().toInt(), kRows - 1);
+
+    // Shown again and then a page in its place before the next slice.
+    slices.clear();
+    model.showWindowed(kRows, reader, rowsFrom(0, RowWindowModel::kWindowRows));
+    model.showRows(rowsFrom(0, 15));
+    QTest::qWait(50);
+    QCOMPARE(model.rowCount(), 15);
+    QVERIFY(slices.isEmpty());
+    QCOMPARE(model.index(14, 1).data().toInt(), 14);
 }
 
 KOLVANE_TEST_MAIN(TestComponents)

@@ -334,10 +334,12 @@ Decimal fromUnits(const SqlStatement &st, int column)
     return Decimal::quotient(Decimal(st.isNull(column) ? qint64(0) : st.int64(column)), Decimal(10000), 4);
 }
 
-// One row of the class figures (aliased f, the student s), of the class and
-// section chosen, read from `alias`'s columns: f (recorded) or s (present).
-SqlStatement classFigures(SqlConnection &db, const QString &select, const QString &alias, const QString &schoolId,
-                          const std::optional<QString> &grade, const std::optional<QString> &section)
+// The class figures (aliased f, the student s) of the class and section
+// chosen, read from `alias`'s columns: f (recorded) or s (present); `tail`
+// follows the conditions. Not stepped yet.
+SqlStatement classQuery(SqlConnection &db, const QString &select, const QString &alias, const QString &schoolId,
+                        const std::optional<QString> &grade, const std::optional<QString> &section,
+                        const QString &tail = {})
 {
     QVariantList params{schoolId};
     QString sql = select + u" WHERE f.school_id = ?"_s;
@@ -347,8 +349,16 @@ SqlStatement classFigures(SqlConnection &db, const QString &select, const QStrin
             params << *value;
         }
     }
-    SqlStatement st = db.prepare(sql);
+    SqlStatement st = db.prepare(sql + tail);
     st.bindAll(params);
+    return st;
+}
+
+// Their one row.
+SqlStatement classFigures(SqlConnection &db, const QString &select, const QString &alias, const QString &schoolId,
+                          const std::optional<QString> &grade, const std::optional<QString> &section)
+{
+    SqlStatement st = classQuery(db, select, alias, schoolId, grade, section);
     st.step();
     return st;
 }
@@ -479,6 +489,24 @@ std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, co
     if (!exact(st, 1))
         return std::nullopt;
     return fromUnits(st, 0);
+}
+
+std::optional<QHash<QString, Decimal>> walletPaidByStudent(SqlConnection &db, const QString &schoolId,
+                                                           const std::optional<QString> &grade,
+                                                           const std::optional<QString> &section)
+{
+    if (!present(db))
+        return std::nullopt;
+    SqlStatement st = classQuery(db, u"SELECT f.student_id, SUM(f.wallet), SUM(f.odd) FROM office_payment_classes f"_s,
+                                 u"f"_s, schoolId, grade, section, u" GROUP BY f.student_id"_s);
+    QHash<QString, Decimal> paid;
+    while (st.step()) {
+        if (!exact(st, 2))
+            return std::nullopt;
+        if (st.int64(1) != 0)
+            paid.insert(st.text(0), fromUnits(st, 1));
+    }
+    return paid;
 }
 
 std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,

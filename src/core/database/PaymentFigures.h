@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include "core/utils/Decimal.h"
@@ -67,6 +68,11 @@ std::optional<Receipts> receipts(SqlConnection &db, const QString &schoolId, con
 // The wallet parts of the live payments under the recorded class and section.
 std::optional<Decimal> walletPaid(SqlConnection &db, const QString &schoolId, const std::optional<QString> &grade,
                                   const std::optional<QString> &section);
+// The same, student by student (the students with no wallet part are left
+// out); none when one of that class's figures is inexact.
+std::optional<QHash<QString, Decimal>> walletPaidByStudent(SqlConnection &db, const QString &schoolId,
+                                                           const std::optional<QString> &grade,
+                                                           const std::optional<QString> &section);
 // How many live payments of a total above 0 the students now in the class
 // and section made (none filters nothing).
 std::optional<qint64> paymentsOfPresentClass(SqlConnection &db, const QString &schoolId,

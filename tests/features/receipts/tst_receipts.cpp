@@ -8,6 +8,7 @@
 #include "common/NepalMidnight.h"
 #include "common/PdfText.h"
 #include "common/TestMain.h"
+#include "core/database/PaymentFigures.h"
 #include "core/database/TickedRows.h"
 #include "core/sync/SyncReconciler.h"
 #include "core/utils/AppError.h"
@@ -17,6 +18,7 @@
 #include "features/finance/data/FeeRepository.h"
 #include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/data/ReceiptListReads.h"
+#include "features/finance/data/SettlingMoves.h"
 #include "features/finance/data/StudentLedgerRepository.h"
 #include "features/finance/utils/FeeBookPdfService.h"
 #include "features/finance/utils/FeeDates.h"
@@ -128,6 +130,7 @@ private slots:
     void walletStatement();
     void walletLinesAreTheirStatements_data();
     void walletLinesAreTheirStatements();
+    void walletUsedFromTheFiguresIsTheRows();
 
 private:
     // Two students; s1 was in class 5 when paying and is in class 6 now.
@@ -1199,6 +1202,80 @@ void ReceiptsTest::walletLinesAreTheirStatements()
                     order << move.row.value(u"id"_s).toString() + u' ' + MoneyText::fixed(move.balance, 2);
         QCOMPARE(order, (QStringList{u"a3 800.00"_s, u"a2 300.00"_s, u"UNFUNDED-a2 550.00"_s}));
     }
+}
+
+// The wallet tab's "used" over the whole history reads each student's
+// running figures: after every kind of write a pull or a hand edit makes,
+// for every class, it is what the rows give (the figures' triggers set
+// aside), and an amount the figures cannot hold sends it to the rows.
+void ReceiptsTest::walletUsedFromTheFiguresIsTheRows()
+{
+    ReceiptFixture f;
+    f.student(u"s1"_s, u"Asha"_s);
+    f.student(u"s2"_s, u"Bikash"_s, u"6"_s, u"B"_s);
+    f.payment(u"p1"_s, u"s1"_s, u"2024-07-03T09:00:00.000+05:45"_s, 100, 0, 200.25);
+    f.payment(u"p2"_s, u"s1"_s, u"2024-07-04T09:00:00.000+05:45"_s, 0, 0, 300, 0, {}, u"4"_s);
+    f.payment(u"p3"_s, u"s2"_s, u"2024-07-05T09:00:00.000+05:45"_s, 50, 0, 75.5, 0, {}, u"6"_s);
+    f.payment(u"p4"_s, u"s2"_s, u"2024-07-06T09:00:00.000+05:45"_s, 10, 0, 40, 0, {}, u"6"_s, true);
+    f.payment(u"p5"_s, u"s2"_s, u"2024-07-07T09:00:00.000+05:45"_s, 0, 0, -20, 0, {}, u"6"_s);
+    // A give-back of the settling: the wallet did not hold 25 of p1's part.
+    f.invoice(u"b1"_s, u"s1"_s, 500, 0, u"2024-07"_s);
+    f.db.exec(u"INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, "
+              "updated_at) VALUES ('UNFUNDED-x', ?, NULL, 'b1', 's1', -25, '2024-07-03T09:00:00.000+05:45')"_s,
+              {RecordConventions::kSchoolKey});
+
+    const QList<FeeReportFilter> filters{{}, {{}, u"5"_s, {}, {}, {}}, {{}, u"6"_s, {}, u"B"_s, {}},
+                                         {{}, u"All"_s, {}, u"A"_s, {}}};
+    const auto text = [](const QHash<QString, Decimal> &used) {
+        QStringList out;
+        for (auto it = used.cbegin(); it != used.cend(); ++it)
+            if (!it.value().isZero())
+                out << it.key() + u' ' + it.value().toPlainText();
+        out.sort();
+        return out.join(u", "_s);
+    };
+    // `figures`: whether each filter's class is one the figures serve.
+    const auto compare = [&](const char *when, const QList<bool> &figures, const QString &whole) {
+        for (qsizetype i = 0; i < filters.size(); ++i) {
+            const FeeReportFilter &filter = filters.at(i);
+            const auto [kept, fresh, served] = f.db.run([&](SqlConnection &c) {
+                const QString school = RecordConventions::kSchoolKey;
+                const auto kept = SettlingMoves::walletUsedByStudent(c, school, filter);
+                const bool served = PaymentFigures::walletPaidByStudent(c, school, filter.chosenGrade(),
+                                                                        filter.chosenSection()).has_value();
+                // The rows alone: without its triggers the figures answer none.
+                SqlTransaction aside(c);
+                c.exec(u"DROP TRIGGER office_payment_figures_insert"_s);
+                const auto fresh = SettlingMoves::walletUsedByStudent(c, school, filter);
+                return std::tuple{kept, fresh, served};
+            });
+            const QString where = QString::fromLatin1(when) + u", class "_s + filter.grade.value_or(u"-"_s) + u' '
+                + filter.section.value_or(u"-"_s);
+            QVERIFY2(text(kept) == text(fresh), qPrintable(where + u": "_s + text(kept) + u" against the rows' "_s + text(fresh)));
+            QVERIFY2(served == figures.at(i), qPrintable(where));
+        }
+        QCOMPARE(text(f.db.run([](SqlConnection &c) {
+                     return SettlingMoves::walletUsedByStudent(c, RecordConventions::kSchoolKey, {});
+                 })),
+                 whole);
+    };
+    const QList<bool> all{true, true, true, true};
+    compare("written", all, u"s1 475.25, s2 55.5"_s);
+    f.db.exec(u"UPDATE fee_transactions SET is_deleted = 0 WHERE id = 'p4'"_s);
+    f.db.exec(u"UPDATE fee_transactions SET is_deleted = 1 WHERE id = 'p3'"_s);
+    f.db.exec(u"UPDATE fee_transactions SET student_grade = '5', student_id = 's2' WHERE id = 'p2'"_s);
+    f.db.exec(u"UPDATE fee_transactions SET advance_amount = NULL WHERE id = 'p5'"_s);
+    compare("undeleted, deleted, moved, emptied", all, u"s1 175.25, s2 340"_s);
+    // A pull replaces a row whole; a hand edit deletes one.
+    f.db.exec(u"INSERT OR REPLACE INTO fee_transactions (id, school_id, student_id, student_grade, student_section, "
+              "total_amount, advance_amount, paid_amount, payment_date, is_deleted) "
+              "VALUES ('p1', ?, 's1', '5', 'A', 500, 60, 440, '2024-07-03T09:00:00.000+05:45', 0)"_s,
+              {RecordConventions::kSchoolKey});
+    f.db.exec(u"DELETE FROM fee_transactions WHERE id = 'p4'"_s);
+    compare("replaced, removed", all, u"s1 35, s2 300"_s);
+    f.db.exec(u"UPDATE fee_transactions SET advance_amount = 0.00001 WHERE id = 'p2'"_s);
+    // Only the class of that payment goes to the rows.
+    compare("inexact", {false, false, true, false}, u"s1 35, s2 0.00001"_s);
 }
 
 KOLVANE_TEST_MAIN(ReceiptsTest)

@@ -76,14 +76,19 @@ Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, co
 QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, const QString &schoolId,
                                                           const FeeReportFilter &filter)
 {
+    // The payments' parts over the whole history from the running figures,
+    // as walletUsed reads them; the give-backs are few, read from their rows.
+    std::optional<QHash<QString, Decimal>> paid;
+    if (filter.coversEveryDay())
+        paid = PaymentFigures::walletPaidByStudent(db, schoolId, filter.chosenGrade(), filter.chosenSection());
+    QHash<QString, Decimal> used = paid.value_or(QHash<QString, Decimal>());
     QVariantList params;
     // One after the other: each adds its values to params in its own order.
-    QString parts = paymentParts(schoolId, filter, params);
-    parts += u" UNION ALL "_s + giveBacks(schoolId, filter, params);
+    QString parts = paid ? QString() : paymentParts(schoolId, filter, params) + u" UNION ALL "_s;
+    parts += giveBacks(schoolId, filter, params);
     SqlStatement st = db.prepare(u"SELECT student_id, decimal_sum(used) FROM ("_s + parts + u") GROUP BY student_id"_s);
     st.bindAll(params);
-    QHash<QString, Decimal> used;
     while (st.step())
-        used.insert(st.text(0), Decimal::fromVariant(st.value(1)).value_or(Decimal()));
+        used[st.text(0)] += Decimal::fromVariant(st.value(1)).value_or(Decimal());
     return used;
 }

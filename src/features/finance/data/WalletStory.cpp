@@ -174,12 +174,14 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
         params << narrowing;
     }
     // Each student's movements together, placed and summed here: one read,
-    // no text built per movement.
+    // no text built per movement. The student's own row is read once a line,
+    // not once a movement.
     SqlStatement st = c.prepare(u"SELECT l.student_id, "_s + kSigned + u", "_s + sel
-                                + u", l.student_grade, l.student_section, s.first_name, s.last_name, s.roll_no, "_s
-                                + placeColumns(arrivals) + from + u" ORDER BY l.student_id"_s);
+                                + u", l.student_grade, l.student_section, "_s + placeColumns(arrivals) + from
+                                + u" ORDER BY l.student_id"_s);
     st.bindAll(params);
-    constexpr int kPlace = 8;
+    constexpr int kPlace = 5;
+    SqlStatement named = c.prepare(u"SELECT first_name, last_name, roll_no FROM students WHERE id = ?"_s);
 
     struct Move {
         Place place;
@@ -196,7 +198,6 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
     };
     std::vector<Found> found;
     std::vector<Move> moves;
-    QVariantMap student;
     QString studentId;
     std::string studentBytes;
     const auto close = [&] {
@@ -221,6 +222,14 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
             newest = &m;
         }
         if (newest) {
+            named.bindAll({studentId});
+            named.step();
+            const QVariant first = named.value(0), last = named.value(1);
+            QVariantMap student{
+                {u"student_id"_s, studentId},
+                {u"student_name"_s, first.isNull() || last.isNull() ? QVariant() : QVariant(first.toString() + u' ' + last.toString())},
+                {u"roll_no"_s, named.value(2)}};
+            named.reset();
             f.line.studentId = studentId;
             f.line.closing += f.line.opening;
             f.newest = newest->place;
@@ -236,10 +245,6 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
             close();
             studentBytes = bytes(st.utf8(0));
             studentId = st.text(0);
-            const QVariant first = st.value(5), last = st.value(6);
-            student = {{u"student_id"_s, studentId},
-                       {u"student_name"_s, first.isNull() || last.isNull() ? QVariant() : QVariant(first.toString() + u' ' + last.toString())},
-                       {u"roll_no"_s, st.value(7)}};
         }
         Read r = readPlace(st, kPlace);
         const bool deposit = view(st.utf8(kPlace + 5)) == "DEPOSIT" && !isGiveBack(r.place.id);
