@@ -121,6 +121,7 @@ private slots:
     void ledgerAndGoToPrint();
     void debtorListFollowsLoadsAndChoice();
     void failedLoadKeepsRowsAndSays();
+    void filterCombosReachTheController();
     void categoryTotalsAtEveryHeight();
 };
 
@@ -540,6 +541,31 @@ void DuesTest::failedLoadKeepsRowsAndSays()
     QTRY_VERIFY(!c->loading());
     QCOMPARE(c->rows().size(), 1);
     QCOMPARE(page.findChild<QTableView *>(u"dueTable"_s)->model()->rowCount(), 1);
+}
+
+// The page's combos narrow the list; the first entry of each lets go again.
+void DuesTest::filterCombosReachTheController()
+{
+    DueSchool s;
+    s.student(u"a"_s, u"Asha"_s, 1);
+    s.student(u"h"_s, u"Hari"_s, 2, u"6"_s, u"hold"_s);
+    s.bill(u"a"_s, 100);
+    s.bill(u"h"_s, 300);
+    DueReportScreen page(s.db.helper());
+    page.show();
+    DueReportController *c = page.controller();
+    QTRY_COMPARE(c->rows().size(), 2);
+    auto *status = page.findChild<QComboBox *>(u"statusFilter"_s);
+    emit status->activated(status->findText(u"Hold"_s));
+    QTRY_COMPARE(c->rows().size(), 1);
+    QCOMPARE(c->rows().first().value(u"student_id"_s).toString(), u"h"_s);
+    emit status->activated(0);
+    QTRY_COMPARE(c->rows().size(), 2);
+    auto *grade = page.findChild<QComboBox *>(u"gradeFilter"_s);
+    QTRY_VERIFY(grade->findText(u"5"_s) > 0);
+    emit grade->activated(grade->findText(u"5"_s));
+    QTRY_COMPARE(c->rows().size(), 1);
+    QCOMPARE(c->rows().first().value(u"student_id"_s).toString(), u"a"_s);
 }
 
 // Every category total stays in view whatever the height: caption over amount

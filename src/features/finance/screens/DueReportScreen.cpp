@@ -208,23 +208,27 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     auto *filterRow = new QWidget;
     auto *filters = new BarFlowLayout(filterRow);
     m_filters = filters;
-    const auto addCombo = [&](const QString &name, const QString &label, const QStringList &fixed,
-                              void (DueReportController::*setter)(const std::optional<QString> &)) {
+    // Each combo is handed a plain callable, not a member-function pointer:
+    // GCC 12's vptr check miscompiles `(m_controller->*setter)(...)`.
+    const auto addCombo = [&](const QString &name, const QString &label, const QStringList &fixed, auto setFilter) {
         auto *combo = new QComboBox;
         combo->setObjectName(name);
         combo->setMinimumWidth(110);
         combo->addItem(u"All "_s + label);
         combo->addItems(fixed);
-        connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
-            (m_controller->*setter)(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));
+        connect(combo, &QComboBox::activated, this, [combo, setFilter](int index) {
+            setFilter(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));
         });
         filters->addWidget(combo);
         return combo;
     };
-    m_grade = addCombo(u"gradeFilter"_s, u"Grade"_s, {}, &DueReportController::setGrade);
-    m_section = addCombo(u"sectionFilter"_s, u"Sec"_s, {}, &DueReportController::setSection);
+    DueReportController *controller = m_controller;
+    m_grade = addCombo(u"gradeFilter"_s, u"Grade"_s, {},
+                       [controller](const std::optional<QString> &v) { controller->setGrade(v); });
+    m_section = addCombo(u"sectionFilter"_s, u"Sec"_s, {},
+                         [controller](const std::optional<QString> &v) { controller->setSection(v); });
     m_status = addCombo(u"statusFilter"_s, u"Status"_s, {u"Active"_s, u"Hold"_s, u"Dropped"_s},
-                        &DueReportController::setStatus);
+                        [controller](const std::optional<QString> &v) { controller->setStatus(v); });
     m_search = new QLineEdit;
     m_search->setObjectName(u"dueSearchField"_s);
     m_search->setPlaceholderText(u"Search by name or roll..."_s);

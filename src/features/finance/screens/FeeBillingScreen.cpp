@@ -90,18 +90,24 @@ FeeBillingScreen::FeeBillingScreen(DatabaseHelper &db, QWidget *parent) : QWidge
     StudentScreenStyle::slimButton(m_monthButton);
     connect(m_monthButton, &QPushButton::clicked, this, &FeeBillingScreen::pickMonth);
     m_list->addBarWidget(m_monthButton);
-    const auto addCombo = [&](const QString &name, const QString &label, auto setter) {
+    // Each combo is handed a plain callable, not a member-function pointer:
+    // GCC 12's vptr check miscompiles `(m_controller->*setter)(...)`.
+    const auto addCombo = [&](const QString &name, const QString &label, auto setFilter) {
         QComboBox *combo = m_list->addFilter(name);
         combo->setMinimumWidth(112);
         combo->addItem(u"All "_s + label);
-        connect(combo, &QComboBox::activated, this, [this, combo, setter](int index) {
-            (m_controller->*setter)(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));
+        connect(combo, &QComboBox::activated, this, [combo, setFilter](int index) {
+            setFilter(index <= 0 ? std::nullopt : std::optional<QString>(combo->itemText(index)));
         });
         return combo;
     };
-    m_grade = addCombo(u"gradeFilter"_s, u"Grade"_s, &FeeBillingController::setGradeFilter);
-    m_section = addCombo(u"sectionFilter"_s, u"Section"_s, &FeeBillingController::setSectionFilter);
-    m_feeType = addCombo(u"feeTypeFilter"_s, u"Fee Type"_s, &FeeBillingController::setFeeTypeFilter);
+    FeeBillingController *controller = m_controller;
+    m_grade = addCombo(u"gradeFilter"_s, u"Grade"_s,
+                       [controller](const std::optional<QString> &v) { controller->setGradeFilter(v); });
+    m_section = addCombo(u"sectionFilter"_s, u"Section"_s,
+                         [controller](const std::optional<QString> &v) { controller->setSectionFilter(v); });
+    m_feeType = addCombo(u"feeTypeFilter"_s, u"Fee Type"_s,
+                         [controller](const std::optional<QString> &v) { controller->setFeeTypeFilter(v); });
     QToolButton *refreshButton = StudentScreenStyle::iconButton(u"refreshButton"_s, kRefreshIcon, kPrimary, u"Refresh"_s);
     connect(refreshButton, &QToolButton::clicked, m_controller, &FeeBillingController::fetchInvoices);
     m_list->addBarWidget(refreshButton);

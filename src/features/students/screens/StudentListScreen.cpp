@@ -214,18 +214,25 @@ void StudentListScreen::buildUi()
     m_search->setPlaceholderText(u"Search Name, Roll No..."_s);
     m_search->setMinimumWidth(170);
     connect(m_search, &QLineEdit::textEdited, m_controller, &StudentListController::setSearchQuery);
-    auto makeFilter = [&](const QString &name, auto setter) {
+    // Each filter is handed a plain callable, not a member-function pointer:
+    // GCC 12's vptr check miscompiles `(m_controller->*setter)(...)`.
+    auto makeFilter = [&](const QString &name, auto setFilter) {
         QComboBox *box = m_list->addFilter(name);
-        connect(box, &QComboBox::activated, this, [this, box, setter](int index) {
+        connect(box, &QComboBox::activated, this, [box, setFilter](int index) {
             const QVariant value = box->itemData(index);
-            (m_controller->*setter)(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
+            setFilter(value.isNull() ? std::nullopt : std::optional<QString>(value.toString()));
         });
         return box;
     };
-    m_grade = makeFilter(u"gradeFilter"_s, &StudentListController::setGradeFilter);
-    m_section = makeFilter(u"sectionFilter"_s, &StudentListController::setSectionFilter);
-    m_batch = makeFilter(u"batchFilter"_s, &StudentListController::setBatchFilter);
-    m_status = makeFilter(u"statusFilter"_s, &StudentListController::setStatusFilter);
+    StudentListController *controller = m_controller;
+    m_grade = makeFilter(u"gradeFilter"_s,
+                         [controller](const std::optional<QString> &v) { controller->setGradeFilter(v); });
+    m_section = makeFilter(u"sectionFilter"_s,
+                           [controller](const std::optional<QString> &v) { controller->setSectionFilter(v); });
+    m_batch = makeFilter(u"batchFilter"_s,
+                         [controller](const std::optional<QString> &v) { controller->setBatchFilter(v); });
+    m_status = makeFilter(u"statusFilter"_s,
+                          [controller](const std::optional<QString> &v) { controller->setStatusFilter(v); });
     m_clearFilters = new QPushButton(IconFont::icon(kCloseIcon, 12, QColor(0x64, 0x74, 0x8b)), u"Clear"_s);
     m_clearFilters->setObjectName(u"clearFiltersButton"_s);
     m_clearFilters->setProperty("flat", true);
