@@ -367,6 +367,25 @@ private slots:
         QSettings().remove(heldKey);
     }
 
+    // A new installation whose file cannot be made says so once its
+    // first-run screen is up, not after the school is downloaded.
+    void newInstallationThatCannotBeMadeShowsTheError()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"not-a-folder"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DatabaseHelper db(dir.filePath(u"not-a-folder/kolvane.db"_s));
+        CloudClient cloud(CloudClient::Options{}, nullptr);
+        AppRoot::instance().setCloudClient(&cloud);
+        KolvaneApp app(db);
+        app.start(cloud);
+        QCOMPARE(app.currentScreen()->objectName(), u"firstRunScreen"_s);
+        app.resize(1280, 800);
+        app.show();
+        QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"startupErrorScreen"_s, 10000);
+    }
+
     void firstRunExplainsWhatWentWrong_data()
     {
         QTest::addColumn<bool>("withAddress");
