@@ -10,13 +10,15 @@
 // bar, sidebar, header and cards, for the sign-in and first-run screens the
 // same backdrop and card, with the same texts, fonts and icon font, no
 // database).
-// Every start's goal is 1.5 times it. Both children run their own main()
-// unchanged; a watch preloaded into each ends it at its first paint of the
-// screen asked for and writes "ready" with the process's CPU time so far, so
-// both are timed alike: from the launch to that line. Both run on the
-// offscreen platform of this headless machine, on a screen where the
-// program's window opens at 1280 x 800 too; each row is followed by the two
-// processes' CPU time to that line.
+// Every start's goal is 1.5 times it, to its first paint and until idle
+// after it, in wall and in CPU time. Both children run their own main()
+// unchanged; a watch preloaded into each notes its first paint of the screen
+// asked for, then waits until the process is idle (the work a program puts
+// off until its first screen is shown counts there) and writes both moments'
+// wall time from the launch and CPU time (every thread), so both are timed
+// alike. Both run on the offscreen platform of this headless machine, on a
+// screen where the program's window opens at 1280 x 800 too; each row is
+// followed by the two processes' CPU time.
 // A last row, with no goal, is the yardstick beside a bare 1280 x 800 window
 // without text: what the first screen's texts, fonts and widgets cost any
 // program here.
@@ -37,6 +39,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,13 +144,14 @@ void makeOffice(const QString &path, bool signedIn, const QString &hash, int stu
       }).waitForFinished();
 }
 
-// One child process at a time: the timed part ends at its "ready" line, which
-// carries the child's CPU time so far (every thread); the wait for its exit
-// comes before the next launch, untimed.
+// One child process at a time. Each writes, once idle, its own wall time
+// (from the launch, on the monotonic clock both share) and CPU time (every
+// thread) at its first paint and at idle; the wait for its exit comes before
+// the next launch, untimed.
 struct Launcher {
     std::unique_ptr<QProcess> process;
     QByteArray failure;
-    std::vector<double> cpuMs;
+    std::vector<double> paintMs, paintCpuMs, idleMs, idleCpuMs;
 
     void finishLast()
     {
@@ -159,21 +163,23 @@ struct Launcher {
         process.reset();
     }
 
-    // `painted` names the first screen; its first paint ends the child.
+    // `painted` names the first screen; the child ends once idle after its first paint.
     void launch(const QString &program, const QStringList &arguments, const QByteArray &painted,
                 QProcessEnvironment environment)
     {
         environment.insert(QStringLiteral("KOLVANE_BENCH_PAINTED"), QString::fromLatin1(painted));
         process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
         process->setStandardErrorFile(QProcess::nullDevice());
+        const double launched = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        environment.insert(QStringLiteral("KOLVANE_BENCH_LAUNCHED"), QString::number(launched, 'f', 3));
+        process->setProcessEnvironment(environment);
         process->start(program, arguments);
         QByteArray out;
         while (!out.contains('\n') && process->waitForReadyRead(60000))
             out += process->readAllStandardOutput();
-        // "ready <class> <width>x<height> cpu <ms>"
+        // "ready <class> <width>x<height> cpu <ms> wall <ms> idle-cpu <ms> idle-wall <ms>"
         const QList<QByteArray> words = out.trimmed().split(' ');
-        if (words.size() != 5 || words[0] != "ready" || words[3] != "cpu") {
+        if (words.size() != 11 || words[0] != "ready" || words[3] != "cpu" || words[5] != "wall" || words[9] != "idle-wall") {
             failure = "it never reached its first screen";
             return;
         }
@@ -182,9 +188,25 @@ struct Launcher {
             failure = "it reached " + words[1];
         else if (words[2] != "1280x800")
             failure = "its window was " + words[2];
-        cpuMs.push_back(words[4].toDouble());
+        paintCpuMs.push_back(words[4].toDouble());
+        paintMs.push_back(words[6].toDouble());
+        idleCpuMs.push_back(words[8].toDouble());
+        idleMs.push_back(words[10].toDouble());
     }
 };
+
+// Two children's figures of the same rounds, side by side.
+SideBySide sideBySide(const std::vector<double> &product, const std::vector<double> &raw,
+                      const std::vector<double> &productCpu, const std::vector<double> &rawCpu)
+{
+    std::vector<double> ratios, cpuRatios;
+    for (size_t i = 0; i < product.size(); ++i) {
+        ratios.push_back(raw[i] > 0 ? product[i] / raw[i] : 0);
+        cpuRatios.push_back(rawCpu[i] > 0 ? productCpu[i] / rawCpu[i] : 0);
+    }
+    return {medianOf(product), medianOf(raw), medianOf(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()), medianOf(productCpu), medianOf(rawCpu), medianOf(cpuRatios)};
+}
 
 bool rawSignIn(sqlite3 *db, const QByteArray &email, const QByteArray &password)
 {
@@ -312,14 +334,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const auto environmentFor = [&screenConfig](const QString &home) {
+    const QString freshHome = dir.filePath(QStringLiteral("fresh"));
+    const auto environmentFor = [&screenConfig, &freshHome](const QString &home) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), home);
+        // A new installation has no settings either (what it noted of the keychain).
+        if (home == freshHome)
+            e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screenConfig);
         e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KOLVANE_PAINT_WATCH));
         return e;
     };
-    const QString freshHome = dir.filePath(QStringLiteral("fresh"));
     // Each start beside the same screen in plain Qt (its own yardstick for
     // each screen); the last row, with no goal, is the main window's
     // yardstick beside a window without text.
@@ -350,24 +375,23 @@ int main(int argc, char **argv)
             if (fresh)
                 QDir(home).removeRecursively();
         };
-        SideBySide r = alternate(
+        // Alternated; each side's own figures are the timing, not the launcher's.
+        static_cast<void>(alternate(
             rounds, [&] { product.launch(child, childArguments, screen, env); },
-            [&] { anchor.launch(anchorChild, anchorArguments, "window", env); }, finishBoth, finishBoth);
+            [&] { anchor.launch(anchorChild, anchorArguments, "window", env); }, finishBoth, finishBoth));
         product.finishLast();
         anchor.finishLast();
-        if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.cpuMs.size() != anchor.cpuMs.size()) {
+        if (!product.failure.isEmpty() || !anchor.failure.isEmpty() || product.paintMs.size() != anchor.paintMs.size()) {
             std::fprintf(stderr, "%s: the %s child failed: %s\n", qPrintable(label), product.failure.isEmpty() ? "yardstick" : "program's",
                          (product.failure.isEmpty() ? anchor.failure : product.failure).constData());
             return 1;
         }
-        std::vector<double> cpuRatios;
-        for (size_t i = 0; i < product.cpuMs.size(); ++i)
-            cpuRatios.push_back(anchor.cpuMs[i] > 0 ? product.cpuMs[i] / anchor.cpuMs[i] : 0);
-        r.productCpuMs = medianOf(product.cpuMs);
-        r.rawCpuMs = medianOf(anchor.cpuMs);
-        r.cpuRatio = medianOf(cpuRatios);
-        printRow(label, 1, r, goal);
-        printCpuRow(r);
+        const SideBySide painted = sideBySide(product.paintMs, anchor.paintMs, product.paintCpuMs, anchor.paintCpuMs);
+        printRow(label, 1, painted, goal);
+        printCpuRow(painted);
+        const SideBySide idle = sideBySide(product.idleMs, anchor.idleMs, product.idleCpuMs, anchor.idleCpuMs);
+        printRow(QStringLiteral("  until idle after it"), 1, idle, goal);
+        printCpuRow(idle);
     }
 
     // Offline sign-in on the file of a school signed in here before.

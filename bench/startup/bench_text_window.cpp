@@ -1,18 +1,24 @@
 // The cold start's yardsticks: each first screen (the main window, the
 // sign-in screen, the first-run screen) as the best plain Qt program would
-// show it, with no database and no style sheets. Its
-// title bar, sidebar (the school's name, the menu search, the sections a
-// principal sees, the sync and user tiles), breadcrumb header, the home
-// page's heading, stat cards, section cards, task list and quick actions
-// carry the same texts in the same fonts and sizes, and its icons are drawn
-// from the program's icon font file. It does what any program must to show
-// that screen (the system's font configuration read, each font set up once,
-// the icon font loaded, the widgets laid out and painted) and nothing else.
+// show it, with no database and no style sheets. The main window is drawn as
+// the program's first paint of it shows: the title bar with its "LIVE" pill,
+// the sidebar (the school's name with its shadow over the faded school icon,
+// the menu search, the sections a principal sees with their chevrons and the
+// current entry marked, the menu's scroll bar, the sync status with its dot,
+// the user tile with its avatar), the breadcrumb header, and the home page
+// while its figures are on their way (its caption and an empty name, stat
+// cards with their rings, shadowed section cards, the chart's grid and
+// legend, the task list and quick actions). The texts are the same in the
+// same fonts and sizes, and the icons are drawn from the program's icon font
+// file. It does what any program must to show that screen (the system's font
+// configuration read, each font set up once, the icon font loaded, the
+// widgets laid out and painted) and nothing else.
 #include <iterator>
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QGraphicsDropShadowEffect>
 #include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,6 +119,66 @@ private:
     int m_radius;
 };
 
+// The home page's background, with each card's soft shadow painted below it
+// in a few widening translucent rounds.
+class ShadowedArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QList<QWidget *> cards;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xF8, 0xFA, 0xF9));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(15, 23, 42, 5));
+        for (QWidget *card : cards) {
+            const QRect box(card->mapTo(this, QPoint(0, 4)), card->size());
+            for (int step = 4; step >= 1; --step)
+                p.drawRoundedRect(box.adjusted(-3 * step, -3 * step, 3 * step, 3 * step), 16 + 3 * step, 16 + 3 * step);
+        }
+    }
+};
+
+// The chart's box before its figures: the grid alone.
+class ChartGrid : public QWidget {
+public:
+    explicit ChartGrid(QWidget *parent) : QWidget(parent) { setFixedHeight(250); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(158, 158, 158, 25), 1));
+        for (int i = 0; i <= 5; ++i) {
+            const double y = height() - i * height() / 5.0;
+            p.drawLine(QPointF(0, y), QPointF(width(), y));
+        }
+    }
+};
+
+// A rounded dot, as a legend's or the sync status's.
+class Dot : public QWidget {
+public:
+    Dot(QColor colour, int size, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor m_colour;
+};
+
 class StatCard : public QWidget {
 public:
     StatCard(QString caption, QColor from, QColor to, char16_t glyph, QWidget *parent)
@@ -133,6 +199,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(rect(), 18, 18);
+        p.setBrush(QColor(255, 255, 255, 22));
+        p.drawEllipse(QPointF(width() - 20, 12), 56, 56);
         paintIcon(p, QRectF(20, 18, 28, 28), m_glyph, 22, Qt::white);
         p.setPen(Qt::white);
         p.setFont(pointSized(18, QFont::Bold));
@@ -148,10 +216,12 @@ private:
     char16_t m_glyph;
 };
 
-// A white card with its title in 18-point bold; its content goes in its column.
-QVBoxLayout *sectionCard(const QString &title, QBoxLayout *into, int stretch = 0)
+// A white card with its title in 18-point bold, its shadow drawn by the page
+// below it; its content goes in its column.
+QVBoxLayout *sectionCard(const QString &title, ShadowedArea *page, QBoxLayout *into, int stretch = 0)
 {
-    auto *card = new Panel(Qt::white, 16, nullptr);
+    auto *card = new Panel(Qt::white, 16, page);
+    page->cards.append(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(22, 20, 22, 20);
     column->setSpacing(16);
@@ -168,6 +238,13 @@ QPushButton *flatButton(const QString &text, const QIcon &glyph, const QFont &fo
     return button;
 }
 
+QWidget *divider(QColor colour, QWidget *parent)
+{
+    auto *line = new Panel(colour, 0, parent);
+    line->setFixedHeight(1);
+    return line;
+}
+
 QWidget *titleBar(QWidget *parent)
 {
     auto *bar = new Panel(kPrimary.darker(135), 0, parent);
@@ -178,7 +255,14 @@ QWidget *titleBar(QWidget *parent)
     mark->setPixmap(icon(0xf19d, 18, Qt::white).pixmap(18, 18));
     row->addWidget(mark);
     row->addWidget(label(QStringLiteral("Kolvane - Nepal"), pointSized(13, QFont::DemiBold), Qt::white, bar));
-    row->addWidget(label(QStringLiteral("LIVE"), sized(11, QFont::Bold), Qt::white, bar));
+    // The connection's pill: a dot and "LIVE" on a lighter round.
+    auto *pill = new Panel(QColor(255, 255, 255, 38), 9, bar);
+    auto *pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(7, 2, 8, 2);
+    pillRow->setSpacing(5);
+    pillRow->addWidget(new Dot(QColor(0x69, 0xF0, 0xAE), 6, pill));
+    pillRow->addWidget(label(QStringLiteral("LIVE"), sized(10, QFont::Bold), Qt::white, pill));
+    row->addWidget(pill);
     row->addStretch(1);
     for (const char *glyph : {"\u2013", "\u25a1", "\u2715"}) {
         auto *button = flatButton(QString::fromUtf8(glyph), QIcon(), QApplication::font(), bar);
@@ -188,60 +272,197 @@ QWidget *titleBar(QWidget *parent)
     return bar;
 }
 
+// The school's name, with its shadow, over the faded school icon.
+class SchoolHeader : public QWidget {
+public:
+    explicit SchoolHeader(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(170);
+        QFont f = pointSized(14, QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+        auto *name = label(QStringLiteral("BADR ACADEMY"), f, Qt::white, this);
+        name->setAlignment(Qt::AlignCenter);
+        auto *shadow = new QGraphicsDropShadowEffect(name);
+        shadow->setBlurRadius(10);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 110));
+        name->setGraphicsEffect(shadow);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 0, 16, 0);
+        column->addWidget(name, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(0.35);
+        paintIcon(p, QRectF(0, (height() - 130) / 2.0, width(), 130), 0xf19d, 96, Qt::white);
+    }
+};
+
+// A menu entry: its icon and text, a chevron on a section, and the current
+// one on a lighter round.
+class MenuEntry : public QWidget {
+public:
+    MenuEntry(QString text, char16_t glyph, bool section, bool current, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_glyph(glyph), m_section(section), m_current(current)
+    {
+        setFixedHeight(38);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_current) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 31));
+            p.drawRoundedRect(rect(), 8, 8);
+        }
+        const QColor text = m_section || m_current ? QColor(Qt::white) : QColor(255, 255, 255, 179);
+        paintIcon(p, QRectF(12, 11, 16, 16), m_glyph, 15, text);
+        p.setPen(text);
+        p.setFont(sized(14, m_current ? QFont::Bold : QFont::Medium));
+        p.drawText(QRect(32, 0, width() - 64, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        if (m_section)
+            paintIcon(p, QRectF(width() - 28, 12, 14, 14), 0xf105, 14, QColor(255, 255, 255, 179));
+    }
+
+private:
+    QString m_text;
+    char16_t m_glyph;
+    bool m_section, m_current;
+};
+
+// A round with a glyph in its middle: the user's avatar.
+class Avatar : public QWidget {
+public:
+    explicit Avatar(QWidget *parent) : QWidget(parent) { setFixedSize(38, 38); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x60, 0x7D, 0x8B));
+        p.drawEllipse(rect());
+        paintIcon(p, QRectF(rect()), 0xf007, 16, Qt::white);
+    }
+};
+
 QWidget *sidebar(QWidget *parent)
 {
     auto *side = new Panel(kPrimary, 0, parent);
     side->setFixedWidth(260);
-    QPalette white = side->palette();
-    white.setColor(QPalette::ButtonText, Qt::white);
-    side->setPalette(white);
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *school = label(QStringLiteral("BADR ACADEMY"), pointSized(14, QFont::Bold), Qt::white, side);
-    school->setAlignment(Qt::AlignCenter);
-    school->setFixedHeight(170);
-    column->addWidget(school);
-    auto *search = new QLineEdit(side);
+    column->setSpacing(0);
+    column->addWidget(new SchoolHeader(side));
+
+    auto *searchBox = new Panel(QColor(255, 255, 255, 26), 10, side);
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(8, 0, 8, 0);
+    auto *search = new QLineEdit(searchBox);
+    search->setFrame(false);
+    search->setFixedHeight(36);
     search->setPlaceholderText(QStringLiteral("Search menu..."));
     search->setFont(sized(13));
+    QPalette clear = search->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Text, Qt::white);
+    clear.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
+    search->setPalette(clear);
     search->addAction(icon(0xf002, 14, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
-    column->addWidget(search);
-    const QFont entry = sized(14, QFont::Medium);
-    column->addWidget(flatButton(QStringLiteral("Dashboard"), icon(0xf0e4, 16, Qt::white), sized(14, QFont::Bold), side));
+    searchRow->addWidget(search);
+    auto *searchRoom = new QHBoxLayout;
+    searchRoom->setContentsMargins(14, 0, 14, 12);
+    searchRoom->addWidget(searchBox);
+    column->addLayout(searchRoom);
+    column->addWidget(divider(QColor(255, 255, 255, 31), side));
+
+    // The menu scrolls in its own area: the principal's sections overflow it.
+    auto *menuArea = new QScrollArea(side);
+    menuArea->setFrameShape(QFrame::NoFrame);
+    menuArea->setWidgetResizable(true);
+    menuArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    menuArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette see = menuArea->palette();
+    see.setColor(QPalette::Window, kPrimary);
+    menuArea->setPalette(see);
+    auto *menu = new QWidget;
+    menu->setPalette(see);
+    auto *entries = new QVBoxLayout(menu);
+    entries->setContentsMargins(10, 8, 10, 8);
+    entries->setSpacing(2);
+    entries->addWidget(new MenuEntry(QStringLiteral("Dashboard"), 0xf0e4, false, true, menu));
     const struct {
         const char *title;
         char16_t glyph;
     } sections[] = {{"Registry", 0xf0c0},  {"Examination", 0xf044}, {"Attendance", 0xf274}, {"Academics", 0xf02d},
                     {"Transport", 0xf207}, {"Finance", 0xf0d6},     {"Documents", 0xf15c},  {"Data Management", 0xf1c0}};
-    for (const auto &s : sections)
-        column->addWidget(flatButton(QString::fromLatin1(s.title), icon(s.glyph, 16, Qt::white), entry, side));
-    column->addWidget(flatButton(QStringLiteral("Settings"), icon(0xf013, 16, Qt::white), entry, side));
-    column->addStretch(1);
-    column->addWidget(label(QStringLiteral("Cloud Synced"), sized(11, QFont::Bold), Qt::white, side));
-    column->addWidget(label(QStringLiteral("Last: Never"), sized(11), Qt::white, side));
-    column->addWidget(flatButton(QStringLiteral("SYNC NOW"), QIcon(), sized(11, QFont::Bold), side));
-    auto *user = new QHBoxLayout;
-    auto *avatar = new QLabel(side);
-    avatar->setPixmap(icon(0xf132, 16, Qt::white).pixmap(16, 16));
-    user->addWidget(avatar);
+    for (const auto &section : sections)
+        entries->addWidget(new MenuEntry(QString::fromLatin1(section.title), section.glyph, true, false, menu));
+    entries->addWidget(new MenuEntry(QStringLiteral("Settings"), 0xf013, false, false, menu));
+    entries->addStretch(1);
+    menuArea->setWidget(menu);
+    column->addWidget(menuArea, 1);
+
+    column->addWidget(divider(QColor(255, 255, 255, 31), side));
+    auto *sync = new QVBoxLayout;
+    sync->setContentsMargins(18, 10, 18, 10);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    status->addWidget(new Dot(QColor(0xB0, 0xBE, 0xC5), 8, side));
+    status->addWidget(label(QStringLiteral("Not Synced Yet"), sized(11, QFont::Bold), QColor(0xB0, 0xBE, 0xC5), side), 1);
+    sync->addLayout(status);
+    auto *last = new QHBoxLayout;
+    last->addWidget(label(QStringLiteral("Last: Never"), sized(11), QColor(255, 255, 255, 153), side), 1);
+    QPalette mint = side->palette();
+    mint.setColor(QPalette::ButtonText, QColor(0xB7, 0xE4, 0xC7));
+    auto *syncNow = flatButton(QStringLiteral("SYNC NOW"), QIcon(), sized(11, QFont::Bold), side);
+    syncNow->setPalette(mint);
+    last->addWidget(syncNow);
+    sync->addLayout(last);
+    column->addLayout(sync);
+
+    auto *tile = new Panel(QColor(0, 0, 0, 31), 0, side);
+    auto *user = new QHBoxLayout(tile);
+    user->setContentsMargins(14, 12, 14, 12);
+    user->setSpacing(10);
+    user->addWidget(new Avatar(tile));
     auto *who = new QVBoxLayout;
-    who->addWidget(label(QStringLiteral("Principal"), sized(14, QFont::Bold), Qt::white, side));
-    who->addWidget(label(QStringLiteral("PRINCIPAL"), sized(11), Qt::white, side));
+    who->setSpacing(0);
+    who->addWidget(label(QStringLiteral("Principal"), sized(14, QFont::Bold), Qt::white, tile));
+    QFont role = sized(11);
+    role.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    who->addWidget(label(QStringLiteral("PRINCIPAL"), role, QColor(255, 255, 255, 138), tile));
     user->addLayout(who, 1);
-    user->addWidget(flatButton(QString(), icon(0xf011, 16, QColor(0xFF, 0x6B, 0x6B)), QApplication::font(), side));
-    column->addLayout(user);
+    auto *separator = new Panel(QColor(255, 255, 255, 38), 0, tile);
+    separator->setFixedSize(1, 24);
+    user->addWidget(separator);
+    user->addWidget(flatButton(QString(), icon(0xf011, 16, QColor(0xFF, 0x6B, 0x6B)), QApplication::font(), tile));
+    column->addWidget(tile);
     return side;
 }
 
 QWidget *homePage(QWidget *parent)
 {
-    auto *page = new QWidget(parent);
+    auto *page = new ShadowedArea(parent);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(32, 28, 32, 32);
     column->setSpacing(24);
-    column->addWidget(label(QStringLiteral("PRINCIPAL DASHBOARD"), sized(11, QFont::Bold), kBlue700, page));
-    column->addWidget(label(QStringLiteral("Badr Academy"), sized(32, QFont::Black), QColor(0x0F, 0x17, 0x2A), page));
+    // The school's name is read after the first paint: its line is there, empty.
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    QFont caption = sized(11, QFont::Bold);
+    caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    heading->addWidget(label(QStringLiteral("PRINCIPAL DASHBOARD"), caption, kBlue700, page));
+    heading->addWidget(label(QString(), sized(32, QFont::Black), QColor(0x0F, 0x17, 0x2A), page));
+    column->addLayout(heading);
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(20);
@@ -257,20 +478,28 @@ QWidget *homePage(QWidget *parent)
     main->setSpacing(20);
     auto *left = new QVBoxLayout;
     left->setSpacing(20);
-    QVBoxLayout *chart = sectionCard(QStringLiteral("Collections vs Expenses"), left);
-    chart->addSpacing(250);
+    QVBoxLayout *chart = sectionCard(QStringLiteral("Collections vs Expenses"), page, left);
+    chart->addWidget(new ChartGrid(page));
     auto *chartLegend = new QHBoxLayout;
-    chartLegend->addWidget(label(QStringLiteral("Fee collections"), small, muted, page));
-    chartLegend->addWidget(label(QStringLiteral("Expenses"), small, muted, page));
+    const auto legend = [&](QBoxLayout *into, QColor colour, const char *text) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(new Dot(colour, 10, page));
+        line->addWidget(label(QString::fromLatin1(text), small, muted, page));
+        into->addLayout(line);
+    };
+    legend(chartLegend, kBlue700, "Fee collections");
+    legend(chartLegend, QColor(0xE5, 0x73, 0x73), "Expenses");
     chartLegend->addStretch(1);
     chart->addLayout(chartLegend);
     auto *pair = new QHBoxLayout;
     pair->setSpacing(20);
-    QVBoxLayout *pie = sectionCard(QStringLiteral("Student Distribution"), pair, 1);
+    QVBoxLayout *pie = sectionCard(QStringLiteral("Student Distribution"), page, pair, 1);
     pie->addSpacing(150);
-    for (const char *line : {"Primary (1-5)", "Secondary (6+)", "Pre-primary"})
-        pie->addWidget(label(QString::fromLatin1(line), small, muted, page));
-    QVBoxLayout *tasks = sectionCard(QStringLiteral("Pending Actions"), pair, 1);
+    legend(pie, QColor(0x21, 0x96, 0xF3), "Primary (1-5)");
+    legend(pie, QColor(0x3F, 0x51, 0xB5), "Secondary (6+)");
+    legend(pie, QColor(0x00, 0xBC, 0xD4), "Pre-primary");
+    QVBoxLayout *tasks = sectionCard(QStringLiteral("Pending Actions"), page, pair, 1);
     const struct {
         const char *task;
         const char *priority;
@@ -290,12 +519,12 @@ QWidget *homePage(QWidget *parent)
     left->addLayout(pair);
     main->addLayout(left, 3);
     auto *right = new QVBoxLayout;
-    sectionCard(QStringLiteral("Live Activity"), right);
+    sectionCard(QStringLiteral("Live Activity"), page, right);
     right->addStretch(1);
     main->addLayout(right, 1);
     column->addLayout(main);
 
-    QVBoxLayout *actions = sectionCard(QStringLiteral("Administrative Controls"), column);
+    QVBoxLayout *actions = sectionCard(QStringLiteral("Administrative Controls"), page, column);
     // Two lines of buttons, as the program's flow lays them out on this window.
     QHBoxLayout *flow = nullptr;
     const struct {
@@ -473,10 +702,15 @@ int main(int argc, char **argv)
     header->setFixedHeight(56);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(28, 0, 24, 0);
-    headerRow->addWidget(label(QStringLiteral("Dashboard"), pointSized(14, QFont::Bold), QColor(0x1E, 0x29, 0x3B), header));
+    headerRow->addWidget(label(QStringLiteral("Home"), pointSized(14, QFont::Bold), kPrimary, header));
     headerRow->addStretch(1);
-    headerRow->addWidget(flatButton(QStringLiteral("Extended View"), icon(0xf201, 14, kPrimary), sized(14, QFont::Bold), header));
+    auto *extended = new Panel(QColor(0xF1, 0xF5, 0xF9), 8, header);
+    auto *extendedRow = new QHBoxLayout(extended);
+    extendedRow->setContentsMargins(4, 0, 4, 0);
+    extendedRow->addWidget(flatButton(QStringLiteral("Extended View"), icon(0xf201, 14, kPrimary), sized(14, QFont::Bold), extended));
+    headerRow->addWidget(extended);
     area->addWidget(header);
+    area->addWidget(divider(QColor(0xE2, 0xE8, 0xF0), &window));
     // The page scrolls below the header, as the program's does.
     auto *scroll = new QScrollArea(&window);
     scroll->setFrameShape(QFrame::NoFrame);

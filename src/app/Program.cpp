@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,41 +24,6 @@ namespace {
 void console(const QString &line)
 {
     qInfo().noquote() << line;
-}
-
-// Start-up waits for the cloud client's set-up, which may need the event
-// loop (the keychain answers asynchronously); the window keeps painting.
-void waitFor(QFuture<void> future)
-{
-    if (future.isFinished())
-        return;
-    // A watcher is told of the finish once, whatever the thread that finishes it.
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
-// The first opening of the run, before any screen exists. Started before the
-// wait for the keychain so that both run at once; its line is written after.
-QFuture<bool> startStaffTableProbe()
-{
-    return DatabaseHelper::instance().run([](SqlConnection &c) {
-        return !c.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='staff'"))
-                    .isEmpty();
-    });
-}
-
-void reportStaffTableProbe(QFuture<bool> probe)
-{
-    try {
-        console(probe.result() ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
-                               : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
-    } catch (...) {
-        console(QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(std::current_exception()));
-    }
 }
 
 } // namespace
@@ -110,15 +73,10 @@ int runProgram(int argc, char *argv[], const StartHooks &hooks)
     if (hooks.cloud)
         hooks.cloud(options);
     CloudClient cloud(options, hooks.cloud ? nullptr : &sessionStore);
-    const QFuture<bool> probe = startStaffTableProbe();
-    const QFuture<void> cloudReady = cloud.initialize();
-    // This thread would only wait for the keychain and the worker here.
-    AppTheme::fillFontDatabase();
-    waitFor(cloudReady);
-    reportStaffTableProbe(probe);
-
     AppRoot::instance().setCloudClient(&cloud);
-    window->chooseInitialScreen();
+    window->start(cloud);
+    // While the keychain and the worker answer.
+    AppTheme::fillFontDatabase();
     if (hooks.started)
         hooks.started(*window, cloud);
     const int code = app.exec();

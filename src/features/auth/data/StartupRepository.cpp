@@ -31,6 +31,12 @@ InitialScreenChoice chooseInitialScreen(SqlConnection &connection)
     return choice;
 }
 
+bool hasStaffTable(SqlConnection &connection)
+{
+    return !connection.queryOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='staff'"))
+                .isEmpty();
+}
+
 void storeFirstRunData(SqlConnection &connection, const QVariantMap &school,
                        const QList<QVariantMap> &documentSettings)
 {

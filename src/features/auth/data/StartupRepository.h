@@ -24,6 +24,9 @@ struct InitialScreenChoice {
 // the caller must not take an unreadable database for a new installation.
 InitialScreenChoice chooseInitialScreen(SqlConnection &connection);
 
+// Whether the file holds the staff table: start-up's console line.
+bool hasStaffTable(SqlConnection &connection);
+
 // Stores the school row and its document settings as taken from the cloud,
 // each marked synced, replacing rows with the same keys in place. Columns
 // this version does not know are dropped. The caller holds the transaction,

@@ -15,7 +15,13 @@
 #include "features/auth/data/StartupRepository.h"
 #include "features/auth/screens/AuthWidgets.h"
 
-FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QWidget *parent)
+    : FirstRunScreen(db, QtFuture::makeReadyFuture(), parent)
+{
+}
+
+FirstRunScreen::FirstRunScreen(DatabaseHelper &db, QFuture<void> cloudReady, QWidget *parent)
+    : QWidget(parent), m_db(db), m_cloudReady(std::move(cloudReady))
 {
     setObjectName(QStringLiteral("firstRunScreen"));
     auto *backdrop = AuthBackdrop::fillScreen(this, 480);
@@ -153,9 +159,18 @@ void FirstRunScreen::start()
     m_connectButton->setBusy(true);
     m_messageBox->setMessage(QString());
     setStatus(QStringLiteral("Signing in…"));
-    await(
-        cloud->signInWithPassword(email, password), [this](const CloudSession &) { fetchSchool(); },
-        [this](std::exception_ptr e) { failWith(e, QStringLiteral("Sign-in failed: ")); }, this);
+    // A sign-in before the stored session is read would be overwritten by it.
+    const QPointer<CloudClient> client = cloud;
+    const auto signIn = [this, client, email, password] {
+        if (!client) {
+            failWith(QStringLiteral("The cloud service is not available. Please try again."));
+            return;
+        }
+        await(
+            client->signInWithPassword(email, password), [this](const CloudSession &) { fetchSchool(); },
+            [this](std::exception_ptr e) { failWith(e, QStringLiteral("Sign-in failed: ")); }, this);
+    };
+    await(m_cloudReady, signIn, [this](std::exception_ptr e) { failWith(e, QStringLiteral("Sign-in failed: ")); }, this);
 }
 
 void FirstRunScreen::fetchSchool()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QVariantMap>
 #include <QWidget>
@@ -18,7 +19,10 @@ class DatabaseHelper;
 class FirstRunScreen : public QWidget {
     Q_OBJECT
 public:
+    // The sign-in waits for `cloudReady`: the cloud client's reading of its
+    // stored session, which a new installation begins once this screen is shown.
     explicit FirstRunScreen(DatabaseHelper &db, QWidget *parent = nullptr);
+    FirstRunScreen(DatabaseHelper &db, QFuture<void> cloudReady, QWidget *parent = nullptr);
 
     bool isBusy() const;
     QString message() const;
@@ -36,6 +40,7 @@ private:
     void failWith(std::exception_ptr error, const QString &whatFailed);
 
     DatabaseHelper &m_db;
+    QFuture<void> m_cloudReady;
     QLineEdit *m_email;
     QLineEdit *m_password;
     AuthMessageBox *m_messageBox;

@@ -1,13 +1,17 @@
 #include "features/auth/screens/KolvaneApp.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QCursor>
 #include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/cloud/CloudClient.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
 #include "core/sync/SyncController.h"
@@ -36,9 +40,24 @@ QWidget *waitingPage()
     return page;
 }
 
+void reportStaffTable(QFuture<bool> probe, QObject *context)
+{
+    await(
+        probe,
+        [](bool found) {
+            qInfo().noquote() << (found ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
+                                        : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
+        },
+        [](std::exception_ptr error) {
+            qInfo().noquote() << QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(error);
+        },
+        context);
+}
+
 } // namespace
 
-KolvaneApp::KolvaneApp(DatabaseHelper &db, QWidget *parent) : QWidget(parent), m_db(db)
+KolvaneApp::KolvaneApp(DatabaseHelper &db, QWidget *parent)
+    : QWidget(parent), m_db(db), m_cloudReady(QtFuture::makeReadyFuture())
 {
     setObjectName(QStringLiteral("kolvaneApp"));
     setWindowTitle(QStringLiteral("KOLVANE - Nepal"));
@@ -85,12 +104,53 @@ QRect KolvaneApp::openingGeometry(const QRect &area)
     return frame;
 }
 
+void KolvaneApp::start(CloudClient &cloud)
+{
+    if (!QFileInfo::exists(m_db.getDatabasePath())) {
+        // Nothing to read before the first-run screen: making the file (with
+        // its syncs to disk) and loading the keychain wait until it is shown.
+        const int choice = ++m_choice;
+        auto ready = std::make_shared<QPromise<void>>();
+        ready->start();
+        m_cloudReady = ready->future();
+        showFirstRun();
+        afterFirstPaint(m_screen, [this, &cloud, choice, ready] {
+            openNewInstallation(choice);
+            const auto done = [ready] { ready->finish(); };
+            await(cloud.initialize(), done, [done](std::exception_ptr) { done(); }, this);
+        });
+        return;
+    }
+    m_cloudReady = cloud.initialize();
+    reportStaffTable(m_db.run(&StartupRepository::hasStaffTable), this);
+    chooseInitialScreen();
+}
+
+void KolvaneApp::openNewInstallation(int choice)
+{
+    const QFuture<bool> probe = m_db.run(&StartupRepository::hasStaffTable);
+    reportStaffTable(probe, this);
+    // A file that cannot be made is said now, not after the school's download.
+    await(
+        probe, [](bool) {},
+        [this, choice](std::exception_ptr error) {
+            if (choice == m_choice)
+                showChoiceError(errorText(error));
+        },
+        this);
+    // The sync controller takes the cloud client as it is set up.
+    await(m_cloudReady, [this] { queueMaintenance(); }, [](std::exception_ptr) {}, this);
+}
+
 void KolvaneApp::chooseInitialScreen()
 {
     const int choice = ++m_choice;
     setScreen(waitingPage());
+    // Read while the cloud session is: the screens after the first run use that session.
+    const QFuture<StartupRepository::InitialScreenChoice> read =
+        m_db.run([](SqlConnection &c) { return StartupRepository::chooseInitialScreen(c); });
     await(
-        m_db.run([](SqlConnection &c) { return StartupRepository::chooseInitialScreen(c); }),
+        onUi(m_cloudReady).then([read] { return read; }).unwrap().future(),
         [this, choice](const StartupRepository::InitialScreenChoice &result) {
             if (choice != m_choice)
                 return;
@@ -107,13 +167,16 @@ void KolvaneApp::chooseInitialScreen()
                 afterFirstPaint(m_screen, [this] { queueMaintenance(); });
         },
         [this, choice](std::exception_ptr error) {
-            if (choice != m_choice)
-                return;
-            const QString text = errorText(error);
-            qWarning().noquote() << QStringLiteral("❌ Choosing the first screen failed: ") + text;
-            showStartupError(text);
+            if (choice == m_choice)
+                showChoiceError(errorText(error));
         },
         this);
+}
+
+void KolvaneApp::showChoiceError(const QString &text)
+{
+    qWarning().noquote() << QStringLiteral("❌ Choosing the first screen failed: ") + text;
+    showStartupError(text);
 }
 
 void KolvaneApp::queueMaintenance()
@@ -150,7 +213,7 @@ void KolvaneApp::applyChoice(const StartupRepository::InitialScreenChoice &choic
 
 void KolvaneApp::showFirstRun()
 {
-    auto *screen = new FirstRunScreen(m_db, this);
+    auto *screen = new FirstRunScreen(m_db, m_cloudReady, this);
     connect(screen, &FirstRunScreen::completed, this, [this] { showLogin(); });
     setScreen(screen);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
 #include "features/auth/data/StartupRepository.h"
 
+class CloudClient;
 class DatabaseHelper;
 
 // The program's one frameless window. It chooses the first screen (first
@@ -22,7 +24,15 @@ public:
 
     explicit KolvaneApp(DatabaseHelper &db, QWidget *parent = nullptr);
 
+    // The program's start: reads the stored cloud session and chooses the
+    // first screen. A new installation (no database file yet) opens on the
+    // first-run screen at once; the file, its default rows and the keychain
+    // wait until that screen is painted, and its sign-in waits for the
+    // session's reading. `cloud` outlives the window.
+    void start(CloudClient &cloud);
+
     // Starts a new choice of the first screen; a waiting page shows meanwhile.
+    // The choice is applied once the cloud session is read.
     void chooseInitialScreen();
 
     // Sizes the window (1280 x 800, less on a smaller display), centres it on the display under the mouse cursor,
@@ -47,6 +57,9 @@ signals:
 private:
     void setScreen(QWidget *screen);
     void applyChoice(const StartupRepository::InitialScreenChoice &choice);
+    // A new installation's first opening, once its first-run screen is shown.
+    void openNewInstallation(int choice);
+    void showChoiceError(const QString &text);
     // The run's maintenance and any settling a sync left owed.
     void queueMaintenance();
 
@@ -55,4 +68,6 @@ private:
     // Each choice has a number, so that a late answer of an older one is ignored.
     int m_choice = 0;
     bool m_maintenanceQueued = false;
+    // Finished once the cloud client has read its stored session.
+    QFuture<void> m_cloudReady;
 };

@@ -1,11 +1,16 @@
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include "common/CloudStandin.h"
 #include "common/TestMain.h"
+#include "core/cloud/KeychainModule.h"
+#include "core/cloud/SecureSupabaseStorage.h"
 #include "core/media/StudentMediaService.h"
 #include "core/theme/AppTheme.h"
 #include "core/utils/AppLogger.h"
@@ -15,8 +20,41 @@
 #include "features/auth/screens/KolvaneApp.h"
 #include "features/auth/screens/LoginScreen.h"
 #include "features/dashboard/screens/DashboardScreen.h"
+#include "features/finance/data/FeeRepository.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A keychain that holds the answer to a read until released, and notes the
+// order of what it was asked and answered.
+struct HeldKeychain : KeychainModule {
+    QStringList events;
+    std::function<void()> heldRead;
+
+    void read(const QString &, const QString &, QObject *context, Answered answered) override
+    {
+        events << u"read"_s;
+        heldRead = [this, context = QPointer<QObject>(context), answered = std::move(answered)] {
+            events << u"read answered"_s;
+            if (context)
+                answered({Answer::Outcome::NotFound, {}, {}});
+        };
+    }
+    void write(const QString &, const QString &, const QString &, QObject *context, Answered answered) override
+    {
+        events << u"write"_s;
+        QMetaObject::invokeMethod(
+            context, [answered = std::move(answered)] { answered({Answer::Outcome::Done, {}, {}}); }, Qt::QueuedConnection);
+    }
+    void remove(const QString &, const QString &, QObject *context, Answered answered) override
+    {
+        QMetaObject::invokeMethod(
+            context, [answered = std::move(answered)] { answered({Answer::Outcome::Done, {}, {}}); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
 
 // The screens before sign-in, driven by object name: the login form, the
 // first-run download and the application's choice and swaps of screens.
@@ -271,6 +309,81 @@ private slots:
         QCOMPARE(school.value(u"name"_s).toString(), u"Badr Academy"_s);
         QCOMPARE(school.value(u"is_synced"_s).toInt(), 1);
         QCOMPARE(t.scalar(u"SELECT COUNT(*) FROM document_settings WHERE is_synced = 1"_s).toInt(), 2);
+    }
+
+    // A new installation shows the first-run screen before it makes the file
+    // or asks the keychain; both start once it is painted. A Connect pressed
+    // while both are still held waits for them and stores the school beside
+    // the default fee categories, and the session is written after the
+    // keychain's answer (read after it, the answer would mark it not held).
+    void firstRunActsAtOnceOnANewInstallation()
+    {
+        CloudStandin standin(standinOptions());
+        QVERIFY2(standin.start(), qPrintable(standin.errorString()));
+        const QString service = u"kolvane-first-run-test"_s;
+        const QString heldKey = u"keychain/%1/holdsSession"_s.arg(service);
+        QSettings().remove(heldKey);
+        HeldKeychain keychain;
+        SecureSupabaseStorage store(service, &keychain);
+        CloudClient cloud(standin.clientOptions(), &store);
+        AppRoot::instance().setCloudClient(&cloud);
+        AuthTestDb t;
+        t.db().setFirstOpenJobsEnabled(true);
+        QSemaphore seedMay;
+        t.db().setFirstOpenStep([&seedMay](SqlConnection &c) {
+            seedMay.acquire();
+            FeeRepository(c, RecordConventions::kSchoolKey).ensureDefaultCategoriesExist();
+        });
+        // Let go before the helper waits for its jobs, whatever fails.
+        const auto release = qScopeGuard([&seedMay] { seedMay.release(); });
+
+        KolvaneApp app(t.db());
+        app.start(cloud);
+        auto *screen = qobject_cast<FirstRunScreen *>(app.currentScreen());
+        QVERIFY(screen);
+        QVERIFY(!QFile::exists(t.path()));
+        QVERIFY(keychain.events.isEmpty());
+        app.resize(1280, 800);
+        app.show();
+        QTRY_COMPARE_WITH_TIMEOUT(keychain.events, QStringList{u"read"_s}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(t.path()), 10000);
+
+        QTest::keyClicks(field(*screen, "emailField"), u"principal@badr-school.test"_s);
+        QTest::keyClicks(field(*screen, "passwordField"), u"Kolvane#2024"_s);
+        QTest::mouseClick(button(*screen, "connectButton"), Qt::LeftButton);
+        QVERIFY(screen->isBusy());
+        QCOMPARE(keychain.events, QStringList{u"read"_s});
+
+        keychain.heldRead();
+        // The school is downloaded and waits to be stored behind the first opening's step.
+        QTRY_COMPARE_WITH_TIMEOUT(screen->status(), u"Saving the school record on this computer…"_s, 15000);
+        QCOMPARE(app.currentScreen(), screen);
+        seedMay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"loginScreen"_s, 15000);
+        QCOMPARE(t.scalar(u"SELECT COUNT(*) FROM schools WHERE is_synced = 1"_s).toInt(), 1);
+        QCOMPARE(t.scalar(u"SELECT COUNT(*) FROM fee_categories WHERE name = 'Admission'"_s).toInt(), 1);
+        QCOMPARE(keychain.events, (QStringList{u"read"_s, u"read answered"_s, u"write"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(heldKey).toBool(), true, 10000);
+        QSettings().remove(heldKey);
+    }
+
+    // A new installation whose file cannot be made says so once its
+    // first-run screen is up, not after the school is downloaded.
+    void newInstallationThatCannotBeMadeShowsTheError()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"not-a-folder"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DatabaseHelper db(dir.filePath(u"not-a-folder/kolvane.db"_s));
+        CloudClient cloud(CloudClient::Options{}, nullptr);
+        AppRoot::instance().setCloudClient(&cloud);
+        KolvaneApp app(db);
+        app.start(cloud);
+        QCOMPARE(app.currentScreen()->objectName(), u"firstRunScreen"_s);
+        app.resize(1280, 800);
+        app.show();
+        QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"startupErrorScreen"_s, 10000);
     }
 
     void firstRunExplainsWhatWentWrong_data()
