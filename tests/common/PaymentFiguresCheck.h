@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include "core/database/AccountFigures.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/SqlConnection.h"
 
@@ -31,4 +32,26 @@ inline std::pair<QStringList, QStringList> keptAndFreshPaymentFigures(SqlConnect
     const QStringList kept = paymentFigureRows(c);
     PaymentFigures::rebuild(c);
     return {kept, paymentFigureRows(c)};
+}
+
+// The same for the books' and the staff's running figures.
+inline QStringList accountFigureRows(SqlConnection &c)
+{
+    QStringList rows;
+    for (const QVariantMap &row : c.query(QStringLiteral(
+             "SELECT 'money|' || quote(school_id) || '|' || book || '|' || quote(day) || '|' || quote(method) || '|' "
+             "|| amount || '|' || odd AS r FROM office_money_days WHERE amount <> 0 OR odd <> 0 "
+             "UNION ALL SELECT 'day|' || quote(school_id) || '|' || quote(staff_id) || '|' || quote(day) || '|' || marks "
+             "FROM office_staff_days WHERE marks <> 0 "
+             "UNION ALL SELECT 'month|' || quote(school_id) || '|' || quote(staff_id) || '|' || quote(month) || '|' || days "
+             "FROM office_staff_months WHERE days <> 0 ORDER BY 1")))
+        rows << row.value(QStringLiteral("r")).toString();
+    return rows;
+}
+
+inline std::pair<QStringList, QStringList> keptAndFreshAccountFigures(SqlConnection &c)
+{
+    const QStringList kept = accountFigureRows(c);
+    AccountFigures::rebuild(c);
+    return {kept, accountFigureRows(c)};
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/database/AccountFigures.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
@@ -208,12 +209,15 @@ const QString kSalaryStaff = u"SELECT id, TRIM(IFNULL(first_name, '') || ' ' || 
 // Days present per member and BS month ("yyyy-MM") up to ?3, the last BS day.
 // A day held by several rows (an "All" row and a shift's) counts once, as the
 // payroll counts it; a map that is not a JSON object counts as empty.
-const QString kPresentByMonth =
-    u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "
-    "json_each(CASE WHEN json_valid(a.attendance_data) AND json_type(a.attendance_data) = 'object' "
-    "THEN a.attendance_data ELSE '{}' END) j "
-    "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 "
-    "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY 1, 2"_s;
+const QString kPresentByMonth = u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
+    + AccountFigures::marksSql(u"a.attendance_data"_s)
+    + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 AND "_s + AccountFigures::presentSql(u"j.value"_s)
+    + u" GROUP BY 1, 2"_s;
+// The same for the days of one month (?2, "yyyy-MM") up to ?3.
+const QString kPresentInMonth = u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
+    + AccountFigures::marksSql(u"a.attendance_data"_s)
+    + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date >= ?2 AND a.date <= ?3 AND "_s
+    + AccountFigures::presentSql(u"j.value"_s) + u" GROUP BY 1, 2"_s;
 // Salary paid out: a payment counts for the range it was made for (in every
 // statement that accrues a day of it), an older row or one entered by hand
 // for its date.
@@ -312,8 +316,16 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
 
     QHash<QString, QHash<QString, int>> present;
     try {
-        SqlStatement st = m_db.prepare(FinanceReportSql::kPresentByMonth);
+        // The months before the last from the office's running figures (a
+        // day of such a month sorts before the last day), the last from its
+        // rows, up to the last day; all from the rows without the figures.
+        const auto before = AccountFigures::presentBefore(m_db, RecordConventions::kSchoolKey, lastMonth);
+        if (before)
+            present = *before;
+        SqlStatement st = m_db.prepare(before ? FinanceReportSql::kPresentInMonth : FinanceReportSql::kPresentByMonth);
         st.bind(1, RecordConventions::kSchoolKey);
+        if (before)
+            st.bind(2, lastMonth);
         st.bind(3, lastBs);
         while (st.step())
             present[st.text(0)].insert(st.text(1), static_cast<int>(st.int64(2)));
@@ -517,8 +529,21 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
             openingFeeBank = (years ? years->bank.toDouble() : 0.0) + st.real(1);
         }
     }
-    const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
-    const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
+    // The office's running figures by day where they hold every amount exactly, else the rows.
+    auto kept = [&](const std::optional<QHash<QString, Decimal>> &figures, const QString &rows) {
+        if (!figures)
+            return byMethod(rows);
+        QHash<QString, double> sums;
+        for (auto it = figures->cbegin(); it != figures->cend(); ++it)
+            sums.insert(it.key(), it.value().toDouble());
+        return sums;
+    };
+    using AccountFigures::Book;
+    const QString &school = RecordConventions::kSchoolKey;
+    const QHash<QString, double> openingIncome =
+        kept(AccountFigures::before(m_db, school, Book::Income, start), FinanceReportSql::kOpeningIncomeByMethod);
+    const QHash<QString, double> openingExpenses =
+        kept(AccountFigures::before(m_db, school, Book::Expenses, start), FinanceReportSql::kOpeningExpensesByMethod);
 
     double feeCash = 0.0, feeBank = 0.0;
     const auto taken = PaymentFigures::takenOn(m_db, RecordConventions::kSchoolKey, startDay, endDay);
@@ -537,8 +562,10 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const double walletUsage =
         SettlingMoves::walletUsed(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, endDay}).toDouble();
     const double feeIncome = taken ? (taken->applied + settlingMovesOf(bounds)).toDouble() : feeIncomeOf(bounds);
-    const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
-    const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
+    const QHash<QString, double> income =
+        kept(AccountFigures::within(m_db, school, Book::Income, start, end), FinanceReportSql::kPeriodIncomeByMethod);
+    const QHash<QString, double> expenses =
+        kept(AccountFigures::within(m_db, school, Book::Expenses, start, end), FinanceReportSql::kPeriodExpensesByMethod);
 
     QVariantList breakdown;
     double totalExpense = 0.0;
