@@ -220,16 +220,16 @@ const QString kPresentInMonth = u"SELECT j.key, substr(a.date, 1, 7), COUNT(DIST
     + AccountFigures::presentSql(u"j.value"_s) + u" GROUP BY 1, 2"_s;
 // Salary paid out: a payment counts for the range it was made for (in every
 // statement that accrues a day of it), an older row or one entered by hand
-// for its date.
+// for its date. Read from the index of the salaries paid alone (the
+// category's ids first, so no expense of another category is walked).
 const QString kSalaryPaidRows = u"SELECT TRIM(e.paid_to), e.period_to, e.expense_date, e.amount, e.period_from "
-                                "FROM expenses e "
-                                "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
-                                "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Salaries' "
-                                "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+                                "FROM expenses e WHERE e.category_id IN (SELECT id FROM expense_categories "
+                                "WHERE name = 'Salaries') AND e.school_id = ?1 AND e.is_deleted = 0 "
+                                "AND e.status = 'Active' AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
                                 "AND e.paid_to IS NOT NULL"_s;
 const QString kAdvanceRows = u"SELECT TRIM(e.paid_to), e.expense_date, e.amount FROM expenses e "
-                             "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
-                             "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Staff Advance' "
+                             "WHERE e.category_id IN (SELECT id FROM expense_categories WHERE name = 'Staff Advance') "
+                             "AND e.school_id = ?1 AND e.is_deleted = 0 AND e.status = 'Active' "
                              "AND e.paid_to IS NOT NULL"_s;
 } // namespace FinanceReportSql
 
