@@ -319,12 +319,14 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         // The months before the last from the office's running figures (a
         // day of such a month sorts before the last day), the last from its
         // rows, up to the last day; all from the rows without the figures.
-        const auto before = AccountFigures::presentBefore(m_db, RecordConventions::kSchoolKey, lastMonth);
-        if (before)
-            present = *before;
-        SqlStatement st = m_db.prepare(before ? FinanceReportSql::kPresentInMonth : FinanceReportSql::kPresentByMonth);
+        auto before = AccountFigures::presentBefore(m_db, RecordConventions::kSchoolKey, lastMonth);
+        const bool figures = before.has_value();
+        // Moved, not copied: the last month's rows then add to it without a copy of every member's months.
+        if (figures)
+            present = std::move(*before);
+        SqlStatement st = m_db.prepare(figures ? FinanceReportSql::kPresentInMonth : FinanceReportSql::kPresentByMonth);
         st.bind(1, RecordConventions::kSchoolKey);
-        if (before)
+        if (figures)
             st.bind(2, lastMonth);
         st.bind(3, lastBs);
         while (st.step())
