@@ -8,8 +8,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "core/database/DatabaseSchema.h"
 #include "core/database/AccountFigures.h"
+#include "core/database/DatabaseSchema.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"

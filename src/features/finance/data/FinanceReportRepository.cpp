@@ -209,15 +209,15 @@ const QString kSalaryStaff = u"SELECT id, TRIM(IFNULL(first_name, '') || ' ' || 
 // Days present per member and BS month ("yyyy-MM") up to ?3, the last BS day.
 // A day held by several rows (an "All" row and a shift's) counts once, as the
 // payroll counts it; a map that is not a JSON object counts as empty.
-const QString kPresentByMonth = u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
-    + AccountFigures::marksSql(u"a.attendance_data"_s)
-    + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 AND "_s + AccountFigures::presentSql(u"j.value"_s)
-    + u" GROUP BY 1, 2"_s;
+static QString presentByMonthSql(const QString &days)
+{
+    return u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
+        + AccountFigures::marksSql(u"a.attendance_data"_s) + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND "_s
+        + days + u" AND "_s + AccountFigures::presentSql(u"j.value"_s) + u" GROUP BY 1, 2"_s;
+}
+const QString kPresentByMonth = presentByMonthSql(u"a.date <= ?3"_s);
 // The same for the days of one month (?2, "yyyy-MM") up to ?3.
-const QString kPresentInMonth = u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
-    + AccountFigures::marksSql(u"a.attendance_data"_s)
-    + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date >= ?2 AND a.date <= ?3 AND "_s
-    + AccountFigures::presentSql(u"j.value"_s) + u" GROUP BY 1, 2"_s;
+const QString kPresentInMonth = presentByMonthSql(u"a.date >= ?2 AND a.date <= ?3"_s);
 // Salary paid out: a payment counts for the range it was made for (in every
 // statement that accrues a day of it), an older row or one entered by hand
 // for its date. Read from the index of the salaries paid alone (the
@@ -321,7 +321,7 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         // rows, up to the last day; all from the rows without the figures.
         auto before = AccountFigures::presentBefore(m_db, RecordConventions::kSchoolKey, lastMonth);
         const bool figures = before.has_value();
-        // Moved, not copied: the last month's rows then add to it without a copy of every member's months.
+        // Moved: the last month's rows then add to it without copying every member's months.
         if (figures)
             present = std::move(*before);
         SqlStatement st = m_db.prepare(figures ? FinanceReportSql::kPresentInMonth : FinanceReportSql::kPresentByMonth);
