@@ -1,6 +1,6 @@
 #pragma once
 
-// Whether the office's running payment figures are what the rows give now:
+// Whether the office's running figures are what the rows give now:
 // the figures as the triggers left them beside the same figures made afresh
 // (rows whose sums are all 0 are no figure). Header-only; runs where the
 // connection is used.
@@ -26,12 +26,18 @@ inline QStringList paymentFigureRows(SqlConnection &c)
     return rows;
 }
 
-// The figures kept beside a fresh rebuild; the rebuild stays.
+// The figures `rows` reads, as kept beside a fresh `rebuild`; the rebuild stays.
+inline std::pair<QStringList, QStringList> keptAndFresh(SqlConnection &c, QStringList (*rows)(SqlConnection &),
+                                                        void (*rebuild)(SqlConnection &))
+{
+    const QStringList kept = rows(c);
+    rebuild(c);
+    return {kept, rows(c)};
+}
+
 inline std::pair<QStringList, QStringList> keptAndFreshPaymentFigures(SqlConnection &c)
 {
-    const QStringList kept = paymentFigureRows(c);
-    PaymentFigures::rebuild(c);
-    return {kept, paymentFigureRows(c)};
+    return keptAndFresh(c, paymentFigureRows, PaymentFigures::rebuild);
 }
 
 // The same for the books' and the staff's running figures.
@@ -51,7 +57,5 @@ inline QStringList accountFigureRows(SqlConnection &c)
 
 inline std::pair<QStringList, QStringList> keptAndFreshAccountFigures(SqlConnection &c)
 {
-    const QStringList kept = accountFigureRows(c);
-    AccountFigures::rebuild(c);
-    return {kept, accountFigureRows(c)};
+    return keptAndFresh(c, accountFigureRows, AccountFigures::rebuild);
 }
