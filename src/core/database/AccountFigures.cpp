@@ -206,18 +206,17 @@ std::optional<QHash<QString, Decimal>> within(SqlConnection &db, const QString &
     return byMethod(db, u"day >= date(?3) AND day <= date(?4)"_s, {schoolId, bookName(book), start, end});
 }
 
-std::optional<QHash<QString, QHash<QString, int>>> presentBefore(SqlConnection &db, const QString &schoolId,
-                                                                 const QString &month)
+bool presentBefore(SqlConnection &db, const QString &schoolId, const QString &month,
+                   const std::function<void(QUtf8StringView staffId, QUtf8StringView month, int days)> &row)
 {
     if (!RunningFigures::present(db, objects()))
-        return std::nullopt;
+        return false;
     SqlStatement st = db.prepare(u"SELECT staff_id, month, days FROM office_staff_months "
                                  "WHERE school_id = ? AND month < ? AND days > 0"_s);
     st.bindAll({schoolId, month});
-    QHash<QString, QHash<QString, int>> present;
     while (st.step())
-        present[st.text(0)].insert(st.text(1), static_cast<int>(st.int64(2)));
-    return present;
+        row(st.utf8(0), st.utf8(1), static_cast<int>(st.int64(2)));
+    return true;
 }
 
 } // namespace AccountFigures

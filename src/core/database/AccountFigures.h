@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QHash>
 #include <QString>
+#include <QUtf8StringView>
 
 #include "core/utils/Decimal.h"
 
@@ -44,9 +46,10 @@ std::optional<QHash<QString, Decimal>> before(SqlConnection &db, const QString &
 std::optional<QHash<QString, Decimal>> within(SqlConnection &db, const QString &schoolId, Book book, const QString &start,
                                               const QString &end);
 
-// Staff id -> BS month -> days present, for the months before `month`
-// ("yyyy-MM"); none when the figures are missing.
-std::optional<QHash<QString, QHash<QString, int>>> presentBefore(SqlConnection &db, const QString &schoolId,
-                                                                 const QString &month);
+// Each member's days present in each BS month before `month` ("yyyy-MM"),
+// handed row by row (the texts last for the call only, so no row is copied);
+// false, and nothing handed, when the figures are missing.
+bool presentBefore(SqlConnection &db, const QString &schoolId, const QString &month,
+                   const std::function<void(QUtf8StringView staffId, QUtf8StringView month, int days)> &row);
 
 } // namespace AccountFigures

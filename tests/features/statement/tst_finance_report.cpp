@@ -289,6 +289,10 @@ void FinanceReportTest::salaryPayable_data()
     QTest::newRow("then paid: Accrual, Adjustment, Cash") << 1 << 0.0;
     QTest::newRow("a 32-day month paid, the next owed whole") << 2 << 31000.0;
     QTest::newRow("an advance under a second category of the same name") << 3 << 24000.0;
+    // 24000 less 10000 and 4000 paid by their date; a payee no member is named pays no one.
+    QTest::newRow("two payments in the month, one to no member") << 4 << 10000.0;
+    // Tied by name: the second "st1" is present 29 days too and owes 24000 after the same advance.
+    QTest::newRow("two members of one name share its advance") << 5 << 48000.0;
 }
 
 void FinanceReportTest::salaryPayable()
@@ -316,13 +320,24 @@ void FinanceReportTest::salaryPayable()
                   active, st1);
         if (scenario == 1)
             f.payroll(u"2024-09-10T00:00:00.000"_s, 26000, 2000, 24000, st1);
+        if (scenario == 4) {
+            f.expense(u"c-sal"_s, 10000, u"Cash"_s, u"2024-08-25T00:00:00.000"_s, {}, active, st1);
+            f.expense(u"c-sal"_s, 4000, u"Bank"_s, u"2024-09-05T00:00:00.000"_s, {}, active, st1);
+            f.expense(u"c-sal"_s, 9999, u"Cash"_s, u"2024-09-05T00:00:00.000"_s, {}, active, QVariant(u"nobody"_s));
+        }
+        if (scenario == 5) {
+            f.db.exec(u"INSERT INTO staff (id, school_id, first_name, basic_salary) VALUES ('twin', 'Badr_qkldie_10', "
+                      "'st1', 31000)"_s);
+            for (int day = 0; day < 29; ++day)
+                f.attendance(QDate(2024, 8, 17).addDays(day), u"{\"twin\": \"present\"}"_s, u"Morning"_s);
+        }
     }
     const QVariantMap s = summary(f.db, bhadra, bhadraEnd);
     double salaries = 0.0;
     for (const auto &[name, total] : breakdownOf(s))
         if (name == u"Salaries")
             salaries = total;
-    QCOMPARE(salaries, scenario == 1 ? 24000.0 : 0.0);
+    QCOMPARE(salaries, scenario == 1 ? 24000.0 : scenario == 4 ? 23999.0 : 0.0);
     QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected);
 }
 
