@@ -354,11 +354,12 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         if (day.isValid()) {
             try {
                 const NepaliDateTime bs = NepaliDateTime::fromGregorianDate(day);
-                month = monthKey(bs.format(u"yyyy-MM"_s).toUtf8().toStdString());
+                month = int(bs.year() * 100 + bs.month());
             } catch (const std::exception &) {
+                // A day the calendar does not reach counts in no month.
             }
         }
-        monthOfDay.insert(QByteArray(dayText.data(), qsizetype(dayText.size())), month);
+        monthOfDay.insert(copied(dayText), month);
         return month;
     };
 
