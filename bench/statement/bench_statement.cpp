@@ -1,9 +1,9 @@
 // The income-and-expenditure statement of a school (fees of 5,000, 10,000
 // and 20,000 students over one year, and of 5,000 over three months and over
 // ten years; a year's 5,000 other incomes and 15,000 expenses, with the
-// payroll of 300 staff, other incomes and other expenses at that rate over
-// the school's history; 1,000 assets, a year of staff attendance and of
-// salaries), for its last year and for two months, beside
+// payroll of 300 staff; other incomes, expenses, the payroll and the staff's
+// attendance at that rate over the school's history; 1,000 assets), for its
+// last year and for two months, beside
 // plain C on the SQLite C API in the same run. Plain C reads what it needs
 // as one would write it: the payments of the period through the stamps'
 // index with the day of the stamps this school holds (the machine's wall
@@ -15,9 +15,13 @@
 // inner days with the rows of the days at its ends; whichever of the three
 // is faster for the period (tried once, untimed); the open bills' arrears and dues by the
 // stamps' text through their index, the start's day and the period by their
-// day; the other figures by the same SELECTs. The program reads the office's
-// running figures for the years before the period and for the period's
-// inner days, and the rows only for the days at its ends. "history" runs the
+// day; the other figures by the same SELECTs, or, whichever is faster, the
+// other income and the expenses by method from their running figures by
+// day (office_money_days) and the staff's days present from theirs by BS
+// month (office_staff_months) with the rows of the last month. The program
+// reads the office's running figures for the years before the period and for
+// the period's inner days, and the rows only for the days at its ends; the
+// books' and the staff's figures likewise. "history" runs the
 // three months and the ten years alone. On the short and the long history,
 // the statement page itself for the year: the longest the UI thread goes
 // without running its events while it opens, while it reads the year, and
@@ -150,15 +154,28 @@ void seed(SqlConnection &c, int students, int months)
         ex.exec();
         ex.reset();
     };
-    for (int m = 0; m < 12; ++m)
-        for (int s = 0; s < kStaff; ++s) {
-            const QDate payday = jan.addMonths(m).addDays(27);
-            expense(QStringLiteral("c0"), 25000, QStringLiteral("Accrual"), payday, QString());
-            expense(QStringLiteral("c0"), 2000, QStringLiteral("Adjustment"), payday, QString());
-            expense(QStringLiteral("c0"), 23000, QStringLiteral("Cash"), payday, QString());
-        }
+    // The payroll of every month of the history, each member's three rows
+    // for the BS month of the payday, as the payroll page writes them.
+    SqlStatement pay = c.prepare(QStringLiteral(
+        "INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date, paid_to, period_from, "
+        "period_to) VALUES (?, 'c0', ?, ?, ?, ?, ?, ?, ?)"));
+    for (int m = 0; m < months; ++m) {
+        const QDate payday = first.addMonths(m).addDays(27);
+        const NepaliDateTime bs = NepaliDateTime::fromGregorianDate(payday);
+        const QString month = bs.format(QStringLiteral("yyyy-MM"));
+        const QString from = month + QStringLiteral("-01");
+        const QString to = month + QStringLiteral("-%1").arg(NepaliDateTime::daysInMonth(bs.year(), bs.month()), 2, 10, QLatin1Char('0'));
+        for (int s = 0; s < kStaff; ++s)
+            for (const auto &[amount, method] : {std::pair{25000.0, "Accrual"}, {2000.0, "Adjustment"}, {23000.0, "Cash"}}) {
+                pay.bindAll({QStringLiteral("e%1").arg(++e), school, amount, QString::fromLatin1(method), stamp(payday, e),
+                             QStringLiteral("Staff %1").arg(s), from, to});
+                pay.exec();
+                pay.reset();
+            }
+    }
     const int salaryRows = e;
-    while (e < salaryRows + (kExpenses - salaryRows) * months / 12) {
+    // A year's expenses are the payroll's rows and these.
+    while (e < salaryRows + (kExpenses - 12 * 3 * kStaff) * months / 12) {
         const int k = 1 + e % 4;
         expense(QStringLiteral("c%1").arg(k), 500.0 + e % 5000, QString::fromLatin1(methods[e % 3]), first.addDays(e % historyDays),
                 k == 4 ? QStringLiteral("[FIXED_ASSET] Desk") : QString());
@@ -169,9 +186,9 @@ void seed(SqlConnection &c, int students, int months)
                {QStringLiteral("a%1").arg(a), school, 1 + a % 3, 1000.0 + a, a % 10 ? QStringLiteral("Active") : QStringLiteral("Sold"),
                 stamp(jan.addDays(a % 366))});
     for (int s = 0; s < kStaff; ++s)
-        c.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, basic_salary) VALUES (?, ?, 'Staff', ?)"),
-               {QStringLiteral("sf%1").arg(s), school, 20000.0 + 100 * s});
-    seedStaffDays(c, jan, 366, kStaff, [](int s, int d) {
+        c.exec(QStringLiteral("INSERT INTO staff (id, school_id, first_name, last_name, basic_salary) VALUES (?, ?, 'Staff', ?, ?)"),
+               {QStringLiteral("sf%1").arg(s), school, QString::number(s), 20000.0 + 100 * s});
+    seedStaffDays(c, first, historyDays, kStaff, [](int s, int d) {
         return (s + d) % 9 ? QStringLiteral("present") : QStringLiteral("absent");
     });
     tx.commit();
@@ -362,7 +379,19 @@ struct RawRead {
     sqlite3_stmt *stmt = nullptr;
     bool accrual = false;
     bool opening = false;
+    bool lastMonth = false; // ?2 the last BS month, ?3 the last BS day
 };
+
+// The books' and the staff's running figures as plain C reads them.
+#define RAW_BOOK(book, days) "SELECT method, SUM(amount) / 10000.0, SUM(odd) FROM office_money_days " \
+                             "WHERE school_id = ?1 AND book = '" book "' AND " days " GROUP BY method"
+const char *const kRawIncomeBefore = RAW_BOOK("income", "day < date(?2)");
+const char *const kRawExpensesBefore = RAW_BOOK("expense", "day < date(?2)");
+const char *const kRawIncomeWithin = RAW_BOOK("income", "day >= date(?2) AND day <= date(?3)");
+const char *const kRawExpensesWithin = RAW_BOOK("expense", "day >= date(?2) AND day <= date(?3)");
+#undef RAW_BOOK
+const char *const kRawStaffMonths = "SELECT staff_id, month, days FROM office_staff_months "
+                                    "WHERE school_id = ?1 AND month < ?2 AND days > 0";
 
 // The same reads on the C API: each statement prepared once, bound and
 // stepped, every column of every row summed.
@@ -375,8 +404,9 @@ double rawSummary(sqlite3 *db, std::vector<RawRead> &reads, const RawFees &fees,
     for (RawRead &r : reads) {
         const int params = sqlite3_bind_parameter_count(r.stmt);
         static const QByteArray earliest("0000-00-00");
-        const QByteArray &from = r.accrual ? (r.opening ? earliest : bsStart) : start;
-        const QByteArray &to = r.accrual ? (r.opening ? bsBeforeStart : bsEnd) : end;
+        const QByteArray lastMonth = bsEnd.left(7);
+        const QByteArray &from = r.lastMonth ? lastMonth : r.accrual ? (r.opening ? earliest : bsStart) : start;
+        const QByteArray &to = r.lastMonth ? bsEnd : r.accrual ? (r.opening ? bsBeforeStart : bsEnd) : end;
         sqlite3_bind_text(r.stmt, 1, school.constData(), int(school.size()), SQLITE_STATIC);
         if (params >= 2)
             sqlite3_bind_text(r.stmt, 2, from.constData(), int(from.size()), SQLITE_STATIC);
@@ -461,25 +491,33 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "plain C: %s\n", sqlite3_errmsg(raw));
             return st;
         };
-        std::vector<RawRead> reads;
-        auto add = [&](const QByteArray &sql, bool accrual = false, bool opening = false) {
-            reads.push_back(RawRead{prepare(sql), accrual, opening});
+        // The reads by the rows, and by the books' and the staff's figures.
+        std::vector<RawRead> rowReads, figureReads;
+        auto add = [&](std::vector<RawRead> &reads, const QByteArray &sql, bool accrual = false, bool lastMonth = false) {
+            reads.push_back(RawRead{prepare(sql), accrual, false, lastMonth});
         };
-        add(kOpeningIncomeByMethod.toUtf8());
-        add(kOpeningExpensesByMethod.toUtf8());
-        add(kRawOwedAgain);
-        add(kPeriodIncomeByMethod.toUtf8());
-        add(kPeriodExpensesByMethod.toUtf8());
-        add(breakdown().toUtf8());
-        add(kWalletCredits.toUtf8());
-        add(kAssetValue.toUtf8());
-        add(kAcquisitions.toUtf8());
-        add(kDisposals.toUtf8());
-        add(kRawOwed);
-        add(kSalaryStaff.toUtf8());
-        add(kPresentByMonth.toUtf8(), true, false);
-        add(kSalaryPaidRows.toUtf8());
-        add(kAdvanceRows.toUtf8());
+        for (const auto &[reads, figures] : {std::pair{&rowReads, false}, {&figureReads, true}}) {
+            add(*reads, figures ? QByteArray(kRawIncomeBefore) : kOpeningIncomeByMethod.toUtf8());
+            add(*reads, figures ? QByteArray(kRawExpensesBefore) : kOpeningExpensesByMethod.toUtf8());
+            add(*reads, kRawOwedAgain);
+            add(*reads, figures ? QByteArray(kRawIncomeWithin) : kPeriodIncomeByMethod.toUtf8());
+            add(*reads, figures ? QByteArray(kRawExpensesWithin) : kPeriodExpensesByMethod.toUtf8());
+            add(*reads, breakdown().toUtf8());
+            add(*reads, kWalletCredits.toUtf8());
+            add(*reads, kAssetValue.toUtf8());
+            add(*reads, kAcquisitions.toUtf8());
+            add(*reads, kDisposals.toUtf8());
+            add(*reads, kRawOwed);
+            add(*reads, kSalaryStaff.toUtf8());
+            if (figures) {
+                add(*reads, kRawStaffMonths, true, true);
+                add(*reads, kPresentInMonth.toUtf8(), true, true);
+            } else {
+                add(*reads, kPresentByMonth.toUtf8(), true);
+            }
+            add(*reads, kSalaryPaidRows.toUtf8());
+            add(*reads, kAdvanceRows.toUtf8());
+        }
         RawFees fees{prepare(kRawOpeningFees), prepare(kRawPeriodFees),
                      RawFeeIncome{prepare(kRawFeeIncome), prepare(kRawPayments), prepare(kRawShares), prepare(kRawMoves)},
                      prepare(kRawOpeningDays), prepare(kRawOpeningEdge), prepare(kRawPeriodDays), prepare(kRawPeriodEdges)};
@@ -522,6 +560,11 @@ int main(int argc, char *argv[])
             const int plan = int(std::min_element(fastest, fastest + 3) - fastest);
             feeIncome.onePass = plan == 1;
             fees.figures = plan == 2;
+            // And the faster of its two plans of the other reads.
+            const double rowsMs = bestMs(2, [&] { sink += rawSummary(raw, rowReads, fees, s, e, bsStart, bsBefore, bsEnd); });
+            const double figuresMs =
+                bestMs(2, [&] { sink += rawSummary(raw, figureReads, fees, s, e, bsStart, bsBefore, bsEnd); });
+            std::vector<RawRead> &reads = figuresMs < rowsMs ? figureReads : rowReads;
             const QString what = QStringLiteral("%1 students, %2 of history, %3").arg(school.students).arg(history).arg(QLatin1String(p.name));
             const SideBySide r = alternate(kRuns, [&] {
                 sink += db.run([&](SqlConnection &c) { return FinanceReportRepository(c).getFinancialSummary(end, start); })
@@ -529,9 +572,10 @@ int main(int argc, char *argv[])
                             .value(QStringLiteral("salary_payable"))
                             .toDouble();
             }, [&] { sink += rawSummary(raw, reads, fees, s, e, bsStart, bsBefore, bsEnd); });
-            printRatio(qPrintable(what + (fees.figures ? QStringLiteral(" (C: figures)")
-                                          : feeIncome.onePass ? QStringLiteral(" (C: one pass)")
-                                                              : QStringLiteral(" (C: index)"))),
+            printRatio(qPrintable(what + (fees.figures ? QStringLiteral(" (C: figures")
+                                          : feeIncome.onePass ? QStringLiteral(" (C: one pass")
+                                                              : QStringLiteral(" (C: index"))
+                                  + (&reads == &figureReads ? QStringLiteral(", books' figures)") : QStringLiteral(", books' rows)"))),
                        r);
             // Plain C's balance before the period by its faster plan alone.
             const bool figuresForAll = fees.figures;
@@ -576,7 +620,9 @@ int main(int argc, char *argv[])
         }
         if (school.months != 12)
             pageStalls(dir, db, school.students, history);
-        for (RawRead &r : reads)
+        for (RawRead &r : rowReads)
+            sqlite3_finalize(r.stmt);
+        for (RawRead &r : figureReads)
             sqlite3_finalize(r.stmt);
         for (sqlite3_stmt *st : {feeIncome.indexed, feeIncome.payments, feeIncome.shares, feeIncome.moves, fees.opening,
                                  fees.period, fees.openingDays, fees.openingEdge, fees.periodDays, fees.periodEdges, owed})

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "core/database/AccountFigures.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/PushOperations.h"
@@ -71,6 +72,7 @@ void completeSchema(SqlConnection &connection)
     }
     DatabaseSchema::createIndexes(connection);
     PaymentFigures::ensure(connection);
+    AccountFigures::ensure(connection);
     tx.commit();
 }
 } // namespace

@@ -637,6 +637,13 @@ const Index kIndexes[] = {
     // The expense log's categories, the most recently used first: each
     // category's latest row in one step.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_category_written ON expenses (category_id, updated_at)"},
+    // The salaries paid to staff, from this index alone: the statement's
+    // salary owed reads them over the whole history without walking the
+    // payroll's booking rows or any other expense.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_staff_paid ON expenses "
+                 "(category_id, paid_to, period_to, period_from, expense_date, amount, school_id) "
+                 "WHERE is_deleted = 0 AND status = 'Active' AND IFNULL(payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+                 "AND paid_to IS NOT NULL"},
     // The receipt centre's vouchers, latest expense date first: the first
     // window walks this index instead of sorting every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},

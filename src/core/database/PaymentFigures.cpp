@@ -3,9 +3,8 @@
 
 #include "core/database/PaymentFigures.h"
 
-#include <QDebug>
-
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RunningFigures.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/NepalDay.h"
 #include "core/utils/PlainStamps.h"
@@ -16,20 +15,14 @@ namespace PaymentFigures {
 
 namespace {
 
-// An amount the figures hold exactly: a number whose shortest decimal text
-// has at most four places (as Decimal::fromDouble's first step reads it)
-// and whose ten-thousandths fit a double's integers. Anything else is odd.
 QString odd(const QString &x)
 {
-    return u"(CASE WHEN %1 IS NULL THEN 0 WHEN typeof(%1) NOT IN ('integer', 'real') OR abs(%1) >= 1e11 "
-           "OR round(%1 * 10000) / 10000.0 <> %1 THEN 1 ELSE 0 END)"_s.arg(x);
+    return RunningFigures::oddSql(x);
 }
 
-// An odd amount counts 0 in its sum, so the sums stay whole numbers whatever
-// comes and goes; the odd count says the figure is not to be trusted.
 QString units(const QString &x)
 {
-    return u"(CASE WHEN %1 = 0 THEN CAST(round(IFNULL(%2, 0) * 10000) AS INTEGER) ELSE 0 END)"_s.arg(odd(x), x);
+    return RunningFigures::unitsSql(x);
 }
 
 // What the payment whose columns `p` names ("NEW.", "p.") put on bills, in
@@ -152,10 +145,7 @@ QString shareMoved(const QString &affected, const QString &without, const QStrin
         + u" ON CONFLICT (school_id, day) DO UPDATE SET applied = applied + excluded.applied, odd = odd + excluded.odd;"_s;
 }
 
-struct Object {
-    QString name;
-    QString sql;
-};
+using RunningFigures::Object;
 
 // The columns of a payment that its figures read.
 const QStringList kPaymentColumns{u"id"_s, u"school_id"_s, u"student_id"_s, u"student_grade"_s, u"student_section"_s,
@@ -197,23 +187,6 @@ QString shareWritten(const QString &first, const QString &second, const QString 
     return u"INSERT INTO office_payment_share_moves VALUES ("_s + values.join(u", "_s) + u"); END"_s;
 }
 
-// Refuses, on a connection whose REPLACE deletes fire no triggers (another
-// program's on the file), an insert over a row of the same id: the figures
-// would keep the row it replaces.
-QString replaceRefused(const QString &name, const QString &table)
-{
-    return u"CREATE TRIGGER "_s + name + u" BEFORE INSERT ON "_s + table
-        + u" WHEN (SELECT recursive_triggers FROM pragma_recursive_triggers) = 0 AND EXISTS (SELECT 1 FROM "_s + table
-        + u" WHERE id = NEW.id) BEGIN SELECT RAISE(ABORT, 'A row of this id is on file: replacing it needs "
-          "PRAGMA recursive_triggers = ON, or update it instead.'); END"_s;
-}
-
-// TABLE, VIEW or TRIGGER.
-QString kindOf(const QString &sql)
-{
-    return sql.section(QLatin1Char(' '), 1, 1);
-}
-
 const QList<Object> &objects()
 {
     static const QList<Object> list{
@@ -250,8 +223,8 @@ const QList<Object> &objects()
          u"CREATE TRIGGER office_payment_shares_delete AFTER DELETE ON fee_payment_allocations BEGIN "_s
              + shareWritten(u"OLD.transaction_id"_s, u"NULL"_s, u"NULL"_s, u"OLD."_s)},
         {u"office_payment_figures_replace"_s,
-         replaceRefused(u"office_payment_figures_replace"_s, u"fee_transactions"_s)},
-        {u"office_payment_shares_replace"_s, replaceRefused(u"office_payment_shares_replace"_s, u"fee_payment_allocations"_s)},
+         RunningFigures::replaceRefusedSql(u"office_payment_figures_replace"_s, u"fee_transactions"_s)},
+        {u"office_payment_shares_replace"_s, RunningFigures::replaceRefusedSql(u"office_payment_shares_replace"_s, u"fee_payment_allocations"_s)},
         {u"office_payment_shares_update"_s,
          u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
          "is_deleted ON fee_payment_allocations BEGIN "_s
@@ -260,53 +233,12 @@ const QList<Object> &objects()
     return list;
 }
 
-// The triggers that keep the figures, for every reader's check.
-const QStringList &triggerNames()
-{
-    static const QStringList names = [] {
-        QStringList out;
-        for (const Object &o : objects()) {
-            if (kindOf(o.sql) == u"TRIGGER"_s)
-                out << o.name;
-        }
-        return out;
-    }();
-    return names;
-}
-
 } // namespace
 
 void ensure(SqlConnection &db)
 {
-    QHash<QString, QString> stored;
-    for (const QVariantMap &row : db.query(u"SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') "
-                                           "AND (name LIKE 'office_payment_%' OR name IN ('fee_transactions', 'fee_payment_allocations'))"_s))
-        stored.insert(row.value(u"name"_s).toString(), row.value(u"sql"_s).toString());
-    if (!stored.contains(u"fee_transactions"_s) || !stored.contains(u"fee_payment_allocations"_s))
-        return;
-    bool current = true;
-    for (const Object &o : objects())
-        current = current && stored.value(o.name) == o.sql;
-    if (current)
-        return;
-    // Missing, or left by another build: made again, and filled from the rows.
-    // A file of another layout still opens, without them (the readers then
-    // sum the rows), and only the console hears of it. A view goes with its
-    // triggers; an earlier build's triggers are among these names.
-    QString drop;
-    for (auto o = objects().crbegin(); o != objects().crend(); ++o) {
-        drop += u"DROP "_s + kindOf(o->sql) + u" IF EXISTS "_s + o->name + u"; "_s;
-    }
-    try {
-        SqlTransaction made(db);
-        db.execScript(drop);
-        for (const Object &o : objects())
-            db.execScript(o.sql);
-        rebuild(db);
-        made.commit();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << u"Payment figures not made: "_s + QString::fromUtf8(e.what());
-    }
+    RunningFigures::ensure(db, objects(), {u"fee_transactions"_s, u"fee_payment_allocations"_s}, rebuild,
+                           u"Payment figures"_s);
 }
 
 QString appliedSql(const QString &alias)
@@ -328,11 +260,8 @@ void rebuild(SqlConnection &db)
 }
 
 namespace {
-Decimal fromUnits(const SqlStatement &st, int column)
-{
-    // Ten-thousandths of a rupee, summed as integers.
-    return Decimal::quotient(Decimal(st.isNull(column) ? qint64(0) : st.int64(column)), Decimal(10000), 4);
-}
+using RunningFigures::exact;
+using RunningFigures::fromUnits;
 
 // The class figures (aliased f, the student s) of the class and section
 // chosen, read from `alias`'s columns: f (recorded) or s (present); `tail`
@@ -366,14 +295,7 @@ SqlStatement classFigures(SqlConnection &db, const QString &select, const QStrin
 // Made at opening unless the file's layout refused them.
 bool present(SqlConnection &db)
 {
-    static const QString sql = u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('"_s
-        + triggerNames().join(u"', '"_s) + u"')"_s;
-    return db.scalar(sql).toInt() == triggerNames().size();
-}
-
-bool exact(const SqlStatement &st, int oddColumn)
-{
-    return st.isNull(oddColumn) || st.int64(oddColumn) == 0;
+    return RunningFigures::present(db, objects());
 }
 } // namespace
 

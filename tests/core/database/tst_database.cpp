@@ -17,6 +17,7 @@
 #include "core/database/AuditService.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/DatabaseSchema.h"
+#include "core/database/AccountFigures.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/RowTexts.h"
@@ -255,6 +256,7 @@ void DatabaseTest::newFileIsTheSchemaMadeInPlace()
     DatabaseSchema::create(inPlace);
     DatabaseSchema::createIndexes(inPlace);
     PaymentFigures::ensure(inPlace);
+    AccountFigures::ensure(inPlace);
     QCOMPARE(copied, schema(inPlace));
     QVERIFY(copied.size() > 60);
     // The readers use the figures the opening made, and not once a trigger

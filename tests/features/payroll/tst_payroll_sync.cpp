@@ -1,3 +1,4 @@
+#include "common/PaymentFiguresCheck.h"
 #include "common/SyncOffice.h"
 #include "common/TestMain.h"
 #include "core/utils/MoneyText.h"
@@ -198,6 +199,10 @@ private slots:
                      u"8064.52"_s);
             const double debt = salaryDebt(*office, from, to);
             QCOMPARE(MoneyText::round(debt, 2), owed);
+            // The office's running figures of its books and staff days took every pulled row.
+            const auto [kept, fresh] = office->db->run([](SqlConnection &c) { return keptAndFreshAccountFigures(c); }).result();
+            QCOMPARE(kept, fresh);
+            QVERIFY(!kept.isEmpty());
         }
     }
 };

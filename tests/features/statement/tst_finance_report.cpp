@@ -10,6 +10,7 @@
 
 #include "StatementFixture.h"
 #include "common/PaymentFiguresCheck.h"
+#include "core/database/AccountFigures.h"
 #include "common/MachineZone.h"
 #include "common/NepalEvening.h"
 #include "common/NepalMidnight.h"
@@ -288,6 +289,10 @@ void FinanceReportTest::salaryPayable_data()
     QTest::newRow("then paid: Accrual, Adjustment, Cash") << 1 << 0.0;
     QTest::newRow("a 32-day month paid, the next owed whole") << 2 << 31000.0;
     QTest::newRow("an advance under a second category of the same name") << 3 << 24000.0;
+    // 24000 less 10000 and 4000 paid by their date; a payee no member is named pays no one.
+    QTest::newRow("two payments in the month, one to no member") << 4 << 10000.0;
+    // Tied by name: the second "st1" is present 29 days too and owes 24000 after the same advance.
+    QTest::newRow("two members of one name share its advance") << 5 << 48000.0;
 }
 
 void FinanceReportTest::salaryPayable()
@@ -315,13 +320,24 @@ void FinanceReportTest::salaryPayable()
                   active, st1);
         if (scenario == 1)
             f.payroll(u"2024-09-10T00:00:00.000"_s, 26000, 2000, 24000, st1);
+        if (scenario == 4) {
+            f.expense(u"c-sal"_s, 10000, u"Cash"_s, u"2024-08-25T00:00:00.000"_s, {}, active, st1);
+            f.expense(u"c-sal"_s, 4000, u"Bank"_s, u"2024-09-05T00:00:00.000"_s, {}, active, st1);
+            f.expense(u"c-sal"_s, 9999, u"Cash"_s, u"2024-09-05T00:00:00.000"_s, {}, active, QVariant(u"nobody"_s));
+        }
+        if (scenario == 5) {
+            f.db.exec(u"INSERT INTO staff (id, school_id, first_name, basic_salary) VALUES ('twin', 'Badr_qkldie_10', "
+                      "'st1', 31000)"_s);
+            for (int day = 0; day < 29; ++day)
+                f.attendance(QDate(2024, 8, 17).addDays(day), u"{\"twin\": \"present\"}"_s, u"Morning"_s);
+        }
     }
     const QVariantMap s = summary(f.db, bhadra, bhadraEnd);
     double salaries = 0.0;
     for (const auto &[name, total] : breakdownOf(s))
         if (name == u"Salaries")
             salaries = total;
-    QCOMPARE(salaries, scenario == 1 ? 24000.0 : 0.0);
+    QCOMPARE(salaries, scenario == 1 ? 24000.0 : scenario == 4 ? 23999.0 : 0.0);
     QCOMPARE(s.value(u"salary_payable"_s).toDouble(), expected);
 }
 
@@ -664,16 +680,26 @@ void FinanceReportTest::longHistoryReadsAsBefore()
     }
 }
 
-// The office's running payment figures after each kind of write a file
-// takes (the counter's, a correction, a class or day moved, a withdrawal and
-// its undoing, a removal, a pull's upsert, amounts they cannot hold exactly,
-// the figures lost): they are what the rows give afresh, and the statement's
-// balance brought forward for a month and a year and the receipt centre's
-// cards, count and first page over every year are the plain reads of the
-// rows.
+// The office's running payment, book and staff figures after each kind of
+// write a file takes (the counter's, a correction, a class or day moved, a
+// withdrawal and its undoing, a removal, a pull's upsert, amounts and stamps
+// they cannot hold, a replace, the figures lost): they are what the rows
+// give afresh, and the statement's balance brought forward for a month and a
+// year, its whole summary and the receipt centre's cards, count and first
+// page over every year are the plain reads of the rows.
 void FinanceReportTest::runningFiguresFollowEveryWrite()
 {
     StatementFixture f;
+    // A member's August, as in the month of money, without its fees or other income.
+    f.category(u"c-sal"_s, u"Salaries"_s);
+    f.category(u"c-sta"_s, u"Stationery"_s);
+    f.staff(u"st1"_s, 30000);
+    f.presentDays(u"st1"_s, QDate(2024, 8, 1), 28);
+    f.attendance(QDate(2024, 8, 1), u"{\"st1\": \"Present\", \"st-gone\": \"present\"}"_s, u"Morning"_s);
+    f.attendance(QDate(2024, 8, 29), u"{\"st1\": \"absent\"}"_s);
+    f.attendance(QDate(2024, 8, 30), u"not json"_s, u"Day"_s);
+    f.payroll(u"2024-08-30T00:00:00.000"_s, 25000, 2000, 23000, u"st1"_s);
+    const QString aug1 = StatementFixture::bs(QDate(2024, 8, 1)), aug29 = StatementFixture::bs(QDate(2024, 8, 29));
     f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section) VALUES "
               "('s1', 'Badr_qkldie_10', 'Sita', 'K', '5', 'A'), ('s2', 'Badr_qkldie_10', 'Ram', 'B', '6', 'A')"_s);
     const auto pay = [&f](const QString &id, const QString &student, const QVariant &grade, double total, double cash,
@@ -756,6 +782,51 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
         {"another school's payment",
          u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, paid_amount, "
          "payment_date) VALUES ('far', 'Other_school', 's1', 10, 10, 10, '2023-01-01T10:00:00.000')"_s},
+        {"an expense entered",
+         u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date) VALUES "
+         "('x1', 'c-sta', 'Badr_qkldie_10', 250.5, 'Cash', '2024-03-03T10:00:00.000')"_s},
+        {"its amount, day and method corrected",
+         u"UPDATE expenses SET amount = 260.25, expense_date = '2024-08-15T01:00:00.000+05:45', payment_method = 'Bank' "
+         "WHERE id = 'x1'"_s},
+        {"an expense voided", u"UPDATE expenses SET status = 'Void' WHERE id = 'x1'"_s},
+        {"and active again", u"UPDATE expenses SET status = 'Active' WHERE id = 'x1'"_s},
+        {"an expense deleted", u"UPDATE expenses SET is_deleted = 1 WHERE id = 'x1'"_s},
+        {"and undeleted", u"UPDATE expenses SET is_deleted = 0 WHERE id = 'x1'"_s},
+        {"income without a method, then another school's",
+         u"INSERT INTO other_income (id, school_id, category, amount, income_date) VALUES "
+         "('i1', 'Badr_qkldie_10', 'Misc', 75, '2024-07-31 23:00:00'), "
+         "('i2', 'Badr_qkldie_10', 'Misc', 80, '2024-08-09T00:00:00.000'); "
+         "UPDATE other_income SET school_id = 'Other_school' WHERE id = 'i2'"_s},
+        {"amounts and stamps the figures cannot hold",
+         u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date) VALUES "
+         "('odd-x', 'c-sta', 'Badr_qkldie_10', 10.123456, 'Cash', '2024-08-20'), "
+         "('no-day', 'c-sta', 'Badr_qkldie_10', 5, 'Cash', 'someday'); "
+         "INSERT INTO other_income (id, school_id, category, amount, income_date, payment_method) VALUES "
+         "('odd-i', 'Badr_qkldie_10', 'Misc', 'n/a', '2024-06-01', 'Cash'), "
+         "('int-day', 'Badr_qkldie_10', 'Misc', 5, 20240101, 'Bank')"_s},
+        {"those gone again", u"DELETE FROM expenses WHERE id = 'odd-x'; DELETE FROM other_income WHERE id = 'odd-i'"_s},
+        {"a pull brings a changed and a new expense",
+         pull(u"expenses"_s,
+              {{u"id"_s, u"x1"_s}, {u"category_id"_s, u"c-sta"_s}, {u"school_id"_s, u"Badr_qkldie_10"_s},
+               {u"amount"_s, 300.0}, {u"payment_method"_s, u"Cash"_s}, {u"expense_date"_s, u"2023-12-31T10:00:00.000"_s},
+               {u"status"_s, u"Active"_s}, {u"is_deleted"_s, 0}},
+              {{u"id"_s, u"x2"_s}, {u"expense_date"_s, u"2024-08-02T10:00:00.000"_s}})},
+        {"an expense replaced",
+         u"REPLACE INTO expenses (id, category_id, school_id, amount, payment_method, expense_date) VALUES "
+         "('x2', 'c-sta', 'Badr_qkldie_10', 45, 'Bank', '2024-08-03T10:00:00.000')"_s},
+        {"a day marked on a second sheet",
+         u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES "
+         "('sa1', 'Badr_qkldie_10', 'All', 'Morning', '"_s + aug29 + u"', '{\"st1\": \"present\", \"st1\": \"late\"}')"_s},
+        {"a sheet marked again", u"UPDATE staff_attendance SET attendance_data = '{\"st1\": \"absent\"}' "
+                                 "WHERE shift = 'Morning' AND date = '"_s + aug1 + u"'"_s},
+        {"a sheet removed", u"DELETE FROM staff_attendance WHERE shift = 'All' AND date = '"_s + aug1 + u"'"_s},
+        {"a sheet deleted", u"UPDATE staff_attendance SET is_deleted = 1 WHERE id = 'sa1'"_s},
+        {"and undeleted", u"UPDATE staff_attendance SET is_deleted = 0 WHERE id = 'sa1'"_s},
+        {"a sheet moved to another month",
+         u"UPDATE staff_attendance SET date = '2081-03-05' WHERE id = 'sa1'"_s},
+        {"a sheet replaced on its day",
+         u"REPLACE INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) VALUES "
+         "('sa2', 'Badr_qkldie_10', 'All', 'Morning', '2081-03-05', '{\"st1\": \"present\", \"st2\": \"Absent\"}')"_s},
         {"a payment replaced",
          u"INSERT OR REPLACE INTO fee_transactions (id, school_id, student_id, student_grade, student_section, "
          "total_amount, cash_amount, paid_amount, payment_date) VALUES ('p1', 'Badr_qkldie_10', 's2', '6', 'A', 800, "
@@ -770,7 +841,13 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
                   {u"REPLACE INTO fee_transactions (id, school_id, total_amount, cash_amount, paid_amount, payment_date) "
                    "VALUES ('p2', 'Badr_qkldie_10', 1, 1, 1, '2024-08-14')"_s,
                    u"REPLACE INTO fee_payment_allocations (id, school_id, transaction_id, paid_amount) "
-                   "VALUES ('sh1', 'Badr_qkldie_10', 'p2', 1)"_s}) {
+                   "VALUES ('sh1', 'Badr_qkldie_10', 'p2', 1)"_s,
+                   u"REPLACE INTO expenses (id, category_id, school_id, amount, payment_method, expense_date) "
+                   "VALUES ('x2', 'c-sta', 'Badr_qkldie_10', 1, 'Cash', '2024-08-14')"_s,
+                   u"REPLACE INTO other_income (id, school_id, category, amount, income_date) "
+                   "VALUES ('i1', 'Badr_qkldie_10', 'Misc', 1, '2024-08-14')"_s,
+                   u"REPLACE INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                   "VALUES ('sa3', 'Badr_qkldie_10', 'All', 'Morning', '2081-03-05', '{}')"_s}) {
                  try {
                      c.execScript(replace);
                  } catch (const AppError &) {
@@ -780,13 +857,22 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
              c.execScript(u"PRAGMA recursive_triggers = ON"_s);
          }},
         {"the figures lost, then made again at opening", [](SqlConnection &c) {
-             c.execScript(u"DROP TRIGGER office_payment_figures_update; DROP TABLE office_payment_days"_s);
+             c.execScript(u"DROP TRIGGER office_payment_figures_update; DROP TABLE office_payment_days; "
+                          "DROP TRIGGER office_staff_day_moved; DROP TABLE office_money_days"_s);
              PaymentFigures::ensure(c);
+             AccountFigures::ensure(c);
          }},
     };
-    const QString before = u"SELECT TOTAL(cash_amount) AS cash, TOTAL(bank_amount) AS bank FROM fee_transactions "
-                           "WHERE school_id = ?1 AND is_deleted = 0 AND payment_date < date(?2, '+1 day') AND "_s
-        + NepalDay::sql(u"payment_date"_s) + u" < date(?2)"_s;
+    // The fees, other income and expenses before the period, by the rows.
+    const QString before = u"SELECT TOTAL(c) AS cash, TOTAL(b) AS bank FROM (SELECT cash_amount AS c, bank_amount AS b "
+                           "FROM fee_transactions WHERE school_id = ?1 AND is_deleted = 0 "
+                           "AND payment_date < date(?2, '+1 day') AND "_s
+        + NepalDay::sql(u"payment_date"_s)
+        + u" < date(?2) UNION ALL SELECT sign * (payment_method = 'Cash') * amount, sign * (payment_method = 'Bank') * amount "
+          "FROM (SELECT 1 AS sign, payment_method, amount, income_date AS day, 'Active' AS status, school_id, is_deleted "
+          "FROM other_income UNION ALL SELECT -1, payment_method, amount, expense_date, status, school_id, is_deleted "
+          "FROM expenses) WHERE school_id = ?1 AND is_deleted = 0 AND status = 'Active' "
+          "AND date(replace(day, 'T', ' ')) < date(?2))"_s;
     const QString cards = u"SELECT COUNT(*) AS n, TOTAL(t.paid_amount) AS paid, TOTAL(t.total_amount) AS total FROM fee_transactions t "
                           "JOIN students s ON s.id = t.student_id WHERE t.school_id = ?1 AND t.is_deleted = 0 "
                           "AND t.total_amount > 0 AND (?2 IS NULL OR t.student_grade = ?2)"_s;
@@ -804,6 +890,8 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             f.db.run(std::get<std::function<void(SqlConnection &)>>(step.second));
         const auto [kept, fresh] = f.db.run([](SqlConnection &c) { return keptAndFreshPaymentFigures(c); });
         QVERIFY2(kept == fresh, step.first);
+        const auto [keptBooks, freshBooks] = f.db.run([](SqlConnection &c) { return keptAndFreshAccountFigures(c); });
+        QVERIFY2(keptBooks == freshBooks, step.first);
         for (const auto &[first, last] : {std::pair{u"2024-08-01"_s, u"2024-08-31"_s}, std::pair{u"2024-01-01"_s, u"2024-12-31"_s}}) {
             const QString start = first + u" 00:00:00"_s, end = last + u" 23:59:59"_s;
             const QVariantMap s = summary(f.db, start, end);
@@ -820,6 +908,18 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
                 return fees.step() ? fees.real(0) : 0.0;
             });
             QVERIFY2(near(s.value(u"fee_income"_s).toDouble(), income), step.first);
+            // Without the books' and the staff's figures the statement reads their rows.
+            const QVariantMap fromRows = f.db.run([&](SqlConnection &c) {
+                c.execScript(u"SAVEPOINT rows_only; DROP TRIGGER office_money_moved; DROP TRIGGER office_staff_marked"_s);
+                const QVariantMap out = FinanceReportRepository(c).getFinancialSummary(end, start);
+                c.execScript(u"ROLLBACK TO rows_only; RELEASE rows_only"_s);
+                return out;
+            });
+            for (const QString &key : FinanceReportRepository::summaryKeys()) {
+                if (key != u"expense_breakdown"_s)
+                    QVERIFY2(near(s.value(key).toDouble(), fromRows.value(key).toDouble()),
+                             qPrintable(QString::fromLatin1(step.first) + u", "_s + key));
+            }
         }
         for (const QVariant &grade : {QVariant(), QVariant(u"5"_s), QVariant(u"6"_s)}) {
             const auto [shown, counted, pageIds] = f.db.run([grade](SqlConnection &c) {
@@ -850,7 +950,7 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
             QVERIFY2(pageIds == newest, what.constData());
         }
     }
-    QCOMPARE(replacesRefused, 2);
+    QCOMPARE(replacesRefused, 5);
 }
 
 KOLVANE_TEST_MAIN(FinanceReportTest)

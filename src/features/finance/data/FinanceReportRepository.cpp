@@ -1,13 +1,14 @@
 #include "features/finance/data/FinanceReportRepository.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <QDate>
 #include <QDebug>
 #include <QHash>
-#include <QSet>
 
+#include "core/database/AccountFigures.h"
 #include "core/database/PaymentFigures.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
@@ -208,24 +209,27 @@ const QString kSalaryStaff = u"SELECT id, TRIM(IFNULL(first_name, '') || ' ' || 
 // Days present per member and BS month ("yyyy-MM") up to ?3, the last BS day.
 // A day held by several rows (an "All" row and a shift's) counts once, as the
 // payroll counts it; a map that is not a JSON object counts as empty.
-const QString kPresentByMonth =
-    u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "
-    "json_each(CASE WHEN json_valid(a.attendance_data) AND json_type(a.attendance_data) = 'object' "
-    "THEN a.attendance_data ELSE '{}' END) j "
-    "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.date <= ?3 "
-    "AND IFNULL(LOWER(j.value), '') != 'absent' GROUP BY 1, 2"_s;
+static QString presentByMonthSql(const QString &days)
+{
+    return u"SELECT j.key, substr(a.date, 1, 7), COUNT(DISTINCT a.date) FROM staff_attendance a, "_s
+        + AccountFigures::marksSql(u"a.attendance_data"_s) + u" j WHERE a.school_id = ?1 AND a.is_deleted = 0 AND "_s
+        + days + u" AND "_s + AccountFigures::presentSql(u"j.value"_s) + u" GROUP BY 1, 2"_s;
+}
+const QString kPresentByMonth = presentByMonthSql(u"a.date <= ?3"_s);
+// The same for the days of one month (?2, "yyyy-MM") up to ?3.
+const QString kPresentInMonth = presentByMonthSql(u"a.date >= ?2 AND a.date <= ?3"_s);
 // Salary paid out: a payment counts for the range it was made for (in every
 // statement that accrues a day of it), an older row or one entered by hand
-// for its date.
+// for its date. Read from the index of the salaries paid alone (the
+// category's ids first, so no expense of another category is walked).
 const QString kSalaryPaidRows = u"SELECT TRIM(e.paid_to), e.period_to, e.expense_date, e.amount, e.period_from "
-                                "FROM expenses e "
-                                "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
-                                "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Salaries' "
-                                "AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
+                                "FROM expenses e WHERE e.category_id IN (SELECT id FROM expense_categories "
+                                "WHERE name = 'Salaries') AND e.school_id = ?1 AND e.is_deleted = 0 "
+                                "AND e.status = 'Active' AND IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment') "
                                 "AND e.paid_to IS NOT NULL"_s;
 const QString kAdvanceRows = u"SELECT TRIM(e.paid_to), e.expense_date, e.amount FROM expenses e "
-                             "JOIN expense_categories c ON e.category_id = c.id WHERE e.school_id = ?1 "
-                             "AND e.is_deleted = 0 AND e.status = 'Active' AND c.name = 'Staff Advance' "
+                             "WHERE e.category_id IN (SELECT id FROM expense_categories WHERE name = 'Staff Advance') "
+                             "AND e.school_id = ?1 AND e.is_deleted = 0 AND e.status = 'Active' "
                              "AND e.paid_to IS NOT NULL"_s;
 } // namespace FinanceReportSql
 
@@ -264,6 +268,44 @@ private:
     bool m_own;
 };
 
+// A BS month's text ("yyyy-MM") as yyyy * 100 + MM, so months compare and
+// group as integers; 0 for any other text.
+int monthKey(std::string_view text)
+{
+    if (text.size() != 7 || text[4] != '-')
+        return 0;
+    int key = 0;
+    for (const char digit : {text[0], text[1], text[2], text[3], text[5], text[6]}) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        key = key * 10 + (digit - '0');
+    }
+    return key;
+}
+
+std::string_view bytes(QUtf8StringView text)
+{
+    return {reinterpret_cast<const char *>(text.data()), size_t(text.size())};
+}
+// A key over the bytes in place, to look up without a copy.
+QByteArray viewed(std::string_view text)
+{
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+}
+QByteArray copied(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// One row of a member's month: days present, a payment or an advance.
+struct MonthFigure {
+    enum Kind { Present, Paid, Advance };
+    int month = 0;
+    Kind kind = Present;
+    int days = 0;
+    double amount = 0.0;
+};
+
 QDate dayOf(const QString &bound)
 {
     const QDate day = QDate::fromString(bound.left(10), u"yyyy-MM-dd"_s);
@@ -294,90 +336,151 @@ const QStringList &FinanceReportRepository::summaryKeys()
 double FinanceReportRepository::salaryDebt(QDate lastDay)
 {
     const NepaliDateTime last = NepaliDateTime::fromGregorianDate(lastDay);
-    const QString lastBs = last.format(u"yyyy-MM-dd"_s);
-    const QString lastMonth = lastBs.left(7);
-    const QString lastGregorian = lastDay.toString(u"yyyy-MM-dd"_s);
-    // name -> BS month -> amount
-    using ByMonth = QHash<QString, QHash<QString, double>>;
-    auto monthOfStamp = [](const QString &stamp) -> QString {
-        const QDate day = QDate::fromString(stamp.left(10), u"yyyy-MM-dd"_s);
-        if (!day.isValid())
-            return {};
-        try {
-            return NepaliDateTime::fromGregorianDate(day).format(u"yyyy-MM"_s);
-        } catch (const std::exception &) {
-            return {};
+    const QByteArray lastBsBytes = last.format(u"yyyy-MM-dd"_s).toUtf8();
+    const QByteArray lastGregorianBytes = lastDay.toString(u"yyyy-MM-dd"_s).toUtf8();
+    const std::string_view lastBs(lastBsBytes.constData(), size_t(lastBsBytes.size()));
+    const std::string_view lastGregorian(lastGregorianBytes.constData(), size_t(lastGregorianBytes.size()));
+    const std::string_view lastMonthText = lastBs.substr(0, 7);
+    const int lastMonth = monthKey(lastMonthText);
+    // A stamp's BS month, worked out once for each day it names.
+    QHash<QByteArray, int> monthOfDay;
+    auto monthOfStamp = [&monthOfDay](std::string_view stamp) -> int {
+        const std::string_view dayText = stamp.substr(0, 10);
+        const auto known = monthOfDay.constFind(viewed(dayText));
+        if (known != monthOfDay.cend())
+            return *known;
+        int month = 0;
+        const QDate day = QDate::fromString(QString::fromUtf8(dayText.data(), qsizetype(dayText.size())), u"yyyy-MM-dd"_s);
+        if (day.isValid()) {
+            try {
+                const NepaliDateTime bs = NepaliDateTime::fromGregorianDate(day);
+                month = int(bs.year() * 100 + bs.month());
+            } catch (const std::exception &) {
+                // A day the calendar does not reach counts in no month.
+            }
         }
+        monthOfDay.insert(copied(dayText), month);
+        return month;
     };
 
-    QHash<QString, QHash<QString, int>> present;
-    try {
-        SqlStatement st = m_db.prepare(FinanceReportSql::kPresentByMonth);
+    // The live staff by id, and their names as the expenses' payees name them
+    // (two members of one name share its payments, as the payroll ties them).
+    struct Member {
+        int name = 0;
+        double basic = 0.0;
+        std::vector<MonthFigure> figures;
+    };
+    std::vector<Member> members;
+    QHash<QByteArray, int> memberOf;
+    QHash<QByteArray, int> nameOf;
+    {
+        SqlStatement st = m_db.prepare(FinanceReportSql::kSalaryStaff);
         st.bind(1, RecordConventions::kSchoolKey);
-        st.bind(3, lastBs);
+        while (st.step()) {
+            const QByteArray nameText = copied(bytes(st.utf8(1)));
+            const int name = nameOf.value(nameText, int(nameOf.size()));
+            if (name == nameOf.size())
+                nameOf.insert(nameText, name);
+            memberOf.insert(copied(bytes(st.utf8(0))), int(members.size()));
+            members.push_back(Member{name, st.real(2), {}});
+        }
+    }
+    // What each name was paid and advanced, by month.
+    std::vector<std::vector<MonthFigure>> byName(size_t(nameOf.size()));
+
+    try {
+        auto addPresent = [&](QUtf8StringView staffId, QUtf8StringView monthText, int days) {
+            const auto member = memberOf.constFind(viewed(bytes(staffId)));
+            const int month = monthKey(bytes(monthText));
+            if (member != memberOf.cend() && month)
+                members[size_t(*member)].figures.push_back(MonthFigure{month, MonthFigure::Present, days, 0.0});
+        };
+        // The months before the last from the office's running figures (a
+        // day of such a month sorts before the last day), the last from its
+        // rows, up to the last day; all from the rows without the figures.
+        const QString lastMonthString = QString::fromLatin1(lastMonthText.data(), qsizetype(lastMonthText.size()));
+        const bool figures = AccountFigures::presentBefore(m_db, RecordConventions::kSchoolKey, lastMonthString, addPresent);
+        SqlStatement st = m_db.prepare(figures ? FinanceReportSql::kPresentInMonth : FinanceReportSql::kPresentByMonth);
+        st.bind(1, RecordConventions::kSchoolKey);
+        if (figures)
+            st.bind(2, lastMonthString);
+        st.bind(3, QString::fromLatin1(lastBsBytes));
         while (st.step())
-            present[st.text(0)].insert(st.text(1), static_cast<int>(st.int64(2)));
+            addPresent(st.utf8(0), st.utf8(1), static_cast<int>(st.int64(2)));
     } catch (const std::exception &e) {
         // An unreadable attendance table leaves the accrual out rather than the statement.
         qWarning().noquote() << u"Finance report: salary accrual skipped: "_s + QString::fromUtf8(e.what());
-        present.clear();
+        for (Member &member : members)
+            member.figures.clear();
     }
 
-    ByMonth paid;
     {
         SqlStatement st = m_db.prepare(FinanceReportSql::kSalaryPaidRows);
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
-            const QString periodTo = st.isNull(1) ? QString() : st.text(1);
-            const QString periodFrom = st.isNull(4) ? QString() : st.text(4);
-            QString month;
+            const auto name = nameOf.constFind(viewed(bytes(st.utf8(0))));
+            if (name == nameOf.cend())
+                continue;
+            const std::string_view periodTo = bytes(st.utf8(1));
+            const std::string_view periodFrom = bytes(st.utf8(4));
+            int month = 0;
             if (periodTo.size() >= 10) {
                 // A payment for days beyond the last one pays the days it
                 // covers up to it: the last month counts them.
-                month = std::min(periodTo.left(7), lastMonth);
-                if (periodTo.left(10) > lastBs && !periodFrom.isEmpty() && periodFrom.left(10) > lastBs)
+                if (periodTo.substr(0, 10) > lastBs && !periodFrom.empty() && periodFrom.substr(0, 10) > lastBs)
                     continue;
+                month = periodTo.substr(0, 7) > lastMonthText ? lastMonth : monthKey(periodTo.substr(0, 7));
             } else {
-                const QString stamp = st.text(2);
-                if (stamp.left(10) > lastGregorian)
+                const std::string_view stamp = bytes(st.utf8(2));
+                if (stamp.substr(0, 10) > lastGregorian)
                     continue;
                 month = monthOfStamp(stamp);
             }
-            paid[st.text(0)][month] += st.real(3);
+            if (month)
+                byName[size_t(*name)].push_back(MonthFigure{month, MonthFigure::Paid, 0, st.real(3)});
         }
     }
-    ByMonth advances;
     {
         SqlStatement st = m_db.prepare(FinanceReportSql::kAdvanceRows);
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
-            const QString stamp = st.text(1);
-            if (stamp.left(10) > lastGregorian)
+            const auto name = nameOf.constFind(viewed(bytes(st.utf8(0))));
+            if (name == nameOf.cend())
                 continue;
-            advances[st.text(0)][monthOfStamp(stamp)] += st.real(2);
+            const std::string_view stamp = bytes(st.utf8(1));
+            if (stamp.substr(0, 10) > lastGregorian)
+                continue;
+            if (const int month = monthOfStamp(stamp))
+                byName[size_t(*name)].push_back(MonthFigure{month, MonthFigure::Advance, 0, st.real(2)});
         }
     }
 
     double debt = 0.0;
-    SqlStatement staff = m_db.prepare(FinanceReportSql::kSalaryStaff);
-    staff.bind(1, RecordConventions::kSchoolKey);
-    while (staff.step()) {
-        const QString name = staff.text(1);
-        const double basic = staff.real(2);
-        const QHash<QString, int> days = present.value(staff.text(0));
-        const QHash<QString, double> paidOf = paid.value(name);
-        const QHash<QString, double> advancesOf = advances.value(name);
-        QSet<QString> months;
-        for (auto it = days.cbegin(); it != days.cend(); ++it)
-            months.insert(it.key());
-        for (auto it = paidOf.cbegin(); it != paidOf.cend(); ++it)
-            months.insert(it.key());
-        for (auto it = advancesOf.cbegin(); it != advancesOf.cend(); ++it)
-            months.insert(it.key());
-        for (const QString &month : std::as_const(months)) {
-            const int year = month.left(4).toInt();
-            const int number = month.mid(5, 2).toInt();
-            if (month.size() != 7 || month > lastMonth || number < 1 || number > 12)
+    std::vector<MonthFigure> figures;
+    for (const Member &member : members) {
+        figures = member.figures;
+        const std::vector<MonthFigure> &ofName = byName[size_t(member.name)];
+        figures.insert(figures.end(), ofName.begin(), ofName.end());
+        // Stable: a month's payments add up in the order they were read.
+        std::stable_sort(figures.begin(), figures.end(),
+                         [](const MonthFigure &a, const MonthFigure &b) { return a.month < b.month; });
+        for (size_t i = 0; i < figures.size();) {
+            const int month = figures[i].month;
+            int present = 0;
+            double paid = 0.0;
+            double advances = 0.0;
+            for (; i < figures.size() && figures[i].month == month; ++i) {
+                const MonthFigure &f = figures[i];
+                if (f.kind == MonthFigure::Present)
+                    present = f.days;
+                else if (f.kind == MonthFigure::Paid)
+                    paid += f.amount;
+                else
+                    advances += f.amount;
+            }
+            const int year = month / 100;
+            const int number = month % 100;
+            if (month > lastMonth || number < 1 || number > 12)
                 continue;
             int length = 0;
             try {
@@ -387,9 +490,8 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
             }
             // The last month counts up to the period's last day.
             const int covered = month == lastMonth ? static_cast<int>(last.day()) : length;
-            const int absences = std::clamp(covered - days.value(month, 0), 0, covered);
-            debt += PayrollMath::netDue(basic, covered, absences, length, advancesOf.value(month, 0.0),
-                                       paidOf.value(month, 0.0));
+            const int absences = std::clamp(covered - present, 0, covered);
+            debt += PayrollMath::netDue(member.basic, covered, absences, length, advances, paid);
         }
     }
     return debt;
@@ -517,8 +619,21 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
             openingFeeBank = (years ? years->bank.toDouble() : 0.0) + st.real(1);
         }
     }
-    const QHash<QString, double> openingIncome = byMethod(FinanceReportSql::kOpeningIncomeByMethod);
-    const QHash<QString, double> openingExpenses = byMethod(FinanceReportSql::kOpeningExpensesByMethod);
+    // The office's running figures by day where they hold every amount exactly, else the rows.
+    auto kept = [&](const std::optional<QHash<QString, Decimal>> &figures, const QString &rows) {
+        if (!figures)
+            return byMethod(rows);
+        QHash<QString, double> sums;
+        for (auto it = figures->cbegin(); it != figures->cend(); ++it)
+            sums.insert(it.key(), it.value().toDouble());
+        return sums;
+    };
+    using AccountFigures::Book;
+    const QString &school = RecordConventions::kSchoolKey;
+    const QHash<QString, double> openingIncome =
+        kept(AccountFigures::before(m_db, school, Book::Income, start), FinanceReportSql::kOpeningIncomeByMethod);
+    const QHash<QString, double> openingExpenses =
+        kept(AccountFigures::before(m_db, school, Book::Expenses, start), FinanceReportSql::kOpeningExpensesByMethod);
 
     double feeCash = 0.0, feeBank = 0.0;
     const auto taken = PaymentFigures::takenOn(m_db, RecordConventions::kSchoolKey, startDay, endDay);
@@ -537,8 +652,10 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
     const double walletUsage =
         SettlingMoves::walletUsed(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, endDay}).toDouble();
     const double feeIncome = taken ? (taken->applied + settlingMovesOf(bounds)).toDouble() : feeIncomeOf(bounds);
-    const QHash<QString, double> income = byMethod(FinanceReportSql::kPeriodIncomeByMethod);
-    const QHash<QString, double> expenses = byMethod(FinanceReportSql::kPeriodExpensesByMethod);
+    const QHash<QString, double> income =
+        kept(AccountFigures::within(m_db, school, Book::Income, start, end), FinanceReportSql::kPeriodIncomeByMethod);
+    const QHash<QString, double> expenses =
+        kept(AccountFigures::within(m_db, school, Book::Expenses, start, end), FinanceReportSql::kPeriodExpensesByMethod);
 
     QVariantList breakdown;
     double totalExpense = 0.0;

@@ -67,6 +67,8 @@ const QString &owedBeforeAndIn();
 // the last Bikram Sambat day.
 extern const QString kSalaryStaff;
 extern const QString kPresentByMonth;
+// The same for one month, ?2 ("yyyy-MM"), up to ?3.
+extern const QString kPresentInMonth;
 extern const QString kSalaryPaidRows;
 extern const QString kAdvanceRows;
 } // namespace FinanceReportSql
