@@ -300,7 +300,10 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
                        "FROM (SELECT type, amount, CASE WHEN type = 'DEPOSIT' THEN amount ELSE -amount END AS amt, "
                        "?1 IS NULL OR date(updated_at, 'utc', '+345 minutes') BETWEEN ?1 AND ?2 AS sel, "
                        "?1 IS NOT NULL AND date(updated_at, 'utc', '+345 minutes') > ?2 AS after "
-                       "FROM student_credit_logs WHERE is_deleted = 0 AND school_id = ?3)",
+                       "FROM student_credit_logs l WHERE is_deleted = 0 AND school_id = ?3 "
+                       // As the cards: a wallet's move counts while its student and its payment are held.
+                       "AND EXISTS (SELECT 1 FROM students s WHERE s.id = l.student_id) "
+                       "AND (transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)))",
                        -1, &cards, nullptr);
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
     double rawCards = 0;
