@@ -640,13 +640,25 @@ const Index kIndexes[] = {
     // The salaries paid to staff, from this index alone: the statement's
     // salary owed reads them over the whole history without walking the
     // payroll's booking rows or any other expense.
-    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_staff_paid ON expenses "
-                 "(category_id, paid_to, period_to, period_from, expense_date, amount, school_id) "
+    // Its condition's columns are in it too: SQLite reads a partial index
+    // alone only when it holds every column the query names.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_salaries_paid ON expenses "
+                 "(category_id, paid_to, period_to, period_from, expense_date, amount, school_id, is_deleted, status, "
+                 "payment_method) "
                  "WHERE is_deleted = 0 AND status = 'Active' AND IFNULL(payment_method, '') NOT IN ('Accrual', 'Adjustment') "
                  "AND paid_to IS NOT NULL"},
     // The receipt centre's vouchers, latest expense date first: the first
     // window walks this index instead of sorting every expense.
     {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_dated ON expenses (expense_date)"},
+    // A period's money spent by category, from this index alone: the
+    // statement's breakdown does not look up each expense of its year.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_spent_dated ON expenses "
+                 "(expense_date, category_id, payment_method, amount, school_id, is_deleted, status) "
+                 "WHERE is_deleted = 0 AND status = 'Active'"},
+    // The few expenses that bought an asset: a period's acquisitions read
+    // these, not every expense of the period.
+    {"expenses", "CREATE INDEX IF NOT EXISTS idx_expenses_assets_bought ON expenses (expense_date) "
+                 "WHERE instr(remarks, '[FIXED_ASSET]') > 0"},
     // Other income, latest income date first: a document of every row reads
     // it a slice at a time from where the last ended, a range of this index.
     {"other_income", "CREATE INDEX IF NOT EXISTS idx_other_income_dated ON other_income (income_date)"},
@@ -698,6 +710,8 @@ void createIndexes(SqlConnection &connection)
         connection.execScript(QStringLiteral("DROP INDEX idx_students_class"));
     if (indexes.contains(QStringLiteral("idx_fee_transactions_paid_at")))
         connection.execScript(QStringLiteral("DROP INDEX idx_fee_transactions_paid_at"));
+    if (indexes.contains(QStringLiteral("idx_expenses_staff_paid")))
+        connection.execScript(QStringLiteral("DROP INDEX idx_expenses_staff_paid"));
     // A file of a newer version or another layout still opens: an index whose
     // table or column it lacks is left out, and only the console hears of it.
     auto create = [&](const QString &table, const QString &sql) {

@@ -62,6 +62,8 @@ private slots:
     void feeIncomeLeavesOutWhatAWalletNeverHeld();
     void startAfterEndKeepsOnlyOpeningFigures();
     void expensesCountOnTheDayOfTheirStamp();
+    void periodExpensesReadTheirOwnIndexes_data();
+    void periodExpensesReadTheirOwnIndexes();
     void salaryPayable_data();
     void salaryPayable();
     void salaryPaidForItsRange_data();
@@ -76,6 +78,31 @@ private slots:
     void longHistoryReadsAsBefore();
     void runningFiguresFollowEveryWrite();
 };
+
+void FinanceReportTest::periodExpensesReadTheirOwnIndexes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("money spent by category") << FinanceReportSql::breakdown()
+                                             << u"USING COVERING INDEX idx_expenses_spent_dated"_s;
+    QTest::newRow("salaries paid") << FinanceReportSql::kSalaryPaidRows
+                                   << u"USING COVERING INDEX idx_expenses_salaries_paid"_s;
+    QTest::newRow("assets bought") << FinanceReportSql::kAcquisitions << u"USING INDEX idx_expenses_assets_bought"_s;
+}
+
+// A year's expenses and the history's salaries are read from these indexes,
+// not looked up one by one: a text SQLite no longer matches to its index
+// would make the statement grow with every expense again.
+void FinanceReportTest::periodExpensesReadTheirOwnIndexes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, step);
+    StatementFixture f;
+    QStringList plan;
+    for (const QVariantMap &row : f.db.query(u"EXPLAIN QUERY PLAN "_s + sql))
+        plan << row.value(u"detail"_s).toString();
+    QVERIFY2(plan.join(u'|').contains(step), qPrintable(plan.join(u'|')));
+}
 
 void FinanceReportTest::emptyDatabaseGivesZeros()
 {

@@ -160,6 +160,7 @@ const QString &breakdown()
 const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits WHERE " KV_LIVE ""_s;
 const QString kAssetValue = u"SELECT COALESCE(SUM(purchase_price * quantity), 0) FROM assets "
                             "WHERE " KV_LIVE " AND status = 'Active'"_s;
+// Its test of the remarks is the asset index's own, so SQLite reads that index.
 const QString kAcquisitions = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE " KV_LIVE
                               " AND status = 'Active' AND instr(remarks, '[FIXED_ASSET]') > 0 AND "
                               KV_IN_PERIOD_BY_TEXT("expense_date") ""_s;
