@@ -160,23 +160,10 @@ protected:
     }
 };
 
-// A rounded dot, as a legend's or the sync status's.
-class Dot : public QWidget {
+// A round dot, as a legend's or the sync status's.
+class Dot : public Panel {
 public:
-    Dot(QColor colour, int size, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(size, size); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor m_colour;
+    Dot(QColor colour, int size, QWidget *parent) : Panel(colour, size / 2, parent) { setFixedSize(size, size); }
 };
 
 class StatCard : public QWidget {

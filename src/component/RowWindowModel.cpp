@@ -59,12 +59,17 @@ void RowWindowModel::showWindowed(int total, Reader reader, const Window &first)
     if (!first.rows.isEmpty())
         m_held.insert(0, Held{first.rows.mid(0, kWindowRows), first.ticked, 0});
     endResetModel();
-    if (m_shown < m_total && !m_growQueued) {
-        m_growQueued = true;
-        // A timer, not a posted call: the window paints and serves its
-        // events between two slices.
-        QTimer::singleShot(0, this, &RowWindowModel::grow);
-    }
+    queueGrowth();
+}
+
+void RowWindowModel::queueGrowth()
+{
+    if (m_shown >= m_total || m_growQueued)
+        return;
+    m_growQueued = true;
+    // A timer, not a posted call: the window paints and serves its events
+    // between two slices.
+    QTimer::singleShot(0, this, &RowWindowModel::grow);
 }
 
 void RowWindowModel::grow()
@@ -76,10 +81,7 @@ void RowWindowModel::grow()
     beginInsertRows({}, m_shown, next - 1);
     m_shown = next;
     endInsertRows();
-    if (m_shown < m_total) {
-        m_growQueued = true;
-        QTimer::singleShot(0, this, &RowWindowModel::grow);
-    }
+    queueGrowth();
 }
 
 const RowWindowModel::Held *RowWindowModel::held(int row, int *offset) const

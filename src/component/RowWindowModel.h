@@ -95,6 +95,8 @@ private:
     void dispatch();
     void arrived(int window, const Window &rows);
     void dropStaleReads();
+    // Gives the view its next slice of rows on a later turn, while rows remain.
+    void queueGrowth();
     void grow();
 
     QStringList m_headers;

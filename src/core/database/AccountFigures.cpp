@@ -173,19 +173,18 @@ void rebuild(SqlConnection &db)
 {
     // The months are counted from the days at once, not a day at a time by
     // their triggers, which are made again after.
+    // A book's live rows summed by day and method.
+    const auto bookSummed = [](const QString &book, const QString &table, const QString &stamp, const QString &live) {
+        return u"INSERT INTO office_money_days (school_id, book, day, method, amount, odd) SELECT school_id, '"_s + book
+            + u"', "_s + dayOf(stamp) + u" AS d, IFNULL(payment_method, "_s + kNoMethod + u"), SUM("_s
+            + RunningFigures::unitsSql(u"amount"_s) + u"), SUM("_s + RunningFigures::oddSql(u"amount"_s) + u") FROM "_s
+            + table + u" WHERE "_s + live + u" AND d IS NOT NULL GROUP BY 1, 3, 4; "_s;
+    };
     db.execScript(u"DROP TRIGGER IF EXISTS office_staff_day_counted; DROP TRIGGER IF EXISTS office_staff_day_moved; "
-                  "DELETE FROM office_money_days; DELETE FROM office_staff_days; DELETE FROM office_staff_months; "
-                  "INSERT INTO office_money_days (school_id, book, day, method, amount, odd) "
-                  "SELECT school_id, 'income', "_s
-                  + dayOf(u"income_date"_s) + u" AS d, IFNULL(payment_method, "_s + kNoMethod + u"), SUM("_s
-                  + RunningFigures::unitsSql(u"amount"_s) + u"), SUM("_s + RunningFigures::oddSql(u"amount"_s)
-                  + u") FROM other_income WHERE is_deleted = 0 AND d IS NOT NULL GROUP BY 1, 3, 4; "
-                    "INSERT INTO office_money_days (school_id, book, day, method, amount, odd) "
-                    "SELECT school_id, 'expense', "_s
-                  + dayOf(u"expense_date"_s) + u" AS d, IFNULL(payment_method, "_s + kNoMethod + u"), SUM("_s
-                  + RunningFigures::unitsSql(u"amount"_s) + u"), SUM("_s + RunningFigures::oddSql(u"amount"_s)
-                  + u") FROM expenses WHERE is_deleted = 0 AND status = 'Active' AND d IS NOT NULL GROUP BY 1, 3, 4; "
-                    "INSERT INTO office_staff_days (school_id, staff_id, day, marks) SELECT a.school_id, j.key, a.date, "
+                  "DELETE FROM office_money_days; DELETE FROM office_staff_days; DELETE FROM office_staff_months; "_s
+                  + bookSummed(u"income"_s, u"other_income"_s, u"income_date"_s, u"is_deleted = 0"_s)
+                  + bookSummed(u"expense"_s, u"expenses"_s, u"expense_date"_s, u"is_deleted = 0 AND status = 'Active'"_s)
+                  + u"INSERT INTO office_staff_days (school_id, staff_id, day, marks) SELECT a.school_id, j.key, a.date, "
                     "COUNT(*) FROM staff_attendance a, "_s
                   + marksSql(u"a.attendance_data"_s) + u" j WHERE a.is_deleted = 0 AND a.date IS NOT NULL AND "_s
                   + presentSql(u"j.value"_s)

@@ -15,15 +15,8 @@ namespace PaymentFigures {
 
 namespace {
 
-QString odd(const QString &x)
-{
-    return RunningFigures::oddSql(x);
-}
-
-QString units(const QString &x)
-{
-    return RunningFigures::unitsSql(x);
-}
+const auto odd = RunningFigures::oddSql;
+const auto units = RunningFigures::unitsSql;
 
 // What the payment whose columns `p` names ("NEW.", "p.") put on bills, in
 // units of the figures or as a count of odd amounts: its live shares when

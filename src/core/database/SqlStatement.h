@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <QByteArray>
 #include <QString>
@@ -71,3 +72,11 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     bool *m_lent = nullptr;
 };
+
+// A text's UTF-8 bytes in place (a column's from utf8(), valid as long as it
+// is), for comparisons and keys without a copy.
+inline std::string_view utf8Bytes(QUtf8StringView text)
+{
+    return {text.data(), size_t(text.size())};
+}
+

@@ -1,6 +1,7 @@
 #include "features/auth/screens/KolvaneApp.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <QCursor>
@@ -40,7 +41,8 @@ QWidget *waitingPage()
     return page;
 }
 
-void reportStaffTable(QFuture<bool> probe, QObject *context)
+// `failed`, if given, also hears of a file that could not be opened.
+void reportStaffTable(QFuture<bool> probe, QObject *context, std::function<void(const QString &)> failed = {})
 {
     await(
         probe,
@@ -48,8 +50,10 @@ void reportStaffTable(QFuture<bool> probe, QObject *context)
             qInfo().noquote() << (found ? QStringLiteral("✅ DEBUG: The 'staff' table EXISTS.")
                                         : QStringLiteral("❌ DEBUG: The 'staff' table IS MISSING."));
         },
-        [](std::exception_ptr error) {
+        [failed](std::exception_ptr error) {
             qInfo().noquote() << QStringLiteral("❌ DEBUG: Error checking tables: ") + errorText(error);
+            if (failed)
+                failed(errorText(error));
         },
         context);
 }
@@ -128,16 +132,11 @@ void KolvaneApp::start(CloudClient &cloud)
 
 void KolvaneApp::openNewInstallation(int choice)
 {
-    const QFuture<bool> probe = m_db.run(&StartupRepository::hasStaffTable);
-    reportStaffTable(probe, this);
     // A file that cannot be made is said now, not after the school's download.
-    await(
-        probe, [](bool) {},
-        [this, choice](std::exception_ptr error) {
-            if (choice == m_choice)
-                showChoiceError(errorText(error));
-        },
-        this);
+    reportStaffTable(m_db.run(&StartupRepository::hasStaffTable), this, [this, choice](const QString &error) {
+        if (choice == m_choice)
+            showChoiceError(error);
+    });
     // The sync controller takes the cloud client as it is set up.
     await(m_cloudReady, [this] { queueMaintenance(); }, [](std::exception_ptr) {}, this);
 }

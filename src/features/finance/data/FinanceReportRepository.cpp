@@ -284,10 +284,6 @@ int monthKey(std::string_view text)
     return key;
 }
 
-std::string_view bytes(QUtf8StringView text)
-{
-    return {reinterpret_cast<const char *>(text.data()), size_t(text.size())};
-}
 // A key over the bytes in place, to look up without a copy.
 QByteArray viewed(std::string_view text)
 {
@@ -378,11 +374,11 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         SqlStatement st = m_db.prepare(FinanceReportSql::kSalaryStaff);
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
-            const QByteArray nameText = copied(bytes(st.utf8(1)));
+            const QByteArray nameText = copied(utf8Bytes(st.utf8(1)));
             const int name = nameOf.value(nameText, int(nameOf.size()));
             if (name == nameOf.size())
                 nameOf.insert(nameText, name);
-            memberOf.insert(copied(bytes(st.utf8(0))), int(members.size()));
+            memberOf.insert(copied(utf8Bytes(st.utf8(0))), int(members.size()));
             members.push_back(Member{name, st.real(2), {}});
         }
     }
@@ -391,8 +387,8 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
 
     try {
         auto addPresent = [&](QUtf8StringView staffId, QUtf8StringView monthText, int days) {
-            const auto member = memberOf.constFind(viewed(bytes(staffId)));
-            const int month = monthKey(bytes(monthText));
+            const auto member = memberOf.constFind(viewed(utf8Bytes(staffId)));
+            const int month = monthKey(utf8Bytes(monthText));
             if (member != memberOf.cend() && month)
                 members[size_t(*member)].figures.push_back(MonthFigure{month, MonthFigure::Present, days, 0.0});
         };
@@ -419,11 +415,11 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         SqlStatement st = m_db.prepare(FinanceReportSql::kSalaryPaidRows);
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
-            const auto name = nameOf.constFind(viewed(bytes(st.utf8(0))));
+            const auto name = nameOf.constFind(viewed(utf8Bytes(st.utf8(0))));
             if (name == nameOf.cend())
                 continue;
-            const std::string_view periodTo = bytes(st.utf8(1));
-            const std::string_view periodFrom = bytes(st.utf8(4));
+            const std::string_view periodTo = utf8Bytes(st.utf8(1));
+            const std::string_view periodFrom = utf8Bytes(st.utf8(4));
             int month = 0;
             if (periodTo.size() >= 10) {
                 // A payment for days beyond the last one pays the days it
@@ -432,7 +428,7 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
                     continue;
                 month = periodTo.substr(0, 7) > lastMonthText ? lastMonth : monthKey(periodTo.substr(0, 7));
             } else {
-                const std::string_view stamp = bytes(st.utf8(2));
+                const std::string_view stamp = utf8Bytes(st.utf8(2));
                 if (stamp.substr(0, 10) > lastGregorian)
                     continue;
                 month = monthOfStamp(stamp);
@@ -445,10 +441,10 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
         SqlStatement st = m_db.prepare(FinanceReportSql::kAdvanceRows);
         st.bind(1, RecordConventions::kSchoolKey);
         while (st.step()) {
-            const auto name = nameOf.constFind(viewed(bytes(st.utf8(0))));
+            const auto name = nameOf.constFind(viewed(utf8Bytes(st.utf8(0))));
             if (name == nameOf.cend())
                 continue;
-            const std::string_view stamp = bytes(st.utf8(1));
+            const std::string_view stamp = utf8Bytes(st.utf8(1));
             if (stamp.substr(0, 10) > lastGregorian)
                 continue;
             if (const int month = monthOfStamp(stamp))

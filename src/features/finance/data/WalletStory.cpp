@@ -49,14 +49,9 @@ struct Place {
     bool operator<(const Place &other) const { return tied() < other.tied(); }
 };
 
-std::string_view view(QUtf8StringView text)
-{
-    return std::string_view(text.data(), size_t(text.size()));
-}
-
 std::string bytes(QUtf8StringView text)
 {
-    return std::string(view(text));
+    return std::string(utf8Bytes(text));
 }
 
 const std::string &unfundedPrefix()
@@ -95,7 +90,7 @@ Read readPlace(const SqlStatement &st, int first)
         r.place.rowid = st.int64(first + 3);
     }
     r.place.id = bytes(st.utf8(first + 4));
-    r.use = view(st.utf8(first + 5)) == "USAGE" && !isGiveBack(r.place.id);
+    r.use = utf8Bytes(st.utf8(first + 5)) == "USAGE" && !isGiveBack(r.place.id);
     r.stamp = bytes(st.utf8(first + 2));
     return r;
 }
@@ -241,13 +236,13 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
         moves.clear();
     };
     while (st.step()) {
-        if (moves.empty() || view(st.utf8(0)) != studentBytes) {
+        if (moves.empty() || utf8Bytes(st.utf8(0)) != studentBytes) {
             close();
             studentBytes = bytes(st.utf8(0));
             studentId = st.text(0);
         }
         Read r = readPlace(st, kPlace);
-        const bool deposit = view(st.utf8(kPlace + 5)) == "DEPOSIT" && !isGiveBack(r.place.id);
+        const bool deposit = utf8Bytes(st.utf8(kPlace + 5)) == "DEPOSIT" && !isGiveBack(r.place.id);
         moves.push_back({std::move(r.place), r.use, std::move(r.stamp), st.int64(2) != 0, deposit,
                          st.decimal(1).value_or(Decimal()), bytes(st.utf8(3)), bytes(st.utf8(4))});
     }
