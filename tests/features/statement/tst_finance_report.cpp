@@ -63,6 +63,7 @@ private slots:
     void startAfterEndKeepsOnlyOpeningFigures();
     void expensesCountOnTheDayOfTheirStamp();
     void periodExpensesReadTheirOwnIndexes_data();
+    void consecutiveMonthsChain();
     void periodExpensesReadTheirOwnIndexes();
     void salaryPayable_data();
     void salaryPayable();
@@ -78,6 +79,51 @@ private slots:
     void longHistoryReadsAsBefore();
     void runningFiguresFollowEveryWrite();
 };
+
+// Money of every book, stamped on both sides of each month's edges (and in
+// another zone): each month opens where the one before closed, the quarter
+// is the months laid end to end, and the last closes at what the books hold.
+void FinanceReportTest::consecutiveMonthsChain()
+{
+    StatementFixture f;
+    f.category(u"c-ops"_s, u"Operations"_s);
+    double cash = 0.0, bank = 0.0;
+    int n = 0;
+    for (const QString &stamp : {u"2024-06-30T23:50:00.000+05:45"_s, u"2024-07-01T00:10:00.000+05:45"_s,
+                                 u"2024-07-31T20:00:00.000-05:00"_s, u"2024-08-01T02:00:00.000+05:45"_s,
+                                 u"2024-08-16 10:00:00"_s, u"2024-08-31T23:59:00.000+05:45"_s,
+                                 u"2024-09-01T03:00:00.000+05:45"_s, u"2024-09-30T10:00:00.000"_s}) {
+        const double amount = 100.25 * ++n;
+        f.feeTx(amount, amount, 0, 0, amount, stamp);
+        f.income(amount / 4, n % 2 ? u"Cash"_s : u"Bank"_s, stamp);
+        f.expense(u"c-ops"_s, amount / 5, n % 2 ? u"Bank"_s : u"Cash"_s, stamp);
+        cash += amount + (n % 2 ? amount / 4 : -amount / 5);
+        bank += n % 2 ? -amount / 5 : amount / 4;
+    }
+    const auto period = [&f](QDate first, QDate last) {
+        return summary(f.db, first.toString(u"yyyy-MM-dd 00:00:00"_s), last.toString(u"yyyy-MM-dd 23:59:59"_s));
+    };
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.005; };
+    QVariantMap before = period(QDate(2024, 6, 1), QDate(2024, 6, 30));
+    const QVariantMap quarter = period(QDate(2024, 7, 1), QDate(2024, 9, 30));
+    double received = 0.0, paid = 0.0;
+    for (const QDate first : {QDate(2024, 7, 1), QDate(2024, 8, 1), QDate(2024, 9, 1)}) {
+        const QVariantMap month = period(first, first.addMonths(1).addDays(-1));
+        for (const char *account : {"cash", "bank"}) {
+            const QString opening = u"opening_"_s + QLatin1String(account), net = u"net_"_s + QLatin1String(account);
+            QVERIFY2(near(month.value(opening).toDouble(), before.value(net).toDouble()),
+                     qPrintable(first.toString() + u' ' + opening));
+        }
+        received += month.value(u"cash_received"_s).toDouble();
+        paid += month.value(u"cash_paid"_s).toDouble();
+        before = month;
+    }
+    QVERIFY(near(quarter.value(u"cash_received"_s).toDouble(), received));
+    QVERIFY(near(quarter.value(u"cash_paid"_s).toDouble(), paid));
+    QVERIFY(near(quarter.value(u"net_cash"_s).toDouble(), before.value(u"net_cash"_s).toDouble()));
+    QVERIFY2(near(before.value(u"net_cash"_s).toDouble(), cash), qPrintable(QString::number(cash, 'f', 2)));
+    QVERIFY2(near(before.value(u"net_bank"_s).toDouble(), bank), qPrintable(QString::number(bank, 'f', 2)));
+}
 
 void FinanceReportTest::periodExpensesReadTheirOwnIndexes_data()
 {
