@@ -59,16 +59,25 @@ struct RangePayment {
     double amount = -1;
 };
 
-// What the three places read after the payments: the payroll page's net due
-// for each month and for both, the income-and-expenditure statement's salary
-// debt at each month's end, and the staff statement's balance.
+// A row written straight into the books: a salary booked by hand (no
+// range), an advance, or an earlier version's row for a range of months.
+struct BookedRow {
+    QString category;
+    QString method;
+    double amount = 0;
+    QString day; // BS, the row's date
+    QString periodFrom = {};
+    QString periodTo = {};
+};
+
+// What BS months `first` to `last` of 2081 still owe after the payments, to
+// the paisa: the payroll page's net due and its proposal, the
+// income-and-expenditure statement's salary debt for those months and the
+// staff statement's balance all read it.
 struct Owed {
-    double firstMonth = 0;
-    double secondMonth = 0;
-    double both = 0;
-    double debtFirst = 0;
-    double debtSecond = 0;
-    double statement = 0;
+    int first = 0;
+    int last = 0;
+    double owed = 0;
 };
 
 // What one month of the two shows.
@@ -102,6 +111,7 @@ Q_DECLARE_METATYPE(PayStep)
 Q_DECLARE_METATYPE(MonthView)
 Q_DECLARE_METATYPE(RangePayment)
 Q_DECLARE_METATYPE(Owed)
+Q_DECLARE_METATYPE(BookedRow)
 
 class PayrollTest : public QObject {
     Q_OBJECT
@@ -116,7 +126,7 @@ private slots:
     void payrollMonths();
     void rangePayments_data();
     void rangePayments();
-    void olderPartPaymentReadsAsItDid();
+    void olderPartPaymentOwesTheRest();
     void amountAboveNetDueIsRefused();
     void reversedRangeShowsNobodyPaid();
     void presentCountsMatchSingleMember();
@@ -164,8 +174,8 @@ void PayrollTest::reportFigures_data()
                                               << 0.0 << false << u"covered by advances"_s;
     QTest::newRow("All and shift record count a day once")
         << 30000.0 << 28 << true << 0.0 << none << 0.0 << false << 2 << u"28000"_s << 28000.0 << false << QString();
-    QTest::newRow("two months: proposal capped, net due every day")
-        << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"30000"_s << 60000.0 << false << QString();
+    QTest::newRow("two months: the proposal is what both owe")
+        << 30000.0 << 30 << false << 0.0 << none << 0.0 << true << 0 << u"60000"_s << 60000.0 << false << QString();
     QTest::newRow("proposal to the paisa") << 1000.0 << 29 << false << 0.0 << none << 0.0 << false << 1 << u"966.67"_s
                                            << 1000.0 * 29 / 30 << false << QString();
     // 0.996 is below 1, though its paisa text reads 1.00.
@@ -403,8 +413,7 @@ void PayrollTest::payrollMonths()
     QCOMPARE(after.payable, 0.0);
     QCOMPARE(after.reason, QString());
     // Accrual = Cash + Adjustment to the paisa, and a whole month earns the salary, no more.
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
-             QString());
+    QCOMPARE(settle(c.fetchStaffStatement(ram, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))), QString());
     double earned = 0.0;
     double settled = 0.0;
     for (const StaffStatementRow &row : c.statementRows()) {
@@ -417,37 +426,112 @@ void PayrollTest::payrollMonths()
 
 void PayrollTest::rangePayments_data()
 {
-    // Asar 2081 has 31 days, Shrawan 32: a salary of 30,000 is earned whole in
-    // each, at two daily rates. Present every day but for `absentFirst` in Asar.
-    QTest::addColumn<int>("absentFirst");
+    // 2081: Baishakh 31 days, Jestha 32, Asar 31, Shrawan 32, Bhadra 31,
+    // Ashwin 30, Kartik 30. Each month is earned whole at its own daily rate.
+    QTest::addColumn<double>("basic");
+    QTest::addColumn<int>("start");            // the first month with attendance
+    QTest::addColumn<QList<int>>("absences");  // of each month from `start`; -1: nothing marked
+    QTest::addColumn<QList<BookedRow>>("booked");
     QTest::addColumn<QList<RangePayment>>("payments");
-    QTest::addColumn<Owed>("owed");
+    QTest::addColumn<QList<Owed>>("owed");
 
-    QTest::newRow("one payment for two months") << 0 << QList<RangePayment>{{3, 4, 60000}} << Owed{};
-    QTest::newRow("two one-month payments") << 0 << QList<RangePayment>{{3, 3, 30000}, {4, 4, 30000}} << Owed{};
+    const QList<BookedRow> none;
+    QTest::newRow("one payment for two months")
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{{3, 4, 60000}}
+        << QList<Owed>{{3, 3, 0}, {4, 4, 0}, {3, 4, 0}};
+    QTest::newRow("two one-month payments")
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{{3, 3, 30000}, {4, 4, 30000}}
+        << QList<Owed>{{3, 4, 0}};
     QTest::newRow("a part payment for two months")
-        << 0 << QList<RangePayment>{{3, 4, 40000}} << Owed{0, 20000, 20000, 0, 20000, 20000};
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{{3, 4, 40000}}
+        << QList<Owed>{{3, 3, 0}, {4, 4, 20000}, {3, 4, 20000}};
     QTest::newRow("a part payment for one month")
-        << 0 << QList<RangePayment>{{3, 3, 10000}} << Owed{20000, 30000, 50000, 20000, 50000, 20000};
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{{3, 3, 10000}}
+        << QList<Owed>{{3, 3, 20000}, {4, 4, 30000}, {3, 4, 50000}};
     QTest::newRow("one month paid, then both")
-        << 0 << QList<RangePayment>{{3, 3, 30000}, {3, 4, -1}} << Owed{};
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{{3, 3, 30000}, {3, 4, -1}}
+        << QList<Owed>{{3, 4, 0}};
     // Two days of 30,000 / 31 are cut in Asar alone.
     QTest::newRow("absences in the first month, both paid at once")
-        << 2 << QList<RangePayment>{{3, 4, -1}} << Owed{};
+        << 30000.0 << 3 << QList<int>{2, 0} << none << QList<RangePayment>{{3, 4, -1}} << QList<Owed>{{3, 4, 0}};
     QTest::newRow("absences in the first month, part paid")
-        << 2 << QList<RangePayment>{{3, 4, 50000}} << Owed{0, 8064.52, 8064.52, 0, 8064.52, 8064.52};
+        << 30000.0 << 3 << QList<int>{2, 0} << none << QList<RangePayment>{{3, 4, 50000}}
+        << QList<Owed>{{3, 3, 0}, {4, 4, 8064.52}, {3, 4, 8064.52}};
+
+    // What a range proposes is what it owes, month by month, however long.
+    QTest::newRow("two whole months, nothing paid")
+        << 30000.0 << 3 << QList<int>{0, 0} << none << QList<RangePayment>{} << QList<Owed>{{3, 4, 60000}};
+    QTest::newRow("three whole months, nothing paid")
+        << 30000.0 << 3 << QList<int>{0, 0, 0} << none << QList<RangePayment>{} << QList<Owed>{{3, 5, 90000}};
+    QTest::newRow("a month left unmarked between two")
+        << 30000.0 << 1 << QList<int>{0, -1, 0} << none << QList<RangePayment>{}
+        << QList<Owed>{{1, 3, 60000}, {2, 2, 0}};
+    // 31,000 is 1,000 a day in Bhadra and 1,033.33 in Ashwin.
+    QTest::newRow("absences in the second month")
+        << 31000.0 << 5 << QList<int>{0, 3} << none << QList<RangePayment>{} << QList<Owed>{{5, 6, 58900}};
+    QTest::newRow("absences in the second month, the first paid, the second in part")
+        << 31000.0 << 5 << QList<int>{0, 3} << none << QList<RangePayment>{{5, 5, 31000}, {6, 6, 10000}}
+        << QList<Owed>{{5, 6, 17900}, {6, 6, 17900}};
+    QTest::newRow("the proposal paid for three months")
+        << 30000.0 << 3 << QList<int>{0, 1, 0} << none << QList<RangePayment>{{3, 5, -1}}
+        << QList<Owed>{{3, 5, 0}, {4, 4, 0}};
+
+    // What one month was paid beyond its due is not carried to the next.
+    QTest::newRow("a salary booked by hand above a month's")
+        << 30000.0 << 5 << QList<int>{0, 0} << QList<BookedRow>{{u"Salaries"_s, u"Bank"_s, 35000, u"2081-05-20"_s}}
+        << QList<RangePayment>{} << QList<Owed>{{5, 5, 0}, {6, 6, 30000}, {5, 6, 30000}};
+    QTest::newRow("an advance above a month's salary")
+        << 30000.0 << 5 << QList<int>{0, 0}
+        << QList<BookedRow>{{u"Staff Advance"_s, u"Cash"_s, 35000, u"2081-05-20"_s}}
+        << QList<RangePayment>{} << QList<Owed>{{5, 5, 0}, {6, 6, 30000}, {5, 6, 30000}};
+    QTest::newRow("an advance above a month's salary, the next month paid")
+        << 30000.0 << 5 << QList<int>{0, 0}
+        << QList<BookedRow>{{u"Staff Advance"_s, u"Cash"_s, 35000, u"2081-05-20"_s}}
+        << QList<RangePayment>{{5, 6, -1}} << QList<Owed>{{5, 6, 0}};
+
+    // An earlier version's one row for Bhadra and Ashwin counts in Ashwin, the
+    // month its range ends, as the debt counts it; read up to Bhadra's end,
+    // in Bhadra, as the debt at that day counts it.
+    const QList<BookedRow> older{
+        {u"Salaries"_s, u"Accrual"_s, 15000, u"2081-06-30"_s, u"2081-05-01"_s, u"2081-06-30"_s},
+        {u"Salaries"_s, u"Cash"_s, 15000, u"2081-06-30"_s, u"2081-05-01"_s, u"2081-06-30"_s}};
+    QTest::newRow("an older two-month row")
+        << 30000.0 << 5 << QList<int>{0, 0, 0} << older << QList<RangePayment>{}
+        << QList<Owed>{{5, 7, 75000}, {5, 6, 45000}, {5, 5, 15000}};
+    QTest::newRow("an older two-month row, then three months paid")
+        << 30000.0 << 5 << QList<int>{0, 0, 0} << older << QList<RangePayment>{{5, 7, 60000}}
+        << QList<Owed>{{5, 7, 15000}, {5, 5, 0}, {6, 6, 0}, {7, 7, 15000}};
+    QTest::newRow("an older two-month row, then the rest")
+        << 30000.0 << 5 << QList<int>{0, 0, 0} << older << QList<RangePayment>{{5, 7, -1}}
+        << QList<Owed>{{5, 7, 0}};
+
+    // The staff statement shows months never paid as owed.
+    QTest::newRow("the first month paid, three never")
+        << 30000.0 << 3 << QList<int>{0, 0, 0, 0} << none << QList<RangePayment>{{3, 3, 30000}}
+        << QList<Owed>{{3, 6, 90000}, {4, 6, 90000}};
 }
 
 void PayrollTest::rangePayments()
 {
-    QFETCH(int, absentFirst);
+    QFETCH(double, basic);
+    QFETCH(int, start);
+    QFETCH(QList<int>, absences);
+    QFETCH(QList<BookedRow>, booked);
     QFETCH(QList<RangePayment>, payments);
-    QFETCH(Owed, owed);
+    QFETCH(QList<Owed>, owed);
 
     PayrollDb db;
-    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
-    db.markPresent(u"s1"_s, 2081, 3, 31 - absentFirst);
-    db.markPresent(u"s1"_s, 2081, 4, 32);
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, basic);
+    for (int i = 0; i < absences.size(); ++i) {
+        if (absences.at(i) >= 0)
+            db.markPresent(u"s1"_s, 2081, start + i, NepaliDateTime::daysInMonth(2081, start + i) - absences.at(i));
+    }
+    for (const BookedRow &row : booked) {
+        db.addExpense(row.category, u"Ram Thapa"_s, row.method, row.amount, row.day);
+        if (!row.periodFrom.isEmpty())
+            db.exec(u"UPDATE expenses SET period_from = ?, period_to = ? WHERE rowid = last_insert_rowid()"_s,
+                    {row.periodFrom, row.periodTo});
+    }
     StaffLedgerController c(db.helper());
     QCOMPARE(settle(c.init()), QString());
     const StaffModel ram = member(c, u"s1"_s);
@@ -461,44 +545,47 @@ void PayrollTest::rangePayments()
                  QString());
     }
 
-    const auto near = [](double a, double b) { return qAbs(a - b) < 0.005; };
-    const auto netDue = [&](int first, int last) {
-        const NepaliDateTime from(2081, first, 1);
-        const NepaliDateTime to = monthEnd(last);
-        settle(c.generateReport(from, to));
-        return c.figures(ram, from, to).netDue;
-    };
-    const auto debt = [&](int month) {
+    const auto debtAt = [&](const NepaliDateTime &last) {
         return db.run([&](SqlConnection &conn) {
-                     return FinanceReportRepository(conn).getFinancialSummary(
-                         gregorian(monthEnd(month), "23:59:59"), gregorian(NepaliDateTime(2081, month, 1), "00:00:00"));
+                     return FinanceReportRepository(conn).getFinancialSummary(gregorian(last, "23:59:59"),
+                                                                              gregorian(last, "00:00:00"));
                  })
             .value(u"salary_payable"_s)
             .toDouble();
     };
-    const QList<std::tuple<const char *, double, double>> places{
-        {"payroll page, first month", netDue(3, 3), owed.firstMonth},
-        {"payroll page, second month", netDue(4, 4), owed.secondMonth},
-        {"payroll page, both months", netDue(3, 4), owed.both},
-        {"statement debt, first month's end", debt(3), owed.debtFirst},
-        {"statement debt, second month's end", debt(4), owed.debtSecond},
-    };
-    for (const auto &[place, read, expected] : places)
-        QVERIFY2(near(read, expected), qPrintable(u"%1: %2"_s.arg(QLatin1StringView(place)).arg(read, 0, 'f', 4)));
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
-             QString());
-    const StaffStatementTotals totals = StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening());
-    QVERIFY2(near(totals.net.toDouble(), owed.statement), qPrintable(totals.net.toPlainText()));
+    for (const Owed &range : owed) {
+        const NepaliDateTime from(2081, range.first, 1);
+        const NepaliDateTime to = monthEnd(range.last);
+        QCOMPARE(settle(c.generateReport(from, to)), QString());
+        const PayrollFigures f = c.figures(ram, from, to);
+        // The statement's debt is what every month up to the end owes: less
+        // what the months before the range owe, it is the range's.
+        const double debt = debtAt(to) - (range.first > 1 ? debtAt(monthEnd(range.first - 1)) : 0.0);
+        QCOMPARE(settle(c.fetchStaffStatement(ram, from, to)), QString());
+        const double statement = StaffLedgerController::statementTotals(c.statementRows()).net.toDouble();
+        const QList<std::pair<const char *, double>> places{
+            {"net due", f.netDue},
+            {"amount to pay", f.payable},
+            {"proposal", MoneyText::parse(c.payInputs().value(u"s1"_s)).value_or(-1)},
+            {"salary debt", debt},
+            {"staff statement", statement},
+        };
+        for (const auto &[place, read] : places)
+            QVERIFY2(qAbs(read - range.owed) < 0.005,
+                     qPrintable(u"months %1 to %2, %3: %4"_s.arg(range.first).arg(range.last)
+                                    .arg(QLatin1StringView(place)).arg(read, 0, 'f', 4)));
+    }
     // Every month's payment rows carry that month, so each month reads its own.
-    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE substr(period_from, 1, 7) != substr(period_to, 1, 7)"_s)
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM expenses WHERE reference_no IS NOT NULL "
+                       "AND substr(period_from, 1, 7) != substr(period_to, 1, 7)"_s)
                  .toInt(),
              0);
 }
 
-// An earlier version accrued a part payment as what it paid and withheld, so
-// its statement read 0.00 after it: it still does, and paying the rest
-// accrues only the earnings it left out.
-void PayrollTest::olderPartPaymentReadsAsItDid()
+// An earlier version accrued a part payment as what it paid and withheld:
+// the statement owes the earnings it left out, as the page does, and paying
+// the rest accrues only those.
+void PayrollTest::olderPartPaymentOwesTheRest()
 {
     PayrollDb db;
     db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 100000);
@@ -513,10 +600,10 @@ void PayrollTest::olderPartPaymentReadsAsItDid()
     StaffLedgerController c(db.helper());
     QCOMPARE(settle(c.init()), QString());
     const auto balance = [&] {
-        settle(c.fetchStaffStatement(u"Ram Thapa"_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30)));
-        return StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening()).net.toPlainText();
+        settle(c.fetchStaffStatement(member(c, u"s1"_s), NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30)));
+        return StaffLedgerController::statementTotals(c.statementRows()).net.toPlainText();
     };
-    QCOMPARE(balance(), u"0"_s);
+    QCOMPARE(balance(), u"46551.72"_s);
 
     const NepaliDateTime from(2081, 9, 1);
     const NepaliDateTime to = monthEnd(9);
@@ -739,12 +826,17 @@ void PayrollTest::voidRowPaysNothing()
             .toDouble();
     };
     QCOMPARE(owed(), 30000.0);
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
-    QCOMPARE(c.statementRows().size(), 2);
+    // Listed and marked, moving nothing: the month reads as not yet booked.
+    QCOMPARE(settle(c.fetchStaffStatement(ram, kFrom, kTo)), QString());
+    int voided = 0;
     for (const StaffStatementRow &row : c.statementRows()) {
-        QVERIFY(row.desc.startsWith(u"VOID: "_s));
-        QCOMPARE(row.cr + row.dr, 0.0);
+        if (row.desc.startsWith(u"VOID: "_s)) {
+            ++voided;
+            QCOMPARE(row.cr + row.dr, 0.0);
+        }
     }
+    QCOMPARE(voided, 2);
+    QCOMPARE(StaffLedgerController::statementTotals(c.statementRows()).net.toDouble(), 30000.0);
 
     // The month is still owed whole and can be paid once.
     QCOMPARE(settle(c.processPayment(0, u"2081-07-01"_s, ram, u"2081-07-30"_s, 0, 30000)), QString());
@@ -806,7 +898,13 @@ void PayrollTest::totalsCountMoneyThatLeft()
 
 void PayrollTest::statement()
 {
+    // Kartik: 2 days absent, booked by an earlier version as 25,000 earned
+    // (what it paid and withheld), 2,000 withheld and 23,000 paid. Ashwin and
+    // Mangsir hold no attendance: an advance in one, a bonus by bank in the
+    // other are paid beyond those months' dues.
     PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 28);
     db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-06-10"_s, u"Festival advance"_s);
     db.addExpense(u"Salaries"_s, u" Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-28"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-29"_s, u"Deduction: 2 days absent"_s);
@@ -815,54 +913,80 @@ void PayrollTest::statement()
     db.addExpense(u"Salaries"_s, u"Hari Kc"_s, u"Accrual"_s, 9999, u"2081-07-30"_s);
 
     StaffLedgerController c(db.helper());
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa "_s, NepaliDateTime(2081, 1, 1), NepaliDateTime(2081, 12, 30))),
-             QString());
+    QCOMPARE(settle(c.init()), QString());
+    const StaffModel ram = member(c, u"s1"_s);
+    const NepaliDateTime from(2081, 6, 1);
+    QCOMPARE(settle(c.fetchStaffStatement(ram, from, kMangsirEnd)), QString());
     QVERIFY(!c.isStatementLoading());
-    QCOMPARE(c.statementOpening(), 0.0);
-    QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows(), c.statementOpening());
+    const QList<QStringList> kartik{
+        {u"2081-07-01"_s, u"Salary Earned (2081-07-01 to 2081-07-30), not yet booked"_s, u"-"_s, u"5,000.00"_s,
+         u"5,000.00 Cr"_s},
+        {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"30,000.00 Cr"_s},
+        {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"28,000.00 Cr"_s},
+        {u"2081-07-30"_s, u"Salaries"_s, u"23,000.00"_s, u"-"_s, u"5,000.00 Cr"_s},
+    };
     QList<QStringList> expected{
         {u"2081-06-10"_s, u"Festival advance"_s, u"5,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
-        {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"20,000.00 Cr"_s},
-        {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"18,000.00 Cr"_s},
-        {u"2081-07-30"_s, u"Salaries"_s, u"23,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
-        {u"2081-08-01"_s, u"Bonus"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
+        {u"2081-06-10"_s, u"Paid beyond the month's due (Ashwin 2081), not carried"_s, u"-"_s, u"5,000.00"_s,
+         u"0.00 Cr"_s},
     };
-    QCOMPARE(lines, expected);
-    // The header's figures are the columns' sums: the absence cut is in "Debit (Paid)".
-    StaffStatementTotals totals = StaffLedgerController::statementTotals(c.statementRows(), c.statementOpening());
-    QCOMPARE(totals.earned.toPlainText(), u"25000"_s);
-    QCOMPARE(totals.paid.toPlainText(), u"30000"_s);
-    QCOMPARE(totals.net.toPlainText(), u"-5000"_s);
+    expected += kartik;
+    expected += QList<QStringList>{
+        {u"2081-08-01"_s, u"Bonus"_s, u"1,500.00"_s, u"-"_s, u"3,500.00 Cr"_s},
+        {u"2081-08-01"_s, u"Paid beyond the month's due (Mangsir 2081), not carried"_s, u"-"_s, u"1,500.00"_s,
+         u"5,000.00 Cr"_s},
+    };
+    QCOMPARE(StaffIndLedgerExportHelper::mapLedgerData(c.statementRows()), expected);
+    QVERIFY(!c.statementRows().at(2).booked);
+    // Total Paid is money handed over: the advance, the cash and the bonus, not the cut.
+    StaffStatementTotals totals = StaffLedgerController::statementTotals(c.statementRows());
+    QCOMPARE(totals.earned.toPlainText(), u"30000"_s);
+    QCOMPARE(totals.deducted.toPlainText(), u"2000"_s);
+    QCOMPARE(totals.paid.toPlainText(), u"29500"_s);
+    QCOMPARE(totals.net.toPlainText(), u"5000"_s);
+    // The page and the statement's salary debt owe the same.
+    QCOMPARE(settle(c.generateReport(from, kMangsirEnd)), QString());
+    QCOMPARE(c.figures(ram, from, kMangsirEnd).netDue, 5000.0);
+    const QVariantMap summary = db.run([&](SqlConnection &conn) {
+        return FinanceReportRepository(conn).getFinancialSummary(gregorian(kMangsirEnd, "23:59:59"),
+                                                                 gregorian(from, "00:00:00"));
+    });
+    QCOMPARE(summary.value(u"salary_payable"_s).toDouble(), 5000.0);
+
+    // Kartik alone reads its own month.
+    QCOMPARE(settle(c.fetchStaffStatement(ram, kFrom, kTo)), QString());
+    QCOMPARE(StaffIndLedgerExportHelper::mapLedgerData(c.statementRows()), kartik);
+
+    // A month never paid reads what the attendance earns and cuts.
+    db.markPresent(u"s1"_s, 2081, 8, 29);
+    QCOMPARE(settle(c.fetchStaffStatement(ram, NepaliDateTime(2081, 8, 1), kMangsirEnd)), QString());
+    QCOMPARE(StaffIndLedgerExportHelper::mapLedgerData(c.statementRows()),
+             (QList<QStringList>{
+                 {u"2081-08-01"_s, u"Salary Earned (2081-08-01 to 2081-08-30), not yet booked"_s, u"-"_s,
+                  u"30,000.00"_s, u"30,000.00 Cr"_s},
+                 {u"2081-08-01"_s, u"Deduction: 1 days absent, not yet booked"_s, u"1,000.00"_s, u"-"_s,
+                  u"29,000.00 Cr"_s},
+                 {u"2081-08-01"_s, u"Bonus"_s, u"1,500.00"_s, u"-"_s, u"27,500.00 Cr"_s},
+             }));
+    totals = StaffLedgerController::statementTotals(c.statementRows());
+    QCOMPARE(totals.deducted.toPlainText(), u"1000"_s);
+    QCOMPARE(totals.paid.toPlainText(), u"1500"_s);
+
     // A month of 1,00,000 with a cut of 3,448.28 and 96,551.72 paid: summed to the paisa, nothing is owed.
     totals = StaffLedgerController::statementTotals(
-        {{u"2081-07-30"_s, u"Salaries"_s, 100000, 0},
-         {u"2081-07-30"_s, u"Deduction: 1 days absent"_s, 0, 3448.28},
-         {u"2081-07-30"_s, u"Salaries"_s, 0, 96551.72}},
-        0.0);
-    QCOMPARE(totals.paid.toPlainText(), u"100000"_s);
+        {{u"2081-07-30"_s, u"Salaries"_s, 100000, 0, StaffStatementRow::Earned},
+         {u"2081-07-30"_s, u"Deduction: 1 days absent"_s, 0, 3448.28, StaffStatementRow::Deducted},
+         {u"2081-07-30"_s, u"Salaries"_s, 0, 96551.72, StaffStatementRow::Paid}});
     QCOMPARE(totals.earned.toPlainText(), u"100000"_s);
+    QCOMPARE(totals.paid.toPlainText(), u"96551.72"_s);
     QVERIFY(totals.net.isZero());
-
-    // Kartik only: the advance before it is carried as the opening balance,
-    // the row after it is not listed.
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
-    QCOMPARE(c.statementOpening(), -5000.0);
-    lines = StaffIndLedgerExportHelper::mapLedgerData(c.statementRows(), c.statementOpening());
-    expected = {
-        {QString(), u"Opening Balance"_s, u"-"_s, u"-"_s, u"5,000.00 Dr"_s},
-        {u"2081-07-28"_s, u"Salaries"_s, u"-"_s, u"25,000.00"_s, u"20,000.00 Cr"_s},
-        {u"2081-07-29"_s, u"Deduction: 2 days absent"_s, u"2,000.00"_s, u"-"_s, u"18,000.00 Cr"_s},
-        {u"2081-07-30"_s, u"Salaries"_s, u"23,000.00"_s, u"-"_s, u"5,000.00 Dr"_s},
-    };
-    QCOMPARE(lines, expected);
     QCOMPARE(StaffIndLedgerExportHelper::balance(0.1 + 0.2 - 0.3), u"0.00 Cr"_s);
     QCOMPARE(StaffIndLedgerExportHelper::displayDate(u"soon"_s), u"soon"_s);
 
     // A failed load leaves no rows rather than the last member's.
     db.exec(u"ALTER TABLE expenses RENAME TO expenses_gone"_s);
-    QCOMPARE(settle(c.fetchStaffStatement(u"Ram Thapa"_s, kFrom, kTo)), QString());
+    QCOMPARE(settle(c.fetchStaffStatement(ram, kFrom, kTo)), QString());
     QVERIFY(c.statementRows().isEmpty());
-    QCOMPARE(c.statementOpening(), 0.0);
 }
 
 void PayrollTest::exportRows()

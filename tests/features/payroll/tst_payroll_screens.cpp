@@ -109,6 +109,7 @@ private slots:
     void absenceChangeReruns();
     void paymentFlow();
     void unmarkedMonthIsPaidThroughHandSetAbsences();
+    void twoMonthsProposeWhatTheyOwe();
     void statementTab();
     void statementChooserTakesTypedNames();
 };
@@ -301,13 +302,41 @@ void PayrollScreensTest::unmarkedMonthIsPaidThroughHandSetAbsences()
     QVERIFY(!child<QComboBox>(&screen, u"absenceChooser_s1"_s)->isEnabled());
 }
 
+// Kartik and Mangsir 2081, 30 days each, every day present.
+void PayrollScreensTest::twoMonthsProposeWhatTheyOwe()
+{
+    PayrollDb db;
+    db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000);
+    db.markPresent(u"s1"_s, 2081, 7, 30);
+    db.markPresent(u"s1"_s, 2081, 8, 30);
+    StaffLedgerScreen screen(db.helper());
+    screen.resize(1280, 800);
+    screen.show();
+    QTRY_COMPARE(screen.controller()->allStaff().size(), 1);
+    answerDatePicker(1, 1);
+    tap(child<QPushButton>(&screen, u"toMonthButton"_s));
+    QTRY_COMPARE(child<QPushButton>(&screen, u"toMonthButton"_s)->text(), u"To: Mangsir 2081"_s);
+    tap(child<QPushButton>(&screen, u"generateButton"_s));
+    QTRY_COMPARE(fieldText(&screen, u"payingField_s1"_s), u"60000"_s);
+    // Absences may reach every day of the range: 31 are Kartik's 30 and one of Mangsir's.
+    QCOMPARE(child<QComboBox>(&screen, u"absenceChooser_s1"_s)->count(), 61);
+    choose(child<QComboBox>(&screen, u"absenceChooser_s1"_s), 31);
+    QTRY_COMPARE(fieldText(&screen, u"payingField_s1"_s), u"29000"_s);
+    MessageBoxes::setAutoAnswer(QMessageBox::Yes);
+    MessageBoxes::resetRecord();
+    tap(child<QPushButton>(&screen, u"payButton_s1"_s));
+    QTRY_VERIFY(screen.findChild<QLabel *>(u"paidMark_s1"_s));
+    QCOMPARE(MessageBoxes::lastText(), u"Processing: Rs 29,000\nPeriod: Kartik - Mangsir 2081"_s);
+    QCOMPARE(db.scalar(u"SELECT SUM(amount) FROM expenses WHERE payment_method = 'Cash'"_s).toDouble(), 29000.0);
+}
+
 void PayrollScreensTest::statementTab()
 {
     PayrollDb db;
     db.addStaff(u"s1"_s, u"Ram"_s, u"Thapa"_s, 30000, u"Teaching"_s, u"2024-02-01"_s);
     db.addStaff(u"s2"_s, u"Ha/ri"_s, u"Kc"_s, 20000, u"Teaching"_s, u"2024-01-01"_s);
-    // Today is 2081-07-30: the tab opens on 07-01 to 07-30, carrying the
-    // advance before it and leaving out the row after it.
+    // Today is 2081-07-30: the tab opens on 07-01 to 07-30, leaving out the
+    // advance before it and the row after it.
     db.addExpense(u"Staff Advance"_s, u"Ram Thapa"_s, u"Cash"_s, 5000, u"2081-06-10"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Accrual"_s, 25000, u"2081-07-08"_s);
     db.addExpense(u"Salaries"_s, u"Ram Thapa"_s, u"Adjustment"_s, 2000, u"2081-07-09"_s);
@@ -325,14 +354,13 @@ void PayrollScreensTest::statementTab()
     choose(staff, 0);
     auto *table = child<QTableWidget>(&screen, u"statementTable"_s);
     QTRY_VERIFY(table->isVisible());
-    QCOMPARE(column(table, 1).first(), u"Opening Balance"_s);
-    QCOMPARE(column(table, 4),
-             (QStringList{u"5,000.00 Dr"_s, u"20,000.00 Cr"_s, u"18,000.00 Cr"_s, u"5,000.00 Dr"_s}));
-    QCOMPARE(column(table, 0).at(1), u"2081-07-08"_s);
-    // The header sums the listed columns: 25,000 earned, the cut and the cash paid.
+    QCOMPARE(column(table, 4), (QStringList{u"25,000.00 Cr"_s, u"23,000.00 Cr"_s, u"0.00 Cr"_s}));
+    QCOMPARE(column(table, 0).first(), u"2081-07-08"_s);
+    // 25,000 earned, the cut apart from the cash handed over.
     QCOMPARE(child<QLabel>(&screen, u"totalEarnings"_s)->text(), u"Rs 25,000.00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 25,000.00"_s);
-    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 5,000.00 Dr"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalDeducted"_s)->text(), u"Rs 2,000.00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"totalPaid"_s)->text(), u"Rs 23,000.00"_s);
+    QCOMPARE(child<QLabel>(&screen, u"netBalance"_s)->text(), u"Rs 0.00 Cr"_s);
     QCOMPARE(child<QLabel>(&screen, u"statementSubtitle"_s)->text(), u"Statement for period: 2081-07-01 to 2081-07-30"_s);
     auto *exportBar = child<DataExportComponent>(&screen, u"statementExport"_s);
     QVERIFY(exportBar->isVisible());

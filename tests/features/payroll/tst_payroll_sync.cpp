@@ -59,7 +59,7 @@ private slots:
         // A few days either side, so Nepal's date and the machine's may differ
         // (the rows are dated by the machine's clock, the month by Nepal's).
         const auto days = std::chrono::days(3);
-        QVERIFY(done(other.fetchStaffStatement(u"Ram Thapa"_s, from.subtract(days), to.add(days))));
+        QVERIFY(done(other.fetchStaffStatement(other.allStaff().first(), from.subtract(days), to.add(days))));
         QCOMPARE(other.statementRows().size(), 3);
         const NepaliDateTime around = NepaliDateTime(today.year(), today.month(), today.day());
         QVERIFY(done(other.generateReport(around.subtract(days), around.add(days))));
@@ -193,8 +193,8 @@ private slots:
                 QVERIFY(done(payroll.generateReport(first, last)));
                 QCOMPARE(MoneyText::round(payroll.figures(*hari, first, last).netDue, 2), due);
             }
-            QVERIFY(done(payroll.fetchStaffStatement(u"Hari Magar"_s, from, NepaliDateTime::now().add(std::chrono::days(3)))));
-            QCOMPARE(StaffLedgerController::statementTotals(payroll.statementRows(), payroll.statementOpening())
+            QVERIFY(done(payroll.fetchStaffStatement(*hari, from, NepaliDateTime::now().add(std::chrono::days(3)))));
+            QCOMPARE(StaffLedgerController::statementTotals(payroll.statementRows())
                          .net.toPlainText(),
                      u"8064.52"_s);
             const double debt = salaryDebt(*office, from, to);

@@ -81,26 +81,158 @@ CountedAbsences countedAbsences(SqlConnection &c, const QList<PayrollMath::Month
     return counted;
 }
 
+using MonthMoney = QHash<int, ExpenseRepository::StaffMonthMoney>;
+
+// What the range still owes, month by month: each month at its own rate,
+// never below 0, so what one month was paid beyond its due lowers no other.
+struct RangeDue {
+    QList<PayrollMath::MonthDue> months;
+    double earned = 0.0;
+    double cut = 0.0;
+    double advances = 0.0;
+    double paid = 0.0;
+    double netDue = 0.0;  // not rounded
+    double payable = 0.0; // to the paisa
+};
+
+RangeDue rangeDue(double basic, const QList<PayrollMath::MonthPart> &parts, const QList<double> &cuts,
+                  const MonthMoney &money)
+{
+    RangeDue range;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const PayrollMath::MonthPart &part = parts.at(i);
+        const ExpenseRepository::StaffMonthMoney held = money.value(PayrollMath::monthKey(part.first));
+        const PayrollMath::MonthDue month
+            = PayrollMath::monthDue(basic, part, i < cuts.size() ? cuts.at(i) : 0.0, held.advances, held.paid);
+        range.months.append(month);
+        range.earned += month.earned;
+        range.cut += month.cut;
+        range.advances += month.advances;
+        range.paid += month.paid;
+        range.netDue += month.due;
+        range.payable += month.owed;
+    }
+    range.payable = MoneyText::round(range.payable, 2);
+    return range;
+}
+
+QList<double> monthCuts(double basic, const QList<PayrollMath::MonthPart> &parts, const QList<int> &absences)
+{
+    QList<double> cuts;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        cuts.append(PayrollMath::absenceCut(basic, i < absences.size() ? absences.at(i) : 0, parts.at(i).length));
+    return cuts;
+}
+
+// The attendance's absences of each month of the range, by month.
+QList<int> countedFor(const QHash<int, int> &byMonth, const QList<PayrollMath::MonthPart> &parts)
+{
+    QList<int> counted;
+    for (const PayrollMath::MonthPart &part : parts)
+        counted.append(byMonth.value(PayrollMath::monthKey(part.first)));
+    return counted;
+}
+
 QString epochMs()
 {
     return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 } // namespace
 
+namespace {
+// A line of the statement worked out rather than read from the books.
+StaffStatementRow unbooked(const QString &date, const QString &desc, double amount, StaffStatementRow::Kind kind)
+{
+    StaffStatementRow row;
+    row.date = date;
+    row.desc = desc;
+    row.kind = kind;
+    row.booked = false;
+    (kind == StaffStatementRow::Earned ? row.cr : row.dr) = amount;
+    return row;
+}
+
+// The member's statement, month by month; runs on the worker.
+QList<StaffStatementRow> statementOf(SqlConnection &c, const StaffModel &staff, const NepaliDateTime &from,
+                                     const NepaliDateTime &to)
+{
+    const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(from, to);
+    if (parts.isEmpty())
+        return {};
+    const QList<int> absent = countedAbsences(c, parts, {staff}).byMonth.value(staff.id);
+    ExpenseRepository expenses(c);
+    ExpenseRepository::StaffMonthPlacer placer(from.format(kDay), to.format(kDay));
+    QHash<int, QList<StaffStatementRow>> booked;
+    MonthMoney money;
+    for (const QVariantMap &expense : expenses.getStaffTransactions(staff.fullName())) {
+        const QString category = expense.value(u"category_name"_s).toString();
+        const bool salary = category == u"Salaries";
+        const int month = placer.month(salary, expense.value(u"period_from"_s).toString(),
+                                       expense.value(u"period_to"_s).toString(),
+                                       expense.value(u"expense_date"_s).toString());
+        if (!month)
+            continue;
+        booked[month].append(StaffLedgerController::toStatementRow(expense));
+        if ((salary || category == u"Staff Advance") && !ExpenseRepository::isVoid(expense))
+            money[month].add(salary, expense.value(u"payment_method"_s).toString(),
+                             expense.value(u"amount"_s).toDouble());
+    }
+    const double basic = staff.basicSalary;
+    QList<StaffStatementRow> rows;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const PayrollMath::MonthPart &part = parts.at(i);
+        const int key = PayrollMath::monthKey(part.first);
+        const ExpenseRepository::StaffMonthMoney held = money.value(key);
+        const int days = i < absent.size() ? absent.at(i) : part.days;
+        const PayrollMath::MonthDue month = PayrollMath::monthDue(
+            basic, part, PayrollMath::absenceCut(basic, days, part.length), held.advances, held.paid);
+        QList<StaffStatementRow> lines;
+        const QString first = part.first.toGregorianDate().toString(kDay);
+        const QString earnedText = u"Salary Earned (%1 to %2), not yet booked"_s.arg(part.first.format(kDay),
+                                                                                    part.last.format(kDay));
+        if (held.accrued > 0 || held.withheld > 0) {
+            // A month in the books keeps the cut it was paid with; what the
+            // attendance earns beyond what the books accrued less withheld (an
+            // older part payment accrued only those) is still owed.
+            const double rest
+                = MoneyText::round((month.earned - month.cut) - (held.accrued - held.withheld), 2);
+            if (rest > 0)
+                lines.append(unbooked(first, earnedText, rest, StaffStatementRow::Earned));
+        } else if (MoneyText::round(month.earned - month.cut, 2) != 0.0) {
+            // Not in the books: what the attendance earns and withholds. A
+            // month that earns nothing after its cut (no day marked) adds nothing.
+            lines.append(unbooked(first, earnedText, MoneyText::round(month.earned, 2), StaffStatementRow::Earned));
+            if (const double cut = MoneyText::round(month.cut, 2); cut > 0)
+                lines.append(unbooked(first, u"Deduction: %1 days absent, not yet booked"_s.arg(days), cut,
+                                      StaffStatementRow::Deducted));
+        }
+        lines.append(booked.value(key));
+        double balance = 0.0;
+        for (const StaffStatementRow &line : std::as_const(lines))
+            balance += line.cr - line.dr;
+        // Paid beyond the month's due: shown, and not carried to another month.
+        if (MoneyText::round(balance, 2) < 0.0) {
+            StaffStatementRow beyond;
+            beyond.date = lines.constLast().date;
+            beyond.desc = u"Paid beyond the month's due (%1), not carried"_s.arg(part.first.format(u"MMMM yyyy"_s));
+            beyond.cr = MoneyText::round(-balance, 2);
+            lines.append(beyond);
+        }
+        rows.append(lines);
+    }
+    return rows;
+}
+} // namespace
+
 // The figures of one run, worked out on the worker from its reads.
 struct StaffLedgerController::Report {
     QHash<QString, int> absentDays;
-    QHash<QString, QList<int>> absentByMonth;
+    QHash<QString, QHash<int, int>> absentByMonth;
+    QHash<QString, MonthMoney> monthMoney;
     QHash<QString, double> advanceTotals;
     QHash<QString, double> paidTotals;
     QHash<QString, bool> marked;
     QHash<QString, QString> payInputs;
-};
-
-// One member's statement: the period's rows and what came before them.
-struct StatementLoad {
-    QList<StaffStatementRow> rows;
-    double opening = 0.0;
 };
 
 StaffLedgerController::StaffLedgerController(DatabaseHelper &db, QObject *parent) : QObject(parent), m_db(db) {}
@@ -173,15 +305,14 @@ PayrollFigures StaffLedgerController::figures(const StaffModel &staff, const Nep
         return out;
     const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(from, to);
     const double basic = staff.basicSalary;
-    // Each month of the range at its own daily rate, as the statement of
-    // income and expenditure counts it.
-    const double earned = PayrollMath::rangeEarned(basic, parts);
-    out.absenceCut = PayrollMath::rangeCut(
-        basic, parts, PayrollMath::absencesByMonth(parts, out.absences, m_absentByMonth.value(staff.id)));
-    out.advances = m_advanceTotals.value(staff.id, 0.0);
-    out.paidAmount = m_paidTotals.value(staff.id, 0.0);
-    out.netDue = std::max(0.0, earned - out.absenceCut - out.advances - out.paidAmount);
-    out.payable = PayrollMath::owed(earned, out.absenceCut, out.advances, out.paidAmount);
+    const QList<int> absent
+        = PayrollMath::absencesByMonth(parts, out.absences, countedFor(m_absentByMonth.value(staff.id), parts));
+    const RangeDue range = rangeDue(basic, parts, monthCuts(basic, parts, absent), m_monthMoney.value(staff.id));
+    out.absenceCut = range.cut;
+    out.advances = range.advances;
+    out.paidAmount = range.paid;
+    out.netDue = range.netDue;
+    out.payable = range.payable;
     out.paid = PayrollMath::isPaid(out.paidAmount, out.netDue);
     if (!out.paid && out.netDue < 1.0) {
         if (basic <= 0.0)
@@ -227,45 +358,38 @@ QFuture<void> StaffLedgerController::generateReport(const NepaliDateTime &from, 
 
 QFuture<void> StaffLedgerController::runReport(const NepaliDateTime &from, const NepaliDateTime &to)
 {
-    const int days = rangeDays(from, to);
-    const int length = monthLength(from);
     const QList<PayrollMath::MonthPart> parts = PayrollMath::monthParts(from, to);
     ++m_pendingRuns;
     emit changed();
     const QString fromText = from.format(kDay);
     const QString toText = to.format(kDay);
-    auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, days, length,
-                parts](SqlConnection &c) {
+    auto job = [staff = m_allStaff, exceptions = m_absenceExceptions, fromText, toText, parts](SqlConnection &c) {
         const CountedAbsences counted = countedAbsences(c, parts, staff);
-        ExpenseRepository expenses(c);
-        const QHash<QString, double> advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText);
-        const QHash<QString, double> paidTotals = expenses.getStaffPaidTotals(fromText, toText);
+        const QHash<QString, MonthMoney> money = ExpenseRepository(c).getStaffMonthMoney(fromText, toText);
         Report report;
         for (const StaffModel &member : staff) {
             const QString name = member.fullName();
             const QList<int> absentByMonth = counted.byMonth.value(member.id);
             const int absent = std::accumulate(absentByMonth.cbegin(), absentByMonth.cend(), 0);
-            const double advance = advances.value(name, 0.0);
-            const double paid = paidTotals.value(name, 0.0);
-            report.absentDays.insert(member.id, absent);
-            report.advanceTotals.insert(member.id, advance);
-            report.paidTotals.insert(member.id, paid);
-            report.marked.insert(member.id, counted.marked.contains(member.id));
-            report.absentByMonth.insert(member.id, absentByMonth);
-            const double earned = days >= length ? member.basicSalary : PayrollMath::earned(member.basicSalary, days, length);
+            QHash<int, int> byMonth;
+            for (qsizetype i = 0; i < parts.size() && i < absentByMonth.size(); ++i)
+                byMonth.insert(PayrollMath::monthKey(parts.at(i).first), absentByMonth.at(i));
+            const MonthMoney held = money.value(name);
             const auto exception = exceptions.constFind(member.id);
             const int used = exception != exceptions.cend() ? *exception : absent;
-            // To the paisa and never more than the net due, which a payment
-            // may not exceed: paying it leaves nothing owed and nothing over.
-            const double proposal = std::min(
-                MoneyText::round(std::max(0.0, earned - PayrollMath::absenceCut(member.basicSalary, used, length)
-                                                   - advance - paid),
-                                 2),
-                PayrollMath::owed(PayrollMath::rangeEarned(member.basicSalary, parts),
-                                  PayrollMath::rangeCut(member.basicSalary, parts,
-                                                        PayrollMath::absencesByMonth(parts, used, absentByMonth)),
-                                  advance, paid));
-            report.payInputs.insert(member.id, PayrollMath::amountText(proposal));
+            const RangeDue range
+                = rangeDue(member.basicSalary, parts,
+                           monthCuts(member.basicSalary, parts, PayrollMath::absencesByMonth(parts, used, absentByMonth)),
+                           held);
+            report.absentDays.insert(member.id, absent);
+            report.advanceTotals.insert(member.id, range.advances);
+            report.paidTotals.insert(member.id, range.paid);
+            report.marked.insert(member.id, counted.marked.contains(member.id));
+            report.absentByMonth.insert(member.id, byMonth);
+            report.monthMoney.insert(member.id, held);
+            // What the range still owes, month by month, to the paisa: paying
+            // it leaves nothing owed and nothing over.
+            report.payInputs.insert(member.id, PayrollMath::amountText(range.payable));
         }
         return report;
     };
@@ -291,6 +415,8 @@ void StaffLedgerController::applyReport(const Report &report)
         m_marked.insert(it.key(), it.value());
     for (auto it = report.absentByMonth.cbegin(); it != report.absentByMonth.cend(); ++it)
         m_absentByMonth.insert(it.key(), it.value());
+    for (auto it = report.monthMoney.cbegin(); it != report.monthMoney.cend(); ++it)
+        m_monthMoney.insert(it.key(), it.value());
     for (auto it = report.payInputs.cbegin(); it != report.payInputs.cend(); ++it)
         m_payInputs.insert(it.key(), it.value());
     m_reportGenerated = true;
@@ -340,13 +466,12 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
             for (qsizetype i = 0; i < parts.size(); ++i)
                 cuts.append(MoneyText::round(PayrollMath::absenceCut(basic, absent.at(i), parts.at(i).length), 2));
         }
-        double cut = 0.0;
-        for (double one : cuts)
-            cut += one;
-        const double advances = expenses.getStaffExpenseTotals(u"Staff Advance"_s, fromText, toText).value(name, 0.0);
-        const double paid = expenses.getStaffPaidTotals(fromText, toText).value(name, 0.0);
-        const double due = PayrollMath::owed(PayrollMath::rangeEarned(basic, parts), cut, advances, paid);
-        if (const QString refused = PayrollMath::refusal(cash, due); !refused.isEmpty())
+        // Each row of the name counted in the month the debt counts it in
+        // (an older row for several months in the month its range ends), so
+        // no month is paid twice.
+        const MonthMoney held = expenses.getStaffMonthMoney(fromText, toText, name).value(name);
+        const RangeDue range = rangeDue(basic, parts, cuts, held);
+        if (const QString refused = PayrollMath::refusal(cash, range.payable); !refused.isEmpty())
             throw AppError(refused);
         const QString category = expenses.getOrCreateSalariesCategoryId();
         // Each month of the range gets rows of its own: it takes of the
@@ -355,26 +480,19 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
         double left = cash;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const PayrollMath::MonthPart &part = parts.at(i);
+            const ExpenseRepository::StaffMonthMoney before = held.value(PayrollMath::monthKey(part.first));
             const QString first = part.first.format(kDay);
             const QString last = part.last.format(kDay);
             const QString period = first + u" to "_s + last;
-            const double earned = MoneyText::round(
-                part.days >= part.length ? basic : PayrollMath::earned(basic, part.days, part.length), 2);
-            const double share = i + 1 == parts.size()
-                ? left
-                : std::min(left, PayrollMath::owed(
-                                     earned, cuts.at(i),
-                                     expenses.getStaffExpenseTotals(u"Staff Advance"_s, first, last).value(name, 0.0),
-                                     expenses.getStaffPaidTotals(first, last).value(name, 0.0)));
+            const double earned = MoneyText::round(range.months.at(i).earned, 2);
+            const double share = i + 1 == parts.size() ? left : std::min(left, range.months.at(i).owed);
             left = MoneyText::round(left - share, 2);
             // The month's earnings are accrued whole by its first payment, so
             // after a part payment the statement's balance is what is still
             // owed; what earlier payments accrued or withheld is not again
             // (an older payment accrued only what it paid and withheld).
-            const double accrual = std::max(
-                0.0, MoneyText::round(earned - expenses.getStaffAccruedTotals(first, last).value(name, 0.0), 2));
-            const double withheld = std::max(
-                0.0, MoneyText::round(cuts.at(i) - expenses.getStaffWithheldTotals(first, last).value(name, 0.0), 2));
+            const double accrual = std::max(0.0, MoneyText::round(earned - before.accrued, 2));
+            const double withheld = std::max(0.0, MoneyText::round(cuts.at(i) - before.withheld, 2));
             if (accrual > 0)
                 expenses.addPayrollExpense(category, name, u"Accrual"_s, u"GEN-"_s + epochMs(),
                                            u"Salary Generated ("_s + period + u')', accrual, first, last);
@@ -389,82 +507,79 @@ QFuture<void> StaffLedgerController::processPayment(int absentDays, const QStrin
     });
 }
 
-QList<StaffStatementRow> StaffLedgerController::toStatementRows(const QList<QVariantMap> &expenses)
+StaffStatementRow StaffLedgerController::toStatementRow(const QVariantMap &expense)
 {
-    QList<StaffStatementRow> rows;
-    rows.reserve(expenses.size());
-    for (const QVariantMap &expense : expenses) {
-        StaffStatementRow row;
-        QString date = expense.value(u"expense_date"_s).toString();
-        if (date.isEmpty())
-            date = RecordConventions::nowTimestamp();
-        row.date = date.section(u'T', 0, 0);
-        const QString remarks = expense.value(u"remarks"_s).toString();
-        const QString category = expense.value(u"category_name"_s).toString();
-        row.desc = remarks.isEmpty() ? category : remarks;
-        // A voided payment stays on the statement, marked, and moves no balance.
-        if (ExpenseRepository::isVoid(expense)) {
-            row.desc = u"VOID: "_s + row.desc;
-            rows.append(row);
-            continue;
-        }
-        const double amount = expense.value(u"amount"_s).toDouble();
-        const QString method = expense.value(u"payment_method"_s).toString();
-        if (method == u"Accrual")
-            row.cr = amount;
-        if (method == u"Cash" || method == u"Adjustment" || category == u"Staff Advance")
-            row.dr = amount;
-        rows.append(row);
+    StaffStatementRow row;
+    QString date = expense.value(u"expense_date"_s).toString();
+    if (date.isEmpty())
+        date = RecordConventions::nowTimestamp();
+    row.date = date.section(u'T', 0, 0);
+    const QString remarks = expense.value(u"remarks"_s).toString();
+    const QString category = expense.value(u"category_name"_s).toString();
+    row.desc = remarks.isEmpty() ? category : remarks;
+    // A voided payment stays on the statement, marked, and moves no balance.
+    if (ExpenseRepository::isVoid(expense)) {
+        row.desc = u"VOID: "_s + row.desc;
+        return row;
     }
-    return rows;
+    const double amount = expense.value(u"amount"_s).toDouble();
+    const QString method = expense.value(u"payment_method"_s).toString();
+    if (category == u"Staff Advance") {
+        row.dr = amount;
+        row.kind = StaffStatementRow::Paid;
+    } else if (category == u"Salaries") {
+        // Every salary handed over counts as paid, whatever its method, as
+        // the payroll and the debt count it.
+        if (method == u"Accrual") {
+            row.cr = amount;
+            row.kind = StaffStatementRow::Earned;
+        } else {
+            row.dr = amount;
+            row.kind = method == u"Adjustment" ? StaffStatementRow::Deducted : StaffStatementRow::Paid;
+        }
+    }
+    return row;
 }
 
-StaffStatementTotals StaffLedgerController::statementTotals(const QList<StaffStatementRow> &rows, double opening)
+StaffStatementTotals StaffLedgerController::statementTotals(const QList<StaffStatementRow> &rows)
 {
     const auto exact = [](double value) { return Decimal::fromDouble(value).value_or(Decimal()); };
     StaffStatementTotals totals;
-    // The header's figures are the sums of the table's columns, so the page
-    // reads the same whichever one the clerk adds up.
     for (const StaffStatementRow &row : rows) {
-        totals.earned += exact(row.cr);
-        totals.paid += exact(row.dr);
+        const Decimal cr = exact(row.cr);
+        const Decimal dr = exact(row.dr);
+        if (row.kind == StaffStatementRow::Earned)
+            totals.earned += cr - dr;
+        else if (row.kind == StaffStatementRow::Deducted)
+            totals.deducted += dr - cr;
+        else if (row.kind == StaffStatementRow::Paid)
+            totals.paid += dr - cr;
+        totals.net += cr - dr;
     }
-    totals.net = exact(opening) + totals.earned - totals.paid;
     return totals;
 }
 
-QFuture<void> StaffLedgerController::fetchStaffStatement(const QString &staffName, const NepaliDateTime &from,
+QFuture<void> StaffLedgerController::fetchStaffStatement(const StaffModel &staff, const NepaliDateTime &from,
                                                          const NepaliDateTime &to)
 {
     m_statementLoading = true;
     emit changed();
-    // Rows carry Gregorian days; the period's ends are turned into them once.
-    const QString first = from.toGregorianDate().toString(kDay);
-    const QString last = to.toGregorianDate().toString(kDay);
     // A failed load leaves an empty statement rather than the last member's.
-    auto job = [staffName, first, last](SqlConnection &c) {
-        StatementLoad load;
+    auto job = [staff, from, to](SqlConnection &c) {
+        QList<StaffStatementRow> out;
         try {
-            for (const StaffStatementRow &row : toStatementRows(ExpenseRepository(c).getStaffTransactions(staffName))) {
-                if (row.date < first)
-                    load.opening += row.cr - row.dr;
-                else if (row.date <= last)
-                    load.rows.append(row);
-            }
+            out = statementOf(c, staff, from, to);
         } catch (...) {
             qWarning().noquote() << u"Error fetching staff statement: "_s + errorText(std::current_exception());
-            return StatementLoad();
+            return QList<StaffStatementRow>();
         }
-        return load;
+        return out;
     };
     return settle(m_db.run(std::move(job)), this, [this](const auto &result) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(result)>, std::exception_ptr>) {
-            m_statementRows = result.rows;
-            m_statementOpening = result.opening;
-        } else {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(result)>, std::exception_ptr>)
+            m_statementRows = result;
+        else
             m_statementRows.clear();
-            m_statementOpening = 0.0;
-        }
         m_statementLoading = false;
         emit changed();
     });

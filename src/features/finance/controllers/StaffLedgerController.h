@@ -9,25 +9,35 @@
 
 #include "core/utils/Decimal.h"
 #include "core/utils/NepaliDateTime.h"
+#include "features/finance/data/ExpenseRepository.h"
 #include "features/staff/models/StaffModel.h"
 
 class DatabaseHelper;
 
 // One dated line of a staff member's salary account: "cr" what the school
-// came to owe (an Accrual), "dr" what was settled (Cash, Adjustment, advances).
+// came to owe (an Accrual), "dr" what was settled (money handed over,
+// Adjustment, advances).
 struct StaffStatementRow {
+    enum Kind {
+        Earned,   // a month's earnings
+        Deducted, // its absence cut
+        Paid,     // money handed over: salary paid by any method, an advance
+        Other,    // a row of no account, or what was paid beyond a month's due
+    };
     QString date; // Gregorian "yyyy-MM-dd"
     QString desc;
     double cr = 0.0;
     double dr = 0.0;
+    Kind kind = Other;
+    bool booked = true; // false: worked out as the payroll page works it out, not yet in the books
 };
 
-// The statement's three figures, in exact decimals: the "Credit (Earned)"
-// column's sum, the "Debit (Paid)" column's sum, and the balance left.
+// The statement's figures, in exact decimals.
 struct StaffStatementTotals {
-    Decimal earned;
-    Decimal paid;
-    Decimal net; // the opening balance plus earned less paid; Cr at 0 or more
+    Decimal earned;   // earnings, booked or not
+    Decimal deducted; // absence cuts
+    Decimal paid;     // money handed over
+    Decimal net;      // the opening balance plus every line's credit less its debit; Cr at 0 or more
 };
 
 // What the payroll page shows for one member over a range, from the last
@@ -36,9 +46,9 @@ struct PayrollFigures {
     int absences = 0;    // the hand-set count, else the run's, else 0
     double absenceCut = 0.0;
     double advances = 0.0;   // the range's staff advances
-    double paidAmount = 0.0; // what was paid for the range, counted once
-    double netDue = 0.0;     // never below 0, not capped, not rounded
-    double payable = 0.0;    // the net due to the paisa, the most a payment may be
+    double paidAmount = 0.0; // what was paid for the range's months, each row counted in one
+    double netDue = 0.0;     // the sum of its months' dues, each never below 0; not rounded
+    double payable = 0.0;    // the same to the paisa: the proposal, and the most a payment may be
     bool paid = false;       // money paid for the range and the net due below one rupee; never for a reversed range
     QString reason;          // why a row that is not paid has nothing to pay ("no attendance marked"); else empty
 };
@@ -61,8 +71,6 @@ public:
     const QHash<QString, double> &paidTotals() const { return m_paidTotals; }
     const QHash<QString, QString> &payInputs() const { return m_payInputs; }
     const QList<StaffStatementRow> &statementRows() const { return m_statementRows; }
-    // The balance carried from the rows before the statement's period (Cr above 0).
-    double statementOpening() const { return m_statementOpening; }
     bool isLoading() const { return m_pendingRuns > 0; }
     bool isReportGenerated() const { return m_reportGenerated; }
     bool isStatementLoading() const { return m_statementLoading; }
@@ -89,26 +97,31 @@ public:
     // left out. All or none, each to the paisa; the category is created when
     // missing. Over one month the deduction is its cut; over several, each
     // month's absences are cut at its own rate. Refused when the amount is
-    // above the member's net due for the range as the database holds it then.
+    // above what the range owes, month by month, as the database holds it
+    // then; rows already paid count in the month the debt counts them in.
     // Dates as BS "yyyy-MM-dd".
     QFuture<void> processPayment(int absentDays, const QString &fromText, const StaffModel &staff,
                                  const QString &toText, double deduction, double amount);
-    // The name's rows dated from `from` to `to` (BS days, both included),
-    // oldest first, and the balance of the rows before them; a failed load
-    // leaves no rows.
-    QFuture<void> fetchStaffStatement(const QString &staffName, const NepaliDateTime &from,
-                                      const NepaliDateTime &to);
+    // The member's account for each BS month from `from` to `to` (days,
+    // both included), month by month: its rows (every row of the member's
+    // name that counts in the month, as the payroll counts it), and what it
+    // earned and withheld by the attendance but has not booked, marked so;
+    // what was paid beyond a month's due is listed and not carried. The
+    // balance is the payroll's net due of those months. A failed load leaves
+    // no rows.
+    QFuture<void> fetchStaffStatement(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to);
 
     // Days of the BS month of `day`.
     static int monthLength(const NepaliDateTime &day);
     // Whole days from `from` to `to` plus one.
     static int rangeDays(const NepaliDateTime &from, const NepaliDateTime &to);
     int absencesUsed(const QString &staffId) const;
-    // Net due takes its month length from `to`'s month.
+    // What the range owes, month by month, each month at its own rate.
     PayrollFigures figures(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to) const;
 
-    static QList<StaffStatementRow> toStatementRows(const QList<QVariantMap> &expenses);
-    static StaffStatementTotals statementTotals(const QList<StaffStatementRow> &rows, double opening);
+    // One expense row as the statement lists it.
+    static StaffStatementRow toStatementRow(const QVariantMap &expense);
+    static StaffStatementTotals statementTotals(const QList<StaffStatementRow> &rows);
 
 signals:
     void changed();
@@ -127,10 +140,11 @@ private:
     QHash<QString, double> m_advanceTotals;
     QHash<QString, double> m_paidTotals;
     QHash<QString, bool> m_marked; // whether the last run's range holds any mark of the member
-    QHash<QString, QList<int>> m_absentByMonth; // the last run's absences in each month of its range
+    QHash<QString, QHash<int, int>> m_absentByMonth; // the last run's absences by month of its range
+    // The last run's money of each member by month (ExpenseRepository::getStaffMonthMoney).
+    QHash<QString, QHash<int, ExpenseRepository::StaffMonthMoney>> m_monthMoney;
     QHash<QString, QString> m_payInputs;
     QList<StaffStatementRow> m_statementRows;
-    double m_statementOpening = 0.0;
     int m_pendingRuns = 0;
     bool m_reportGenerated = false;
     bool m_statementLoading = false;

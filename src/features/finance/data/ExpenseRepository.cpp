@@ -3,6 +3,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/RowsById.h"
 #include "features/finance/data/ReceiptListReads.h"
+#include "features/finance/utils/PayrollMath.h"
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
 #include "core/utils/DecimalSql.h"
@@ -423,6 +424,87 @@ QHash<QString, double> ExpenseRepository::salaryTotals(const QString &methodCond
     while (statement.step())
         totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
     return totals;
+}
+
+void ExpenseRepository::StaffMonthMoney::add(bool salary, const QString &paymentMethod, double amount)
+{
+    if (!salary)
+        advances += amount;
+    else if (paymentMethod == u"Accrual")
+        accrued += amount;
+    else if (paymentMethod == u"Adjustment")
+        withheld += amount;
+    else
+        paid += amount;
+}
+
+ExpenseRepository::StaffMonthPlacer::StaffMonthPlacer(const QString &fromBs, const QString &toBs)
+    : m_lastBs(NepaliDateTime::parse(toBs).format(u"yyyy-MM-dd"_s).toUtf8()), m_fromDay(gregorianDay(fromBs)),
+      m_toDay(gregorianDay(toBs))
+{
+    const NepaliDateTime first = NepaliDateTime::parse(fromBs);
+    m_firstMonth = PayrollMath::monthKey(first);
+    m_monthStart = NepaliDateTime(first.year(), first.month(), 1).format(u"yyyy-MM-dd"_s);
+}
+
+int ExpenseRepository::StaffMonthPlacer::month(bool salary, const QString &periodFrom, const QString &periodTo,
+                                               const QString &expenseDate)
+{
+    int month = -1;
+    if (salary) {
+        const QByteArray from = periodFrom.toUtf8();
+        const QByteArray to = periodTo.toUtf8();
+        month = PayrollMath::salaryRowMonth(std::string_view(from.constData(), size_t(from.size())),
+                                            std::string_view(to.constData(), size_t(to.size())),
+                                            std::string_view(m_lastBs.constData(), size_t(m_lastBs.size())));
+    }
+    if (month < 0) {
+        // The day its stamp's text begins with, as the debt reads it.
+        const QString day = expenseDate.left(10);
+        if (day < m_fromDay || day > m_toDay)
+            return 0;
+        const auto known = m_monthOfDay.constFind(day);
+        if (known != m_monthOfDay.cend()) {
+            month = *known;
+        } else {
+            const QDate date = QDate::fromString(day, u"yyyy-MM-dd"_s);
+            month = 0;
+            if (date.isValid()) {
+                try {
+                    month = PayrollMath::monthKey(NepaliDateTime::fromGregorianDate(date));
+                } catch (const std::exception &) {
+                    // A day the calendar does not reach counts in no month.
+                }
+            }
+            m_monthOfDay.insert(day, month);
+        }
+    }
+    return month < m_firstMonth ? 0 : month;
+}
+
+QHash<QString, QHash<int, ExpenseRepository::StaffMonthMoney>>
+ExpenseRepository::getStaffMonthMoney(const QString &fromBs, const QString &toBs, const QString &staffName)
+{
+    StaffMonthPlacer placer(fromBs, toBs);
+    // A coarse pick through the SQL; the placer decides each row's month.
+    SqlStatement statement = m_db.prepare(
+        u"SELECT TRIM(e.paid_to), c.name, e.payment_method, e.amount, e.period_from, e.period_to, e.expense_date"_s
+        + kJoin
+        + u"c.name IN ('Salaries', 'Staff Advance') AND e.school_id = ? AND e.is_deleted = 0 "
+          "AND e.paid_to IS NOT NULL AND (IFNULL(?, '') = '' OR TRIM(e.paid_to) = ?) AND "_s + notVoidSql(u"e.status"_s)
+        + u" AND (e.period_to >= ? OR substr(e.expense_date, 1, 10) BETWEEN ? AND ?)"_s);
+    const QString name = staffName.trimmed();
+    statement.bindAll({RecordConventions::kSchoolKey, name, name, placer.monthStart(), placer.fromDay(), placer.toDay()});
+    QHash<QString, QHash<int, StaffMonthMoney>> out;
+    while (statement.step()) {
+        const bool salary = statement.text(1) == u"Salaries";
+        const int month = placer.month(salary, statement.isNull(4) ? QString() : statement.text(4),
+                                       statement.isNull(5) ? QString() : statement.text(5), statement.text(6));
+        if (month)
+            out[statement.text(0)][month].add(salary, statement.isNull(2) ? QString() : statement.text(2),
+                                              statement.isNull(3) ? 0.0 : statement.real(3));
+    }
+    return out;
 }
 
 QString ExpenseRepository::getOrCreateSalariesCategoryId()

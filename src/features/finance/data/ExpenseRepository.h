@@ -131,6 +131,42 @@ public:
     QHash<QString, double> getStaffWithheldTotals(const QString &fromBs, const QString &toBs);
     // What they accrued as earned (their Accrual rows), counted alike.
     QHash<QString, double> getStaffAccruedTotals(const QString &fromBs, const QString &toBs);
+    // What a payee's salary rows and staff advances hold for each BS month
+    // (yyyy * 100 + MM) of the range, placed as the salary debt places them
+    // read at the range's last day (PayrollMath::salaryRowMonth); a row with
+    // no range, and every advance, counts in its date's month when dated in
+    // the range. Trimmed payee to month to money; `staffName` (trimmed) keeps
+    // one payee, empty keeps all.
+    struct StaffMonthMoney {
+        double paid = 0.0;     // handed over under "Salaries": not Accrual or Adjustment
+        double advances = 0.0; // under "Staff Advance"
+        double accrued = 0.0;  // Accrual rows
+        double withheld = 0.0; // Adjustment rows
+        // A live row of the payee: `salary` under "Salaries", else a staff advance.
+        void add(bool salary, const QString &paymentMethod, double amount);
+    };
+    // Places a payee's rows in the months of a BS range as getStaffMonthMoney does.
+    class StaffMonthPlacer {
+    public:
+        StaffMonthPlacer(const QString &fromBs, const QString &toBs);
+        // The month of a "Salaries" row (`salary`) or of any other row (by
+        // its date alone); 0 when it counts in none of the range's months.
+        int month(bool salary, const QString &periodFrom, const QString &periodTo, const QString &expenseDate);
+        // The first day of the range's first month, a bound for the SQL's pick.
+        const QString &monthStart() const { return m_monthStart; }
+        const QString &fromDay() const { return m_fromDay; }
+        const QString &toDay() const { return m_toDay; }
+
+    private:
+        int m_firstMonth = 0;
+        QByteArray m_lastBs;
+        QString m_monthStart;
+        QString m_fromDay; // Gregorian
+        QString m_toDay;
+        QHash<QString, int> m_monthOfDay;
+    };
+    QHash<QString, QHash<int, StaffMonthMoney>> getStaffMonthMoney(const QString &fromBs, const QString &toBs,
+                                                                   const QString &staffName = {});
     // One row of a payroll payment: the BS range it pays goes with it, so
     // every office counts it toward that range.
     void addPayrollExpense(const QString &categoryId, const QString &paidTo, const QString &paymentMethod,

@@ -269,21 +269,6 @@ private:
     bool m_own;
 };
 
-// A BS month's text ("yyyy-MM") as yyyy * 100 + MM, so months compare and
-// group as integers; 0 for any other text.
-int monthKey(std::string_view text)
-{
-    if (text.size() != 7 || text[4] != '-')
-        return 0;
-    int key = 0;
-    for (const char digit : {text[0], text[1], text[2], text[3], text[5], text[6]}) {
-        if (digit < '0' || digit > '9')
-            return 0;
-        key = key * 10 + (digit - '0');
-    }
-    return key;
-}
-
 // A key over the bytes in place, to look up without a copy.
 QByteArray viewed(std::string_view text)
 {
@@ -338,7 +323,7 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
     const std::string_view lastBs(lastBsBytes.constData(), size_t(lastBsBytes.size()));
     const std::string_view lastGregorian(lastGregorianBytes.constData(), size_t(lastGregorianBytes.size()));
     const std::string_view lastMonthText = lastBs.substr(0, 7);
-    const int lastMonth = monthKey(lastMonthText);
+    const int lastMonth = PayrollMath::monthKey(lastMonthText);
     // A stamp's BS month, worked out once for each day it names.
     QHash<QByteArray, int> monthOfDay;
     auto monthOfStamp = [&monthOfDay](std::string_view stamp) -> int {
@@ -388,7 +373,7 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
     try {
         auto addPresent = [&](QUtf8StringView staffId, QUtf8StringView monthText, int days) {
             const auto member = memberOf.constFind(viewed(utf8Bytes(staffId)));
-            const int month = monthKey(utf8Bytes(monthText));
+            const int month = PayrollMath::monthKey(utf8Bytes(monthText));
             if (member != memberOf.cend() && month)
                 members[size_t(*member)].figures.push_back(MonthFigure{month, MonthFigure::Present, days, 0.0});
         };
@@ -418,16 +403,8 @@ double FinanceReportRepository::salaryDebt(QDate lastDay)
             const auto name = nameOf.constFind(viewed(utf8Bytes(st.utf8(0))));
             if (name == nameOf.cend())
                 continue;
-            const std::string_view periodTo = utf8Bytes(st.utf8(1));
-            const std::string_view periodFrom = utf8Bytes(st.utf8(4));
-            int month = 0;
-            if (periodTo.size() >= 10) {
-                // A payment for days beyond the last one pays the days it
-                // covers up to it: the last month counts them.
-                if (periodTo.substr(0, 10) > lastBs && !periodFrom.empty() && periodFrom.substr(0, 10) > lastBs)
-                    continue;
-                month = periodTo.substr(0, 7) > lastMonthText ? lastMonth : monthKey(periodTo.substr(0, 7));
-            } else {
+            int month = PayrollMath::salaryRowMonth(utf8Bytes(st.utf8(4)), utf8Bytes(st.utf8(1)), lastBs);
+            if (month < 0) {
                 const std::string_view stamp = utf8Bytes(st.utf8(2));
                 if (stamp.substr(0, 10) > lastGregorian)
                     continue;

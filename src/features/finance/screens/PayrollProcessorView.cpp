@@ -75,7 +75,7 @@ public:
         QStyleOptionComboBox option;
         initStyleOption(&option);
         const QFontMetrics metrics = fontMetrics();
-        const QSize text(metrics.horizontalAdvance(u"88 d"_s), metrics.height());
+        const QSize text(metrics.horizontalAdvance(u"888 d"_s), metrics.height());
         return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -357,7 +357,8 @@ void PayrollProcessorView::fillRow(int row, int position, const StaffModel &staf
     cutLine->addWidget(cut, 1);
     auto *chooser = new DayChooser(cutCell);
     chooser->setObjectName(u"absenceChooser_"_s + staff.id);
-    const int length = StaffLedgerController::monthLength(m_toDate);
+    // Absences of a range may reach every one of its days.
+    const int length = std::max(0, StaffLedgerController::rangeDays(m_fromDate, m_toDate));
     for (int n = 0; n <= length; ++n)
         chooser->addItem(u"%1 d"_s.arg(n), n);
     chooser->setCurrentIndex(std::clamp(figures.absences, 0, length));

@@ -122,6 +122,8 @@ void StaffStatementView::buildUi()
     figures->setContentsMargins(0, 0, 0, 0);
     figures->setSpacing(24);
     m_earnings = figure(figures, u"Total Earnings"_s, u"totalEarnings"_s, u"#2E7D32"_s);
+    // Absence cuts apart from money handed over, so the figures add up to the balance.
+    m_deducted = figure(figures, u"Total Deducted"_s, u"totalDeducted"_s, u"#C62828"_s);
     m_paid = figure(figures, u"Total Paid"_s, u"totalPaid"_s, u"#EF6C00"_s);
     m_net = figure(figures, u"Net Balance"_s, u"netBalance"_s, AppTheme::primary().name());
     header->addWidget(m_figures, 0, Qt::AlignBottom);
@@ -293,7 +295,7 @@ void StaffStatementView::pickDate(bool from)
 void StaffStatementView::reload()
 {
     if (m_selected)
-        m_controller->fetchStaffStatement(m_selected->fullName(), m_from, m_to);
+        m_controller->fetchStaffStatement(*m_selected, m_from, m_to);
 }
 
 void StaffStatementView::redraw()
@@ -310,14 +312,14 @@ void StaffStatementView::redraw()
     }
     m_subtitle->setText(u"Statement for period: %1 to %2"_s.arg(m_from.format(u"y-MM-dd"_s), m_to.format(u"y-MM-dd"_s)));
     const QList<StaffStatementRow> &rows = m_controller->statementRows();
-    const double opening = m_controller->statementOpening();
-    const StaffStatementTotals totals = StaffLedgerController::statementTotals(rows, opening);
+    const StaffStatementTotals totals = StaffLedgerController::statementTotals(rows);
     m_earnings->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(totals.earned.toDouble()));
+    m_deducted->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(totals.deducted.toDouble()));
     m_paid->setText(u"Rs "_s + StaffIndLedgerExportHelper::amount(totals.paid.toDouble()));
     m_net->setText(u"Rs "_s + StaffIndLedgerExportHelper::balance(totals.net.toDouble()));
     m_figures->setVisible(!loading);
 
-    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows, opening);
+    const QList<QStringList> lines = StaffIndLedgerExportHelper::mapLedgerData(rows);
     m_export->setVisible(!rows.isEmpty());
     // The first name comes from the record: made safe before it names a file.
     m_export->setData(u"Ledger_"_s + FileNames::safePart(m_selected->firstName) + u'_' + m_from.format(u"yyyy_MM"_s),
@@ -336,6 +338,12 @@ void StaffStatementView::redraw()
         const QStringList &line = lines.at(r);
         for (int c = 0; c < line.size(); ++c) {
             auto *item = new QTableWidgetItem(line.at(c));
+            // Worked out from the attendance, not yet in the books.
+            if (!rows.at(r).booked && c < 4) {
+                QFont font = item->font();
+                font.setItalic(true);
+                item->setFont(font);
+            }
             if (c == 2)
                 item->setForeground(QColor(0xC6, 0x28, 0x28));
             else if (c == 3)

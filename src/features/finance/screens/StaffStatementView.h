@@ -42,6 +42,7 @@ private:
     QLabel *m_subtitle = nullptr;
     QWidget *m_figures = nullptr;
     QLabel *m_earnings = nullptr;
+    QLabel *m_deducted = nullptr;
     QLabel *m_paid = nullptr;
     QLabel *m_net = nullptr;
     QComboBox *m_staff = nullptr;

@@ -88,6 +88,43 @@ double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &a
     return total;
 }
 
+int monthKey(std::string_view text)
+{
+    if (text.size() < 7 || text[4] != '-')
+        return 0;
+    int key = 0;
+    for (const char digit : {text[0], text[1], text[2], text[3], text[5], text[6]}) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        key = key * 10 + (digit - '0');
+    }
+    return key;
+}
+
+int salaryRowMonth(std::string_view periodFrom, std::string_view periodTo, std::string_view lastBs)
+{
+    if (periodTo.size() < 10)
+        return -1;
+    if (periodTo.substr(0, 10) <= lastBs)
+        return monthKey(periodTo);
+    // A payment for days beyond the last one pays the days it covers up to it.
+    if (!periodFrom.empty() && periodFrom.substr(0, 10) > lastBs)
+        return 0;
+    return monthKey(lastBs);
+}
+
+MonthDue monthDue(double basic, const MonthPart &part, double cut, double advances, double paid)
+{
+    MonthDue month;
+    month.earned = part.days >= part.length ? basic : earned(basic, part.days, part.length);
+    month.cut = cut;
+    month.advances = advances;
+    month.paid = paid;
+    month.due = std::max(0.0, month.earned - cut - advances - paid);
+    month.owed = owed(month.earned, cut, advances, paid);
+    return month;
+}
+
 QString amountText(double amount)
 {
     return MoneyText::fixed(amount, whole(amount) ? 0 : 2);

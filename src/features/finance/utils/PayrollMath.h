@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include <QList>
 #include <QString>
 
@@ -49,6 +51,29 @@ QList<int> absencesByMonth(const QList<MonthPart> &parts, int absences, const QL
 // daily rate, so a range of whole months earns a salary a month.
 double rangeEarned(double basic, const QList<MonthPart> &parts);
 double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &absences);
+
+// A BS month as yyyy * 100 + MM, so months compare and group as integers.
+inline int monthKey(const NepaliDateTime &day) { return int(day.year() * 100 + day.month()); }
+// The same of a BS text that begins "yyyy-MM"; 0 for any other text.
+int monthKey(std::string_view text);
+
+// The month a salary row made for a BS range (`periodFrom`, `periodTo`, BS
+// "yyyy-MM-dd") counts in, read up to the BS day `lastBs`: the month its
+// range ends, or `lastBs`'s month when the range runs past that day but began
+// by it; 0 when it began after it. -1 for a row with no range, which counts
+// in the month of its date. Every reader of the salary owed places rows by it.
+int salaryRowMonth(std::string_view periodFrom, std::string_view periodTo, std::string_view lastBs);
+
+// One month of a range and what it still owes.
+struct MonthDue {
+    double earned = 0.0; // its days at its own daily rate
+    double cut = 0.0;    // its absences at the same rate
+    double advances = 0.0;
+    double paid = 0.0;   // handed over for it
+    double due = 0.0;    // what is left, never below 0, not rounded
+    double owed = 0.0;   // the same to the paisa, as a payment's rows hold it
+};
+MonthDue monthDue(double basic, const MonthPart &part, double cut, double advances, double paid);
 
 // Refuses an amount that would pay more than `payable`, compared to the
 // paisa; empty when the amount may be paid.

@@ -43,13 +43,11 @@ QString displayDate(const QString &gregorian)
     }
 }
 
-QList<QStringList> mapLedgerData(const QList<StaffStatementRow> &rows, double opening)
+QList<QStringList> mapLedgerData(const QList<StaffStatementRow> &rows)
 {
     QList<QStringList> out;
-    out.reserve(rows.size() + 1);
-    double running = opening;
-    if (MoneyText::round(opening, 2) != 0.0 && !rows.isEmpty())
-        out.append({QString(), u"Opening Balance"_s, u"-"_s, u"-"_s, balance(opening)});
+    out.reserve(rows.size());
+    double running = 0.0;
     for (const StaffStatementRow &row : rows) {
         running += row.cr - row.dr;
         out.append({displayDate(row.date), row.desc, row.dr > 0 ? amount(row.dr) : u"-"_s,

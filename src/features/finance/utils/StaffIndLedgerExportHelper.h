@@ -17,9 +17,7 @@ QString balance(double value);
 // A Gregorian "yyyy-MM-dd" as BS "y-MM-dd"; empty stays empty and text that
 // is no date comes back unchanged.
 QString displayDate(const QString &gregorian);
-// The five cells of each row, the balance running on from `opening` (what
-// the rows before the period left); a first "Opening Balance" line shows it
-// when it is not 0.
-QList<QStringList> mapLedgerData(const QList<StaffStatementRow> &rows, double opening = 0.0);
+// The five cells of each row, the balance running from 0.
+QList<QStringList> mapLedgerData(const QList<StaffStatementRow> &rows);
 
 } // namespace StaffIndLedgerExportHelper
