@@ -277,11 +277,6 @@ void StaffLedgerController::setPayInput(const QString &staffId, const QString &t
     m_payInputs.insert(staffId, text);
 }
 
-int StaffLedgerController::monthLength(const NepaliDateTime &day)
-{
-    return NepaliDateTime::daysInMonth(day.year(), day.month());
-}
-
 int StaffLedgerController::rangeDays(const NepaliDateTime &from, const NepaliDateTime &to)
 {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::days>(to.difference(from)).count()) + 1;

@@ -67,7 +67,7 @@ public:
     const QHash<QString, int> &absentDays() const { return m_absentDays; }
     const QHash<QString, int> &absenceExceptions() const { return m_absenceExceptions; }
     const QHash<QString, double> &advanceTotals() const { return m_advanceTotals; }
-    // What each member was paid for the last run's range (see ExpenseRepository::getStaffPaidTotals).
+    // What each member was paid for the last run's range (see ExpenseRepository::getStaffMonthMoney).
     const QHash<QString, double> &paidTotals() const { return m_paidTotals; }
     const QHash<QString, QString> &payInputs() const { return m_payInputs; }
     const QList<StaffStatementRow> &statementRows() const { return m_statementRows; }
@@ -111,8 +111,6 @@ public:
     // no rows.
     QFuture<void> fetchStaffStatement(const StaffModel &staff, const NepaliDateTime &from, const NepaliDateTime &to);
 
-    // Days of the BS month of `day`.
-    static int monthLength(const NepaliDateTime &day);
     // Whole days from `from` to `to` plus one.
     static int rangeDays(const NepaliDateTime &from, const NepaliDateTime &to);
     int absencesUsed(const QString &staffId) const;

@@ -374,58 +374,6 @@ QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffN
 
 // Payroll reads and writes.
 
-QHash<QString, double> ExpenseRepository::getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
-                                                                const QString &toBs)
-{
-    const QString from = gregorianDay(fromBs);
-    const QString to = gregorianDay(toBs);
-    SqlStatement statement = m_db.prepare(
-        u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
-        + u"c.name = ? AND e.school_id = ? AND date(e.expense_date) BETWEEN date(?) AND date(?) "
-          "AND e.is_deleted = 0 AND e.paid_to IS NOT NULL AND "_s + notVoidSql(u"e.status"_s)
-        + u" GROUP BY TRIM(e.paid_to)"_s);
-    statement.bindAll({categoryName, RecordConventions::kSchoolKey, from, to});
-    QHash<QString, double> totals;
-    while (statement.step())
-        totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
-    return totals;
-}
-
-QHash<QString, double> ExpenseRepository::getStaffPaidTotals(const QString &fromBs, const QString &toBs)
-{
-    return salaryTotals(u"IFNULL(e.payment_method, '') NOT IN ('Accrual', 'Adjustment')"_s, fromBs, toBs);
-}
-
-QHash<QString, double> ExpenseRepository::getStaffWithheldTotals(const QString &fromBs, const QString &toBs)
-{
-    return salaryTotals(u"e.payment_method = 'Adjustment'"_s, fromBs, toBs);
-}
-
-QHash<QString, double> ExpenseRepository::getStaffAccruedTotals(const QString &fromBs, const QString &toBs)
-{
-    return salaryTotals(u"e.payment_method = 'Accrual'"_s, fromBs, toBs);
-}
-
-QHash<QString, double> ExpenseRepository::salaryTotals(const QString &methodCondition, const QString &fromBs,
-                                                       const QString &toBs)
-{
-    // Range texts are BS "yyyy-MM-dd", so they compare as text. A voided row
-    // pays and withholds nothing.
-    SqlStatement statement = m_db.prepare(
-        u"SELECT TRIM(e.paid_to), SUM(e.amount)"_s + kJoin
-        + u"c.name = 'Salaries' AND e.school_id = ? AND e.is_deleted = 0 AND e.paid_to IS NOT NULL AND "_s
-        + notVoidSql(u"e.status"_s) + u" AND "_s + methodCondition
-        + u" AND (CASE WHEN e.period_from IS NOT NULL AND e.period_to IS NOT NULL "
-          "THEN e.period_from >= ? AND e.period_to <= ? "
-          "ELSE date(e.expense_date) BETWEEN date(?) AND date(?) END) "
-          "GROUP BY TRIM(e.paid_to)"_s);
-    statement.bindAll({RecordConventions::kSchoolKey, fromBs, toBs, gregorianDay(fromBs), gregorianDay(toBs)});
-    QHash<QString, double> totals;
-    while (statement.step())
-        totals.insert(statement.text(0), statement.isNull(1) ? 0.0 : statement.real(1));
-    return totals;
-}
-
 void ExpenseRepository::StaffMonthMoney::add(bool salary, const QString &paymentMethod, double amount)
 {
     if (!salary)

@@ -117,20 +117,6 @@ public:
     QList<QVariantMap> getStaffTransactions(const QString &staffName);
 
     // Payroll reads and writes.
-    // getTotalStaffExpense for every payee at once, in one pass over the
-    // range: trimmed payee to total. A payee with no row is not in the map.
-    QHash<QString, double> getStaffExpenseTotals(const QString &categoryName, const QString &fromBs,
-                                                 const QString &toBs);
-    // What each payee was paid for the BS range: the money-out rows (not
-    // Accrual or Adjustment) under "Salaries" of the payments made for a
-    // range inside it, whenever they were made; a row with no range (older
-    // rows, salaries entered by hand) counts by its date.
-    QHash<QString, double> getStaffPaidTotals(const QString &fromBs, const QString &toBs);
-    // What each payee's payments for the range withheld for absence (their
-    // Adjustment rows), counted as getStaffPaidTotals counts.
-    QHash<QString, double> getStaffWithheldTotals(const QString &fromBs, const QString &toBs);
-    // What they accrued as earned (their Accrual rows), counted alike.
-    QHash<QString, double> getStaffAccruedTotals(const QString &fromBs, const QString &toBs);
     // What a payee's salary rows and staff advances hold for each BS month
     // (yyyy * 100 + MM) of the range, placed as the salary debt places them
     // read at the range's last day (PayrollMath::salaryRowMonth); a row with
@@ -177,7 +163,5 @@ public:
     QString getOrCreateSalariesCategoryId();
 
 private:
-    QHash<QString, double> salaryTotals(const QString &methodCondition, const QString &fromBs, const QString &toBs);
-
     SqlConnection &m_db;
 };

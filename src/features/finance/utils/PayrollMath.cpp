@@ -72,22 +72,6 @@ QList<int> absencesByMonth(const QList<MonthPart> &parts, int absences, const QL
     return laid;
 }
 
-double rangeEarned(double basic, const QList<MonthPart> &parts)
-{
-    double total = 0.0;
-    for (const MonthPart &part : parts)
-        total += part.days >= part.length ? basic : earned(basic, part.days, part.length);
-    return total;
-}
-
-double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &absences)
-{
-    double total = 0.0;
-    for (qsizetype i = 0; i < parts.size() && i < absences.size(); ++i)
-        total += absenceCut(basic, absences.at(i), parts.at(i).length);
-    return total;
-}
-
 int monthKey(std::string_view text)
 {
     if (text.size() < 7 || text[4] != '-')

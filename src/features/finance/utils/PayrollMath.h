@@ -47,11 +47,6 @@ QList<MonthPart> monthParts(const NepaliDateTime &from, const NepaliDateTime &to
 // add up to `absences` (the attendance's), else `absences` (set by hand) laid
 // on the months in order, each at most its days.
 QList<int> absencesByMonth(const QList<MonthPart> &parts, int absences, const QList<int> &counted);
-// What a range earns and what its absences withhold: each month at its own
-// daily rate, so a range of whole months earns a salary a month.
-double rangeEarned(double basic, const QList<MonthPart> &parts);
-double rangeCut(double basic, const QList<MonthPart> &parts, const QList<int> &absences);
-
 // A BS month as yyyy * 100 + MM, so months compare and group as integers.
 inline int monthKey(const NepaliDateTime &day) { return int(day.year() * 100 + day.month()); }
 // The same of a BS text that begins "yyyy-MM"; 0 for any other text.
