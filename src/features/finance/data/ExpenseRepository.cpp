@@ -374,13 +374,13 @@ QList<QVariantMap> ExpenseRepository::getStaffTransactions(const QString &staffN
 
 // Payroll reads and writes.
 
-void ExpenseRepository::StaffMonthMoney::add(bool salary, const QString &paymentMethod, double amount)
+void ExpenseRepository::StaffMonthMoney::add(bool salary, QAnyStringView paymentMethod, double amount)
 {
     if (!salary)
         advances += amount;
-    else if (paymentMethod == u"Accrual")
+    else if (paymentMethod == QAnyStringView(u"Accrual"))
         accrued += amount;
-    else if (paymentMethod == u"Adjustment")
+    else if (paymentMethod == QAnyStringView(u"Adjustment"))
         withheld += amount;
     else
         paid += amount;
@@ -388,7 +388,7 @@ void ExpenseRepository::StaffMonthMoney::add(bool salary, const QString &payment
 
 ExpenseRepository::StaffMonthPlacer::StaffMonthPlacer(const QString &fromBs, const QString &toBs)
     : m_lastBs(NepaliDateTime::parse(toBs).format(u"yyyy-MM-dd"_s).toUtf8()), m_fromDay(gregorianDay(fromBs)),
-      m_toDay(gregorianDay(toBs))
+      m_toDay(gregorianDay(toBs)), m_fromDayBytes(m_fromDay.toUtf8()), m_toDayBytes(m_toDay.toUtf8())
 {
     const NepaliDateTime first = NepaliDateTime::parse(fromBs);
     m_firstMonth = PayrollMath::monthKey(first);
@@ -398,24 +398,30 @@ ExpenseRepository::StaffMonthPlacer::StaffMonthPlacer(const QString &fromBs, con
 int ExpenseRepository::StaffMonthPlacer::month(bool salary, const QString &periodFrom, const QString &periodTo,
                                                const QString &expenseDate)
 {
-    int month = -1;
-    if (salary) {
-        const QByteArray from = periodFrom.toUtf8();
-        const QByteArray to = periodTo.toUtf8();
-        month = PayrollMath::salaryRowMonth(std::string_view(from.constData(), size_t(from.size())),
-                                            std::string_view(to.constData(), size_t(to.size())),
-                                            std::string_view(m_lastBs.constData(), size_t(m_lastBs.size())));
-    }
+    const QByteArray from = periodFrom.toUtf8();
+    const QByteArray to = periodTo.toUtf8();
+    const QByteArray date = expenseDate.left(10).toUtf8();
+    return month(salary, std::string_view(from.constData(), size_t(from.size())),
+                 std::string_view(to.constData(), size_t(to.size())),
+                 std::string_view(date.constData(), size_t(date.size())));
+}
+
+int ExpenseRepository::StaffMonthPlacer::month(bool salary, std::string_view periodFrom, std::string_view periodTo,
+                                               std::string_view expenseDate)
+{
+    const auto view = [](const QByteArray &bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); };
+    int month = salary ? PayrollMath::salaryRowMonth(periodFrom, periodTo, view(m_lastBs)) : -1;
     if (month < 0) {
         // The day its stamp's text begins with, as the debt reads it.
-        const QString day = expenseDate.left(10);
-        if (day < m_fromDay || day > m_toDay)
+        const std::string_view day = expenseDate.substr(0, 10);
+        if (day < view(m_fromDayBytes) || day > view(m_toDayBytes))
             return 0;
-        const auto known = m_monthOfDay.constFind(day);
+        const QByteArray key = QByteArray::fromRawData(day.data(), qsizetype(day.size()));
+        const auto known = m_monthOfDay.constFind(key);
         if (known != m_monthOfDay.cend()) {
             month = *known;
         } else {
-            const QDate date = QDate::fromString(day, u"yyyy-MM-dd"_s);
+            const QDate date = QDate::fromString(QString::fromLatin1(key), u"yyyy-MM-dd"_s);
             month = 0;
             if (date.isValid()) {
                 try {
@@ -424,7 +430,7 @@ int ExpenseRepository::StaffMonthPlacer::month(bool salary, const QString &perio
                     // A day the calendar does not reach counts in no month.
                 }
             }
-            m_monthOfDay.insert(day, month);
+            m_monthOfDay.insert(QByteArray(day.data(), qsizetype(day.size())), month);
         }
     }
     return month < m_firstMonth ? 0 : month;
@@ -443,15 +449,24 @@ ExpenseRepository::getStaffMonthMoney(const QString &fromBs, const QString &toBs
         + u" AND (e.period_to >= ? OR substr(e.expense_date, 1, 10) BETWEEN ? AND ?)"_s);
     const QString name = staffName.trimmed();
     statement.bindAll({RecordConventions::kSchoolKey, name, name, placer.monthStart(), placer.fromDay(), placer.toDay()});
-    QHash<QString, QHash<int, StaffMonthMoney>> out;
+    // Payees by their bytes, so a row costs no text of its own.
+    QHash<QByteArray, QHash<int, StaffMonthMoney>> byPayee;
     while (statement.step()) {
-        const bool salary = statement.text(1) == u"Salaries";
-        const int month = placer.month(salary, statement.isNull(4) ? QString() : statement.text(4),
-                                       statement.isNull(5) ? QString() : statement.text(5), statement.text(6));
-        if (month)
-            out[statement.text(0)][month].add(salary, statement.isNull(2) ? QString() : statement.text(2),
-                                              statement.isNull(3) ? 0.0 : statement.real(3));
+        const bool salary = statement.utf8(1) == QUtf8StringView("Salaries");
+        const int month = placer.month(salary, utf8Bytes(statement.utf8(4)), utf8Bytes(statement.utf8(5)),
+                                       utf8Bytes(statement.utf8(6)));
+        if (!month)
+            continue;
+        const QUtf8StringView payee = statement.utf8(0);
+        auto found = byPayee.find(QByteArray::fromRawData(payee.data(), payee.size()));
+        if (found == byPayee.end())
+            found = byPayee.insert(QByteArray(payee.data(), payee.size()), {});
+        (*found)[month].add(salary, statement.utf8(2), statement.isNull(3) ? 0.0 : statement.real(3));
     }
+    QHash<QString, QHash<int, StaffMonthMoney>> out;
+    out.reserve(byPayee.size());
+    for (auto it = byPayee.cbegin(); it != byPayee.cend(); ++it)
+        out.insert(QString::fromUtf8(it.key()), it.value());
     return out;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <QDate>
 #include <QDateTime>
+#include <QAnyStringView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -129,7 +131,7 @@ public:
         double accrued = 0.0;  // Accrual rows
         double withheld = 0.0; // Adjustment rows
         // A live row of the payee: `salary` under "Salaries", else a staff advance.
-        void add(bool salary, const QString &paymentMethod, double amount);
+        void add(bool salary, QAnyStringView paymentMethod, double amount);
     };
     // Places a payee's rows in the months of a BS range as getStaffMonthMoney does.
     class StaffMonthPlacer {
@@ -138,6 +140,8 @@ public:
         // The month of a "Salaries" row (`salary`) or of any other row (by
         // its date alone); 0 when it counts in none of the range's months.
         int month(bool salary, const QString &periodFrom, const QString &periodTo, const QString &expenseDate);
+        // The same over UTF-8 texts, as a statement's columns give them.
+        int month(bool salary, std::string_view periodFrom, std::string_view periodTo, std::string_view expenseDate);
         // The first day of the range's first month, a bound for the SQL's pick.
         const QString &monthStart() const { return m_monthStart; }
         const QString &fromDay() const { return m_fromDay; }
@@ -149,7 +153,9 @@ public:
         QString m_monthStart;
         QString m_fromDay; // Gregorian
         QString m_toDay;
-        QHash<QString, int> m_monthOfDay;
+        QByteArray m_fromDayBytes;
+        QByteArray m_toDayBytes;
+        QHash<QByteArray, int> m_monthOfDay;
     };
     QHash<QString, QHash<int, StaffMonthMoney>> getStaffMonthMoney(const QString &fromBs, const QString &toBs,
                                                                    const QString &staffName = {});
