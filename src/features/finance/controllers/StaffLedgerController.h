@@ -37,7 +37,7 @@ struct StaffStatementTotals {
     Decimal earned;   // earnings, booked or not
     Decimal deducted; // absence cuts
     Decimal paid;     // money handed over
-    Decimal net;      // the opening balance plus every line's credit less its debit; Cr at 0 or more
+    Decimal net;      // every line's credit less its debit; Cr at 0 or more
 };
 
 // What the payroll page shows for one member over a range, from the last
