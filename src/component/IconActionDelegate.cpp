@@ -136,9 +136,14 @@ bool IconActionDelegate::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Right: {
         // Across the cell's icons first, then on to the next cell.
         const int step = key->key() == Qt::Key_Right ? 1 : -1;
-        if (!onActions || m_chosen + step < 0 || m_chosen + step > last) {
-            m_chosen = onActions || step > 0 ? 0 : last;
+        if (!onActions) {
+            // Coming in from the left starts at the first icon, from the right at the last.
+            m_chosen = step > 0 ? 0 : last;
             return false;
+        }
+        if (m_chosen + step < 0 || m_chosen + step > last) {
+            const QModelIndex next = view->model()->index(current.row(), column + step, current.parent());
+            return !next.isValid(); // at the table's edge the choice stays
         }
         m_chosen += step;
         view->update(current);

@@ -280,10 +280,14 @@ class KeyboardWalkTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void pages_data();
     void pages();
     void inputDialogs_data();
     void inputDialogs();
+    void counterPicksAndTakesBills();
+    void drawnRowActionOpensOnReturn();
+    void attendanceMarksFromKeys();
 
 private:
     bool open(const QString &page);
@@ -307,6 +311,8 @@ void KeyboardWalkTest::initTestCase()
     m_window = std::make_unique<KolvaneApp>(db);
     m_window->resize(KolvaneApp::kWidth, KolvaneApp::kHeight);
     m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_window->chooseInitialScreen();
     QTRY_VERIFY_WITH_TIMEOUT((m_dashboard = qobject_cast<DashboardScreen *>(m_window->currentScreen())) &&
                                  !m_dashboard->isLoading(),
@@ -320,6 +326,14 @@ void KeyboardWalkTest::cleanupTestCase()
     MessageBoxes::setAutoAnswer(std::nullopt);
     m_window.reset();
     settle();
+}
+
+// A dialog closed before may leave no window active, and a control then
+// gets no focus events.
+void KeyboardWalkTest::init()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
 bool KeyboardWalkTest::open(const QString &page)
@@ -404,6 +418,98 @@ void KeyboardWalkTest::inputDialogs()
     const QStringList faults = withDialog([button] { button->click(); },
                                           [](QDialog *dialog) { return walkBothWays(dialog) << returnSaves(dialog); });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// The cashier's counter without a mouse: Down from the search into the
+// results, Return takes the student, Space takes a bill into the payment
+// and out again, the focus staying on that bill.
+void KeyboardWalkTest::counterPicksAndTakesBills()
+{
+    QVERIFY(open(u"fee_collection"_s));
+    QVERIFY(LoadedStates::drive(page(), {{LoadedStates::Step::Kind::Pick, u"sidebarClassFilter"_s}}, settle).isEmpty());
+    auto *search = page()->findChild<QLineEdit *>(u"studentSearchField"_s);
+    auto *results = page()->findChild<QAbstractItemView *>(u"searchResults"_s);
+    QVERIFY(search && results);
+    QTRY_VERIFY(results->isVisible() && results->model()->rowCount() > 0);
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), results);
+    QCOMPARE(results->currentIndex().row(), 0);
+    QTest::keyClick(results, Qt::Key_Down);
+    QTest::keyClick(results, Qt::Key_Return);
+    settle();
+    QTRY_VERIFY(!results->isVisible());
+    const auto chipsOf = [this] {
+        QList<ClickableFrame *> chips;
+        for (ClickableFrame *chip : page()->findChildren<ClickableFrame *>())
+            if (chip->objectName().startsWith(u"invoiceChip_"_s) && chip->isVisible())
+                chips << chip;
+        return chips;
+    };
+    QTRY_VERIFY(!chipsOf().isEmpty());
+    const QString name = chipsOf().first()->objectName();
+    const bool before = chipsOf().first()->property("selected").toBool();
+    for (const bool expected : {!before, before}) {
+        ClickableFrame *chip = chipsOf().first();
+        QCOMPARE(chip->objectName(), name);
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        settle();
+        QTRY_COMPARE(chipsOf().first()->property("selected").toBool(), expected);
+        QCOMPARE(QApplication::focusWidget(), chipsOf().first());
+    }
+}
+
+// A drawn row action (the fee book's) opens on Return on its row.
+void KeyboardWalkTest::drawnRowActionOpensOnReturn()
+{
+    using K = LoadedStates::Step::Kind;
+    QVERIFY(open(u"receipt_center"_s));
+    QVERIFY(LoadedStates::drive(page(),
+                                {{K::Tab, u"receiptTabs"_s, {}, 1}, {K::Pick, u"classFilter"_s}, {K::Click, u"loadDataButton"_s}},
+                                settle)
+                .isEmpty());
+    auto *table = page()->findChild<QAbstractItemView *>(u"directoryTable"_s);
+    QVERIFY(table);
+    QTRY_VERIFY(table->model()->rowCount() > 0);
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QString opened;
+    const QStringList faults = withDialog([table] { QTest::keyClick(table, Qt::Key_Return); },
+                                          [&opened](QDialog *dialog) {
+                                              opened = dialog->objectName();
+                                              return QStringList{};
+                                          });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY(!opened.isEmpty());
+}
+
+// The marking table's status buttons from the keyboard: the focus lands on
+// them, Right and Left choose, Space marks.
+void KeyboardWalkTest::attendanceMarksFromKeys()
+{
+    QVERIFY(open(u"mark_attendance"_s));
+    auto *table = page()->findChild<QAbstractItemView *>(u"markTable"_s);
+    QVERIFY(table);
+    QTRY_VERIFY(table->model()->rowCount() > 0);
+    const int statusColumn = table->model()->columnCount() - 1;
+    table->setFocus(Qt::TabFocusReason);
+    QCOMPARE(table->currentIndex().column(), statusColumn);
+    const auto status = [table] {
+        return table->model()->index(0, 0).data(AttendanceTableModel::StatusRole).toString();
+    };
+    table->setCurrentIndex(table->model()->index(0, statusColumn));
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_Space);
+    settle();
+    const QString second = status();
+    table->setCurrentIndex(table->model()->index(0, statusColumn));
+    QTest::keyClick(table, Qt::Key_Left);
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    const QString first = status();
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QVERIFY2(first != second, qPrintable(first));
 }
 
 KOLVANE_TEST_MAIN(KeyboardWalkTest)
