@@ -233,7 +233,12 @@ QStringList returnSaves(QDialog *dialog)
     QTest::keyClick(target, Qt::Key_Return);
     const QString where = u"Return in "_s + describe(target);
     QStringList faults;
-    if (pressed.isEmpty() && !finished)
+    // A save button that waits for a choice (none made here) is pressed by nothing.
+    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    const bool waiting = std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton *b) {
+        return b->isDefault() && b->isVisible() && !b->isEnabled() && !isCancel(b);
+    });
+    if (pressed.isEmpty() && !finished && !waiting)
         faults << where + u" keeps nothing: no button pressed"_s;
     for (const QString &cancel : std::as_const(pressed)) {
         if (!cancel.isEmpty())
@@ -400,7 +405,11 @@ void KeyboardWalkTest::inputDialogs_data()
     QTest::newRow("new stop") << u"transport_stops"_s << Steps{} << u"newStopButton"_s;
     QTest::newRow("new fee") << u"fee_setup"_s << Steps{} << u"createFeeButton"_s;
     QTest::newRow("grade range") << u"grade_settings"_s << Steps{tab("gradeSettingsTabs", 1)} << u"addRangeButton"_s;
+    QTest::newRow("bulk copy of a scale") << u"grade_settings"_s << Steps{tab("gradeSettingsTabs", 1)} << u"bulkCopy_"_s;
     QTest::newRow("exam categories") << u"exam_setup"_s << Steps{} << u"manageCategoriesButton"_s;
+    QTest::newRow("exam marks") << u"exam_setup"_s << Steps{} << u"marksButton"_s;
+    QTest::newRow("student status") << u"student_list"_s << Steps{} << u"statusAction"_s;
+    QTest::newRow("staff status") << u"staff_list"_s << Steps{} << u"statusButton"_s;
 }
 
 // Return in an input dialog presses its save button, never Cancel; and Tab
@@ -413,7 +422,12 @@ void KeyboardWalkTest::inputDialogs()
     QVERIFY(open(page));
     const QStringList missed = LoadedStates::drive(this->page(), steps, settle);
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
-    auto *button = this->page()->findChild<QAbstractButton *>(opener);
+    // By its name, or the first whose name begins so (a button per class).
+    QAbstractButton *button = this->page()->findChild<QAbstractButton *>(opener);
+    for (QAbstractButton *candidate : this->page()->findChildren<QAbstractButton *>()) {
+        if (!button && candidate->objectName().startsWith(opener))
+            button = candidate;
+    }
     QVERIFY2(button && button->isEnabled(), qPrintable(opener));
     const QStringList faults = withDialog([button] { button->click(); },
                                           [](QDialog *dialog) { return walkBothWays(dialog) << returnSaves(dialog); });
