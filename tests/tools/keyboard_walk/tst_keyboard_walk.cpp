@@ -184,8 +184,10 @@ QStringList walkBothWays(QWidget *root)
         const QSet<const QWidget *> &seen = view && drawsButtons(view) ? focused : reached;
         const QList<const QWidget *> group = exclusiveGroup(w);
         const bool groupReached = std::any_of(group.cbegin(), group.cend(), [&](const QWidget *b) { return seen.contains(b); });
-        if (!seen.contains(w) && !seen.contains(proxy) && !groupReached)
-            faults << u"never reached: "_s + describe(w);
+        // Once for a button that every row repeats.
+        const QString fault = u"never reached: "_s + describe(w);
+        if (!seen.contains(w) && !seen.contains(proxy) && !groupReached && !faults.contains(fault))
+            faults << fault;
     }
     return faults;
 }
