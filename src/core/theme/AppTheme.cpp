@@ -8,6 +8,7 @@
 
 #include "core/theme/CutTextTips.h"
 #include "core/theme/DialogFit.h"
+#include "core/theme/KeyboardReach.h"
 #include "core/theme/WheelGuard.h"
 
 void AppTheme::fillFontDatabase()
@@ -183,6 +184,7 @@ void AppTheme::apply(QApplication &app)
     WheelGuard::install(app);
     CutTextTips::install(app);
     DialogFit::install(app);
+    KeyboardReach::install(app);
 }
 
 QFont AppTheme::scaled(const QFont &font, qreal factor)

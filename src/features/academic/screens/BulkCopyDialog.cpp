@@ -59,6 +59,7 @@ BulkCopyDialog::BulkCopyDialog(GradingSystemController *controller, const QStrin
     buttons->addWidget(cancel);
     m_apply = new QPushButton(u"Apply Copy"_s);
     m_apply->setObjectName(u"applyCopyButton"_s);
+    m_apply->setDefault(true);
     m_apply->setProperty("primary", true);
     m_apply->setEnabled(false);
     connect(m_apply, &QPushButton::clicked, this, [this] {

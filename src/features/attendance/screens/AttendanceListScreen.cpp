@@ -126,7 +126,6 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
     QTableView *table = m_list->view();
     table->setObjectName(u"attendanceTable"_s);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     TableSizing::keepRowsInView(table, 5, kRowHeight);

@@ -1,9 +1,12 @@
 #include "features/attendance/screens/AttendanceWidgets.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -180,6 +183,54 @@ void NameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 StatusButtonsDelegate::StatusButtonsDelegate(QList<Button> buttons, QObject *parent)
     : QStyledItemDelegate(parent), m_buttons(std::move(buttons))
 {
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent)) {
+        if (view->focusPolicy() == Qt::NoFocus)
+            view->setFocusPolicy(Qt::StrongFocus);
+        view->installEventFilter(this);
+    }
+}
+
+bool StatusButtonsDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *view = static_cast<QAbstractItemView *>(watched);
+    // Whatever the view was made with, the keyboard reaches the buttons.
+    if (event->type() == QEvent::Polish && view->focusPolicy() == Qt::NoFocus)
+        view->setFocusPolicy(Qt::StrongFocus);
+    const QAbstractItemModel *model = view->model();
+    if (!model || model->rowCount() == 0 || m_buttons.isEmpty())
+        return false;
+    int column = -1;
+    for (int c = 0; c < model->columnCount() && column < 0; ++c)
+        if (view->itemDelegateForIndex(model->index(0, c)) == this)
+            column = c;
+    if (column < 0)
+        return false;
+    const QModelIndex current = view->currentIndex();
+    // The buttons are what a clerk marks with: the focus lands on them.
+    if (event->type() == QEvent::FocusIn) {
+        if (current.column() != column)
+            view->setCurrentIndex(model->index(std::max(current.row(), 0), column));
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || current.column() != column)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int last = int(m_buttons.size()) - 1;
+    m_chosen = std::clamp(m_chosen, 0, last);
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_chosen = std::clamp(m_chosen + (key->key() == Qt::Key_Right ? 1 : -1), 0, last);
+        view->update(current);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit statusClicked(current.row(), m_buttons.at(m_chosen).value);
+        return true;
+    default:
+        return false;
+    }
 }
 
 QRect StatusButtonsDelegate::buttonRect(const QRect &cell, int i) const
@@ -216,6 +267,13 @@ void StatusButtonsDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setFont(f);
         painter->setPen(selected ? b.color : kGreyText);
         painter->drawText(r, Qt::AlignCenter, b.label);
+    }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2.0));
+        painter->drawRoundedRect(QRectF(buttonRect(option.rect, std::clamp(m_chosen, 0, int(m_buttons.size()) - 1)))
+                                     .adjusted(-2, -2, 2, 2),
+                                 8, 8);
     }
     painter->restore();
 }
@@ -272,7 +330,6 @@ QTableView *table(const QString &objectName, QAbstractItemModel *model, QWidget 
     view->horizontalHeader()->setHighlightSections(false);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setFocusPolicy(Qt::NoFocus);
     view->setShowGrid(false);
     view->setMouseTracking(true);
     return view;

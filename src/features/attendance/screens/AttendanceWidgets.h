@@ -71,6 +71,9 @@ public:
 
 // The four status buttons of a marking row; the one whose value equals the
 // row's status is drawn selected. A click reports the row and the value.
+// Made with its view as parent, the view takes the focus and the keyboard
+// marks too: Up and Down go from row to row, Left and Right choose a button
+// (ringed) and Space or Return presses it.
 class StatusButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -90,8 +93,12 @@ public:
 signals:
     void statusClicked(int row, const QString &value);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QList<Button> m_buttons;
+    int m_chosen = 0; // by the keyboard
 };
 
 namespace AttendanceWidgets {

@@ -110,6 +110,7 @@ AddSubjectModal::AddSubjectModal(SubjectListController *controller, const std::o
     m_save = new QPushButton(subject ? u"Update Subject"_s : u"Save to Library"_s);
     m_save->setObjectName(u"saveSubjectButton"_s);
     m_save->setProperty("primary", true);
+    m_save->setDefault(true);
     m_save->setMinimumHeight(48);
     connect(m_save, &QPushButton::clicked, this, &AddSubjectModal::handleSave);
     column->addWidget(m_save);

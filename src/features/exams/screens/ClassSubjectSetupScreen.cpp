@@ -206,6 +206,7 @@ void ClassSubjectSetupScreen::openPicker(const QString &gradeLevel)
     auto selection = std::make_shared<QStringList>();
     auto *assign = new QPushButton(u"Assign Selected"_s);
     assign->setObjectName(u"assignSelectedButton"_s);
+    assign->setDefault(true);
     assign->setProperty("primary", true);
     assign->setEnabled(false);
     for (const QVariantMap &s : m_controller->library()) {
@@ -289,6 +290,7 @@ void ClassSubjectSetupScreen::openOverride(const QVariantMap &row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *save = new QPushButton(u"Save Changes"_s);
     save->setObjectName(u"saveOverrideButton"_s);
+    save->setDefault(true);
     save->setProperty("primary", true);
     buttons->addStretch();
     buttons->addWidget(cancel);

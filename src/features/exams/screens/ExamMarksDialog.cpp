@@ -64,6 +64,7 @@ ExamMarksDialog::ExamMarksDialog(ExamListController *controller, const QVariantM
     footer->addWidget(cancel);
     m_save = new QPushButton(u"Save Changes"_s);
     m_save->setObjectName(u"saveMarksButton"_s);
+    m_save->setDefault(true);
     m_save->setProperty("primary", true);
     connect(m_save, &QPushButton::clicked, this, &ExamMarksDialog::save);
     footer->addWidget(m_save);

@@ -78,6 +78,7 @@ EventFeePickerDialog::EventFeePickerDialog(const QList<QVariantMap> &eventFees, 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *generate = new QPushButton(u"Generate Invoices"_s);
     generate->setObjectName(u"generateInvoicesButton"_s);
+    generate->setDefault(true);
     generate->setProperty("primary", true);
     connect(generate, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(cancel);

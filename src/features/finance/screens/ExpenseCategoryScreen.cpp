@@ -203,6 +203,7 @@ void ExpenseCategoryScreen::showCategoryDialog(const std::optional<QVariantMap> 
     auto *save = new QPushButton(row ? u"Update Category"_s : u"Save Category"_s);
     save->setObjectName(u"saveCategoryButton"_s);
     save->setProperty("primary", true);
+    save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     column->addLayout(buttons);

@@ -1,20 +1,23 @@
 #include "features/finance/screens/FeeSidebar.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "component/ClickableFrame.h"
 #include "component/FlowLayout.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/IconFont.h"
@@ -98,6 +101,11 @@ public:
             p->fillRect(r, QColor(0xf1, 0xf5, 0xf4));
         p->setPen(QColor(0xe3, 0xe8, 0xee));
         p->drawLine(r.bottomLeft(), r.bottomRight());
+        // Where Down and Up have got to: Return takes this student.
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(QColor(0x21, 0x96, 0xf3), 2));
+            p->drawRect(r.adjusted(1, 1, -1, -1));
+        }
 
         QFont bold = option.font;
         bold.setBold(true);
@@ -144,15 +152,14 @@ private:
 };
 
 // One pending invoice, tapped to take it into or out of the payment.
-class InvoiceChip : public QFrame {
+class InvoiceChip : public ClickableFrame {
 public:
-    InvoiceChip(const QVariantMap &row, bool selected, QWidget *parent = nullptr) : QFrame(parent)
+    InvoiceChip(const QVariantMap &row, bool selected, QWidget *parent = nullptr) : ClickableFrame(parent)
     {
         const QString id = row.value(u"id"_s).toString();
         setObjectName(u"invoiceChip_"_s + id);
         setProperty("selected", selected);
         setFixedWidth(130);
-        setCursor(Qt::PointingHandCursor);
         setStyleSheet(selected ? u"QFrame#%1 { background: #e8f5e9; border: 1px solid #2e7d32; border-radius: 6px; }"_s.arg(objectName())
                                : u"QFrame#%1 { background: #ffffff; border: 1px solid #cfd6de; border-radius: 6px; }"_s.arg(objectName()));
         auto *column = new QVBoxLayout(this);
@@ -184,14 +191,6 @@ public:
         column->addWidget(amount);
     }
 
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-    }
 };
 
 } // namespace
@@ -254,7 +253,11 @@ FeeSidebar::FeeSidebar(QWidget *parent) : QFrame(parent)
     m_results->setMouseTracking(true);
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->installEventFilter(this);
     connect(m_results, &QListView::clicked, this,
+            [this](const QModelIndex &index) { emit studentChosen(m_resultsModel->student(index.row())); });
+    // Return and Enter, from the keyboard.
+    connect(m_results, &QListView::activated, this,
             [this](const QModelIndex &index) { emit studentChosen(m_resultsModel->student(index.row())); });
     resultsPage->addWidget(m_results);
     m_notFound = new QLabel(u"Student not found"_s);
@@ -346,6 +349,25 @@ bool FeeSidebar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_search && event->type() == QEvent::MouseButtonPress)
         emit searchTapped();
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    // From the search field, Down goes into the results (shown first if
+    // they were not, as a click on the field shows them).
+    if (watched == m_search && key == Qt::Key_Down) {
+        if (m_body->currentIndex() != 0) {
+            emit searchTapped();
+        } else if (m_resultsModel->rowCount() > 0) {
+            m_results->setFocus(Qt::TabFocusReason);
+            if (!m_results->currentIndex().isValid())
+                m_results->setCurrentIndex(m_resultsModel->index(0, 0));
+        }
+        return true;
+    }
+    if (watched == m_results && key == Qt::Key_Space && m_results->currentIndex().isValid()) {
+        emit studentChosen(m_resultsModel->student(m_results->currentIndex().row()));
+        return true;
+    }
     return QFrame::eventFilter(watched, event);
 }
 
@@ -397,6 +419,9 @@ void FeeSidebar::redraw(const State &state)
 
 void FeeSidebar::redrawChips(const State &state)
 {
+    // A chip taken from the keyboard keeps the focus as the chips are made again.
+    const QWidget *focused = QApplication::focusWidget();
+    const QString focusedChip = focused && m_chips->isAncestorOf(focused) ? focused->objectName() : QString();
     while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
@@ -417,10 +442,16 @@ void FeeSidebar::redrawChips(const State &state)
             const QString id = row.value(u"id"_s).toString();
             const bool selected = state.selectedIds.contains(id);
             auto *chip = new InvoiceChip(row, selected);
-            chip->onTap = [this, id, selected] { emit invoiceTapped(id, !selected); };
+            connect(chip, &ClickableFrame::clicked, this, [this, id, selected] { emit invoiceTapped(id, !selected); });
             flow->addWidget(chip);
         }
         m_chipsLayout->addWidget(holder);
     }
     m_chipsLayout->addStretch();
+    if (!focusedChip.isEmpty()) {
+        const QList<QWidget *> chips = m_chips->findChildren<QWidget *>(focusedChip);
+        for (QWidget *chip : chips)
+            if (chip != focused)
+                chip->setFocus(Qt::OtherFocusReason);
+    }
 }

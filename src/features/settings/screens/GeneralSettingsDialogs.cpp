@@ -99,6 +99,7 @@ ColorPickerDialog::ColorPickerDialog(QRgb start, QWidget *parent) : QDialog(pare
     cancel->setObjectName(QStringLiteral("colorCancel"));
     auto *apply = new QPushButton(QStringLiteral("APPLY COLOR"));
     apply->setObjectName(QStringLiteral("colorApply"));
+    apply->setDefault(true);
     apply->setStyleSheet(QStringLiteral("QPushButton { background: #1B4332; color: white; border-radius: 6px; padding: 8px 16px; font-weight: bold; }"));
     buttons->addWidget(cancel);
     buttons->addWidget(apply);

@@ -16,6 +16,7 @@
 #include "core/media/StudentMediaService.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/Await.h"
+#include "component/ClickableFrame.h"
 #include "component/FlowLayout.h"
 #include "features/settings/controllers/SettingsController.h"
 #include "features/settings/screens/GeneralSettingsDialogs.h"
@@ -138,13 +139,12 @@ QWidget *section(const QString &title, const QString &description, QWidget *cont
 }
 
 // A row that opens a dialog: icon, label, a second line and a settings icon.
-// A plain widget, so that its layout decides its height.
-class ActionRow : public QWidget {
+// Its layout decides its height.
+class ActionRow : public ClickableFrame {
 public:
-    ActionRow(char16_t icon, const QString &label, std::function<void()> onClick)
-        : m_onClick(std::move(onClick))
+    ActionRow(char16_t icon, const QString &label, const std::function<void()> &onClick)
     {
-        setCursor(Qt::PointingHandCursor);
+        connect(this, &ClickableFrame::clicked, this, onClick);
         setAttribute(Qt::WA_StyledBackground, true);
         setStyleSheet(QStringLiteral("ActionRow:hover { background: #F8FAFC; border-radius: 8px; }"));
         auto *layout = new QHBoxLayout(this);
@@ -167,15 +167,7 @@ public:
     }
     QLabel *line() const { return m_line; }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onClick();
-    }
-
 private:
-    std::function<void()> m_onClick;
     QLabel *m_line = nullptr;
 };
 

@@ -157,6 +157,7 @@ PermissionModal::PermissionModal(const UserModel &target, SettingsController &se
     discard->setFlat(true);
     auto *save = new QPushButton(QStringLiteral("Save Changes"));
     save->setObjectName(QStringLiteral("saveChangesButton"));
+    save->setDefault(true);
     save->setStyleSheet(QStringLiteral("QPushButton { background: #3F51B5; color: white; border-radius: 6px; padding: 8px 18px; "
                                        "font-weight: bold; }"));
     connect(discard, &QPushButton::clicked, this, &PermissionModal::reject);

@@ -152,6 +152,7 @@ StaffStatusDialog::StaffStatusDialog(const StaffModel &staff, DatabaseHelper &db
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_save = new QPushButton(u"SAVE CHANGES"_s);
     m_save->setObjectName(u"saveButton"_s);
+    m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &StaffStatusDialog::save);
     buttons->addWidget(cancel);
     buttons->addWidget(m_save);

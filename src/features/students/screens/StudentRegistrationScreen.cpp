@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/ClickableFrame.h"
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/TextLimits.h"
@@ -33,19 +34,6 @@ constexpr auto kFileIcon = static_cast<IconFont::Icon>(0xf15b);
 constexpr auto kPhotoCameraIcon = static_cast<IconFont::Icon>(0xf030);
 
 namespace {
-
-class ClickFrame : public QFrame {
-public:
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (onClick)
-            onClick();
-    }
-};
 
 // The form's captions are bolder than the shared muted ones.
 QWidget *labelled(const QString &label, QWidget *field, QLabel *error = nullptr)
@@ -262,10 +250,9 @@ QWidget *StudentRegistrationScreen::buildForm()
 
 QFrame *StudentRegistrationScreen::mediaCard(bool document)
 {
-    auto *card = new ClickFrame;
+    auto *card = new ClickableFrame;
     card->setObjectName(document ? u"documentCard"_s : u"photoCard"_s);
     card->setFixedHeight(120);
-    card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(u"QFrame { background: #f8faf9; border: 1px dashed #9db8ab; border-radius: 10px; }"
                         "QLabel { border: none; background: transparent; }"_s);
     auto *layout = new QVBoxLayout(card);
@@ -274,7 +261,7 @@ QFrame *StudentRegistrationScreen::mediaCard(bool document)
     content->setAlignment(Qt::AlignCenter);
     content->setWordWrap(true);
     layout->addWidget(content);
-    card->onClick = [this, document] { pickFile(document); };
+    connect(card, &ClickableFrame::clicked, this, [this, document] { pickFile(document); });
     return card;
 }
 

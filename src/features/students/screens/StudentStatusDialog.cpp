@@ -91,6 +91,7 @@ StudentStatusDialog::StudentStatusDialog(const StudentModel &student, OnUpdate o
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_confirm = new QPushButton(u"Confirm Update"_s);
     m_confirm->setObjectName(u"confirmButton"_s);
+    m_confirm->setDefault(true);
     m_confirm->setProperty("primary", true);
     connect(m_confirm, &QPushButton::clicked, this, &StudentStatusDialog::confirm);
     buttons->addWidget(cancel);

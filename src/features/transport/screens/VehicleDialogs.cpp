@@ -181,6 +181,7 @@ EditVehicleModal::EditVehicleModal(DatabaseHelper &db, const QVariantMap &row, s
     m_save = new QPushButton(u"Update Vehicle"_s);
     m_save->setObjectName(u"saveButton"_s);
     m_save->setProperty("primary", true);
+    m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &EditVehicleModal::handleSave);
     m_saving = new BusySpinner(16, Qt::white, 2.0, m_save);
     m_saving->setObjectName(u"savingSpinner"_s);
@@ -292,6 +293,7 @@ SellVehicleModal::SellVehicleModal(const QVariantMap &row, std::function<void(co
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *confirmButton = new QPushButton(u"Confirm Sale"_s);
     confirmButton->setObjectName(u"confirmSaleButton"_s);
+    confirmButton->setDefault(true);
     confirmButton->setStyleSheet(u"background: #FF9800; color: white; padding: 6px 14px; border-radius: 4px;"_s);
     connect(confirmButton, &QPushButton::clicked, this, &SellVehicleModal::confirm);
     buttons->addWidget(cancel);

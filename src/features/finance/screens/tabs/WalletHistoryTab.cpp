@@ -408,6 +408,7 @@ void WalletHistoryTab::showStatement(const QVariantMap &newest, const WalletStor
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
     auto *save = new QPushButton(u"SAVE && OPEN PDF"_s);
     save->setObjectName(u"saveStatementButton"_s);
+    save->setDefault(true);
     save->setProperty("primary", true);
     connect(save, &QPushButton::clicked, this, [this, dialog, entry, newest] {
         dialog->close();
