@@ -468,7 +468,7 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal 
         SqlStatement logs = c.prepare(
             u"SELECT l.id, l.type, l.amount, l.transaction_id, l.updated_at FROM student_credit_logs l "
             "LEFT JOIN sync_wallet_arrivals r ON r.log_id = l.id AND l.is_synced IS NOT 0 "
-            "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
+            "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
             "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
             "ORDER BY r.arrived_at IS NULL DESC, r.arrived_at DESC, CASE WHEN r.arrived_at IS NULL THEN l.rowid END DESC, "
             "l.id DESC"_s);
@@ -550,8 +550,9 @@ struct Scan {
 
 // Every wallet keeps exactly what its deposits less its uses leave; a
 // deleted wallet is left as it is (a deposit brings it back). A student is
-// an owner when the wallet's own movements come below 0 (spent at two
-// counters beyond what it held), or it holds such moves already.
+// an owner when its movements but the settling's give-backs come below 0
+// (spent at two counters beyond what it held; a surplus placed there is
+// held as any deposit), or it holds such give-backs already.
 void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
 {
     SqlStatement wallets = c.prepare(
@@ -621,7 +622,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         else if (type == "USAGE")
             amount = -exact(wallets, 3);
         open.balance += amount;
-        if (kind == 0)
+        if (kind != 2)
             open.own += amount;
         else if (kind == 2)
             open.moved = true;
@@ -781,8 +782,26 @@ int settleScope(SqlConnection &c, const QVariant &students, bool markUnsynced, Q
     scanInvoices(c, students, halfPaisa, invoices);
     QStringList overpaid(invoices.owners.cbegin(), invoices.owners.cend());
     overpaid.sort();
-    for (const QString &owner : std::as_const(overpaid))
-        changed += settleSurplusOf(c, owner, halfPaisa, notices);
+    QStringList again;
+    for (const QString &owner : std::as_const(overpaid)) {
+        const int written = settleSurplusOf(c, owner, halfPaisa, notices);
+        changed += written;
+        if (written > 0)
+            again << owner;
+    }
+    // A surplus placed anew changes what the wallet held when a counter
+    // spent it, and what a wallet gives back reopens bills the surplus may
+    // pay: both are settled again for those students until nothing moves.
+    for (int round = 0; round < 3 && !again.isEmpty(); ++round) {
+        QStringList next;
+        for (const QString &owner : std::as_const(again)) {
+            const int written = settleOverdrawnOf(c, owner, halfPaisa, notices) + settleSurplusOf(c, owner, halfPaisa, notices);
+            changed += written;
+            if (written > 0)
+                next << owner;
+        }
+        again = next;
+    }
 
     const QSet<QString> moved = wallets.owners + invoices.owners;
     changed += writeFigures(c, invoices, moved, markUnsynced);
