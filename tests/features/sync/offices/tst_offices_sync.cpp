@@ -1081,6 +1081,22 @@ private slots:
         QCOMPARE(settlingRows(b), rowsBefore);
         QCOMPARE(walletAsShown(a, name, fourth, fourth), day);
         QCOMPARE(walletAsShown(b, name, fourth, fourth), day);
+
+        // A clerk at B pays the Late Fee from the wallet: the wallet held the
+        // surplus as any deposit, so the use stands and nothing is owed again.
+        const QString lateFee = b.scalar(u"SELECT id FROM fee_invoices WHERE student_id = ? AND fee_name = 'Late Fee'"_s,
+                                         {student}).toString();
+        b.db->run([=](SqlConnection &c) {
+             FeeRepository(c, kSchoolKey).processPartialPayment({lateFee}, u"Cash"_s, 500, 0, 0, 0, 500);
+         }).waitForFinished();
+        syncBoth();
+        const QString spent = u"Annual Fee 0.00 Paid | Exam Fine 400.00 Unpaid | Late Fee 0.00 Paid | "
+                              "Tuition 0.00 Paid / wallet 6500.00 / deposits 2000.00 5000.00"_s;
+        QCOMPARE(books(a), spent);
+        QCOMPARE(books(b), spent);
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM student_credit_logs WHERE student_id = ? AND id LIKE 'UNFUNDED-%'"_s, {student}).toInt(), 0);
+        QCOMPARE(settlingRows(b), settlingRows(a));
+        QCOMPARE(walletAsShown(b, name, fourth, fourth), day);
     }
 
     // On a cloud of its own (the statement reads the whole school): A bills
