@@ -2870,6 +2870,7 @@ create table if not exists public."fee_invoices" (
   "scholarship_amount" numeric default 0.0,
   "remaining_balance" numeric not null,
   "status" text default 'Unpaid',
+  "raised_at" text,
   "updated_at" timestamptz,
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
@@ -2889,6 +2890,7 @@ alter table public."fee_invoices"
   add column if not exists "scholarship_amount" numeric default 0.0,
   add column if not exists "remaining_balance" numeric,
   add column if not exists "status" text default 'Unpaid',
+  add column if not exists "raised_at" text,
   add column if not exists "updated_at" timestamptz,
   add column if not exists "is_deleted" bigint default 0,
   add column if not exists "arrived_at" timestamptz not null default now();

@@ -413,6 +413,7 @@ const Table kTables[] = {
   scholarship_amount REAL DEFAULT 0.0,
   remaining_balance REAL NOT NULL,
   status TEXT DEFAULT 'Unpaid',
+  raised_at TEXT,
   updated_at TEXT,
   is_synced INTEGER DEFAULT 0,
   is_deleted INTEGER DEFAULT 0,
@@ -748,6 +749,18 @@ void createIndexes(SqlConnection &connection)
                + PlainIds::otherSql(QStringLiteral("id")));
 }
 
+namespace {
+// A bill from before its raising was kept was raised no later than its
+// last write nor than the first payment share on it.
+void backfillRaisedAt(SqlConnection &connection)
+{
+    connection.exec(QStringLiteral(
+        "UPDATE fee_invoices SET raised_at = (SELECT min(s) FROM (SELECT fee_invoices.updated_at AS s "
+        "UNION ALL SELECT a.updated_at FROM fee_payment_allocations a WHERE a.invoice_id = fee_invoices.id "
+        "AND a.transaction_id IS NOT NULL) WHERE s IS NOT NULL) WHERE raised_at IS NULL"));
+}
+} // namespace
+
 void create(SqlConnection &connection)
 {
     for (const Table &table : kTables)
@@ -766,6 +779,7 @@ void upgrade(SqlConnection &connection)
     for (const QVariantMap &row : connection.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'")))
         storedTexts.insert(row.value(QStringLiteral("name")).toString(), row.value(QStringLiteral("sql")).toString());
     std::optional<SqlConnection> scratch;
+    bool raisedAtAdded = false;
     for (const Table &table : kTables) {
         const QString name = QString::fromLatin1(table.name);
         // SQLite keeps the text without IF NOT EXISTS.
@@ -797,8 +811,13 @@ void upgrade(SqlConnection &connection)
             }
             qInfo().noquote() << QStringLiteral("Adding column %1.%2").arg(name, columnName);
             connection.execScript(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2").arg(name, definition));
+            if (name == QStringLiteral("fee_invoices") && columnName == QStringLiteral("raised_at"))
+                raisedAtAdded = true;
         }
     }
+    // After the loop: every table the back-fill reads stands by then.
+    if (raisedAtAdded)
+        backfillRaisedAt(connection);
 }
 
 QStringList tableNames()

@@ -159,6 +159,7 @@ struct Bill {
     bool paidByRows = false;
     QString newest;    // the newest stamp of its payments
     Decimal opening;   // paid before payments left shares, on a bill none names
+    QSet<QString> payments; // the payments whose shares name it
 };
 
 struct Share {
@@ -306,10 +307,13 @@ Moves writeMoves(SqlConnection &c, const QString &studentId, const QString &pref
 }
 
 // What two counters took beyond a bill, for one student, put where it
-// belongs: the student's other open bills in the order a payment fills them
-// (oldest month first), then the wallet. Only the payments' own shares are
-// read, so the plan is the same on every machine that holds them; shares it
-// no longer needs are emptied and marked deleted, so the cloud forgets them too.
+// belongs: the other open bills those payments named, in the order a payment
+// fills them (oldest month first), then the wallet. A bill raised later is
+// named by no such payment, so the plan is made once and the deposit keeps
+// its amount; the wallet pays a later bill only when the counter spends it.
+// Only the payments' own shares are read, so the plan is the same on every
+// machine that holds them; shares it no longer needs are emptied and marked
+// deleted, so the cloud forgets them too.
 int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &halfPaisa,
                     QStringList &notices)
 {
@@ -321,7 +325,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
             "WHERE student_id = ? AND is_deleted = 0 AND amount_due IS NOT NULL ORDER BY billing_month, id"_s);
         bills.bindAll({studentId});
         while (bills.step()) {
-            Bill b{bills.text(0), bills.text(1), bills.text(2), exact(bills, 3), Decimal(), Decimal(), false, QString(), Decimal()};
+            Bill b{bills.text(0), bills.text(1), bills.text(2), exact(bills, 3), Decimal(), Decimal(), false, QString(), Decimal(), {}};
             // A bill no payment share names keeps what it says it owes.
             b.open = std::max(Decimal(), std::min(bills.decimal(4).value_or(b.due), b.due));
             order << b.id;
@@ -330,7 +334,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
     }
     {
         SqlStatement shares = c.prepare(
-            u"SELECT a.invoice_id, a.discount_amount, a.paid_amount, a.updated_at FROM fee_payment_allocations a "
+            u"SELECT a.invoice_id, a.discount_amount, a.paid_amount, a.updated_at, a.transaction_id FROM fee_payment_allocations a "
             "JOIN fee_invoices i ON i.id = a.invoice_id WHERE i.student_id = ? AND a.is_deleted = 0 "
             "AND substr(a.id, 1, 8) <> 'SURPLUS-' AND (a.transaction_id IS NULL "
             "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = a.transaction_id))"_s);
@@ -343,6 +347,21 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
             it->second.paidByRows = true;
             applied[it->first] += exact(shares, 1) + exact(shares, 2);
             it->second.newest = std::max(it->second.newest, shares.text(3));
+            if (!shares.isNull(4))
+                it->second.payments.insert(shares.text(4));
+        }
+        // A payment names the bills the clerk chose, those its money did
+        // not reach included.
+        SqlStatement named = c.prepare(u"SELECT id, invoice_ids FROM fee_transactions WHERE student_id = ? "
+                                       "AND invoice_ids IS NOT NULL"_s);
+        named.bindAll({studentId});
+        while (named.step()) {
+            const QString payment = named.text(0);
+            for (const QString &piece : named.text(1).split(u',')) {
+                auto it = byId.find(piece.trimmed());
+                if (it != byId.end())
+                    it->second.payments.insert(payment);
+            }
         }
         // A bill that only this settling's moves name owes its whole bill
         // to them (what it had paid before would be an opening share).
@@ -381,7 +400,7 @@ int settleSurplusOf(SqlConnection &c, const QString &studentId, const Decimal &h
             Bill &target = byId.at(to);
             if (left.sign() <= 0)
                 break;
-            if (to == from || target.open.sign() <= 0 || target.surplus.sign() > 0)
+            if (to == from || target.open.sign() <= 0 || target.surplus.sign() > 0 || !target.payments.intersects(source.payments))
                 continue;
             const Decimal part = std::min(left, target.open);
             if (target.opening >= halfPaisa && !opened.contains(to))
@@ -449,7 +468,7 @@ int settleOverdrawnOf(SqlConnection &c, const QString &studentId, const Decimal 
         SqlStatement logs = c.prepare(
             u"SELECT l.id, l.type, l.amount, l.transaction_id, l.updated_at FROM student_credit_logs l "
             "LEFT JOIN sync_wallet_arrivals r ON r.log_id = l.id AND l.is_synced IS NOT 0 "
-            "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 8) <> 'SURPLUS-' AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
+            "WHERE l.student_id = ? AND l.is_deleted = 0 AND substr(l.id, 1, 9) <> 'UNFUNDED-' "
             "AND (l.transaction_id IS NULL OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id)) "
             "ORDER BY r.arrived_at IS NULL DESC, r.arrived_at DESC, CASE WHEN r.arrived_at IS NULL THEN l.rowid END DESC, "
             "l.id DESC"_s);
@@ -531,8 +550,9 @@ struct Scan {
 
 // Every wallet keeps exactly what its deposits less its uses leave; a
 // deleted wallet is left as it is (a deposit brings it back). A student is
-// an owner when the wallet's own movements come below 0 (spent at two
-// counters beyond what it held), or it holds such moves already.
+// an owner when its movements but the settling's give-backs come below 0
+// (spent at two counters beyond what it held; a surplus placed there is
+// held as any deposit), or it holds such give-backs already.
 void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &halfPaisa, Scan &out)
 {
     SqlStatement wallets = c.prepare(
@@ -602,7 +622,7 @@ void scanWallets(SqlConnection &c, const QVariant &students, const Decimal &half
         else if (type == "USAGE")
             amount = -exact(wallets, 3);
         open.balance += amount;
-        if (kind == 0)
+        if (kind != 2)
             open.own += amount;
         else if (kind == 2)
             open.moved = true;
@@ -762,8 +782,26 @@ int settleScope(SqlConnection &c, const QVariant &students, bool markUnsynced, Q
     scanInvoices(c, students, halfPaisa, invoices);
     QStringList overpaid(invoices.owners.cbegin(), invoices.owners.cend());
     overpaid.sort();
-    for (const QString &owner : std::as_const(overpaid))
-        changed += settleSurplusOf(c, owner, halfPaisa, notices);
+    QStringList again;
+    for (const QString &owner : std::as_const(overpaid)) {
+        const int written = settleSurplusOf(c, owner, halfPaisa, notices);
+        changed += written;
+        if (written > 0)
+            again << owner;
+    }
+    // A surplus placed anew changes what the wallet held when a counter
+    // spent it, and what a wallet gives back reopens bills the surplus may
+    // pay: both are settled again for those students until nothing moves.
+    for (int round = 0; round < 3 && !again.isEmpty(); ++round) {
+        QStringList next;
+        for (const QString &owner : std::as_const(again)) {
+            const int written = settleOverdrawnOf(c, owner, halfPaisa, notices) + settleSurplusOf(c, owner, halfPaisa, notices);
+            changed += written;
+            if (written > 0)
+                next << owner;
+        }
+        again = next;
+    }
 
     const QSet<QString> moved = wallets.owners + invoices.owners;
     changed += writeFigures(c, invoices, moved, markUnsynced);

@@ -35,8 +35,8 @@ struct Settlement {
 // status those shares leave, and every wallet with movements the balance its
 // deposits and uses add up to. What a wallet paid beyond what it held is
 // owed again on the bills it paid; what two counters took beyond a bill pays
-// the student's other open bills, oldest month first, and the rest goes to
-// the wallet. These rows' ids and figures follow from the payments alone, so
+// the other open bills those payments named, oldest month first, and the
+// rest goes to the wallet as a deposit that later bills never change. These rows' ids and figures follow from the payments alone, so
 // offices settling apart write the same rows, stamps included (each takes
 // the newest stamp of the rows it follows from). Rows that change, and the
 // figures a pull's settling wrote meanwhile, are left unsynced so the push

@@ -153,7 +153,7 @@ inline QList<ExpectedTable> tables()
          withRecordColumns({"school_id TEXT NN", "student_id TEXT NN", "student_grade TEXT", "student_section TEXT",
                             "category_id TEXT NN", "fee_name TEXT NN", "billing_month TEXT NN",
                             "amount_due REAL NN", "scholarship_amount REAL =0.0", "remaining_balance REAL NN",
-                            "status TEXT ='Unpaid'"}),
+                            "status TEXT ='Unpaid'", "raised_at TEXT"}),
          L({"student_id>students.id", "category_id>fee_categories.id"}), {}},
         {QStringLiteral("fee_payment_allocations"),
          withRecordColumns({"school_id TEXT NN", "transaction_id TEXT", "invoice_id TEXT NN", "student_id TEXT NN",

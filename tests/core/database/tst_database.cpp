@@ -157,6 +157,7 @@ private slots:
     void openingAddsMissingIndexes();
     void openingMakesGradingSymbolsUnique();
     void openingAddsMissingTablesAndColumns();
+    void billsOfAnOlderFileKeepWhenTheyWereRaised();
     void hotLookupsSearchTheirIndexes_data();
     void hotLookupsSearchTheirIndexes();
 
@@ -1405,6 +1406,42 @@ void DatabaseTest::openingAddsMissingTablesAndColumns()
     QVERIFY(typeColumns.contains(QStringLiteral("is_deleted")));
     // The stored row takes the column's default, as a new row would.
     QCOMPARE(synced.toInt(), 0);
+}
+
+// A file from before bills kept when they were raised: each bill takes the
+// earliest of its last write and the first payment on it (a payment made
+// later moved its last write past the month it belongs to).
+void DatabaseTest::billsOfAnOlderFileKeepWhenTheyWereRaised()
+{
+    const QString path = m_dir.filePath(QStringLiteral("older-bills.db"));
+    {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.run([](SqlConnection &c) {
+              c.execScript(QStringLiteral(
+                  "PRAGMA foreign_keys = OFF;"
+                  "ALTER TABLE fee_invoices DROP COLUMN raised_at;"
+                  "INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+                  "remaining_balance, status, updated_at) VALUES "
+                  "('paid', 'Badr_qkldie_10', 's1', 'c1', 'Tuition', '2024-07', 1000, 0, 'Paid', '2024-09-05T10:00:00.000'), "
+                  "('open', 'Badr_qkldie_10', 's1', 'c1', 'Tuition', '2024-08', 1000, 1000, 'Unpaid', '2024-08-01T09:00:00.000'), "
+                  "('no stamp', 'Badr_qkldie_10', 's1', 'c1', 'Tuition', '2024-08', 1000, 1000, 'Unpaid', NULL);"
+                  "INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, student_id, paid_amount, updated_at) "
+                  "VALUES ('a1', 'Badr_qkldie_10', 'p1', 'paid', 's1', 400, '2024-08-20T10:00:00.000'), "
+                  "('a2', 'Badr_qkldie_10', 'p2', 'paid', 's1', 600, '2024-09-05T10:00:00.000'), "
+                  "('OPEN-open', 'Badr_qkldie_10', NULL, 'open', 's1', 0, '2024-07-01T10:00:00.000');"
+                  "PRAGMA foreign_keys = ON;"));
+          }).waitForFinished();
+    }
+    DatabaseHelper again(path);
+    again.setFirstOpenJobsEnabled(false);
+    const QList<QVariantMap> rows =
+        again.run([](SqlConnection &c) { return c.query(QStringLiteral("SELECT id, raised_at FROM fee_invoices ORDER BY id")); })
+            .result();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].value(QStringLiteral("raised_at")), QVariant());
+    QCOMPARE(rows[1].value(QStringLiteral("raised_at")).toString(), QStringLiteral("2024-08-01T09:00:00.000"));
+    QCOMPARE(rows[2].value(QStringLiteral("raised_at")).toString(), QStringLiteral("2024-08-20T10:00:00.000"));
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

@@ -121,9 +121,9 @@ Figures owedAsShown(SqlConnection &c, const QString &student)
     return shown;
 }
 
-// After both counters took their money: Sita's 30,000 beyond January's
-// tuition pays February and 10,000 of the Annual Fee; Hari's 12,500 beyond
-// his bill goes to his wallet.
+// After both counters took their money for all her bills: Sita's 30,000
+// beyond January's tuition pays February and 10,000 of the Annual Fee;
+// Hari's 12,500 beyond his bill goes to his wallet.
 const QMap<QString, double> kSettledRests = {{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 0},
                                              {QStringLiteral("inv-s1-3"), 0}, {QStringLiteral("inv-s1-4"), 30000},
                                              {QStringLiteral("inv-s2-1"), 0}};
@@ -206,7 +206,12 @@ private slots:
                 const SyncReconciler::Settlement s = SyncReconciler::settleBalances(c);
                 return std::make_tuple(s, money(c), rests(c));
             }).result();
-            QCOMPARE(figures, kSettledRests);
+            // Shares that name no payment name no other bill: Sita's 30,000
+            // beyond January's tuition goes to her wallet, February and the
+            // Annual Fee stay owed.
+            QCOMPARE(figures, (QMap<QString, double>{{QStringLiteral("inv-s1-1"), 0}, {QStringLiteral("inv-s1-2"), 0},
+                                                     {QStringLiteral("inv-s1-3"), 20000}, {QStringLiteral("inv-s1-4"), 40000},
+                                                     {QStringLiteral("inv-s2-1"), 0}}));
             settled << rows;
             notices = done.notices;
             // A second settling finds nothing left to do.

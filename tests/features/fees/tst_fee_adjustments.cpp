@@ -275,6 +275,10 @@ void FeeAdjustmentsTest::savesRetireTheOlderRecord()
     c.save();
     QTRY_COMPARE(saved.size(), 1);
     QTRY_VERIFY(!c.isLoading());
+    // The page says which bills the save reaches: those raised from now on.
+    QCOMPARE(saved.at(0).at(0).toString(),
+             u"Records updated with price snapshots. They apply to the %1 bills raised from the next bill run on; "
+             "bills already raised keep their amounts."_s.arg(u"Admission Fee"_s));
     QCOMPARE(c.entry(u"a"_s).value, u"150.0"_s);
     QVERIFY(c.entry(u"a"_s).ticked);
     QCOMPARE(f.scholarships(u"c"_s).size(), 1);

@@ -17,6 +17,7 @@
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AdvanceController.h"
 #include "features/finance/controllers/FeeCollectionController.h"
+#include "features/finance/data/FeeRepository.h"
 #include "features/finance/screens/AdvancePaymentScreen.h"
 #include "features/finance/screens/FeeCollectionScreen.h"
 
@@ -78,6 +79,8 @@ private slots:
     void paymentThroughTheCounter();
     void depositThroughTheWalletTab();
     void payableRowsAddUpToTheTotal();
+    void scholarshipLowersTheBillsRaisedAfterIt_data();
+    void scholarshipLowersTheBillsRaisedAfterIt();
 };
 
 void FeeCollectionScreenTest::paymentThroughTheCounter()
@@ -212,6 +215,66 @@ void FeeCollectionScreenTest::payableRowsAddUpToTheTotal()
     QCOMPARE(shown, (QStringList{u"1250.00"_s, u"1200.50"_s}));
     QCOMPARE(u"NPR "_s + MoneyText::fixed(sum, 2), child<QLabel>(page, u"netPayableValue"_s)->text());
     QCOMPARE(child<QLineEdit>(page, u"cashField"_s)->text(), u"2450.50"_s);
+}
+
+void FeeCollectionScreenTest::scholarshipLowersTheBillsRaisedAfterIt_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("scholar");
+    QTest::addColumn<QString>("payable");
+    QTest::newRow("50 %") << u"Percentage"_s << 50.0 << u"1000.00"_s << u"1000.00"_s;
+    QTest::newRow("an amount") << u"Amount"_s << 750.0 << u"750.00"_s << u"1250.00"_s;
+}
+
+// Tuition 2,000 a month: Shrawan billed before the scholarship is saved,
+// Bhadra after. Bhadra's bill is lowered and records what was taken off;
+// Shrawan's keeps its amount; the counter shows both as billed.
+void FeeCollectionScreenTest::scholarshipLowersTheBillsRaisedAfterIt()
+{
+    QFETCH(QString, type);
+    QFETCH(double, value);
+    QFETCH(QString, scholar);
+    QFETCH(QString, payable);
+    FeeFixture fx;
+    fx.addStudent(u"s1"_s, u"5"_s, u"active"_s, QVariant(), u"7"_s);
+    fx.addCategory(u"c"_s, u"Tuition"_s, u"Monthly"_s, 2000);
+    const auto billRun = [&](const QString &month) {
+        fx.db.run([=](SqlConnection &c) {
+            FeeRepository(c, RecordConventions::kSchoolKey).generateInvoicesForGrade(month, std::nullopt, {});
+        });
+    };
+    billRun(u"2024-07"_s);
+    fx.db.run([=](SqlConnection &c) {
+        FeeRepository(c, RecordConventions::kSchoolKey)
+            .saveBulkScholarships({{{u"id"_s, u"sch-1"_s}, {u"student_id"_s, u"s1"_s}, {u"name"_s, u"Tuition"_s},
+                                    {u"discount_type"_s, type}, {u"discount_value"_s, value},
+                                    {u"effective_date"_s, u"2024-07-20"_s}, {u"is_active"_s, 1},
+                                    {u"base_fee_at_time"_s, 2000.0}}});
+    });
+    billRun(u"2024-08"_s);
+    const auto bill = [&](const QString &month) {
+        return fx.db.scalar(u"SELECT printf('%.2f / %.2f / %.2f', amount_due, scholarship_amount, remaining_balance) "
+                            "FROM fee_invoices WHERE billing_month = ?"_s, {month}).toString();
+    };
+    QCOMPARE(bill(u"2024-07"_s), u"2000.00 / 0.00 / 2000.00"_s);
+    QCOMPARE(bill(u"2024-08"_s), u"%1 / %2 / %1"_s.arg(payable, scholar));
+
+    FeeCollectionScreen page(fx.db.helper());
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chooseFirstStudent(page);
+    auto *table = child<QTableWidget>(page, u"itemizedTable"_s);
+    QStringList headers, rows;
+    for (int c = 0; c < table->columnCount(); ++c)
+        headers << table->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers.mid(4), (QStringList{u"BASE FEE"_s, u"SCHOLAR"_s, u"PAYABLE"_s}));
+    for (int r = 0; r < table->rowCount(); ++r)
+        rows << table->item(r, 4)->text() + u' ' + table->item(r, 5)->text() + u' ' + table->item(r, 6)->text();
+    QCOMPARE(rows, (QStringList{u"2000.00 0.00 2000.00"_s, u"2000.00 -%1 %2"_s.arg(scholar, payable)}));
+    const Decimal total = *Decimal::fromText(payable) + Decimal(2000);
+    QCOMPARE(child<QLabel>(page, u"netPayableValue"_s)->text(), u"NPR "_s + MoneyText::fixed(total, 2));
 }
 
 KOLVANE_TEST_MAIN(FeeCollectionScreenTest)

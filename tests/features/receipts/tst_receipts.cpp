@@ -752,9 +752,8 @@ void ReceiptsTest::feeBookDatesABillByItsMonth()
 // the due report, the counter and the statement read the one figure the
 // bills leave open, and each rupee is paid once.
 // - overpaid: 10,000 and 5,000 taken on 12,500 of bills; 2,500 goes to the
-//   wallet, which later pays 2,000 of a Late Fee. The settling then reads
-//   that use as money the wallet never held and pays the Late Fee from the
-//   surplus instead: 500 stays moved to the wallet.
+//   wallet, which later pays 2,000 of a Late Fee at the counter. The
+//   wallet held the surplus as any deposit: the use stands, 500 is left.
 // - wallet spent twice: a wallet of 5,000 spent whole on Tuition and 2,500
 //   of it on the Annual Fee, which owes the 2,500 again.
 void ReceiptsTest::feeBookAfterTheSettling_data()
@@ -766,10 +765,9 @@ void ReceiptsTest::feeBookAfterTheSettling_data()
     QTest::addColumn<QString>("moveLine");
     QTest::newRow("overpaid")
         << false
-        << QStringList{u"DUE"_s, u"DUE"_s, u"PAYMENT"_s, u"PAYMENT"_s, u"TO_WALLET"_s, u"DUE"_s, u"CREDIT_USED"_s,
-                       u"OWED_AGAIN"_s}
-        << QList<double>{10000, 12500, 2500, -2500, -2000, 0, -2000, 0} << u"Rs. 14500 Rs. 14500 Rs. 0"_s
-        << u"2024-07-21 Paid beyond the bills, moved to the wallet - -500 -2000.00"_s;
+        << QStringList{u"DUE"_s, u"DUE"_s, u"PAYMENT"_s, u"PAYMENT"_s, u"TO_WALLET"_s, u"DUE"_s, u"CREDIT_USED"_s}
+        << QList<double>{10000, 12500, 2500, -2500, 0, 2000, 0} << u"Rs. 14500 Rs. 14500 Rs. 0"_s
+        << u"2024-07-21 Paid beyond the bills, moved to the wallet - -2500 0.00"_s;
     QTest::newRow("wallet spent twice")
         << true
         << QStringList{u"DUE"_s, u"DUE"_s, u"PAYMENT"_s, u"CREDIT_USED"_s, u"PAYMENT"_s, u"CREDIT_USED"_s,

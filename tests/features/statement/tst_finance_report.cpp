@@ -16,6 +16,7 @@
 #include "common/NepalMidnight.h"
 #include "common/TestMain.h"
 #include "core/utils/AppError.h"
+#include "core/utils/BillingMonth.h"
 #include "core/utils/Clock.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/NepalDay.h"
@@ -78,6 +79,7 @@ private slots:
     void longHistoryReadsAsBefore_data();
     void longHistoryReadsAsBefore();
     void runningFiguresFollowEveryWrite();
+    void pastMonthReadsTheSameAfterLaterPayments();
 };
 
 // Money of every book, stamped on both sides of each month's edges (and in
@@ -218,12 +220,14 @@ void FinanceReportTest::feeIncomeCountsEachRupeeOnce_data()
     QTest::addColumn<double>("feeIncome");
     QTest::addColumn<double>("cashReceived");
     QTest::addColumn<double>("walletUsed");
+    QTest::addColumn<double>("credits");
     // Counted when taken and again when the wallet paid, the 10,000 would make the month 50,000.
-    QTest::newRow("the month") << QDate(2024, 8, 1) << QDate(2024, 8, 31) << 40000.0 << 40000.0 << 10000.0;
-    QTest::newRow("the two counters' days") << QDate(2024, 8, 5) << QDate(2024, 8, 6) << 30000.0 << 40000.0 << 0.0;
-    QTest::newRow("the second counter's day") << QDate(2024, 8, 6) << QDate(2024, 8, 6) << 0.0 << 10000.0 << 0.0;
-    QTest::newRow("the day the wallet paid") << QDate(2024, 8, 20) << QDate(2024, 8, 20) << 10000.0 << 0.0 << 10000.0;
-    QTest::newRow("the year") << QDate(2024, 1, 1) << QDate(2024, 12, 31) << 40000.0 << 40000.0 << 10000.0;
+    // The wallet held the 10,000 from the settling on the 6th until it paid on the 20th.
+    QTest::newRow("the month") << QDate(2024, 8, 1) << QDate(2024, 8, 31) << 40000.0 << 40000.0 << 10000.0 << 0.0;
+    QTest::newRow("the two counters' days") << QDate(2024, 8, 5) << QDate(2024, 8, 6) << 30000.0 << 40000.0 << 0.0 << 10000.0;
+    QTest::newRow("the second counter's day") << QDate(2024, 8, 6) << QDate(2024, 8, 6) << 0.0 << 10000.0 << 0.0 << 10000.0;
+    QTest::newRow("the day the wallet paid") << QDate(2024, 8, 20) << QDate(2024, 8, 20) << 10000.0 << 0.0 << 10000.0 << 0.0;
+    QTest::newRow("the year") << QDate(2024, 1, 1) << QDate(2024, 12, 31) << 40000.0 << 40000.0 << 10000.0 << 0.0;
 }
 
 void FinanceReportTest::feeIncomeCountsEachRupeeOnce()
@@ -233,6 +237,7 @@ void FinanceReportTest::feeIncomeCountsEachRupeeOnce()
     QFETCH(double, feeIncome);
     QFETCH(double, cashReceived);
     QFETCH(double, walletUsed);
+    QFETCH(double, credits);
     StatementFixture f;
     f.seedTwoCounters();
     QCOMPARE(f.db.scalar(u"SELECT balance FROM student_credits WHERE student_id = 'sita'"_s).toDouble(), 0.0);
@@ -252,8 +257,9 @@ void FinanceReportTest::feeIncomeCountsEachRupeeOnce()
                     {start, end})
             .toDouble();
     QCOMPARE(feeIncome, allocated);
-    // Nothing is owed, the wallet is spent, and income and dues make up what was billed.
-    QCOMPARE(s.value(u"student_credits"_s).toDouble(), 0.0);
+    // The wallet as it stood at the period's end; in the end nothing is
+    // owed, the wallet is spent, and income and dues make up what was billed.
+    QCOMPARE(s.value(u"student_credits"_s).toDouble(), credits);
     const QVariantMap month = august(f.db);
     QCOMPARE(month.value(u"fee_income"_s).toDouble() + month.value(u"total_outstanding"_s).toDouble(),
              f.db.scalar(u"SELECT SUM(amount_due) FROM fee_invoices"_s).toDouble());
@@ -710,11 +716,11 @@ void FinanceReportTest::longHistoryReadsAsBefore()
                             Period{QDate(2024, 3, 6), QDate(2024, 3, 5)}, Period{QDate(2024, 3, 6), QDate(2024, 3, 6)}}) {
         const QString start = p.first.toString(u"yyyy-MM-dd 00:00:00"_s);
         const QString end = p.last.toString(u"yyyy-MM-dd 23:59:59"_s);
-        // Bills count by the day SQLite's date() gives their stamp's text.
-        const QString owed = u"SELECT COALESCE(SUM(CASE WHEN date(replace(updated_at, 'T', ' ')) < date(?2) "
-                             "THEN remaining_balance END), 0), COALESCE(SUM(CASE WHEN date(replace(updated_at, 'T', ' ')) "
-                             ">= date(?2) AND date(replace(updated_at, 'T', ' ')) <= date(?3) THEN remaining_balance END), 0) "
-                             "FROM fee_invoices WHERE school_id = ?1 AND is_deleted = 0 AND status IS NOT 'Paid'"_s;
+        // Bills count by their stamp's day in Nepal (none paid after the periods).
+        const QString day = NepalDay::sql(u"updated_at"_s);
+        const QString owed = u"SELECT COALESCE(SUM(CASE WHEN %1 < date(?2) THEN remaining_balance END), 0), "
+                             "COALESCE(SUM(CASE WHEN %1 >= date(?2) AND %1 <= date(?3) THEN remaining_balance END), 0) "
+                             "FROM fee_invoices WHERE school_id = ?1 AND is_deleted = 0 AND status IS NOT 'Paid'"_s.arg(day);
         const auto [arrears, dues] = f.db.run([&](SqlConnection &c) {
             SqlStatement st = c.prepare(owed);
             st.bindAll({u"Badr_qkldie_10"_s, start, end});
@@ -1028,3 +1034,65 @@ void FinanceReportTest::runningFiguresFollowEveryWrite()
 
 KOLVANE_TEST_MAIN(FinanceReportTest)
 #include "tst_finance_report.moc"
+
+// Sita's Mangsir and Poush 2081 through the bill run, the counter and the
+// wallet: Tuition 4,000 billed on Mangsir 5, 1,000 paid on Mangsir 20; on
+// Poush 3 the Poush bill and a deposit of 3,000; on Poush 10 the rest of
+// Mangsir's bill in cash and 2,000 of Poush's from the wallet. By hand, by
+// billing month: Mangsir ends owing 3,000 of its own bill with an empty
+// wallet; Poush ends owing nothing from before, 2,000 of its own bill, and
+// the wallet holds 1,000. Mangsir reads so before and after Poush's payments.
+void FinanceReportTest::pastMonthReadsTheSameAfterLaterPayments()
+{
+    StatementFixture f;
+    const auto guard = qScopeGuard([] { Clock::setOverride({}); });
+    const auto at = [](int month, int day) {
+        const QDateTime when(NepaliDateTime(2081, month, day).toGregorianDate(), QTime(11, 0), Qt::OffsetFromUTC,
+                             int(NepaliDateTime::kNepalOffsetSeconds));
+        const qint64 ms = when.toMSecsSinceEpoch();
+        Clock::setOverride([ms] { return Clock::TimePoint(std::chrono::milliseconds(ms)); });
+    };
+    const QString school = u"Badr_qkldie_10"_s;
+    f.db.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status) "
+              "VALUES ('sita', ?, 'Sita', 'Rai', '5', 'A', 'active')"_s, {school});
+    f.db.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade) "
+              "VALUES ('tuition', ?, 'Tuition', 4000, 'Monthly', 'All')"_s, {school});
+    const auto billRun = [&](const QString &month) {
+        f.db.run([=](SqlConnection &c) { FeeRepository(c, school).generateInvoicesForGrade(month, std::nullopt, {}); });
+    };
+    const auto pay = [&](const QString &month, double cash, double wallet) {
+        f.db.run([=](SqlConnection &c) {
+            FeeRepository(c, school).processPartialPayment({u"sita_tuition_"_s + month}, u"Cash"_s, wallet, 0, cash, 0,
+                                                           cash + wallet);
+        });
+    };
+    const auto month = [&](int number) {
+        const QDate first = NepaliDateTime(2081, number, 1).toGregorianDate();
+        const QDate last = NepaliDateTime(2081, number + 1, 1).toGregorianDate().addDays(-1);
+        const QVariantMap s = summary(f.db, first.toString(u"yyyy-MM-dd 00:00:00"_s), last.toString(u"yyyy-MM-dd 23:59:59"_s));
+        return u"arrears %1 period %2 credits %3"_s.arg(s.value(u"arrears_dues"_s).toDouble())
+            .arg(s.value(u"period_dues"_s).toDouble())
+            .arg(s.value(u"student_credits"_s).toDouble());
+    };
+    const QString mangsirKey = BillingMonth::keyOf(NepaliDateTime(2081, 8, 1));
+    const QString poushKey = BillingMonth::keyOf(NepaliDateTime(2081, 9, 1));
+    at(8, 5);
+    billRun(mangsirKey);
+    at(8, 20);
+    pay(mangsirKey, 1000, 0);
+    at(9, 3);
+    billRun(poushKey);
+    QVERIFY(f.db.run([=](SqlConnection &c) {
+        return AdvanceRepository(c, school).depositAdvance(u"sita"_s, 3000, u"Cash"_s, QString(), u"5"_s, u"A"_s);
+    }));
+    const QString mangsir = u"arrears 0 period 3000 credits 0"_s;
+    QCOMPARE(month(8), mangsir);
+    at(9, 10);
+    pay(mangsirKey, 3000, 0);
+    pay(poushKey, 0, 2000);
+    QCOMPARE(month(8), mangsir);
+    QCOMPARE(month(9), u"arrears 0 period 2000 credits 1000"_s);
+    // Today's figures are what the books hold.
+    QCOMPARE(f.db.scalar(u"SELECT SUM(remaining_balance) FROM fee_invoices"_s).toDouble(), 2000.0);
+    QCOMPARE(f.db.scalar(u"SELECT balance FROM student_credits WHERE student_id = 'sita'"_s).toDouble(), 1000.0);
+}

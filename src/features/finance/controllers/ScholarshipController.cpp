@@ -222,10 +222,12 @@ void ScholarshipController::save()
             FeeRepository(c, RecordConventions::kSchoolKey).saveBulkScholarships(records);
         }))
         .then(whileAlive(this,
-              [this] {
+              [this, category = m_category] {
                   m_saving = false;
                   emit savingChanged(false);
-                  emit saved(u"Records updated with price snapshots"_s);
+                  // A bill keeps the amount it was raised with: say which bills the save reaches.
+                  emit saved(u"Records updated with price snapshots. They apply to the %1 bills raised from the next "
+                             "bill run on; bills already raised keep their amounts."_s.arg(category));
                   load();
               }))
         .onFailed(whileAlive(this, [this](const std::exception &e) {

@@ -294,8 +294,13 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
     const QString now = RecordConventions::nowTimestamp();
     SqlStatement insert = m_db.prepare(
         u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
-        "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at, is_synced, "
-        "is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0, 'Unpaid', ?, 0, 0)"_s);
+        "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, raised_at, updated_at, is_synced, "
+        "is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?, ?, 0, 0)"_s);
+    // A scholarship active now lowers the bills raised now; bills raised
+    // before keep their amounts.
+    const QHash<QString, Grant> grants = activeScholarships();
+    // When the bills were raised, as an instant every office reads alike.
+    const QString raised = NepalDay::nowStamp();
     SqlStatement stopQuery = m_db.prepare(
         u"SELECT stop_name, monthly_fee FROM transport_stops WHERE id = ? AND is_deleted = 0"_s);
     struct Stop {
@@ -307,10 +312,15 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
     std::optional<QString> transportCategory;
 
     int count = 0;
-    const auto bill = [&](const QString &id, const Student &s, const QString &categoryId, const QString &feeName,
-                          double amount) {
+    const auto bill = [&](const QString &id, const Student &s, const QString &categoryId, const QString &category,
+                          const QString &feeName, double amount) {
+        const Decimal base = Decimal::fromDouble(amount).value_or(Decimal());
+        const auto grant = grants.constFind(grantKey(s.id, category));
+        const Decimal off = grant == grants.cend() ? Decimal() : grant->off(base);
+        const double net = (base - off).toDouble();
         insert.reset();
-        insert.bindAll({id, m_schoolId, s.id, s.grade, s.section, categoryId, feeName, billingMonth, amount, amount, now});
+        insert.bindAll({id, m_schoolId, s.id, s.grade, s.section, categoryId, feeName, billingMonth, net, net, off.toDouble(),
+                        raised, now});
         insert.exec();
         ++count;
     };
@@ -323,7 +333,7 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
                 continue;
             if ((c.frequency == kOneTime || c.frequency == kYearly) && alreadyBilled.value(c.id).contains(s.id))
                 continue;
-            bill(s.id + u'_' + c.id + u'_' + billingMonth, s, c.id, c.name, c.amount);
+            bill(s.id + u'_' + c.id + u'_' + billingMonth, s, c.id, c.name, c.name, c.amount);
         }
 
         if (s.busStop.isEmpty() || s.busStop == u"null"_s) {
@@ -367,7 +377,7 @@ int FeeRepository::generateInvoicesForGrade(const QString &billingMonth, const s
                           {*transportCategory, m_schoolId, now, RecordConventions::kSeededNotSynced});
             }
         }
-        bill(u"TRANS_"_s + s.id + u'_' + billingMonth, s, *transportCategory,
+        bill(u"TRANS_"_s + s.id + u'_' + billingMonth, s, *transportCategory, kTransport,
              u"Transport Fee ("_s + found->name + u')', found->fee);
     }
     tx.commit();
@@ -395,25 +405,17 @@ std::optional<FeeRepository::AdmissionFee> FeeRepository::admissionFee()
 void FeeRepository::createInitialAdmissionInvoice(const StudentModel &student, const AdmissionFee &fee)
 {
     const Decimal base = Decimal::fromDouble(fee.amount).value_or(Decimal());
-    Decimal exactDiscount;
-    const QVariantMap scholarship = m_db.queryOne(
-        u"SELECT discount_type, discount_value FROM scholarships WHERE student_id = ? AND name = ? "
-        "AND is_active = 1 AND is_deleted = 0 ORDER BY rowid LIMIT 1"_s,
-        {student.id, fee.name});
-    if (!scholarship.isEmpty()) {
-        exactDiscount = Decimal::fromDouble(scholarship.value(u"discount_value"_s).toDouble()).value_or(Decimal());
-        if (scholarship.value(u"discount_type"_s).toString() == u"Percentage"_s)
-            exactDiscount = Decimal::quotient(base * exactDiscount, Decimal(100), Decimal::kPlaces);
-        // A negative value is no scholarship; one above the fee takes all of it.
-        exactDiscount = std::max(Decimal(), std::min(exactDiscount, base));
-    }
+    const QHash<QString, Grant> grants = activeScholarships(student.id);
+    const auto grant = grants.constFind(grantKey(student.id, fee.name));
+    const Decimal exactDiscount = grant == grants.cend() ? Decimal() : grant->off(base);
     const double net = (base - exactDiscount).toDouble();
     const double discount = exactDiscount.toDouble();
+    const QString now = RecordConventions::nowTimestamp();
     m_db.exec(u"INSERT OR IGNORE INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, "
-              "amount_due, remaining_balance, scholarship_amount, status, updated_at) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?)"_s,
+              "amount_due, remaining_balance, scholarship_amount, status, raised_at, updated_at) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Unpaid', ?, ?)"_s,
               {u"INV-"_s + student.id + u'-' + fee.categoryId, m_schoolId, student.id, fee.categoryId, fee.name,
-               fee.billingMonth, net, net, discount, RecordConventions::nowTimestamp()});
+               fee.billingMonth, net, net, discount, NepalDay::nowStamp(), now});
 }
 
 void FeeRepository::createManualInvoice(const QString &feeName, const QString &grade, const QString &studentId,
@@ -426,11 +428,11 @@ void FeeRepository::createManualInvoice(const QString &feeName, const QString &g
         "ORDER BY rowid LIMIT 1"_s,
         {m_schoolId});
     m_db.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, student_grade, student_section, category_id, "
-              "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, updated_at, "
-              "is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0, 'Unpaid', ?, 0, 0)"_s,
+              "fee_name, billing_month, amount_due, remaining_balance, scholarship_amount, status, raised_at, updated_at, "
+              "is_synced, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0.0, 'Unpaid', ?, ?, 0, 0)"_s,
               {RecordConventions::newUuid(), m_schoolId, studentId, grade, section,
                category.isValid() ? category.toString() : u"CAT-PENALTY-GENERAL"_s, feeName,
-               BillingMonth::currentKey(), amount, amount, RecordConventions::nowTimestamp()});
+               BillingMonth::currentKey(), amount, amount, NepalDay::nowStamp(), RecordConventions::nowTimestamp()});
 }
 
 // --- Payments and the wallet's movements ---

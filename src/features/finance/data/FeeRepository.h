@@ -3,10 +3,13 @@
 #include <optional>
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "core/utils/Decimal.h"
 
 class SqlConnection;
 struct StudentModel;
@@ -57,6 +60,18 @@ public:
         QString billingMonth;
     };
     std::optional<AdmissionFee> admissionFee();
+    // A student's standing discount on one fee category, as the latest active
+    // scholarship row of that category gives it.
+    struct Grant {
+        bool percentage = false;
+        Decimal value;
+        // What it takes off a bill of `base`: never below 0 nor above the bill.
+        Decimal off(const Decimal &base) const;
+    };
+    // The active scholarships of the school (of one student when given),
+    // keyed by grantKey.
+    QHash<QString, Grant> activeScholarships(const QString &studentId = {});
+    static QString grantKey(const QString &studentId, const QString &category) { return studentId + u'\n' + category; }
     void createInitialAdmissionInvoice(const StudentModel &student, const AdmissionFee &fee);
 
     // A penalty bill under "Fine/Penalty", keyed by the current month.

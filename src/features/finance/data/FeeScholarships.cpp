@@ -6,6 +6,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/utils/InputRules.h"
+#include "core/database/SqlStatement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,4 +56,29 @@ void FeeRepository::saveBulkScholarships(const QList<QVariantMap> &records)
         insert.reset();
     }
     transaction.commit();
+}
+
+Decimal FeeRepository::Grant::off(const Decimal &base) const
+{
+    const Decimal amount = percentage ? Decimal::quotient(base * value, Decimal(100), Decimal::kPlaces) : value;
+    // A negative value is no scholarship; one above the fee takes all of it.
+    return std::max(Decimal(), std::min(amount, base));
+}
+
+QHash<QString, FeeRepository::Grant> FeeRepository::activeScholarships(const QString &studentId)
+{
+    // The latest row of a student's category wins, as the scholarships page reads it.
+    SqlStatement rows = m_db.prepare(
+        studentId.isEmpty()
+            ? u"SELECT student_id, name, discount_type, discount_value FROM scholarships WHERE school_id = ? "
+              "AND is_active = 1 AND is_deleted = 0 ORDER BY updated_at, rowid"_s
+            : u"SELECT student_id, name, discount_type, discount_value FROM scholarships WHERE school_id = ? "
+              "AND student_id = ? AND is_active = 1 AND is_deleted = 0 ORDER BY updated_at, rowid"_s);
+    rows.bindAll(studentId.isEmpty() ? QVariantList{m_schoolId} : QVariantList{m_schoolId, studentId});
+    QHash<QString, Grant> grants;
+    while (rows.step()) {
+        grants.insert(grantKey(rows.text(0), rows.text(1)),
+                      Grant{rows.text(2) == u"Percentage"_s, rows.decimal(3).value_or(Decimal())});
+    }
+    return grants;
 }

@@ -20,6 +20,7 @@
 #include "features/finance/data/ExpenseRepository.h"
 #include "features/finance/data/FeeReportFilter.h"
 #include "features/finance/data/SettlingMoves.h"
+#include "features/finance/data/WalletStory.h"
 #include "features/finance/utils/PayrollMath.h"
 
 using namespace Qt::StringLiterals;
@@ -157,7 +158,8 @@ const QString &breakdown()
     return sql;
 }
 
-const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits WHERE " KV_LIVE ""_s;
+const QString kWalletCredits = u"SELECT COALESCE(SUM(balance), 0) FROM student_credits w WHERE " KV_LIVE
+                                " AND NOT EXISTS (SELECT 1 FROM student_credit_logs l WHERE l.student_id = w.student_id)"_s;
 const QString kAssetValue = u"SELECT COALESCE(SUM(purchase_price * quantity), 0) FROM assets "
                             "WHERE " KV_LIVE " AND status = 'Active'"_s;
 // Its test of the remarks is the asset index's own, so SQLite reads that index.
@@ -166,41 +168,35 @@ const QString kAcquisitions = u"SELECT COALESCE(SUM(amount), 0) FROM expenses WH
                               KV_IN_PERIOD_BY_TEXT("expense_date") ""_s;
 const QString kDisposals = u"SELECT COALESCE(SUM(quantity * purchase_price), 0) FROM assets WHERE " KV_LIVE
                            " AND status = 'Sold' AND " KV_IN_PERIOD("updated_at") ""_s;
-// Arrears and the period's dues, by the day of each open bill's last
-// update. A plain stamp's day is its text's, or the day before with an
-// offset east of UTC: the open bills are summed by their text through their
-// index (before the start's day, arrears; from the day after it to the
-// end's day, dues), only those of the start's day and of the day after the
-// end have their day worked out, and the few of no plain form count by
-// their day in place of their text, found through their own index.
-#define KV_OPEN KV_LIVE " AND status IS NOT 'Paid'"
-#define KV_DUES_BY_TEXT "updated_at >= date(?2, '+1 day') AND updated_at < date(?3, '+1 day')"
+// Arrears and the period's dues: what each bill still owed at the period's
+// end, by the day it was raised (a bill from an older office without that
+// stamp, by its last write). A bill owes then what it owes now and what the
+// payments dated after the end put on it since (by their own stamps; the
+// settling's moves by theirs); opening shares stand for payments older than
+// any period; a bill whose stamp is no stamp counts in none. Only the open
+// bills and those a later payment touched are read.
 const QString &owedBeforeAndIn()
 {
-    static const QString plain = PlainStamps::sql(u"updated_at"_s);
+    static const QString raised = NepalDay::sql(u"coalesce(i.raised_at, i.updated_at)"_s);
     static const QString sql =
-        u"SELECT COALESCE(SUM(arrears), 0), COALESCE(SUM(dues), 0) FROM ("
-        "SELECT remaining_balance AS arrears, NULL AS dues FROM fee_invoices WHERE " KV_OPEN
-        " AND updated_at < date(?2) "
-        "UNION ALL SELECT NULL, remaining_balance FROM fee_invoices WHERE " KV_OPEN " AND " KV_DUES_BY_TEXT
-        " UNION ALL SELECT CASE WHEN " KV_BEFORE("updated_at") " THEN remaining_balance END, "
-        "CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance END FROM fee_invoices WHERE " KV_OPEN
-        " AND updated_at >= date(?2) AND updated_at < date(?2, '+1 day') AND "_s
-        + plain
-        + u" UNION ALL SELECT NULL, CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance END "
-          "FROM fee_invoices WHERE " KV_OPEN " AND updated_at >= max(date(?2, '+1 day'), date(?3, '+1 day')) "
-          "AND updated_at < max(date(?2, '+1 day'), date(?3, '+2 days')) AND "_s
-        + plain
-        + u" UNION ALL SELECT (CASE WHEN " KV_BEFORE("updated_at") " THEN remaining_balance ELSE 0 END) "
-          "- (CASE WHEN updated_at < date(?2) THEN remaining_balance ELSE 0 END), "
-          "(CASE WHEN " KV_IN_PERIOD("updated_at") " THEN remaining_balance ELSE 0 END) "
-          "- (CASE WHEN " KV_DUES_BY_TEXT " THEN remaining_balance ELSE 0 END) "
-          "FROM fee_invoices WHERE " KV_OPEN " AND NOT "_s
-        + plain + u")"_s;
+        u"WITH later(invoice_id, amount) AS (SELECT a.invoice_id, IFNULL(a.discount_amount, 0) + IFNULL(a.paid_amount, 0) "
+        "FROM fee_transactions t JOIN fee_payment_allocations a ON a.transaction_id = t.id "
+        "WHERE t.school_id = ?1 AND a.is_deleted = 0 AND (t.payment_date >= date(?3, '-1 day') OR NOT "_s
+        + PlainStamps::sql(u"t.payment_date"_s) + u") AND "_s + NepalDay::sql(u"t.payment_date"_s)
+        + u" > date(?3) UNION ALL SELECT a.invoice_id, IFNULL(a.paid_amount, 0) FROM fee_payment_allocations a "
+          "WHERE a.school_id = ?1 AND a.is_deleted = 0 AND a.transaction_id IS NULL AND substr(a.id, 1, 5) <> 'OPEN-' AND "_s
+        + NepalDay::sql(u"a.updated_at"_s)
+        + u" > date(?3)), after(invoice_id, amount) AS (SELECT invoice_id, SUM(amount) FROM later GROUP BY invoice_id), "
+          "owed(day, amount) AS (SELECT "_s + raised
+        + u", max(0, min(i.amount_due, i.remaining_balance + IFNULL(l.amount, 0))) FROM fee_invoices i "
+          "LEFT JOIN after l ON l.invoice_id = i.id WHERE i.school_id = ?1 AND i.is_deleted = 0 AND i.status IS NOT 'Paid' "
+          "UNION ALL SELECT "_s + raised
+        + u", max(0, min(i.amount_due, l.amount)) FROM after l JOIN fee_invoices i ON i.id = l.invoice_id "
+          "WHERE i.school_id = ?1 AND i.is_deleted = 0 AND i.status IS 'Paid') "
+          "SELECT COALESCE(SUM(CASE WHEN day < date(?2) THEN amount END), 0), "
+          "COALESCE(SUM(CASE WHEN day >= date(?2) AND day <= date(?3) THEN amount END), 0) FROM owed"_s;
     return sql;
 }
-#undef KV_OPEN
-#undef KV_DUES_BY_TEXT
 
 // The salary still owed is the payroll's net due of every member for every
 // BS month up to the period's end, so the two pages agree. Staff rows are tied
@@ -643,7 +639,17 @@ QVariantMap FinanceReportRepository::getFinancialSummary(const QString &end, con
         }
     }
 
-    const double walletCredits = one(FinanceReportSql::kWalletCredits);
+    // What the wallets held at the period's end, read from their one story,
+    // so a period's credits are the next one's opening.
+    // A wallet no movement explains (kept from before they were logged) held
+    // its balance in every period. A period that reaches today ends at the
+    // wallets as they are, moves another office dated past this clock's today
+    // included.
+    const QDate walletsTo = endDay >= NepaliDateTime::now().toGregorianDate() ? QDate(9999, 12, 31) : endDay;
+    const double walletCredits =
+        (WalletStory::totals(m_db, RecordConventions::kSchoolKey, FeeReportFilter{startDay, {}, {}, {}, walletsTo}).closing
+         + Decimal::fromDouble(one(FinanceReportSql::kWalletCredits)).value_or(Decimal()))
+            .toDouble();
     const double assetValue = one(FinanceReportSql::kAssetValue);
     const double acquisitions = one(FinanceReportSql::kAcquisitions);
     const double disposals = one(FinanceReportSql::kDisposals);

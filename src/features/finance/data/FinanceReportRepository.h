@@ -58,6 +58,7 @@ const QString &periodPayments();
 extern const QString kPeriodIncomeByMethod;
 extern const QString kPeriodExpensesByMethod;
 const QString &breakdown();
+// The wallets without any movement; the others are read from their story.
 extern const QString kWalletCredits;
 extern const QString kAssetValue;
 extern const QString kAcquisitions;

@@ -16,10 +16,13 @@
 #include "core/cloud/CloudError.h"
 #include "core/database/SqlConnection.h"
 #include "core/sync/SyncTables.h"
+#include "core/utils/BillingMonth.h"
+#include "core/utils/NepalDay.h"
 #include "core/utils/NepaliDateTime.h"
 #include "features/finance/controllers/StaffLedgerController.h"
 #include "features/finance/data/AdvanceRepository.h"
 #include "features/finance/data/FeeRepository.h"
+#include "features/finance/data/FinanceReportRepository.h"
 #include "features/finance/screens/tabs/WalletHistoryTab.h"
 #include "features/parents/data/ParentRepository.h"
 #include "features/students/utils/StudentImportHelper.h"
@@ -966,6 +969,211 @@ private slots:
             QCOMPARE(walletAsShown(*office, name, third.addDays(1), third.addDays(1)), poush4);
             QCOMPARE(walletAsShown(*office, name, NepaliDateTime(2081, 9, 1).toGregorianDate(), monthEnd), month);
             QCOMPARE(walletAsShown(*office, name, {}, {}), month);
+        }
+    }
+
+    // A student's two Poush bills (Annual Fee 2,000, Tuition 5,000) paid
+    // 7,000 at both offices offline, B's clock 40 minutes behind; the
+    // settling puts one payment in the wallet (2,000 and 5,000). A then
+    // raises two fines (500 and 400), and both sync again in either order.
+    // By hand: the fines stay owed (no clerk spent the wallet on them), the
+    // deposits keep their amounts, the wallet holds 7,000, both offices hold
+    // the same rows, and the day's statement reads as before the fines.
+    void surplusStaysInTheWallet_data()
+    {
+        QTest::addColumn<bool>("bFirst");
+        QTest::newRow("B first") << true;
+        QTest::newRow("A first") << false;
+    }
+
+    void surplusStaysInTheWallet()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is not installed");
+        QFETCH(bool, bFirst);
+        static int round = 0;
+        const QString student = u"surplus-%1"_s.arg(++round);
+        const QString name = u"Surplus%1"_s.arg(QChar(u'A' + round));
+        const QString tuition = u"inv-tuition-"_s + student;
+        const QString annual = u"inv-annual-"_s + student;
+        const QDate fourth = NepaliDateTime(2081, 9, 4).toGregorianDate();
+        NepalTimeAt clock;
+        clock.set(fourth, QTime(11, 0));
+        SyncOffice a(m_cloud.client());
+        SyncOffice b(m_cloud.client());
+        const QString stamp = u"2024-12-18T09:00:00.000+05:45"_s;
+        billedStudent(a, student, tuition, name, u"Rai"_s, u"6"_s, 5000, stamp);
+        a.exec(u"INSERT INTO fee_invoices (id, school_id, student_id, category_id, fee_name, billing_month, amount_due, "
+               "remaining_balance, status, updated_at) VALUES (?, ?, ?, ?, 'Annual Fee', '2081-09', 2000, 2000, 'Unpaid', ?)"_s,
+               {annual, kSchoolKey, student, u"c-"_s + student, stamp});
+        const auto syncB = [&b] {
+            OfficeClock behind(-40);
+            b.run();
+        };
+        a.run();
+        syncB();
+        const auto take = [&](SyncOffice &office) {
+            office.db->run([=](SqlConnection &c) {
+                      FeeRepository(c, kSchoolKey).processPartialPayment({annual, tuition}, u"Cash"_s, 0, 0, 7000, 0, 7000);
+                  }).waitForFinished();
+        };
+        take(a);
+        {
+            OfficeClock behind(-40);
+            take(b);
+        }
+        const auto syncBoth = [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                if (bFirst) {
+                    syncB();
+                    a.run();
+                } else {
+                    a.run();
+                    syncB();
+                }
+            }
+            QCOMPARE(a.sync->errorMessage(), std::nullopt);
+            QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        };
+        syncBoth();
+
+        // Every bill, the wallet and the settling's deposits as one office holds them.
+        const auto books = [&](SyncOffice &office) {
+            return office.scalar(
+                u"SELECT (SELECT group_concat(f, ' | ') FROM (SELECT fee_name || ' ' || printf('%.2f', remaining_balance) "
+                "|| ' ' || status AS f FROM fee_invoices WHERE student_id = ?1 AND is_deleted = 0 ORDER BY fee_name)) "
+                "|| ' / wallet ' || (SELECT printf('%.2f', balance) FROM student_credits WHERE student_id = ?1) "
+                "|| ' / deposits ' || (SELECT group_concat(a, ' ') FROM (SELECT printf('%.2f', amount) AS a "
+                "FROM student_credit_logs WHERE student_id = ?1 AND is_deleted = 0 AND id LIKE 'SURPLUS-%' ORDER BY amount))"_s,
+                {student}).toString();
+        };
+        const auto settlingRows = [&](SyncOffice &office) {
+            return office.query(u"SELECT id, invoice_id, paid_amount, is_deleted FROM fee_payment_allocations "
+                                "WHERE student_id = ?1 AND transaction_id IS NULL UNION ALL "
+                                "SELECT id, type, amount, is_deleted FROM student_credit_logs WHERE student_id = ?1 ORDER BY 1"_s,
+                                {student});
+        };
+        const QString settled = u"Annual Fee 0.00 Paid | Tuition 0.00 Paid / wallet 7000.00 / deposits 2000.00 5000.00"_s;
+        QCOMPARE(books(a), settled);
+        QCOMPARE(books(b), settled);
+        QCOMPARE(settlingRows(b), settlingRows(a));
+        const QStringList day = walletAsShown(a, name, fourth, fourth);
+        QCOMPARE(day.first(), u"row: %1 RAI opening 0 used 0 remaining 7000"_s.arg(name.toUpper()));
+        QCOMPARE(day.last(), u"pdf: CLOSING BALANCE 7000.00"_s);
+        QCOMPARE(walletAsShown(b, name, fourth, fourth), day);
+
+        // A fine raised on A, then synced: it is owed, whatever the wallet holds.
+        clock.set(fourth.addDays(1), QTime(11, 0));
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, updated_at) VALUES (?, ?, 'Fine/Penalty', 0, ?)"_s,
+               {u"fine-"_s + student, kSchoolKey, stamp});
+        a.db->run([=](SqlConnection &c) {
+             FeeRepository fees(c, kSchoolKey);
+             fees.createManualInvoice(u"Late Fee"_s, u"5"_s, student, u"A"_s, 500);
+             fees.createManualInvoice(u"Exam Fine"_s, u"5"_s, student, u"A"_s, 400);
+         }).waitForFinished();
+        const QList<QVariantMap> rowsBefore = settlingRows(a);
+        syncBoth();
+        const QString withFines = u"Annual Fee 0.00 Paid | Exam Fine 400.00 Unpaid | Late Fee 500.00 Unpaid | "
+                                  "Tuition 0.00 Paid / wallet 7000.00 / deposits 2000.00 5000.00"_s;
+        QCOMPARE(books(a), withFines);
+        QCOMPARE(books(b), withFines);
+        QCOMPARE(settlingRows(a), rowsBefore);
+        QCOMPARE(settlingRows(b), rowsBefore);
+        QCOMPARE(walletAsShown(a, name, fourth, fourth), day);
+        QCOMPARE(walletAsShown(b, name, fourth, fourth), day);
+
+        // A clerk at B pays the Late Fee from the wallet: the wallet held the
+        // surplus as any deposit, so the use stands and nothing is owed again.
+        const QString lateFee = b.scalar(u"SELECT id FROM fee_invoices WHERE student_id = ? AND fee_name = 'Late Fee'"_s,
+                                         {student}).toString();
+        b.db->run([=](SqlConnection &c) {
+             FeeRepository(c, kSchoolKey).processPartialPayment({lateFee}, u"Cash"_s, 500, 0, 0, 0, 500);
+         }).waitForFinished();
+        syncBoth();
+        const QString spent = u"Annual Fee 0.00 Paid | Exam Fine 400.00 Unpaid | Late Fee 0.00 Paid | "
+                              "Tuition 0.00 Paid / wallet 6500.00 / deposits 2000.00 5000.00"_s;
+        QCOMPARE(books(a), spent);
+        QCOMPARE(books(b), spent);
+        QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM student_credit_logs WHERE student_id = ? AND id LIKE 'UNFUNDED-%'"_s, {student}).toInt(), 0);
+        QCOMPARE(settlingRows(b), settlingRows(a));
+        QCOMPARE(walletAsShown(b, name, fourth, fourth), day);
+    }
+
+    // On a cloud of its own (the statement reads the whole school): A bills
+    // Tuition 4,000 on Mangsir 5 and on Poush 2; B takes 1,000 on Mangsir's
+    // bill on Mangsir 20. Just after midnight into Poush 5, A (its clock 15
+    // minutes ahead) takes the rest of Mangsir's bill and B 2,000 of
+    // Poush's, offline, and they sync. By hand, by billing month: Mangsir
+    // ends owing 3,000 of its own bill, Poush nothing from before and 2,000
+    // of its own; both offices read Mangsir the same before and after.
+    void pastMonthStatementReadsTheSameOnBothOffices()
+    {
+        SignedInStandin cloud;
+        QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+        const auto day = [](int month, int d) { return NepaliDateTime(2081, month, d).toGregorianDate(); };
+        const auto key = [](int month) { return BillingMonth::keyOf(NepaliDateTime(2081, month, 1)); };
+        NepalTimeAt clock;
+        clock.set(day(8, 5), QTime(11, 0));
+        SyncOffice a(cloud.client());
+        SyncOffice b(cloud.client());
+        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+               "VALUES ('ledger', ?, 'Ledger', 'Rai', '5', 'A', 'active', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
+        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
+               "VALUES ('c-ledger', ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
+        const auto billRun = [&](int month) {
+            a.db->run([=](SqlConnection &c) { FeeRepository(c, kSchoolKey).generateInvoicesForGrade(key(month), std::nullopt, {}); })
+                .waitForFinished();
+        };
+        const auto pay = [&](SyncOffice &office, int month, double cash) {
+            office.db->run([=](SqlConnection &c) {
+                      FeeRepository(c, kSchoolKey)
+                          .processPartialPayment({u"ledger_c-ledger_"_s + key(month)}, u"Cash"_s, 0, 0, cash, 0, cash);
+                  }).waitForFinished();
+        };
+        const auto statement = [&](SyncOffice &office, int month) {
+            const QString start = day(month, 1).toString(u"yyyy-MM-dd 00:00:00"_s);
+            const QString end = day(month + 1, 1).addDays(-1).toString(u"yyyy-MM-dd 23:59:59"_s);
+            const QVariantMap s = office.db->run([=](SqlConnection &c) {
+                return FinanceReportRepository(c).getFinancialSummary(end, start);
+            }).result();
+            return u"arrears %1 period %2"_s.arg(s.value(u"arrears_dues"_s).toDouble()).arg(s.value(u"period_dues"_s).toDouble());
+        };
+        const auto syncA = [&a] {
+            OfficeClock ahead(15);
+            a.run();
+        };
+        billRun(8);
+        syncA();
+        b.run();
+        clock.set(day(8, 20), QTime(11, 0));
+        pay(b, 8, 1000);
+        b.run();
+        syncA();
+        clock.set(day(9, 2), QTime(11, 0));
+        billRun(9);
+        syncA();
+        b.run();
+        const QString mangsir = u"arrears 0 period 3000"_s;
+        QCOMPARE(statement(a, 8), mangsir);
+        QCOMPARE(statement(b, 8), mangsir);
+
+        clock.set(day(9, 5), QTime(0, 5));
+        {
+            OfficeClock ahead(15);
+            pay(a, 8, 3000);
+        }
+        pay(b, 9, 2000);
+        syncA();
+        b.run();
+        syncA();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        for (SyncOffice *office : {&a, &b}) {
+            QCOMPARE(office->scalar(u"SELECT group_concat(billing_month || ' ' || remaining_balance, ', ') FROM "
+                                    "(SELECT * FROM fee_invoices ORDER BY billing_month)"_s).toString(),
+                     u"%1 0.0, %2 2000.0"_s.arg(key(8), key(9)));
+            QCOMPARE(statement(*office, 8), mangsir);
+            QCOMPARE(statement(*office, 9), u"arrears 0 period 2000"_s);
         }
     }
 
