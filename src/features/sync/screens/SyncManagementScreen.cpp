@@ -513,7 +513,8 @@ void SyncManagementScreen::showToCorrect(const QList<RecordToCorrect> &records)
     entries->addWidget(label(QStringLiteral("%1 record(s) to correct: they wait here, unsent, until corrected in their forms")
                                  .arg(records.size()),
                              QStringLiteral("color: #8D6E00; font-size: 14px; font-weight: bold;"), m_toCorrect));
-    for (const RecordToCorrect &record : records) {
+    // A screenful; the sync log names every one.
+    for (const RecordToCorrect &record : records.mid(0, SetAsideRows::kListed)) {
         auto *line = new QWidget(m_toCorrect);
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
@@ -532,6 +533,9 @@ void SyncManagementScreen::showToCorrect(const QList<RecordToCorrect> &records)
         }
         entries->addWidget(line);
     }
+    if (records.size() > SetAsideRows::kListed)
+        entries->addWidget(label(QStringLiteral("… and %1 more (see the sync log)").arg(records.size() - SetAsideRows::kListed),
+                                 QStringLiteral("color: #777; font-size: 11px;"), m_toCorrect));
 }
 
 void SyncManagementScreen::loadSetAside()

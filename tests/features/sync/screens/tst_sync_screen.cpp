@@ -169,8 +169,8 @@ private slots:
         QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("failedTable_students")));
         QVERIFY(!sync.errorMessage());
         QCOMPARE(sync.tableResults().value(QStringLiteral("students")).failureCount, 0);
+        QTRY_VERIFY(screen.findChild<QLabel *>(QStringLiteral("recordToCorrect")) && screen.findChild<QLabel *>(QStringLiteral("recordToCorrect"))->isVisible());
         auto *listed = screen.findChild<QLabel *>(QStringLiteral("recordToCorrect"));
-        QVERIFY(listed && listed->isVisible());
         // A long run of letters may break anywhere (a zero-width space).
         const QString text = listed->text().remove(QChar(0x200B));
         QVERIFY2(text.contains(QStringLiteral("Student Records: %1 Rai (No. 10023) [st-old] cannot be sent: First Name is longer than "
