@@ -108,12 +108,12 @@ std::optional<Number> numberOf(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Number{value.toDouble(), Decimal::fromDouble(value.toDouble())};
+        return Number{value.toDouble(), Decimal::fromDouble(value.toDouble()), {}};
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return Number{value.toDouble(), Decimal(value.toLongLong())};
+        return Number{value.toDouble(), Decimal(value.toLongLong()), {}};
     case QMetaType::QString: {
         static const QRegularExpression plain(QRegularExpression::anchoredPattern(u"-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)"_s));
         const QString text = trimmedAscii(value.toString());
