@@ -289,6 +289,17 @@ private:
     bool m_up = false;
     std::unique_ptr<SignedInStandin> m_standin; // started by the first test that needs it
 
+    // The stand-in's seed principal as a principal of Badr in the project.
+    bool holdSeedPrincipal()
+    {
+        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
+                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
+                                               .arg(CloudStandin::seedUserId(), kBadr));
+        if (!profile.ok)
+            qWarning().noquote() << profile.err;
+        return profile.ok;
+    }
+
     void requireServer()
     {
         if (!m_up)
@@ -937,10 +948,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
     {
         requireServer();
         const QString principal = CloudStandin::seedUserId();
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(principal, kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         startSyncClock();
         auto stopClock = qScopeGuard([] { Clock::setOverride({}); });
         const auto remote = std::make_shared<PostgresRemote>(m_server, principal);
@@ -1163,10 +1171,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         batches << one(table, row);
 
         // The project, as the seed's principal: one request, rolled back.
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(CloudStandin::seedUserId(), kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         QJsonArray list;
         for (const CloudBatch &b : batches)
             list.append(b.toJson());
@@ -1242,10 +1247,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         QVERIFY2(stored.ok, qPrintable(stored.err));
         auto cleanup = qScopeGuard([this] { m_server.psql(u"delete from public.students where id in ('s-earlier', 's-new')"_s); });
         const QString principal = CloudStandin::seedUserId();
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(principal, kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         PostgresRemote project(m_server, principal);
         const auto push = [](SyncRemote &remote, const QVariantMap &row) -> QString {
             try {
@@ -1295,10 +1297,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
     {
         requireServer();
         const QString principal = CloudStandin::seedUserId();
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(principal, kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         startSyncClock();
         auto stopClock = qScopeGuard([] { Clock::setOverride({}); });
         auto cleanup = qScopeGuard([this] { m_server.psql(u"delete from public.students where id = 's-office'; delete from public.expense_categories where id = 'ec-office'"_s); });
