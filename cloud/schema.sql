@@ -46,6 +46,13 @@ create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
+  -- A signed-in user writes synced rows through push_rows alone, where each
+  -- value is read in the program's forms: the table endpoint's own reading
+  -- would take "+5", "1e2", "now" or a JSON boolean for a value. The
+  -- project's owner (SQL editor, service key) has no uid and is not held.
+  if auth.uid() is not null and coalesce(current_setting('kolvane.door', true), '') <> 'push_rows' then
+    raise exception 'rows of "%" are written through push_rows', tg_table_name using errcode = '42501';
+  end if;
   if tg_op = 'UPDATE' and pg_trigger_depth() = 1 and to_jsonb(new) = to_jsonb(old) then
     return new;
   end if;
@@ -104,12 +111,14 @@ $$;
 
 -- Whether a text is a stamp in one of the program's forms: a day alone, or
 -- a day and time with an optional "Z" or offset of at most 14:00; the day
--- and hour must exist.
+-- and hour must exist, and its day in Nepal must lie in years 1 to 9999. A
+-- time without a zone is read as UTC, as the column reads it.
 create or replace function kolvane_private.is_stamp(t text) returns boolean
 language plpgsql immutable set search_path = ''
 as $$
 declare
   m text[];
+  minutes int := 0;
 begin
   m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]+)?)?(Z|[+-]([0-9]{2}):([0-9]{2}))?)?$');
   if m is null then
@@ -126,10 +135,15 @@ begin
   if m[4]::int > 23 or m[5]::int > 59 or coalesce(m[6]::int, 0) > 59 then
     return false;
   end if;
-  if m[7] is null or m[7] = 'Z' then
-    return true;
+  if m[7] is not null and m[7] <> 'Z' then
+    if m[9]::int > 59 or m[8]::int * 60 + m[9]::int > 14 * 60 then
+      return false;
+    end if;
+    minutes := (m[8]::int * 60 + m[9]::int) * (case when left(m[7], 1) = '-' then -1 else 1 end);
   end if;
-  return m[9]::int <= 59 and m[8]::int * 60 + m[9]::int <= 14 * 60;
+  return (make_timestamp(m[1]::int, m[2]::int, m[3]::int, m[4]::int, m[5]::int, 0)
+          - make_interval(mins => minutes) + interval '5 hours 45 minutes')::date
+         between date '0001-01-01' and date '9999-12-31';
 end
 $$;
 
@@ -250,8 +264,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."schools"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."schools" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -306,8 +329,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."document_settings"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."document_settings" s where s."doc_type" = new."doc_type" and s."school_id" = new."school_id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -382,8 +414,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."feature_overrides"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."feature_overrides" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -468,8 +509,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."profiles"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."profiles" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -539,11 +589,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."parents"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."parents" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."father_name" is not null and (tg_op = 'INSERT' or new."father_name" is distinct from old."father_name") then
+  if new."father_name" is not null and (not stored or new."father_name" is distinct from was."father_name") then
     if char_length(new."father_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('father_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -551,7 +610,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('father_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."mother_name" is not null and (tg_op = 'INSERT' or new."mother_name" is distinct from old."mother_name") then
+  if new."mother_name" is not null and (not stored or new."mother_name" is distinct from was."mother_name") then
     if char_length(new."mother_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -559,7 +618,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."guardian_name" is not null and (tg_op = 'INSERT' or new."guardian_name" is distinct from old."guardian_name") then
+  if new."guardian_name" is not null and (not stored or new."guardian_name" is distinct from was."guardian_name") then
     if char_length(new."guardian_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('guardian_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -567,7 +626,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('guardian_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."phone" is not null and (tg_op = 'INSERT' or new."phone" is distinct from old."phone") then
+  if new."phone" is not null and (not stored or new."phone" is distinct from was."phone") then
     if char_length(new."phone") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('phone: longer than 200 characters') using errcode = '23514';
     end if;
@@ -575,7 +634,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('phone: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."email" is not null and (tg_op = 'INSERT' or new."email" is distinct from old."email") then
+  if new."email" is not null and (not stored or new."email" is distinct from was."email") then
     if char_length(new."email") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('email: longer than 200 characters') using errcode = '23514';
     end if;
@@ -583,7 +642,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('email: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."address" is not null and (tg_op = 'INSERT' or new."address" is distinct from old."address") then
+  if new."address" is not null and (not stored or new."address" is distinct from was."address") then
     if char_length(new."address") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('address: longer than 200 characters') using errcode = '23514';
     end if;
@@ -732,11 +791,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."staff"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."staff" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."staff_no" is not null and (tg_op = 'INSERT' or new."staff_no" is distinct from old."staff_no") then
+  if new."staff_no" is not null and (not stored or new."staff_no" is distinct from was."staff_no") then
     if char_length(new."staff_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('staff_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -744,7 +812,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('staff_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."staff_type" is not null and (tg_op = 'INSERT' or new."staff_type" is distinct from old."staff_type") then
+  if new."staff_type" is not null and (not stored or new."staff_type" is distinct from was."staff_type") then
     if char_length(new."staff_type") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('staff_type: longer than 200 characters') using errcode = '23514';
     end if;
@@ -752,7 +820,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('staff_type: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."first_name" is not null and (tg_op = 'INSERT' or new."first_name" is distinct from old."first_name") then
+  if new."first_name" is not null and (not stored or new."first_name" is distinct from was."first_name") then
     if char_length(new."first_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('first_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -760,7 +828,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('first_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."last_name" is not null and (tg_op = 'INSERT' or new."last_name" is distinct from old."last_name") then
+  if new."last_name" is not null and (not stored or new."last_name" is distinct from was."last_name") then
     if char_length(new."last_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('last_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -768,7 +836,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('last_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."phone" is not null and (tg_op = 'INSERT' or new."phone" is distinct from old."phone") then
+  if new."phone" is not null and (not stored or new."phone" is distinct from was."phone") then
     if char_length(new."phone") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('phone: longer than 200 characters') using errcode = '23514';
     end if;
@@ -776,7 +844,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('phone: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."gender" is not null and (tg_op = 'INSERT' or new."gender" is distinct from old."gender") then
+  if new."gender" is not null and (not stored or new."gender" is distinct from was."gender") then
     if char_length(new."gender") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('gender: longer than 200 characters') using errcode = '23514';
     end if;
@@ -784,7 +852,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('gender: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."address" is not null and (tg_op = 'INSERT' or new."address" is distinct from old."address") then
+  if new."address" is not null and (not stored or new."address" is distinct from was."address") then
     if char_length(new."address") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('address: longer than 200 characters') using errcode = '23514';
     end if;
@@ -792,7 +860,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('address: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."email" is not null and (tg_op = 'INSERT' or new."email" is distinct from old."email") then
+  if new."email" is not null and (not stored or new."email" is distinct from was."email") then
     if char_length(new."email") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('email: longer than 200 characters') using errcode = '23514';
     end if;
@@ -800,7 +868,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('email: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."caste" is not null and (tg_op = 'INSERT' or new."caste" is distinct from old."caste") then
+  if new."caste" is not null and (not stored or new."caste" is distinct from was."caste") then
     if char_length(new."caste") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('caste: longer than 200 characters') using errcode = '23514';
     end if;
@@ -808,7 +876,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('caste: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."disability" is not null and (tg_op = 'INSERT' or new."disability" is distinct from old."disability") then
+  if new."disability" is not null and (not stored or new."disability" is distinct from was."disability") then
     if char_length(new."disability") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('disability: longer than 200 characters') using errcode = '23514';
     end if;
@@ -816,7 +884,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('disability: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."nationality" is not null and (tg_op = 'INSERT' or new."nationality" is distinct from old."nationality") then
+  if new."nationality" is not null and (not stored or new."nationality" is distinct from was."nationality") then
     if char_length(new."nationality") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('nationality: longer than 200 characters') using errcode = '23514';
     end if;
@@ -824,7 +892,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('nationality: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."citizenship_no" is not null and (tg_op = 'INSERT' or new."citizenship_no" is distinct from old."citizenship_no") then
+  if new."citizenship_no" is not null and (not stored or new."citizenship_no" is distinct from was."citizenship_no") then
     if char_length(new."citizenship_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('citizenship_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -832,7 +900,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('citizenship_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."father_name" is not null and (tg_op = 'INSERT' or new."father_name" is distinct from old."father_name") then
+  if new."father_name" is not null and (not stored or new."father_name" is distinct from was."father_name") then
     if char_length(new."father_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('father_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -840,7 +908,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('father_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."mother_name" is not null and (tg_op = 'INSERT' or new."mother_name" is distinct from old."mother_name") then
+  if new."mother_name" is not null and (not stored or new."mother_name" is distinct from was."mother_name") then
     if char_length(new."mother_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -848,7 +916,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."mother_tongue" is not null and (tg_op = 'INSERT' or new."mother_tongue" is distinct from old."mother_tongue") then
+  if new."mother_tongue" is not null and (not stored or new."mother_tongue" is distinct from was."mother_tongue") then
     if char_length(new."mother_tongue") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_tongue: longer than 200 characters') using errcode = '23514';
     end if;
@@ -856,7 +924,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('mother_tongue: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."blood_group" is not null and (tg_op = 'INSERT' or new."blood_group" is distinct from old."blood_group") then
+  if new."blood_group" is not null and (not stored or new."blood_group" is distinct from was."blood_group") then
     if char_length(new."blood_group") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: longer than 200 characters') using errcode = '23514';
     end if;
@@ -864,7 +932,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."pan_number" is not null and (tg_op = 'INSERT' or new."pan_number" is distinct from old."pan_number") then
+  if new."pan_number" is not null and (not stored or new."pan_number" is distinct from was."pan_number") then
     if char_length(new."pan_number") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('pan_number: longer than 200 characters') using errcode = '23514';
     end if;
@@ -872,7 +940,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('pan_number: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."shift" is not null and (tg_op = 'INSERT' or new."shift" is distinct from old."shift") then
+  if new."shift" is not null and (not stored or new."shift" is distinct from was."shift") then
     if char_length(new."shift") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('shift: longer than 200 characters') using errcode = '23514';
     end if;
@@ -880,7 +948,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('shift: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."designation" is not null and (tg_op = 'INSERT' or new."designation" is distinct from old."designation") then
+  if new."designation" is not null and (not stored or new."designation" is distinct from was."designation") then
     if char_length(new."designation") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('designation: longer than 200 characters') using errcode = '23514';
     end if;
@@ -888,7 +956,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('designation: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."teaching_level" is not null and (tg_op = 'INSERT' or new."teaching_level" is distinct from old."teaching_level") then
+  if new."teaching_level" is not null and (not stored or new."teaching_level" is distinct from was."teaching_level") then
     if char_length(new."teaching_level") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('teaching_level: longer than 200 characters') using errcode = '23514';
     end if;
@@ -896,7 +964,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('teaching_level: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."rank" is not null and (tg_op = 'INSERT' or new."rank" is distinct from old."rank") then
+  if new."rank" is not null and (not stored or new."rank" is distinct from was."rank") then
     if char_length(new."rank") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('rank: longer than 200 characters') using errcode = '23514';
     end if;
@@ -904,7 +972,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('rank: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."major_subject" is not null and (tg_op = 'INSERT' or new."major_subject" is distinct from old."major_subject") then
+  if new."major_subject" is not null and (not stored or new."major_subject" is distinct from was."major_subject") then
     if char_length(new."major_subject") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('major_subject: longer than 200 characters') using errcode = '23514';
     end if;
@@ -912,7 +980,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('major_subject: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."teaching_language" is not null and (tg_op = 'INSERT' or new."teaching_language" is distinct from old."teaching_language") then
+  if new."teaching_language" is not null and (not stored or new."teaching_language" is distinct from was."teaching_language") then
     if char_length(new."teaching_language") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('teaching_language: longer than 200 characters') using errcode = '23514';
     end if;
@@ -920,7 +988,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('teaching_language: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."assigned_grade" is not null and (tg_op = 'INSERT' or new."assigned_grade" is distinct from old."assigned_grade") then
+  if new."assigned_grade" is not null and (not stored or new."assigned_grade" is distinct from was."assigned_grade") then
     if char_length(new."assigned_grade") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('assigned_grade: longer than 200 characters') using errcode = '23514';
     end if;
@@ -928,7 +996,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('assigned_grade: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."assigned_section" is not null and (tg_op = 'INSERT' or new."assigned_section" is distinct from old."assigned_section") then
+  if new."assigned_section" is not null and (not stored or new."assigned_section" is distinct from was."assigned_section") then
     if char_length(new."assigned_section") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('assigned_section: longer than 200 characters') using errcode = '23514';
     end if;
@@ -936,7 +1004,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('assigned_section: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+  if new."remarks" is not null and (not stored or new."remarks" is distinct from was."remarks") then
     if char_length(new."remarks") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -944,7 +1012,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."basic_salary" is not null and (tg_op = 'INSERT' or new."basic_salary" is distinct from old."basic_salary") then
+  if new."basic_salary" is not null and (not stored or new."basic_salary" is distinct from was."basic_salary") then
     if new."basic_salary" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('basic_salary: "%s" is not a number', new."basic_salary"::text) using errcode = '23514';
     end if;
@@ -1067,16 +1135,25 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."students"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."students" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."dob_bs" is not null and (tg_op = 'INSERT' or new."dob_bs" is distinct from old."dob_bs") then
+  if new."dob_bs" is not null and (not stored or new."dob_bs" is distinct from was."dob_bs") then
     if new."dob_bs" <> '' and not kolvane_private.is_day(new."dob_bs") then
       raise exception 'row of "%" refused: %', tg_table_name, format('dob_bs: "%s" is not a day the calendar holds', left(new."dob_bs", 40)) using errcode = '23514';
     end if;
   end if;
-  if new."first_name" is not null and (tg_op = 'INSERT' or new."first_name" is distinct from old."first_name") then
+  if new."first_name" is not null and (not stored or new."first_name" is distinct from was."first_name") then
     if char_length(new."first_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('first_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1084,7 +1161,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('first_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."last_name" is not null and (tg_op = 'INSERT' or new."last_name" is distinct from old."last_name") then
+  if new."last_name" is not null and (not stored or new."last_name" is distinct from was."last_name") then
     if char_length(new."last_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('last_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1092,7 +1169,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('last_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."gender" is not null and (tg_op = 'INSERT' or new."gender" is distinct from old."gender") then
+  if new."gender" is not null and (not stored or new."gender" is distinct from was."gender") then
     if char_length(new."gender") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('gender: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1100,7 +1177,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('gender: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."grade" is not null and (tg_op = 'INSERT' or new."grade" is distinct from old."grade") then
+  if new."grade" is not null and (not stored or new."grade" is distinct from was."grade") then
     if char_length(new."grade") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('grade: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1108,7 +1185,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('grade: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."section" is not null and (tg_op = 'INSERT' or new."section" is distinct from old."section") then
+  if new."section" is not null and (not stored or new."section" is distinct from was."section") then
     if char_length(new."section") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('section: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1116,7 +1193,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('section: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."roll_no" is not null and (tg_op = 'INSERT' or new."roll_no" is distinct from old."roll_no") then
+  if new."roll_no" is not null and (not stored or new."roll_no" is distinct from was."roll_no") then
     if char_length(new."roll_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('roll_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1124,7 +1201,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('roll_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."bus_stop" is not null and (tg_op = 'INSERT' or new."bus_stop" is distinct from old."bus_stop") then
+  if new."bus_stop" is not null and (not stored or new."bus_stop" is distinct from was."bus_stop") then
     if char_length(new."bus_stop") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('bus_stop: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1132,7 +1209,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('bus_stop: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."reg_no" is not null and (tg_op = 'INSERT' or new."reg_no" is distinct from old."reg_no") then
+  if new."reg_no" is not null and (not stored or new."reg_no" is distinct from was."reg_no") then
     if char_length(new."reg_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('reg_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1140,7 +1217,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('reg_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."symbol_no" is not null and (tg_op = 'INSERT' or new."symbol_no" is distinct from old."symbol_no") then
+  if new."symbol_no" is not null and (not stored or new."symbol_no" is distinct from was."symbol_no") then
     if char_length(new."symbol_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('symbol_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1148,7 +1225,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('symbol_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."batch" is not null and (tg_op = 'INSERT' or new."batch" is distinct from old."batch") then
+  if new."batch" is not null and (not stored or new."batch" is distinct from was."batch") then
     if char_length(new."batch") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('batch: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1156,7 +1233,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('batch: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."house" is not null and (tg_op = 'INSERT' or new."house" is distinct from old."house") then
+  if new."house" is not null and (not stored or new."house" is distinct from was."house") then
     if char_length(new."house") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('house: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1164,7 +1241,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('house: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."permanent_address" is not null and (tg_op = 'INSERT' or new."permanent_address" is distinct from old."permanent_address") then
+  if new."permanent_address" is not null and (not stored or new."permanent_address" is distinct from was."permanent_address") then
     if char_length(new."permanent_address") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('permanent_address: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1172,7 +1249,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('permanent_address: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."temporary_address" is not null and (tg_op = 'INSERT' or new."temporary_address" is distinct from old."temporary_address") then
+  if new."temporary_address" is not null and (not stored or new."temporary_address" is distinct from was."temporary_address") then
     if char_length(new."temporary_address") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('temporary_address: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1180,7 +1257,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('temporary_address: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."height" is not null and (tg_op = 'INSERT' or new."height" is distinct from old."height") then
+  if new."height" is not null and (not stored or new."height" is distinct from was."height") then
     if char_length(new."height") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('height: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1188,7 +1265,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('height: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."weight" is not null and (tg_op = 'INSERT' or new."weight" is distinct from old."weight") then
+  if new."weight" is not null and (not stored or new."weight" is distinct from was."weight") then
     if char_length(new."weight") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('weight: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1196,7 +1273,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('weight: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."blood_group" is not null and (tg_op = 'INSERT' or new."blood_group" is distinct from old."blood_group") then
+  if new."blood_group" is not null and (not stored or new."blood_group" is distinct from was."blood_group") then
     if char_length(new."blood_group") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1204,7 +1281,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('blood_group: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."religion" is not null and (tg_op = 'INSERT' or new."religion" is distinct from old."religion") then
+  if new."religion" is not null and (not stored or new."religion" is distinct from was."religion") then
     if char_length(new."religion") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('religion: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1212,7 +1289,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('religion: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."ethnicity" is not null and (tg_op = 'INSERT' or new."ethnicity" is distinct from old."ethnicity") then
+  if new."ethnicity" is not null and (not stored or new."ethnicity" is distinct from was."ethnicity") then
     if char_length(new."ethnicity") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('ethnicity: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1220,7 +1297,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('ethnicity: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."nationality" is not null and (tg_op = 'INSERT' or new."nationality" is distinct from old."nationality") then
+  if new."nationality" is not null and (not stored or new."nationality" is distinct from was."nationality") then
     if char_length(new."nationality") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('nationality: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1228,7 +1305,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('nationality: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+  if new."remarks" is not null and (not stored or new."remarks" is distinct from was."remarks") then
     if char_length(new."remarks") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -1295,8 +1372,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."student_attendance"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."student_attendance" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -1377,8 +1463,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."staff_attendance"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."staff_attendance" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -1477,11 +1572,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."subjects"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."subjects" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1489,7 +1593,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."code" is not null and (tg_op = 'INSERT' or new."code" is distinct from old."code") then
+  if new."code" is not null and (not stored or new."code" is distinct from was."code") then
     if char_length(new."code") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('code: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1497,7 +1601,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('code: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+  if new."category" is not null and (not stored or new."category" is distinct from was."category") then
     if char_length(new."category") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1578,8 +1682,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."class_subjects"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."class_subjects" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -1648,11 +1761,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."exam_types"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."exam_types" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1724,11 +1846,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."exams"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."exams" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -1780,7 +1911,7 @@ create table if not exists public."exam_results_final" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique nulls not distinct ("student_id", "exam_id", "grade_level", "batch"),
+  unique nulls not distinct ("school_id", "student_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."exam_results_final"
@@ -1821,15 +1952,17 @@ declare
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_results_final"'::regclass and i.indisunique
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) then
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."exam_results_final" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
+      partition by "school_id", "student_id", "exam_id", "grade_level", "batch" order by "arrived_at" desc) as n from public."exam_results_final") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
-        where c.conrelid = 'public."exam_results_final"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch'] loop
+        where c.conrelid = 'public."exam_results_final"'::regclass and c.contype = 'u' and ((select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id', 'exam_id', 'grade_level', 'batch']
+           or (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'exam_id', 'grade_level', 'batch']) loop
       execute format('alter table %s drop constraint %I', 'public."exam_results_final"', stale.conname);
     end loop;
-    alter table public."exam_results_final" add unique nulls not distinct ("student_id", "exam_id", "grade_level", "batch");
+    alter table public."exam_results_final" add unique nulls not distinct ("school_id", "student_id", "exam_id", "grade_level", "batch");
   end if;
 end
 $$;
@@ -1846,8 +1979,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."exam_results_final"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."exam_results_final" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -1866,10 +2008,10 @@ declare
   other_id text;
 begin
   select * into stored from public."exam_results_final" where "id" = new."id";
-  if not found or (stored."student_id", stored."exam_id", stored."grade_level", stored."batch") is not distinct from (new."student_id", new."exam_id", new."grade_level", new."batch") then
+  if not found or (stored."school_id", stored."student_id", stored."exam_id", stored."grade_level", stored."batch") is not distinct from (new."school_id", new."student_id", new."exam_id", new."grade_level", new."batch") then
     return new;
   end if;
-  select "id" into other_id from public."exam_results_final" where ("student_id", "exam_id", "grade_level", "batch") is not distinct from (new."student_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
+  select "id" into other_id from public."exam_results_final" where ("school_id", "student_id", "exam_id", "grade_level", "batch") is not distinct from (new."school_id", new."student_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
   if other_id is null then
     update public."exam_results_final" set ("school_id", "exam_id", "student_id", "grade_level", "section", "batch", "total_obtained", "total_possible", "percentage", "grade_symbol", "result_status", "rank_in_section", "main_fails_count", "opt_fails_count", "final_remarks", "updated_at", "is_deleted") = (new."school_id", new."exam_id", new."student_id", new."grade_level", new."section", new."batch", new."total_obtained", new."total_possible", new."percentage", new."grade_symbol", new."result_status", new."rank_in_section", new."main_fails_count", new."opt_fails_count", new."final_remarks", new."updated_at", new."is_deleted") where "id" = new."id";
   elsif auth.uid() is not null and false then
@@ -1915,7 +2057,7 @@ create table if not exists public."exam_schedules" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique nulls not distinct ("exam_id", "subject_id", "grade_level"),
+  unique nulls not distinct ("school_id", "exam_id", "subject_id", "grade_level"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."exam_schedules"
@@ -1951,15 +2093,17 @@ declare
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."exam_schedules"'::regclass and i.indisunique
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) then
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'exam_id', 'subject_id', 'grade_level']) then
     delete from public."exam_schedules" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
+      partition by "school_id", "exam_id", "subject_id", "grade_level" order by "arrived_at" desc) as n from public."exam_schedules") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
-        where c.conrelid = 'public."exam_schedules"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level'] loop
+        where c.conrelid = 'public."exam_schedules"'::regclass and c.contype = 'u' and ((select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'exam_id', 'subject_id', 'grade_level']
+           or (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['exam_id', 'subject_id', 'grade_level']) loop
       execute format('alter table %s drop constraint %I', 'public."exam_schedules"', stale.conname);
     end loop;
-    alter table public."exam_schedules" add unique nulls not distinct ("exam_id", "subject_id", "grade_level");
+    alter table public."exam_schedules" add unique nulls not distinct ("school_id", "exam_id", "subject_id", "grade_level");
   end if;
 end
 $$;
@@ -1976,11 +2120,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."exam_schedules"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."exam_schedules" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if coalesce(new."is_no_exam", 0) <> 1 and (tg_op = 'INSERT' or new."full_marks" is distinct from old."full_marks" or new."pass_marks" is distinct from old."pass_marks" or new."is_no_exam" is distinct from old."is_no_exam") then
+  if coalesce(new."is_no_exam", 0) <> 1 and (not stored or new."full_marks" is distinct from was."full_marks" or new."pass_marks" is distinct from was."pass_marks" or new."is_no_exam" is distinct from was."is_no_exam") then
     fm := coalesce(new."full_marks", 100);
     pm := coalesce(new."pass_marks", 35);
     if fm in ('NaN', 'Infinity', '-Infinity') then
@@ -2019,6 +2172,14 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('Paper: full marks are below a mark already given (%s > %s).', trim_scale(mk)::text, trim_scale(fm)::text) using errcode = '23514';
     end if;
   end if;
+  if coalesce(new."is_no_exam", 0) = 1 and (not stored or new."full_marks" is distinct from was."full_marks" or new."pass_marks" is distinct from was."pass_marks" or new."is_no_exam" is distinct from was."is_no_exam") then
+    if new."full_marks" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('full_marks: "%s" is not a number', new."full_marks"::text) using errcode = '23514';
+    end if;
+    if new."pass_marks" in ('NaN', 'Infinity', '-Infinity') then
+      raise exception 'row of "%" refused: %', tg_table_name, format('pass_marks: "%s" is not a number', new."pass_marks"::text) using errcode = '23514';
+    end if;
+  end if;
   return new;
 end
 $$;
@@ -2035,10 +2196,10 @@ declare
   other_id text;
 begin
   select * into stored from public."exam_schedules" where "id" = new."id";
-  if not found or (stored."exam_id", stored."subject_id", stored."grade_level") is not distinct from (new."exam_id", new."subject_id", new."grade_level") then
+  if not found or (stored."school_id", stored."exam_id", stored."subject_id", stored."grade_level") is not distinct from (new."school_id", new."exam_id", new."subject_id", new."grade_level") then
     return new;
   end if;
-  select "id" into other_id from public."exam_schedules" where ("exam_id", "subject_id", "grade_level") is not distinct from (new."exam_id", new."subject_id", new."grade_level") and "id" <> new."id";
+  select "id" into other_id from public."exam_schedules" where ("school_id", "exam_id", "subject_id", "grade_level") is not distinct from (new."school_id", new."exam_id", new."subject_id", new."grade_level") and "id" <> new."id";
   if other_id is null then
     update public."exam_schedules" set ("school_id", "exam_id", "subject_id", "grade_level", "exam_date", "start_time", "session_index", "is_no_exam", "full_marks", "pass_marks", "updated_at", "is_deleted") = (new."school_id", new."exam_id", new."subject_id", new."grade_level", new."exam_date", new."start_time", new."session_index", new."is_no_exam", new."full_marks", new."pass_marks", new."updated_at", new."is_deleted") where "id" = new."id";
   elsif auth.uid() is not null and false then
@@ -2136,11 +2297,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."grading_systems"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."grading_systems" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."grade_name" is not null and (tg_op = 'INSERT' or new."grade_name" is distinct from old."grade_name") then
+  if new."grade_name" is not null and (not stored or new."grade_name" is distinct from was."grade_name") then
     if char_length(new."grade_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('grade_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -2148,7 +2318,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('grade_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."min_percentage" is not null and (tg_op = 'INSERT' or new."min_percentage" is distinct from old."min_percentage") then
+  if new."min_percentage" is not null and (not stored or new."min_percentage" is distinct from was."min_percentage") then
     if new."min_percentage" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('min_percentage: "%s" is not a number', new."min_percentage"::text) using errcode = '23514';
     end if;
@@ -2156,7 +2326,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('min_percentage: %s is below 0', trim_scale(new."min_percentage")::text) using errcode = '23514';
     end if;
   end if;
-  if new."max_percentage" is not null and (tg_op = 'INSERT' or new."max_percentage" is distinct from old."max_percentage") then
+  if new."max_percentage" is not null and (not stored or new."max_percentage" is distinct from was."max_percentage") then
     if new."max_percentage" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: "%s" is not a number', new."max_percentage"::text) using errcode = '23514';
     end if;
@@ -2164,7 +2334,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: %s is below 0', trim_scale(new."max_percentage")::text) using errcode = '23514';
     end if;
   end if;
-  if new."gpa_point" is not null and (tg_op = 'INSERT' or new."gpa_point" is distinct from old."gpa_point") then
+  if new."gpa_point" is not null and (not stored or new."gpa_point" is distinct from was."gpa_point") then
     if new."gpa_point" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('gpa_point: "%s" is not a number', new."gpa_point"::text) using errcode = '23514';
     end if;
@@ -2172,7 +2342,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('gpa_point: %s is below 0', trim_scale(new."gpa_point")::text) using errcode = '23514';
     end if;
   end if;
-  if new."min_percentage" is not null and new."max_percentage" is not null and (tg_op = 'INSERT' or new."min_percentage" is distinct from old."min_percentage" or new."max_percentage" is distinct from old."max_percentage") and new."max_percentage" <= new."min_percentage" then
+  if new."min_percentage" is not null and new."max_percentage" is not null and (not stored or new."min_percentage" is distinct from was."min_percentage" or new."max_percentage" is distinct from was."max_percentage") and new."max_percentage" <= new."min_percentage" then
     raise exception 'row of "%" refused: %', tg_table_name, format('max_percentage: %s is not above min_percentage %s', trim_scale(new."max_percentage")::text, trim_scale(new."min_percentage")::text) using errcode = '23514';
   end if;
   return new;
@@ -2247,7 +2417,7 @@ create table if not exists public."marks_entry" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique nulls not distinct ("student_id", "subject_id", "exam_id", "grade_level", "batch"),
+  unique nulls not distinct ("school_id", "student_id", "subject_id", "exam_id", "grade_level", "batch"),
   foreign key ("exam_id") references public."exams" ("id")
 );
 alter table public."marks_entry"
@@ -2290,15 +2460,17 @@ declare
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."marks_entry"'::regclass and i.indisunique
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) then
     delete from public."marks_entry" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id", "subject_id", "exam_id", "grade_level", "batch" order by (coalesce(snapshot_subject_type, '') <> '') desc, "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
+      partition by "school_id", "student_id", "subject_id", "exam_id", "grade_level", "batch" order by (coalesce(snapshot_subject_type, '') <> '') desc, "arrived_at" desc) as n from public."marks_entry") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
-        where c.conrelid = 'public."marks_entry"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch'] loop
+        where c.conrelid = 'public."marks_entry"'::regclass and c.contype = 'u' and ((select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']
+           or (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id', 'subject_id', 'exam_id', 'grade_level', 'batch']) loop
       execute format('alter table %s drop constraint %I', 'public."marks_entry"', stale.conname);
     end loop;
-    alter table public."marks_entry" add unique nulls not distinct ("student_id", "subject_id", "exam_id", "grade_level", "batch");
+    alter table public."marks_entry" add unique nulls not distinct ("school_id", "student_id", "subject_id", "exam_id", "grade_level", "batch");
   end if;
 end
 $$;
@@ -2315,11 +2487,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."marks_entry"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."marks_entry" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."marks_obtained" is not null and (tg_op = 'INSERT' or new."marks_obtained" is distinct from old."marks_obtained" or new."exam_id" is distinct from old."exam_id" or new."subject_id" is distinct from old."subject_id" or new."grade_level" is distinct from old."grade_level") then
+  if new."marks_obtained" is not null and (not stored or new."marks_obtained" is distinct from was."marks_obtained" or new."exam_id" is distinct from was."exam_id" or new."subject_id" is distinct from was."subject_id" or new."grade_level" is distinct from was."grade_level") then
     mt := regexp_replace(new."marks_obtained", '^[ \t\n\v\f\r]+|[ \t\n\v\f\r]+$', '', 'g');
     if mt ~ '^[-+.0-9]' then
       mk := kolvane_private.mark_figure(mt);
@@ -2375,10 +2556,10 @@ declare
   other_id text;
 begin
   select * into stored from public."marks_entry" where "id" = new."id";
-  if not found or (stored."student_id", stored."subject_id", stored."exam_id", stored."grade_level", stored."batch") is not distinct from (new."student_id", new."subject_id", new."exam_id", new."grade_level", new."batch") then
+  if not found or (stored."school_id", stored."student_id", stored."subject_id", stored."exam_id", stored."grade_level", stored."batch") is not distinct from (new."school_id", new."student_id", new."subject_id", new."exam_id", new."grade_level", new."batch") then
     return new;
   end if;
-  select "id" into other_id from public."marks_entry" where ("student_id", "subject_id", "exam_id", "grade_level", "batch") is not distinct from (new."student_id", new."subject_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
+  select "id" into other_id from public."marks_entry" where ("school_id", "student_id", "subject_id", "exam_id", "grade_level", "batch") is not distinct from (new."school_id", new."student_id", new."subject_id", new."exam_id", new."grade_level", new."batch") and "id" <> new."id";
   if other_id is null then
     update public."marks_entry" set ("school_id", "student_id", "subject_id", "exam_id", "grade_level", "section", "batch", "marks_obtained", "snapshot_subject_name", "snapshot_subject_type", "snapshot_fm", "snapshot_pm", "snapshot_gp", "snapshot_grade", "snapshot_credit", "is_absent", "remarks", "updated_at", "is_deleted") = (new."school_id", new."student_id", new."subject_id", new."exam_id", new."grade_level", new."section", new."batch", new."marks_obtained", new."snapshot_subject_name", new."snapshot_subject_type", new."snapshot_fm", new."snapshot_pm", new."snapshot_gp", new."snapshot_grade", new."snapshot_credit", new."is_absent", new."remarks", new."updated_at", new."is_deleted") where "id" = new."id";
   elsif auth.uid() is not null and ((coalesce(stored.snapshot_subject_type, '') <> '') > (coalesce(new.snapshot_subject_type, '') <> '')) then
@@ -2482,11 +2663,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."result_promotion_settings"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."result_promotion_settings" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."pass_remark_default" is not null and (tg_op = 'INSERT' or new."pass_remark_default" is distinct from old."pass_remark_default") then
+  if new."pass_remark_default" is not null and (not stored or new."pass_remark_default" is distinct from was."pass_remark_default") then
     if char_length(new."pass_remark_default") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('pass_remark_default: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -2494,7 +2684,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('pass_remark_default: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."fail_remark_default" is not null and (tg_op = 'INSERT' or new."fail_remark_default" is distinct from old."fail_remark_default") then
+  if new."fail_remark_default" is not null and (not stored or new."fail_remark_default" is distinct from was."fail_remark_default") then
     if char_length(new."fail_remark_default") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('fail_remark_default: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -2600,11 +2790,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."fee_categories"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."fee_categories" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -2612,7 +2811,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."frequency" is not null and (tg_op = 'INSERT' or new."frequency" is distinct from old."frequency") then
+  if new."frequency" is not null and (not stored or new."frequency" is distinct from was."frequency") then
     if char_length(new."frequency") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('frequency: longer than 200 characters') using errcode = '23514';
     end if;
@@ -2620,7 +2819,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('frequency: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."applied_to_grade" is not null and (tg_op = 'INSERT' or new."applied_to_grade" is distinct from old."applied_to_grade") then
+  if new."applied_to_grade" is not null and (not stored or new."applied_to_grade" is distinct from was."applied_to_grade") then
     if char_length(new."applied_to_grade") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('applied_to_grade: longer than 200 characters') using errcode = '23514';
     end if;
@@ -2628,7 +2827,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('applied_to_grade: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+  if new."amount" is not null and (not stored or new."amount" is distinct from was."amount") then
     if new."amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
@@ -2733,11 +2932,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."fee_transactions"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."fee_transactions" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."bank_ref_no" is not null and (tg_op = 'INSERT' or new."bank_ref_no" is distinct from old."bank_ref_no") then
+  if new."bank_ref_no" is not null and (not stored or new."bank_ref_no" is distinct from was."bank_ref_no") then
     if char_length(new."bank_ref_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('bank_ref_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -2745,7 +2953,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('bank_ref_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."total_amount" is not null and (tg_op = 'INSERT' or new."total_amount" is distinct from old."total_amount") then
+  if new."total_amount" is not null and (not stored or new."total_amount" is distinct from was."total_amount") then
     if new."total_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: "%s" is not a number', new."total_amount"::text) using errcode = '23514';
     end if;
@@ -2759,7 +2967,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('total_amount: %s has more than two decimals', trim_scale(new."total_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."discount_amount" is not null and (tg_op = 'INSERT' or new."discount_amount" is distinct from old."discount_amount") then
+  if new."discount_amount" is not null and (not stored or new."discount_amount" is distinct from was."discount_amount") then
     if new."discount_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: "%s" is not a number', new."discount_amount"::text) using errcode = '23514';
     end if;
@@ -2773,7 +2981,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('discount_amount: %s has more than two decimals', trim_scale(new."discount_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."advance_amount" is not null and (tg_op = 'INSERT' or new."advance_amount" is distinct from old."advance_amount") then
+  if new."advance_amount" is not null and (not stored or new."advance_amount" is distinct from was."advance_amount") then
     if new."advance_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: "%s" is not a number', new."advance_amount"::text) using errcode = '23514';
     end if;
@@ -2787,7 +2995,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('advance_amount: %s has more than two decimals', trim_scale(new."advance_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."paid_amount" is not null and (tg_op = 'INSERT' or new."paid_amount" is distinct from old."paid_amount") then
+  if new."paid_amount" is not null and (not stored or new."paid_amount" is distinct from was."paid_amount") then
     if new."paid_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: "%s" is not a number', new."paid_amount"::text) using errcode = '23514';
     end if;
@@ -2801,7 +3009,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('paid_amount: %s has more than two decimals', trim_scale(new."paid_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."cash_amount" is not null and (tg_op = 'INSERT' or new."cash_amount" is distinct from old."cash_amount") then
+  if new."cash_amount" is not null and (not stored or new."cash_amount" is distinct from was."cash_amount") then
     if new."cash_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: "%s" is not a number', new."cash_amount"::text) using errcode = '23514';
     end if;
@@ -2815,7 +3023,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('cash_amount: %s has more than two decimals', trim_scale(new."cash_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."bank_amount" is not null and (tg_op = 'INSERT' or new."bank_amount" is distinct from old."bank_amount") then
+  if new."bank_amount" is not null and (not stored or new."bank_amount" is distinct from was."bank_amount") then
     if new."bank_amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: "%s" is not a number', new."bank_amount"::text) using errcode = '23514';
     end if;
@@ -2829,7 +3037,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('bank_amount: %s has more than two decimals', trim_scale(new."bank_amount")::text) using errcode = '23514';
     end if;
   end if;
-  if new."payment_date" is not null and (tg_op = 'INSERT' or new."payment_date" is distinct from old."payment_date") then
+  if new."payment_date" is not null and (not stored or new."payment_date" is distinct from was."payment_date") then
     if not kolvane_private.is_stamp(new."payment_date") then
       raise exception 'row of "%" refused: %', tg_table_name, format('payment_date: "%s" is not a stamp', left(new."payment_date", 40)) using errcode = '23514';
     end if;
@@ -2920,8 +3128,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."fee_invoices"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."fee_invoices" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -2997,8 +3214,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."fee_payment_allocations"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."fee_payment_allocations" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -3078,11 +3304,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."scholarships"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."scholarships" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."discount_value" is not null and (tg_op = 'INSERT' or new."discount_value" is distinct from old."discount_value") then
+  if new."discount_value" is not null and (not stored or new."discount_value" is distinct from was."discount_value") then
     if new."discount_value" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: "%s" is not a number', new."discount_value"::text) using errcode = '23514';
     end if;
@@ -3096,7 +3331,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('discount_value: %s has more than two decimals', trim_scale(new."discount_value")::text) using errcode = '23514';
     end if;
   end if;
-  if new."base_fee_at_time" is not null and (tg_op = 'INSERT' or new."base_fee_at_time" is distinct from old."base_fee_at_time") then
+  if new."base_fee_at_time" is not null and (not stored or new."base_fee_at_time" is distinct from was."base_fee_at_time") then
     if new."base_fee_at_time" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('base_fee_at_time: "%s" is not a number', new."base_fee_at_time"::text) using errcode = '23514';
     end if;
@@ -3142,7 +3377,7 @@ create table if not exists public."student_credits" (
   "is_deleted" bigint default 0,
   "arrived_at" timestamptz not null default now(),
   primary key ("id"),
-  unique nulls not distinct ("student_id"),
+  unique nulls not distinct ("school_id", "student_id"),
   foreign key ("student_id") references public."students" ("id")
 );
 alter table public."student_credits"
@@ -3171,15 +3406,17 @@ declare
 begin
   if not exists (select 1 from pg_index i where i.indrelid = 'public."student_credits"'::regclass and i.indisunique
       and i.indnullsnotdistinct and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) then
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id']) then
     delete from public."student_credits" where ctid in (select ctid from (select ctid, row_number() over (
-      partition by "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
+      partition by "school_id", "student_id" order by "arrived_at" desc) as n from public."student_credits") d where d.n > 1);
     for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid
-        where c.conrelid = 'public."student_credits"'::regclass and c.contype = 'u' and (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
-           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id'] loop
+        where c.conrelid = 'public."student_credits"'::regclass and c.contype = 'u' and ((select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['school_id', 'student_id']
+           or (select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)
+           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array['student_id']) loop
       execute format('alter table %s drop constraint %I', 'public."student_credits"', stale.conname);
     end loop;
-    alter table public."student_credits" add unique nulls not distinct ("student_id");
+    alter table public."student_credits" add unique nulls not distinct ("school_id", "student_id");
   end if;
 end
 $$;
@@ -3196,8 +3433,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."student_credits"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."student_credits" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -3216,10 +3462,10 @@ declare
   other_id text;
 begin
   select * into stored from public."student_credits" where "id" = new."id";
-  if not found or (stored."student_id") is not distinct from (new."student_id") then
+  if not found or (stored."school_id", stored."student_id") is not distinct from (new."school_id", new."student_id") then
     return new;
   end if;
-  select "id" into other_id from public."student_credits" where ("student_id") is not distinct from (new."student_id") and "id" <> new."id";
+  select "id" into other_id from public."student_credits" where ("school_id", "student_id") is not distinct from (new."school_id", new."student_id") and "id" <> new."id";
   if other_id is null then
     update public."student_credits" set ("school_id", "student_id", "balance", "updated_at", "is_deleted") = (new."school_id", new."student_id", new."balance", new."updated_at", new."is_deleted") where "id" = new."id";
   elsif auth.uid() is not null and false then
@@ -3307,8 +3553,17 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."student_credit_logs"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."student_credit_logs" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
   return new;
@@ -3364,11 +3619,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."expense_categories"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."expense_categories" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3376,7 +3640,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."description" is not null and (tg_op = 'INSERT' or new."description" is distinct from old."description") then
+  if new."description" is not null and (not stored or new."description" is distinct from was."description") then
     if char_length(new."description") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('description: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -3467,11 +3731,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."expenses"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."expenses" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."paid_to" is not null and (tg_op = 'INSERT' or new."paid_to" is distinct from old."paid_to") then
+  if new."paid_to" is not null and (not stored or new."paid_to" is distinct from was."paid_to") then
     if char_length(new."paid_to") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('paid_to: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3479,7 +3752,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('paid_to: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."reference_no" is not null and (tg_op = 'INSERT' or new."reference_no" is distinct from old."reference_no") then
+  if new."reference_no" is not null and (not stored or new."reference_no" is distinct from was."reference_no") then
     if char_length(new."reference_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3487,7 +3760,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+  if new."amount" is not null and (not stored or new."amount" is distinct from was."amount") then
     if new."amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
@@ -3591,11 +3864,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."assets"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."assets" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."name" is not null and (tg_op = 'INSERT' or new."name" is distinct from old."name") then
+  if new."name" is not null and (not stored or new."name" is distinct from was."name") then
     if char_length(new."name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3603,7 +3885,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+  if new."category" is not null and (not stored or new."category" is distinct from was."category") then
     if char_length(new."category") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3611,7 +3893,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('category: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."location" is not null and (tg_op = 'INSERT' or new."location" is distinct from old."location") then
+  if new."location" is not null and (not stored or new."location" is distinct from was."location") then
     if char_length(new."location") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('location: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3619,7 +3901,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('location: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."vendor" is not null and (tg_op = 'INSERT' or new."vendor" is distinct from old."vendor") then
+  if new."vendor" is not null and (not stored or new."vendor" is distinct from was."vendor") then
     if char_length(new."vendor") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('vendor: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3627,7 +3909,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('vendor: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."plate_number" is not null and (tg_op = 'INSERT' or new."plate_number" is distinct from old."plate_number") then
+  if new."plate_number" is not null and (not stored or new."plate_number" is distinct from was."plate_number") then
     if char_length(new."plate_number") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3635,7 +3917,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."purchase_price" is not null and (tg_op = 'INSERT' or new."purchase_price" is distinct from old."purchase_price") then
+  if new."purchase_price" is not null and (not stored or new."purchase_price" is distinct from was."purchase_price") then
     if new."purchase_price" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: "%s" is not a number', new."purchase_price"::text) using errcode = '23514';
     end if;
@@ -3649,7 +3931,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('purchase_price: %s has more than two decimals', trim_scale(new."purchase_price")::text) using errcode = '23514';
     end if;
   end if;
-  if new."sale_price" is not null and (tg_op = 'INSERT' or new."sale_price" is distinct from old."sale_price") then
+  if new."sale_price" is not null and (not stored or new."sale_price" is distinct from was."sale_price") then
     if new."sale_price" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('sale_price: "%s" is not a number', new."sale_price"::text) using errcode = '23514';
     end if;
@@ -3742,11 +4024,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."other_income"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."other_income" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."category" is not null and (tg_op = 'INSERT' or new."category" is distinct from old."category") then
+  if new."category" is not null and (not stored or new."category" is distinct from was."category") then
     if char_length(new."category") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('category: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3754,7 +4045,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('category: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."received_from" is not null and (tg_op = 'INSERT' or new."received_from" is distinct from old."received_from") then
+  if new."received_from" is not null and (not stored or new."received_from" is distinct from was."received_from") then
     if char_length(new."received_from") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('received_from: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3762,7 +4053,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('received_from: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."reference_no" is not null and (tg_op = 'INSERT' or new."reference_no" is distinct from old."reference_no") then
+  if new."reference_no" is not null and (not stored or new."reference_no" is distinct from was."reference_no") then
     if char_length(new."reference_no") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3770,7 +4061,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('reference_no: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+  if new."remarks" is not null and (not stored or new."remarks" is distinct from was."remarks") then
     if char_length(new."remarks") > 2000 then
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 2000 characters') using errcode = '23514';
     end if;
@@ -3778,7 +4069,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."amount" is not null and (tg_op = 'INSERT' or new."amount" is distinct from old."amount") then
+  if new."amount" is not null and (not stored or new."amount" is distinct from was."amount") then
     if new."amount" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('amount: "%s" is not a number', new."amount"::text) using errcode = '23514';
     end if;
@@ -3859,11 +4150,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."transport_vehicles"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."transport_vehicles" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."vehicle_name" is not null and (tg_op = 'INSERT' or new."vehicle_name" is distinct from old."vehicle_name") then
+  if new."vehicle_name" is not null and (not stored or new."vehicle_name" is distinct from was."vehicle_name") then
     if char_length(new."vehicle_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3871,7 +4171,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."vehicle_type" is not null and (tg_op = 'INSERT' or new."vehicle_type" is distinct from old."vehicle_type") then
+  if new."vehicle_type" is not null and (not stored or new."vehicle_type" is distinct from was."vehicle_type") then
     if char_length(new."vehicle_type") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_type: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3879,7 +4179,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('vehicle_type: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."plate_number" is not null and (tg_op = 'INSERT' or new."plate_number" is distinct from old."plate_number") then
+  if new."plate_number" is not null and (not stored or new."plate_number" is distinct from was."plate_number") then
     if char_length(new."plate_number") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3887,7 +4187,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('plate_number: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."driver_name" is not null and (tg_op = 'INSERT' or new."driver_name" is distinct from old."driver_name") then
+  if new."driver_name" is not null and (not stored or new."driver_name" is distinct from was."driver_name") then
     if char_length(new."driver_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('driver_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3895,7 +4195,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('driver_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."driver_phone" is not null and (tg_op = 'INSERT' or new."driver_phone" is distinct from old."driver_phone") then
+  if new."driver_phone" is not null and (not stored or new."driver_phone" is distinct from was."driver_phone") then
     if char_length(new."driver_phone") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('driver_phone: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3976,11 +4276,20 @@ declare
   pm numeric;
   mk numeric;
   mt text;
+  was public."transport_stops"%rowtype;
+  stored boolean;
 begin
-  if new."updated_at" is not null and (tg_op = 'INSERT' or new."updated_at" is distinct from old."updated_at") and not isfinite(new."updated_at") then
+  if tg_op = 'UPDATE' then
+    was := old;
+    stored := true;
+  else
+    select * into was from public."transport_stops" s where s."id" = new."id";
+    stored := found;
+  end if;
+  if new."updated_at" is not null and (not stored or new."updated_at" is distinct from was."updated_at") and not isfinite(new."updated_at") then
     raise exception 'row of "%" refused: %', tg_table_name, format('updated_at: "%s" is not a stamp', new."updated_at"::text) using errcode = '23514';
   end if;
-  if new."stop_name" is not null and (tg_op = 'INSERT' or new."stop_name" is distinct from old."stop_name") then
+  if new."stop_name" is not null and (not stored or new."stop_name" is distinct from was."stop_name") then
     if char_length(new."stop_name") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('stop_name: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3988,7 +4297,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('stop_name: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."arrival_time" is not null and (tg_op = 'INSERT' or new."arrival_time" is distinct from old."arrival_time") then
+  if new."arrival_time" is not null and (not stored or new."arrival_time" is distinct from was."arrival_time") then
     if char_length(new."arrival_time") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('arrival_time: longer than 200 characters') using errcode = '23514';
     end if;
@@ -3996,7 +4305,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('arrival_time: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."remarks" is not null and (tg_op = 'INSERT' or new."remarks" is distinct from old."remarks") then
+  if new."remarks" is not null and (not stored or new."remarks" is distinct from was."remarks") then
     if char_length(new."remarks") > 200 then
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: longer than 200 characters') using errcode = '23514';
     end if;
@@ -4004,7 +4313,7 @@ begin
       raise exception 'row of "%" refused: %', tg_table_name, format('remarks: holds a control character') using errcode = '23514';
     end if;
   end if;
-  if new."monthly_fee" is not null and (tg_op = 'INSERT' or new."monthly_fee" is distinct from old."monthly_fee") then
+  if new."monthly_fee" is not null and (not stored or new."monthly_fee" is distinct from was."monthly_fee") then
     if new."monthly_fee" in ('NaN', 'Infinity', '-Infinity') then
       raise exception 'row of "%" refused: %', tg_table_name, format('monthly_fee: "%s" is not a number', new."monthly_fee"::text) using errcode = '23514';
     end if;
@@ -4104,7 +4413,9 @@ declare
   cols text;
   keys text;
   sets text;
+  conflict jsonb;
 begin
+  perform set_config('kolvane.door', 'push_rows', true);
   for batch in select value from jsonb_array_elements(batches) loop
     t := batch->>'table';
     if t is null or not (t = any (array['schools', 'document_settings', 'feature_overrides', 'profiles', 'parents', 'staff', 'students', 'student_attendance', 'staff_attendance', 'subjects', 'class_subjects', 'exam_types', 'exams', 'exam_results_final', 'exam_schedules', 'grading_systems', 'marks_entry', 'result_promotion_settings', 'fee_categories', 'fee_transactions', 'fee_invoices', 'fee_payment_allocations', 'scholarships', 'student_credits', 'student_credit_logs', 'expense_categories', 'expenses', 'assets', 'other_income', 'transport_vehicles', 'transport_stops', 'audit_logs'])) then
@@ -4151,20 +4462,45 @@ begin
     if missing is not null then
       raise exception 'row of "%" refused: %: -0 %', t, missing, 'is below 0' using errcode = '23514';
     end if;
+    -- A stamp is read in the program's forms alone: the column's own input
+    -- would take "now", "epoch" or a padded text for a time.
+    select r.key, r.value #>> '{}' into missing, kind
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where a.atttypid = 'timestamptz'::regtype and r.key <> 'arrived_at' and jsonb_typeof(r.value) <> 'null'
+       and (jsonb_typeof(r.value) <> 'string' or not kolvane_private.is_stamp(r.value #>> '{}'))
+     limit 1;
+    if missing is not null then
+      raise exception 'row of "%" refused: %: "%" %', t, missing, left(kind, 40), 'is not a stamp' using errcode = '23514';
+    end if;
+    -- A record's key holds within its school: the key the office names
+    -- meets the school's rule.
+    conflict := batch->'on_conflict';
+    if not conflict ? 'school_id'
+       and exists (select 1 from pg_catalog.pg_attribute a
+                    where a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = 'school_id')
+       and exists (select 1 from pg_catalog.pg_index i
+                    where i.indrelid = ('public.' || quote_ident(t))::regclass and i.indisunique and not i.indisprimary
+                      and (select array_agg(a.attname::text order by a.attname) from pg_catalog.pg_attribute a
+                            where a.attrelid = i.indrelid and a.attnum = any (i.indkey))
+                          = (select array_agg(c order by c) from jsonb_array_elements_text(conflict || '["school_id"]') c)) then
+      conflict := '["school_id"]'::jsonb || conflict;
+    end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
-    select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;
+    select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(conflict) k;
     if keys is null then
       raise exception 'on_conflict names no column for "%"', t using errcode = '42P10';
     end if;
     select string_agg(format('%I = excluded.%I', k, k), ', ') into sets
       from jsonb_object_keys(batch->'rows'->0) k
-     where not exists (select 1 from jsonb_array_elements_text(batch->'on_conflict') c where c = k);
+     where not exists (select 1 from jsonb_array_elements_text(conflict) c where c = k);
     execute format('insert into public.%I (%s) select %s from jsonb_populate_recordset(null::public.%I, $1) on conflict (%s) %s',
                    t, cols, cols, t, keys,
                    case when coalesce((batch->>'only_new')::boolean, false) or sets is null then 'do nothing'
                         else 'do update set ' || sets end)
       using batch->'rows';
   end loop;
+  perform set_config('kolvane.door', '', true);
 end
 $$;
 revoke all on function public.push_rows(jsonb) from public, anon;

@@ -183,6 +183,13 @@ create or replace function kolvane_private.stamp_arrival() returns trigger
 language plpgsql set search_path = ''
 as $$
 begin
+  -- A signed-in user writes synced rows through push_rows alone, where each
+  -- value is read in the program's forms: the table endpoint's own reading
+  -- would take "+5", "1e2", "now" or a JSON boolean for a value. The
+  -- project's owner (SQL editor, service key) has no uid and is not held.
+  if auth.uid() is not null and coalesce(current_setting('kolvane.door', true), '') <> 'push_rows' then
+    raise exception 'rows of "%" are written through push_rows', tg_table_name using errcode = '42501';
+  end if;
   if tg_op = 'UPDATE' and pg_trigger_depth() = 1 and to_jsonb(new) = to_jsonb(old) then
     return new;
   end if;
@@ -241,12 +248,14 @@ $$;
 
 -- Whether a text is a stamp in one of the program's forms: a day alone, or
 -- a day and time with an optional "Z" or offset of at most 14:00; the day
--- and hour must exist.
+-- and hour must exist, and its day in Nepal must lie in years 1 to 9999. A
+-- time without a zone is read as UTC, as the column reads it.
 create or replace function kolvane_private.is_stamp(t text) returns boolean
 language plpgsql immutable set search_path = ''
 as $$
 declare
   m text[];
+  minutes int := 0;
 begin
   m := regexp_match(t, '^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\.[0-9]+)?)?(Z|[+-]([0-9]{2}):([0-9]{2}))?)?$');
   if m is null then
@@ -263,10 +272,15 @@ begin
   if m[4]::int > 23 or m[5]::int > 59 or coalesce(m[6]::int, 0) > 59 then
     return false;
   end if;
-  if m[7] is null or m[7] = 'Z' then
-    return true;
+  if m[7] is not null and m[7] <> 'Z' then
+    if m[9]::int > 59 or m[8]::int * 60 + m[9]::int > 14 * 60 then
+      return false;
+    end if;
+    minutes := (m[8]::int * 60 + m[9]::int) * (case when left(m[7], 1) = '-' then -1 else 1 end);
   end if;
-  return m[9]::int <= 59 and m[8]::int * 60 + m[9]::int <= 14 * 60;
+  return (make_timestamp(m[1]::int, m[2]::int, m[3]::int, m[4]::int, m[5]::int, 0)
+          - make_interval(mins => minutes) + interval '5 hours 45 minutes')::date
+         between date '0001-01-01' and date '9999-12-31';
 end
 $$;
 
@@ -357,7 +371,9 @@ declare
   cols text;
   keys text;
   sets text;
+  conflict jsonb;
 begin
+  perform set_config('kolvane.door', 'push_rows', true);
   for batch in select value from jsonb_array_elements(batches) loop
     t := batch->>'table';
     if t is null or not (t = any (array[%TABLES%])) then
@@ -404,20 +420,45 @@ begin
     if missing is not null then
       raise exception 'row of "%" refused: %: -0 %', t, missing, '%BELOW_ZERO%' using errcode = '23514';
     end if;
+    -- A stamp is read in the program's forms alone: the column's own input
+    -- would take "now", "epoch" or a padded text for a time.
+    select r.key, r.value #>> '{}' into missing, kind
+      from jsonb_array_elements(batch->'rows') e(row), jsonb_each(e.row) r
+      join pg_catalog.pg_attribute a on a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = r.key
+     where a.atttypid = 'timestamptz'::regtype and r.key <> 'arrived_at' and jsonb_typeof(r.value) <> 'null'
+       and (jsonb_typeof(r.value) <> 'string' or not kolvane_private.is_stamp(r.value #>> '{}'))
+     limit 1;
+    if missing is not null then
+      raise exception 'row of "%" refused: %: "%" %', t, missing, left(kind, 40), '%NO_STAMP%' using errcode = '23514';
+    end if;
+    -- A record's key holds within its school: the key the office names
+    -- meets the school's rule.
+    conflict := batch->'on_conflict';
+    if not conflict ? 'school_id'
+       and exists (select 1 from pg_catalog.pg_attribute a
+                    where a.attrelid = ('public.' || quote_ident(t))::regclass and a.attname = 'school_id')
+       and exists (select 1 from pg_catalog.pg_index i
+                    where i.indrelid = ('public.' || quote_ident(t))::regclass and i.indisunique and not i.indisprimary
+                      and (select array_agg(a.attname::text order by a.attname) from pg_catalog.pg_attribute a
+                            where a.attrelid = i.indrelid and a.attnum = any (i.indkey))
+                          = (select array_agg(c order by c) from jsonb_array_elements_text(conflict || '["school_id"]') c)) then
+      conflict := '["school_id"]'::jsonb || conflict;
+    end if;
     select string_agg(format('%I', k), ', ') into cols from jsonb_object_keys(batch->'rows'->0) k;
-    select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(batch->'on_conflict') k;
+    select string_agg(format('%I', k), ', ') into keys from jsonb_array_elements_text(conflict) k;
     if keys is null then
       raise exception 'on_conflict names no column for "%"', t using errcode = '42P10';
     end if;
     select string_agg(format('%I = excluded.%I', k, k), ', ') into sets
       from jsonb_object_keys(batch->'rows'->0) k
-     where not exists (select 1 from jsonb_array_elements_text(batch->'on_conflict') c where c = k);
+     where not exists (select 1 from jsonb_array_elements_text(conflict) c where c = k);
     execute format('insert into public.%I (%s) select %s from jsonb_populate_recordset(null::public.%I, $1) on conflict (%s) %s',
                    t, cols, cols, t, keys,
                    case when coalesce((batch->>'only_new')::boolean, false) or sets is null then 'do nothing'
                         else 'do update set ' || sets end)
       using batch->'rows';
   end loop;
+  perform set_config('kolvane.door', '', true);
 end
 $$;
 revoke all on function public.push_rows(jsonb) from public, anon;
@@ -546,13 +587,15 @@ QString refuse(const QString &format, const QStringList &arguments = {})
 }
 
 // Whether the column is written now: a new row, or a changed value. A row
-// stored before the rules keeps its values until they change.
+// stored before the rules keeps its values until they change, also when an
+// office sends it again whole (an insert meeting its own stored row): `was`
+// is the stored row, `stored` whether there is one.
 QString written(const QStringList &columns)
 {
     QStringList changed;
     for (const QString &column : columns)
-        changed << QStringLiteral("new.%1 is distinct from old.%1").arg(quoted(column));
-    return QStringLiteral("(tg_op = 'INSERT' or ") + changed.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        changed << QStringLiteral("new.%1 is distinct from was.%1").arg(quoted(column));
+    return QStringLiteral("(not stored or ") + changed.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 // A figure as the program writes it: no trailing zeros after the point.
@@ -659,9 +702,18 @@ QString marksChecks(const QString &local)
                     .arg(samePaper.arg(QStringLiteral("m")),
                          refuse(paper + QStringLiteral(": ") + word(RowRules::Words::kBelowGiven) + QStringLiteral(" (%s > %s)."),
                                 {figureText(QStringLiteral("mk")), figureText(QStringLiteral("fm"))}));
-        // A holiday marker holds no paper.
-        return QStringLiteral("  if coalesce(new.\"is_no_exam\", 0) <> 1 and %1 then\n%2  end if;\n")
-            .arg(written({QStringLiteral("full_marks"), QStringLiteral("pass_marks"), QStringLiteral("is_no_exam")}), body);
+        // A holiday marker holds no paper, yet its marks are figures.
+        QString holiday;
+        for (const QString &column : {QStringLiteral("full_marks"), QStringLiteral("pass_marks")}) {
+            const QString value = QStringLiteral("new.") + quoted(column);
+            holiday += QStringLiteral("    if %1 in ('NaN', 'Infinity', '-Infinity') then\n      %2\n    end if;\n")
+                           .arg(value, refuse(column + QStringLiteral(": \"%s\" ") + word(RowRules::Words::kNotANumber),
+                                              {value + QStringLiteral("::text")}));
+        }
+        const QString changed = written({QStringLiteral("full_marks"), QStringLiteral("pass_marks"), QStringLiteral("is_no_exam")});
+        return QStringLiteral("  if coalesce(new.\"is_no_exam\", 0) <> 1 and %1 then\n%2  end if;\n"
+                              "  if coalesce(new.\"is_no_exam\", 0) = 1 and %1 then\n%3  end if;\n")
+            .arg(changed, body, holiday);
     }
     if (local == QLatin1String("marks_entry")) {
         // A figure, the blank of an empty cell, or a grade letter: a text
@@ -699,7 +751,7 @@ QString marksChecks(const QString &local)
 
 // A trigger holding the rules of the local table's store; binds what is
 // written from now on, so a project holding older rows takes the file again.
-QString rulesSql(const QString &local, const QString &name, const QStringList &cloudColumns)
+QString rulesSql(const QString &local, const QString &name, const QStringList &cloudColumns, const QStringList &primary)
 {
     const QString function = quoted(QStringLiteral("check_") + name);
     QString body;
@@ -717,13 +769,20 @@ QString rulesSql(const QString &local, const QString &name, const QStringList &c
         return QStringLiteral("drop trigger if exists check_row on %1;\ndrop function if exists kolvane_private.%2();\n")
             .arg(table(name), function);
     }
+    QStringList keyOfNew;
+    for (const QString &column : primary)
+        keyOfNew << QStringLiteral("s.%1 = new.%1").arg(quoted(column));
+    const QString storedRow = QStringLiteral("  if tg_op = 'UPDATE' then\n    was := old;\n    stored := true;\n  else\n"
+                                             "    select * into was from %1 s where %2;\n    stored := found;\n  end if;\n")
+                                  .arg(table(name), keyOfNew.isEmpty() ? QStringLiteral("false") : keyOfNew.join(QStringLiteral(" and ")));
     return QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
                           "language plpgsql set search_path = ''\nas $$\ndeclare\n  fm numeric;\n  pm numeric;\n  mk numeric;\n  mt text;\n"
-                          "begin\n%2  return new;\nend\n$$;\n"
+                          "  was %3%rowtype;\n  stored boolean;\n"
+                          "begin\n%4%2  return new;\nend\n$$;\n"
                           "drop trigger if exists check_row on %3;\n"
                           "create trigger check_row before insert or update on %3\n"
                           "  for each row execute function kolvane_private.%1();\n")
-        .arg(function, body, table(name));
+        .arg(function, body, table(name), storedRow);
 }
 
 QString tableSql(SqlConnection &scratch, const QString &local)
@@ -819,27 +878,34 @@ QString tableSql(SqlConnection &scratch, const QString &local)
     // NULLs apart: the rows an older program let in twice become one (the one
     // the merge rule keeps, then the latest to arrive; NULLs fall in one
     // partition), then the rule holds.
+    // A rule an older file made across schools goes the same way.
     const bool ruled = SyncTables::canMerge(local, cloudColumns);
     for (const UniqueRule &rule : uniques) {
-        QStringList literals;
-        for (const QString &column : rule.columns)
-            literals << QLatin1Char('\'') + column + QLatin1Char('\'');
-        const QString indexColumns = QStringLiteral(
-            "(select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)\n"
-            "           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array[%1]").arg(literals.join(QStringLiteral(", ")));
+        const auto indexOf = [](const QStringList &columns) {
+            QStringList literals;
+            for (const QString &column : columns)
+                literals << QLatin1Char('\'') + column + QLatin1Char('\'');
+            return QStringLiteral("(select array_agg(a.attname::text order by k.n) from unnest(i.indkey::int2[]) with ordinality k(attnum, n)\n"
+                                  "           join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) = array[%1]")
+                .arg(literals.join(QStringLiteral(", ")));
+        };
+        const QString indexColumns = indexOf(rule.columns);
+        const QStringList &older = rule.local;
+        const QString staleColumns = older == rule.columns ? indexColumns
+                                                            : QStringLiteral("(%1\n           or %2)").arg(indexColumns, indexOf(older));
         sql += QStringLiteral("do $$\ndeclare\n  stale record;\nbegin\n"
                               "  if not exists (select 1 from pg_index i where i.indrelid = '%1'::regclass and i.indisunique\n"
                               "      and i.indnullsnotdistinct and %2) then\n"
                               "    delete from %1 where ctid in (select ctid from (select ctid, row_number() over (\n"
                               "      partition by %3 order by %4\"arrived_at\" desc) as n from %1) d where d.n > 1);\n"
                               "    for stale in select c.conname from pg_constraint c join pg_index i on i.indexrelid = c.conindid\n"
-                              "        where c.conrelid = '%1'::regclass and c.contype = 'u' and %2 loop\n"
+                              "        where c.conrelid = '%1'::regclass and c.contype = 'u' and %5 loop\n"
                               "      execute format('alter table %s drop constraint %I', '%1', stale.conname);\n"
                               "    end loop;\n"
                               "    alter table %1 add unique nulls not distinct (%3);\n"
                               "  end if;\nend\n$$;\n")
                    .arg(table(name), indexColumns, columnList(rule.columns),
-                        ruled ? SyncTables::keptFirst(local) + QStringLiteral(", ") : QString());
+                        ruled ? SyncTables::keptFirst(local) + QStringLiteral(", ") : QString(), staleColumns);
     }
     // The pull pages by (arrival, key): the index walks straight to each page.
     QStringList arrivalKey{QStringLiteral("\"arrived_at\"")};
@@ -859,7 +925,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                           "create trigger stamp_arrival before insert or update on %1\n"
                           "  for each row execute function kolvane_private.stamp_arrival();\n")
                .arg(table(name));
-    sql += rulesSql(local, name, cloudColumns);
+    sql += rulesSql(local, name, cloudColumns, primary);
     sql += mergeSql(local, name, cloudColumns, primary, uniques);
     if (name == QLatin1String("profiles")) {
         sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"
@@ -892,7 +958,9 @@ QString tableSql(SqlConnection &scratch, const QString &local)
 QList<UniqueRule> uniqueRules(SqlConnection &schema, const QString &localTable)
 {
     QStringList nullable;
+    bool hasSchool = false;
     for (const QVariantMap &column : schema.query(QStringLiteral("SELECT name, \"notnull\", pk FROM pragma_table_info(?)"), {localTable})) {
+        hasSchool = hasSchool || column.value(QStringLiteral("name")).toString() == QLatin1String("school_id");
         if (!column.value(QStringLiteral("notnull")).toInt() && !column.value(QStringLiteral("pk")).toInt())
             nullable << column.value(QStringLiteral("name")).toString();
     }
@@ -910,6 +978,11 @@ QList<UniqueRule> uniqueRules(SqlConnection &schema, const QString &localTable)
             if (nullable.contains(column))
                 rule.nullable << cloudColumn(localTable, column);
         }
+        rule.local = rule.columns;
+        if (hasSchool && !rule.columns.contains(QStringLiteral("school_id")))
+            rule.columns.prepend(QStringLiteral("school_id"));
+        if (rule.columns != rule.local && nullable.contains(QStringLiteral("school_id")))
+            rule.nullable.prepend(QStringLiteral("school_id"));
         if (kept)
             rules << rule;
     }
@@ -944,7 +1017,8 @@ QString postgresSchema()
     sql += QString::fromUtf8(kPushRows)
                .replace(QStringLiteral("%TABLES%"), pushed.join(QStringLiteral(", ")))
                .replace(QStringLiteral("%UNSIGNED%"), unsignedMoney.join(QStringLiteral(", ")))
-               .replace(QStringLiteral("%BELOW_ZERO%"), word(RowRules::Words::kBelowZero));
+               .replace(QStringLiteral("%BELOW_ZERO%"), word(RowRules::Words::kBelowZero))
+               .replace(QStringLiteral("%NO_STAMP%"), word(RowRules::Words::kNoStamp));
     sql += QString::fromUtf8(kStorage);
     return sql;
 }

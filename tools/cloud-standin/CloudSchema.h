@@ -51,9 +51,12 @@ bool mayManage(const QString &viewerRole, const QString &targetRole);
 // A unique rule of a local table that the cloud keeps (every column of it is
 // kept), in the cloud's column names. A NULL matches a NULL in it: a mark of a
 // student without a batch is one record however often it is sent.
+// A rule holds within one school: the school's column leads it wherever the
+// table has one, so another school's row at the same key is another record.
 struct UniqueRule {
     QStringList columns;
     QStringList nullable; // the columns of it that may hold NULL
+    QStringList local;    // the columns as the program's own table holds the rule
 };
 QList<UniqueRule> uniqueRules(SqlConnection &schema, const QString &localTable);
 

@@ -4,6 +4,7 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -290,7 +292,19 @@ void StandinService::createCloudTable(SqlConnection &scratch, const QString &tab
             .toString();
     // The hosted database has no replace-on-conflict rule: a clash of a
     // unique key is refused (409), never a silent delete of the other row.
-    m_db->execScript(QString(sql).remove(QStringLiteral(" ON CONFLICT REPLACE")));
+    QString cloudSql = QString(sql).remove(QStringLiteral(" ON CONFLICT REPLACE"));
+    // A rule the cloud holds within each school is made below, as an index.
+    for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, table)) {
+        if (rule.columns == rule.local)
+            continue;
+        QStringList columns;
+        for (const QString &column : rule.local)
+            columns << QRegularExpression::escape(column);
+        cloudSql.remove(QRegularExpression(QStringLiteral(",\\s*UNIQUE\\s*\\(\\s*%1\\s*\\)").arg(columns.join(QStringLiteral("\\s*,\\s*")))));
+        if (rule.local.size() == 1)
+            cloudSql.replace(QRegularExpression(QStringLiteral("(\\b%1\\b[^,\\n]*?)\\s+UNIQUE\\b").arg(columns.first())), QStringLiteral("\\1"));
+    }
+    m_db->execScript(cloudSql);
     if (m_db->tableColumns(table).contains(QStringLiteral("is_synced")))
         m_db->execScript(QStringLiteral("ALTER TABLE %1 DROP COLUMN is_synced").arg(quoted(table)));
     addArrivalColumn(table);
@@ -301,7 +315,7 @@ void StandinService::addNullEqualRules(SqlConnection &scratch, const QString &lo
 {
     const QString name = cloudName(localTable);
     for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, localTable)) {
-        if (rule.nullable.isEmpty())
+        if (rule.nullable.isEmpty() && rule.columns == rule.local)
             continue;
         const QString target = nullEqualTarget(rule);
         const QString index = quoted(QStringLiteral("uqn_") + name + QLatin1Char('_') + rule.columns.join(QLatin1Char('_')));
@@ -428,8 +442,10 @@ void StandinService::loadTables()
             table->types.insert(name, CloudSchema::cloudType(table.key(), name, column.value(QStringLiteral("type")).toString()));
         }
         for (const CloudSchema::UniqueRule &rule : CloudSchema::uniqueRules(scratch, local)) {
-            if (!rule.nullable.isEmpty())
+            if (!rule.nullable.isEmpty() || rule.columns != rule.local)
                 table->nullEqualTargets.insert(rule.columns.join(QLatin1Char(',')), nullEqualTarget(rule));
+            if (rule.columns != rule.local)
+                table->inSchool.insert(rule.local.join(QLatin1Char(',')), rule.columns);
             if (table->naturalKey.isEmpty())
                 table->naturalKey = rule.columns;
         }
@@ -721,8 +737,53 @@ StandinService::authenticate(const HttpRequest &request, bool storage, const QSt
 
 // ---- tables ----
 
+namespace {
+
+// PostgreSQL keeps no half of a surrogate pair: a "\\ud800" escape alone, or
+// bytes that are no UTF-8, refuse the request where a JSON reader would keep
+// U+FFFD in their place.
+std::optional<QString> unreadableText(const QByteArray &body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(body);
+    if (utf8.hasError())
+        return QStringLiteral("invalid byte sequence for encoding \"UTF8\"");
+    const auto unit = [&text](qsizetype at) -> std::optional<char16_t> {
+        if (at + 6 > text.size() || text.at(at) != u'\\' || text.at(at + 1) != u'u')
+            return std::nullopt;
+        bool ok = false;
+        const uint value = text.mid(at + 2, 4).toUInt(&ok, 16);
+        return ok ? std::optional<char16_t>(char16_t(value)) : std::nullopt;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\\')
+            continue;
+        const std::optional<char16_t> first = unit(i);
+        if (!first) {
+            ++i; // an escape of one character, "\\\\" among them
+            continue;
+        }
+        if (QChar::isLowSurrogate(*first))
+            return QStringLiteral("invalid input syntax for type json: Unicode low surrogate must follow a high surrogate.");
+        if (QChar::isHighSurrogate(*first)) {
+            const std::optional<char16_t> second = unit(i + 6);
+            if (!second || !QChar::isLowSurrogate(*second))
+                return QStringLiteral("invalid input syntax for type json: Unicode low surrogate must follow a high surrogate.");
+            i += 6;
+        }
+        i += 5;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 HttpResponse StandinService::handleRest(const HttpRequest &request)
 {
+    if (request.method == "POST") {
+        if (const std::optional<QString> why = unreadableText(request.body))
+            return restError(400, QStringLiteral("22P02"), *why);
+    }
     if (request.pathSegments.value(2) == QLatin1String("rpc")) {
         const QString function = request.pathSegments.value(3);
         const auto caller = authenticate(request, false, function);
@@ -773,7 +834,10 @@ QString storedTimestamp(const QString &text)
 // A figure's text in the plain form ("12.5", "-3", spaces around), as its figure.
 std::optional<double> plainFigure(const QString &text)
 {
-    static const QRegularExpression plain(QStringLiteral("^[ \\t\\n\\v\\f\\r]*-?(\\d+(\\.\\d*)?|\\.\\d+)[ \\t\\n\\v\\f\\r]*$"));
+    // Whole text, and ASCII spaces alone as PostgreSQL trims them: "$" would
+    // also end before a final line break, and PCRE's "\\v" takes U+0085.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[ \\t\\n\\x0b\\f\\r]*-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)[ \\t\\n\\x0b\\f\\r]*")));
     if (!plain.match(text).hasMatch())
         return std::nullopt;
     return text.trimmed().toDouble();
@@ -811,7 +875,8 @@ QJsonValue typedValue(const QString &table, const QString &column, const QString
         // project's push refuses "1e2" and "+5" as the program does), or NaN
         // and infinity; kept as sent, so the rules read the text ("-0"), and
         // stored as its figure (storedFigures).
-        static const QRegularExpression special(QStringLiteral("^\\s*([+-]?inf(inity)?|nan)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression special(QRegularExpression::anchoredPattern(QStringLiteral("[ \\t\\n\\x0b\\f\\r]*([+-]?inf(inity)?|nan)[ \\t\\n\\x0b\\f\\r]*")),
+                                                QRegularExpression::CaseInsensitiveOption);
         if (value.isString() && (plainFigure(value.toString()) || special.match(value.toString()).hasMatch()))
             return value;
         throw refuse(type);
@@ -1246,6 +1311,10 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     }
 }
 
+namespace {
+bool differs(const QString &column, const QJsonValue &sent, const QVariant &stored);
+} // namespace
+
 // What the program's stores refuse, the cloud refuses too, with the reason,
 // as the project's trigger answers a failed check.
 void StandinService::checkRowRules(const QString &table, const QJsonObject &row)
@@ -1259,8 +1328,42 @@ void StandinService::checkRowRules(const QString &table, const QJsonObject &row)
         };
     };
     const RowRules::Lookups lookups{lookup(RowRules::kPaperFullMarksSql), lookup(RowRules::kPaperHighestMarkSql)};
-    if (const std::optional<QString> why = RowRules::problem(local, row.toVariantMap(), lookups))
-        throw RestFailure{400, QStringLiteral("23514"), CloudSchema::rowRefusal(table, *why)};
+    QVariantMap checked = row.toVariantMap();
+    // A value stored before the rule stays until it changes, also when an
+    // office sends its row again whole with another field edited.
+    QVariantMap stored;
+    const QStringList &key = m_tables[table].primaryKey;
+    if (!key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [&row](const QString &c) { return row.contains(c); })) {
+        QStringList where;
+        QVariantList values;
+        for (const QString &column : key) {
+            where << quoted(column) + QStringLiteral(" IS ?");
+            values << sqlValue(column, row.value(column));
+        }
+        stored = m_db->queryOne(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoted(table), where.join(QStringLiteral(" AND "))), values);
+    }
+    // The columns a refusal reads together: all unchanged, it is the stored row's.
+    const auto together = [](const QString &column) -> QStringList {
+        static const QStringList paper = {QStringLiteral("full_marks"), QStringLiteral("pass_marks"), QStringLiteral("is_no_exam"),
+                                          QStringLiteral("exam_id"), QStringLiteral("subject_id"), QStringLiteral("grade_level")};
+        if (column == QLatin1String(RowRules::Words::kPaper) || paper.contains(column))
+            return paper;
+        if (column == QLatin1String("min_percentage") || column == QLatin1String("max_percentage"))
+            return {QStringLiteral("min_percentage"), QStringLiteral("max_percentage")};
+        if (column == QLatin1String("marks_obtained"))
+            return {column, QStringLiteral("exam_id"), QStringLiteral("subject_id"), QStringLiteral("grade_level")};
+        return {column};
+    };
+    while (const std::optional<QString> why = RowRules::problem(local, checked, lookups)) {
+        const QStringList columns = together(why->section(QLatin1Char(':'), 0, 0).section(QLatin1Char(','), 0, 0));
+        const bool unchanged = !stored.isEmpty() && std::all_of(columns.cbegin(), columns.cend(), [&](const QString &c) {
+            return !checked.contains(c) || (stored.contains(c) && !differs(c, row.value(c), stored.value(c)));
+        });
+        if (!unchanged || std::none_of(columns.cbegin(), columns.cend(), [&checked](const QString &c) { return checked.contains(c); }))
+            throw RestFailure{400, QStringLiteral("23514"), CloudSchema::rowRefusal(table, *why)};
+        for (const QString &c : columns)
+            checked.remove(c);
+    }
 }
 
 namespace {
@@ -1465,7 +1568,8 @@ QStringList StandinService::conflictColumns(const QString &table, const QStringL
             throw RestFailure{400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table, column)};
         conflict << column.trimmed();
     }
-    return conflict;
+    // The key an office names holds within its school.
+    return m_tables[table].inSchool.value(conflict.join(QLatin1Char(',')), conflict);
 }
 
 HttpResponse StandinService::pushRows(const HttpRequest &request, const Caller &caller)

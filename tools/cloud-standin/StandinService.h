@@ -51,6 +51,9 @@ private:
         // The columns of its unique rule besides the key: one record however
         // often it is sent, and a record whose key columns change moves.
         QStringList naturalKey;
+        // A unique rule as the program names it ("student_id") -> as the
+        // cloud holds it, within the school ("school_id,student_id").
+        QHash<QString, QStringList> inSchool;
         // The local table it copies, whose stores' rules it holds; empty for none.
         QString local;
         // Each column's type in the cloud project (numeric, bigint, text, ...).

@@ -94,8 +94,9 @@ QString trimmedAscii(const QString &text)
 struct Number {
     double value = 0;
     std::optional<Decimal> exact; // none for NaN, infinity and magnitudes past 10^20
+    QString sent; // a text's own digits, shown where no exact decimal holds them
 
-    QString text() const { return exact ? exact->toPlainText() : plain(value); }
+    QString text() const { return exact ? exact->toPlainText() : !sent.isEmpty() ? sent : plain(value); }
     static QString plain(double v)
     {
         return std::isfinite(v) ? QString::number(v, 'f', QLocale::FloatingPointShortest) : QString::number(v);
@@ -107,18 +108,18 @@ std::optional<Number> numberOf(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Number{value.toDouble(), Decimal::fromDouble(value.toDouble())};
+        return Number{value.toDouble(), Decimal::fromDouble(value.toDouble()), {}};
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return Number{value.toDouble(), Decimal(value.toLongLong())};
+        return Number{value.toDouble(), Decimal(value.toLongLong()), {}};
     case QMetaType::QString: {
-        static const QRegularExpression plain(u"^-?(\\d+(\\.\\d*)?|\\.\\d+)$"_s);
+        static const QRegularExpression plain(QRegularExpression::anchoredPattern(u"-?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)"_s));
         const QString text = trimmedAscii(value.toString());
         if (!plain.match(text).hasMatch())
             return std::nullopt;
-        return Number{text.toDouble(), Decimal::fromText(text)};
+        return Number{text.toDouble(), Decimal::fromText(text), text};
     }
     default:
         return std::nullopt;
@@ -199,7 +200,10 @@ std::optional<QString> bandProblem(const QVariantMap &row)
 {
     const auto min = numberOf(row.value(u"min_percentage"_s));
     const auto max = numberOf(row.value(u"max_percentage"_s));
-    if (!min || !max || !min->exact || !max->exact || *min->exact < *max->exact)
+    if (!min || !max)
+        return std::nullopt;
+    // Past an exact decimal's reach (1e21), the figures are still compared.
+    if (min->exact && max->exact ? *min->exact < *max->exact : min->value < max->value)
         return std::nullopt;
     return u"max_percentage: %1 %2 min_percentage %3"_s.arg(max->text(), QString::fromLatin1(Words::kNotAbove), min->text());
 }
@@ -211,16 +215,23 @@ std::optional<QString> marksProblem(const QString &table, const QVariantMap &row
         return lookup ? lookup(row.value(u"exam_id"_s), row.value(u"subject_id"_s), row.value(u"grade_level"_s)) : QVariant();
     };
     if (table == u"exam_schedules") {
-        // A holiday marker holds no paper, yet its marks are figures or none
-        // as the cloud's numeric columns take them.
-        if (row.value(u"is_no_exam"_s).toInt() == 1) {
-            for (const QString &column : {u"full_marks"_s, u"pass_marks"_s}) {
-                const QVariant value = row.value(column);
-                if (value.isValid() && !value.isNull() && !numberOf(value))
-                    return u"%1: %2 %3"_s.arg(column, shown(value), QString::fromLatin1(Words::kNotANumber));
-            }
-            return std::nullopt;
+        // A paper's marks are figures or none as the cloud's numeric columns
+        // take them ("1,000" is none); a holiday marker holds no paper, yet
+        // not "Infinity" either. A paper's infinite marks are worded below.
+        const bool holiday = row.value(u"is_no_exam"_s).toInt() == 1;
+        static const QRegularExpression infinite(QRegularExpression::anchoredPattern(u"[ \\t\\n\\x0b\\f\\r]*([+-]?inf(inity)?|nan)[ \\t\\n\\x0b\\f\\r]*"_s),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        for (const QString &column : {u"full_marks"_s, u"pass_marks"_s}) {
+            const QVariant value = row.value(column);
+            if (!value.isValid() || value.isNull())
+                continue;
+            const auto number = numberOf(value);
+            const bool unread = !number && (holiday || value.typeId() != QMetaType::QString || !infinite.match(value.toString()).hasMatch());
+            if (unread || (holiday && !std::isfinite(number->value)))
+                return u"%1: %2 %3"_s.arg(column, shown(value), QString::fromLatin1(Words::kNotANumber));
         }
+        if (holiday)
+            return std::nullopt;
         if (auto why = MarksRule::storedProblem(row.value(u"full_marks"_s), row.value(u"pass_marks"_s), [&paper] { return paper; }))
             return why;
         // Marks already given stay within the paper's full marks.
@@ -280,6 +291,17 @@ std::optional<QString> dayProblem(const QString &field, const QVariant &value)
     if (form.match(text).hasMatch() && day.isValid() && day >= firstDay() && day <= lastDay())
         return std::nullopt;
     return u"%1: %2 %3"_s.arg(field, shown(value), QString::fromLatin1(Words::kNoDay));
+}
+
+QString fieldName(const QString &table, const QString &column)
+{
+    static const QHash<QString, QString> named{{u"students.dob_bs"_s, u"Date of Birth"_s}, {u"students.eca_fee"_s, u"ECA Fee"_s}};
+    if (const auto it = named.constFind(table + u'.' + column); it != named.cend())
+        return *it;
+    QStringList words = column.split(u'_', Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word[0].toUpper();
+    return words.join(u' ');
 }
 
 QDate firstDay()

@@ -67,6 +67,11 @@ std::optional<QString> dayProblem(const QString &field, const QVariant &value);
 QDate firstDay();
 QDate lastDay();
 
+// A column as its record's form names it ("Date of Birth" for a student's
+// dob_bs), for what a clerk is told to mend; otherwise its words, each with
+// a capital ("first_name": "First Name").
+QString fieldName(const QString &table, const QString &column);
+
 // The rule's wording, shared with the cloud project's file so that both
 // answer alike: "<column>: " followed by one of these.
 namespace Words {

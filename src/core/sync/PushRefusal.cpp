@@ -25,8 +25,9 @@ QString joined(const QStringList &parts)
 }
 
 // "first_name: longer than 200 characters" as "First Name is longer than
-// 200 characters"; a rule that names no column ("Paper: ...") as it is.
-QString mended(const QString &why)
+// 200 characters", under the form's name of the field ("dob_bs" as "Date of
+// Birth"); a rule that names no column ("Paper: ...") as it is.
+QString mended(const QString &table, const QString &why)
 {
     const qsizetype colon = why.indexOf(u": "_s);
     if (colon < 0)
@@ -35,14 +36,11 @@ QString mended(const QString &why)
     static const QRegularExpression name(u"^[a-z_]+$"_s);
     if (!name.match(column).hasMatch())
         return why;
-    QStringList words = column.split(u'_', Qt::SkipEmptyParts);
-    for (QString &word : words)
-        word[0] = word[0].toUpper();
     QString rest = why.mid(colon + 2);
     // "longer than …", "holds a control character" read on after "is"/"": keep the wording.
     if (rest.startsWith(u"longer"_s))
         rest.prepend(u"is "_s);
-    return words.join(u' ') + u' ' + rest;
+    return RowRules::fieldName(table, column) + u' ' + rest;
 }
 
 } // namespace
@@ -72,7 +70,7 @@ QString recordName(const QString &table, const QVariantMap &row)
     return name.isEmpty() ? u"record "_s + id : name + u" ["_s + id + u']';
 }
 
-std::optional<QString> explain(const QList<SentTable> &sent, const QString &cloudAnswer)
+std::optional<Refused> explain(const QList<SentTable> &sent, const QString &cloudAnswer)
 {
     static const QRegularExpression refusal(uR"re(row of "([^"]+)" refused: ([^\n]*))re"_s);
     const QRegularExpressionMatch match = refusal.match(cloudAnswer);
@@ -93,8 +91,9 @@ std::optional<QString> explain(const QList<SentTable> &sent, const QString &clou
             }
         }
         if (offender)
-            return u"%1: %2 cannot be sent: %3. Correct it in its form, then sync again."_s.arg(
-                SyncTables::displayName(t.table), recordName(t.table, *offender), mended(rule));
+            return Refused{t.table, offender->value(SyncTables::keyColumn(t.table)).toString(),
+                           u"%1: %2 cannot be sent: %3. Correct it in its form, then sync again."_s.arg(
+                               SyncTables::displayName(t.table), recordName(t.table, *offender), mended(t.table, rule))};
     }
     return std::nullopt;
 }

@@ -17,9 +17,16 @@ struct SentTable {
     QList<QVariantMap> rows; // as sent
 };
 
+// The record the rules refuse: its local table, its key and what to mend.
+struct Refused {
+    QString table;
+    QString key;
+    QString text;
+};
+
 // None when the cloud's answer is no such refusal, or no row sent breaks the
 // rule it names.
-std::optional<QString> explain(const QList<SentTable> &sent, const QString &cloudAnswer);
+std::optional<Refused> explain(const QList<SentTable> &sent, const QString &cloudAnswer);
 
 // A record as a clerk finds it: a person by name and number, a money row by
 // its amount and day, anything else by its id.

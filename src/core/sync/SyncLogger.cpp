@@ -36,6 +36,10 @@ QString SyncLogger::buildBlock(const TableResults &results, const std::optional<
         for (const QString &e : r.errors)
             block += QStringLiteral("   -> Error: ") + e + QLatin1Char('\n');
     }
+    for (const QString &table : results.tables()) {
+        for (const RecordToCorrect &record : results.value(table).toCorrect)
+            block += QStringLiteral("[TO CORRECT] ") + record.text + QLatin1Char('\n');
+    }
     for (const QString &notice : notices)
         block += QStringLiteral("[NOTICE] ") + notice + QLatin1Char('\n');
     block += QString(38, QLatin1Char('-')) + QLatin1Char('\n');

@@ -969,6 +969,13 @@ QVariantMap cloudForm(const QString &table, QVariantMap row)
         row.remove(QStringLiteral("password_hash"));
         row.remove(QStringLiteral("last_login"));
         row[QStringLiteral("full_name")] = row.take(QStringLiteral("username"));
+        // A JSON column in the cloud: the map itself, not its text as a string.
+        const auto permissions = row.find(QStringLiteral("permissions"));
+        if (permissions != row.end() && permissions->typeId() == QMetaType::QString) {
+            const QJsonDocument map = QJsonDocument::fromJson(permissions->toString().toUtf8());
+            if (map.isObject())
+                *permissions = map.object().toVariantMap();
+        }
     } else if (table == QStringLiteral("schools")) {
         row.remove(QStringLiteral("school_id"));
         row.remove(QStringLiteral("media_root_path"));
@@ -1471,7 +1478,8 @@ TableSyncResult SyncProvider::pushTableChanges(const QString &table)
                 QList<QVariantMap> mapped;
                 for (const QVariantMap &row : fresh)
                     mapped << cloudForm(table, row);
-                m_remote.upsert(cloud, mapped, conflictKeys, true);
+                // Through push_rows, the one door every value is ruled at.
+                m_remote.push({CloudBatch{cloud, mapped, conflictKeys, true}});
                 const QVariant first = fresh.first().value(QStringLiteral("school_id"));
                 owner = !first.isNull() ? first.toString() : QStringLiteral("GLOBAL");
                 result.successCount += m_db.run([table, keys, fresh](SqlConnection &c) {
@@ -1589,10 +1597,17 @@ void SyncProvider::sendRequest(const QList<PushGroup> &groups, const QString &tu
         QList<PushRefusal::SentTable> sent;
         for (qsizetype i = 0; i < tables.size(); ++i)
             sent << PushRefusal::SentTable{tables.at(i).table, batches.at(i).rows};
-        // A record the rules refuse is named, with what to mend, before the cloud's words.
-        const std::optional<QString> mend = PushRefusal::explain(sent, QString::fromUtf8(e.what()));
-        results[first.table].fail((mend ? *mend + QLatin1Char(' ') : QString())
-                                  + QStringLiteral("Table %1 (%2: %3%4): ").arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
+        // A record the rules refuse (a value an earlier version let in) is no
+        // failure of the sync: it is listed to be corrected in its form, and
+        // waits unsent with its operation; the rest goes on.
+        if (const std::optional<PushRefusal::Refused> mend = PushRefusal::explain(sent, QString::fromUtf8(e.what()))) {
+            const QString waiting = rows > 1 ? QStringLiteral(" %1 other row(s) of the same operation wait with it.").arg(rows - 1) : QString();
+            results[mend->table].toCorrect << RecordToCorrect{mend->table, mend->key, mend->text + waiting};
+            qWarning().noquote() << mend->text + QStringLiteral(" Table %1 (%2: %3%4): ").arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
+                                        + QString::fromUtf8(e.what());
+            return;
+        }
+        results[first.table].fail(QStringLiteral("Table %1 (%2: %3%4): ").arg(first.table, keyColumn, keyText(first.marks.first(), keyColumn), others)
                                   + QString::fromUtf8(e.what()));
         return;
     }

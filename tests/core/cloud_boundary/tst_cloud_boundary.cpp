@@ -153,6 +153,61 @@ private slots:
         QVERIFY(!upsert(*everest, QStringLiteral("parents"), parentRow(QStringLiteral("p-e2"), kEverest, QStringLiteral("Own"))));
     }
 
+    // A record's key holds within its school: another school's mark and
+    // wallet at a student's key, written first, are rows of their own, and
+    // the owning school's push of its own goes whole, the rest with it.
+    void keysHoldWithinSchool()
+    {
+        auto everest = signIn(kEverestPrincipal);
+        auto badr = signIn(kBadrPrincipal);
+        QVERIFY(everest && badr);
+        const QString stamp = QStringLiteral("2024-07-01T10:00:00.000+05:45");
+        const auto push = [](CloudClient &client, const QList<CloudBatch> &batches) -> QString {
+            auto sent = client.pushRows(batches);
+            if (!waitFor(sent))
+                return QStringLiteral("no answer");
+            const auto error = failureOf(sent);
+            return error ? error->message() : QString();
+        };
+        const auto one = [](const QString &table, const QVariantMap &row, const QStringList &key = {QStringLiteral("id")}) {
+            return CloudBatch{table, {row}, key, false};
+        };
+        QCOMPARE(push(*badr, {one(QStringLiteral("students"), {{QStringLiteral("id"), QStringLiteral("s-key")}, {QStringLiteral("school_id"), kBadr},
+                                                              {QStringLiteral("first_name"), QStringLiteral("Hari")}, {QStringLiteral("updated_at"), stamp}}),
+                              one(QStringLiteral("exam_types"), {{QStringLiteral("id"), QStringLiteral("et-key")}, {QStringLiteral("school_id"), kBadr},
+                                                                {QStringLiteral("name"), QStringLiteral("Final")}, {QStringLiteral("updated_at"), stamp}}),
+                              one(QStringLiteral("exams"), {{QStringLiteral("id"), QStringLiteral("ex-key")}, {QStringLiteral("school_id"), kBadr},
+                                                           {QStringLiteral("exam_type_id"), QStringLiteral("et-key")}, {QStringLiteral("session_id"), QStringLiteral("2081")},
+                                                           {QStringLiteral("updated_at"), stamp}})}),
+                 QString());
+        const auto wallet = [&](const QString &school, const QString &id, int mark) {
+            return QList<CloudBatch>{
+                one(QStringLiteral("marks_entry"),
+                    {{QStringLiteral("id"), QStringLiteral("mk-") + id}, {QStringLiteral("school_id"), school}, {QStringLiteral("student_id"), QStringLiteral("s-key")},
+                     {QStringLiteral("subject_id"), QStringLiteral("sub-key")}, {QStringLiteral("exam_id"), QStringLiteral("ex-key")},
+                     {QStringLiteral("grade_level"), QStringLiteral("5")}, {QStringLiteral("batch"), QVariant()}, {QStringLiteral("marks_obtained"), mark},
+                     {QStringLiteral("updated_at"), stamp}},
+                    {QStringLiteral("student_id"), QStringLiteral("subject_id"), QStringLiteral("exam_id"), QStringLiteral("grade_level"), QStringLiteral("batch")}),
+                one(QStringLiteral("student_credits"),
+                    {{QStringLiteral("id"), QStringLiteral("cr-") + id}, {QStringLiteral("school_id"), school}, {QStringLiteral("student_id"), QStringLiteral("s-key")},
+                     {QStringLiteral("balance"), 0}, {QStringLiteral("updated_at"), stamp}},
+                    {QStringLiteral("student_id")})};
+        };
+        QCOMPARE(push(*everest, wallet(kEverest, QStringLiteral("everest"), 10)), QString());
+        QList<CloudBatch> own = wallet(kBadr, QStringLiteral("badr"), 80);
+        own << one(QStringLiteral("parents"), parentRow(QStringLiteral("p-key"), kBadr, QStringLiteral("Ram")));
+        QCOMPARE(push(*badr, own), QString());
+        // Sent again, changed: it merges into its own school's row alone.
+        QCOMPARE(push(*badr, wallet(kBadr, QStringLiteral("badr"), 75)), QString());
+        const auto marks = rowsOf(*badr, QStringLiteral("marks_entry"));
+        QCOMPARE(idsOf(marks), QStringList{QStringLiteral("mk-badr")});
+        QCOMPARE(marks.first().value(QStringLiteral("marks_obtained")).toString(), QStringLiteral("75"));
+        QCOMPARE(idsOf(rowsOf(*badr, QStringLiteral("student_credits"))), QStringList{QStringLiteral("cr-badr")});
+        QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("marks_entry"))), QStringList{QStringLiteral("mk-everest")});
+        QCOMPARE(idsOf(rowsOf(*everest, QStringLiteral("student_credits"))), QStringList{QStringLiteral("cr-everest")});
+        QVERIFY(idsOf(rowsOf(*badr, QStringLiteral("parents"))).contains(QStringLiteral("p-key")));
+    }
+
     // Objects live under the school's folder; another school's folder can be
     // neither read nor written.
     void filesStayInTheirSchoolFolder()

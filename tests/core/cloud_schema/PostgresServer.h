@@ -145,8 +145,13 @@ public:
 
     // The statements as the service runs a request: in a transaction, as the
     // role the request's key gives, with the request's claims; rolled back,
-    // after `check` has read the outcome as the owner.
-    PsqlResult request(const QString &user, const QString &statements, const QString &check = {}, bool commit = false) const
+    // after `check` has read the outcome as the owner. Written rows go as
+    // push_rows writes them (its row security and triggers), unless `door`
+    // is Door::Request: then as the request alone sends them, the table
+    // endpoint's straight write among them.
+    enum class Door { PushRows, Request };
+    PsqlResult request(const QString &user, const QString &statements, const QString &check = {}, bool commit = false,
+                       Door door = Door::PushRows) const
     {
         QString script = QStringLiteral("begin;\nset local timezone = 'UTC';\n");
         if (user == kAnon) {
@@ -156,6 +161,8 @@ public:
                                      "\"role\": \"authenticated\"}';\n")
                           .arg(user);
         }
+        if (door == Door::PushRows)
+            script += QStringLiteral("set local kolvane.door = 'push_rows';\n");
         script += statements + QStringLiteral(";\nreset role;\n");
         if (!check.isEmpty())
             script += check + QStringLiteral(";\n");
@@ -263,7 +270,8 @@ public:
         for (const CloudBatch &batch : batches)
             list.append(batch.toJson());
         const QString body = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-        const auto result = m_server.request(m_user, QStringLiteral("select public.push_rows(%1::jsonb)").arg(literal(body)), {}, true);
+        const auto result = m_server.request(m_user, QStringLiteral("select public.push_rows(%1::jsonb)").arg(literal(body)), {}, true,
+                                             PostgresServer::Door::Request);
         if (!result.ok)
             throw AppError(result.err);
     }

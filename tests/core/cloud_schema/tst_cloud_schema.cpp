@@ -1,6 +1,9 @@
 // cloud/schema.sql, the file a school applies to its own cloud project,
 // against a real PostgreSQL 15 started in a temporary folder, with a small
 // stand-in for what the hosted service provides (roles, auth.uid(), storage).
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -285,6 +288,17 @@ private:
     PostgresServer m_server;
     bool m_up = false;
     std::unique_ptr<SignedInStandin> m_standin; // started by the first test that needs it
+
+    // The stand-in's seed principal as a principal of Badr in the project.
+    bool holdSeedPrincipal()
+    {
+        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
+                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
+                                               .arg(CloudStandin::seedUserId(), kBadr));
+        if (!profile.ok)
+            qWarning().noquote() << profile.err;
+        return profile.ok;
+    }
 
     void requireServer()
     {
@@ -775,7 +789,9 @@ private slots:
             u"2024-07-01T10:00:00+15:00"_s, u"2024-07-01T10:00:00+05:60"_s, u"2026-02-31"_s, u"2024-02-29T10:00:00"_s,
             u"2023-02-29"_s, u" 2024-07-01"_s, u"2024-07-01 "_s, u"2024-07-01T24:00:00"_s, u"2024-07-01T10:60"_s,
             u"2024-07-01T10:00:60"_s, u"2024-7-1"_s, u"abc"_s, QString(), u"2024-07-01T10"_s, u"2024-07-01T10:00:00."_s,
-            u"2024-07-01T10:00:00z"_s, u"2024-07-01T10:00:00+0545"_s, u"2024-07-01Z"_s};
+            u"2024-07-01T10:00:00z"_s, u"2024-07-01T10:00:00+0545"_s, u"2024-07-01Z"_s,
+            u"0001-01-01T00:00:00+14:00"_s, u"0001-01-01T00:00:00+05:45"_s, u"0001-01-01T00:00:00+05:46"_s,
+            u"9999-12-31T18:14:59Z"_s, u"9999-12-31T18:15:00Z"_s, u"9999-12-31T23:00:00-05:00"_s, u"0001-01-01"_s, u"9999-12-31"_s};
         QStringList literals;
         QStringList expected;
         for (const QString &text : texts) {
@@ -932,10 +948,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
     {
         requireServer();
         const QString principal = CloudStandin::seedUserId();
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(principal, kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         startSyncClock();
         auto stopClock = qScopeGuard([] { Clock::setOverride({}); });
         const auto remote = std::make_shared<PostgresRemote>(m_server, principal);
@@ -952,6 +965,11 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
                 failed << error.left(400);
         QVERIFY2(failed.isEmpty() && !a.sync->errorMessage(), qPrintable(failed.join(u'\n') + a.sync->errorMessage().value_or(QString())));
         QCOMPARE(a.scalar(u"SELECT COUNT(*) FROM marks_entry WHERE is_synced = 0"_s).toInt(), 0);
+        // A profile's permissions arrive as the JSON object they are, not as a text of one.
+        const auto kinds = m_server.psql(u"select string_agg(distinct jsonb_typeof(permissions), ',') from public.profiles "
+                                         "where school_id = '%1' and permissions is not null"_s.arg(kBadr));
+        QVERIFY2(kinds.ok, qPrintable(kinds.err));
+        QCOMPARE(kinds.out, u"object"_s);
 
         SyncOffice b(remote);
         b.run();
@@ -1088,6 +1106,37 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
                  u"dob_bs: \"%1\" is not a day the calendar holds"_s.arg(day));
         for (const QString &day : {u"2024-02-29"_s, u"1913-01-01"_s, u""_s})
             sent(u"born \""_s + day + u"\""_s, u"students"_s, with(student, u"dob_bs"_s, day), QString());
+        // A stamp is read as the pull reads it, at every door: no word the
+        // column's own input takes for a time, no padding or lower case, a
+        // zone as "+hh:mm" up to 14 hours, and a day in Nepal of years 1 to 9999.
+        const QVariantMap parent{{u"id"_s, u"p-stamp"_s}, {u"school_id"_s, kBadr}, {u"father_name"_s, u"Ram"_s}};
+        for (const QString &text : {u"now"_s, u"yesterday"_s, u"epoch"_s, u" 2024-07-16T10:00:00Z "_s, u"2024-07-16t10:00:00z"_s,
+                                    u"2024-07-16T10:00:00+0545"_s, u"2024-07-16T10:00:00+15:00"_s, u"2016-12-31T23:59:60Z"_s,
+                                    u"2024-07-16T24:00:00"_s, u"0001-01-01T00:00:00+14:00"_s, u"9999-12-31T23:00:00-05:00"_s,
+                                    u"20000-01-01T00:00:00Z"_s})
+            sent(u"stamped "_s + text, u"parents"_s, with(parent, u"updated_at"_s, text),
+                 u"updated_at: \"%1\" is not a stamp"_s.arg(text));
+        for (const QString &text : {u"0001-01-01T06:15:00+00:00"_s, u"9999-12-31T18:14:00Z"_s, u"2024-07-16"_s})
+            sent(u"stamped "_s + text, u"parents"_s, with(parent, u"updated_at"_s, text), QString());
+        for (const QString &text : {u"Infinity"_s, u"NaN"_s})
+            sent(u"a holiday's full marks "_s + text, u"exam_schedules"_s, with(holiday, u"full_marks"_s, text),
+                 u"full_marks: \"%1\" is not a number"_s.arg(text));
+        sent(u"a holiday's pass marks -Infinity"_s, u"exam_schedules"_s, with(holiday, u"pass_marks"_s, u"-Infinity"_s),
+             u"pass_marks: \"-Infinity\" is not a number"_s);
+        const QVariantMap paper{{u"id"_s, u"es-paper"_s}, {u"school_id"_s, kBadr}, {u"exam_id"_s, u"ex-door"_s},
+                                {u"subject_id"_s, u"sub-paper"_s}, {u"grade_level"_s, u"5"_s}, {u"full_marks"_s, 50}, {u"pass_marks"_s, 20}};
+        for (const auto &[column, text] : {std::pair{u"pass_marks"_s, u"5\u0085"_s}, std::pair{u"full_marks"_s, u"1,000"_s}})
+            QTest::newRow(qPrintable(u"exam_schedules: a paper's "_s + column + u" "_s + text))
+                << u"exam_schedules"_s << with(paper, column, text) << u"invalid input syntax for type numeric: \"%1\""_s.arg(text)
+                << u"%1: \"%2\" is not a number"_s.arg(column, text);
+        sent(u"a paper's full marks Infinity"_s, u"exam_schedules"_s, with(paper, u"full_marks"_s, u"Infinity"_s),
+             u"Paper, full marks: \"Infinity\" is not a number"_s);
+        // Bounds past an exact decimal's reach are still compared.
+        sent(u"minimum 1e21"_s, u"grading_systems"_s, with(with(band, u"min_percentage"_s, 1e21), u"max_percentage"_s, 100),
+             u"max_percentage: 100 is not above min_percentage 1000000000000000000000"_s);
+        sent(u"minimum of 23 digits"_s, u"grading_systems"_s,
+             with(with(band, u"min_percentage"_s, u"12345678901234567890123"_s), u"max_percentage"_s, 100),
+             u"max_percentage: 100 is not above min_percentage 12345678901234567890123"_s);
         QTest::newRow("students: a JSON array as a name")
             << u"students"_s
             << QVariantMap{{u"id"_s, u"s-array"_s}, {u"school_id"_s, kBadr}, {u"first_name"_s, QVariantList{u"Sita"_s}}}
@@ -1117,22 +1166,40 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
                                    {u"subject_id"_s, u"sub-door"_s}, {u"exam_id"_s, u"ex-door"_s}, {u"grade_level"_s, u"5"_s},
                                    {u"batch"_s, u"given"_s}, {u"marks_obtained"_s, 70}}),
             one(u"expense_categories"_s, {{u"id"_s, u"ec-door"_s}, {u"school_id"_s, kBadr}, {u"name"_s, u"Fuel"_s}})};
-        row.insert(u"updated_at"_s, stamp);
+        if (!row.contains(u"updated_at"_s))
+            row.insert(u"updated_at"_s, stamp);
         batches << one(table, row);
 
         // The project, as the seed's principal: one request, rolled back.
-        const auto profile = m_server.psql(u"insert into public.profiles (id, school_id, full_name, role, is_active) "
-                                           "values ('%1', '%2', 'Principal', 'principal', true) on conflict (id) do nothing"_s
-                                               .arg(CloudStandin::seedUserId(), kBadr));
-        QVERIFY2(profile.ok, qPrintable(profile.err));
+        QVERIFY(holdSeedPrincipal());
         QJsonArray list;
         for (const CloudBatch &b : batches)
             list.append(b.toJson());
         const QString body = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)).replace(u'\'', u"''"_s);
-        const auto project = m_server.request(CloudStandin::seedUserId(), u"select public.push_rows('%1'::jsonb)"_s.arg(body));
+        const auto project = m_server.request(CloudStandin::seedUserId(), u"select public.push_rows('%1'::jsonb)"_s.arg(body), {},
+                                              false, PostgresServer::Door::Request);
         QCOMPARE(project.ok, cloud.isEmpty());
         if (!cloud.isEmpty())
             QVERIFY2(project.err.contains(u"ERROR:  "_s + cloud), qPrintable(project.err));
+
+        // The table endpoint's straight write, as the service makes it, reads
+        // values its own way ("+5", "now", a JSON boolean as text): a
+        // signed-in user writes no synced row so, whatever the value.
+        {
+            const CloudBatch &b = batches.last();
+            const QString rows = QString::fromUtf8(QJsonDocument(b.toJson().value(u"rows"_s).toArray()).toJson(QJsonDocument::Compact))
+                                     .replace(u'\'', u"''"_s);
+            QStringList columns;
+            for (const QString &column : b.rows.first().keys())
+                columns << u'"' + column + u'"';
+            const auto direct = m_server.request(
+                CloudStandin::seedUserId(),
+                u"insert into public.%1 (%2) select %2 from json_populate_recordset(null::public.%1, '%3')"_s.arg(b.table, columns.join(u", "_s), rows),
+                {}, false, PostgresServer::Door::Request);
+            QVERIFY(!direct.ok);
+            if (cloud.isEmpty())
+                QVERIFY2(direct.err.contains(u"rows of \"%1\" are written through push_rows"_s.arg(table)), qPrintable(direct.err));
+        }
 
         // The stand-in, through the program's own client.
         if (!m_standin) {
@@ -1160,6 +1227,194 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         };
         const auto why = RowRules::problem(table, row, RowRules::Lookups{lookup(80), lookup(70)});
         QCOMPARE(why.value_or(QString()), office);
+    }
+
+    // A value an earlier version stored that the rules refuse today (a birth
+    // date past a month's end) stays until it changes: its record goes up
+    // again whole with another field edited, the mend goes up, and a new
+    // impossible value is refused; on the project and on the stand-in alike.
+    void earlierValueStaysUntilMended()
+    {
+        requireServer();
+        const QString stamp = u"2024-07-01T10:00:00.000+05:45"_s;
+        const auto student = [&](const QString &id, const QString &name, const QString &dob) {
+            return QVariantMap{{u"id"_s, id}, {u"school_id"_s, kBadr}, {u"first_name"_s, name}, {u"dob_bs"_s, dob}, {u"updated_at"_s, stamp}};
+        };
+        // Stored by the last version, before its rule: no trigger runs.
+        const auto stored = m_server.psql(u"set session_replication_role = replica;\n"
+                                          "insert into public.students (id, school_id, first_name, dob_bs) values "
+                                          "('s-earlier', '%1', 'Asha', '2081-13-01')"_s.arg(kBadr));
+        QVERIFY2(stored.ok, qPrintable(stored.err));
+        auto cleanup = qScopeGuard([this] { m_server.psql(u"delete from public.students where id in ('s-earlier', 's-new')"_s); });
+        const QString principal = CloudStandin::seedUserId();
+        QVERIFY(holdSeedPrincipal());
+        PostgresRemote project(m_server, principal);
+        const auto push = [](SyncRemote &remote, const QVariantMap &row) -> QString {
+            try {
+                remote.push({CloudBatch{u"students"_s, {row}, {u"id"_s}, false}});
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return {};
+        };
+        QCOMPARE(push(project, student(u"s-earlier"_s, u"Asha B."_s, u"2081-13-01"_s)), QString());
+        QCOMPARE(push(project, student(u"s-earlier"_s, u"Asha B."_s, u"2015-04-14"_s)), QString());
+        QVERIFY(push(project, student(u"s-earlier"_s, u"Asha B."_s, u"2081-02-32"_s)).contains(u"dob_bs: \"2081-02-32\" is not a day"_s));
+        QVERIFY(push(project, student(u"s-new"_s, u"Bina"_s, u"2081-13-01"_s)).contains(u"dob_bs: \"2081-13-01\" is not a day"_s));
+
+        // The stand-in, its file written as the last version left it.
+        if (!m_standin) {
+            m_standin = std::make_unique<SignedInStandin>();
+            QVERIFY2(m_standin->start(), qPrintable(m_standin->errorString()));
+        }
+        {
+            SqlConnection file(m_standin->standin().dataFile());
+            file.exec(u"INSERT INTO students (id, school_id, first_name, dob_bs, arrived_at) VALUES ('s-earlier', ?, 'Asha', "
+                      "'2081-13-01', '2024-07-01T00:00:00.000000Z')"_s,
+                      {kBadr});
+        }
+        const auto standinPush = [this](const QVariantMap &row) -> QString {
+            auto sent = m_standin->client()->pushRows({CloudBatch{u"students"_s, {row}, {u"id"_s}, false}});
+            if (!waitFor(sent))
+                return u"no answer"_s;
+            try {
+                sent.waitForFinished();
+            } catch (const CloudError &e) {
+                return e.message();
+            }
+            return {};
+        };
+        QCOMPARE(standinPush(student(u"s-earlier"_s, u"Asha B."_s, u"2081-13-01"_s)), QString());
+        QCOMPARE(standinPush(student(u"s-earlier"_s, u"Asha B."_s, u"2015-04-14"_s)), QString());
+        QVERIFY(standinPush(student(u"s-earlier"_s, u"Asha B."_s, u"2081-02-32"_s)).contains(u"dob_bs: \"2081-02-32\" is not a day"_s));
+    }
+
+    // An office holding a student whose birth date an earlier version let in
+    // syncs on: the rest goes up, the student is listed to correct (the
+    // field by its form's name) and waits unsent; once corrected, it goes up
+    // at the next run and leaves the list.
+    void officeListsWhatTheRulesRefuse()
+    {
+        requireServer();
+        const QString principal = CloudStandin::seedUserId();
+        QVERIFY(holdSeedPrincipal());
+        startSyncClock();
+        auto stopClock = qScopeGuard([] { Clock::setOverride({}); });
+        auto cleanup = qScopeGuard([this] { m_server.psql(u"delete from public.students where id = 's-office'; delete from public.expense_categories where id = 'ec-office'"_s); });
+        SyncOffice a(std::make_shared<PostgresRemote>(m_server, principal));
+        a.write([](SqlConnection &c) {
+            c.exec(u"INSERT INTO students (id, school_id, first_name, last_name, reg_no, dob_bs, updated_at, is_synced) "
+                   "VALUES ('s-office', ?, 'Asha', 'Rai', '2081-7', '2081-13-01', ?, 0)"_s,
+                   {kBadr, RecordConventions::nowTimestamp()});
+        });
+        // Another operation, which goes whatever the student's does.
+        a.write([](SqlConnection &c) {
+            c.exec(u"INSERT INTO expense_categories (id, school_id, name, updated_at, is_synced) VALUES ('ec-office', ?, 'Fuel', ?, 0)"_s,
+                   {kBadr, RecordConventions::nowTimestamp()});
+        });
+        a.run();
+        QVERIFY2(!a.sync->errorMessage(), qPrintable(a.sync->errorMessage().value_or(QString())));
+        const TableSyncResult students = a.sync->tableResults().value(u"students"_s);
+        QCOMPARE(students.failureCount, 0);
+        QCOMPARE(students.toCorrect.size(), 1);
+        QCOMPARE(students.toCorrect.first().key, u"s-office"_s);
+        QVERIFY2(students.toCorrect.first().text.contains(u"Asha Rai (No. 2081-7) [s-office] cannot be sent: Date of Birth \"2081-13-01\" "
+                                                          "is not a day the calendar holds"_s),
+                 qPrintable(students.toCorrect.first().text));
+        QCOMPARE(a.scalar(u"SELECT is_synced FROM expense_categories WHERE id = 'ec-office'"_s).toInt(), 1);
+        QCOMPARE(a.scalar(u"SELECT is_synced FROM students WHERE id = 's-office'"_s).toInt(), 0);
+
+        a.write([](SqlConnection &c) {
+            c.exec(u"UPDATE students SET dob_bs = '2015-04-14', updated_at = ?, is_synced = 0 WHERE id = 's-office'"_s,
+                   {RecordConventions::nowTimestamp()});
+        });
+        a.run();
+        QVERIFY(a.sync->tableResults().value(u"students"_s).toCorrect.isEmpty());
+        QCOMPARE(a.scalar(u"SELECT is_synced FROM students WHERE id = 's-office'"_s).toInt(), 1);
+        const auto held = m_server.psql(u"select dob_bs from public.students where id = 's-office'"_s);
+        QCOMPARE(held.out, u"2015-04-14"_s);
+    }
+
+    // A record's key holds within its school: another school's mark and
+    // wallet at a student's natural key, written first, are rows of their
+    // own; the owning school's push of its own goes whole and leaves them be.
+    void keysHoldWithinSchool()
+    {
+        requireServer();
+        const auto made = m_server.psql(u"insert into public.students (id, school_id, first_name) values ('s-key', '%1', 'Hari');\n"
+                                        "insert into public.exam_types (id, school_id, name) values ('et-key', '%1', 'Final');\n"
+                                        "insert into public.exams (id, school_id, exam_type_id, session_id) values ('ex-key', '%1', 'et-key', '2081')"_s.arg(kBadr));
+        QVERIFY2(made.ok, qPrintable(made.err));
+        auto cleanup = qScopeGuard([this] {
+            m_server.psql(u"delete from public.marks_entry where student_id = 's-key';\n"
+                          "delete from public.student_credits where student_id = 's-key';\n"
+                          "delete from public.parents where id = 'p-key';\n"
+                          "delete from public.exams where id = 'ex-key';\n"
+                          "delete from public.exam_types where id = 'et-key';\n"
+                          "delete from public.students where id = 's-key'"_s);
+        });
+        const auto rows = [](const QString &school, const QString &suffix, int mark) {
+            const QString stamp = u"2024-07-01T10:00:00.000+05:45"_s;
+            return QList<CloudBatch>{
+                CloudBatch{u"marks_entry"_s,
+                           {{{u"id"_s, u"mk-"_s + suffix}, {u"school_id"_s, school}, {u"student_id"_s, u"s-key"_s},
+                             {u"subject_id"_s, u"sub-key"_s}, {u"exam_id"_s, u"ex-key"_s}, {u"grade_level"_s, u"5"_s},
+                             {u"batch"_s, QVariant()}, {u"marks_obtained"_s, mark}, {u"updated_at"_s, stamp}}},
+                           {u"student_id"_s, u"subject_id"_s, u"exam_id"_s, u"grade_level"_s, u"batch"_s}, false},
+                CloudBatch{u"student_credits"_s,
+                           {{{u"id"_s, u"cr-"_s + suffix}, {u"school_id"_s, school}, {u"student_id"_s, u"s-key"_s},
+                             {u"balance"_s, 0}, {u"updated_at"_s, stamp}}},
+                           {u"student_id"_s}, false}};
+        };
+        PostgresRemote everest(m_server, kEverestPrincipal);
+        PostgresRemote badr(m_server, kBadrPrincipal);
+        QList<CloudBatch> own = rows(kBadr, u"badr"_s, 80);
+        own << CloudBatch{u"parents"_s, {{{u"id"_s, u"p-key"_s}, {u"school_id"_s, kBadr}, {u"father_name"_s, u"Ram"_s}}}, {u"id"_s}, false};
+        try {
+            everest.push(rows(kEverest, u"everest"_s, 10));
+            badr.push(own);
+            // Sent again, changed: it merges into its own school's row alone.
+            badr.push(rows(kBadr, u"badr"_s, 75));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const auto held = m_server.psql(u"select (select string_agg(id || '=' || marks_obtained, ',' order by id) "
+                                        "from public.marks_entry where student_id = 's-key') || ' ' || "
+                                        "(select string_agg(id, ',' order by id) from public.student_credits where student_id = 's-key') || ' ' || "
+                                        "(select count(*) from public.parents where id = 'p-key')"_s);
+        QVERIFY2(held.ok, qPrintable(held.err));
+        QCOMPARE(held.out, u"mk-badr=75,mk-everest=10 cr-badr,cr-everest 1"_s);
+    }
+
+    // Half of a surrogate pair is no text: the project and the stand-in both
+    // refuse it, neither keeps U+FFFD in its place.
+    void loneSurrogateIsRefused()
+    {
+        requireServer();
+        const QByteArray body = QByteArray("{\"batches\": [{\"table\": \"parents\", \"rows\": [{\"id\": \"p-half\", \"school_id\": \"")
+                                + kBadr.toUtf8() + "\", \"father_name\": \"Ram \\ud800\"}], \"on_conflict\": [\"id\"]}]}";
+        const auto project = m_server.request(kBadrPrincipal, u"select public.push_rows('%1'::jsonb -> 'batches')"_s.arg(QString::fromUtf8(body)),
+                                              {}, false, PostgresServer::Door::Request);
+        QVERIFY(!project.ok);
+        QVERIFY2(project.err.contains(u"surrogate"_s), qPrintable(project.err));
+
+        if (!m_standin) {
+            m_standin = std::make_unique<SignedInStandin>();
+            QVERIFY2(m_standin->start(), qPrintable(m_standin->errorString()));
+        }
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_standin->standin().url() + u"/rest/v1/rpc/push_rows"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("apikey", m_standin->standin().anonKey().toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + m_standin->client()->currentSession()->accessToken.toUtf8());
+        QNetworkReply *reply = network.post(request, body);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+        QVERIFY2(reply->readAll().contains("surrogate"), "the stand-in took half a surrogate pair");
+        reply->deleteLater();
+        auto held = m_standin->client()->select(u"parents"_s, CloudQuery().eq(u"id"_s, u"p-half"_s));
+        QVERIFY(waitFor(held));
+        QVERIFY(held.result().isEmpty());
     }
 
     // The pull's page after a row, as the program asks for it (the arrival

@@ -1,8 +1,19 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// A record of this office the cloud's rules refuse (a value an earlier
+// version stored): it waits unsent until mended in its form, and the rest
+// goes on.
+struct RecordToCorrect {
+    QString table; // the local name
+    QString key;   // its key column's value
+    QString text;  // the record, the field by its form's name, and what to mend
+    bool operator==(const RecordToCorrect &) const = default;
+};
 
 // What one pull or push of one table did: rows written, failures and one
 // error text per failure. A plain value, safe on any thread.
@@ -14,6 +25,7 @@ struct TableSyncResult {
     bool cloudUnreachable = false;
     // What the user should know that is no failure (a row set aside).
     QStringList notices = {};
+    QList<RecordToCorrect> toCorrect = {};
 
     void fail(const QString &error)
     {
@@ -24,7 +36,7 @@ struct TableSyncResult {
     TableSyncResult operator+(const TableSyncResult &other) const
     {
         return {successCount + other.successCount, failureCount + other.failureCount, errors + other.errors,
-                cloudUnreachable || other.cloudUnreachable, notices + other.notices};
+                cloudUnreachable || other.cloudUnreachable, notices + other.notices, toCorrect + other.toCorrect};
     }
     bool operator==(const TableSyncResult &) const = default;
 };

@@ -1,10 +1,18 @@
 #include "features/dashboard/screens/PageRouter.h"
 
+#include <memory>
+
+#include <QDebug>
+#include <QPointer>
+
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
 #include "features/attendance/controllers/AttendanceKind.h"
 #include "features/attendance/screens/AttendanceListScreen.h"
 #include "features/attendance/screens/AttendanceMarkScreen.h"
 #include "core/database/DatabaseHelper.h"
+#include "core/database/RecordConventions.h"
+#include "core/utils/Await.h"
+#include "features/students/data/StudentRepository.h"
 #include "core/utils/AccessRules.h"
 #include "features/academic/screens/GradeSettingsScreen.h"
 #include "features/academic/screens/MarksEntryScreen.h"
@@ -147,6 +155,39 @@ QWidget *buildStudentRegistration(PageHost &host)
         student = *stored;
     return new StudentRegistrationScreen(DatabaseHelper::instance(), student,
                                          [&host] { host.goTo(QStringLiteral("student_list")); });
+}
+
+QWidget *buildSyncManagement(PageHost &host)
+{
+    // The page lives inside the window: while it does, so does the host.
+    auto page = std::make_shared<QPointer<QWidget>>();
+    auto *screen = new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788), nullptr,
+                                            {{QStringLiteral("students"), [&host, page](const QString &id) {
+                                                  if (!*page)
+                                                      return;
+                                                  await(DatabaseHelper::instance().run([id](SqlConnection &c) {
+                                                            return StudentRepository(c, RecordConventions::kSchoolKey).getStudentsByIds({id});
+                                                        }),
+                                                        [&host](const QList<StudentModel> &found) {
+                                                            if (found.isEmpty())
+                                                                return;
+                                                            host.changeState([student = found.first()](ShellState &s) {
+                                                                s.studentToEdit = student;
+                                                                s.currentPageId = QStringLiteral("student_reg");
+                                                            });
+                                                        },
+                                                        [](const std::exception_ptr &error) {
+                                                            try {
+                                                                std::rethrow_exception(error);
+                                                            } catch (const std::exception &e) {
+                                                                qWarning().noquote() << QStringLiteral("The student could not be read: ")
+                                                                                            + QString::fromUtf8(e.what());
+                                                            }
+                                                        },
+                                                        page->data());
+                                              }}});
+    *page = screen;
+    return screen;
 }
 
 QWidget *buildStaffList(PageHost &host)
@@ -408,9 +449,8 @@ QList<Route> makeRoutes()
             [](PageHost &) -> QWidget * {
                 return new CertificateGenerationScreen(DatabaseHelper::instance(), QStringLiteral("character_cert"));
             }),
-        // colours 0xFF2D6A4F and 0xFF52B788.
-        row("sync", {"System", "Cloud Sync"}, "sync_status",
-            [](PageHost &) -> QWidget * { return new SyncManagementScreen(QColor(0xFF2D6A4F), QColor(0xFF52B788)); }),
+        // colours 0xFF2D6A4F and 0xFF52B788; a student to correct opens in its form.
+        row("sync", {"System", "Cloud Sync"}, "sync_status", buildSyncManagement),
         // the restore card only for the roles that may replace the database.
         row("data_backup", {"System", "Backup & Restore"}, "data_backup",
             [](PageHost &host) -> QWidget * {

@@ -56,7 +56,7 @@ void checkTypedColumn(const QString &column, const QVariant &value)
             throw AppError(u"ECA Fee: \"%1\" is not a number"_s.arg(text.left(40)));
         InputRules::checkMoney(u"ECA Fee"_s, *fee);
     } else if (column == u"dob_bs") {
-        if (const std::optional<QString> why = RowRules::dayProblem(u"Date of Birth"_s, value))
+        if (const std::optional<QString> why = RowRules::dayProblem(StudentRepository::fieldName(column), value))
             throw AppError(*why);
     } else if (const auto label = typedColumnLabels().constFind(column); label != typedColumnLabels().cend())
         InputRules::checkText(*label, text);
@@ -132,12 +132,8 @@ QStringList jsonTextList(const QVariant &stored, const char *what)
 
 QString StudentRepository::fieldName(const QString &column)
 {
-    if (column == u"remarks")
-        return u"Remarks"_s;
-    if (column == u"eca_fee")
-        return u"ECA Fee"_s;
-    if (column == u"dob_bs")
-        return u"Date of Birth"_s;
+    if (column == u"remarks" || column == u"eca_fee" || column == u"dob_bs")
+        return RowRules::fieldName(u"students"_s, column);
     return typedColumnLabels().value(column, column);
 }
 

@@ -118,8 +118,8 @@ QString supportContact()
 
 } // namespace
 
-SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidget *parent)
-    : QWidget(parent), m_primary(primary), m_accent(accent)
+SyncManagementScreen::SyncManagementScreen(QColor primary, QColor accent, QWidget *parent, FormOpeners openers)
+    : QWidget(parent), m_primary(primary), m_accent(accent), m_openers(std::move(openers))
 {
     setObjectName(QStringLiteral("syncManagementScreen"));
     auto *row = new QHBoxLayout(this);
@@ -251,6 +251,16 @@ QWidget *SyncManagementScreen::buildRightPanel()
     m_notices->setTextFormat(Qt::PlainText);
     m_notices->hide();
     column->addWidget(m_notices);
+
+    // Records of this office the cloud's rules refuse: they wait unsent
+    // until corrected in their forms; the rest went.
+    m_toCorrect = new QWidget(panel);
+    m_toCorrect->setObjectName(QStringLiteral("recordsToCorrect"));
+    new QVBoxLayout(m_toCorrect);
+    m_toCorrect->layout()->setContentsMargins(0, 0, 0, 0);
+    m_toCorrect->layout()->setSpacing(6);
+    m_toCorrect->hide();
+    column->addWidget(m_toCorrect);
 
     // What waits aside, for as long as it waits: a bounded view of the list,
     // read on the database worker, whatever its length.
@@ -444,6 +454,13 @@ void SyncManagementScreen::refresh()
         loadSetAside();
     m_wasSyncing = syncing;
 
+    QList<RecordToCorrect> toCorrect;
+    if (!syncing) {
+        for (const QString &table : sync.tableResults().tables())
+            toCorrect << sync.tableResults().value(table).toCorrect;
+    }
+    showToCorrect(toCorrect);
+
     // The failed tables of the last run, while no run is going on.
     while (QLayoutItem *item = m_failureGrid->takeAt(0)) {
         delete item->widget();
@@ -481,6 +498,44 @@ void SyncManagementScreen::refresh()
     }
     m_failureHeading->setText(refused ? QStringLiteral("System Alert: Sync Failures") : QStringLiteral("System Alert: Connection Failures"));
     m_views->setCurrentWidget(shown > 0 ? m_failures : m_views->widget(0));
+}
+
+void SyncManagementScreen::showToCorrect(const QList<RecordToCorrect> &records)
+{
+    QLayout *entries = m_toCorrect->layout();
+    while (QLayoutItem *item = entries->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_toCorrect->setVisible(!records.isEmpty());
+    if (records.isEmpty())
+        return;
+    entries->addWidget(label(QStringLiteral("%1 record(s) to correct: they wait here, unsent, until corrected in their forms")
+                                 .arg(records.size()),
+                             QStringLiteral("color: #8D6E00; font-size: 14px; font-weight: bold;"), m_toCorrect));
+    // A screenful; the sync log names every one.
+    for (const RecordToCorrect &record : records.mid(0, SetAsideRows::kListed)) {
+        auto *line = new QWidget(m_toCorrect);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *text = label(wrappable(SetAsideRows::shown(record.text, kNoticeChars)),
+                           QStringLiteral("color: #3E2723; font-size: 12px;"), line);
+        text->setObjectName(QStringLiteral("recordToCorrect"));
+        // Plain text: it quotes the record's values as they are.
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text, 1);
+        if (const auto opener = m_openers.constFind(record.table); opener != m_openers.cend()) {
+            auto *open = new QPushButton(QStringLiteral("Open Form"), line);
+            open->setObjectName(QStringLiteral("openRecordForm"));
+            open->setCursor(Qt::PointingHandCursor);
+            connect(open, &QPushButton::clicked, this, [open = *opener, key = record.key] { open(key); });
+            row->addWidget(open);
+        }
+        entries->addWidget(line);
+    }
+    if (records.size() > SetAsideRows::kListed)
+        entries->addWidget(label(QStringLiteral("… and %1 more (see the sync log)").arg(records.size() - SetAsideRows::kListed),
+                                 QStringLiteral("color: #777; font-size: 11px;"), m_toCorrect));
 }
 
 void SyncManagementScreen::loadSetAside()

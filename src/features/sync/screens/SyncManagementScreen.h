@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 
 #include "core/sync/SetAsideRows.h"
+#include "core/sync/models/TableSyncResult.h"
 
 class QGridLayout;
 class QLabel;
@@ -19,7 +23,11 @@ class QTimer;
 class SyncManagementScreen : public QWidget {
     Q_OBJECT
 public:
-    SyncManagementScreen(QColor primary, QColor accent, QWidget *parent = nullptr);
+    // By local table, what opens a record's form given its key; a record of
+    // another table is listed without a button.
+    using FormOpeners = QHash<QString, std::function<void(const QString &key)>>;
+
+    SyncManagementScreen(QColor primary, QColor accent, QWidget *parent = nullptr, FormOpeners openers = {});
 
     // The display name of a table: the sync's own, or the name's words capitalised.
     static QString formatName(const QString &table);
@@ -29,6 +37,7 @@ private:
     QWidget *buildRightPanel();
     QWidget *buildGuide();
     void refresh();
+    void showToCorrect(const QList<RecordToCorrect> &records);
     // The rows that wait aside, read again when a run has ended.
     void loadSetAside();
     void showSetAside(const SetAsideRows::Listing &listing);
@@ -45,6 +54,8 @@ private:
     QPushButton *m_backupButton = nullptr;
     QLabel *m_chip = nullptr;
     QLabel *m_notices = nullptr;
+    QWidget *m_toCorrect = nullptr; // the office's records the cloud's rules refuse, each with its form
+    FormOpeners m_openers;
     QWidget *m_setAside = nullptr;
     QLabel *m_setAsideHeading = nullptr;
     QWidget *m_setAsideList = nullptr; // the entries, one label each

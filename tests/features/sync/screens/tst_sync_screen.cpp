@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "common/TestMain.h"
@@ -132,8 +133,10 @@ private slots:
     }
 
     // A record stored before a rule it breaks goes up with its next edit and
-    // is refused: the card names the record as the clerk finds it, the field
-    // and what to do, so that it can be corrected in its form.
+    // is refused: no failure of the sync, it is listed as a record to correct
+    // by the name the clerk finds it under, the field by its form's name and
+    // what to do, with its form a click away; the rest goes, and the mend
+    // goes up at the next run and leaves the list.
     void refusedRecordIsNamedWithWhatToMend()
     {
         QTemporaryDir dir;
@@ -156,20 +159,46 @@ private slots:
         };
         remote->rejectMessage = QStringLiteral("row of \"students\" refused: first_name: longer than 200 characters");
         SyncController &sync = adminSync(db, remote);
-        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788));
+        QStringList opened;
+        SyncManagementScreen screen(QColor(0xFF2D6A4F), QColor(0xFF52B788), nullptr,
+                                    {{QStringLiteral("students"), [&opened](const QString &id) { opened << id; }}});
         screen.resize(1100, 700);
         screen.show();
         screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && !sync.tableResults().isEmpty(), 60000);
-        auto *card = screen.findChild<QLabel *>(QStringLiteral("failedTable_students"));
-        QVERIFY(card);
+        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("failedTable_students")));
+        QVERIFY(!sync.errorMessage());
+        QCOMPARE(sync.tableResults().value(QStringLiteral("students")).failureCount, 0);
+        QTRY_VERIFY(screen.findChild<QLabel *>(QStringLiteral("recordToCorrect")) && screen.findChild<QLabel *>(QStringLiteral("recordToCorrect"))->isVisible());
+        auto *listed = screen.findChild<QLabel *>(QStringLiteral("recordToCorrect"));
         // A long run of letters may break anywhere (a zero-width space).
-        const QString text = card->text().remove(QChar(0x200B));
+        const QString text = listed->text().remove(QChar(0x200B));
         QVERIFY2(text.contains(QStringLiteral("Student Records: %1 Rai (No. 10023) [st-old] cannot be sent: First Name is longer than "
                                               "200 characters. Correct it in its form, then sync again.")
                                    .arg(longName.left(60))),
                  qPrintable(text));
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT is_synced FROM students WHERE id = 'st-old'")).toInt(); })
+                     .result(),
+                 0);
+        screen.findChild<QPushButton *>(QStringLiteral("openRecordForm"))->click();
+        QCOMPARE(opened, QStringList{QStringLiteral("st-old")});
         screen.grab().save(QStringLiteral("/tmp/sync_screen_refused.png"));
+
+        // Corrected in its form: it goes up at the next run and leaves the list.
+        db.run([](SqlConnection &c) {
+              c.exec(QStringLiteral("UPDATE students SET first_name = 'Sita', is_synced = 0 WHERE id = 'st-old'"));
+          }).waitForFinished();
+        const auto firstRun = sync.lastManualSync();
+        Clock::setOverride([] { // past the pause between manual runs
+            return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + std::chrono::minutes(1));
+        });
+        auto resetClock = qScopeGuard([] { Clock::setOverride({}); });
+        screen.findChild<QPushButton *>(QStringLiteral("syncButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync.isSyncing() && sync.lastManualSync() > firstRun, 60000);
+        QTRY_VERIFY(!screen.findChild<QWidget *>(QStringLiteral("recordsToCorrect"))->isVisible());
+        QCOMPARE(db.run([](SqlConnection &c) { return c.scalar(QStringLiteral("SELECT is_synced FROM students WHERE id = 'st-old'")).toInt(); })
+                     .result(),
+                 1);
         AppRoot::instance().reset();
     }
 
