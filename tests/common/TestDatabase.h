@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 
@@ -15,10 +16,7 @@ public:
         : m_helper(std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("kolvane.db"))))
     {
         m_helper->setFirstOpenJobsEnabled(false);
-        // A test needs no safety against a power cut, and a commit that waits
-        // for the disk costs a busy machine milliseconds a row: fixtures
-        // write thousands, each its own commit.
-        m_helper->run([](SqlConnection &c) { c.execScript(QStringLiteral("PRAGMA synchronous = OFF")); }).waitForFinished();
+        commitWithoutWaitingForDisk(*m_helper);
         if (withSchool) {
             exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, ?)"),
                  {RecordConventions::kSchoolKey, QStringLiteral("Test School")});

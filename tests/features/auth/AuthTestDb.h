@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/auth/utils/PasswordHasher.h"
@@ -19,6 +20,7 @@ public:
     {
         m_db = std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("kolvane.db")));
         m_db->setFirstOpenJobsEnabled(false);
+        commitWithoutWaitingForDisk(*m_db);
     }
 
     DatabaseHelper &db() { return *m_db; }
