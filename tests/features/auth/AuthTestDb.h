@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "features/auth/utils/PasswordHasher.h"
@@ -20,7 +19,6 @@ public:
     {
         m_db = std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("kolvane.db")));
         m_db->setFirstOpenJobsEnabled(false);
-        commitWithoutWaitingForDisk(*m_db);
     }
 
     DatabaseHelper &db() { return *m_db; }
