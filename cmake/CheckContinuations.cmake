@@ -1,8 +1,12 @@
 # Fails when a file under <SOURCE_ROOT> attaches a continuation to a future in
 # a way that races with the thread finishing it (Qt 6.4 runs such a
 # continuation twice): a context's or a pool's then(), onFailed() or
-# onCanceled(). The UI continues with onUi(future) (core/utils/UiFuture.h).
+# onCanceled(), and a plain then(fn), onFailed(fn) or onCanceled(fn) on any
+# chain that does not start at onUi(future). The UI continues with
+# onUi(future) (core/utils/UiFuture.h); work that must not reach the caller's
+# thread handles its failure inside the job itself.
 #   cmake -DSOURCE_ROOT=<folder>[|<folder>...] -P CheckContinuations.cmake
+cmake_minimum_required(VERSION 3.16)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT is not set")
 endif()
@@ -16,29 +20,121 @@ list(FILTER files EXCLUDE REGEX "/core/utils/UiFuture[.]h$")
 if(NOT files)
   message(FATAL_ERROR "no source files under ${SOURCE_ROOT}")
 endif()
-set(offences)
+
+set(step "\\.(then|onFailed|onCanceled)[ \t\r\n]*\\(")
 set(attach "\\.(then|onFailed|onCanceled)\\([ \t]*(qApp|this[ \t]*,|&|QCoreApplication|QtFuture::Launch|[A-Za-z_]*[Pp]ool[ \t]*,|[A-Za-z_]*[Cc]ontext[ \t]*,)")
+
+# Each step's name gets its line (".then@12("), so a step is still known by
+# its line once the text around it is folded away.
+function(mark_steps text out)
+  set(marked "")
+  set(line 1)
+  while(text MATCHES "${step}")
+    set(found "${CMAKE_MATCH_0}")
+    set(name "${CMAKE_MATCH_1}")
+    string(FIND "${text}" "${found}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(LENGTH "${found}" length)
+    math(EXPR after "${at} + ${length}")
+    string(SUBSTRING "${text}" ${after} -1 text)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks count)
+    math(EXPR line "${line} + ${count}")
+    string(APPEND marked "${before}.${name}@${line}(")
+    string(REGEX MATCHALL "\n" breaks "${found}")
+    list(LENGTH breaks count)
+    math(EXPR line "${line} + ${count}")
+  endwhile()
+  set(${out} "${marked}${text}" PARENT_SCOPE)
+endfunction()
+
+# The lines, in `flat` (text with no brackets left in it), of the steps whose
+# chain does not start at onUi(...).
+function(plain_steps flat out)
+  set(lines)
+  string(REGEX MATCHALL "([A-Za-z_0-9:.@~$]|->)*[.](then|onFailed|onCanceled)@[0-9]+" chains "${flat}")
+  foreach(chain IN LISTS chains)
+    if(chain MATCHES "^onUi[$]")
+      continue()
+    endif()
+    string(REGEX MATCHALL "[.](then|onFailed|onCanceled)@[0-9]+" steps "${chain}")
+    list(GET steps 0 first)
+    string(REGEX REPLACE ".*@" "" number "${first}")
+    list(APPEND lines ${number})
+  endforeach()
+  set(${out} ${lines} PARENT_SCOPE)
+endfunction()
+
+set(offences)
 foreach(f IN LISTS files)
   file(READ ${f} text)
-  if(NOT text MATCHES "${attach}")
+  if(NOT text MATCHES "${step}")
     continue()
   endif()
   # Lines hold semicolons, which a CMake list would split on.
   string(REPLACE ";" "<semicolon>" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
   file(RELATIVE_PATH rel ${CMAKE_CURRENT_LIST_DIR}/.. ${f})
-  set(number 0)
-  foreach(line IN LISTS lines)
-    math(EXPR number "${number} + 1")
+  set(bad)
+
+  # A context's or a pool's step, line by line.
+  if(text MATCHES "${attach}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(number 0)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      string(STRIP "${line}" line)
+      if(line MATCHES "^//" OR NOT line MATCHES "${attach}")
+        continue()
+      endif()
+      list(APPEND bad ${number})
+    endforeach()
+  endif()
+
+  # A plain step: fold every bracket's content away, innermost first, and look
+  # at each one's chains as it goes. Strings, characters and comments go
+  # first, as they may hold brackets of their own.
+  mark_steps("${text}" flat)
+  string(REGEX REPLACE "R\"\\(([^)]|\\)[^\"])*\\)\"" "\"\"" flat "${flat}")
+  string(REGEX REPLACE "R\"[A-Za-z_]+\\(([^)]|\\)[^A-Za-z_])*\\)[A-Za-z_]+\"" "\"\"" flat "${flat}")
+  string(REGEX REPLACE "'([^'\\\\\n]|\\\\.)'" "' '" flat "${flat}")
+  string(REGEX REPLACE "\"([^\"\\\\\n]|\\\\.)*\"" "\"\"" flat "${flat}")
+  string(REGEX REPLACE "//[^\n]*" "" flat "${flat}")
+  string(REGEX REPLACE "/[*]([^*]|[*]+[^*/])*[*]+/" " " flat "${flat}")
+  string(REPLACE "[" "(" flat "${flat}")
+  string(REPLACE "]" ")" flat "${flat}")
+  # A chain is written across lines: ".then" and "(" join what is before them.
+  # A bracket's content folds to "$", a block's to "<block>".
+  string(REGEX REPLACE "[ \t\r\n]+([.]|->)" "\\1" flat "${flat}")
+  string(REGEX REPLACE "[ \t\r\n]+[(]" "(" flat "${flat}")
+  while(flat MATCHES "[({][^(){}]*[)}]")
+    string(REGEX MATCHALL "[({][^(){}]*[)}]" groups "${flat}")
+    foreach(group IN LISTS groups)
+      plain_steps("${group}" found)
+      list(APPEND bad ${found})
+    endforeach()
+    string(REGEX REPLACE "[(][^(){}]*[)]" "$" flat "${flat}")
+    string(REGEX REPLACE "{[^(){}]*}" "<block>" flat "${flat}")
+    # A bracket left open by what the folding cannot read closes at the next.
+    string(REGEX REPLACE "[({][^(){}]*[)}]" "$" flat "${flat}")
+  endwhile()
+  plain_steps("${flat}" found)
+  list(APPEND bad ${found})
+
+  if(NOT bad)
+    continue()
+  endif()
+  list(REMOVE_DUPLICATES bad)
+  list(SORT bad COMPARE NATURAL)
+  string(REPLACE "\n" ";" lines "${text}")
+  foreach(number IN LISTS bad)
+    math(EXPR index "${number} - 1")
+    list(GET lines ${index} line)
     string(STRIP "${line}" line)
-    if(line MATCHES "^//" OR NOT line MATCHES "${attach}")
-      continue()
-    endif()
     string(REPLACE "<semicolon>" "," line "${line}")
     list(APPEND offences "${rel}:${number}: ${line}")
   endforeach()
 endforeach()
 if(offences)
   list(JOIN offences "\n  " text)
-  message(FATAL_ERROR "continuations attached to another thread's future (use onUi(future)):\n  ${text}")
+  message(FATAL_ERROR "continuations attached to another thread's future (use onUi(future), or handle the failure inside the job):\n  ${text}")
 endif()

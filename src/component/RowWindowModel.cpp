@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QTimer>
 
+#include "core/theme/AppTheme.h"
 #include "core/utils/Await.h"
 
 namespace {
@@ -262,8 +263,20 @@ QVariant RowWindowModel::data(const QModelIndex &index, int role) const
         return {};
     int offset = 0;
     const Held *h = held(index.row(), &offset);
-    if (!h)
-        return role == RowReadRole ? QVariant(false) : QVariant();
+    if (!h) {
+        if (role == RowReadRole)
+            return false;
+        // A row whose window is on its way says so: blank rows would read as
+        // the end of the list. Rows gone since the count stay blank.
+        const bool reading = index.row() < m_shown && !m_held.contains(index.row() / m_windowRows);
+        if (reading && index.column() == (m_ticks ? 1 : 0)) {
+            if (role == Qt::DisplayRole)
+                return QStringLiteral("Loading...");
+            if (role == Qt::ForegroundRole)
+                return AppTheme::mutedText();
+        }
+        return {};
+    }
     if (role == RowReadRole)
         return true;
     const QVariantMap &row = h->rows.at(offset);

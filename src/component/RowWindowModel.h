@@ -18,7 +18,7 @@
 // recently drawn first, past a few screens' worth. A view costs the window
 // time for each row it is given (its header keeps an entry a row), so a
 // long list reaches it a slice of rows an event-loop turn. A row not read
-// yet draws empty until its window arrives. Column 0 holds the row's tick, unless the
+// yet reads "Loading..." until its window arrives. Column 0 holds the row's tick, unless the
 // list has none: which rows are ticked the reads say (the ticks live with
 // the rows, not here), and a click on a box is passed on as tickClicked.
 // UI thread only.

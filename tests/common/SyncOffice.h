@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "common/CloudStandin.h"
+#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/sync/CloudSyncRemote.h"
@@ -136,9 +137,7 @@ struct SyncOffice {
             qFatal("the seeded office file could not be copied");
         db = std::make_unique<DatabaseHelper>(file);
         db->setFirstOpenJobsEnabled(false);
-        // No office here outlives a power cut: waiting for the disk on every
-        // commit only makes the tests as slow as the machine's busiest neighbour.
-        db->run([](SqlConnection &c) { c.execScript(QStringLiteral("PRAGMA synchronous = OFF")); }).waitForFinished();
+        commitWithoutWaitingForDisk(*db);
         sync = std::make_unique<SyncController>();
         sync->setRemote(std::move(remote));
         sync->setDatabase(db.get());

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 
@@ -15,6 +16,7 @@ public:
         : m_helper(std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("kolvane.db"))))
     {
         m_helper->setFirstOpenJobsEnabled(false);
+        commitWithoutWaitingForDisk(*m_helper);
         if (withSchool) {
             exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, ?)"),
                  {RecordConventions::kSchoolKey, QStringLiteral("Test School")});

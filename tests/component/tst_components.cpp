@@ -490,6 +490,9 @@ void TestComponents::windowedListHoldsWhatIsInView()
     const int row = RowWindowModel::kWindowRows * 3;
     QVERIFY(!model.rowAt(row));
     QTRY_COMPARE(int(heldBack.size()), 1);
+    // Meanwhile the row says it is on its way, never a blank that reads as the list's end.
+    QCOMPARE(model.index(row, 1).data().toString(), u"Loading..."_s);
+    QCOMPARE(model.index(row, 1).data(RowWindowModel::RowReadRole).toBool(), false);
     model.setAllTicked(true);
     storeTicksAll = true;
     heldBack.front().first->addResult(heldBack.front().second);
@@ -500,6 +503,7 @@ void TestComponents::windowedListHoldsWhatIsInView()
     QTRY_VERIFY(model.rowAt(row));
     QCOMPARE(asked, (QList<int>{row, row}));
     QVERIFY(model.isTicked(row));
+    QCOMPARE(model.index(row, 1).data().toInt(), row);
 }
 
 // A view costs the window time per row it is given: a long list reaches it

@@ -1,6 +1,7 @@
 #include "core/cloud/SecureSupabaseStorage.h"
 
 #include <memory>
+#include <type_traits>
 
 #include <QDebug>
 #include <QPromise>
@@ -67,41 +68,55 @@ void SecureSupabaseStorage::switchToMemory(const QString &reason)
                              .arg(reason);
 }
 
-QFuture<void> SecureSupabaseStorage::initialize()
+template<class R, class Make>
+QFuture<R> SecureSupabaseStorage::readEntry(Make make)
 {
-    return accessToken().then([](const std::optional<QString> &) {});
-}
-
-QFuture<bool> SecureSupabaseStorage::hasAccessToken()
-{
-    return accessToken().then([](const std::optional<QString> &value) { return value.has_value(); });
-}
-
-QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
-{
-    KeychainModule *store = keychainThatMayHold();
-    if (!store)
-        return QtFuture::makeReadyFuture(m_memory);
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    auto promise = std::make_shared<QPromise<R>>();
     promise->start();
-    store->read(m_service, kKey, &m_guard, [this, promise](const KeychainModule::Answer &answer) {
+    auto settle = [promise, make](const std::optional<QString> &value) {
+        if constexpr (std::is_void_v<R>)
+            make(value);
+        else
+            promise->addResult(make(value));
+        promise->finish();
+    };
+    KeychainModule *store = keychainThatMayHold();
+    if (!store) {
+        settle(m_memory);
+        return promise->future();
+    }
+    store->read(m_service, kKey, &m_guard, [this, settle](const KeychainModule::Answer &answer) {
         if (answer.outcome == Outcome::Failed) {
             switchToMemory(answer.errorText);
             // A session stored there is asked for again next time; where none
             // is known, nothing could be stored either, and a later write asks.
             if (held() != Held::Yes)
                 noteHeld(Held::No);
-            promise->addResult(m_memory);
+            settle(m_memory);
         } else if (answer.outcome == Outcome::NotFound) {
             noteHeld(Held::No);
-            promise->addResult(std::nullopt);
+            settle(std::nullopt);
         } else {
             noteHeld(Held::Yes);
-            promise->addResult(answer.text);
+            settle(answer.text);
         }
-        promise->finish();
     });
     return promise->future();
+}
+
+QFuture<void> SecureSupabaseStorage::initialize()
+{
+    return readEntry<void>([](const std::optional<QString> &) {});
+}
+
+QFuture<bool> SecureSupabaseStorage::hasAccessToken()
+{
+    return readEntry<bool>([](const std::optional<QString> &value) { return value.has_value(); });
+}
+
+QFuture<std::optional<QString>> SecureSupabaseStorage::accessToken()
+{
+    return readEntry<std::optional<QString>>([](const std::optional<QString> &value) { return value; });
 }
 
 QFuture<void> SecureSupabaseStorage::persistSession(const QString &session)

@@ -43,6 +43,11 @@ private:
     // The keychain unless it is known to hold nothing of this store's.
     KeychainModule *keychainThatMayHold();
     void switchToMemory(const QString &reason);
+    // Reads the entry (or memory) and finishes a future with what `make`
+    // gives for it, on this thread, so no step is ever attached to a future
+    // another thread finishes.
+    template<class R, class Make>
+    QFuture<R> readEntry(Make make);
 
     QString m_service;
     KeychainModule *m_keychain = nullptr;

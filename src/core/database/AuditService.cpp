@@ -1,5 +1,7 @@
 #include "core/database/AuditService.h"
 
+#include <memory>
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,11 +58,29 @@ QFuture<void> AuditService::log(const QString &action, const QString &recordId, 
                                 const QVariantMap &details, DatabaseHelper *helper)
 {
     DatabaseHelper &db = helper ? *helper : DatabaseHelper::instance();
-    return db.run([action, recordId, tableName, details](SqlConnection &connection) {
-                 log(connection, action, recordId, tableName, details);
-             })
-        .onFailed([](const std::exception &e) {
-            // Only the opening can fail here; the row itself never throws.
-            qWarning().noquote() << QStringLiteral("Audit Log Error: ") + QString::fromUtf8(e.what());
-        });
+    QFuture<void> row = db.run([action, recordId, tableName, details](SqlConnection &connection) {
+        log(connection, action, recordId, tableName, details);
+    });
+    // The worker runs jobs in turn, so the row's job has ended when the one
+    // handed over next lets go of it; the opening's failure is reported
+    // there, on the worker, and never reaches the caller. A step attached to
+    // the row's future instead could run twice, the worker finishing it
+    // meanwhile.
+    struct Reported {
+        explicit Reported(QFuture<void> f) : row(std::move(f)) {}
+        Reported(const Reported &) = delete;
+        Reported &operator=(const Reported &) = delete;
+        QFuture<void> row;
+        ~Reported()
+        {
+            try {
+                row.waitForFinished();
+            } catch (const std::exception &e) {
+                // Only the opening can fail here; the row itself never throws.
+                qWarning().noquote() << QStringLiteral("Audit Log Error: ") + QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+        }
+    };
+    return db.release(std::make_shared<Reported>(std::move(row)));
 }

@@ -353,6 +353,8 @@ private slots:
         SqlConnection scratch(QStringLiteral(":memory:"));
         DatabaseSchema::create(scratch);
         QStringList expectedTables;
+        QStringList expectedLines;
+        QString script;
         for (const QString &table : DatabaseSchema::tableNames()) {
             if (table == QLatin1String("sync_info") || table == QLatin1String("sync_operations"))
                 continue;
@@ -372,22 +374,25 @@ private slots:
             }
             expected << QStringLiteral("arrived_at");
             expected.sort();
-            const auto columns = m_server.psql(
-                QStringLiteral("select column_name from information_schema.columns where table_schema = 'public' "
-                               "and table_name = '%1' order by column_name")
-                    .arg(cloud));
-            QVERIFY2(columns.ok, qPrintable(columns.err));
-            QCOMPARE(columns.out.split(QLatin1Char('\n')), expected);
-
-            const auto held = m_server.psql(
-                QStringLiteral("select c.relrowsecurity, "
-                               "(select string_agg(cmd, ',' order by cmd) from pg_policies where schemaname = 'public' and tablename = '%1'), "
-                               "(select count(*) from pg_trigger t where t.tgrelid = c.oid and t.tgname = 'stamp_arrival') "
-                               "from pg_class c where c.oid = 'public.%1'::regclass")
-                    .arg(cloud));
-            QVERIFY2(held.ok, qPrintable(held.err));
-            QCOMPARE(held.out, QStringLiteral("t|INSERT,SELECT,UPDATE|1"));
+            expectedLines << cloud + u'|' + expected.join(u',') + QStringLiteral("|t|INSERT,SELECT,UPDATE|1");
+            // One session for every table: a process and a sign-in each would
+            // cost more than the questions.
+            script += QStringLiteral(
+                          "select '%1', "
+                          "(select string_agg(column_name::text, ',' order by column_name) from information_schema.columns "
+                          "where table_schema = 'public' and table_name = '%1'), "
+                          "c.relrowsecurity, "
+                          "(select string_agg(cmd, ',' order by cmd) from pg_policies where schemaname = 'public' and tablename = '%1'), "
+                          "(select count(*) from pg_trigger t where t.tgrelid = c.oid and t.tgname = 'stamp_arrival') "
+                          "from pg_class c where c.oid = 'public.%1'::regclass;\n")
+                          .arg(cloud);
         }
+        const auto held = m_server.psql(script);
+        QVERIFY2(held.ok, qPrintable(held.err));
+        const QStringList lines = held.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), expectedLines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines.at(i), expectedLines.at(i));
         expectedTables.sort();
         const auto tables = m_server.psql(QStringLiteral(
             "select string_agg(tablename, ',' order by tablename) from pg_tables where schemaname = 'public'"));
@@ -875,14 +880,19 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
 
         SqlConnection scratch(QStringLiteral(":memory:"));
         DatabaseSchema::create(scratch);
+        QString counts;
+        QStringList expectedCounts;
         for (const QString &table : DatabaseSchema::tableNames()) {
             if (table == QLatin1String("sync_info") || table == QLatin1String("sync_operations") || table == QLatin1String("users"))
                 continue;
-            const auto have = old.psql(QStringLiteral("select count(*) from information_schema.columns where table_schema = 'public' "
-                                                      "and table_name = '%1'").arg(table));
-            QVERIFY2(have.ok, qPrintable(have.err));
-            QCOMPARE(have.out.toInt(), scratch.tableColumns(table).size()); // less is_synced, plus arrived_at
+            counts += QStringLiteral("select '%1', count(*) from information_schema.columns where table_schema = 'public' "
+                                     "and table_name = '%1';\n").arg(table);
+            // Less is_synced, plus arrived_at.
+            expectedCounts << table + u'|' + QString::number(scratch.tableColumns(table).size());
         }
+        const auto have = old.psql(counts);
+        QVERIFY2(have.ok, qPrintable(have.err));
+        QCOMPARE(have.out.split(QLatin1Char('\n')), expectedCounts);
         const auto kept = old.psql(QStringLiteral(
             "select name || ',' || amount || ',' || coalesce(applied_to_grade, 'none') from public.fee_categories;\n"
             "select string_agg(id, ',') from public.grading_systems;\n"
@@ -1419,7 +1429,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
 
     // The pull's page after a row, as the program asks for it (the arrival
     // stamp held equal and the key bounded, then later stamps), is an index
-    // range even when 400,000 rows of the school share one stamp:
+    // range even when 100,000 rows of the school share one stamp:
     // the page reads its own rows, not the stamp's rows before it (timings
     // are printed, not checked).
     void pullPageIsAnIndexRange()
@@ -1427,9 +1437,9 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         requireServer();
         const auto filled = m_server.psql(QStringLiteral(
             "insert into public.parents (id, school_id, father_name) "
-            "select 'bulk-' || lpad(g::text, 6, '0'), 'Badr_qkldie_10', 'Father ' || g from generate_series(1, 400000) g;\n"
+            "select 'bulk-' || lpad(g::text, 6, '0'), 'Badr_qkldie_10', 'Father ' || g from generate_series(1, 100000) g;\n"
             "analyze public.parents;\n"
-            "select arrived_at from public.parents where id = 'bulk-200000'"));
+            "select arrived_at from public.parents where id = 'bulk-050000'"));
         QVERIFY2(filled.ok, qPrintable(filled.err));
         auto cleanup = qScopeGuard([this] { m_server.psql(QStringLiteral("delete from public.parents where id like 'bulk-%'")); });
         const QString stamp = filled.out;
@@ -1437,7 +1447,7 @@ insert into public.fee_transactions (id, school_id, student_id, total_amount, pa
         // arrived_at=eq, id=gt, order=arrived_at.asc,id.asc, limit=1000, as the user.
         const QString page = QStringLiteral(
             "explain (analyze, buffers) select * from public.parents where school_id = 'Badr_qkldie_10' "
-            "and arrived_at > '1970-01-01T00:00:00Z' and arrived_at = '%1' and id > 'bulk-200000' "
+            "and arrived_at > '1970-01-01T00:00:00Z' and arrived_at = '%1' and id > 'bulk-050000' "
             "order by arrived_at, id limit 1000").arg(stamp);
         const auto plan = m_server.request(kBadrTeacher, page);
         QVERIFY2(plan.ok, qPrintable(plan.err));

@@ -638,6 +638,20 @@ void DatabaseTest::auditFailureStaysWithTheService()
     QCOMPARE(job.result(), 42);
     const QStringList log = takeLog();
     QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &l) { return l.startsWith(QStringLiteral("Audit Log Error: ")); }));
+
+    // Queued on a database that cannot be used: the caller's future ends
+    // without an error and the service reports it, many times over, with no
+    // step left to run on whichever thread ends the work.
+    db.close().waitForFinished();
+    QList<QFuture<void>> queued;
+    for (int i = 0; i < 50; ++i)
+        queued << AuditService::log(QStringLiteral("INSERT"), QString::number(i), QStringLiteral("students"), {}, &db);
+    for (QFuture<void> &f : queued) {
+        f.waitForFinished(); // rethrows a carried error
+        QVERIFY(f.isFinished() && !f.isCanceled());
+    }
+    const QStringList closed = takeLog();
+    QCOMPARE(std::count(closed.cbegin(), closed.cend(), QStringLiteral("Audit Log Error: The database is closed.")), 50);
 }
 
 void DatabaseTest::maintenanceKeepsRowsAtCutoff()

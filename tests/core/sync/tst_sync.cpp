@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "FakeRemote.h"
+#include "common/QuickCommits.h"
 #include "common/SalaryBalance.h"
 #include "common/TestMain.h"
 #include "core/database/DatabaseHelper.h"
@@ -44,6 +45,7 @@ struct Office {
     {
         db = std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("kolvane.db")));
         db->setFirstOpenJobsEnabled(false);
+        commitWithoutWaitingForDisk(*db);
         exec(QStringLiteral("INSERT INTO schools (id, name, media_root_path, report_color, updated_at, is_synced) VALUES (?, 'Shree School', ?, '#111111', '2025-01-01T08:00:00.000', 1)"),
              {kSchoolKey, mediaRoot()});
         exec(QStringLiteral("INSERT INTO users (id, school_id, email, username, password_hash, role, is_active, last_login, updated_at, is_synced) "

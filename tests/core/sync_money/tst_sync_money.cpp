@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 
 #include "common/PaymentFiguresCheck.h"
+#include "common/QuickCommits.h"
 #include "common/SalaryBalance.h"
 #include "common/Settle.h"
 #include "common/SyncOffice.h"
@@ -182,6 +183,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             dbs.push_back(std::make_unique<DatabaseHelper>(dir.filePath(QStringLiteral("office%1.db").arg(i))));
             dbs.back()->setFirstOpenJobsEnabled(false);
+            commitWithoutWaitingForDisk(*dbs.back());
             dbs.back()->run([](SqlConnection &c) {
                 c.exec(QStringLiteral("INSERT INTO schools (id, name) VALUES (?, 'Badr Academy')"), {kSchoolKey});
                 makeBills(c);

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "common/CloudStandin.h"
+#include "common/QuickCommits.h"
 #include "common/TestMain.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -28,6 +29,7 @@ struct Machine {
     {
         db = std::make_unique<DatabaseHelper>(dir.filePath(u"kolvane.db"_s));
         db->setFirstOpenJobsEnabled(false);
+        commitWithoutWaitingForDisk(*db);
         db->run([](SqlConnection &c) {
               c.exec(u"INSERT INTO schools (id, name, updated_at, is_synced) VALUES (?, 'Badr Academy', "
                      "'2024-01-01T00:00:00.000', 1)"_s, {kSchoolKey});

@@ -286,8 +286,8 @@ void StaffScreensTest::permissionsGuardRowActions()
     auto screen = openList();
     auto *table = screen->findChild<QTableWidget *>(u"staffTable"_s);
     QTRY_COMPARE(table->rowCount(), 1);
-    // Permissions arrive after the first read.
-    QTest::qWait(50);
+    // Permissions arrive after the first read; the row is drawn again then.
+    QTRY_VERIFY(screen->controller()->permissionsKnown());
     QTRY_VERIFY(table->cellWidget(0, table->columnCount() - 1));
     auto *actions = table->cellWidget(0, table->columnCount() - 1);
     auto *statusButton = actions->findChild<QToolButton *>(u"statusButton"_s);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/QuickCommits.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
@@ -16,6 +17,7 @@ public:
     {
         m_db = std::make_unique<DatabaseHelper>(m_dir.filePath(QStringLiteral("students.db")));
         m_db->setFirstOpenJobsEnabled(false);
+        commitWithoutWaitingForDisk(*m_db);
         exec(QStringLiteral("INSERT INTO schools (id, name, available_grades, available_sections) VALUES (?, ?, ?, ?)"),
              {RecordConventions::kSchoolKey, QStringLiteral("Test School"), QStringLiteral("[\"1\",\"2\",\"10\"]"),
               QStringLiteral("[\"A\",\"B\"]")});

@@ -55,6 +55,8 @@ public:
 
     // "developer"/"principal" in any case, or the boolean true under the key.
     bool hasPermission(const QString &key) const;
+    // Whether the signed-in user's rights have been read; none are granted before.
+    bool permissionsKnown() const { return m_access.isLoaded(); }
 
     static bool matches(const StaffModel &staff, const Filters &filters);
 

@@ -44,6 +44,8 @@
 #include "features/dashboard/screens/SyncPasswordDialog.h"
 #include "features/dashboard/utils/SidebarMenu.h"
 #include "features/secondary_dashboard/screens/SecondaryDashboard.h"
+#include "features/students/controllers/StudentListController.h"
+#include "features/students/screens/StudentListScreen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -1093,14 +1095,27 @@ void DashboardScreenTest::pagesNeverGrowTheWindow()
         for (const QString &page : {QStringLiteral("student_list"), QStringLiteral("sync")}) {
             screen.navigate(page);
             QTRY_COMPARE(screen.currentPageId(), page);
-            QTest::qWait(300); // the list fills and the layouts settle
+            // The page's own work ends first (the list's load; on the sync
+            // page, any run it started and the failed tables it shows), then
+            // the layouts settle.
+            if (auto *list = qobject_cast<StudentListScreen *>(screen.currentPage()))
+                QTRY_VERIFY(!list->controller()->isLoading());
+            if (page == QStringLiteral("sync")) {
+                QTRY_VERIFY(!sync.isSyncing());
+                auto *failures = screen.findChild<QWidget *>(QStringLiteral("failedTablesView"));
+                QTRY_VERIFY(failures && failures->isVisible());
+            }
+            QCoreApplication::sendPostedEvents();
             QCOMPARE(screen.size(), window);
             QVERIFY2(screen.minimumSizeHint().width() <= window.width() && screen.minimumSizeHint().height() <= window.height(),
                      qPrintable(page));
             shoot(&screen, QStringLiteral("window-%1-%2").arg(page).arg(window.width()));
         }
+        // The run the window's opening may start (the sidebar's check) ends
+        // before the window goes, showing the same failures.
+        QTRY_VERIFY(!sync.isSyncing());
         auto *failures = screen.findChild<QWidget *>(QStringLiteral("failedTablesView"));
-        QVERIFY(failures && failures->isVisible());
+        QTRY_VERIFY(failures && failures->isVisible());
     }
     sync.setRemote(nullptr);
 }
