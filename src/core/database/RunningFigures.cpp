@@ -54,6 +54,21 @@ QString replaceRefusedSql(const QString &name, const QString &table, const QStri
           "PRAGMA recursive_triggers = ON, or update it instead.'); END"_s;
 }
 
+QString idKeptSql(const QString &name, const QString &table)
+{
+    return u"CREATE TRIGGER "_s + name + u" BEFORE UPDATE OF id ON "_s + table
+        + u" WHEN NEW.id IS NOT OLD.id BEGIN SELECT RAISE(ABORT, 'A row''s id never changes.'); END"_s;
+}
+
+QString updateReplaceRefusedSql(const QString &name, const QString &table, const QString &clash)
+{
+    return u"CREATE TRIGGER "_s + name + u" BEFORE UPDATE ON "_s + table
+        + u" WHEN (SELECT recursive_triggers FROM pragma_recursive_triggers) = 0 AND EXISTS (SELECT 1 FROM "_s + table
+        + u" WHERE rowid <> NEW.rowid AND ("_s + clash
+        + u")) BEGIN SELECT RAISE(ABORT, 'A row of this key is on file: replacing it needs "
+          "PRAGMA recursive_triggers = ON.'); END"_s;
+}
+
 void ensure(SqlConnection &db, const QList<Object> &objects, const QStringList &sources,
             const std::function<void(SqlConnection &)> &rebuild, const QString &what)
 {
