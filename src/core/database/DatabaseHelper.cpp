@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "core/database/AccountFigures.h"
@@ -14,6 +13,7 @@
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlPageCache.h"
+#include "core/utils/WholeFile.h"
 
 namespace {
 constexpr int kSchemaVersion = 1;
@@ -36,9 +36,10 @@ bool startFromEmptyFile(const QString &path)
         return false;
     const QByteArray bytes = empty.uncompressedData();
     const QString staging = path + QStringLiteral(".new");
-    QSaveFile file(staging);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << QStringLiteral("The new database could not be written from the empty file: ") + file.errorString();
+    try {
+        WholeFile::save(staging, bytes);
+    } catch (const AppError &e) {
+        qWarning().noquote() << QStringLiteral("The new database could not be written from the empty file: ") + e.message();
         return false;
     }
     if (!QFile::rename(staging, path)) {
