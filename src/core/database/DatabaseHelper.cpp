@@ -1,5 +1,8 @@
 #include "core/database/DatabaseHelper.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -187,7 +190,15 @@ void DatabaseHelper::openDatabase()
 {
     qInfo().noquote() << "--- DATABASE DEBUG INFO ---";
     qInfo().noquote() << QStringLiteral("DATABASE LOCATION: ") + m_path;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), made);
+    if (made) {
+        const QString text = QStringLiteral("Could not make the folder of the database %1: %2")
+                                 .arg(folder, QString::fromLocal8Bit(made.message()));
+        qWarning().noquote() << QStringLiteral("error ") + text + QStringLiteral(" during open, closing...");
+        throw AppError(text);
+    }
     const bool fromEmptyFile = !QFileInfo::exists(m_path) && startFromEmptyFile(m_path);
 
     std::unique_ptr<SqlConnection> connection;
@@ -210,8 +221,12 @@ void DatabaseHelper::openDatabase()
         }
         PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
-        throw;
+        const QString what = QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("error ") + what + QStringLiteral(" during open, closing...");
+        // The start-up page shows it: which file, and why.
+        if (what.contains(m_path))
+            throw;
+        throw AppError(QStringLiteral("Could not open the database %1: %2").arg(m_path, what));
     }
     m_connection = std::move(connection);
 }
