@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPromise>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QtConcurrent>
 
@@ -19,6 +18,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/Await.h"
 #include "core/utils/LongJobs.h"
+#include "core/utils/WholeFile.h"
 
 namespace {
 // Small drawn icons: the bar must look the same with or without an icon theme.
@@ -240,11 +240,7 @@ void DataExportComponent::finishBuild(const QString &extension, const QByteArray
         return;
 
     await(
-        QtConcurrent::run(longJobThreads(), [path, bytes] {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-                throw AppError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-        }),
+        QtConcurrent::run(longJobThreads(), [path, bytes] { WholeFile::save(path, bytes); }),
         [this, path] { emit exportSaved(path); },
         [this](const std::exception_ptr &error) { reportFailure(errorText(error)); }, this);
 }

@@ -10,5 +10,5 @@ void reportExportFailure(QWidget *page, const QString &error)
     qWarning().noquote() << text;
     if (page)
         if (MessageBar *bar = MessageBar::forWidget(page))
-            bar->showError(text);
+            bar->showError(text, MessageBar::kUntilClosed);
 }

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 QString colourOf(MessageBar::Kind kind)
@@ -56,6 +57,18 @@ MessageBar::MessageBar(QWidget *parent) : QWidget(parent)
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_label, 1);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("messageBarClose"));
+    // A letter every text font has: the bar's white text colour, no icon image.
+    m_close->setText(QStringLiteral("\u00D7"));
+    m_close->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 16px; font-weight: 700; border: none; }"));
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close message"));
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->hide();
+    connect(m_close, &QToolButton::clicked, this, &MessageBar::dismiss);
+    layout->addWidget(m_close, 0, Qt::AlignTop);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -85,7 +98,12 @@ void MessageBar::showMessage(Kind kind, const QString &text, int ms)
     // Once laid out, a bar below the fold of a scrolled page comes into view.
     if (!m_floating)
         QTimer::singleShot(0, this, &MessageBar::bringIntoView);
-    m_timer->start(qMax(ms, 1));
+    const bool untilClosed = ms == kUntilClosed;
+    m_close->setVisible(untilClosed);
+    if (untilClosed)
+        m_timer->stop();
+    else
+        m_timer->start(qMax(ms, 1));
     emit messageShown(kind, text);
 }
 

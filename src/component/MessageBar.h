@@ -5,17 +5,21 @@
 
 class QLabel;
 class QTimer;
+class QToolButton;
 
 // The short message bar in which a page shows the outcome of an action: red
 // for an error, green for a success, orange for a refused input, slate for a
 // plain note. A page places one at its bottom; it stays hidden until a
-// message comes and hides itself again after the message's time.
+// message comes and hides itself again after the message's time, or, for
+// a message shown until closed, when the clerk closes it.
 // UI thread only.
 class MessageBar : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Info, Success, Warning, Error };
     static constexpr int kDefaultMs = 4000;
+    // A time that never runs out: the bar shows its close button and stays.
+    static constexpr int kUntilClosed = -1;
 
     explicit MessageBar(QWidget *parent = nullptr);
 
@@ -48,6 +52,7 @@ private:
     void bringIntoView();
 
     QLabel *m_label = nullptr;
+    QToolButton *m_close = nullptr;
     QTimer *m_timer = nullptr;
     QString m_text;
     Kind m_kind = Kind::Info;

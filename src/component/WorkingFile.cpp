@@ -7,7 +7,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -15,6 +14,7 @@
 
 #include "core/utils/AppError.h"
 #include "core/utils/LongJobs.h"
+#include "core/utils/WholeFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -89,8 +89,7 @@ WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write
     // the program's end waits for the job, not for a later removal.
     try {
         write(file);
-        if (!file.flush())
-            throw AppError(u"Could not write the document: %1"_s.arg(file.errorString()));
+        WholeFile::checkWritten(file, file.fileName());
     } catch (...) {
         file.remove();
         throw;
@@ -103,18 +102,17 @@ WorkingFilePtr buildWorkingFile(const std::function<void(QIODevice &out)> &write
 void saveWorkingFile(const WorkingFile &working, const QString &path)
 {
     QFile source(working.path);
-    QSaveFile target(path);
     if (!source.open(QIODevice::ReadOnly))
         throw AppError(u"Could not read the document back: %1"_s.arg(source.errorString()));
-    if (!target.open(QIODevice::WriteOnly))
-        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
-            throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
-    }
-    if (!target.commit())
-        throw AppError(u"Could not save %1: %2"_s.arg(path, target.errorString()));
+    WholeFile::save(path, [&](QIODevice &target) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty())
+                throw AppError(u"Could not read the document back: %1"_s.arg(source.errorString()));
+            if (target.write(chunk) != chunk.size())
+                throw AppError(u"Could not save %1: %2"_s.arg(QDir::toNativeSeparators(path), target.errorString()));
+        }
+    });
 }
 
 void removeStaleWorkingFiles()

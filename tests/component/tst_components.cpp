@@ -51,6 +51,7 @@ private slots:
     void desktopServicesRecords();
     void messageBarShowsAndHides();
     void renamedMessageBarKeepsItsColours();
+    void messageUntilClosedStays();
     void messageBarBelowTheFoldComesIntoView();
     void messageBarFoundFromInsidePage();
     void messageBarScreenshot();
@@ -132,6 +133,34 @@ void TestComponents::messageBarShowsAndHides()
     bar->showSuccess(u"Saved"_s);
     QCOMPARE(spy.count(), 5);
     QCOMPARE(spy.last().at(1).toString(), u"Saved"_s);
+}
+
+// A message the clerk must read stays past a timed one's end, until its
+// close button is pressed; a later timed message fades again.
+void TestComponents::messageUntilClosedStays()
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *timed = new MessageBar(&page);
+    auto *kept = new MessageBar(&page);
+    layout->addWidget(timed);
+    layout->addWidget(kept);
+    page.show();
+    auto *close = kept->findChild<QToolButton *>(u"messageBarClose"_s);
+    QVERIFY(close);
+    QVERIFY(close->isHidden());
+
+    kept->showError(u"Could not save /media/usb/a.pdf: No space left on device"_s, MessageBar::kUntilClosed);
+    timed->showSuccess(u"Saved"_s, 50);
+    QVERIFY(!close->isHidden());
+    QTRY_VERIFY(!timed->isShowing());
+    QVERIFY(kept->isShowing());
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!kept->isShowing());
+
+    kept->showSuccess(u"Saved"_s, 50);
+    QVERIFY(close->isHidden());
+    QTRY_VERIFY(!kept->isShowing());
 }
 
 void TestComponents::renamedMessageBarKeepsItsColours()

@@ -207,7 +207,7 @@ void TestExportBar::failedWriteIsShown()
     QTest::mouseClick(bar->findChild<QToolButton *>(u"exportCsvButton"_s), Qt::LeftButton);
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(messages->kind(), MessageBar::Kind::Error);
-    const QString lead = u"Export Error: Could not write "_s + path + u": "_s;
+    const QString lead = u"Export Error: Could not save "_s + path + u": "_s;
     QVERIFY2(messages->text().startsWith(lead), qPrintable(messages->text()));
     const QString reason = messages->text().mid(lead.size());
     QVERIFY2(!reason.trimmed().isEmpty() && !reason.contains(u"exception"_s), qPrintable(reason));

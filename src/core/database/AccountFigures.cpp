@@ -71,6 +71,10 @@ QList<Object> sourceTriggers(const QString &prefix, const QString &table, const 
     };
 }
 
+// What a sheet's row meets in another: its id, or the same day and sheet.
+const QString kStaffClash = u"id = NEW.id OR (school_id = NEW.school_id AND staff_type = NEW.staff_type AND "
+                            "shift = NEW.shift AND date = NEW.date)"_s;
+
 // A day of a member counts in its month while some row marks it.
 const QString kDayCounted = u"CREATE TRIGGER office_staff_day_counted AFTER INSERT ON office_staff_days "
                             "WHEN NEW.marks > 0 BEGIN INSERT INTO office_staff_months (school_id, staff_id, month, days) "
@@ -131,9 +135,12 @@ const QList<Object> &objects()
                       RunningFigures::replaceRefusedSql(u"office_expense_figures_replace"_s, expenses)}
             // Its own key clashes too: such a replace deletes the row of the same day and sheet.
             << Object{u"office_staff_figures_replace"_s,
-                      RunningFigures::replaceRefusedSql(u"office_staff_figures_replace"_s, staff,
-                                                        u"id = NEW.id OR (school_id = NEW.school_id AND staff_type = "
-                                                        "NEW.staff_type AND shift = NEW.shift AND date = NEW.date)"_s)};
+                      RunningFigures::replaceRefusedSql(u"office_staff_figures_replace"_s, staff, kStaffClash)}
+            << Object{u"office_income_figures_id"_s, RunningFigures::idKeptSql(u"office_income_figures_id"_s, income)}
+            << Object{u"office_expense_figures_id"_s, RunningFigures::idKeptSql(u"office_expense_figures_id"_s, expenses)}
+            // The sync moves a sheet onto the cloud's id of the same day and sheet.
+            << Object{u"office_staff_figures_moved"_s,
+                      RunningFigures::updateReplaceRefusedSql(u"office_staff_figures_moved"_s, staff, kStaffClash)};
         return out;
     }();
     return list;

@@ -1,11 +1,13 @@
 #include "core/database/DatabaseHelper.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QResource>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "core/database/AccountFigures.h"
@@ -14,6 +16,7 @@
 #include "core/database/PushOperations.h"
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlPageCache.h"
+#include "core/utils/WholeFile.h"
 
 namespace {
 constexpr int kSchemaVersion = 1;
@@ -36,9 +39,10 @@ bool startFromEmptyFile(const QString &path)
         return false;
     const QByteArray bytes = empty.uncompressedData();
     const QString staging = path + QStringLiteral(".new");
-    QSaveFile file(staging);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << QStringLiteral("The new database could not be written from the empty file: ") + file.errorString();
+    try {
+        WholeFile::save(staging, bytes);
+    } catch (const AppError &e) {
+        qWarning().noquote() << QStringLiteral("The new database could not be written from the empty file: ") + e.message();
         return false;
     }
     if (!QFile::rename(staging, path)) {
@@ -186,7 +190,15 @@ void DatabaseHelper::openDatabase()
 {
     qInfo().noquote() << "--- DATABASE DEBUG INFO ---";
     qInfo().noquote() << QStringLiteral("DATABASE LOCATION: ") + m_path;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), made);
+    if (made) {
+        const QString text = QStringLiteral("Could not make the folder of the database %1: %2")
+                                 .arg(folder, QString::fromLocal8Bit(made.message()));
+        qWarning().noquote() << QStringLiteral("error ") + text + QStringLiteral(" during open, closing...");
+        throw AppError(text);
+    }
     const bool fromEmptyFile = !QFileInfo::exists(m_path) && startFromEmptyFile(m_path);
 
     std::unique_ptr<SqlConnection> connection;
@@ -209,8 +221,12 @@ void DatabaseHelper::openDatabase()
         }
         PushOperations::startTracking(*connection);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("error ") + QString::fromUtf8(e.what()) + QStringLiteral(" during open, closing...");
-        throw;
+        const QString what = QString::fromUtf8(e.what());
+        qWarning().noquote() << QStringLiteral("error ") + what + QStringLiteral(" during open, closing...");
+        // The start-up page shows it: which file, and why.
+        if (what.contains(m_path))
+            throw;
+        throw AppError(QStringLiteral("Could not open the database %1: %2").arg(m_path, what));
     }
     m_connection = std::move(connection);
 }

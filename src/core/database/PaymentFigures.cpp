@@ -218,6 +218,9 @@ const QList<Object> &objects()
         {u"office_payment_figures_replace"_s,
          RunningFigures::replaceRefusedSql(u"office_payment_figures_replace"_s, u"fee_transactions"_s)},
         {u"office_payment_shares_replace"_s, RunningFigures::replaceRefusedSql(u"office_payment_shares_replace"_s, u"fee_payment_allocations"_s)},
+        {u"office_payment_figures_id"_s, RunningFigures::idKeptSql(u"office_payment_figures_id"_s, u"fee_transactions"_s)},
+        {u"office_payment_shares_id"_s,
+         RunningFigures::idKeptSql(u"office_payment_shares_id"_s, u"fee_payment_allocations"_s)},
         {u"office_payment_shares_update"_s,
          u"CREATE TRIGGER office_payment_shares_update AFTER UPDATE OF transaction_id, school_id, paid_amount, "
          "is_deleted ON fee_payment_allocations BEGIN "_s

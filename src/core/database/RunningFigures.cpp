@@ -45,13 +45,36 @@ QString unitsSql(const QString &x)
     return u"(CASE WHEN %1 = 0 THEN CAST(round(IFNULL(%2, 0) * 10000) AS INTEGER) ELSE 0 END)"_s.arg(oddSql(x), x);
 }
 
+namespace {
+// A trigger refusing `event` on a connection whose REPLACE deletes fire no
+// triggers, when a row of the table meets `clash`.
+QString refusedWithoutRecursiveTriggers(const QString &name, const QString &event, const QString &table,
+                                        const QString &clash, const QString &why)
+{
+    return u"CREATE TRIGGER "_s + name + u" BEFORE "_s + event + u" ON "_s + table
+        + u" WHEN (SELECT recursive_triggers FROM pragma_recursive_triggers) = 0 AND EXISTS (SELECT 1 FROM "_s + table
+        + u" WHERE "_s + clash + u") BEGIN SELECT RAISE(ABORT, '"_s + why + u"'); END"_s;
+}
+} // namespace
+
 QString replaceRefusedSql(const QString &name, const QString &table, const QString &clash)
 {
-    return u"CREATE TRIGGER "_s + name + u" BEFORE INSERT ON "_s + table
-        + u" WHEN (SELECT recursive_triggers FROM pragma_recursive_triggers) = 0 AND EXISTS (SELECT 1 FROM "_s + table
-        + u" WHERE "_s + clash
-        + u") BEGIN SELECT RAISE(ABORT, 'A row of this id is on file: replacing it needs "
-          "PRAGMA recursive_triggers = ON, or update it instead.'); END"_s;
+    return refusedWithoutRecursiveTriggers(name, u"INSERT"_s, table, clash,
+                                           u"A row of this id is on file: replacing it needs "
+                                           "PRAGMA recursive_triggers = ON, or update it instead."_s);
+}
+
+QString idKeptSql(const QString &name, const QString &table)
+{
+    return u"CREATE TRIGGER "_s + name + u" BEFORE UPDATE OF id ON "_s + table
+        + u" WHEN NEW.id IS NOT OLD.id BEGIN SELECT RAISE(ABORT, 'A row''s id never changes.'); END"_s;
+}
+
+QString updateReplaceRefusedSql(const QString &name, const QString &table, const QString &clash)
+{
+    return refusedWithoutRecursiveTriggers(name, u"UPDATE"_s, table, u"rowid <> NEW.rowid AND ("_s + clash + u")"_s,
+                                           u"A row of this key is on file: replacing it needs "
+                                           "PRAGMA recursive_triggers = ON."_s);
 }
 
 void ensure(SqlConnection &db, const QList<Object> &objects, const QStringList &sources,

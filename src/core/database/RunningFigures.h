@@ -30,6 +30,16 @@ QString unitsSql(const QString &x);
 // the table's rows that such an insert meets.
 QString replaceRefusedSql(const QString &name, const QString &table, const QString &clash = QStringLiteral("id = NEW.id"));
 
+// A trigger refusing any change of a row's id, from any connection: an
+// UPDATE OR REPLACE onto another row's id deletes that row, and where the
+// deletes fire no trigger the figures would keep it.
+QString idKeptSql(const QString &name, const QString &table);
+
+// For a table whose ids the sync may move (onto the cloud's id of the same
+// record): refuses, on a connection whose REPLACE deletes fire no triggers,
+// an update that meets another row by `clash` and would replace it.
+QString updateReplaceRefusedSql(const QString &name, const QString &table, const QString &clash);
+
 struct Object {
     QString name;
     QString sql; // CREATE TABLE, VIEW or TRIGGER

@@ -1,17 +1,22 @@
 #include "core/database/SqlConnection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <sqlite3.h>
 
 #include "core/database/PushOperations.h"
 #include "core/database/RepeatedTexts.h"
+#include "core/database/SqliteErrors.h"
 #include "core/utils/AppError.h"
 #include "core/utils/DecimalSql.h"
 #include "core/utils/NepalDay.h"
 
 namespace {
+// How long a statement waits for another connection's lock on the file.
+constexpr int kBusyWaitMs = 10 * 60 * 1000;
+
 // Text built from data (filters, upserts of many shapes) must not grow the cache without bound.
 constexpr size_t kCachedStatements = 256;
 
@@ -41,13 +46,20 @@ SqlConnection::SqlConnection(const QString &path) : m_path(path)
     const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        // The system's own reason ("Permission denied") says more than SQLite's "unable to open".
+        const int cause = m_db ? sqlite3_system_errno(m_db) : 0;
+        const QString message = cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+            : m_db                         ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                           : QStringLiteral("out of memory");
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw AppError(QStringLiteral("Could not open the database: ") + message);
+        throw AppError(QStringLiteral("Could not open the database %1: %2").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    // Another connection on the file (a backup's copy, a tool) may hold it for
+    // as long as one of the program's longest writes (an import of the whole
+    // school); a job waits that out rather than failing as "locked".
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
     // A row that INSERT OR REPLACE deletes fires the delete triggers, so the
     // running figures (PaymentFigures) take it out as any delete would.
     sqlite3_exec(m_db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
@@ -229,7 +241,7 @@ qint64 SqlConnection::lastInsertId() const
 
 QString SqlConnection::errorText() const
 {
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return sqliteErrorText(m_db);
 }
 
 bool SqlConnection::inTransaction() const

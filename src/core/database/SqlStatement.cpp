@@ -1,15 +1,32 @@
 #include "core/database/SqlStatement.h"
 
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include <QStringEncoder>
 
+#include "core/database/SqliteErrors.h"
 #include "core/utils/AppError.h"
+
+QString sqliteErrorText(sqlite3 *db)
+{
+    if (db && (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY)
+        return QStringLiteral("the school's records stayed busy with other work for too long; nothing was changed, "
+                              "try again in a moment");
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    // A file or journal the system refused: its reason ("Permission denied", "No space left on device").
+    const int code = db ? sqlite3_errcode(db) & 0xff : 0;
+    const int cause = db ? sqlite3_system_errno(db) : 0;
+    if ((code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_READONLY) && cause != 0)
+        return text + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QStringLiteral(")");
+    return text;
+}
 
 namespace {
 [[noreturn]] void fail(sqlite3 *db, const QString &what)
 {
-    throw AppError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    throw AppError(what + QStringLiteral(": ") + sqliteErrorText(db));
 }
 
 // A text's UTF-8 goes straight into SQLite's copy: short texts through a

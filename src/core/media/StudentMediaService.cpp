@@ -10,11 +10,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <QtDebug>
+
+#include "core/utils/WholeFile.h"
 
 const QString StudentMediaService::kTooLarge = QStringLiteral("TOO_LARGE");
 
@@ -182,9 +183,7 @@ std::optional<QString> StudentMediaService::processAndSaveImageNow(const QString
             fail(QStringLiteral("the picture could not be encoded"));
 
         const QByteArray scrambled = scramble(encoded);
-        QSaveFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(scrambled) != scrambled.size() || !file.commit())
-            fail(file.errorString());
+        WholeFile::save(QDir(folder).filePath(name), scrambled);
         return name;
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Media Service Error: ") + QString::fromUtf8(e.what());

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "core/utils/AppError.h"
 #include "core/utils/DesktopServices.h"
+#include "core/utils/WholeFile.h"
 
 QString ImportTemplates::folder()
 {
@@ -26,10 +26,7 @@ QString ImportTemplates::saveAndOpen(const QString &fileName, const QString &tex
     if (!QFileInfo(dir).isDir())
         throw AppError(prefix + QStringLiteral("cannot create the folder ") + QDir::toNativeSeparators(dir));
     const QString path = QDir(dir).filePath(fileName);
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(prefix + QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
+    WholeFile::save(path, text.toUtf8());
     if (!DesktopServices::openFile(path))
         throw AppError(prefix + QStringLiteral("no program is set to open ") + QDir::toNativeSeparators(path));
     return path;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QResource>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -27,6 +28,8 @@
 #include "features/auth/data/CoreServices.h"
 #include "features/finance/data/FeeRepository.h"
 #include "ExpectedSchema.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 // Console lines written by the worker, for the tests that check them.
@@ -160,6 +163,9 @@ private slots:
     void billsOfAnOlderFileKeepWhenTheyWereRaised();
     void hotLookupsSearchTheirIndexes_data();
     void hotLookupsSearchTheirIndexes();
+    void writeWaitsOutAnotherConnection();
+    void figuredRowsKeepTheirIds_data();
+    void figuredRowsKeepTheirIds();
 
 private:
     // A fresh database with the schema and one school row under the school key.
@@ -1456,6 +1462,139 @@ void DatabaseTest::billsOfAnOlderFileKeepWhenTheyWereRaised()
     QCOMPARE(rows[0].value(QStringLiteral("raised_at")), QVariant());
     QCOMPARE(rows[1].value(QStringLiteral("raised_at")).toString(), QStringLiteral("2024-08-01T09:00:00.000"));
     QCOMPARE(rows[2].value(QStringLiteral("raised_at")).toString(), QStringLiteral("2024-08-20T10:00:00.000"));
+}
+
+// Another connection on the file (a backup's copy, the sqlite3 shell) holds
+// its write lock: the program's write waits for it, however long the other
+// takes, instead of failing as "database is locked".
+void DatabaseTest::writeWaitsOutAnotherConnection()
+{
+    const auto db = freshDatabase(u"busy.db"_s);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(db->getDatabasePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close_v2(other); });
+    // The worker may still be noting the school row's change for the sync.
+    sqlite3_busy_timeout(other, 60'000);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) VALUES ('other', 'S', 't', 'r', 'X', '2024-01-01')", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+
+    auto entered = std::make_shared<QSemaphore>();
+    QFuture<void> write = db->run([entered](SqlConnection &c) {
+        entered->release();
+        c.exec(u"INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) VALUES ('mine', 'S', 't', 'r', 'Y', '2024-01-01')"_s);
+    });
+    entered->acquire();
+    // Held here, the write cannot have ended.
+    QVERIFY(!write.isFinished());
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    write.waitForFinished();
+    QCOMPARE(db->run([](SqlConnection &c) { return c.scalar(u"SELECT COUNT(*) FROM audit_logs"_s).toInt(); }).result(), 2);
+
+    // A wait that does run out says so in words, not as SQLite's "locked".
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QFuture<void> refused = db->run([](SqlConnection &c) {
+        c.execScript(u"PRAGMA busy_timeout = 0"_s);
+        c.exec(u"INSERT INTO audit_logs (id, school_id, table_name, record_id, action, timestamp) VALUES ('late', 'S', 't', 'r', 'Z', '2024-01-01')"_s);
+    });
+    QString text;
+    try {
+        refused.waitForFinished();
+    } catch (const AppError &e) {
+        text = e.message();
+    }
+    QVERIFY2(text.contains(u"busy"_s) && !text.contains(u"locked"_s), qPrintable(text));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DatabaseTest::figuredRowsKeepTheirIds_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("rows"); // two rows, ids 'a' and 'b'
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("allowed"); // from another connection, the figures kept
+
+    const QStringList ids{u"UPDATE OR REPLACE %1 SET id = 'b' WHERE id = 'a'"_s, u"UPDATE %1 SET id = 'c' WHERE id = 'a'"_s};
+    QTest::newRow("fee payments") << u"fee_transactions"_s << u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, cash_amount, "
+                                     "paid_amount, payment_date) VALUES ('a', 'S', 's', 10, 10, 10, '2024-08-01'), "
+                                     "('b', 'S', 's', 20, 20, 20, '2024-08-01')"_s
+                                  << ids << QString();
+    QTest::newRow("payment shares") << u"fee_payment_allocations"_s
+                                    << u"INSERT INTO fee_transactions (id, school_id, student_id, total_amount, "
+                                       "cash_amount, paid_amount, payment_date) VALUES ('t', 'S', 's', 30, 30, 30, "
+                                       "'2024-08-01'); INSERT INTO fee_payment_allocations (id, school_id, transaction_id, invoice_id, "
+                                       "student_id, paid_amount) VALUES ('a', 'S', 't', 'i', 's', 10), "
+                                       "('b', 'S', 't', 'i', 's', 20)"_s
+                                    << ids << QString();
+    QTest::newRow("expenses") << u"expenses"_s << u"INSERT INTO expenses (id, category_id, school_id, amount, payment_method, expense_date) "
+                                 "VALUES ('a', 'c', 'S', 10, 'Cash', '2024-08-01'), ('b', 'c', 'S', 20, 'Cash', '2024-08-01')"_s
+                              << ids << QString();
+    QTest::newRow("other income") << u"other_income"_s << u"INSERT INTO other_income (id, school_id, category, amount, income_date) "
+                                     "VALUES ('a', 'S', 'Misc', 10, '2024-08-01'), ('b', 'S', 'Misc', 20, '2024-08-01')"_s
+                                  << ids << QString();
+    // The sync moves a sheet onto the cloud's id of the same day and sheet.
+    QTest::newRow("staff sheets") << u"staff_attendance"_s << u"INSERT INTO staff_attendance (id, school_id, staff_type, shift, date, attendance_data) "
+                                     "VALUES ('a', 'S', 'All', 'Morning', '2081-03-05', '{\"m\": \"present\"}'), "
+                                     "('b', 'S', 'All', 'Morning', '2081-03-06', '{\"m\": \"present\"}')"_s
+                                  << QStringList{ids.first(),
+                                                 u"UPDATE OR REPLACE %1 SET date = '2081-03-06' WHERE id = 'a'"_s}
+                                  << u"UPDATE %1 SET id = 'c' WHERE id = 'a'"_s;
+}
+
+// Through a plain connection, as the sqlite3 shell opens the file (its
+// REPLACE deletes fire no trigger): an update that would carry a row onto
+// another's id or key is refused, on a file opened before the guard too.
+void DatabaseTest::figuredRowsKeepTheirIds()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, allowed);
+    const QString path = m_dir.filePath(u"ids-"_s + table + u".db"_s);
+    const QString figures = u"SELECT (SELECT COUNT(*) FROM office_payment_days) + (SELECT COUNT(*) FROM office_money_days) "
+                            "+ (SELECT COUNT(*) FROM office_staff_days)"_s;
+    const auto openedByProgram = [&] {
+        DatabaseHelper db(path);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+    };
+    openedByProgram();
+
+    sqlite3 *raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto closeRaw = qScopeGuard([&] { sqlite3_close_v2(raw); });
+    const auto exec = [&](const QString &sql) {
+        return sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    };
+    const auto scalar = [&](const QString &sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr);
+        const qint64 value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return value;
+    };
+    QCOMPARE(exec(rows), SQLITE_OK);
+    const qint64 counted = scalar(figures);
+    QVERIFY(counted > 0);
+
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &update : refused) {
+            QVERIFY2(exec(update.arg(table)) != SQLITE_OK, qPrintable(update));
+            QCOMPARE(scalar(u"SELECT COUNT(*) FROM "_s + table + u" WHERE id IN ('a', 'b')"_s), 2);
+        }
+        QCOMPARE(scalar(figures), counted);
+        // A file opened by an earlier build has none of the guards: the next opening adds them.
+        QCOMPARE(exec(u"DROP TRIGGER IF EXISTS office_payment_figures_id; DROP TRIGGER IF EXISTS office_payment_shares_id; "
+                      "DROP TRIGGER IF EXISTS office_income_figures_id; DROP TRIGGER IF EXISTS office_expense_figures_id; "
+                      "DROP TRIGGER IF EXISTS office_staff_figures_moved"_s),
+                 SQLITE_OK);
+        openedByProgram();
+    }
+    if (!allowed.isEmpty()) {
+        QCOMPARE(exec(allowed.arg(table)), SQLITE_OK);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM "_s + table + u" WHERE id IN ('b', 'c')"_s), 2);
+        QCOMPARE(scalar(figures), counted);
+    }
 }
 
 KOLVANE_TEST_MAIN(DatabaseTest)

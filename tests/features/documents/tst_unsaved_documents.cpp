@@ -1,6 +1,7 @@
 // Every document the program saves, asked to go where no file can be made
-// (a path under a regular file, which stops root too): the page says it was
-// not saved, naming the file and the reason, and no file is left.
+// (a path under a regular file, which stops root too) or onto a full disk:
+// the page says it was not saved, naming the file and the reason, until the
+// clerk closes the message, and no file is left.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/FullDisk.h"
 #include "common/TestMain.h"
 #include "component/DataExportComponent.h"
 #include "component/FileDialogs.h"
@@ -116,14 +118,24 @@ private slots:
     }
     void saysWhichFileAndWhy_data();
     void saysWhichFileAndWhy();
+
+private:
+    FullDisk m_fullDisk;
 };
 
 void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Save>("save");
+    QTest::addColumn<bool>("fullDisk");
+    // Each document where no file can be made, and on a disk with no room
+    // for its bytes (where a small file's last bytes fail only at the end).
+    const auto add = [](const QString &what, const QString &name, const Save &save) {
+        QTest::newRow(qPrintable(what + u", under a file"_s)) << name << save << false;
+        QTest::newRow(qPrintable(what + u", on a full disk"_s)) << name << save << true;
+    };
 
-    QTest::newRow("fee book, export selected") << u"book.pdf"_s << Save([](Held &held) -> QWidget * {
+    add(u"fee book, export selected"_s, u"book.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *tab = shown<FeeBookTab>(held, feeSchool(held));
         tab->setInputs({}, {}, {});
         auto *table = child<QTableView>(tab, u"directoryTable"_s);
@@ -131,8 +143,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         tickFirst(table);
         QTest::mouseClick(child<QPushButton>(tab, u"exportSelectedButton"_s), Qt::LeftButton);
         return tab;
-    });
-    QTest::newRow("receipt from its fees row") << u"receipt.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"receipt from its fees row"_s, u"receipt.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *tab = shown<FeesReceiptTab>(held, feeSchool(held));
         tab->setInputs({}, {}, {}, {}, {});
         auto *table = child<QTableView>(tab, u"receiptTable"_s);
@@ -140,8 +152,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         const QRect cell = table->visualRect(table->model()->index(0, 8));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, IconActionDelegate::iconRect(cell, 1, 2).center());
         return tab;
-    });
-    QTest::newRow("wallet statement") << u"wallet.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"wallet statement"_s, u"wallet.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *tab = shown<WalletHistoryTab>(held, feeSchool(held));
         tab->setInputs({}, {}, {}, {}, {});
         auto *table = child<QTableView>(tab, u"walletTable"_s);
@@ -149,8 +161,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         tickFirst(table);
         QTest::mouseClick(child<QPushButton>(tab, u"exportSelectedButton"_s), Qt::LeftButton);
         return tab;
-    });
-    QTest::newRow("due notices") << u"dues.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"due notices"_s, u"dues.pdf"_s, Save([](Held &held) -> QWidget * {
         ReceiptFixture *f = feeSchool(held);
         auto *controller = held.make<DueReportController>(f->db.helper());
         auto *view = held.make<DueTableView>(*controller);
@@ -160,8 +172,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         child<QCheckBox>(view, u"selectAllBox"_s)->click();
         child<QPushButton>(view, u"exportSelectedButton"_s)->click();
         return view;
-    });
-    QTest::newRow("expense voucher") << u"expense.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"expense voucher"_s, u"expense.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *f = held.make<ReceiptFixture>();
         f->db.exec(u"INSERT INTO expense_categories (id, school_id, name) VALUES ('u', ?, 'Utilities')"_s,
                    {RecordConventions::kSchoolKey});
@@ -172,8 +184,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         auto *tab = shown<ExpenseVoucherTab>(held, f);
         tab->exportIds({u"e1"_s});
         return tab;
-    });
-    QTest::newRow("income voucher") << u"income.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"income voucher"_s, u"income.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *f = held.make<ReceiptFixture>();
         f->db.exec(u"INSERT INTO other_income (id, school_id, category, amount, income_date, received_from, "
                    "payment_method, updated_at) VALUES ('i1', ?, 'Canteen', 90, '2024-05-01T00:00:00.000', 'Hari', "
@@ -182,8 +194,8 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         auto *tab = shown<OtherIncomeTab>(held, f);
         tab->exportIds({u"i1"_s});
         return tab;
-    });
-    QTest::newRow("marksheet") << u"marksheet.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"marksheet"_s, u"marksheet.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *f = held.make<DocumentsFixture>();
         f->student({u"s1"_s, u"Aarav"_s, u"Shrestha"_s});
         f->result(u"s1"_s, u"10"_s, u"Pass"_s);
@@ -194,35 +206,35 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy_data()
         auto *page = held.make<QWidget>();
         MarksheetExportHelper::generateSingle(page, u"both"_s, results.result().first(), u"modern"_s, f->db.helper());
         return page;
-    });
-    QTest::newRow("certificate") << u"certificate.pdf"_s << Save([](Held &held) -> QWidget * {
+    }));
+    add(u"certificate"_s, u"certificate.pdf"_s, Save([](Held &held) -> QWidget * {
         auto *f = held.make<DocumentsFixture>();
         f->student({u"t"_s, u"Ram"_s, u"KC"_s, u"10"_s, u"A"_s, u"7"_s, u"left"_s});
         auto *page = held.make<QWidget>();
         CertificateExportHelper::generate(page, u"character_cert"_s, {{u"id"_s, u"t"_s}, {u"name"_s, u"Ram KC"_s}},
                                           u"Good"_s, u"Higher Studies"_s, u"template_formal"_s, f->db.helper());
         return page;
-    });
+    }));
     for (const auto &[kind, name] : {std::pair{u"pdf"_s, u"routine.pdf"_s}, std::pair{u"excel"_s, u"routine.xlsx"_s}}) {
-        QTest::newRow(qPrintable(u"exam routine, "_s + kind)) << name << Save([kind = kind](Held &held) -> QWidget * {
+        add(u"exam routine, "_s + kind, name, Save([kind = kind](Held &held) -> QWidget * {
             auto *bar = held.make<ExamRoutineExportComponent>(
                 u"First Terminal"_s, QList<QStringList>{{u"2081-04-01"_s, u"Maths"_s}},
                 QStringList{u"Date"_s, u"Subject"_s});
             bar->handleDownload(kind);
             return bar;
-        });
+        }));
     }
     // The ledgers, the financial statement and the tabulation sheet save through it.
     for (const auto &[button, name] : {std::pair{u"exportPdfButton"_s, u"ledger.pdf"_s},
                                        std::pair{u"exportExcelButton"_s, u"ledger.xlsx"_s},
                                        std::pair{u"exportCsvButton"_s, u"ledger.csv"_s}}) {
-        QTest::newRow(qPrintable(u"export bar, "_s + button)) << name << Save([button = button](Held &held) -> QWidget * {
+        add(u"export bar, "_s + button, name, Save([button = button](Held &held) -> QWidget * {
             const QList<QStringList> rows{{u"Asha"_s, u"1500"_s}};
             auto *bar = held.make<DataExportComponent>(u"Ledger"_s, QStringList{u"Name"_s, u"Amount"_s}, rows, rows);
             bar->show();
             QTest::mouseClick(child<QToolButton>(bar, button), Qt::LeftButton);
             return bar;
-        });
+        }));
     }
 }
 
@@ -230,12 +242,15 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy()
 {
     QFETCH(QString, name);
     QFETCH(Save, save);
+    QFETCH(bool, fullDisk);
+    if (fullDisk && !m_fullDisk.isReady())
+        QSKIP(qPrintable(m_fullDisk.why()));
     QTemporaryDir dir;
     const QString plain = dir.filePath(u"notes.txt"_s);
     QFile file(plain);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
     file.close();
-    const QString path = plain + u'/' + name;
+    const QString path = fullDisk ? m_fullDisk.path(name) : plain + u'/' + name;
     FileDialogs::setNextFileName(path);
 
     Held held;
@@ -246,8 +261,13 @@ void UnsavedDocumentsTest::saysWhichFileAndWhy()
     // The reason follows the name.
     const QString reason = bar->text().mid(bar->text().indexOf(path) + path.size());
     QVERIFY2(reason.startsWith(u": "_s) && reason.size() > 4, qPrintable(bar->text()));
+    if (fullDisk)
+        QVERIFY2(reason.contains(u"No space left on device"_s), qPrintable(reason));
+    // Until the clerk closes it.
+    QVERIFY(!bar->findChild<QToolButton *>(u"messageBarClose"_s)->isHidden());
     QCOMPARE(FileDialogs::shownCount(), 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"notes.txt"_s});
+    QCOMPARE(m_fullDisk.entries(), QStringList());
     QVERIFY(DesktopServices::recordedCalls().isEmpty());
 }
 

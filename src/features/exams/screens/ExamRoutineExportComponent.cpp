@@ -1,7 +1,6 @@
 #include "features/exams/screens/ExamRoutineExportComponent.h"
 
 #include <QClipboard>
-#include <QSaveFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -12,6 +11,7 @@
 #include "core/export/TableExportWriter.h"
 #include "core/theme/IconFont.h"
 #include "core/utils/AppError.h"
+#include "core/utils/WholeFile.h"
 #include "features/exams/utils/RoutineExportFiles.h"
 
 using namespace Qt::StringLiterals;
@@ -67,9 +67,7 @@ void ExamRoutineExportComponent::handleDownload(const QString &kind)
             return;
         if (!path.endsWith(u'.' + extension, Qt::CaseInsensitive))
             path += u'.' + extension;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw AppError(u"Could not write %1: %2"_s.arg(path, file.errorString()));
+        WholeFile::save(path, bytes);
         QString shown = path.section(u'\\', -1);
         shown = shown.section(u'/', -1);
         MessageBar::forWidget(this)->showSuccess(u"Successfully saved to: "_s + shown);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,6 +21,7 @@
 #include "core/utils/Await.h"
 #include "core/utils/DesktopServices.h"
 #include "core/utils/LongJobs.h"
+#include "core/utils/WholeFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,9 +77,7 @@ Outcome saveAndOpen(QWidget *parent, const QByteArray &bytes, const QString &tit
     const QString path = FileDialogs::getSaveFileName(parent, title, suggestedName, u"PDF (*.pdf)"_s);
     if (path.isEmpty())
         return Outcome::Cancelled;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(u"Could not save %1: %2"_s.arg(path, file.errorString()));
+    WholeFile::save(path, bytes);
     if (savedPath)
         *savedPath = path;
     return DesktopServices::openFile(path) ? Outcome::Opened : Outcome::SavedNotOpened;

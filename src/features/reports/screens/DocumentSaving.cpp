@@ -1,11 +1,10 @@
 #include "features/reports/screens/DocumentSaving.h"
 
-#include <QSaveFile>
-
 #include "component/FileDialogs.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
 #include "core/utils/DesktopServices.h"
+#include "core/utils/WholeFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,9 +22,7 @@ QString saveAndOpen(QWidget *screen, const QString &title, const QString &sugges
         return {};
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw AppError(u"Could not save %1: %2"_s.arg(path, file.errorString()));
+    WholeFile::save(path, pdf);
     DesktopServices::openFile(path);
     return path;
 }

@@ -252,6 +252,7 @@ private slots:
         app.chooseInitialScreen();
         QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"startupErrorScreen"_s, 10000);
         QPointer<QWidget> errorScreen = app.currentScreen();
+        shownError(errorScreen, path, u"file is not a database"_s);
 
         // Once the file is readable again, "Try Again" goes on as usual.
         QVERIFY(QFile::remove(path));
@@ -384,6 +385,7 @@ private slots:
         app.resize(1280, 800);
         app.show();
         QTRY_COMPARE_WITH_TIMEOUT(app.currentScreen()->objectName(), u"startupErrorScreen"_s, 10000);
+        shownError(app.currentScreen(), blocker.fileName(), u"Not a directory"_s);
     }
 
     void firstRunExplainsWhatWentWrong_data()
@@ -417,6 +419,16 @@ private slots:
     }
 
 private:
+    // The start-up error names the file and the system's reason, not only advice.
+    static void shownError(QWidget *screen, const QString &file, const QString &cause)
+    {
+        QStringList shown;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            shown << label->text();
+        const QString all = shown.join(u'\n');
+        QVERIFY2(all.contains(file + u": "_s) && all.contains(cause), qPrintable(all));
+    }
+
     static QLineEdit *field(QWidget &screen, const char *name)
     {
         auto *w = screen.findChild<QLineEdit *>(QString::fromLatin1(name));

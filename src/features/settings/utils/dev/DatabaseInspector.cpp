@@ -1,7 +1,6 @@
 #include "features/settings/utils/dev/DatabaseInspector.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "core/database/SqlConnection.h"
 #include "core/database/SqlStatement.h"
@@ -9,6 +8,7 @@
 #include "core/export/TableExportWriter.h"
 #include "core/utils/AppError.h"
 #include "core/utils/FileNames.h"
+#include "core/utils/WholeFile.h"
 
 namespace DatabaseInspector {
 
@@ -96,9 +96,7 @@ QString exportWorkbook(const TableRows &data, const QString &table, const QStrin
     }
     const QByteArray bytes = TableExportWriter::xlsxBytes(data.columns, cells);
     const QString path = QDir(folder).filePath(exportFileName(table, epochMs));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw AppError(QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), out.errorString()));
+    WholeFile::save(path, bytes);
     return path;
 }
 

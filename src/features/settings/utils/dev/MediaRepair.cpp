@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/database/DatabaseHelper.h"
@@ -12,6 +11,7 @@
 #include "core/sync/SyncTables.h"
 #include "core/utils/AppError.h"
 #include "core/utils/LongJobs.h"
+#include "core/utils/WholeFile.h"
 
 namespace MediaRepair {
 
@@ -74,8 +74,8 @@ bool fetchInto(const Fetch &fetch, const MissingFile &file)
         if (!QDir().mkpath(QFileInfo(file.localPath).absolutePath()))
             return false;
         const QByteArray bytes = fetch(file.key);
-        QSaveFile out(file.localPath);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+        WholeFile::save(file.localPath, bytes);
+        return true;
     } catch (...) {
         return false;
     }
