@@ -6,11 +6,6 @@
 
 #include <sys/resource.h>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +16,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/XlsxReader.h"
+#include "core/utils/ZipArchive.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,20 +26,10 @@ using Entries = QList<std::pair<QString, QByteArray>>;
 
 QByteArray zipBytes(const Entries &entries)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        qFatal("zip");
-    for (const auto &[name, content] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, 9))
-            qFatal("zip entry");
-        file.write(content);
-        file.close();
-    }
-    zip.close();
-    return bytes;
+    QList<ZipArchive::Entry> zipped;
+    for (const auto &[name, content] : entries)
+        zipped.append({name, content});
+    return ZipArchive::pack(zipped);
 }
 
 // Sets the size an entry declares in the central directory, which is what
