@@ -405,10 +405,12 @@ private slots:
                 writerError = QString::fromUtf8(e.what());
             }
         });
-        const auto stopWriter = qScopeGuard([&] {
+        const auto stopWriter = [&] {
             stop = true;
-            writer.join();
-        });
+            if (writer.joinable())
+                writer.join();
+        };
+        const auto stopOnReturn = qScopeGuard(stopWriter);
 
         const QString media = dir.filePath(QStringLiteral("media"));
         constexpr int kBackups = 12;
@@ -433,6 +435,7 @@ private slots:
                      c.scalar(QStringLiteral("SELECT COUNT(*) FROM a")).toInt());
             QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM b")).toInt(), qMin(done, 40));
         }
+        stopWriter();
         QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
     }
 
