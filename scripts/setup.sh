@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev libssl-dev libcrypt-dev zlib1g-dev
-  libquazip1-qt6-dev libxlsxwriter-dev qtkeychain-qt6-dev
+  libzip-dev libxlsxwriter-dev qtkeychain-qt6-dev
   libbenchmark-dev
   fonts-noto-core fonts-liberation2 fonts-font-awesome
   xvfb xauth poppler-utils python3 python3-openpyxl tzdata

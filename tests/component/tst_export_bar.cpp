@@ -301,6 +301,20 @@ void TestExportBar::xlsxReadBackByOurReader()
 
     const QString empty = writeTemp(dir, u"e.xlsx"_s, TableExportWriter::xlsxBytes(kHeaders, {}));
     QCOMPARE(XlsxReader::readFirstSheet(empty).rows.size(), 1);
+
+    // The boxed workbook, with rows in its header and plain looks.
+    using Look = TableExportWriter::XlsxRowLook;
+    const QString boxed = writeTemp(dir, u"b.xlsx"_s, TableExportWriter::boxedXlsxBytes(kHeaders, kAll, [](const QStringList &row) {
+        return row.at(0) == u"1"_s ? Look::Header : row.at(0) == u"2"_s ? Look::Plain : Look::Boxed;
+    }));
+    const XlsxReader::Sheet boxedSheet = XlsxReader::readFirstSheet(boxed);
+    QCOMPARE(boxedSheet.rows.size(), int(kAll.size()) + 1);
+    for (qsizetype r = 0; r < kAll.size(); ++r) {
+        QVariantList expected;
+        for (const QString &cell : kAll.at(r))
+            expected << cell;
+        QCOMPARE(boxedSheet.rows.at(r + 1), expected);
+    }
 }
 
 void TestExportBar::xlsxReadBackByOpenpyxl()

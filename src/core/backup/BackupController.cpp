@@ -77,7 +77,13 @@ QFuture<bool> BackupController::runManualBackup()
             m_lastPath = path;
             done(true);
         }))
-        .onFailed(whileAlive(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); }))
+        .onFailed(whileAlive(this, [this, fail](const std::exception &e) {
+            // A copy that failed its check left the earlier archive: the bar says so.
+            const QString why = QString::fromUtf8(e.what());
+            if (why.startsWith(BackupService::earlierKeptText()))
+                m_failureMessage = failureText() + QStringLiteral(": ") + why;
+            fail(why);
+        }))
         .onFailed(whileAlive(this, [fail] { fail(QStringLiteral("unknown error")); }));
     return result;
 }

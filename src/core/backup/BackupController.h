@@ -38,7 +38,8 @@ public:
     static QString successText() { return QStringLiteral("Backup Secured Successfully"); }
     static QString failureText() { return QStringLiteral("Backup Protocol Failed"); }
     // What the console shows for the last failed backup: failureText(), with
-    // the reason added when the key pair is missing from the configuration.
+    // the reason added when the key pair is missing from the configuration or
+    // the database failed its integrity check (the earlier archive kept).
     QString failureMessage() const { return m_failureMessage; }
 
 signals:

@@ -2,12 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-#include <quazip/quazipnewinfo.h>
-
-#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -22,6 +16,7 @@
 #include "core/utils/Clock.h"
 #include "core/utils/LongJobs.h"
 #include "core/utils/NepaliDateTime.h"
+#include "core/utils/ZipArchive.h"
 
 namespace {
 
@@ -41,59 +36,42 @@ QString tooLargeText(const QString &what)
 
 QByteArray zipOne(const QString &entry, const QByteArray &content)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(zip.getZipError()));
-    QuaZipFile file(&zip);
-    QuaZipNewInfo info(entry);
-    info.dateTime = Clock::nowDateTime();
-    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION)
-        || file.write(content) != content.size())
-        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(file.getZipError()));
-    file.close();
-    if (file.getZipError() != UNZ_OK)
-        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(file.getZipError()));
-    zip.close();
-    if (zip.getZipError() != UNZ_OK)
-        throw AppError(QStringLiteral("Could not build the backup archive (ZIP error %1).").arg(zip.getZipError()));
-    return bytes;
+    try {
+        return ZipArchive::pack({{entry, content}}, Clock::nowDateTime());
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("Could not build the backup archive: ") + e.message());
+    }
 }
 
 // The entry's content; an empty optional when the archive has no such entry.
 std::optional<QByteArray> unzipOne(const QByteArray &archive, const QString &entry)
 {
-    QByteArray copy = archive;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
+    const ZipArchive::Reader zip = ZipArchive::Reader::fromBytes(archive);
+    if (!zip.isOpen())
         throw AppError(QStringLiteral("The file is not a ZIP archive."));
-    if (!zip.setCurrentFile(entry, QuaZip::csSensitive))
+    const auto found = zip.find(entry);
+    if (!found)
         return std::nullopt;
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
+    if (found->declaredSize < 0)
         throw AppError(QStringLiteral("The archive entry %1 could not be read.").arg(entry));
-    const qint64 declared = static_cast<qint64>(info.uncompressedSize);
-    if (declared > kMaxRestoreBytes)
+    if (found->declaredSize > kMaxRestoreBytes)
         throw AppError(tooLargeText(entry));
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto file = zip.open(*found);
+    if (!file)
         throw AppError(QStringLiteral("The archive entry %1 could not be read.").arg(entry));
     // Read in slices and stop at the declared size: an entry that inflates
     // past what it declares is damaged or crafted.
     QByteArray content;
     constexpr qint64 kSlice = 1024 * 1024;
     while (true) {
-        const QByteArray slice = file.read(kSlice);
+        const QByteArray slice = file->read(kSlice);
         if (slice.isEmpty())
             break;
-        if (content.size() + slice.size() > declared)
+        if (content.size() + slice.size() > found->declaredSize)
             throw AppError(QStringLiteral("The archive entry %1 is damaged: it inflates past its declared size.").arg(entry));
         content += slice;
     }
-    file.close();
-    if (file.getZipError() != UNZ_OK)
+    if (file->failed() || content.size() != found->declaredSize)
         throw AppError(QStringLiteral("The archive entry %1 is damaged.").arg(entry));
     return content;
 }
@@ -120,6 +98,25 @@ MemoryDatabase openInMemory(const QByteArray &bytes)
     return db;
 }
 
+// What PRAGMA integrity_check finds wrong; empty for a sound database.
+// Throws with `unreadable` and SQLite's reason when the check cannot run.
+QStringList integrityProblems(sqlite3 *db, const QString &unreadable)
+{
+    sqlite3_stmt *raw_stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &raw_stmt, nullptr) != SQLITE_OK)
+        throw AppError(unreadable + QString::fromUtf8(sqlite3_errmsg(db)));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw_stmt, sqlite3_finalize);
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0)));
+    if (rc != SQLITE_DONE)
+        throw AppError(unreadable + QString::fromUtf8(sqlite3_errmsg(db)));
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return problems;
+}
+
 // A wrong key or a damaged archive must never reach the school's database file.
 void checkDatabase(const QByteArray &bytes)
 {
@@ -127,22 +124,69 @@ void checkDatabase(const QByteArray &bytes)
     if (!bytes.startsWith(kHeader))
         throw AppError(QStringLiteral("The decrypted backup is not a database: the backup key does not match or the archive is damaged."));
     const MemoryDatabase db = openInMemory(bytes);
-
-    sqlite3_stmt *raw_stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &raw_stmt, nullptr) != SQLITE_OK) {
-        throw AppError(QStringLiteral("The decrypted backup is not a readable database: ")
-                       + QString::fromUtf8(sqlite3_errmsg(db.get())));
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw_stmt, sqlite3_finalize);
-    QStringList problems;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0)));
-    if (rc != SQLITE_DONE)
-        throw AppError(QStringLiteral("The decrypted backup is not a readable database: ")
-                       + QString::fromUtf8(sqlite3_errmsg(db.get())));
-    if (problems != QStringList{QStringLiteral("ok")})
+    const QStringList problems =
+        integrityProblems(db.get(), QStringLiteral("The decrypted backup is not a readable database: "));
+    if (!problems.isEmpty())
         throw AppError(QStringLiteral("The backup database failed its integrity check: ") + problems.join(u"; "));
+}
+
+// A copy of the open database made through SQLite, so it is whole whatever
+// else writes the file meanwhile (another program on the same folder, the
+// sqlite3 shell), then checked before anything is replaced with it.
+QByteArray consistentCopy(SqlConnection &c)
+{
+    const QString cannotCopy = QStringLiteral("Could not copy the database for the backup: ");
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        throw AppError(cannotCopy + QStringLiteral("out of memory"));
+    }
+    const MemoryDatabase copy(raw, sqlite3_close);
+    // An in-memory target takes only the source's page size, set while it is empty.
+    const int pageSize = c.scalar(QStringLiteral("PRAGMA main.page_size")).toInt();
+    sqlite3_exec(copy.get(), QStringLiteral("PRAGMA page_size = %1").arg(pageSize).toLatin1().constData(), nullptr,
+                 nullptr, nullptr);
+
+    sqlite3_backup *backup = sqlite3_backup_init(copy.get(), "main", c.handle(), "main");
+    if (!backup)
+        throw AppError(cannotCopy + QString::fromUtf8(sqlite3_errmsg(copy.get())));
+    // One step copies every page under one read lock; a writer elsewhere
+    // holding the file is waited for by the connection's busy handler, and
+    // a few more times after that before giving up.
+    constexpr int kBusyTries = 5;
+    int rc = SQLITE_OK;
+    for (int tries = 0; tries < kBusyTries; ++tries) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(200);
+    }
+    sqlite3_backup_finish(backup);
+    const auto damaged = [](const QString &problems) {
+        return AppError(BackupService::earlierKeptText() + QStringLiteral(": ") + problems);
+    };
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+        throw damaged(QString::fromUtf8(sqlite3_errstr(rc)));
+    if (rc != SQLITE_DONE)
+        throw AppError(cannotCopy + QString::fromUtf8(sqlite3_errstr(rc)));
+
+    // A check that cannot even run on the copy found it damaged.
+    QStringList problems;
+    try {
+        problems = integrityProblems(copy.get(), QString());
+    } catch (const AppError &e) {
+        throw damaged(e.message());
+    }
+    if (!problems.isEmpty())
+        throw damaged(problems.join(u"; "));
+
+    sqlite3_int64 size = 0;
+    unsigned char *bytes = sqlite3_serialize(copy.get(), "main", &size, 0);
+    if (!bytes)
+        throw AppError(cannotCopy + QStringLiteral("out of memory"));
+    QByteArray database(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+    sqlite3_free(bytes);
+    return database;
 }
 
 // The checked database inside the archive file.
@@ -216,18 +260,12 @@ QByteArray BackupService::openArchive(const QByteArray &archive, const BackupKey
 QFuture<QString> BackupService::generateBackup(DatabaseHelper &db, const QString &baseFolder,
                                                const QString &schoolCode, const BackupKeys &keys)
 {
-    const QString dbPath = db.getDatabasePath();
-    return db.run([dbPath, baseFolder, schoolCode, keys](SqlConnection &) {
+    return db.run([baseFolder, schoolCode, keys](SqlConnection &c) {
         keys.check();
         const QString folder = QDir(baseFolder).filePath(QStringLiteral("backups/database"));
         if (!QDir().mkpath(folder))
             throw AppError(QStringLiteral("Could not create the backup folder ") + folder);
-        QFile source(dbPath);
-        if (!source.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("Could not read the database file: ") + source.errorString());
-        const QByteArray database = source.readAll();
-        if (source.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("Could not read the database file: ") + source.errorString());
+        const QByteArray database = consistentCopy(c);
 
         const QByteArray archive = buildArchive(database, keys);
         const QString path = QDir(folder).filePath(backupFileName(schoolCode, NepaliDateTime::now().toGregorianDate()));

@@ -25,12 +25,20 @@ public:
     // database; throws AppError with the reason otherwise.
     static QByteArray openArchive(const QByteArray &archive, const BackupKeys &keys);
 
-    // Reads the database file on the database worker (so no write lands
-    // half-way through the copy), writes the archive under
-    // baseFolder/backups/database, replacing one of the same name, and gives its path.
-    // A pair that fails BackupKeys::check() fails it before any file or folder is made.
+    // Copies the open database through SQLite on the database worker (whole
+    // whatever else writes the file), checks the copy's integrity, writes the
+    // archive under baseFolder/backups/database, replacing one of the same
+    // name, and gives its path. A copy that fails its check replaces nothing
+    // and fails with earlierKeptText(). A pair that fails BackupKeys::check()
+    // fails it before any file or folder is made.
     static QFuture<QString> generateBackup(DatabaseHelper &db, const QString &baseFolder, const QString &schoolCode,
                                            const BackupKeys &keys);
+    // How a backup refused for a failed integrity check begins; the problems follow.
+    static QString earlierKeptText()
+    {
+        return QStringLiteral("The database failed its integrity check, so no backup was written and the earlier one "
+                              "was kept");
+    }
 
     // Checks the key pair and the whole archive first, then keeps a copy of
     // the current file beside it (see keptAsidePrefix); only then closes the

@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "core/export/XlsxWriterLibrary.h"
+#include <xlsxwriter.h>
+
 #include "core/pdf/PdfCanvas.h"
 #include "core/pdf/PdfTable.h"
 #include "core/utils/AppError.h"
@@ -33,9 +34,9 @@ qreal drawTitle(PdfCanvas &canvas, const QString &title, const QFont &font)
     return height;
 }
 
-QString xlsxError(const XlsxWriterLibrary &x, lxw_error code)
+QString xlsxError(lxw_error code)
 {
-    return QStringLiteral("Could not build the workbook: ") + QString::fromUtf8(x.lxw_strerror(code));
+    return QStringLiteral("Could not build the workbook: ") + QString::fromUtf8(lxw_strerror(code));
 }
 } // namespace
 
@@ -64,27 +65,26 @@ QByteArray workbookBytes(const QStringList &headers, const QList<QStringList> &r
         throw AppError(QStringLiteral("Too many rows for one worksheet."));
     if (headers.size() > LXW_COL_MAX)
         throw AppError(QStringLiteral("Too many columns for one worksheet."));
-    const XlsxWriterLibrary &x = XlsxWriterLibrary::instance();
     // This libxlsxwriter writes only to files; build in a private folder.
     QTemporaryDir dir;
     if (!dir.isValid())
         throw AppError(QStringLiteral("Could not build the workbook: no temporary folder."));
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
 
-    lxw_workbook *book = x.workbook_new(path.constData());
+    lxw_workbook *book = workbook_new(path.constData());
     if (!book)
         throw AppError(QStringLiteral("Could not build the workbook."));
-    lxw_worksheet *sheet = x.workbook_add_worksheet(book, "Sheet1");
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
     const auto centred = [&] {
-        lxw_format *format = x.workbook_add_format(book);
-        x.format_set_align(format, LXW_ALIGN_CENTER);
-        x.format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+        lxw_format *format = workbook_add_format(book);
+        format_set_align(format, LXW_ALIGN_CENTER);
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
         if (borders)
-            x.format_set_border(format, LXW_BORDER_THIN);
+            format_set_border(format, LXW_BORDER_THIN);
         return format;
     };
     lxw_format *head = centred();
-    x.format_set_bold(head);
+    format_set_bold(head);
     lxw_format *body = centred();
 
     lxw_error status = LXW_NO_ERROR;
@@ -92,7 +92,7 @@ QByteArray workbookBytes(const QStringList &headers, const QList<QStringList> &r
         if (status != LXW_NO_ERROR)
             return;
         const QByteArray utf8 = text.toUtf8();
-        status = x.worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.constData(), format);
+        status = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8.constData(), format);
     };
     for (qsizetype c = 0; c < headers.size(); ++c)
         put(0, c, headers.at(c), head);
@@ -103,11 +103,11 @@ QByteArray workbookBytes(const QStringList &headers, const QList<QStringList> &r
         for (qsizetype c = 0; c < row.size(); ++c)
             put(r + 1, c, row.at(c), format);
     }
-    const lxw_error closed = x.workbook_close(book);
+    const lxw_error closed = workbook_close(book);
     if (status != LXW_NO_ERROR)
-        throw AppError(xlsxError(x, status));
+        throw AppError(xlsxError(status));
     if (closed != LXW_NO_ERROR)
-        throw AppError(xlsxError(x, closed));
+        throw AppError(xlsxError(closed));
 
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly))

@@ -2,13 +2,10 @@
 
 #include <memory>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-
 #include <QXmlStreamReader>
 
 #include "core/utils/AppError.h"
+#include "core/utils/ZipArchive.h"
 
 namespace {
 constexpr int kMaxColumns = 16384;
@@ -92,20 +89,20 @@ private:
 class Part {
 public:
     // False when the part is absent and not required.
-    bool open(QuaZip &zip, const QString &name, bool required, qint64 limit)
+    bool open(const ZipArchive::Reader &zip, const QString &name, bool required, qint64 limit)
     {
         m_name = name;
         m_limit = limit;
-        if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
+        const auto found = zip.find(name, Qt::CaseInsensitive);
+        if (!found) {
             if (required)
                 throw AppError(unreadable(name + QStringLiteral(" is missing")));
             return false;
         }
-        QuaZipFileInfo64 info;
-        if (zip.getCurrentFileInfo(&info) && static_cast<qint64>(info.uncompressedSize) > limit)
+        if (found->declaredSize > limit)
             throw AppError(partTooLarge(name, limit));
-        m_file = std::make_unique<QuaZipFile>(&zip);
-        if (!m_file->open(QIODevice::ReadOnly))
+        m_file = zip.open(*found);
+        if (!m_file)
             throw AppError(unreadable(QStringLiteral("cannot read ") + name));
         m_device = std::make_unique<LimitedDevice>(*m_file, limit);
         return true;
@@ -116,6 +113,10 @@ public:
     {
         if (m_device && m_device->exceeded())
             throw AppError(partTooLarge(m_name, m_limit));
+        // A damaged entry (a bad checksum, broken deflate data) ends the read early.
+        if (m_file && m_file->failed())
+            throw AppError(unreadable(QStringLiteral("cannot read ") + m_name + QStringLiteral(": ")
+                                      + m_file->errorString()));
         if (xml.hasError() && !(toleratePrematureEnd && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
             throw AppError(unreadable(xml.errorString()));
     }
@@ -123,7 +124,7 @@ public:
 private:
     QString m_name;
     qint64 m_limit = 0;
-    std::unique_ptr<QuaZipFile> m_file;
+    std::unique_ptr<ZipArchive::EntryDevice> m_file;
     std::unique_ptr<LimitedDevice> m_device;
 };
 
@@ -216,8 +217,8 @@ bool XlsxReader::parseCellReference(QStringView ref, int &row, int &column)
 
 XlsxReader::Sheet XlsxReader::readFirstSheet(const QString &path)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    const ZipArchive::Reader zip = ZipArchive::Reader::fromFile(path);
+    if (!zip.isOpen())
         throw AppError(unreadable(QStringLiteral("it is not a ZIP package")));
 
     // The first sheet in workbook order, and where its part lives.

@@ -1,8 +1,6 @@
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include <atomic>
+#include <thread>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,46 +17,35 @@
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/AppError.h"
 #include "core/utils/Clock.h"
+#include "core/utils/ZipArchive.h"
 
 namespace {
+
+// What the database in tests/data/backup/BAK_BAD_earlier.zip hashes to.
+constexpr char kEarlierDatabaseSha256[] = "8a7b4d434f90517b584ba984eb2437620e9c79959ce6ff9cf46fb7a42220a474";
 
 const BackupKeys kKeys{QByteArray("0123456789abcdef0123456789ABCDEF"), QByteArray("fedcba9876543210")};
 
 QByteArray zipEntries(const QList<std::pair<QString, QByteArray>> &entries)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    for (const auto &[name, content] : entries) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
-        f.write(content);
-        f.close();
-    }
-    zip.close();
-    return bytes;
+    QList<ZipArchive::Entry> zipped;
+    for (const auto &[name, content] : entries)
+        zipped.append({name, content});
+    return ZipArchive::pack(zipped);
 }
 
 QStringList entryNames(const QByteArray &archive)
 {
-    QByteArray copy = archive;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdUnzip);
-    return zip.getFileNameList();
+    return ZipArchive::Reader::fromBytes(archive).names();
 }
 
 QByteArray entry(const QByteArray &archive, const QString &name)
 {
-    QByteArray copy = archive;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdUnzip);
-    zip.setCurrentFile(name);
-    QuaZipFile f(&zip);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    const ZipArchive::Reader zip = ZipArchive::Reader::fromBytes(archive);
+    const auto found = zip.find(name);
+    if (!found)
+        return {};
+    return zip.open(*found)->readAll();
 }
 
 QByteArray readFile(const QString &path)
@@ -84,6 +71,16 @@ QString makeDatabase(const QString &dir, const QString &name, int rows)
     for (int i = 0; i < rows; ++i)
         c.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {QString::number(i), QStringLiteral("नमस्ते %1").arg(i)});
     return path;
+}
+
+// Every row of the table makeDatabase fills, in order.
+QStringList rowsOf(const QString &path)
+{
+    SqlConnection c(path);
+    QStringList rows;
+    for (const QVariantMap &row : c.query(QStringLiteral("SELECT id, v FROM t ORDER BY CAST(id AS INTEGER)")))
+        rows << row.value(QStringLiteral("id")).toString() + QLatin1Char('=') + row.value(QStringLiteral("v")).toString();
+    return rows;
 }
 
 } // namespace
@@ -145,7 +142,7 @@ private slots:
         QCOMPARE(entry(inner, QStringLiteral("data.bin")).size(), 32);
     }
 
-    // Written through the controller, restored through the service: the file comes back byte for byte.
+    // Written through the controller, restored through the service: every row comes back.
     void roundTripThroughController()
     {
         QTemporaryDir dir;
@@ -153,7 +150,7 @@ private slots:
         DatabaseHelper db(dbPath);
         db.setFirstOpenJobsEnabled(false);
         db.open().waitForFinished();
-        const QByteArray original = readFile(dbPath);
+        const QStringList original = rowsOf(dbPath);
         BackupController controller;
         controller.setDatabase(&db);
         controller.setKeysProvider([] { return kKeys; });
@@ -177,7 +174,8 @@ private slots:
         // Change the live database, then restore.
         db.run([](SqlConnection &c) { c.exec(QStringLiteral("DELETE FROM t")); }).waitForFinished();
         BackupService::restoreFromBackup(db, expected, kKeys).waitForFinished();
-        QCOMPARE(readFile(dbPath), original);
+        QCOMPARE(rowsOf(dbPath), original);
+        QCOMPARE(original.size(), 200);
     }
 
     // The file as it was is kept beside it before a restore replaces it; when
@@ -362,8 +360,160 @@ private slots:
         QCOMPARE(controller.failureMessage(), BackupController::failureText());
     }
 
+    // Another connection (another program on the same folder, the sqlite3
+    // shell) writes in a loop while backups are taken: every archive opens
+    // back to a sound database holding whole transactions only.
+    void backupWhileAnotherConnectionWrites()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("kolvane.db"));
+        {
+            SqlConnection c(dbPath);
+            c.execScript(QStringLiteral("CREATE TABLE a (id INTEGER PRIMARY KEY, blob BLOB);"
+                                        "CREATE TABLE b (id INTEGER PRIMARY KEY, blob BLOB);"
+                                        "CREATE TABLE n (done INTEGER); INSERT INTO n VALUES (0);"));
+        }
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+
+        // Each transaction adds a row to both tables, drops their oldest
+        // beyond 40 (so pages are freed and reused) and counts itself.
+        constexpr int kMaxWrites = 100000;
+        std::atomic<int> written{0};
+        std::atomic<bool> stop{false};
+        const auto writeInLoop = [&] {
+            SqlConnection c(dbPath);
+            c.execScript(QStringLiteral("PRAGMA synchronous = OFF"));
+            for (int i = 1; i <= kMaxWrites && !stop; ++i) {
+                c.execScript(QStringLiteral(
+                    "BEGIN IMMEDIATE;"
+                    "INSERT INTO a (blob) VALUES (randomblob(3000));"
+                    "INSERT INTO b (id, blob) VALUES (last_insert_rowid(), randomblob(1500));"
+                    "DELETE FROM a WHERE id <= (SELECT MAX(id) FROM a) - 40;"
+                    "DELETE FROM b WHERE id <= (SELECT MAX(id) FROM b) - 40;"
+                    "UPDATE n SET done = done + 1;"
+                    "COMMIT;"));
+                written = i;
+            }
+        };
+        QString writerError;
+        std::thread writer([&] {
+            try {
+                writeInLoop();
+            } catch (const std::exception &e) {
+                writerError = QString::fromUtf8(e.what());
+            }
+        });
+        const auto stopWriter = [&] {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
+        };
+        const auto stopOnReturn = qScopeGuard(stopWriter);
+
+        const QString media = dir.filePath(QStringLiteral("media"));
+        constexpr int kBackups = 12;
+        for (int taken = 0; taken < kBackups; ++taken) {
+            const int before = written;
+            QTRY_VERIFY(written > before); // the writer is at work between any two backups
+            const QString path =
+                BackupService::generateBackup(db, media, QStringLiteral("Badr_qkldie_10"), kKeys).result();
+            QByteArray database;
+            try {
+                database = BackupService::openArchive(readFile(path), kKeys); // integrity_check inside
+            } catch (const AppError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+            const QString copy = dir.filePath(QStringLiteral("copy-%1.db").arg(taken));
+            writeFile(copy, database);
+            SqlConnection c(copy);
+            const int done = c.scalar(QStringLiteral("SELECT done FROM n")).toInt();
+            QVERIFY(done > 0);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM a")).toInt(), done);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM a JOIN b USING (id)")).toInt(),
+                     c.scalar(QStringLiteral("SELECT COUNT(*) FROM a")).toInt());
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM b")).toInt(), qMin(done, 40));
+        }
+        stopWriter();
+        QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+    }
+
+    // A database that fails its integrity check is not archived: the day's
+    // earlier archive stays as it was and the bar says why.
+    void failedCheckKeepsTheEarlierArchive()
+    {
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 300);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        const int root = db.run([](SqlConnection &c) {
+                               return c.scalar(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 't'"));
+                           })
+                             .result()
+                             .toInt();
+        BackupController controller;
+        controller.setDatabase(&db);
+        controller.setKeysProvider([] { return kKeys; });
+        controller.setMediaRootProvider([&] { return dir.path() + QStringLiteral("/media"); });
+        controller.setSchoolCodeProvider([] { return QtFuture::makeReadyFuture(QStringLiteral("Badr_qkldie_10")); });
+        Clock::setOverride([] { return Clock::TimePoint(std::chrono::seconds(1736683200)); });
+        QSignalSpy finished(&controller, &BackupController::backupFinished);
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(finished.at(0).at(0).toBool());
+        const QString archive = controller.lastBackupPath();
+        const QByteArray earlier = readFile(archive);
+
+        // Scribble over the table's root page and count a change in the
+        // header, so the connection reads the file again.
+        {
+            QFile file(dbPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const int pageSize = 4096;
+            for (int i = (root - 1) * pageSize + 8; i < (root - 1) * pageSize + 200; ++i)
+                bytes[i] = char(0x5a);
+            bytes[27] = char(bytes[27] + 1);
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+
+        controller.runManualBackup();
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QVERIFY2(controller.failureMessage().startsWith(BackupController::failureText() + QStringLiteral(": ")
+                                                        + BackupService::earlierKeptText()),
+                 qPrintable(controller.failureMessage()));
+        QCOMPARE(readFile(archive), earlier);
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/media/backups/database")).entryList(QDir::Files).size(), 1);
+    }
+
+    // An archive written by an earlier version of the program, with its own
+    // zip library, restores the database it holds byte for byte.
+    void earlierArchiveRestoresUnchanged()
+    {
+        const QString fixture =
+            qEnvironmentVariable("KOLVANE_SOURCE_DIR") + QStringLiteral("/tests/data/backup/BAK_BAD_earlier.zip");
+        QVERIFY2(QFileInfo::exists(fixture), qPrintable(fixture));
+        QTemporaryDir dir;
+        const QString dbPath = makeDatabase(dir.path(), QStringLiteral("kolvane.db"), 2);
+        DatabaseHelper db(dbPath);
+        db.setFirstOpenJobsEnabled(false);
+        db.open().waitForFinished();
+        QCOMPARE(BackupService::checkRestore(db, fixture, kKeys).result().archived.name, QString());
+
+        BackupService::restoreFromBackup(db, fixture, kKeys).waitForFinished();
+        QCOMPARE(QCryptographicHash::hash(readFile(dbPath), QCryptographicHash::Sha256).toHex(),
+                 QByteArray(kEarlierDatabaseSha256));
+        const QStringList rows = rowsOf(dbPath);
+        QCOMPARE(rows.size(), 40);
+        QCOMPARE(rows.last(), QStringLiteral("39=नमस्ते 39"));
+    }
+
     // Two installations with their own data folders and the same packaged
-    // configuration: one's archive restores into the other byte for byte; an
+    // configuration: one's archive restores into the other row for row; an
     // archive made with another pair is refused and changes nothing.
     void archiveMovesBetweenInstallations()
     {
@@ -396,9 +546,8 @@ private slots:
         QCOMPARE(readFile(secondDb), before);
 
         BackupService::restoreFromBackup(reader, archive, BackupKeys::packaged()).waitForFinished();
-        QCOMPARE(readFile(secondDb), readFile(firstDb));
-        SqlConnection restored(secondDb);
-        QCOMPARE(restored.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 120);
+        QCOMPARE(rowsOf(secondDb), rowsOf(firstDb));
+        QCOMPARE(rowsOf(secondDb).size(), 120);
     }
 };
 

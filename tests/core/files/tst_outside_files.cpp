@@ -6,11 +6,6 @@
 
 #include <sys/resource.h>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +16,7 @@
 #include "core/utils/AppError.h"
 #include "core/utils/CsvCodec.h"
 #include "core/utils/XlsxReader.h"
+#include "core/utils/ZipArchive.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,25 +26,17 @@ using Entries = QList<std::pair<QString, QByteArray>>;
 
 QByteArray zipBytes(const Entries &entries)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        qFatal("zip");
-    for (const auto &[name, content] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, 9))
-            qFatal("zip entry");
-        file.write(content);
-        file.close();
-    }
-    zip.close();
-    return bytes;
+    QList<ZipArchive::Entry> zipped;
+    for (const auto &[name, content] : entries)
+        zipped.append({name, content});
+    return ZipArchive::pack(zipped);
 }
 
-// Sets the size an entry declares in the central directory, which is what
-// readers check before they inflate.
-QByteArray declareSize(QByteArray zip, const QString &name, quint32 size)
+// Sets a four-byte field of an entry's central directory record: the size
+// it declares (readers check it before they inflate) or its checksum.
+constexpr int kDeclaredSize = 24;
+constexpr int kChecksum = 16;
+QByteArray declare(QByteArray zip, const QString &name, int field, quint32 value)
 {
     const QByteArray header("PK\x01\x02", 4);
     for (qsizetype at = zip.indexOf(header); at >= 0; at = zip.indexOf(header, at + 4)) {
@@ -57,10 +45,15 @@ QByteArray declareSize(QByteArray zip, const QString &name, quint32 size)
         if (zip.mid(at + 46, nameLength) != name.toUtf8())
             continue;
         for (int i = 0; i < 4; ++i)
-            zip[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+            zip[at + field + i] = char((value >> (8 * i)) & 0xFF);
         return zip;
     }
     qFatal("entry not found");
+}
+
+QByteArray declareSize(const QByteArray &zip, const QString &name, quint32 size)
+{
+    return declare(zip, name, kDeclaredSize, size);
 }
 
 QByteArray workbook(const QByteArray &sharedStrings, const QByteArray &sheet)
@@ -162,6 +155,10 @@ void OutsideFilesTest::workbooksAreRefusedBeforeTheyAreHeld_data()
     QByteArray padding(120 * 1024 * 1024, ' ');
     padding.prepend(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
     QTest::newRow("sheet inflating past its limit") << workbook({}, padding) << u"unpacks to more than 100 MB"_s;
+    // Damaged on the way (a pen drive, a mail): the read stops with the part's name.
+    QTest::newRow("sheet failing its checksum")
+        << declare(small, u"xl/worksheets/sheet1.xml"_s, kChecksum, 0x12345678u)
+        << u"cannot read xl/worksheets/sheet1.xml"_s;
 }
 
 void OutsideFilesTest::workbooksAreRefusedBeforeTheyAreHeld()

@@ -1,8 +1,3 @@
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -17,6 +12,7 @@
 #include "core/database/RecordConventions.h"
 #include "core/database/SqlConnection.h"
 #include "core/export/TableExportWriter.h"
+#include "core/utils/ZipArchive.h"
 #include "features/academic/controllers/MarksEntryController.h"
 #include "features/academic/marks/MarksFixture.h"
 #include "features/academic/screens/MarksDataImportComponent.h"
@@ -55,20 +51,10 @@ QByteArray workbook(const QByteArray &sheetData)
          R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
         {u"xl/worksheets/sheet1.xml"_s, "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
     };
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        qFatal("zip");
-    for (const auto &[name, data] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            qFatal("zip entry");
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
+    QList<ZipArchive::Entry> zipped;
+    for (const auto &[name, data] : entries)
+        zipped.append({name, data});
+    return ZipArchive::pack(zipped);
 }
 
 // Each page's file with some refused rows among good ones.

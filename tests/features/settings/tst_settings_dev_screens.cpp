@@ -1,11 +1,6 @@
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractItemModelTester>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -30,6 +25,7 @@
 #include "component/MessageBoxes.h"
 #include "core/backup/BackupService.h"
 #include "core/media/StudentMediaService.h"
+#include "core/utils/ZipArchive.h"
 #include "features/settings/screens/SettingsScreen.h"
 #include "features/settings/screens/dev/BackupInspectorCard.h"
 #include "features/settings/screens/dev/DatabaseInspectorTile.h"
@@ -62,16 +58,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray zipWith(const QString &entry, const QByteArray &content)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    QuaZipFile f(&zip);
-    f.open(QIODevice::WriteOnly, QuaZipNewInfo(entry), nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
-    f.write(content);
-    f.close();
-    zip.close();
-    return bytes;
+    return ZipArchive::pack({{entry, content}});
 }
 
 // A sound database of another school office, as its backup would hold it.
